@@ -20,6 +20,9 @@ public:
 		BodySW *other; // of a constraint of two bodies; nullptr otherwise
 		uint64_t serial; // the constraint's creation serial: the order
 		int pos;
+		// A contact pair that keeps no point and touched nothing at its
+		// last setup (kept so by the pair).
+		bool idle_pair;
 	};
 
 private:
@@ -39,13 +42,19 @@ public:
 			at->pos = p_pos;
 			at->other = other;
 		} else {
-			links.insert(at, Link{ p_constraint, other, p_constraint->get_creation_serial(), p_pos });
+			links.insert(at, Link{ p_constraint, other, p_constraint->get_creation_serial(), p_pos, false });
 		}
 	}
 	void erase(ConstraintSW *p_constraint) {
 		std::vector<Link>::iterator at = _find(p_constraint->get_creation_serial());
 		if (at != links.end() && at->constraint == p_constraint)
 			links.erase(at);
+	}
+	/// Sets the idle mark of p_constraint's link, when it is here.
+	void set_idle_pair(const ConstraintSW *p_constraint, bool p_idle) {
+		std::vector<Link>::iterator at = _find(p_constraint->get_creation_serial());
+		if (at != links.end() && at->constraint == p_constraint)
+			at->idle_pair = p_idle;
 	}
 	size_t size() const { return links.size(); }
 	const Link &operator[](size_t p_index) const { return links[p_index]; }

@@ -234,7 +234,23 @@ static bool body_pair_spheres_plainly_apart(const BodySW *p_A, int p_shape_A, co
 	return centre_A.distance_squared_to(centre_B) > apart * apart;
 }
 
+bool BodyPairSW::single_spheres_plainly_apart(const BodySW *p_A, const BodySW *p_B) {
+	return p_A->get_shape_count() == 1 && p_B->get_shape_count() == 1 && !p_A->is_continuous_collision_detection_enabled() &&
+			!p_B->is_continuous_collision_detection_enabled() && body_pair_spheres_plainly_apart(p_A, 0, p_B, 0);
+}
+
 bool BodyPairSW::setup(float p_step) {
+	bool acts = _setup(p_step);
+	bool idle = contact_count == 0 && !collided;
+	if (idle != idle_marked) {
+		idle_marked = idle;
+		A->set_idle_pair(this, idle);
+		B->set_idle_pair(this, idle);
+	}
+	return acts;
+}
+
+bool BodyPairSW::_setup(float p_step) {
 	if (contact_count == 0 && !A->is_continuous_collision_detection_enabled() && !B->is_continuous_collision_detection_enabled() &&
 			body_pair_spheres_plainly_apart(A, shape_A, B, shape_B)) {
 		collided = false;

@@ -155,6 +155,9 @@ public:
 	/// The body's constraints, each with the body's place in it, in the
 	/// order they were made.
 	const IslandLinkList &get_island_links() const { return island_links; }
+	/// Marks the link of a contact pair that keeps no point and touches
+	/// nothing (see BodyPairSW).
+	void set_idle_pair(const ConstraintSW *p_pair, bool p_idle) { island_links.set_idle_pair(p_pair, p_idle); }
 	/// The serial of the link the island walk of this step is at in the
 	/// body's list: every link up to it has been taken (see StepSW).
 	uint64_t get_island_walk_serial() const { return island_walk_serial; }

@@ -5,6 +5,7 @@
 
 #include "core/error_macros.h"
 #include "servers/physics/area_sw.h"
+#include "servers/physics/body_pair_sw.h"
 
 #include <cstdint>
 
@@ -59,13 +60,16 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island) {
 			}
 			f->link++;
 			f->body->set_island_walk_serial(link.serial);
-			if (n->get_island_step() == _step) {
-				if (n != f->body && n->get_island_walk_serial() >= link.serial)
-					continue; // taken by this island already
+			bool reached = n->get_island_step() == _step;
+			if (reached && n != f->body && n->get_island_walk_serial() >= link.serial)
+				continue; // taken by this island already
+			island_took = true;
+			// A pair of balls that keeps nothing and is plainly apart is
+			// set up to no end: most pairs of a heap of balls are such.
+			if (!link.idle_pair || !BodyPairSW::single_spheres_plainly_apart(f->body, n))
 				taken.push_back(c);
+			if (reached)
 				continue;
-			}
-			taken.push_back(c);
 			if (n->get_mode() == PhysicsServer::BODY_MODE_STATIC || n->get_mode() == PhysicsServer::BODY_MODE_KINEMATIC)
 				continue; // they never join nor merge islands
 			_push_island_body(n, p_island, depth); // may move the stack: f is stale now
@@ -79,6 +83,7 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island) {
 				continue;
 			}
 			c->set_island_step(_step);
+			island_took = true;
 			taken.push_back(c);
 			f->next_index = 0;
 		}
@@ -230,15 +235,16 @@ void StepSW::step(SpaceSW *p_space, float p_delta, int p_iterations) {
 
 		BodySW *island = nullptr;
 		size_t start = taken.size();
+		island_took = false;
 		_populate_island(body, &island);
 
 		island->set_island_list_next(island_list);
 		island_list = island;
 
-		if (taken.size() > start) {
-			taken_starts.push_back(start);
+		if (island_took)
 			island_count++;
-		}
+		if (taken.size() > start)
+			taken_starts.push_back(start);
 	}
 	p_space->set_island_count(island_count);
 
