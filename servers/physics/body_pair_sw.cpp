@@ -8,6 +8,8 @@
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/space_sw.h"
 
+#include <cmath>
+
 // Corrections at or below this speed apply nothing in a pass.
 static const double BODY_PAIR_MIN_VELOCITY = 0.0001;
 // A friction total at or below this length is never rescaled.
@@ -23,6 +25,14 @@ static const real_t BODY_PAIR_DEFAULT_BIAS = 0.3;
 #else
 #define BODY_PAIR_FLATTEN
 #endif
+
+// A vector's length as Vector3::length gives it, with the square root taken
+// in single precision: a square root rounded once to a float equals the one
+// taken in double and rounded to a float, and it is on the chain every
+// solver pass waits on.
+static inline real_t body_pair_length(const Vector3 &p_v) {
+	return std::sqrt(p_v.length_squared());
+}
 
 // ---- contact cache --------------------------------------------------------
 
@@ -408,7 +418,7 @@ BODY_PAIR_FLATTEN void BodyPairSW::solve(float p_step) {
 		Vector3 lvB = B->get_linear_velocity() + B->get_angular_velocity().cross(c.rB);
 		Vector3 dtv = lvB - lvA;
 		Vector3 tv = dtv - c.normal * dtv.dot(c.normal);
-		real_t tvl = tv.length();
+		real_t tvl = body_pair_length(tv);
 		if (tvl > BODY_PAIR_MIN_VELOCITY) {
 			tv /= tvl;
 			Vector3 temp1 = A->get_inv_inertia_tensor().xform(c.rA.cross(tv));
@@ -418,7 +428,7 @@ BODY_PAIR_FLATTEN void BodyPairSW::solve(float p_step) {
 			Vector3 jtOld = c.acc_tangent_impulse;
 			c.acc_tangent_impulse += jt;
 
-			real_t fi_len = c.acc_tangent_impulse.length();
+			real_t fi_len = body_pair_length(c.acc_tangent_impulse);
 			real_t jtMax = c.acc_normal_impulse * friction;
 			if (fi_len > BODY_PAIR_MIN_IMPULSE && fi_len > jtMax)
 				c.acc_tangent_impulse *= jtMax / fi_len;
