@@ -64,6 +64,22 @@
 // ends 0.022 m into the ground, the deepest box 0.067 m (0.61 m with the
 // octree, whose pairs began in another order); Bullet's first box 0.25 m,
 // its deepest 0.73 m.
+// Then (median of 5 runs taken in turn, old then new, load about 20, each
+// ratio to Bullet of the same run): before, the above; after, the island
+// walk following a pair of two bodies through the bodies' links without
+// reading the pair, the setup asking for each pair's head, bodies and
+// shape records rounds ahead, the walk leaving out of the setup a pair of
+// balls that keeps nothing and is plainly apart, and the friction's square
+// roots in single precision:
+//   scene    before ms (ratio)   after ms (ratio)
+//   Pile     28.0 (0.91)         26.7 (0.86)
+//   Tower    0.115 (2.62)        0.110 (2.52)
+//   Pyramid  0.265 (0.43)        0.261 (0.41)
+//   Spheres  6.56 (1.47)         5.12 (1.10)
+//   Pen      6.23 (1.08)         3.77 (0.65)
+// Every body's transform and velocities at the end stayed the same bits.
+// The spheres' ratio moves with the machine's load more than the others':
+// 1.00 to 1.10 after and 1.28 to 1.48 before, in runs at other loads.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

@@ -8,6 +8,8 @@
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/space_sw.h"
 
+#include <cmath>
+
 // Corrections at or below this speed apply nothing in a pass.
 static const double BODY_PAIR_MIN_VELOCITY = 0.0001;
 // A friction total at or below this length is never rescaled.
@@ -23,6 +25,14 @@ static const real_t BODY_PAIR_DEFAULT_BIAS = 0.3;
 #else
 #define BODY_PAIR_FLATTEN
 #endif
+
+// A vector's length as Vector3::length gives it, with the square root taken
+// in single precision: a square root rounded once to a float equals the one
+// taken in double and rounded to a float, and it is on the chain every
+// solver pass waits on.
+static inline real_t body_pair_length(const Vector3 &p_v) {
+	return std::sqrt(p_v.length_squared());
+}
 
 // ---- contact cache --------------------------------------------------------
 
@@ -208,7 +218,56 @@ static bool body_pair_immovable(const BodySW *p_body) {
 	return p_body->get_mode() <= PhysicsServer::BODY_MODE_KINEMATIC;
 }
 
+// Whether two spheres of a pair that kept no point are plainly apart: their
+// centres further apart than the radii add up to by a share the rounding
+// of either way of reckoning never reaches, each centre taken from the
+// pair frame as the narrow phase takes it. Most pairs of a heap of balls
+// are such, and for them every filter and the narrow phase answer alike:
+// nothing touches, and nothing else is changed.
+static bool body_pair_spheres_plainly_apart(const BodySW *p_A, int p_shape_A, const BodySW *p_B, int p_shape_B) {
+	const ShapeSW *shape_A = p_A->get_shape(p_shape_A);
+	const ShapeSW *shape_B = p_B->get_shape(p_shape_B);
+	if (shape_A->get_type() != PhysicsServer::SHAPE_SPHERE || shape_B->get_type() != PhysicsServer::SHAPE_SPHERE)
+		return false;
+	const Transform &xform_A = p_A->get_transform();
+	const Transform &xform_B = p_B->get_transform();
+	const Vector3 &local_A = p_A->get_shape_transform(p_shape_A).origin;
+	const Vector3 &local_B = p_B->get_shape_transform(p_shape_B).origin;
+	Vector3 offset = xform_B.origin - xform_A.origin;
+	Vector3 centre_A = xform_A.basis.xform(local_A);
+	Vector3 centre_B = xform_B.basis.xform(local_B) + offset;
+	// The rounding grows with the lengths the centres are made of.
+	Vector3 made_of = offset.abs() + local_A.abs() + local_B.abs();
+	real_t slack = real_t(1e-5) * (made_of.x + made_of.y + made_of.z);
+	real_t reach = static_cast<const SphereShapeSW *>(shape_A)->get_radius() + static_cast<const SphereShapeSW *>(shape_B)->get_radius();
+	real_t apart = reach * real_t(1.005) + slack;
+	return centre_A.distance_squared_to(centre_B) > apart * apart;
+}
+
+bool BodyPairSW::single_spheres_plainly_apart(const BodySW *p_A, const BodySW *p_B) {
+	return p_A->get_shape_count() == 1 && p_B->get_shape_count() == 1 && !p_A->is_continuous_collision_detection_enabled() &&
+			!p_B->is_continuous_collision_detection_enabled() && body_pair_spheres_plainly_apart(p_A, 0, p_B, 0);
+}
+
 bool BodyPairSW::setup(float p_step) {
+	bool acts = _setup(p_step);
+	bool idle = contact_count == 0 && !collided;
+	if (idle != idle_marked) {
+		idle_marked = idle;
+		A->set_idle_pair(this, idle);
+		B->set_idle_pair(this, idle);
+	}
+	return acts;
+}
+
+bool BodyPairSW::_setup(float p_step) {
+	if (contact_count == 0 && !A->is_continuous_collision_detection_enabled() && !B->is_continuous_collision_detection_enabled() &&
+			body_pair_spheres_plainly_apart(A, shape_A, B, shape_B)) {
+		collided = false;
+		if (get_solve_lines() != 1)
+			set_solve_lines(1); // the head alone: no point is kept
+		return false;
+	}
 	if (!A->test_collision_mask(B) || A->has_exception(B->get_self()) || B->has_exception(A->get_self()) ||
 			(body_pair_immovable(A) && body_pair_immovable(B) && A->get_max_contacts_reported() == 0 && B->get_max_contacts_reported() == 0)) {
 		collided = false;
@@ -359,7 +418,7 @@ BODY_PAIR_FLATTEN void BodyPairSW::solve(float p_step) {
 		Vector3 lvB = B->get_linear_velocity() + B->get_angular_velocity().cross(c.rB);
 		Vector3 dtv = lvB - lvA;
 		Vector3 tv = dtv - c.normal * dtv.dot(c.normal);
-		real_t tvl = tv.length();
+		real_t tvl = body_pair_length(tv);
 		if (tvl > BODY_PAIR_MIN_VELOCITY) {
 			tv /= tvl;
 			Vector3 temp1 = A->get_inv_inertia_tensor().xform(c.rA.cross(tv));
@@ -369,7 +428,7 @@ BODY_PAIR_FLATTEN void BodyPairSW::solve(float p_step) {
 			Vector3 jtOld = c.acc_tangent_impulse;
 			c.acc_tangent_impulse += jt;
 
-			real_t fi_len = c.acc_tangent_impulse.length();
+			real_t fi_len = body_pair_length(c.acc_tangent_impulse);
 			real_t jtMax = c.acc_normal_impulse * friction;
 			if (fi_len > BODY_PAIR_MIN_IMPULSE && fi_len > jtMax)
 				c.acc_tangent_impulse *= jtMax / fi_len;

@@ -42,6 +42,7 @@ class BodyPairSW : public ConstraintSW {
 	// follows.
 	int contact_count = 0;
 	bool collided = false;
+	bool idle_marked = false; // what the bodies' links say of the pair
 
 	struct Contact {
 		Vector3 normal; // from the point on B to the point on A
@@ -67,6 +68,7 @@ class BodyPairSW : public ConstraintSW {
 	static void _contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata);
 	void contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B);
 	void validate_contacts();
+	bool _setup(float p_step);
 	bool _test_ccd(real_t p_step, BodySW *p_A, int p_shape_A, const Transform &p_xform_A, BodySW *p_B, int p_shape_B, const Transform &p_xform_B);
 
 	friend class BodyPairSWTest;
@@ -74,6 +76,11 @@ class BodyPairSW : public ConstraintSW {
 public:
 	/// False when the pair was skipped or the shapes do not touch.
 	bool setup(float p_step) override;
+	/// Whether two bodies of one sphere each, neither continuous, are
+	/// plainly apart: a pair of them that keeps no point and touched
+	/// nothing (its links' idle mark) would find nothing in its setup and
+	/// change nothing, and the island walk leaves its setup out.
+	static bool single_spheres_plainly_apart(const BodySW *p_A, const BodySW *p_B);
 	void solve(float p_step) override;
 
 	int get_contact_count() const { return contact_count; }

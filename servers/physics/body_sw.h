@@ -19,8 +19,8 @@
 #include "core/self_list.h"
 #include "core/string_db.h"
 #include "core/vset.h"
-#include "servers/island_links.h"
 #include "servers/physics/area_sw.h"
+#include "servers/physics/body_links_sw.h"
 #include "servers/physics/collision_object_sw.h"
 #include "servers/physics/constraint_sw.h"
 
@@ -30,12 +30,13 @@ public:
 	/// Each constraint with the body's index in it, in the order the
 	/// constraints were made: the stepper builds islands, and so the solve
 	/// order, by walking it.
-	typedef IslandLinks<ConstraintSW> IslandLinkList;
+	typedef BodyLinksSW IslandLinkList;
 
 private:
 	// What the island walk reads of a body it reaches, on the body's first
 	// lines, the mark and the constraint list first.
 	uint64_t island_step = 0;
+	uint64_t island_walk_serial = 0;
 	IslandLinkList island_links;
 	PhysicsServer::BodyMode mode = PhysicsServer::BODY_MODE_RIGID;
 	BodySW *island_next = nullptr;
@@ -154,6 +155,13 @@ public:
 	/// The body's constraints, each with the body's place in it, in the
 	/// order they were made.
 	const IslandLinkList &get_island_links() const { return island_links; }
+	/// Marks the link of a contact pair that keeps no point and touches
+	/// nothing (see BodyPairSW).
+	void set_idle_pair(const ConstraintSW *p_pair, bool p_idle) { island_links.set_idle_pair(p_pair, p_idle); }
+	/// The serial of the link the island walk of this step is at in the
+	/// body's list: every link up to it has been taken (see StepSW).
+	uint64_t get_island_walk_serial() const { return island_walk_serial; }
+	void set_island_walk_serial(uint64_t p_serial) { island_walk_serial = p_serial; }
 	/// Asks the cache for what the island walk reads of the body (its mark,
 	/// constraint list and mode); a hint only.
 	void prefetch_island() const {

@@ -108,6 +108,14 @@ public:
 	/// The readers do not check the index; the server checks it first.
 	ShapeSW *get_shape(int p_index) const { return shapes[p_index].shape; }
 	const Transform &get_shape_transform(int p_index) const { return shapes[p_index].xform; }
+	/// Asks the cache for the first shape's record (its transform and
+	/// shape), which a contact setup reads; a hint only.
+	void prefetch_first_shape() const {
+		if (const Shape *s = shapes.ptr()) {
+			for (size_t i = 0; i < sizeof(Shape); i += 64)
+				__builtin_prefetch(reinterpret_cast<const char *>(s) + i);
+		}
+	}
 	const Transform &get_shape_inv_transform(int p_index) const { return shapes[p_index].xform_inv; }
 	const AABB &get_shape_aabb(int p_index) const { return shapes[p_index].aabb_cache; }
 	void set_shape_as_trigger(int p_index, bool p_enable) { shapes[p_index].trigger = p_enable; }

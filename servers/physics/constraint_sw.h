@@ -11,6 +11,8 @@
 #include "core/typedefs.h"
 #include "servers/creation_order.h"
 
+#include <cstdint>
+
 class BodySW;
 
 class ConstraintSW : public CreationOrdered {
@@ -45,6 +47,18 @@ public:
 	void prefetch_lines(int p_lines) const {
 		for (int i = 0; i < p_lines; i++)
 			__builtin_prefetch(reinterpret_cast<const char *>(this) + i * 64);
+	}
+
+	/// What a setup reads first of any constraint: the base, the bodies and
+	/// a few of the subclass's first fields, from the start of the object.
+	static const int SETUP_HEAD_BYTES = 96;
+	/// Asks the cache for the lines that hold the object's bytes
+	/// [p_from, p_to); a hint only.
+	void prefetch_bytes(int p_from, int p_to) const {
+		const char *self_bytes = reinterpret_cast<const char *>(this);
+		uintptr_t line = (reinterpret_cast<uintptr_t>(self_bytes) + p_from) & ~uintptr_t(63);
+		for (uintptr_t end = reinterpret_cast<uintptr_t>(self_bytes) + p_to; line < end; line += 64)
+			__builtin_prefetch(self_bytes + (line - reinterpret_cast<uintptr_t>(self_bytes)));
 	}
 
 	/// The cache lines from the start of the object that a solve reads,

@@ -5,17 +5,21 @@
 
 #include "core/error_macros.h"
 #include "servers/physics/area_sw.h"
+#include "servers/physics/body_pair_sw.h"
+
+#include <cstdint>
 
 void StepSW::_push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth) {
 	p_body->set_island_step(_step);
 	p_body->set_island_next(*p_island);
 	*p_island = p_body;
 
-	// The walk reads each of the body's constraints next, scattered over
-	// the heap: ask for them all at once.
+	// The walk reads the bodies its first links name next.
 	const BodySW::IslandLinkList &links = p_body->get_island_links();
-	for (size_t i = 0; i < links.size(); i++)
-		links[i].constraint->prefetch_lines(2); // the mark and the bodies
+	for (size_t i = 0; i < links.size() && i < 2; i++) {
+		if (const BodySW *other = links[i].other)
+			other->prefetch_island();
+	}
 
 	if (r_depth == populate_stack.size())
 		populate_stack.resize(r_depth * 2 + 8);
@@ -26,7 +30,13 @@ void StepSW::_push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth) 
 }
 
 void StepSW::_populate_island(BodySW *p_body, BodySW **p_island) {
-	// Depth first, in the order a recursion per body would visit them.
+	// Depth first, in the order a recursion per body would visit them. A
+	// constraint of two bodies is followed through the links alone (the
+	// constraint itself is read first by its setup): each body's walk takes
+	// its links in creation order, so such a constraint was taken already
+	// exactly when the other body's walk of this step has reached it, which
+	// the serial that walk is at tells (the highest once it is done). Any
+	// other constraint carries its own mark, which the moved areas read.
 	int depth = 0;
 	_push_island_body(p_body, p_island, depth);
 
@@ -34,29 +44,46 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island) {
 		PopulateFrame *f = &populate_stack[depth - 1];
 		const BodySW::IslandLinkList &links = f->body->get_island_links();
 		if (f->link == links.size()) {
+			f->body->set_island_walk_serial(UINT64_MAX);
 			depth--;
 			continue;
 		}
 
-		ConstraintSW *c = links[f->link].constraint;
-		int own = links[f->link].pos;
+		const BodySW::IslandLinkList::Link &link = links[f->link];
+		ConstraintSW *c = link.constraint;
 
-		if (f->next_index < 0) {
-			// The bodies of a constraint a little further down the list
-			// are read soon (their marks); the constraint was asked for
-			// when this body was reached.
+		if (BodySW *n = link.other) {
+			// The body of a link a little further down is read soon.
 			if (f->link + 2 < links.size()) {
-				const ConstraintSW *ahead = links[f->link + 2].constraint;
-				for (int i = 0; i < ahead->get_body_count(); i++) {
-					if (const BodySW *b = ahead->get_body_ptr()[i])
-						b->prefetch_island();
-				}
+				if (const BodySW *ahead = links[f->link + 2].other)
+					ahead->prefetch_island();
 			}
+			f->link++;
+			f->body->set_island_walk_serial(link.serial);
+			bool reached = n->get_island_step() == _step;
+			if (reached && n != f->body && n->get_island_walk_serial() >= link.serial)
+				continue; // taken by this island already
+			island_took = true;
+			// A pair of balls that keeps nothing and is plainly apart is
+			// set up to no end: most pairs of a heap of balls are such.
+			if (!link.idle_pair || !BodyPairSW::single_spheres_plainly_apart(f->body, n))
+				taken.push_back(c);
+			if (reached)
+				continue;
+			if (n->get_mode() == PhysicsServer::BODY_MODE_STATIC || n->get_mode() == PhysicsServer::BODY_MODE_KINEMATIC)
+				continue; // they never join nor merge islands
+			_push_island_body(n, p_island, depth); // may move the stack: f is stale now
+			continue;
+		}
+
+		int own = link.pos;
+		if (f->next_index < 0) {
 			if (c->get_island_step() == _step) {
 				f->link++; // taken by this island already
 				continue;
 			}
 			c->set_island_step(_step);
+			island_took = true;
 			taken.push_back(c);
 			f->next_index = 0;
 		}
@@ -87,22 +114,34 @@ void StepSW::_setup_island(size_t p_start, size_t p_end, float p_delta) {
 	// pair whose shapes are apart, an area pair), yet in a heap of boxes
 	// most broad-phase pairs are such, and every pass walked them all:
 	// leave them out of the run the passes walk. The rest keep their order.
+	// The walk read no constraint of two bodies, so each one is a miss
+	// here, and its bodies another, and their shape records a third: ask
+	// for the constraint's head three rounds ahead, its bodies and the rest
+	// of what its solve reads (points kept from the last step) two rounds
+	// ahead, reading the head asked for a round before, and their shapes a
+	// round ahead, reading the bodies. Most pairs keep no point, and their
+	// setup reads the head alone.
 	ConstraintSW *const *run = taken.data();
-	const size_t ahead = 2;
-	for (size_t k = p_end; k > p_start && k + 2 * ahead > p_end;)
+	const size_t ahead = 3;
+	for (size_t k = p_end; k > p_start && k + 3 * ahead > p_end;)
 		run[--k]->prefetch_lines(3); // those the loop asks for no more
 	for (size_t k = p_end; k > p_start;) {
 		k--;
-		// A large island has pushed the first ones out of the cache since
-		// the walk read them: ask for one a little ahead while this one is
-		// set up, and for the bodies of the one asked for a round before.
-		if (k >= p_start + 2 * ahead)
-			run[k - 2 * ahead]->prefetch_lines(3);
+		if (k >= p_start + 3 * ahead)
+			run[k - 3 * ahead]->prefetch_bytes(0, ConstraintSW::SETUP_HEAD_BYTES);
+		if (k >= p_start + 2 * ahead) {
+			const ConstraintSW *c = run[k - 2 * ahead];
+			c->prefetch_bytes(ConstraintSW::SETUP_HEAD_BYTES, c->get_solve_lines() * 64);
+			for (int b = 0; b < c->get_body_count(); b++) {
+				if (const BodySW *body = c->get_body_ptr()[b])
+					body->prefetch_setup_state();
+			}
+		}
 		if (k >= p_start + ahead) {
 			const ConstraintSW *c = run[k - ahead];
 			for (int b = 0; b < c->get_body_count(); b++) {
 				if (const BodySW *body = c->get_body_ptr()[b])
-					body->prefetch_setup_state();
+					body->prefetch_first_shape();
 			}
 		}
 		ConstraintSW *c = run[k];
@@ -196,15 +235,16 @@ void StepSW::step(SpaceSW *p_space, float p_delta, int p_iterations) {
 
 		BodySW *island = nullptr;
 		size_t start = taken.size();
+		island_took = false;
 		_populate_island(body, &island);
 
 		island->set_island_list_next(island_list);
 		island_list = island;
 
-		if (taken.size() > start) {
-			taken_starts.push_back(start);
+		if (island_took)
 			island_count++;
-		}
+		if (taken.size() > start)
+			taken_starts.push_back(start);
 	}
 	p_space->set_island_count(island_count);
 

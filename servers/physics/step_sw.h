@@ -38,6 +38,9 @@ class StepSW {
 	// constraints were chained in when each walk put them in front.
 	std::vector<ConstraintSW *> taken;
 	std::vector<size_t> taken_starts;
+	// Whether the walk of the island took a constraint, those it left out
+	// of the setup too.
+	bool island_took = false;
 	// One constraint that acts this step and the cache lines its solve
 	// reads, read from the constraint in setup (while it is in the cache),
 	// so that a pass can ask for them ahead without a load of its own.

@@ -209,3 +209,48 @@ TEST_F(PhysicsServerSWTest, ContinuousCollisionStopsAFastBallAtAThinWall) {
 		forget(ball);
 	}
 }
+
+TEST_F(PhysicsServerSWTest, TwoBallsPairedButApartAreOneIslandAndStayWhereTheyAre) {
+	// Two balls of radius 0.5 (one held off its body's origin by its shape)
+	// close enough for their grown boxes to meet, so that the broad phase
+	// pairs them, and no gravity. Apart, by little or plainly, the pair
+	// joins them into one island and moves nothing; an overlap deeper than
+	// the allowed penetration is pushed apart. Far from the world's origin
+	// the same holds.
+	struct Row {
+		const char *what;
+		real_t gap; // between the surfaces; below 0 an overlap
+		real_t far; // where along x the pair sits
+		bool moved;
+	};
+	const Row rows[] = {
+		{ "overlap", -0.05f, 0, true },
+		{ "apart by a hair", 0.002f, 0, false },
+		{ "plainly apart", 0.04f, 0, false },
+		{ "overlap far out", -0.05f, 1000, true },
+		{ "apart far out", 0.04f, 1000, false },
+	};
+	RID ball = sphere(0.5);
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		RID a = body(PS::BODY_MODE_RIGID, ball, Vector3(row.far, 3, 0));
+		RID b = ps->body_create(PS::BODY_MODE_RIGID, false);
+		ps->body_add_shape(b, ball, Transform(Matrix3(), Vector3(0.25f, 0, 0)));
+		ps->body_set_state(b, PS::BODY_STATE_TRANSFORM, Transform(Matrix3(), Vector3(row.far + 0.75f + row.gap, 3, 0)));
+		ps->body_set_space(b, space);
+		objects.push_back(b);
+		const Vector3 start_a = origin_of(a), start_b = origin_of(b);
+		for (RID r : { a, b })
+			ps->body_set_omit_force_integration(r, true);
+		for (int i = 0; i < 3; i++) {
+			frame();
+			EXPECT_EQ(ps->get_process_info(PS::INFO_ISLAND_COUNT), 1);
+		}
+		EXPECT_EQ(origin_of(a) != start_a, row.moved);
+		EXPECT_EQ(origin_of(b) != start_b, row.moved);
+		for (RID r : { a, b }) {
+			ps->free(r);
+			forget(r);
+		}
+	}
+}
