@@ -86,7 +86,8 @@ public:
 	// Takes over p_from's storage, leaving it empty.
 	void take(_DictionaryDense &p_from);
 
-	// A body's older storage: kept after it turned into the map (see above).
+	// Storage kept after it turned into the map (see above): on a body's
+	// current storage, the first of those, each naming the one before it.
 	_DictionaryDense *older = nullptr;
 
 	_DictionaryDense() {}
@@ -116,26 +117,36 @@ private:
 };
 
 // The body that handles share. Field order is fixed: count, map, flag.
+// A body that never held dense keys (most of them: every dictionary read
+// from a file) has no dense storage at all, only a null pointer to it.
 class DictionaryPrivate {
 public:
 	SafeRefCount refcount; // number of Dictionary handles on this body
 	HashMap<Variant, Variant, _DictionaryVariantHash> variant_map;
 	bool shared; // fixed at creation
-	// Only a shared body, while variant_map is empty (dense.count > 0 then
-	// means the map holds nothing).
-	_DictionaryDense dense;
-	// Storage the body had while dense, newest first: its values until the
-	// next writing access, its walk keys until clear().
-	_DictionaryDense *retired = nullptr;
+	// Only a shared body, made at its first dense key and kept until the
+	// body goes; dense->count > 0 only while variant_map is empty. Its
+	// `older` list is the storage the body had while dense, newest first:
+	// those values until the next writing access, their walk keys until
+	// clear().
+	_DictionaryDense *dense = nullptr;
 
+	// How many dense keys the body holds (0 without dense storage).
+	uint32_t dense_count() const { return dense ? dense->count : 0; }
 	// At the start of every writing access of a shared body.
 	void release_retired_values() {
-		for (_DictionaryDense *r = retired; r; r = r->older)
+		if (!dense)
+			return;
+		for (_DictionaryDense *r = dense->older; r; r = r->older)
 			r->release_values();
 	}
 	// Every key and value, dense, retired and the map's.
 	void clear_all();
-	~DictionaryPrivate() { clear_all(); }
+	~DictionaryPrivate() {
+		clear_all();
+		if (dense)
+			memdelete(dense);
+	}
 
 	// The value of p_key for a writing access, added as NIL when absent:
 	// the dense keys' own way while they can take it, else the map's.
@@ -278,37 +289,45 @@ bool _DictionaryDense::_make_order() const {
 
 Variant &DictionaryPrivate::write(const Variant &p_key) {
 	if (shared && !variant_map.size()) {
-		if (Variant *v = dense.find(p_key))
-			return *v;
+		if (dense) {
+			if (Variant *v = dense->find(p_key))
+				return *v;
+		}
 		const int32_t *k = p_key.get_int_ptr();
-		if (k && uint32_t(*k) == dense.count && dense.append())
-			return *dense.value(uint32_t(*k));
+		if (k && uint32_t(*k) == dense_count()) {
+			if (!dense)
+				dense = memnew(_DictionaryDense); // reported when null: the map takes the key
+			if (dense && dense->append())
+				return *dense->value(uint32_t(*k));
+		}
 	}
-	if (dense.count)
+	if (dense_count())
 		to_map();
 	return variant_map[p_key];
 }
 
 void DictionaryPrivate::to_map() {
-	for (uint32_t k = 0; k < dense.count; k++)
-		variant_map[Variant(int32_t(k))] = *dense.value(k);
+	for (uint32_t k = 0; k < dense->count; k++)
+		variant_map[Variant(int32_t(k))] = *dense->value(k);
 	_DictionaryDense *old = memnew(_DictionaryDense);
 	if (!old) {
-		dense.clear(); // the map holds the values already
+		dense->clear(); // the map holds the values already
 		ERR_FAIL();
 	}
-	old->take(dense);
-	old->older = retired;
-	retired = old;
+	old->take(*dense);
+	old->older = dense->older;
+	dense->older = old;
 }
 
 void DictionaryPrivate::clear_all() {
 	variant_map.clear();
-	dense.clear();
-	while (retired) {
-		_DictionaryDense *older = retired->older;
-		memdelete(retired);
-		retired = older;
+	if (!dense)
+		return;
+	dense->clear();
+	while (dense->older) {
+		_DictionaryDense *older = dense->older->older;
+		memdelete(dense->older);
+		dense->older = older;
 	}
 }
 
@@ -385,7 +404,7 @@ void Dictionary::operator=(const Dictionary &p_dictionary) {
 /* Reading ------------------------------------------------------------------ */
 
 int Dictionary::size() const {
-	return _p->variant_map.size() + int(_p->dense.count);
+	return _p->variant_map.size() + int(_p->dense_count());
 }
 
 bool Dictionary::empty() const {
@@ -397,8 +416,8 @@ bool Dictionary::has(const Variant &p_key) const {
 }
 
 const Variant *Dictionary::getptr(const Variant &p_key) const {
-	if (_p->dense.count)
-		return _p->dense.find(p_key);
+	if (_p->dense_count())
+		return _p->dense->find(p_key);
 	return _p->variant_map.getptr(p_key);
 }
 
@@ -416,11 +435,11 @@ const Variant &Dictionary::operator[](const Variant &p_key) const {
 }
 
 void Dictionary::get_key_list(List<Variant> *p_keys) const {
-	const _DictionaryDense &dense = _p->dense;
-	if (!dense.count) {
+	if (!_p->dense_count()) {
 		_p->variant_map.get_key_list(p_keys);
 		return;
 	}
+	const _DictionaryDense &dense = *_p->dense;
 	const int32_t *order = dense.order();
 	if (!order)
 		return;
@@ -429,9 +448,9 @@ void Dictionary::get_key_list(List<Variant> *p_keys) const {
 }
 
 const Variant *Dictionary::next(const Variant *p_key) const {
-	const _DictionaryDense &dense = _p->dense;
-	if (!dense.count)
+	if (!_p->dense_count())
 		return _p->variant_map.next(p_key);
+	const _DictionaryDense &dense = *_p->dense;
 	const int32_t *order = dense.order();
 	if (!order)
 		return nullptr;
@@ -446,9 +465,9 @@ const Variant *Dictionary::next(const Variant *p_key) const {
 }
 
 const Variant *Dictionary::next(const Variant *p_key, const Variant **r_value) const {
-	const _DictionaryDense &dense = _p->dense;
-	if (!dense.count)
+	if (!_p->dense_count())
 		return _p->variant_map.next(p_key, r_value);
+	const _DictionaryDense &dense = *_p->dense;
 	const Variant *key = next(p_key);
 	*r_value = key ? dense.value(uint32_t(*key->get_int_ptr())) : nullptr;
 	return key;
@@ -504,16 +523,16 @@ Variant &Dictionary::operator[](const Variant &p_key) {
 Variant *Dictionary::getptr(const Variant &p_key) {
 	_copy_on_write();
 	_p->release_retired_values();
-	if (_p->dense.count)
-		return _p->dense.find(p_key);
+	if (_p->dense_count())
+		return _p->dense->find(p_key);
 	return _p->variant_map.getptr(p_key);
 }
 
 void Dictionary::erase(const Variant &p_key) {
 	_copy_on_write();
 	_p->release_retired_values();
-	if (_p->dense.count) {
-		if (!_p->dense.find(p_key))
+	if (_p->dense_count()) {
+		if (!_p->dense->find(p_key))
 			return;
 		// Nothing reads a value across an erasure: the old ones go now, so
 		// the erased one is released here as the map would release it.

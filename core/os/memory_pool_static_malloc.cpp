@@ -9,6 +9,10 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 // The C library's malloc, realloc and free are thread-safe on their own, so
 // the pool's recursive mutex (kept for the pool's lifecycle) is not taken
 // around them: a lock round per allocation cost containers up to half their
@@ -113,7 +117,42 @@ size_t MemoryPoolStaticMalloc::get_alloc_size(int p_alloc_idx) {
 void MemoryPoolStaticMalloc::dump_mem_to_file(const char *p_file) {
 }
 
+// glibc's default heap policy gives memory back to the kernel as soon as 128
+// KiB (rising to 64 MiB as large blocks come and go) lies free at the top of
+// the heap, and serves every block above 128 KiB (rising to 32 MiB) with a
+// fresh mmap. A game frees a big result (the Dictionary, Array and String
+// blocks of a parsed 10 MiB JSON document) and builds the next one right
+// after: with the defaults each parse touched some 6,000 fresh pages again (35
+// % of its time), and every 40-64 MiB text block of a print or a UTF-8 decode
+// was a fresh mmap whose pages the kernel zeroed first. Measured on that
+// document (medians of five interleaved runs): keeping up to 128 MiB of free
+// top (64 MiB did not cover a parse's result: 160 ms) and growing by 16 MiB at
+// a time, with every block from the heap, took parse from 180 to 128 ms,
+// String::utf8 plus parse from 193 to 144 ms, the first parse from 227 to 196
+// ms and the second from 189 to 136 ms (16,000 fresh pages to 300); print,
+// whose output block is no longer a fresh mmap, went from 91 to 66 ms on
+// Dictionary's older, larger body. What the heap keeps is bounded by the peak
+// the game has already reached (the heap keeps, between two peaks, what it
+// held at the last one; it is not made larger for this), and glibc still trims
+// beyond 128 MiB of free top. Sanitizer builds replace malloc, and mallopt
+// does nothing.
+static void _set_heap_policy() {
+#ifdef __GLIBC__
+	static bool set = false;
+	if (set)
+		return;
+	set = true;
+	mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+	mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+	// glibc refuses an mmap threshold above 32 MiB, below the text blocks,
+	// so mmap is switched off: blocks come from the heap (glibc still maps
+	// when the heap cannot grow).
+	mallopt(M_MMAP_MAX, 0);
+#endif
+}
+
 MemoryPoolStaticMalloc::MemoryPoolStaticMalloc() {
+	_set_heap_policy();
 	// The mutex itself is allocated through this pool (which the base class
 	// has just installed), so the field must read null, not garbage, while
 	// that allocation runs.
