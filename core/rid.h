@@ -103,6 +103,14 @@ public:
 		return *elem;
 	}
 
+	// The object of a registered id, or null without a report when the id
+	// is not registered here (for callers that expect freed handles).
+	T *get_or_null(const RID &p_rid) const {
+		MutexLock lock(mutex);
+		T *const *elem = id_map.getptr(p_rid.get_id());
+		return elem ? *elem : __null;
+	}
+
 	bool owns(const RID &p_rid) const override {
 		MutexLock lock(mutex);
 		return id_map.has(p_rid.get_id());

@@ -330,6 +330,38 @@ static void reverb_blocks(ReverbRoomRun *p_rooms_run, int p_count, int p_step, u
 	(p_count == 2 ? reverb_blocks2_base : reverb_blocks1_base)(p_rooms_run, p_step, p_frames);
 }
 
+// A block whose frames cross the end of the buffer at some position: the
+// frames of each position that wraps within it gathered round the buffer
+// into scratch for the run, put back after it where written; the others
+// are used in place (reverb_blocks_safe keeps the blocks apart round the
+// buffer too, so the values are those of the frame loop).
+struct ReverbWrappedBlock {
+	int32_t scratch[REVERB_POSITION_COUNT][ReverbSW::REVERB_BLOCK];
+
+	void gather(int32_t *p_buf, unsigned int p_size, const unsigned int *p_at, ReverbRun &r_run) {
+		for (int i = 0; i < REVERB_POSITION_COUNT; i++) {
+			const unsigned int before = p_size - p_at[i]; // frames up to the end
+			if (before >= (unsigned int)ReverbSW::REVERB_BLOCK) {
+				r_run.at[i] = p_buf + p_at[i];
+				continue;
+			}
+			memcpy(scratch[i], p_buf + p_at[i], sizeof(int32_t) * before);
+			memcpy(scratch[i] + before, p_buf, sizeof(int32_t) * (ReverbSW::REVERB_BLOCK - before));
+			r_run.at[i] = scratch[i];
+		}
+	}
+
+	void scatter(int32_t *p_buf, unsigned int p_size, const unsigned int *p_at) const {
+		for (int i = 0; i < REVERB_POSITION_COUNT; i++) {
+			const unsigned int before = p_size - p_at[i];
+			if (!reverb_position_written[i] || before >= (unsigned int)ReverbSW::REVERB_BLOCK)
+				continue;
+			memcpy(p_buf + p_at[i], scratch[i], sizeof(int32_t) * before);
+			memcpy(p_buf, scratch[i] + before, sizeof(int32_t) * (ReverbSW::REVERB_BLOCK - before));
+		}
+	}
+};
+
 bool ReverbSW::vector_avx2 =
 #if defined(__x86_64__) && defined(__GNUC__)
 		[] {
@@ -417,23 +449,40 @@ void ReverbSW::process_pair(ReverbSW &p_a, int *p_input_a, ReverbSW &p_b, int *p
 	r_loud_a = r_loud_b = false;
 	while (p_frames > 0 && p_a.reverb_buffer && p_b.reverb_buffer && p_a.blocks && p_b.blocks) {
 		ReverbRoomRun run[2];
+		unsigned int at[2][REVERB_POSITION_COUNT];
 		unsigned int frames = (unsigned int)p_frames;
 		for (int k = 0; k < 2; k++) {
-			unsigned int at[REVERB_POSITION_COUNT];
-			const unsigned int n = room[k]->positions(room[k]->state.Offset, at);
+			const unsigned int n = room[k]->positions(room[k]->state.Offset, at[k]);
 			if (n < frames)
 				frames = n;
-			run[k] = { room[k]->current_params, {}, input[k], p_output, &room[k]->state, 0 };
+			// Field by field: the positions are all set just below.
+			run[k].params = room[k]->current_params;
+			run[k].input = input[k];
+			run[k].output = p_output;
+			run[k].state = &room[k]->state;
+			run[k].max = 0;
 			for (int i = 0; i < REVERB_POSITION_COUNT; i++)
-				run[k].run.at[i] = room[k]->reverb_buffer + at[i];
+				run[k].run.at[i] = room[k]->reverb_buffer + at[k][i];
 		}
-		const unsigned int whole = frames / REVERB_BLOCK * REVERB_BLOCK;
-		if (whole == 0) {
-			// Up to where one of them wraps, each on its own.
+		unsigned int whole = frames / REVERB_BLOCK * REVERB_BLOCK;
+		if (whole == 0 && p_frames < REVERB_BLOCK) {
+			// The last frames, short of a block, each on its own.
 			for (int k = 0; k < 2; k++)
 				max[k] |= room[k]->process(input[k], p_output, (int)frames, p_stereo_stride) ? 0x100u : 0u;
 		} else {
+			ReverbWrappedBlock wrapped[2];
+			const bool across = whole == 0;
+			if (across) {
+				// One of them wraps within the next block.
+				for (int k = 0; k < 2; k++)
+					wrapped[k].gather(room[k]->reverb_buffer, room[k]->reverb_buffer_size, at[k], run[k].run);
+				whole = REVERB_BLOCK;
+			}
 			reverb_blocks(run, 2, step, whole);
+			if (across) {
+				for (int k = 0; k < 2; k++)
+					wrapped[k].scatter(room[k]->reverb_buffer, room[k]->reverb_buffer_size, at[k]);
+			}
 			frames = whole;
 			for (int k = 0; k < 2; k++) {
 				max[k] |= run[k].max;
@@ -474,17 +523,28 @@ bool ReverbSW::process(int *p_input, int *p_output, int p_frames, int p_stereo_s
 		if (aSample > (unsigned int)p_frames)
 			aSample = (unsigned int)p_frames;
 		unsigned int c = 0;
-		if (blocks && aSample >= (unsigned int)REVERB_BLOCK) {
+		if (blocks && p_frames >= REVERB_BLOCK) {
 			State s = state;
 			s.lwl = lwl, s.lwr = lwr, s.rwl = rwl, s.rwr = rwr;
 			ReverbRoomRun room = { &p, {}, p_input, p_output, &s, 0 };
-			for (int i = 0; i < REVERB_POSITION_COUNT; i++)
-				room.run.at[i] = buf + at[i];
-			const unsigned int whole = aSample / REVERB_BLOCK * REVERB_BLOCK;
-			reverb_blocks(&room, 1, step, whole);
+			ReverbWrappedBlock wrapped;
+			// Whole blocks up to the first wrap, or one block across it;
+			// the frames short of a block are the next run's.
+			const bool across = aSample < (unsigned int)REVERB_BLOCK;
+			if (across) {
+				wrapped.gather(buf, size, at, room.run);
+				aSample = REVERB_BLOCK;
+			} else {
+				for (int i = 0; i < REVERB_POSITION_COUNT; i++)
+					room.run.at[i] = buf + at[i];
+				aSample = aSample / REVERB_BLOCK * REVERB_BLOCK;
+			}
+			reverb_blocks(&room, 1, step, aSample);
+			if (across)
+				wrapped.scatter(buf, size, at);
 			max |= room.max;
 			lwl = s.lwl, lwr = s.lwr, rwl = s.rwl, rwr = s.rwr;
-			c = whole;
+			c = aSample;
 		}
 		int32_t *RevaOldL = buf + at[0], *RevaOldR = buf + at[1], *RevbOldL = buf + at[2], *RevbOldR = buf + at[3];
 		int32_t *LwlNew = buf + at[4], *RwrNew = buf + at[5], *Echo0L = buf + at[6], *Echo0R = buf + at[7];

@@ -112,11 +112,10 @@ void *SampleManagerMallocSW::sample_get_data_ptr(RID p_sample) const {
 }
 
 bool SampleManagerMallocSW::sample_get_mix_info(RID p_sample, MixInfo *r_info) const {
-	// Looked up silently first: the mixer asks for samples freed under it.
-	if (!sample_owner.owns(p_sample))
+	// Looked up silently: the mixer asks for samples freed under it.
+	const Sample *s = sample_owner.get_or_null(p_sample);
+	if (!s)
 		return false;
-	const Sample *s = sample_owner.get(p_sample);
-	ERR_FAIL_COND_V(!s, false);
 	r_info->format = s->format;
 	r_info->stereo = s->stereo;
 	r_info->length = s->length;

@@ -121,6 +121,52 @@ TEST(RID, FreeUnregistersButKeepsTheObject) {
 	EXPECT_EQ(other.get(foreign), &u);
 }
 
+TEST(RID, GetOrNullFindsOnlyRegisteredIdsAndReportsNothing) {
+	RID_Owner<Thing> table, other;
+	ForgingOwner forger;
+	Thing kept, freed, elsewhere;
+	RID r_kept = table.make_rid(&kept);
+	RID r_freed = table.make_rid(&freed);
+	RID r_elsewhere = other.make_rid(&elsewhere);
+	table.free(r_freed);
+
+	OutputCapture cap;
+	const RID_Owner<Thing> &view = table;
+	const struct {
+		const char *label;
+		RID rid;
+		Thing *expected;
+	} rows[] = {
+		{ "known", r_kept, &kept },
+		{ "freed", r_freed, nullptr },
+		{ "another table's", r_elsewhere, nullptr },
+		{ "never made", forger.forge(r_elsewhere.get_id() + 1000), nullptr },
+		{ "empty", RID(), nullptr },
+		// The owner a handle names is not consulted, as with get.
+		{ "known id, forged owner", forger.forge(r_kept.get_id()), &kept },
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(r.label);
+		EXPECT_EQ(view.get_or_null(r.rid), r.expected);
+	}
+	EXPECT_TRUE(cap.errors().empty());
+	EXPECT_EQ(other.get_or_null(r_elsewhere), &elsewhere);
+	// get still reports what get_or_null passes over silently.
+	EXPECT_EQ(table.get(r_freed), nullptr);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !elem ' is true. returned: __null" });
+}
+
+TEST(RID, GetOrNullOfAThreadSafeTable) {
+	RID_Owner<Thing, true> table;
+	Thing t;
+	RID r = table.make_rid(&t);
+	OutputCapture cap;
+	EXPECT_EQ(table.get_or_null(r), &t);
+	table.free(r);
+	EXPECT_EQ(table.get_or_null(r), nullptr);
+	EXPECT_TRUE(cap.errors().empty());
+}
+
 TEST(RID, NullObjectIsRegisteredLikeAnyOther) {
 	RID_Owner<Thing> table;
 	OutputCapture cap;
