@@ -106,7 +106,7 @@ typedef uint32_t ReverbUInt8 __attribute__((vector_size(32)));
 // g x low, of which the first term shifts exactly and the second fits 32
 // bits signed for a gain in -32768..32767. The truncation to 32 bits is
 // the scalar one; the products wrap unsigned.
-__attribute__((always_inline)) static inline ReverbInt8 reverb_mul8_base(int p_gain, ReverbInt8 p_value) {
+__attribute__((always_inline)) static inline ReverbInt8 reverb_mul8_base(int p_gain, const ReverbInt8 &p_value) {
 	const ReverbUInt8 g = (ReverbUInt8){} + (uint32_t)p_gain;
 	const ReverbUInt8 high = (ReverbUInt8)(p_value >> 16);
 	const ReverbUInt8 low = (ReverbUInt8)p_value & 0xFFFFu;
@@ -120,7 +120,7 @@ __attribute__((always_inline)) static inline ReverbInt8 reverb_mul8_base(int p_g
 // one above, and takes one instead of two), of which bits 15 to 46 are
 // the shifted product's low 32 bits, moved into place and merged. Inlined
 // into the AVX2 block loops only.
-__attribute__((target("avx2"))) static inline ReverbInt8 reverb_mul8_avx2(int p_gain, ReverbInt8 p_value) {
+__attribute__((target("avx2"))) static inline ReverbInt8 reverb_mul8_avx2(int p_gain, const ReverbInt8 &p_value) {
 	const __m256i g = _mm256_set1_epi32(p_gain);
 	const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(g, (__m256i)p_value), 15);
 	const __m256i odd = _mm256_slli_epi64(_mm256_mul_epi32(g, _mm256_shuffle_epi32((__m256i)p_value, 0xF5)), 17);
@@ -129,7 +129,7 @@ __attribute__((target("avx2"))) static inline ReverbInt8 reverb_mul8_avx2(int p_
 #endif
 
 template <bool p_avx2>
-__attribute__((always_inline)) static inline ReverbInt8 reverb_mul8(int p_gain, ReverbInt8 p_value) {
+__attribute__((always_inline)) static inline ReverbInt8 reverb_mul8(int p_gain, const ReverbInt8 &p_value) {
 #if defined(__x86_64__) && defined(__GNUC__)
 	if constexpr (p_avx2)
 		return reverb_mul8_avx2(p_gain, p_value);
@@ -143,7 +143,7 @@ __attribute__((always_inline)) static inline ReverbInt8 reverb_load8(const int32
 	return v;
 }
 
-__attribute__((always_inline)) static inline void reverb_store8(int32_t *p_at, ReverbInt8 p_value) {
+__attribute__((always_inline)) static inline void reverb_store8(int32_t *p_at, const ReverbInt8 &p_value) {
 	memcpy(p_at, &p_value, sizeof(p_value));
 }
 
