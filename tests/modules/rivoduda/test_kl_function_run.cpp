@@ -1180,8 +1180,9 @@ TEST(KLFunctionRun, CallsOnOtherObjectsGiveWhatTheGeneralCallGives) {
 			const Variant got = o->call(StringName(r.fn), args, 1, err);
 			EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
 			EXPECT_EQ(kl_run_text(got), r.expected);
-			if (r.counts >= 0)
+			if (r.counts >= 0) {
 				EXPECT_EQ(handed->reference_get_count(), r.counts);
+			}
 			o->set("kept", Variant());
 			if (!attached) {
 				EXPECT_EQ(capture.take(), r.report ? error_report(r.callee, "res://other.kl", r.line, r.report) : "");
