@@ -119,20 +119,25 @@ __attribute__((always_inline)) static inline ReverbInt8 reverb_mul8_base(int p_g
 // lanes (a signed 32 x 32 multiply runs at twice the rate of the 32-bit
 // one above, and takes one instead of two), of which bits 15 to 46 are
 // the shifted product's low 32 bits, moved into place and merged. Inlined
-// into the AVX2 block loops only.
-__attribute__((target("avx2"))) static inline ReverbInt8 reverb_mul8_avx2(int p_gain, const ReverbInt8 &p_value) {
+// into the AVX2 block loops only. The result goes out through a pointer:
+// its callers are compiled without AVX, and clang refuses a 32-byte vector
+// returned across that boundary (the two pass it differently).
+__attribute__((target("avx2"))) static inline void reverb_mul8_avx2(int p_gain, const ReverbInt8 &p_value, ReverbInt8 *r_product) {
 	const __m256i g = _mm256_set1_epi32(p_gain);
 	const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(g, (__m256i)p_value), 15);
 	const __m256i odd = _mm256_slli_epi64(_mm256_mul_epi32(g, _mm256_shuffle_epi32((__m256i)p_value, 0xF5)), 17);
-	return (ReverbInt8)_mm256_blend_epi32(even, odd, 0xAA);
+	*r_product = (ReverbInt8)_mm256_blend_epi32(even, odd, 0xAA);
 }
 #endif
 
 template <bool p_avx2>
 __attribute__((always_inline)) static inline ReverbInt8 reverb_mul8(int p_gain, const ReverbInt8 &p_value) {
 #if defined(__x86_64__) && defined(__GNUC__)
-	if constexpr (p_avx2)
-		return reverb_mul8_avx2(p_gain, p_value);
+	if constexpr (p_avx2) {
+		ReverbInt8 product;
+		reverb_mul8_avx2(p_gain, p_value, &product);
+		return product;
+	}
 #endif
 	return reverb_mul8_base(p_gain, p_value);
 }
