@@ -56,6 +56,8 @@
 #include "modules/rivoduda/kl_script_language.h"
 
 #include <alloca.h>
+#include <cstddef>
+#include <cstring>
 
 #include <typeinfo>
 #include <utility>
@@ -82,8 +84,27 @@ const int KL_CALL_DEPTH_MAX = 1024;
 // leaves after its call instruction, so the overflow is reported once and
 // never retried by the callers (a function calling itself twice would
 // otherwise report at every leaf).
+// Both in one word, so that a call asks one question of it: while the
+// calls unwind, it holds KL_CALL_UNWINDING more than the calls running,
+// which is past the limit as well. Only a call through _call can be the
+// outermost (every other runs inside one), so only its leaving, and the
+// sort's, looks for the end of the unwinding.
 thread_local int kl_call_depth = 0;
-thread_local bool kl_call_unwinding = false;
+const int KL_CALL_UNWINDING = 1 << 24;
+static_assert(KL_CALL_UNWINDING > 2 * KL_CALL_DEPTH_MAX, "the unwinding word stays past the limit");
+inline bool kl_call_unwinding() {
+	return kl_call_depth >= KL_CALL_UNWINDING;
+}
+// The calls past the limit start to unwind.
+inline void kl_call_unwind() {
+	kl_call_depth += KL_CALL_UNWINDING;
+}
+// A counted call that may be the outermost leaves: the outermost one ends
+// the unwinding.
+inline void kl_call_leave_outer() {
+	if (--kl_call_depth == KL_CALL_UNWINDING)
+		kl_call_depth = 0;
+}
 
 // Helpers of the loop that are inline in it, except under the address
 // sanitizer: there every inline copy of a helper's addressable locals takes
@@ -260,9 +281,10 @@ struct KLFrameStack {
 		cursor += p_size;
 		return at;
 	}
-	// Gives back the last p_size bytes pushed.
-	void pop(size_t p_size) {
-		cursor -= p_size;
+	// Gives back every byte pushed from p_at on: a frame's block, which
+	// its push started there.
+	void pop_to(void *p_at) {
+		cursor = static_cast<uint8_t *>(p_at);
 		if (unlikely(cursor == base && top->below))
 			_enter(top->below);
 	}
@@ -367,6 +389,13 @@ struct KLFunction::RunState {
 	// A call run in its caller's loop counted its owner or made a self of
 	// its own, which its leaving undoes.
 	bool frame_extras;
+	// Whether either of the two flags above is set, read as one word.
+	bool may_own_or_extras() const {
+		static_assert(offsetof(RunState, frame_extras) == offsetof(RunState, slots_may_own) + 1, "the two flags are neighbours");
+		uint16_t both;
+		memcpy(&both, &slots_may_own, sizeof(both));
+		return both != 0;
+	}
 	// The code the loop reads: the run form's words, or the stored code in
 	// the checked form.
 	const int *code;
@@ -380,6 +409,10 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	// The instruction after the caller's call instruction (which is argc
 	// words shorter than 5 before it: caller_pc).
 	const int *call_next;
+	// The loop's handler of that instruction (builds with threaded
+	// dispatch only): a return that lands jumps to it with one read, so
+	// that a mispredicted jump is known sooner.
+	const void *call_next_handler;
 	// Where that instruction puts the result: a stack slot of the caller,
 	// where a return may land the result before the frame goes (see
 	// OPCODE_RETURN); else the destination (null: dropped) with the low bit
@@ -494,11 +527,17 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 }
 
 KL_LOOP_HELPER void KLFunction::InlineFrame::_leave(Variant *r_result) {
-	if (--kl_call_depth == 0)
-		kl_call_unwinding = false;
+	kl_call_depth--; // never the outermost call: that one is a _call
+	// Most frames have no slot that owns something and added nothing as
+	// they entered: one test of the two flags (neighbours) tells.
+	if (likely(!may_own_or_extras())) {
+		if (r_result)
+			*r_result = std::move(*retvalue());
+		kl_frame_stack.pop_to(this);
+		return;
+	}
 	if (slots_may_own)
 		kl_destroy_slots(stack, run->inline_slots);
-	const size_t bytes = block_bytes(run);
 	if (unlikely(frame_extras) && locked_owner)
 		locked_owner->_unlock_call(); // may delete the owner and the instance
 	// The result is null after, moved out or never set (a return that
@@ -508,7 +547,7 @@ KL_LOOP_HELPER void KLFunction::InlineFrame::_leave(Variant *r_result) {
 	// Self after the owner's count, as in _call, when the frame made it.
 	if (unlikely(frame_extras) && self == self_slot())
 		self_slot()->~Variant();
-	kl_frame_stack.pop(bytes);
+	kl_frame_stack.pop_to(this);
 }
 
 KL_LOOP_HELPER void KLFunction::InlineFrame::leave(Variant &r_result) {
@@ -537,7 +576,11 @@ inline __attribute__((always_inline)) bool kl_call_site_peek(KLCallSite &p_site,
 	r_function = p_site.function.load(std::memory_order_acquire);
 	r_run = (p_self ? p_site.self_run : p_site.run).load(std::memory_order_acquire);
 	const uint32_t site_epoch = p_site.epoch.load(std::memory_order_acquire);
-	return likely(p_site.seq.load(std::memory_order_relaxed) == seq && script == p_script && site_epoch == p_epoch);
+	if (unlikely(p_site.seq.load(std::memory_order_relaxed) != seq))
+		return false;
+	if (unlikely(script != p_script))
+		return false;
+	return likely(site_epoch == p_epoch);
 }
 
 // The slot p_site holds for p_script in epoch p_epoch (-1: the general
@@ -671,7 +714,7 @@ struct KLFunction::SortCall {
 
 bool KLFunction::SortCall::less(void *p_userdata, const Variant &p_left, const Variant &p_right) {
 	SortCall *c = static_cast<SortCall *>(p_userdata);
-	if (unlikely(kl_call_unwinding))
+	if (unlikely(kl_call_unwinding()))
 		return false;
 	if (unlikely(c->owner->get_script_instance() != c->instance || ScriptDebugger::get_singleton())) {
 		const Variant *args[2] = { &p_left, &p_right };
@@ -700,7 +743,7 @@ bool KLFunction::_sort_custom(Array &p_array, KLInstance *p_instance, const Stri
 	// made once here, not once per comparison).
 	if (!run->checked || !run->compiled || run->writes_self || run->args_min > 2 || run->args_max < 2 || !owner)
 		return false;
-	if (ScriptDebugger::get_singleton() || kl_call_unwinding || kl_call_depth >= KL_CALL_DEPTH_MAX)
+	if (ScriptDebugger::get_singleton() || kl_call_depth >= KL_CALL_DEPTH_MAX) // the unwinding too
 		return false;
 	// As _call makes self and its frame, once.
 	const bool counted = p_instance->base_ref && static_cast<Reference *>(owner)->is_adopted();
@@ -713,8 +756,7 @@ bool KLFunction::_sort_custom(Array &p_array, KLInstance *p_instance, const Stri
 		Object::CallLock lock(owner);
 		kl_call_depth++;
 		p_array.sort_with(&SortCall::less, &call);
-		if (--kl_call_depth == 0)
-			kl_call_unwinding = false;
+		kl_call_leave_outer();
 	}
 	return true;
 }
@@ -862,6 +904,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	m_frame->caller = cur;                                                              \
 	m_frame->call_dst_bits = reinterpret_cast<uintptr_t>(m_ret) | uintptr_t(!(m_slot)); \
 	m_frame->call_next = pc + 5 + (m_argc);                                             \
+	KL_KEEP_NEXT_HANDLER(m_frame);                                                      \
 	cur = m_frame;                                                                      \
 	KL_CODE = (m_run)->words_ptr;                                                       \
 	stack_bytes = kl_run_base(m_stack, KL_RUN_STACK_BIAS);                              \
@@ -870,6 +913,22 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	pc = (m_run)->entry_pc;                                                             \
 	cur->line = (m_run)->entry_line;                                                    \
 	KL_ENTER_CALLEE(m_run);
+
+// The handler of the caller's instruction after the call, kept in the
+// frame m_frame (run form only: a checked function fetches each
+// instruction); read back from the frame, and the landing return's
+// dispatch to it.
+#if KL_COMPUTED_GOTO
+#define KL_KEEP_NEXT_HANDLER(m_frame) \
+	if (!t_checked)                   \
+		m_frame->call_next_handler = kl_dispatch_table[*m_frame->call_next];
+#define KL_NEXT_HANDLER(m_frame) const void *const next_handler = (m_frame)->call_next_handler;
+#define KL_DISPATCH_RETURNED() goto *next_handler;
+#else
+#define KL_KEEP_NEXT_HANDLER(m_frame)
+#define KL_NEXT_HANDLER(m_frame)
+#define KL_DISPATCH_RETURNED() KL_DISPATCH();
+#endif
 
 // The first dispatch of a call: straight to the handler its run form
 // keeps, which depends on no read of the code (only this loop, the run
@@ -1060,7 +1119,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // function at the site for inst's script that runs in this loop, and room
 // for its frame in the current block.
 #define KL_CALL_SITE_FRAME                                                                                                                   \
-	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX || kl_call_unwinding || ScriptDebugger::get_singleton()))                                \
+	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX /* or unwinding */ || ScriptDebugger::get_singleton()))                                  \
 		goto kl_op_OPCODE_CALL;                                                                                                              \
 	KLCallSite &site = cur->run->sites[KL_W(3)];                                                                                             \
 	RIVoduda *const script = inst->script.ptr();                                                                                             \
@@ -1105,12 +1164,12 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 			goto kl_op_OPCODE_CALL;                        \
 		Variant::construct_plain_copy(callee_stack, *arg); \
 	}
-#define KL_CALL_SELF_END(m_ret)                                                                                   \
+#define KL_CALL_SELF_END(m_ret, m_slot)                                                                           \
 	kl_frame_stack.push_in_place(block_size);                                                                     \
 	InlineFrame *const f = InlineFrame::_record(block, fn, callee_run, inst, int(args_end - args), false, param); \
 	f->self = base;                                                                                               \
 	kl_call_depth++;                                                                                              \
-	KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, m_ret, m_ret != nullptr, args_end - args);
+	KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, m_ret, m_slot, args_end - args);
 
 // A call on another object in a stack slot (KL_RUN_CALL_OTHER and its
 // _RETURN form), in three parts, as the call on self's.
@@ -1160,7 +1219,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 		else                                                           \
 			new (param) Variant(*arg);                                 \
 	}
-#define KL_CALL_OTHER_END(m_ret)                                                                                     \
+#define KL_CALL_OTHER_END(m_ret, m_slot)                                                                             \
 	kl_frame_stack.push_in_place(block_size);                                                                        \
 	InlineFrame *const f = InlineFrame::_record(block, fn, callee_run, inst, int(args_end - args), args_own, param); \
 	f->self = base;                                                                                                  \
@@ -1171,7 +1230,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 		f->frame_extras = true;                                                                                      \
 	}                                                                                                                \
 	kl_call_depth++;                                                                                                 \
-	KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, m_ret, m_ret != nullptr, args_end - args);
+	KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, m_ret, m_slot, args_end - args);
 
 template <bool t_checked>
 void KLFunction::_run(RunFrame &p_frame) {
@@ -1190,7 +1249,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 #define KL_RET (KL_INLINE ? static_cast<InlineFrame *>(cur)->retvalue() : p_frame.ret)
 #define KL_CLS (KL_INLINE ? cur->instance->script.ptr() : p_frame.cls)
 #define KL_REGISTERED (!KL_INLINE && p_frame.registered)
-#define KL_PLAIN_INSTANCE (KL_INLINE || entered_plain_instance)
+#define KL_PLAIN_INSTANCE (entered_plain_instance || KL_INLINE)
 	// The first default argument to run (0: all of them).
 #define KL_DEFARG (cur->fn->_argument_count - cur->argc)
 	// The record never changes once compiled: the fields the loop reads
@@ -1618,7 +1677,7 @@ kl_operator_run:
 			// depth limit, an argument count out of range or code that runs
 			// checked take the call below, as before.
 			KLRunCode *const callee_run = site_run ? site_run : direct->_get_run_code();
-			if (likely(argc >= callee_run->args_min && argc <= callee_run->args_max && kl_call_depth < KL_CALL_DEPTH_MAX && !kl_call_unwinding && !ScriptDebugger::get_singleton())) {
+			if (likely(argc >= callee_run->args_min && argc <= callee_run->args_max && kl_call_depth < KL_CALL_DEPTH_MAX /* nor unwinding */ && !ScriptDebugger::get_singleton())) {
 				const int *const stored_args = cur->run->compiled ? cur->fn->_code_ptr + (pc - KL_CODE) + 4 : nullptr;
 				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, lasting, cur->instance, argptrs, argc, stored_args);
 				if (likely(f)) {
@@ -1660,7 +1719,7 @@ kl_operator_run:
 	// call run in this loop): the result in scratch lands, unless the calls
 	// are unwinding.
 kl_call_end:
-	if (unlikely(kl_call_unwinding)) {
+	if (unlikely(kl_call_unwinding())) {
 		scratch.clear();
 		goto kl_exit;
 	}
@@ -1689,7 +1748,7 @@ kl_call_end:
 		Variant::CallError &err = call_error;
 		err = Variant::CallError();
 		KLFunctions::call(KLFunctions::Function(func), const_cast<const Variant **>(cur->call_args), argc, *dst, err);
-		if (unlikely(kl_call_unwinding))
+		if (unlikely(kl_call_unwinding()))
 			goto kl_exit;
 		if (err.error != Variant::CallError::CALL_OK) {
 			err_text = cur->fn->_call_error_text(err, CALL_OF_BUILT_IN, func, nullptr, const_cast<const Variant **>(cur->call_args), argc);
@@ -1723,7 +1782,7 @@ kl_call_end:
 		err = Variant::CallError();
 		cur->fn->_call_self_base(*methodname, cur->instance, argptrs, argc, *dst, err);
 
-		if (unlikely(kl_call_unwinding))
+		if (unlikely(kl_call_unwinding()))
 			goto kl_exit;
 		if (err.error != Variant::CallError::CALL_OK) {
 			err_text = cur->fn->_call_error_text(err, CALL_OF_BASE, 0, methodname, argptrs, argc);
@@ -1823,7 +1882,7 @@ kl_return : {
 		// frame goes after, then the caller's next instruction runs.
 		InlineFrame *f = static_cast<InlineFrame *>(cur);
 		Variant *dst = reinterpret_cast<Variant *>(f->call_dst_bits);
-		if (likely(!(f->call_dst_bits & 1) && dst->get_type() <= Variant::REAL && !kl_call_unwinding)) {
+		if (likely(!(f->call_dst_bits & 1) && dst->get_type() <= Variant::REAL && !kl_call_unwinding())) {
 			// A null, bool or number is copied in the shape it was most
 			// likely stored in (its tag, then two words), over a value
 			// that owns nothing; the callee's slot it came from needs
@@ -1838,10 +1897,11 @@ kl_return : {
 				f->caller->slots_may_own = true;
 			}
 			pc = f->call_next;
+			KL_NEXT_HANDLER(f); // read before the frame goes
 			cur = f->caller;
 			f->leave_landed();
 			KL_LOAD_FUNCTION();
-			KL_DISPATCH();
+			KL_DISPATCH_RETURNED();
 		}
 	}
 	if (from_slot)
@@ -1973,37 +2033,37 @@ kl_return : {
 	KL_OP_PLAIN(KL_RUN_CALL_SELF) {
 		KL_CALL_SELF_BEGIN;
 		KL_CALL_SELF_ARGS;
-		KL_CALL_SELF_END(static_cast<Variant *>(nullptr));
+		KL_CALL_SELF_END(static_cast<Variant *>(nullptr), false);
 	}
 
 	KL_OP_PLAIN(KL_RUN_CALL_SELF_RETURN) {
 		KL_CALL_SELF_BEGIN;
 		KL_CALL_SELF_ARGS;
-		KL_CALL_SELF_END(stack_slot(*args_end));
+		KL_CALL_SELF_END(stack_slot(*args_end), true);
 	}
 
 	KL_OP_PLAIN(KL_RUN_CALL_SELF_1) {
 		KL_CALL_SELF_BEGIN;
 		KL_CALL_SELF_ARG_SLOT;
-		KL_CALL_SELF_END(static_cast<Variant *>(nullptr));
+		KL_CALL_SELF_END(static_cast<Variant *>(nullptr), false);
 	}
 
 	KL_OP_PLAIN(KL_RUN_CALL_SELF_RETURN_1) {
 		KL_CALL_SELF_BEGIN;
 		KL_CALL_SELF_ARG_SLOT;
-		KL_CALL_SELF_END(stack_slot(args[1]));
+		KL_CALL_SELF_END(stack_slot(args[1]), true);
 	}
 
 	KL_OP_PLAIN(KL_RUN_CALL_OTHER) {
 		KL_CALL_OTHER_BEGIN;
 		KL_CALL_OTHER_ARGS;
-		KL_CALL_OTHER_END(static_cast<Variant *>(nullptr));
+		KL_CALL_OTHER_END(static_cast<Variant *>(nullptr), false);
 	}
 
 	KL_OP_PLAIN(KL_RUN_CALL_OTHER_RETURN) {
 		KL_CALL_OTHER_BEGIN;
 		KL_CALL_OTHER_ARGS;
-		KL_CALL_OTHER_END(stack_slot(*args_end));
+		KL_CALL_OTHER_END(stack_slot(*args_end), true);
 	}
 
 kl_call_other_value : {
@@ -2252,10 +2312,10 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 		locked_owner->_lock_call();
 	}
 
-	if (unlikely(kl_call_unwinding))
-		goto kl_exit;
 	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX)) {
-		kl_call_unwinding = true;
+		if (kl_call_unwinding())
+			goto kl_exit;
+		kl_call_unwind();
 		err_text = kl_err_overflow();
 		_report_error(err_text, -1, p_instance, _class, line);
 		goto kl_exit;
@@ -2283,8 +2343,8 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 kl_exit:
 	if (registered && RIVodudaLanguage::get_singleton())
 		RIVodudaLanguage::get_singleton()->exit_function();
-	if (depth_counted && --kl_call_depth == 0)
-		kl_call_unwinding = false;
+	if (depth_counted)
+		kl_call_leave_outer();
 	kl_destroy_slots(stack, stack_live);
 	if (locked_owner)
 		locked_owner->_unlock_call(); // may delete the owner and the instance
