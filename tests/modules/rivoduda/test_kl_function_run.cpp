@@ -1051,6 +1051,90 @@ TEST(KLFunctionRun, CallsOnSelfGiveWhatTheGeneralCallGives) {
 	}
 }
 
+namespace {
+
+// Counts its stops and keeps the last one's text. The calls that began
+// before it came are not on the call stack it reads, so it reads none.
+class KLRunLateDebugger : public ScriptDebugger {
+public:
+	std::string error;
+	int count = 0;
+
+	void debug(ScriptLanguage *p_script, bool p_can_continue) override {
+		(void)p_can_continue;
+		count++;
+		error = p_script->debug_get_error().utf8().get_data();
+	}
+	void send_message(const String &p_message, const Array &p_args) override {
+		(void)p_message;
+		(void)p_args;
+	}
+};
+
+// An object whose "attach" attaches a KLRunLateDebugger with a breakpoint
+// at line of source, as a debugger may come while scripts run.
+class KLRunAttachHook : public Object {
+public:
+	std::unique_ptr<KLRunLateDebugger> debugger;
+	int line = 0;
+	StringName source;
+
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		if (p_method != StringName("attach"))
+			return Object::call(p_method, p_args, p_argcount, r_error);
+		r_error.error = Variant::CallError::CALL_OK;
+		debugger.reset(new KLRunLateDebugger);
+		debugger->insert_breakpoint(line, source);
+		return Variant();
+	}
+};
+
+} // namespace
+
+// A debugger that attaches at the bottom of a recursion run in the
+// caller's loop stops at a breakpoint on the line each caller runs after
+// its call returns, once per level, and the result is as without it.
+TEST(KLFunctionRun, ADebuggerAttachedInARecursionStopsAsItsCallsReturn) {
+	const std::string code = "extends Reference\n"
+							 "var hook\n"
+							 "func down(n):\n"
+							 "\tif n == 0:\n"
+							 "\t\thook.attach()\n"
+							 "\t\treturn 0\n"
+							 "\tvar r = down(n - 1)\n"
+							 "\treturn r + 1\n"; // 8: the breakpoint
+	kl_lang_test::MainThreadSetter::make_caller_main();
+	KLRunWorld world;
+	// Breakpoints name the resource path of the script.
+	Ref<RIVoduda> s = Ref<RIVoduda>(memnew(RIVoduda));
+	s->set_path("res://attach.kl");
+	s->set_script_path("res://attach.kl");
+	s->set_source_code(String::utf8(code.c_str()));
+	ASSERT_EQ(s->reload(), OK);
+	Ref<Reference> o = Ref<Reference>(memnew(Reference));
+	o->set_script(s.get_ref_ptr());
+	KLRunAttachHook *hook = memnew(KLRunAttachHook);
+	hook->line = 8;
+	hook->source = StringName("res://attach.kl");
+	o->set("hook", Variant(static_cast<Object *>(hook)));
+	for (const int depth : { 5, 200 }) {
+		SCOPED_TRACE(depth);
+		OutputCapture capture;
+		const Variant arg = depth;
+		const Variant *args[] = { &arg };
+		Variant::CallError err;
+		const Variant got = o->call(StringName("down"), args, 1, err);
+		EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+		EXPECT_EQ(kl_run_text(got), std::to_string(depth));
+		ASSERT_TRUE(hook->debugger);
+		EXPECT_EQ(hook->debugger->count, depth);
+		EXPECT_EQ(hook->debugger->error, "Breakpoint");
+		EXPECT_EQ(capture.take(), "");
+		hook->debugger.reset();
+	}
+	memdelete(hook);
+}
+
 // Calls on another object held in a stack slot (a parameter, a local, a
 // temporary) run in the caller's loop when no debugger is attached and
 // through the general call when one is: both give the same results, the
