@@ -1051,6 +1051,52 @@ TEST(KLFunctionRun, CallsOnSelfGiveWhatTheGeneralCallGives) {
 	}
 }
 
+// The call-depth limit counts the call from outside as the first: 1024
+// nested calls run, the 1025th is refused with one report, naming the
+// refused call's function line, and the limit is where it was once the
+// overflow is over, by either way of calling (a call on self in the
+// caller's loop, one through a local that holds self, the general way).
+TEST(KLFunctionRun, TheDepthLimitStaysAtItsCallAfterAnOverflow) {
+	const std::string code = "extends Reference\n"
+							 "func down(n):\n" // 2: the line a refused call names
+							 "\tif n == 1:\n"
+							 "\t\treturn 1\n"
+							 "\treturn down(n - 1) + 1\n"
+							 "func through(n):\n"
+							 "\tif n == 1:\n"
+							 "\t\treturn 1\n"
+							 "\tvar me = self\n"
+							 "\treturn me.through(n - 1) + 1\n"
+							 "func general(n):\n"
+							 "\tif n == 1:\n"
+							 "\t\treturn 1\n"
+							 "\treturn call(\"general\", n - 1) + 1\n";
+	const char *const overflow = "Stack overflow: more than 1024 nested script calls (infinite recursion?).";
+	KLRunWorld world;
+	Ref<Reference> o = kl_run_object(code, "res://depth.kl");
+	struct Row {
+		int depth;
+		const char *expected;
+	};
+	const Row rows[] = { { 1024, "1024" }, { 1025, "" }, { 1024, "1024" }, { 3, "3" } };
+	const struct {
+		const char *fn;
+		int line;
+	} ways[] = { { "down", 2 }, { "through", 6 }, { "general", 11 } };
+	for (const auto &way : ways) {
+		for (const Row &r : rows) {
+			SCOPED_TRACE(std::string(way.fn) + "(" + std::to_string(r.depth) + ")");
+			OutputCapture capture;
+			const Variant arg = r.depth;
+			const Variant *args[] = { &arg };
+			Variant::CallError err;
+			const Variant got = o->call(StringName(way.fn), args, 1, err);
+			EXPECT_EQ(kl_run_text(got), r.expected);
+			EXPECT_EQ(capture.take(), *r.expected ? "" : error_report(way.fn, "res://depth.kl", way.line, overflow));
+		}
+	}
+}
+
 namespace {
 
 // Counts its stops and keeps the last one's text. The calls that began
