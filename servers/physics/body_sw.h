@@ -41,6 +41,10 @@ private:
 	PhysicsServer::BodyMode mode = PhysicsServer::BODY_MODE_RIGID;
 	BodySW *island_next = nullptr;
 	BodySW *island_list_next = nullptr;
+	// The body's place among the solver rows' bodies of the island with
+	// this stamp (BodyPairSW::Rows).
+	uint64_t row_stamp = 0;
+	uint32_t row_slot = 0;
 
 	Vector3 biased_linear_velocity;
 	Vector3 biased_angular_velocity;
@@ -160,6 +164,12 @@ public:
 	void set_idle_pair(const ConstraintSW *p_pair, bool p_idle) { island_links.set_idle_pair(p_pair, p_idle); }
 	/// The serial of the link the island walk of this step is at in the
 	/// body's list: every link up to it has been taken (see StepSW).
+	uint64_t get_row_stamp() const { return row_stamp; }
+	uint32_t get_row_slot() const { return row_slot; }
+	void set_row_slot(uint64_t p_stamp, uint32_t p_slot) {
+		row_stamp = p_stamp;
+		row_slot = p_slot;
+	}
 	uint64_t get_island_walk_serial() const { return island_walk_serial; }
 	void set_island_walk_serial(uint64_t p_serial) { island_walk_serial = p_serial; }
 	/// Asks the cache for what the island walk reads of the body (its mark,
