@@ -190,6 +190,12 @@ public:
 	}
 	/// The same for what a contact setup reads first of the body: its
 	/// shapes, transform, layers and mode, on its first four lines.
+	/// The transform and the sphere kept, which the walk's test of two balls
+	/// plainly apart reads; a hint only.
+	void prefetch_apart_test() const {
+		__builtin_prefetch(&get_transform());
+		__builtin_prefetch(&single_sphere_centre);
+	}
 	void prefetch_setup_state() const {
 		for (int i = 0; i < 4; i++)
 			__builtin_prefetch(reinterpret_cast<const char *>(this) + i * 64);

@@ -55,8 +55,12 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island) {
 		if (BodySW *n = link.other) {
 			// The body of a link a little further down is read soon.
 			if (f->link + 2 < links.size()) {
-				if (const BodySW *ahead = links[f->link + 2].other)
+				const BodySW::IslandLinkList::Link &later = links[f->link + 2];
+				if (const BodySW *ahead = later.other) {
 					ahead->prefetch_island();
+					if (later.idle_pair)
+						ahead->prefetch_apart_test();
+				}
 			}
 			f->link++;
 			f->body->set_island_walk_serial(link.serial);
