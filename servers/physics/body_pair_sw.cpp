@@ -17,6 +17,15 @@ static const double BODY_PAIR_MIN_VELOCITY = 0.0001;
 static const double BODY_PAIR_MIN_IMPULSE = 1e-05;
 static const real_t BODY_PAIR_DEFAULT_BIAS = 0.3;
 
+float BodyPairSW::float_at_or_below(double p_limit) {
+	float f = float(p_limit);
+	return double(f) > p_limit ? std::nextafter(f, -INFINITY) : f;
+}
+
+// The solver's tests compare in single precision with the same answers.
+static const float BODY_PAIR_MIN_VELOCITY_F = BodyPairSW::float_at_or_below(BODY_PAIR_MIN_VELOCITY);
+static const float BODY_PAIR_MIN_IMPULSE_F = BodyPairSW::float_at_or_below(BODY_PAIR_MIN_IMPULSE);
+
 // The solver's inner functions call the small vector and body operations
 // (cross, dot, xform, apply_impulse) for every point of every pass; the
 // compiler left them as calls in these large bodies. Inlined they do the
@@ -388,7 +397,7 @@ static inline void body_pair_solve_point(Point &c, Body *A, Body *B, real_t fric
 	// Bias: the biased velocities only.
 	Vector3 dbv = B->get_biased_linear_velocity() + B->get_biased_angular_velocity().cross(c.rB) - A->get_biased_linear_velocity() - A->get_biased_angular_velocity().cross(c.rA);
 	real_t vbn = dbv.dot(c.normal);
-	if (Math::abs(c.bias - vbn) > BODY_PAIR_MIN_VELOCITY) {
+	if (Math::abs(c.bias - vbn) > BODY_PAIR_MIN_VELOCITY_F) {
 		real_t jbn = (c.bias - vbn) * c.mass_normal;
 		real_t jbnOld = c.acc_bias_impulse;
 		c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
@@ -403,7 +412,7 @@ static inline void body_pair_solve_point(Point &c, Body *A, Body *B, real_t fric
 	Vector3 crB = B->get_angular_velocity().cross(c.rB);
 	Vector3 dv = B->get_linear_velocity() + crB - A->get_linear_velocity() - crA;
 	real_t vn = dv.dot(c.normal);
-	if (Math::abs(vn) > BODY_PAIR_MIN_VELOCITY) {
+	if (Math::abs(vn) > BODY_PAIR_MIN_VELOCITY_F) {
 		real_t jn = -(c.bounce + vn) * c.mass_normal;
 		real_t jnOld = c.acc_normal_impulse;
 		c.acc_normal_impulse = MAX(jnOld + jn, 0.0f);
@@ -419,7 +428,7 @@ static inline void body_pair_solve_point(Point &c, Body *A, Body *B, real_t fric
 	Vector3 dtv = lvB - lvA;
 	Vector3 tv = dtv - c.normal * dtv.dot(c.normal);
 	real_t tvl = body_pair_length(tv);
-	if (tvl > BODY_PAIR_MIN_VELOCITY) {
+	if (tvl > BODY_PAIR_MIN_VELOCITY_F) {
 		tv /= tvl;
 		Vector3 temp1 = A->get_inv_inertia_tensor().xform(c.rA.cross(tv));
 		Vector3 temp2 = B->get_inv_inertia_tensor().xform(c.rB.cross(tv));
@@ -430,7 +439,7 @@ static inline void body_pair_solve_point(Point &c, Body *A, Body *B, real_t fric
 
 		real_t fi_len = body_pair_length(c.acc_tangent_impulse);
 		real_t jtMax = c.acc_normal_impulse * friction;
-		if (fi_len > BODY_PAIR_MIN_IMPULSE && fi_len > jtMax)
+		if (fi_len > BODY_PAIR_MIN_IMPULSE_F && fi_len > jtMax)
 			c.acc_tangent_impulse *= jtMax / fi_len;
 
 		jt = c.acc_tangent_impulse - jtOld;

@@ -85,6 +85,9 @@ public:
 	/// change nothing, and the island walk leaves its setup out.
 	static bool single_spheres_plainly_apart(const BodySW *p_A, const BodySW *p_B);
 	void solve(float p_step) override;
+	/// The largest float at or below p_limit: a float is above p_limit
+	/// (taken in double) exactly when it is above this one, NaN included.
+	static float float_at_or_below(double p_limit);
 
 	int get_contact_count() const { return contact_count; }
 

@@ -8,6 +8,7 @@
 #include "servers/physics/area_sw.h"
 #include "servers/physics/body_pair_sw.h"
 
+#include <cmath>
 #include <vector>
 
 // Two bodies at the origin (so the pair frame, and each body's frame, is
@@ -164,5 +165,29 @@ TEST_F(PhysicsServerSWTest, ABodyKeepsItsOneSphereCurrentForTheIslandWalksApartT
 		while (b.get_shape_count())
 			b.remove_shape(0);
 		a.remove_shape(0);
+	}
+}
+
+TEST(BodyPairSWThresholds, AFloatIsAboveTheSingleLimitExactlyWhenAboveTheDoubleOne) {
+	// The solver's tests against its double limits compare floats with the
+	// limits' single counterparts: every float a few steps either side of
+	// each limit, and the odd ones, must get the same answer.
+	const double limits[] = { 0.0001, 1e-05, 0.5, 1.0 / 3.0, 0.1, 1e-30 };
+	for (double limit : limits) {
+		SCOPED_TRACE(limit);
+		float single = BodyPairSW::float_at_or_below(limit);
+		EXPECT_LE(double(single), limit);
+		std::vector<float> values = { 0.0f, -0.0f, -float(limit), INFINITY, -INFINITY, NAN, 1e30f };
+		float at = float(limit);
+		for (int i = 0; i < 4; i++)
+			at = std::nextafter(at, -INFINITY);
+		for (int i = 0; i < 9; i++) {
+			values.push_back(at);
+			at = std::nextafter(at, INFINITY);
+		}
+		for (float v : values) {
+			SCOPED_TRACE(v);
+			EXPECT_EQ(v > single, double(v) > limit);
+		}
 	}
 }
