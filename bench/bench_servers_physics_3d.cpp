@@ -80,6 +80,26 @@
 // Every body's transform and velocities at the end stayed the same bits.
 // The spheres' ratio moves with the machine's load more than the others':
 // 1.00 to 1.10 after and 1.28 to 1.48 before, in runs at other loads.
+// Then (median of 5 runs taken in turn, old then new, load 8-15, each
+// ratio to Bullet of the same run, the spheres' range of ratios after it):
+// before, the above; after, an island of contact pairs alone solving its
+// passes on flat rows (each active point's solver data and its bodies'
+// places) over a compact copy of its bodies' velocities, a body of one
+// sphere keeping the sphere's radius and centre for the island walk's
+// apart test (asked for a link ahead), a pair of two spheres calling the
+// sphere pair function without the dispatch by kind, and the solve's
+// limits compared in single precision:
+//   scene    before ms (ratio)          after ms (ratio)
+//   Pile     30.8 (0.90)                28.9 (0.87)
+//   Tower    0.128 (2.56)               0.129 (2.58)
+//   Pyramid  0.304 (0.41)               0.293 (0.39)
+//   Spheres  5.56 (1.03, 0.89-1.11)     5.15 (0.94, 0.87-0.95)
+//   Pen      4.32 (0.64)                4.04 (0.57)
+// Every body's transform and velocities at the end stayed the same bits.
+// The solve is now 36 % of the spheres' step and 55 % of the tower's: a
+// point's pass is a chain of dependent operations (two square roots and
+// three divisions among them), and the tower's 80 points all share bodies,
+// so each waits on the one before; the layout does not shorten that chain.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

@@ -8,6 +8,7 @@
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/space_sw.h"
 
+#include <atomic>
 #include <cmath>
 
 // Corrections at or below this speed apply nothing in a pass.
@@ -15,6 +16,15 @@ static const double BODY_PAIR_MIN_VELOCITY = 0.0001;
 // A friction total at or below this length is never rescaled.
 static const double BODY_PAIR_MIN_IMPULSE = 1e-05;
 static const real_t BODY_PAIR_DEFAULT_BIAS = 0.3;
+
+float BodyPairSW::float_at_or_below(double p_limit) {
+	float f = float(p_limit);
+	return double(f) > p_limit ? std::nextafter(f, -INFINITY) : f;
+}
+
+// The solver's tests compare in single precision with the same answers.
+static const float BODY_PAIR_MIN_VELOCITY_F = BodyPairSW::float_at_or_below(BODY_PAIR_MIN_VELOCITY);
+static const float BODY_PAIR_MIN_IMPULSE_F = BodyPairSW::float_at_or_below(BODY_PAIR_MIN_IMPULSE);
 
 // The solver's inner functions call the small vector and body operations
 // (cross, dot, xform, apply_impulse) for every point of every pass; the
@@ -224,29 +234,34 @@ static bool body_pair_immovable(const BodySW *p_body) {
 // pair frame as the narrow phase takes it. Most pairs of a heap of balls
 // are such, and for them every filter and the narrow phase answer alike:
 // nothing touches, and nothing else is changed.
-static bool body_pair_spheres_plainly_apart(const BodySW *p_A, int p_shape_A, const BodySW *p_B, int p_shape_B) {
-	const ShapeSW *shape_A = p_A->get_shape(p_shape_A);
-	const ShapeSW *shape_B = p_B->get_shape(p_shape_B);
-	if (shape_A->get_type() != PhysicsServer::SHAPE_SPHERE || shape_B->get_type() != PhysicsServer::SHAPE_SPHERE)
-		return false;
-	const Transform &xform_A = p_A->get_transform();
-	const Transform &xform_B = p_B->get_transform();
-	const Vector3 &local_A = p_A->get_shape_transform(p_shape_A).origin;
-	const Vector3 &local_B = p_B->get_shape_transform(p_shape_B).origin;
+static inline bool body_pair_balls_plainly_apart(const Transform &xform_A, const Vector3 &local_A, real_t radius_A, const Transform &xform_B, const Vector3 &local_B, real_t radius_B) {
 	Vector3 offset = xform_B.origin - xform_A.origin;
 	Vector3 centre_A = xform_A.basis.xform(local_A);
 	Vector3 centre_B = xform_B.basis.xform(local_B) + offset;
 	// The rounding grows with the lengths the centres are made of.
 	Vector3 made_of = offset.abs() + local_A.abs() + local_B.abs();
 	real_t slack = real_t(1e-5) * (made_of.x + made_of.y + made_of.z);
-	real_t reach = static_cast<const SphereShapeSW *>(shape_A)->get_radius() + static_cast<const SphereShapeSW *>(shape_B)->get_radius();
+	real_t reach = radius_A + radius_B;
 	real_t apart = reach * real_t(1.005) + slack;
 	return centre_A.distance_squared_to(centre_B) > apart * apart;
 }
 
+static bool body_pair_spheres_plainly_apart(const BodySW *p_A, int p_shape_A, const BodySW *p_B, int p_shape_B) {
+	const ShapeSW *shape_A = p_A->get_shape(p_shape_A);
+	const ShapeSW *shape_B = p_B->get_shape(p_shape_B);
+	if (shape_A->get_type() != PhysicsServer::SHAPE_SPHERE || shape_B->get_type() != PhysicsServer::SHAPE_SPHERE)
+		return false;
+	return body_pair_balls_plainly_apart(p_A->get_transform(), p_A->get_shape_transform(p_shape_A).origin, static_cast<const SphereShapeSW *>(shape_A)->get_radius(),
+			p_B->get_transform(), p_B->get_shape_transform(p_shape_B).origin, static_cast<const SphereShapeSW *>(shape_B)->get_radius());
+}
+
+// The same of two bodies of one sphere each, from what each body keeps of
+// its sphere: the walk asks it of most pairs of a heap of balls.
 bool BodyPairSW::single_spheres_plainly_apart(const BodySW *p_A, const BodySW *p_B) {
-	return p_A->get_shape_count() == 1 && p_B->get_shape_count() == 1 && !p_A->is_continuous_collision_detection_enabled() &&
-			!p_B->is_continuous_collision_detection_enabled() && body_pair_spheres_plainly_apart(p_A, 0, p_B, 0);
+	return p_A->is_single_sphere() && p_B->is_single_sphere() && !p_A->is_continuous_collision_detection_enabled() &&
+			!p_B->is_continuous_collision_detection_enabled() &&
+			body_pair_balls_plainly_apart(p_A->get_transform(), p_A->get_single_sphere_centre(), p_A->get_single_sphere_radius(),
+					p_B->get_transform(), p_B->get_single_sphere_centre(), p_B->get_single_sphere_radius());
 }
 
 bool BodyPairSW::setup(float p_step) {
@@ -288,9 +303,9 @@ bool BodyPairSW::_setup(float p_step) {
 
 	// Most pairs of a heap of balls are boxes that meet around balls that
 	// do not: the line of centres tells, without the general dispatch.
-	if (shape_A_ptr->get_type() == PhysicsServer::SHAPE_SPHERE && shape_B_ptr->get_type() == PhysicsServer::SHAPE_SPHERE &&
-			sat_spheres_apart(shape_A_ptr, xform_A, shape_B_ptr, xform_B))
-		collided = false;
+	if (shape_A_ptr->get_type() == PhysicsServer::SHAPE_SPHERE && shape_B_ptr->get_type() == PhysicsServer::SHAPE_SPHERE)
+		collided = !sat_spheres_apart(shape_A_ptr, xform_A, shape_B_ptr, xform_B) &&
+				sat_sphere_pair_penetration(shape_A_ptr, xform_A, shape_B_ptr, xform_B, _contact_added_callback, this, &sep_axis);
 	else
 		collided = CollisionSolverSW::solve_static(shape_A_ptr, xform_A, shape_B_ptr, xform_B, _contact_added_callback, this, &sep_axis, 0, 0);
 
@@ -374,6 +389,66 @@ bool BodyPairSW::_setup(float p_step) {
 
 // ---- solve ------------------------------------------------------------------
 
+// One point's pass: the bias, normal and friction impulses. The pair's own
+// solve runs it on the bodies, the rows on their copies of the bodies'
+// velocities (Rows::Body): the same code, so the same arithmetic.
+template <class Body, class Point>
+static inline void body_pair_solve_point(Point &c, Body *A, Body *B, real_t friction) {
+	// Bias: the biased velocities only.
+	Vector3 dbv = B->get_biased_linear_velocity() + B->get_biased_angular_velocity().cross(c.rB) - A->get_biased_linear_velocity() - A->get_biased_angular_velocity().cross(c.rA);
+	real_t vbn = dbv.dot(c.normal);
+	if (Math::abs(c.bias - vbn) > BODY_PAIR_MIN_VELOCITY_F) {
+		real_t jbn = (c.bias - vbn) * c.mass_normal;
+		real_t jbnOld = c.acc_bias_impulse;
+		c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
+		Vector3 jb = c.normal * (c.acc_bias_impulse - jbnOld);
+		A->apply_bias_impulse(c.rA, -jb);
+		B->apply_bias_impulse(c.rB, jb);
+		c.active = true;
+	}
+
+	// Normal.
+	Vector3 crA = A->get_angular_velocity().cross(c.rA);
+	Vector3 crB = B->get_angular_velocity().cross(c.rB);
+	Vector3 dv = B->get_linear_velocity() + crB - A->get_linear_velocity() - crA;
+	real_t vn = dv.dot(c.normal);
+	if (Math::abs(vn) > BODY_PAIR_MIN_VELOCITY_F) {
+		real_t jn = -(c.bounce + vn) * c.mass_normal;
+		real_t jnOld = c.acc_normal_impulse;
+		c.acc_normal_impulse = MAX(jnOld + jn, 0.0f);
+		Vector3 j = c.normal * (c.acc_normal_impulse - jnOld);
+		A->apply_impulse(c.rA, -j);
+		B->apply_impulse(c.rB, j);
+		c.active = true;
+	}
+
+	// Friction, within the cone of the accumulated normal impulse.
+	Vector3 lvA = A->get_linear_velocity() + A->get_angular_velocity().cross(c.rA);
+	Vector3 lvB = B->get_linear_velocity() + B->get_angular_velocity().cross(c.rB);
+	Vector3 dtv = lvB - lvA;
+	Vector3 tv = dtv - c.normal * dtv.dot(c.normal);
+	real_t tvl = body_pair_length(tv);
+	if (tvl > BODY_PAIR_MIN_VELOCITY_F) {
+		tv /= tvl;
+		Vector3 temp1 = A->get_inv_inertia_tensor().xform(c.rA.cross(tv));
+		Vector3 temp2 = B->get_inv_inertia_tensor().xform(c.rB.cross(tv));
+		real_t t = -tvl / (A->get_inv_mass() + B->get_inv_mass() + tv.dot(temp1.cross(c.rA) + temp2.cross(c.rB)));
+		Vector3 jt = tv * t;
+		Vector3 jtOld = c.acc_tangent_impulse;
+		c.acc_tangent_impulse += jt;
+
+		real_t fi_len = body_pair_length(c.acc_tangent_impulse);
+		real_t jtMax = c.acc_normal_impulse * friction;
+		if (fi_len > BODY_PAIR_MIN_IMPULSE_F && fi_len > jtMax)
+			c.acc_tangent_impulse *= jtMax / fi_len;
+
+		jt = c.acc_tangent_impulse - jtOld;
+		A->apply_impulse(c.rA, -jt);
+		B->apply_impulse(c.rB, jt);
+		c.active = true;
+	}
+}
+
 BODY_PAIR_FLATTEN void BodyPairSW::solve(float p_step) {
 	if (!collided)
 		return;
@@ -383,61 +458,113 @@ BODY_PAIR_FLATTEN void BodyPairSW::solve(float p_step) {
 		if (!c.active)
 			continue;
 		c.active = false; // each part that applies an impulse sets it again
+		body_pair_solve_point(c, A, B, A->get_friction() * B->get_friction());
+	}
+}
 
-		// Bias: the biased velocities only.
-		Vector3 dbv = B->get_biased_linear_velocity() + B->get_biased_angular_velocity().cross(c.rB) - A->get_biased_linear_velocity() - A->get_biased_angular_velocity().cross(c.rA);
-		real_t vbn = dbv.dot(c.normal);
-		if (Math::abs(c.bias - vbn) > BODY_PAIR_MIN_VELOCITY) {
-			real_t jbn = (c.bias - vbn) * c.mass_normal;
-			real_t jbnOld = c.acc_bias_impulse;
-			c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
-			Vector3 jb = c.normal * (c.acc_bias_impulse - jbnOld);
-			A->apply_bias_impulse(c.rA, -jb);
-			B->apply_bias_impulse(c.rB, jb);
-			c.active = true;
+// ---- rows -------------------------------------------------------------------
+
+namespace {
+
+// Islands of different steppers never share a stamp.
+std::atomic<uint64_t> body_pair_row_stamps{ 0 };
+
+} // namespace
+
+void BodyPairSW::Rows::clear() {
+	bodies.clear();
+	rows.clear();
+	islands.clear();
+}
+
+void BodyPairSW::Rows::begin_island() {
+	stamp = body_pair_row_stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+	islands.push_back({ rows.size(), bodies.size() });
+}
+
+uint32_t BodyPairSW::Rows::_slot(BodySW *p_body) {
+	if (p_body->get_row_stamp() == stamp)
+		return p_body->get_row_slot();
+	uint32_t slot = uint32_t(bodies.size());
+	p_body->set_row_slot(stamp, slot);
+	Body b;
+	b.body = p_body;
+	bodies.push_back(b);
+	islands.back().bodies_end = bodies.size();
+	return slot;
+}
+
+void BodyPairSW::Rows::add(BodyPairSW *p_pair) {
+	uint32_t a = UINT32_MAX, b = UINT32_MAX;
+	real_t friction = p_pair->A->get_friction() * p_pair->B->get_friction();
+	for (int i = 0; i < p_pair->contact_count; i++) {
+		Contact &c = p_pair->contacts[i];
+		if (!c.active)
+			continue;
+		if (a == UINT32_MAX) {
+			a = _slot(p_pair->A);
+			b = _slot(p_pair->B);
 		}
+		Row r;
+		r.normal = c.normal;
+		r.rA = c.rA;
+		r.rB = c.rB;
+		r.acc_tangent_impulse = c.acc_tangent_impulse;
+		r.acc_normal_impulse = c.acc_normal_impulse;
+		r.acc_bias_impulse = c.acc_bias_impulse;
+		r.mass_normal = c.mass_normal;
+		r.bias = c.bias;
+		r.bounce = c.bounce;
+		r.friction = friction;
+		r.a = a;
+		r.b = b;
+		r.active = true;
+		r.contact = &c;
+		rows.push_back(r);
+	}
+	islands.back().rows_end = rows.size();
+}
 
-		// Normal.
-		Vector3 crA = A->get_angular_velocity().cross(c.rA);
-		Vector3 crB = B->get_angular_velocity().cross(c.rB);
-		Vector3 dv = B->get_linear_velocity() + crB - A->get_linear_velocity() - crA;
-		real_t vn = dv.dot(c.normal);
-		if (Math::abs(vn) > BODY_PAIR_MIN_VELOCITY) {
-			real_t jn = -(c.bounce + vn) * c.mass_normal;
-			real_t jnOld = c.acc_normal_impulse;
-			c.acc_normal_impulse = MAX(jnOld + jn, 0.0f);
-			Vector3 j = c.normal * (c.acc_normal_impulse - jnOld);
-			A->apply_impulse(c.rA, -j);
-			B->apply_impulse(c.rB, j);
-			c.active = true;
+BODY_PAIR_FLATTEN void BodyPairSW::Rows::solve_island(size_t p_island, int p_iterations) {
+	const Island &end = islands[p_island];
+	size_t rows_start = p_island ? islands[p_island - 1].rows_end : 0;
+	size_t bodies_start = p_island ? islands[p_island - 1].bodies_end : 0;
+	// The velocities as they are now: the bodies' setups and the islands
+	// solved before (a static body is in several) have changed them.
+	for (size_t i = bodies_start; i < end.bodies_end; i++) {
+		Body &b = bodies[i];
+		const BodySW *body = b.body;
+		b.biased_linear_velocity = body->get_biased_linear_velocity();
+		b.biased_angular_velocity = body->get_biased_angular_velocity();
+		b.linear_velocity = body->get_linear_velocity();
+		b.angular_velocity = body->get_angular_velocity();
+		b.inv_mass = body->get_inv_mass();
+		b.inv_inertia_tensor = body->get_inv_inertia_tensor();
+	}
+	Body *row_bodies = bodies.data();
+	Row *first = rows.data() + rows_start;
+	Row *last = rows.data() + end.rows_end;
+	for (int pass = 0; pass < p_iterations; pass++) {
+		for (Row *r = first; r < last; r++) {
+			if (!r->active)
+				continue;
+			r->active = false; // each part that applies an impulse sets it again
+			body_pair_solve_point(*r, row_bodies + r->a, row_bodies + r->b, r->friction);
 		}
-
-		// Friction, within the cone of the accumulated normal impulse.
-		real_t friction = A->get_friction() * B->get_friction();
-		Vector3 lvA = A->get_linear_velocity() + A->get_angular_velocity().cross(c.rA);
-		Vector3 lvB = B->get_linear_velocity() + B->get_angular_velocity().cross(c.rB);
-		Vector3 dtv = lvB - lvA;
-		Vector3 tv = dtv - c.normal * dtv.dot(c.normal);
-		real_t tvl = body_pair_length(tv);
-		if (tvl > BODY_PAIR_MIN_VELOCITY) {
-			tv /= tvl;
-			Vector3 temp1 = A->get_inv_inertia_tensor().xform(c.rA.cross(tv));
-			Vector3 temp2 = B->get_inv_inertia_tensor().xform(c.rB.cross(tv));
-			real_t t = -tvl / (A->get_inv_mass() + B->get_inv_mass() + tv.dot(temp1.cross(c.rA) + temp2.cross(c.rB)));
-			Vector3 jt = tv * t;
-			Vector3 jtOld = c.acc_tangent_impulse;
-			c.acc_tangent_impulse += jt;
-
-			real_t fi_len = body_pair_length(c.acc_tangent_impulse);
-			real_t jtMax = c.acc_normal_impulse * friction;
-			if (fi_len > BODY_PAIR_MIN_IMPULSE && fi_len > jtMax)
-				c.acc_tangent_impulse *= jtMax / fi_len;
-
-			jt = c.acc_tangent_impulse - jtOld;
-			A->apply_impulse(c.rA, -jt);
-			B->apply_impulse(c.rB, jt);
-			c.active = true;
-		}
+	}
+	for (Row *r = first; r < last; r++) {
+		Contact &c = *r->contact;
+		c.acc_tangent_impulse = r->acc_tangent_impulse;
+		c.acc_normal_impulse = r->acc_normal_impulse;
+		c.acc_bias_impulse = r->acc_bias_impulse;
+		c.active = r->active;
+	}
+	for (size_t i = bodies_start; i < end.bodies_end; i++) {
+		const Body &b = bodies[i];
+		b.body->set_biased_linear_velocity(b.biased_linear_velocity);
+		b.body->set_biased_angular_velocity(b.biased_angular_velocity);
+		b.body->set_linear_velocity(b.linear_velocity);
+		b.body->set_angular_velocity(b.angular_velocity);
 	}
 }
 
@@ -448,6 +575,7 @@ BodyPairSW::BodyPairSW(BodySW *p_A, int p_shape_A, BodySW *p_B, int p_shape_B) :
 	shape_A = p_shape_A;
 	shape_B = p_shape_B;
 	space = A->get_space();
+	set_contact_pair();
 	A->add_constraint(this, 0);
 	B->add_constraint(this, 1);
 }

@@ -23,6 +23,9 @@
 #include "servers/physics/body_sw.h"
 #include "servers/physics/constraint_sw.h"
 
+#include <cstdint>
+#include <vector>
+
 class BodyPairSW : public ConstraintSW {
 	enum {
 		MAX_CONTACTS = 4
@@ -82,8 +85,84 @@ public:
 	/// change nothing, and the island walk leaves its setup out.
 	static bool single_spheres_plainly_apart(const BodySW *p_A, const BodySW *p_B);
 	void solve(float p_step) override;
+	/// The largest float at or below p_limit: a float is above p_limit
+	/// (taken in double) exactly when it is above this one, NaN included.
+	static float float_at_or_below(double p_limit);
 
 	int get_contact_count() const { return contact_count; }
+
+	/// The solver passes of an island of contact pairs alone, on flat
+	/// arrays: a row per active point (its solver data and its bodies'
+	/// places) and each body's velocities and inverse mass, copied in
+	/// before the passes and back after them. A pass walks the rows in the
+	/// order the pairs' own solves would take their points and does the
+	/// same arithmetic (the same code), so the bits come out the same.
+	/// Kept by the stepper between steps for its room.
+	class Rows {
+	public:
+		struct Body {
+			Vector3 biased_linear_velocity;
+			Vector3 biased_angular_velocity;
+			Vector3 linear_velocity;
+			Vector3 angular_velocity;
+			real_t inv_mass;
+			Matrix3 inv_inertia_tensor;
+			BodySW *body;
+
+			// What the solve reads and does, as BodySW's.
+			Vector3 get_biased_linear_velocity() const { return biased_linear_velocity; }
+			Vector3 get_biased_angular_velocity() const { return biased_angular_velocity; }
+			Vector3 get_linear_velocity() const { return linear_velocity; }
+			Vector3 get_angular_velocity() const { return angular_velocity; }
+			real_t get_inv_mass() const { return inv_mass; }
+			const Matrix3 &get_inv_inertia_tensor() const { return inv_inertia_tensor; }
+			void apply_impulse(const Vector3 &p_pos, const Vector3 &p_j) {
+				linear_velocity += p_j * inv_mass;
+				angular_velocity += inv_inertia_tensor.xform(p_pos.cross(p_j));
+			}
+			void apply_bias_impulse(const Vector3 &p_pos, const Vector3 &p_j) {
+				biased_linear_velocity += p_j * inv_mass;
+				biased_angular_velocity += inv_inertia_tensor.xform(p_pos.cross(p_j));
+			}
+		};
+		struct Row {
+			Vector3 normal;
+			Vector3 rA, rB;
+			Vector3 acc_tangent_impulse;
+			real_t acc_normal_impulse;
+			real_t acc_bias_impulse;
+			real_t mass_normal;
+			real_t bias;
+			real_t bounce;
+			real_t friction;
+			uint32_t a, b; // in bodies
+			bool active;
+			Contact *contact; // where the impulses go back to
+		};
+
+	private:
+		std::vector<Body> bodies;
+		std::vector<Row> rows;
+		struct Island {
+			size_t rows_end, bodies_end;
+		};
+		std::vector<Island> islands;
+		uint64_t stamp = 0;
+
+		uint32_t _slot(BodySW *p_body);
+
+	public:
+		/// Forgets every island (at the start of a step).
+		void clear();
+		/// Starts the next island; its pairs follow through add.
+		void begin_island();
+		/// Enters the active points of p_pair, set up this step.
+		void add(BodyPairSW *p_pair);
+		/// Runs p_iterations passes over the rows of the island p_island
+		/// (in begin_island order) and hands the results back.
+		void solve_island(size_t p_island, int p_iterations);
+		size_t get_row_count() const { return rows.size(); }
+	};
 	bool is_colliding() const { return collided; }
 
 	BodyPairSW(BodySW *p_A, int p_shape_A, BodySW *p_B, int p_shape_B);

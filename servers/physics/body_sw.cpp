@@ -8,6 +8,7 @@
 #include "core/object.h"
 #include "core/os/memory.h"
 #include "servers/physics/constraint_sw.h"
+#include "servers/physics/shape_sw.h"
 #include "servers/physics/space_sw.h"
 
 PhysicsDirectBodyStateSW *PhysicsDirectBodyStateSW::singleton = nullptr;
@@ -148,6 +149,9 @@ void BodySW::set_mode(PhysicsServer::BodyMode p_mode) {
 }
 
 void BodySW::_shapes_changed() {
+	single_sphere = get_shape_count() == 1 && get_shape(0)->get_type() == PhysicsServer::SHAPE_SPHERE;
+	single_sphere_radius = single_sphere ? static_cast<const SphereShapeSW *>(get_shape(0))->get_radius() : 0;
+	single_sphere_centre = single_sphere ? get_shape_transform(0).origin : Vector3();
 	_update_inertia();
 	wakeup_neighbours();
 }

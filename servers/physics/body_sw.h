@@ -41,6 +41,15 @@ private:
 	PhysicsServer::BodyMode mode = PhysicsServer::BODY_MODE_RIGID;
 	BodySW *island_next = nullptr;
 	BodySW *island_list_next = nullptr;
+	// Of a body of one sphere shape: the sphere's radius and its centre in
+	// the body's frame, kept with the shapes.
+	bool single_sphere = false;
+	real_t single_sphere_radius = 0;
+	Vector3 single_sphere_centre;
+	// The body's place among the solver rows' bodies of the island with
+	// this stamp (BodyPairSW::Rows).
+	uint64_t row_stamp = 0;
+	uint32_t row_slot = 0;
 
 	Vector3 biased_linear_velocity;
 	Vector3 biased_angular_velocity;
@@ -160,6 +169,17 @@ public:
 	void set_idle_pair(const ConstraintSW *p_pair, bool p_idle) { island_links.set_idle_pair(p_pair, p_idle); }
 	/// The serial of the link the island walk of this step is at in the
 	/// body's list: every link up to it has been taken (see StepSW).
+	/// Whether the body has exactly one shape and it is a sphere; its
+	/// radius and centre (the shape's offset) then.
+	bool is_single_sphere() const { return single_sphere; }
+	real_t get_single_sphere_radius() const { return single_sphere_radius; }
+	const Vector3 &get_single_sphere_centre() const { return single_sphere_centre; }
+	uint64_t get_row_stamp() const { return row_stamp; }
+	uint32_t get_row_slot() const { return row_slot; }
+	void set_row_slot(uint64_t p_stamp, uint32_t p_slot) {
+		row_stamp = p_stamp;
+		row_slot = p_slot;
+	}
 	uint64_t get_island_walk_serial() const { return island_walk_serial; }
 	void set_island_walk_serial(uint64_t p_serial) { island_walk_serial = p_serial; }
 	/// Asks the cache for what the island walk reads of the body (its mark,
@@ -170,6 +190,12 @@ public:
 	}
 	/// The same for what a contact setup reads first of the body: its
 	/// shapes, transform, layers and mode, on its first four lines.
+	/// The transform and the sphere kept, which the walk's test of two balls
+	/// plainly apart reads; a hint only.
+	void prefetch_apart_test() const {
+		__builtin_prefetch(&get_transform());
+		__builtin_prefetch(&single_sphere_centre);
+	}
 	void prefetch_setup_state() const {
 		for (int i = 0; i < 4; i++)
 			__builtin_prefetch(reinterpret_cast<const char *>(this) + i * 64);

@@ -1420,6 +1420,18 @@ static const CollisionFunc collision_table_margin[5][5] = SAT3D_TABLE(true);
 // A kind the tables hold whose class matches it: the pair functions cast
 // without looking. The motion shape reports the hull kind but is known only
 // by its support points, and a hull without points has nothing to project.
+// The record a pair function reports through, nothing found yet.
+static inline _CollectorCallback sat_collector(CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis) {
+	_CollectorCallback callback;
+	callback.callback = p_result_callback;
+	callback.swap = p_swap;
+	callback.userdata = p_userdata;
+	callback.collided = false;
+	callback.prev_axis = r_prev_axis;
+	callback.normal = Vector3();
+	return callback;
+}
+
 static bool sat_shape_usable(const ShapeSW *p_shape, PhysicsServer::ShapeType p_type) {
 	if (p_type < PhysicsServer::SHAPE_SPHERE || p_type > PhysicsServer::SHAPE_CONCAVE_POLYGON) {
 		return false;
@@ -1452,13 +1464,7 @@ static bool calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_t
 		return false;
 	}
 
-	_CollectorCallback callback;
-	callback.callback = p_result_callback;
-	callback.swap = p_swap;
-	callback.userdata = p_userdata;
-	callback.collided = false;
-	callback.prev_axis = r_prev_axis;
-	callback.normal = Vector3();
+	_CollectorCallback callback = sat_collector(p_result_callback, p_userdata, p_swap, r_prev_axis);
 
 	const ShapeSW *A = p_shape_A;
 	const ShapeSW *B = p_shape_B;
@@ -1502,4 +1508,12 @@ bool sat_spheres_apart(const ShapeSW *p_shape_A, const Transform &p_transform_A,
 	// axis said, and leaves that axis as it was.
 	sat3d::SeparatorAxisTest<SphereShapeSW, SphereShapeSW, false> separator(static_cast<const SphereShapeSW *>(p_shape_A), p_transform_A, static_cast<const SphereShapeSW *>(p_shape_B), p_transform_B, nullptr);
 	return !separator.test_axis((p_transform_A.origin - p_transform_B.origin).normalized());
+}
+
+bool sat_sphere_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, Vector3 *r_prev_axis) {
+	// As calculate_penetration sets it up for two spheres: no swap, no
+	// margin.
+	_CollectorCallback callback = sat3d::sat_collector(p_result_callback, p_userdata, false, r_prev_axis);
+	sat3d::_collision_sphere_sphere<false>(p_shape_A, p_transform_A, p_shape_B, p_transform_B, &callback, 0, 0);
+	return callback.collided;
 }

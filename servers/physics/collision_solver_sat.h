@@ -53,4 +53,9 @@ bool sat_calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_tran
 /// nothing; the full test decides.
 bool sat_spheres_apart(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B);
 
+/// What CollisionSolverSW::solve_static answers and reports for two spheres
+/// (each of them a sphere kind) with 0 margins, through the sphere pair
+/// function itself without the dispatch by kind.
+bool sat_sphere_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, Vector3 *r_prev_axis);
+
 #endif // VARLO_SERVERS_PHYSICS_COLLISION_SOLVER_SAT_H

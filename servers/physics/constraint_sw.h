@@ -19,6 +19,7 @@ class ConstraintSW : public CreationOrdered {
 	BodySW **_body_ptr;
 	int _body_count;
 	uint16_t solve_lines = 1;
+	bool contact_pair = false; // a BodyPairSW
 	uint64_t island_step = 0;
 	int priority = 1;
 	RID self;
@@ -26,6 +27,7 @@ class ConstraintSW : public CreationOrdered {
 protected:
 	ConstraintSW(BodySW **p_body_ptr = nullptr, int p_body_count = 0) :
 			_body_ptr(p_body_ptr), _body_count(p_body_count) {}
+	void set_contact_pair() { contact_pair = true; }
 
 public:
 	/// The stepper walks a body's constraints in this order, so the solve
@@ -67,6 +69,10 @@ public:
 	/// Asks the cache for them, a pass ahead of the solve; a hint only.
 	void prefetch_solve() const { prefetch_lines(solve_lines); }
 	int get_solve_lines() const { return solve_lines; }
+
+	/// Whether it is a contact pair (BodyPairSW), which the stepper may
+	/// solve through the pair's rows instead of its virtual solve.
+	bool is_contact_pair() const { return contact_pair; }
 
 	BodySW **get_body_ptr() const { return _body_ptr; }
 	int get_body_count() const { return _body_count; }

@@ -55,8 +55,12 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island) {
 		if (BodySW *n = link.other) {
 			// The body of a link a little further down is read soon.
 			if (f->link + 2 < links.size()) {
-				if (const BodySW *ahead = links[f->link + 2].other)
+				const BodySW::IslandLinkList::Link &later = links[f->link + 2];
+				if (const BodySW *ahead = later.other) {
 					ahead->prefetch_island();
+					if (later.idle_pair)
+						ahead->prefetch_apart_test();
+				}
 			}
 			f->link++;
 			f->body->set_island_walk_serial(link.serial);
@@ -123,6 +127,8 @@ void StepSW::_setup_island(size_t p_start, size_t p_end, float p_delta) {
 	// setup reads the head alone.
 	ConstraintSW *const *run = taken.data();
 	const size_t ahead = 3;
+	bool only_pairs = true;
+	pair_rows.begin_island();
 	for (size_t k = p_end; k > p_start && k + 3 * ahead > p_end;)
 		run[--k]->prefetch_lines(3); // those the loop asks for no more
 	for (size_t k = p_end; k > p_start;) {
@@ -145,10 +151,18 @@ void StepSW::_setup_island(size_t p_start, size_t p_end, float p_delta) {
 			}
 		}
 		ConstraintSW *c = run[k];
-		if (c->setup(p_delta))
+		if (c->setup(p_delta)) {
 			acting.push_back({ c, c->get_solve_lines() });
+			if (!use_rows)
+				continue;
+			if (c->is_contact_pair() && c->get_priority() == 1)
+				pair_rows.add(static_cast<BodyPairSW *>(c));
+			else
+				only_pairs = false;
+		}
 	}
 	acting_ends.push_back(acting.size());
+	pairs_only.push_back(use_rows && only_pairs);
 }
 
 void StepSW::_solve_island(Acting *p_island, size_t p_count, int p_iterations, float p_delta) {
@@ -267,12 +281,21 @@ void StepSW::step(SpaceSW *p_space, float p_delta, int p_iterations) {
 	// Islands are set up and solved last taken first.
 	acting.clear();
 	acting_ends.clear();
+	pair_rows.clear();
+	pairs_only.clear();
 	for (size_t i = taken_starts.size(); i > 0; i--)
 		_setup_island(taken_starts[i - 1], i == taken_starts.size() ? taken.size() : taken_starts[i], p_delta);
 
 	for (size_t i = 0, start = 0; i < acting_ends.size(); start = acting_ends[i++]) {
-		if (acting_ends[i] > start)
+		if (acting_ends[i] == start)
+			continue;
+		if (pairs_only[i]) {
+			// Each of its pairs has priority 1: the passes alone.
+			pair_rows.solve_island(i, p_iterations);
+			row_islands++;
+		} else {
 			_solve_island(acting.data() + start, acting_ends[i] - start, p_iterations, p_delta);
+		}
 	}
 
 	for (const SelfList<BodySW> *b = body_list->first(); b;) {

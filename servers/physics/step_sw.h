@@ -13,6 +13,7 @@
 
 #include "core/map.h"
 #include "core/vector.h"
+#include "servers/physics/body_pair_sw.h"
 #include "servers/physics/body_sw.h"
 #include "servers/physics/constraint_sw.h"
 #include "servers/physics/space_sw.h"
@@ -52,6 +53,13 @@ class StepSW {
 	// acting_ends; kept between steps for their room.
 	std::vector<Acting> acting;
 	std::vector<size_t> acting_ends;
+	// The rows of the contact pairs of each island that acts, in the order
+	// of acting_ends, and whether that island acts through contact pairs
+	// alone (then its passes run on the rows).
+	BodyPairSW::Rows pair_rows;
+	std::vector<bool> pairs_only;
+	bool use_rows = true;
+	uint64_t row_islands = 0;
 
 	void _push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth);
 	void _populate_island(BodySW *p_body, BodySW **p_island);
@@ -64,6 +72,11 @@ class StepSW {
 public:
 	void step(SpaceSW *p_space, float p_delta, int p_iterations);
 	uint64_t get_step_count() const { return _step; }
+	/// Whether an island of contact pairs alone is solved on flat rows (the
+	/// default) or through each pair's own solve; the bits are the same.
+	void set_use_rows(bool p_use) { use_rows = p_use; }
+	/// Islands solved on rows so far.
+	uint64_t get_row_island_count() const { return row_islands; }
 
 	StepSW() {}
 };

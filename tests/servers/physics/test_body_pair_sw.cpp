@@ -8,6 +8,7 @@
 #include "servers/physics/area_sw.h"
 #include "servers/physics/body_pair_sw.h"
 
+#include <cmath>
 #include <vector>
 
 // Two bodies at the origin (so the pair frame, and each body's frame, is
@@ -115,4 +116,78 @@ TEST_F(BodyPairSWTest, CopiesOfOnePointMergeAndAFarPointStartsFromNothing) {
 	EXPECT_EQ(on_A(2), body_pair_corners[2]);
 	EXPECT_EQ(normal_impulse(2), 0);
 	EXPECT_EQ(tangent_impulse(2), 0);
+}
+
+TEST_F(PhysicsServerSWTest, ABodyKeepsItsOneSphereCurrentForTheIslandWalksApartTest) {
+	// Two balls of radius 0.5 with centres 1.2 apart along x are plainly
+	// apart; each case changes the second body after its shapes were made,
+	// and the answer follows from what the body is then.
+	struct Row {
+		const char *what;
+		std::function<void(BodySW &, SphereShapeSW &, BoxShapeSW &)> change;
+		bool apart;
+	};
+	const Row rows[] = {
+		{ "as made", [](BodySW &, SphereShapeSW &, BoxShapeSW &) {}, true },
+		{ "moved to touch", [](BodySW &b, SphereShapeSW &, BoxShapeSW &) { b.set_state(PS::BODY_STATE_TRANSFORM, Transform(Matrix3(), Vector3(1, 0, 0))); }, false },
+		{ "its sphere grown", [](BodySW &, SphereShapeSW &s, BoxShapeSW &) { s.set_data(0.75f); }, false },
+		{ "its sphere offset towards the other", [](BodySW &b, SphereShapeSW &, BoxShapeSW &) { b.set_shape_transform(0, Transform(Matrix3(), Vector3(-0.3f, 0, 0))); }, false },
+		{ "offset away, and turned to face the other",
+				[](BodySW &b, SphereShapeSW &, BoxShapeSW &) {
+					b.set_shape_transform(0, Transform(Matrix3(), Vector3(0.3f, 0, 0)));
+					b.set_state(PS::BODY_STATE_TRANSFORM, Transform(Matrix3(Vector3(0, 1, 0), Math_PI), Vector3(1.2f, 0, 0)));
+				},
+				false },
+		{ "a second shape far away", [](BodySW &b, SphereShapeSW &, BoxShapeSW &c) { b.add_shape(&c, Transform(Matrix3(), Vector3(9, 0, 0))); }, false },
+		{ "a second shape, then removed again",
+				[](BodySW &b, SphereShapeSW &, BoxShapeSW &c) {
+					b.add_shape(&c, Transform(Matrix3(), Vector3(9, 0, 0)));
+					b.remove_shape(1);
+				},
+				true },
+		{ "its sphere swapped for a box", [](BodySW &b, SphereShapeSW &, BoxShapeSW &c) { b.set_shape(0, &c); }, false },
+		{ "continuous", [](BodySW &b, SphereShapeSW &, BoxShapeSW &) { b.set_continuous_collision_detection(true); }, false },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		SphereShapeSW ball_a, ball_b;
+		ball_a.set_data(0.5f);
+		ball_b.set_data(0.5f);
+		BoxShapeSW cube;
+		cube.set_data(Vector3(0.1f, 0.1f, 0.1f));
+		BodySW a, b;
+		a.add_shape(&ball_a);
+		b.add_shape(&ball_b);
+		b.set_state(PS::BODY_STATE_TRANSFORM, Transform(Matrix3(), Vector3(1.2f, 0, 0)));
+		row.change(b, ball_b, cube);
+		EXPECT_EQ(BodyPairSW::single_spheres_plainly_apart(&a, &b), row.apart);
+		EXPECT_EQ(BodyPairSW::single_spheres_plainly_apart(&b, &a), row.apart);
+		while (b.get_shape_count())
+			b.remove_shape(0);
+		a.remove_shape(0);
+	}
+}
+
+TEST(BodyPairSWThresholds, AFloatIsAboveTheSingleLimitExactlyWhenAboveTheDoubleOne) {
+	// The solver's tests against its double limits compare floats with the
+	// limits' single counterparts: every float a few steps either side of
+	// each limit, and the odd ones, must get the same answer.
+	const double limits[] = { 0.0001, 1e-05, 0.5, 1.0 / 3.0, 0.1, 1e-30 };
+	for (double limit : limits) {
+		SCOPED_TRACE(limit);
+		float single = BodyPairSW::float_at_or_below(limit);
+		EXPECT_LE(double(single), limit);
+		std::vector<float> values = { 0.0f, -0.0f, -float(limit), INFINITY, -INFINITY, NAN, 1e30f };
+		float at = float(limit);
+		for (int i = 0; i < 4; i++)
+			at = std::nextafter(at, -INFINITY);
+		for (int i = 0; i < 9; i++) {
+			values.push_back(at);
+			at = std::nextafter(at, INFINITY);
+		}
+		for (float v : values) {
+			SCOPED_TRACE(v);
+			EXPECT_EQ(v > single, double(v) > limit);
+		}
+	}
 }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace shape3d_test;
 
 namespace {
@@ -179,4 +181,46 @@ TEST(CollisionSolverSATProperties, SpheresApartOnlyWhenTheFullTestFindsNothing) 
 	EXPECT_GT(apart, 100);
 	EXPECT_GT(touching, 50);
 	EXPECT_GT(near_apart, 20);
+}
+
+// The contact pair's direct call for two spheres answers, reports and
+// leaves the previous axis in the same bits as the general solve.
+TEST(CollisionSolverSATProperties, TheSpherePairCallIsTheGeneralSolveToTheBit) {
+	RandomShapes random(1231);
+	int touching = 0;
+	for (int i = 0; i < 600; i++) {
+		PairCase c = random_pair(random, 0, 0);
+		if (i % 3 == 0) { // a hair from touching, either side
+			real_t ra = static_cast<SphereShapeSW *>(c.a.get())->get_radius();
+			real_t rb = static_cast<SphereShapeSW *>(c.b.get())->get_radius();
+			Vector3 dir = random.vector(1);
+			if (dir.length_squared() < 0.01) {
+				dir = Vector3(1, 0, 0);
+			}
+			c.xb.origin = c.xa.origin + dir.normalized() * (ra + rb) * (1 + random.uniform(-1e-6, 1e-6));
+		}
+		if (i % 7 == 0) {
+			c.xb.origin = c.xa.origin; // the same centre: no line of centres
+		}
+		// No previous axis, a random one, or one from an earlier call.
+		Vector3 previous = i % 3 == 1 ? random.vector(1).normalized() : Vector3();
+		Vector3 axis_general = previous, axis_direct = previous;
+		if (i % 3 == 2) {
+			shape3d_test::solve(c.a.get(), c.xa, c.b.get(), c.xb, nullptr, &axis_general);
+			axis_direct = axis_general;
+		}
+		SCOPED_TRACE(i);
+		shape3d_test::Contacts general, direct;
+		bool found_general = shape3d_test::solve(c.a.get(), c.xa, c.b.get(), c.xb, &general, &axis_general);
+		bool found_direct = sat_sphere_pair_penetration(c.a.get(), c.xa, c.b.get(), c.xb, shape3d_test::Contacts::record, &direct, &axis_direct);
+		ASSERT_EQ(found_direct, found_general);
+		EXPECT_EQ(memcmp(&axis_direct, &axis_general, sizeof(Vector3)), 0);
+		ASSERT_EQ(direct.pairs.size(), general.pairs.size());
+		for (size_t k = 0; k < general.pairs.size(); k++) {
+			EXPECT_EQ(memcmp(&direct.pairs[k].first, &general.pairs[k].first, sizeof(Vector3)), 0);
+			EXPECT_EQ(memcmp(&direct.pairs[k].second, &general.pairs[k].second, sizeof(Vector3)), 0);
+		}
+		touching += found_general;
+	}
+	EXPECT_GT(touching, 100);
 }
