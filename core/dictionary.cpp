@@ -68,7 +68,17 @@ public:
 		return k && uint32_t(*k) < count ? value(uint32_t(*k)) : nullptr;
 	}
 	// Adds key count (its value NIL); false when the memory is not there (reported).
-	bool append();
+	bool append() {
+		if (unlikely((count >> CHUNK_BITS) == chunk_count) && !_add_chunk())
+			return false;
+		new (value(count)) Variant;
+		count++;
+		if (unlikely(order_keys != nullptr))
+			drop_order();
+		else
+			order_count.store(0, std::memory_order_relaxed);
+		return true;
+	}
 	// The key order, made when first asked for after the keys changed.
 	// Null when the memory is not there (reported).
 	const int32_t *order() const;
@@ -96,7 +106,9 @@ public:
 	~_DictionaryDense() { clear(); }
 
 private:
-	Variant **chunks = nullptr; // chunk_count chunks of CHUNK values
+	// chunk_count chunks of room for CHUNK values, of which the first count
+	// (over all chunks) are made: a value is made when its key is added.
+	Variant **chunks = nullptr;
 	uint32_t chunk_count = 0;
 	uint32_t chunk_room = 0; // entries of chunks
 	// The order: keys in key order and each key's place in it, for
@@ -113,6 +125,8 @@ private:
 	static bool _grow_table(Variant **&r_table, uint32_t &r_room, uint32_t p_needed);
 	// Frees a table's r_count chunks and the table.
 	static void _free_table(Variant **&r_table, uint32_t &r_count, uint32_t &r_room);
+	// Adds room for the next CHUNK values (false when out of memory, reported).
+	bool _add_chunk();
 	bool _make_order() const;
 };
 
@@ -173,17 +187,13 @@ bool _DictionaryDense::_grow_table(Variant **&r_table, uint32_t &r_room, uint32_
 	return true;
 }
 
-bool _DictionaryDense::append() {
-	if ((count >> CHUNK_BITS) == chunk_count) {
-		ERR_FAIL_COND_V(count >= uint32_t(INT32_MAX), false);
-		if (!_grow_table(chunks, chunk_room, chunk_count + 1))
-			return false;
-		Variant *chunk = memnew_arr(Variant, CHUNK);
-		ERR_FAIL_COND_V(!chunk, false);
-		chunks[chunk_count++] = chunk;
-	}
-	count++;
-	drop_order();
+bool _DictionaryDense::_add_chunk() {
+	ERR_FAIL_COND_V(count >= uint32_t(INT32_MAX), false);
+	if (!_grow_table(chunks, chunk_room, chunk_count + 1))
+		return false;
+	Variant *chunk = (Variant *)Memory::alloc_static(sizeof(Variant) * CHUNK);
+	ERR_FAIL_COND_V(!chunk, false);
+	chunks[chunk_count++] = chunk;
 	return true;
 }
 
@@ -208,8 +218,14 @@ void _DictionaryDense::_free_table(Variant **&r_table, uint32_t &r_count, uint32
 
 void _DictionaryDense::release_values() {
 	drop_order();
-	_free_table(chunks, chunk_count, chunk_room);
-	count = 0;
+	for (uint32_t k = 0; k < count; k++)
+		value(k)->~Variant();
+	for (uint32_t i = 0; i < chunk_count; i++)
+		Memory::free_static(chunks[i]);
+	if (chunks)
+		memdelete_arr(chunks);
+	chunks = nullptr;
+	chunk_count = chunk_room = count = 0;
 }
 
 void _DictionaryDense::clear() {
@@ -421,6 +437,11 @@ const Variant *Dictionary::getptr(const Variant &p_key) const {
 	return _p->variant_map.getptr(p_key);
 }
 
+const Variant *Dictionary::dense_read(int32_t p_key) const {
+	const _DictionaryDense *dense = _p->dense;
+	return dense && uint32_t(p_key) < dense->count ? dense->value(uint32_t(p_key)) : nullptr;
+}
+
 Variant Dictionary::get_valid(const Variant &p_key) const {
 	const Variant *v = getptr(p_key);
 	if (!v)
@@ -518,6 +539,21 @@ Variant &Dictionary::operator[](const Variant &p_key) {
 		return _p->variant_map[p_key];
 	_p->release_retired_values();
 	return _p->write(p_key);
+}
+
+Variant *Dictionary::dense_write(int32_t p_key) {
+	// Only a shared body has dense storage, and one with keys (count > 0)
+	// has nothing in the map; retired storage (older) wants the general way,
+	// which releases its values first.
+	_DictionaryDense *dense = _p->dense;
+	if (!dense || !dense->count || dense->older)
+		return nullptr;
+	const uint32_t k = uint32_t(p_key);
+	if (k < dense->count)
+		return dense->value(k);
+	if (k != dense->count || !dense->append())
+		return nullptr;
+	return dense->value(k);
 }
 
 Variant *Dictionary::getptr(const Variant &p_key) {
