@@ -67,17 +67,18 @@ public:
 		const int32_t *k = p_key.get_int_ptr();
 		return k && uint32_t(*k) < count ? value(uint32_t(*k)) : nullptr;
 	}
-	// Adds key count (its value NIL); false when the memory is not there (reported).
-	bool append() {
-		if (unlikely((count >> CHUNK_BITS) == chunk_count) && !_add_chunk())
-			return false;
-		new (value(count)) Variant;
+	// Adds key count, its value NIL, and gives that value; null when the
+	// memory is not there (reported).
+	Variant *append() {
+		if (unlikely((count >> CHUNK_BITS) == chunk_count))
+			return _append_in_new_chunk();
+		Variant *v = new (value(count)) Variant;
 		count++;
 		if (unlikely(order_keys != nullptr))
 			drop_order();
 		else
 			order_count.store(0, std::memory_order_relaxed);
-		return true;
+		return v;
 	}
 	// The key order, made when first asked for after the keys changed.
 	// Null when the memory is not there (reported).
@@ -125,8 +126,8 @@ private:
 	static bool _grow_table(Variant **&r_table, uint32_t &r_room, uint32_t p_needed);
 	// Frees a table's r_count chunks and the table.
 	static void _free_table(Variant **&r_table, uint32_t &r_count, uint32_t &r_room);
-	// Adds room for the next CHUNK values (false when out of memory, reported).
-	bool _add_chunk();
+	// append() when the values so far fill their chunks.
+	Variant *_append_in_new_chunk();
 	bool _make_order() const;
 };
 
@@ -187,14 +188,14 @@ bool _DictionaryDense::_grow_table(Variant **&r_table, uint32_t &r_room, uint32_
 	return true;
 }
 
-bool _DictionaryDense::_add_chunk() {
-	ERR_FAIL_COND_V(count >= uint32_t(INT32_MAX), false);
+Variant *_DictionaryDense::_append_in_new_chunk() {
+	ERR_FAIL_COND_V(count >= uint32_t(INT32_MAX), nullptr);
 	if (!_grow_table(chunks, chunk_room, chunk_count + 1))
-		return false;
+		return nullptr;
 	Variant *chunk = (Variant *)Memory::alloc_static(sizeof(Variant) * CHUNK);
-	ERR_FAIL_COND_V(!chunk, false);
+	ERR_FAIL_COND_V(!chunk, nullptr);
 	chunks[chunk_count++] = chunk;
-	return true;
+	return append();
 }
 
 void _DictionaryDense::drop_order() {
@@ -313,8 +314,10 @@ Variant &DictionaryPrivate::write(const Variant &p_key) {
 		if (k && uint32_t(*k) == dense_count()) {
 			if (!dense)
 				dense = memnew(_DictionaryDense); // reported when null: the map takes the key
-			if (dense && dense->append())
-				return *dense->value(uint32_t(*k));
+			if (dense) {
+				if (Variant *v = dense->append())
+					return *v;
+			}
 		}
 	}
 	if (dense_count())
@@ -551,9 +554,7 @@ Variant *Dictionary::dense_write(int32_t p_key) {
 	const uint32_t k = uint32_t(p_key);
 	if (k < dense->count)
 		return dense->value(k);
-	if (k != dense->count || !dense->append())
-		return nullptr;
-	return dense->value(k);
+	return k == dense->count ? dense->append() : nullptr;
 }
 
 Variant *Dictionary::getptr(const Variant &p_key) {
