@@ -70,14 +70,11 @@ public:
 	// Adds key count, its value NIL, and gives that value; null when the
 	// memory is not there (reported).
 	Variant *append() {
-		if (unlikely((count >> CHUNK_BITS) == chunk_count))
-			return _append_in_new_chunk();
+		// Without order_keys there is no order to drop (order_count is 0).
+		if (unlikely((count >> CHUNK_BITS) == chunk_count || order_keys))
+			return _append_slow();
 		Variant *v = new (value(count)) Variant;
 		count++;
-		if (unlikely(order_keys != nullptr))
-			drop_order();
-		else
-			order_count.store(0, std::memory_order_relaxed);
 		return v;
 	}
 	// The key order, made when first asked for after the keys changed.
@@ -126,8 +123,8 @@ private:
 	static bool _grow_table(Variant **&r_table, uint32_t &r_room, uint32_t p_needed);
 	// Frees a table's r_count chunks and the table.
 	static void _free_table(Variant **&r_table, uint32_t &r_count, uint32_t &r_room);
-	// append() when the values so far fill their chunks.
-	Variant *_append_in_new_chunk();
+	// append() when the values so far fill their chunks or an order is made.
+	Variant *_append_slow();
 	bool _make_order() const;
 };
 
@@ -188,14 +185,19 @@ bool _DictionaryDense::_grow_table(Variant **&r_table, uint32_t &r_room, uint32_
 	return true;
 }
 
-Variant *_DictionaryDense::_append_in_new_chunk() {
-	ERR_FAIL_COND_V(count >= uint32_t(INT32_MAX), nullptr);
-	if (!_grow_table(chunks, chunk_room, chunk_count + 1))
-		return nullptr;
-	Variant *chunk = (Variant *)Memory::alloc_static(sizeof(Variant) * CHUNK);
-	ERR_FAIL_COND_V(!chunk, nullptr);
-	chunks[chunk_count++] = chunk;
-	return append();
+Variant *_DictionaryDense::_append_slow() {
+	drop_order();
+	if ((count >> CHUNK_BITS) == chunk_count) {
+		ERR_FAIL_COND_V(count >= uint32_t(INT32_MAX), nullptr);
+		if (!_grow_table(chunks, chunk_room, chunk_count + 1))
+			return nullptr;
+		Variant *chunk = (Variant *)Memory::alloc_static(sizeof(Variant) * CHUNK);
+		ERR_FAIL_COND_V(!chunk, nullptr);
+		chunks[chunk_count++] = chunk;
+	}
+	Variant *v = new (value(count)) Variant;
+	count++;
+	return v;
 }
 
 void _DictionaryDense::drop_order() {
