@@ -67,8 +67,16 @@ public:
 		const int32_t *k = p_key.get_int_ptr();
 		return k && uint32_t(*k) < count ? value(uint32_t(*k)) : nullptr;
 	}
-	// Adds key count (its value NIL); false when the memory is not there (reported).
-	bool append();
+	// Adds key count, its value NIL, and gives that value; null when the
+	// memory is not there (reported).
+	Variant *append() {
+		// Without order_keys there is no order to drop (order_count is 0).
+		if (unlikely((count >> CHUNK_BITS) == chunk_count || order_keys))
+			return _append_slow();
+		Variant *v = new (value(count)) Variant;
+		count++;
+		return v;
+	}
 	// The key order, made when first asked for after the keys changed.
 	// Null when the memory is not there (reported).
 	const int32_t *order() const;
@@ -96,7 +104,9 @@ public:
 	~_DictionaryDense() { clear(); }
 
 private:
-	Variant **chunks = nullptr; // chunk_count chunks of CHUNK values
+	// chunk_count chunks of room for CHUNK values, of which the first count
+	// (over all chunks) are made: a value is made when its key is added.
+	Variant **chunks = nullptr;
 	uint32_t chunk_count = 0;
 	uint32_t chunk_room = 0; // entries of chunks
 	// The order: keys in key order and each key's place in it, for
@@ -113,6 +123,8 @@ private:
 	static bool _grow_table(Variant **&r_table, uint32_t &r_room, uint32_t p_needed);
 	// Frees a table's r_count chunks and the table.
 	static void _free_table(Variant **&r_table, uint32_t &r_count, uint32_t &r_room);
+	// append() when the values so far fill their chunks or an order is made.
+	Variant *_append_slow();
 	bool _make_order() const;
 };
 
@@ -173,18 +185,19 @@ bool _DictionaryDense::_grow_table(Variant **&r_table, uint32_t &r_room, uint32_
 	return true;
 }
 
-bool _DictionaryDense::append() {
+Variant *_DictionaryDense::_append_slow() {
+	drop_order();
 	if ((count >> CHUNK_BITS) == chunk_count) {
-		ERR_FAIL_COND_V(count >= uint32_t(INT32_MAX), false);
+		ERR_FAIL_COND_V(count >= uint32_t(INT32_MAX), nullptr);
 		if (!_grow_table(chunks, chunk_room, chunk_count + 1))
-			return false;
-		Variant *chunk = memnew_arr(Variant, CHUNK);
-		ERR_FAIL_COND_V(!chunk, false);
+			return nullptr;
+		Variant *chunk = (Variant *)Memory::alloc_static(sizeof(Variant) * CHUNK);
+		ERR_FAIL_COND_V(!chunk, nullptr);
 		chunks[chunk_count++] = chunk;
 	}
+	Variant *v = new (value(count)) Variant;
 	count++;
-	drop_order();
-	return true;
+	return v;
 }
 
 void _DictionaryDense::drop_order() {
@@ -208,8 +221,14 @@ void _DictionaryDense::_free_table(Variant **&r_table, uint32_t &r_count, uint32
 
 void _DictionaryDense::release_values() {
 	drop_order();
-	_free_table(chunks, chunk_count, chunk_room);
-	count = 0;
+	for (uint32_t k = 0; k < count; k++)
+		value(k)->~Variant();
+	for (uint32_t i = 0; i < chunk_count; i++)
+		Memory::free_static(chunks[i]);
+	if (chunks)
+		memdelete_arr(chunks);
+	chunks = nullptr;
+	chunk_count = chunk_room = count = 0;
 }
 
 void _DictionaryDense::clear() {
@@ -297,8 +316,10 @@ Variant &DictionaryPrivate::write(const Variant &p_key) {
 		if (k && uint32_t(*k) == dense_count()) {
 			if (!dense)
 				dense = memnew(_DictionaryDense); // reported when null: the map takes the key
-			if (dense && dense->append())
-				return *dense->value(uint32_t(*k));
+			if (dense) {
+				if (Variant *v = dense->append())
+					return *v;
+			}
 		}
 	}
 	if (dense_count())
@@ -421,6 +442,11 @@ const Variant *Dictionary::getptr(const Variant &p_key) const {
 	return _p->variant_map.getptr(p_key);
 }
 
+const Variant *Dictionary::dense_read(int32_t p_key) const {
+	const _DictionaryDense *dense = _p->dense;
+	return dense && uint32_t(p_key) < dense->count ? dense->value(uint32_t(p_key)) : nullptr;
+}
+
 Variant Dictionary::get_valid(const Variant &p_key) const {
 	const Variant *v = getptr(p_key);
 	if (!v)
@@ -518,6 +544,19 @@ Variant &Dictionary::operator[](const Variant &p_key) {
 		return _p->variant_map[p_key];
 	_p->release_retired_values();
 	return _p->write(p_key);
+}
+
+Variant *Dictionary::dense_write(int32_t p_key) {
+	// Only a shared body has dense storage, and one with keys (count > 0)
+	// has nothing in the map; retired storage (older) wants the general way,
+	// which releases its values first.
+	_DictionaryDense *dense = _p->dense;
+	if (!dense || !dense->count || dense->older)
+		return nullptr;
+	const uint32_t k = uint32_t(p_key);
+	if (k < dense->count)
+		return dense->value(k);
+	return k == dense->count ? dense->append() : nullptr;
 }
 
 Variant *Dictionary::getptr(const Variant &p_key) {

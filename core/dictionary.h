@@ -62,6 +62,15 @@ public:
 	/// Writing form: copy-on-write first, then the value of p_key or null.
 	Variant *getptr(const Variant &p_key);
 
+	/// The INT keys' short way, for a body that keeps them dense (see the
+	/// header note): the value of INT key p_key for a writing access, as
+	/// operator[] gives it, when p_key is one of the keys or the next one
+	/// (added as NIL); null when only operator[] can take it.
+	Variant *dense_write(int32_t p_key);
+	/// Reading form: getptr(p_key) for an INT key p_key that the body keeps
+	/// dense; null when only getptr can tell.
+	const Variant *dense_read(int32_t p_key) const;
+
 	/// A copy of the value of p_key, or NIL when absent.
 	Variant get_valid(const Variant &p_key) const;
 

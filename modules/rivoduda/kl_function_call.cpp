@@ -1449,9 +1449,13 @@ kl_operator_run:
 		KL_GET(index, 2);
 		KL_GET(value, 3);
 		// A dictionary's key is written as Variant::set writes it, without
-		// the call.
+		// the call; an INT key of one that keeps its keys dense by the
+		// dense keys' short way.
 		if (!t_checked && dst->get_type() == Variant::DICTIONARY) {
-			(*const_cast<Dictionary *>(dst->get_dictionary_ptr()))[*index] = *value;
+			Dictionary *dict = const_cast<Dictionary *>(dst->get_dictionary_ptr());
+			const int32_t *int_key = index->get_int_ptr();
+			Variant *slot = int_key ? dict->dense_write(*int_key) : nullptr;
+			(slot ? *slot : (*dict)[*index]) = *value;
 			pc += 4;
 			KL_DISPATCH();
 		}
@@ -1473,7 +1477,10 @@ kl_operator_run:
 		// without the call and the copies of its result (an assignment is
 		// safe from a value inside the one the destination gives up).
 		if (!t_checked && src->get_type() == Variant::DICTIONARY) {
-			if (const Variant *v = src->get_dictionary_ptr()->getptr(*index)) {
+			const Dictionary *dict = src->get_dictionary_ptr();
+			const int32_t *int_key = index->get_int_ptr();
+			const Variant *v = int_key ? dict->dense_read(*int_key) : nullptr;
+			if (v || (v = dict->getptr(*index))) {
 				*dst = *v;
 				pc += 4;
 				KL_DISPATCH();

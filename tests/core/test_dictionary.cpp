@@ -541,3 +541,130 @@ TEST(Dictionary, SharedBodyOfKeysZeroToNReleasesAValueWhenItsKeyIsErased) {
 	e[0] = 0; // the next writing access releases the old store first
 	EXPECT_EQ(held->reference_get_count(), 1);
 }
+
+// ---- the INT keys' short way (dense_write, dense_read) ----------------------
+
+namespace {
+
+// d[p_key] = p_value as the script's keyed write makes it: the short way
+// when it takes the key, else operator[].
+void short_way_write(Dictionary &p_dict, const Variant &p_key, const Variant &p_value) {
+	Variant *slot = p_key.get_type() == Variant::INT ? p_dict.dense_write(int(p_key)) : nullptr;
+	(slot ? *slot : p_dict[p_key]) = p_value;
+}
+
+} // namespace
+
+TEST(Dictionary, ShortWayGivesTheDictionaryTheGeneralWayGives) {
+	// Each row: keys written in order (each value: 100 + the step) to one
+	// shared dictionary by the short way and to another by operator[] alone.
+	struct Row {
+		const char *name;
+		std::vector<Variant> keys;
+		bool only_dense_keys; // then the reading way answers for every key
+	};
+	std::vector<Variant> dense, rewrites, negative, sparse, mixed, past_chunk;
+	for (int i = 0; i < 2100; i++)
+		dense.push_back(i);
+	for (int i = 0; i < 40; i++) {
+		rewrites.push_back(i);
+		if (i % 13 == 12)
+			rewrites.push_back(i / 3);
+	}
+	negative = { 0, 1, -1, 2, INT32_MIN, 3 };
+	sparse = { 0, 1, 2, 1 << 20, INT32_MAX, 3, 2000000000 };
+	mixed = { 0, 1, 1.0, 2, String("2"), 3, 0.0, 4 };
+	for (int i = 0; i < 1030; i++)
+		past_chunk.push_back(i);
+	past_chunk.push_back(String("t")); // the turn into the map after a chunk boundary
+	past_chunk.push_back(1030);
+	past_chunk.push_back(5);
+	const Row rows[] = {
+		{ "0..n-1 across chunks", dense, true },
+		{ "present keys rewritten", rewrites, true },
+		{ "negative keys", negative, false },
+		{ "big sparse keys", sparse, false },
+		{ "REAL and String keys beside INTs", mixed, false },
+		{ "a text key past a chunk", past_chunk, false },
+		{ "first key not 0", { 1, 0, 2 }, false },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		Dictionary fast(true), general(true);
+		for (size_t i = 0; i < row.keys.size(); i++) {
+			short_way_write(fast, row.keys[i], int(100 + i));
+			general[row.keys[i]] = int(100 + i);
+		}
+		EXPECT_EQ(fast.size(), general.size());
+		EXPECT_EQ(dict_walk(fast), dict_walk(general));
+		// The reading way agrees with getptr wherever it answers, and answers
+		// for every key (and every absent one) of a dictionary of the keys
+		// 0..n-1.
+		std::vector<int> probes = { -1, 0, 1, 2, 1023, 1024, 1025, 2099, 2100, INT32_MIN, INT32_MAX };
+		for (int probe : probes) {
+			const Variant *v = fast.dense_read(probe);
+			const Variant *g = fast.getptr(probe);
+			if (v) {
+				EXPECT_EQ(v, g) << probe;
+			} else {
+				EXPECT_TRUE(!row.only_dense_keys || !g) << probe;
+			}
+		}
+	}
+}
+
+TEST(Dictionary, ShortWayKeepsSharingAsOperatorIndexDoes) {
+	// A shared body: every holder sees the short way's writes.
+	Dictionary a(true);
+	Dictionary b = a;
+	for (int i = 0; i < 5; i++)
+		short_way_write(b, i, i * 3);
+	EXPECT_TRUE(a == b);
+	EXPECT_EQ(int(a[4]), 12);
+
+	// An unshared body has no dense storage: the short way never takes a key,
+	// and the general write leaves the other holder's body as it was.
+	Dictionary c;
+	c[0] = 1;
+	Dictionary copy = c;
+	EXPECT_EQ(copy.dense_write(0), nullptr);
+	EXPECT_EQ(copy.dense_write(1), nullptr);
+	EXPECT_EQ(copy.dense_read(0), nullptr);
+	short_way_write(copy, 0, 9);
+	short_way_write(copy, 1, 9);
+	EXPECT_EQ(int(c[0]), 1);
+	EXPECT_FALSE(c.has(1));
+	EXPECT_EQ(int(copy[0]), 9);
+	EXPECT_EQ(copy.size(), 2);
+}
+
+TEST(Dictionary, DenseValuesAreReleasedOnceWhereverTheyStand) {
+	// Values in the first, a middle and the last (partly filled) chunk, released
+	// by clear, by the turn into the map and the next write, and by the end of
+	// the body.
+	Ref<Reference> held = memnew(Reference);
+	const int keys[] = { 0, 1023, 1024, 2047, 2048, 2500 };
+	for (int how = 0; how < 3; how++) {
+		SCOPED_TRACE(how);
+		{
+			Dictionary d(true);
+			for (int i = 0; i <= 2500; i++)
+				short_way_write(d, i, 0);
+			for (int k : keys)
+				short_way_write(d, k, held);
+			EXPECT_EQ(held->reference_get_count(), 1 + int(std::size(keys)));
+			if (how == 0) {
+				d.clear();
+				EXPECT_EQ(held->reference_get_count(), 1);
+				short_way_write(d, 0, held); // dense again after the clear
+				EXPECT_EQ(held->reference_get_count(), 2);
+			} else if (how == 1) {
+				d["t"] = 0; // the map takes copies; the old store waits
+				EXPECT_EQ(held->reference_get_count(), 1 + 2 * int(std::size(keys)));
+				short_way_write(d, 7, 0);
+				EXPECT_EQ(held->reference_get_count(), 1 + int(std::size(keys)));
+			}
+		}
+		EXPECT_EQ(held->reference_get_count(), 1);
+	}
+}

@@ -293,6 +293,63 @@ TEST(KLFunctionRun, DictionaryKeysReadAndWrittenInPlaceAsSetAndGetDo) {
 	EXPECT_EQ(capture.take(), error_report("absent", "res://run.kl", 21, "Invalid get index '5' (on base: 'Dictionary')."));
 }
 
+TEST(KLFunctionRun, DictionaryIntKeysGoTheDenseWayWithTheGeneralResult) {
+	KLRunWorld world;
+	Ref<Reference> o = kl_run_object(
+			"extends Reference\n"
+			"func put(d, k, v):\n"
+			"\td[k] = v\n"
+			"func at(d, k):\n"
+			"\treturn d[k]\n");
+	// The keys 0..n-1 (kept dense) past a chunk of the dense storage, then
+	// rewrites, negative and big sparse keys, a REAL key beside the INT of
+	// its value, a text key and INT keys after them.
+	std::vector<Variant> keys;
+	for (int i = 0; i < 1100; i++)
+		keys.push_back(i);
+	const Variant later[] = { 3, 1099, 1100, -1, INT32_MIN, 1 << 20, INT32_MAX, 1.0, 1, String("t"), 1101, 2 };
+	keys.insert(keys.end(), std::begin(later), std::end(later));
+	Dictionary by_script(true), general(true);
+	for (size_t i = 0; i < keys.size(); i++) {
+		o->call("put", by_script, keys[i], int(i));
+		general[keys[i]] = int(i);
+		if (i == 1099 || i + 1 == keys.size()) {
+			SCOPED_TRACE(i);
+			const Array kb = by_script.keys(), kg = general.keys();
+			ASSERT_EQ(kb.size(), kg.size());
+			for (int j = 0; j < kb.size(); j++) {
+				ASSERT_EQ(kb[j].get_type(), kg[j].get_type()) << j;
+				ASSERT_TRUE(kb[j] == kg[j]) << j;
+				ASSERT_EQ(int(o->call("at", by_script, kb[j])), int(general[kg[j]])) << j;
+			}
+		}
+	}
+	EXPECT_EQ(int(o->call("at", by_script, 1.0)), int(general[1.0]));
+	EXPECT_NE(int(o->call("at", by_script, 1.0)), int(general[1]));
+
+	// A dictionary held elsewhere: a shared body takes the write for every
+	// holder; an unshared one is copied first and the caller's is unchanged.
+	Dictionary shared(true);
+	for (int i = 0; i < 3; i++)
+		shared[i] = i;
+	Dictionary holder = shared;
+	o->call("put", shared, 3, 30);
+	o->call("put", shared, 1, 10);
+	EXPECT_EQ(int(holder[3]), 30);
+	EXPECT_EQ(int(holder[1]), 10);
+	Dictionary unshared;
+	unshared[0] = 0;
+	o->call("put", unshared, 0, 5);
+	o->call("put", unshared, 1, 5);
+	EXPECT_EQ(int(unshared[0]), 0);
+	EXPECT_EQ(unshared.size(), 1);
+
+	// An absent key of a dense dictionary fails as the general read does.
+	OutputCapture capture;
+	EXPECT_EQ(o->call("at", shared, 4).get_type(), Variant::NIL);
+	EXPECT_EQ(capture.take(), error_report("at", "res://run.kl", 5, "Invalid get index '4' (on base: 'Dictionary')."));
+}
+
 TEST(KLFunctionRun, ArrayElementsReadInPlaceAsGetDoes) {
 	KLRunWorld world;
 	Ref<Reference> o = kl_run_object(
