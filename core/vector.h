@@ -12,8 +12,8 @@
 //   bytes 4..7   size, 32-bit signed element count
 //   bytes 8..    the elements, `size` of them constructed
 // The block is sized to the next power of two of (size*sizeof(T) + header),
-// computed in 32 bits; there is no capacity field. An empty Vector has no
-// block at all.
+// computed in 32 bits, and has no capacity field (but see below). An empty
+// Vector has no block at all.
 //
 // Element types marked by VectorKeepsCapacity (the code points of String)
 // have a 12-byte header instead: bytes 8..11 hold the capacity, the number
