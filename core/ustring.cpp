@@ -331,6 +331,40 @@ String String::operator+(const String &p_str) const {
 	return res;
 }
 
+// The appends grow a block geometrically, from room for 18 code points on:
+// appending n code points one by one then makes about log2(n / 18) blocks
+// instead of one for each power of two from the first code point on. Sizes
+// are reckoned in what the block costs the C library: the static pool asks
+// for 16 bytes more than the block, and glibc serves that plus its own 8
+// bytes rounded up to 16. A block of 16k - 8 bytes fills its chunk exactly;
+// the chunks double from 112 bytes (an 88-byte block) on, so that those
+// glibc keeps in its per-thread cache (chunks up to 1,040 bytes) come from
+// it, while a 1,024-byte block would not (1,056 bytes). Blocks built at
+// their exact size (copies, literals, decodes) keep the power-of-two rule.
+static uint32_t _append_block_bytes(int p_slots, int p_room) {
+	const uint64_t LIBRARY_OVERHEAD = 16 + 8;
+	const uint64_t FIRST_CHUNK = 112;
+	const uint64_t header = 12; // Vector's header with its capacity field
+	const uint64_t needed = header + (uint64_t)p_slots * sizeof(CharType);
+	const uint64_t current = p_room > 0 ? header + (uint64_t)p_room * sizeof(CharType) : 0;
+	uint64_t chunk = current ? 2 * ((current + LIBRARY_OVERHEAD + 15) & ~(uint64_t)15) : FIRST_CHUNK;
+	chunk = MAX(chunk, (needed + LIBRARY_OVERHEAD + 15) & ~(uint64_t)15);
+	chunk = MAX(chunk, FIRST_CHUNK);
+	const uint64_t bytes = chunk - LIBRARY_OVERHEAD;
+	// Never past Vector's largest block; a text too large even for that
+	// asks for its exact size, which the growth reports.
+	const uint64_t MAX_BYTES = 0x80000000u;
+	if (bytes <= MAX_BYTES)
+		return (uint32_t)bytes;
+	return (uint32_t)(needed <= MAX_BYTES ? MAX_BYTES : MIN(needed, (uint64_t)0xffffffffu));
+}
+
+CharType *String::_append_grow(int p_count) {
+	const int n = size();
+	ERR_FAIL_COND_V(p_count <= 0 || p_count > 0x7fffffff - n, nullptr);
+	return _grow_out_of_place(p_count, _append_block_bytes(n + p_count, _capacity()));
+}
+
 String &String::_append_slow(const String &p_str) {
 	if (empty()) {
 		*this = p_str;
@@ -343,7 +377,7 @@ String &String::_append_slow(const String &p_str) {
 	// old text in front (p_str then reads it from the new block), and source
 	// [0, lb) and target [la, la + lb) do not overlap. A different String
 	// sharing our block keeps it alive (we are grown into a copy).
-	CharType *slot = _grow_out_of_place(lb);
+	CharType *slot = _append_grow(lb);
 	if (!slot)
 		return *this;
 	memcpy(slot - 1, p_str.ptr(), lb * sizeof(CharType));
@@ -360,7 +394,7 @@ String &String::_append_slow(CharType p_char) {
 	// A text has its terminator already, which the character overwrites;
 	// an empty one gets both.
 	const bool had_text = size() > 0;
-	CharType *slot = _grow_out_of_place(had_text ? 1 : 2);
+	CharType *slot = _append_grow(had_text ? 1 : 2);
 	if (!slot)
 		return *this;
 	if (!had_text)
@@ -379,7 +413,7 @@ String &String::operator+=(const char *p_str) {
 	const bool had_text = size() > 0;
 	const int grow = had_text ? lb : lb + 1;
 	CharType *slot = _grow_in_place(grow);
-	if (!slot && !(slot = _grow_out_of_place(grow)))
+	if (!slot && !(slot = _append_grow(grow)))
 		return *this;
 	CharType *dst = had_text ? slot - 1 : slot;
 	for (int i = 0; i < lb; i++)

@@ -7,7 +7,8 @@
 // The engine's text type.
 //
 // String is a copy-on-write array of 32-bit code points (CharType): it derives
-// from Vector<CharType> and adds no field. Invariants:
+// from Vector<CharType> and adds no field (its blocks carry a capacity field,
+// see core/vector.h). Invariants:
 //   - an empty String holds no block at all;
 //   - a non-empty String holds length() + 1 code points, the last one 0, so
 //     c_str() is always a terminated text (a static 0 for the empty String);
@@ -70,15 +71,46 @@ class String : public Vector<CharType> {
 	// one into a shared block, one that needs a larger block.
 	String &_append_slow(const String &p_str);
 	String &_append_slow(CharType p_char);
-	// The block's element count (Vector's layout: the sharing count at byte
-	// 0, the element count at byte 4, the elements from byte 8), from the
-	// address of its first code point.
+	// Makes room for p_count (> 0) more code points at the end of a block
+	// of its own, grown by the appends' rule (_append_block_bytes); the
+	// first new slot, or null (reported).
+	CharType *_append_grow(int p_count);
+	// Vector's block layout with a capacity field: the sharing count at
+	// byte 0, the element count at byte 4, the room (in code points,
+	// terminator included) at byte 8, the code points from byte 12. These
+	// read it from the address of the first code point.
 	static inline int *_block_size(const CharType *p_data) {
-		return const_cast<int *>(reinterpret_cast<const int *>(p_data) - 1);
+		return const_cast<int *>(reinterpret_cast<const int *>(p_data) - 2);
+	}
+	static inline int _block_capacity(const CharType *p_data) {
+		return reinterpret_cast<const int *>(p_data)[-1];
 	}
 	// True when no other String shares the block whose first code point is
 	// at p_data.
 	static inline bool _sole_owner(const CharType *p_data);
+	// Copies p_count (> 0) code points to p_dst, which lies wholly after
+	// p_src + p_count or wholly before p_src. Up to 8 code points in two
+	// fixed-size copies that may overlap each other (all loads of a copy
+	// before its stores), instead of a call.
+	static inline void _copy_code_points(CharType *p_dst, const CharType *p_src, int p_count) {
+		if (p_count >= 4 && p_count <= 8) {
+			char head[16], tail[16];
+			memcpy(head, p_src, 16);
+			memcpy(tail, p_src + p_count - 4, 16);
+			memcpy(p_dst, head, 16);
+			memcpy(p_dst + p_count - 4, tail, 16);
+		} else if (p_count >= 2 && p_count < 4) {
+			char head[8], tail[8];
+			memcpy(head, p_src, 8);
+			memcpy(tail, p_src + p_count - 2, 8);
+			memcpy(p_dst, head, 8);
+			memcpy(p_dst + p_count - 2, tail, 8);
+		} else if (p_count == 1) {
+			*p_dst = *p_src;
+		} else {
+			memcpy(p_dst, p_src, (size_t)p_count * sizeof(CharType));
+		}
+	}
 
 public:
 	// ---- Construction and assignment ---------------------------------
@@ -424,7 +456,7 @@ public:
 #endif
 
 bool String::_sole_owner(const CharType *p_data) {
-	const int *count = reinterpret_cast<const int *>(p_data) - 2;
+	const int *count = reinterpret_cast<const int *>(p_data) - 3;
 #ifdef VARLO_STRING_OWNER_ATOMIC
 	return __atomic_load_n(count, __ATOMIC_ACQUIRE) == 1;
 #else
@@ -438,17 +470,14 @@ bool String::_sole_owner(const CharType *p_data) {
 
 // Both keep the text terminated: the block ends in a 0, which the first
 // appended code point overwrites, and the last new slot takes a new 0. The
-// block's size is the next power of two of its bytes in use (the 8-byte
-// header and the code points), so it has room for what is appended when
-// the bytes in use after the append round up to the same power.
+// block's capacity field tells its room; a block the appends grew has room
+// beyond the power-of-two rule of the blocks built at their exact size.
 
 String &String::operator+=(CharType p_char) {
 	const CharType *data = static_cast<const String *>(this)->ptr();
 	if (likely(data != nullptr)) {
 		const int n = *_block_size(data); // code points and terminator
-		// Full exactly when the bytes in use are a power of two.
-		const uint32_t used = (uint32_t)n * (uint32_t)sizeof(CharType) + 8u;
-		if (likely((used & (used - 1)) != 0) && likely(_sole_owner(data))) {
+		if (likely(n < _block_capacity(data)) && likely(_sole_owner(data))) {
 			CharType *w = const_cast<CharType *>(data);
 			w[n - 1] = p_char;
 			w[n] = 0;
@@ -467,14 +496,9 @@ String &String::operator+=(const String &p_str) {
 		// then reads [0, lb) and writes from lb on, which do not overlap).
 		const int lb = *_block_size(src) - 1;
 		const int n = *_block_size(data);
-		// Bytes in use now and after, minus one, in 64 bits (no count
-		// wraps): the same power of two exactly when their highest set bits
-		// match, i.e. when their XOR is below the smaller one.
-		const uint64_t used_now = (uint64_t)n * sizeof(CharType) + 7u;
-		const uint64_t used_after = used_now + (uint64_t)lb * sizeof(CharType);
-		if (lb > 0 && (used_now ^ used_after) < used_now && _sole_owner(data)) {
+		if (lb > 0 && lb <= _block_capacity(data) - n && _sole_owner(data)) {
 			CharType *w = const_cast<CharType *>(data);
-			memcpy(w + n - 1, src, lb * sizeof(CharType));
+			_copy_code_points(w + n - 1, src, lb);
 			w[n - 1 + lb] = 0;
 			*_block_size(data) = n + lb;
 			return *this;

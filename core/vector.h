@@ -11,9 +11,16 @@
 //   bytes 0..3   SafeRefCount, the number of Vectors sharing the block
 //   bytes 4..7   size, 32-bit signed element count
 //   bytes 8..    the elements, `size` of them constructed
-// The block is always sized to the next power of two of (size*sizeof(T) + 8),
-// computed in 32 bits; there is no capacity field. An empty Vector has no
-// block at all.
+// The block is sized to the next power of two of (size*sizeof(T) + header),
+// computed in 32 bits, and has no capacity field (but see below). An empty
+// Vector has no block at all.
+//
+// Element types marked by VectorKeepsCapacity (the code points of String)
+// have a 12-byte header instead: bytes 8..11 hold the capacity, the number
+// of elements the block has room for, and the elements start at byte 12.
+// Such a block may be larger than the power-of-two rule gives (String's
+// appends grow theirs geometrically), and every room test reads the
+// capacity; the blocks Vector itself makes keep the power-of-two size.
 //
 // Invariants: a block with count 1 belongs to one Vector and may be written
 // in place; a block with count 2 or more is never written. Every writer
@@ -32,19 +39,33 @@
 #include "core/os/memory.h"
 #include "core/safe_refcount.h"
 #include "core/sort.h"
+#include "core/typedefs.h"
 
 #include <new>
 #include <string.h>
 #include <type_traits>
 #include <utility>
 
+// True for the element types whose blocks hold a capacity field (see above).
+template <class T>
+struct VectorKeepsCapacity {
+	static constexpr bool value = false;
+};
+// String's code points: its appends size their blocks by their own rule.
+template <>
+struct VectorKeepsCapacity<CharType> {
+	static constexpr bool value = true;
+};
+
 template <class T>
 class Vector {
-	// Elements start 8 bytes into a 16-byte aligned block.
-	static_assert(alignof(T) <= 8, "Vector elements start at offset 8 of their block");
+	static constexpr bool _KEEPS_CAPACITY = VectorKeepsCapacity<T>::value;
+	// Elements start 8 bytes (12 with a capacity field) into a 16-byte
+	// aligned block.
+	static_assert(alignof(T) <= (_KEEPS_CAPACITY ? 4 : 8), "Vector elements start at offset 8 (12) of their block");
 
 	enum {
-		HEADER_SIZE = 8,
+		HEADER_SIZE = _KEEPS_CAPACITY ? 12 : 8,
 		// Largest block the 32-bit size rule can describe exactly.
 		MAX_BLOCK_SIZE = 0x80000000u
 	};
@@ -64,6 +85,16 @@ class Vector {
 	}
 	inline T *_get_data() const {
 		return _ptr ? reinterpret_cast<T *>(reinterpret_cast<uint8_t *>(_ptr) + HEADER_SIZE) : nullptr;
+	}
+	// The capacity field of a block that has one.
+	static inline int *_capacity_of(void *p_block) {
+		return reinterpret_cast<int *>(reinterpret_cast<uint8_t *>(p_block) + 8);
+	}
+	// Records in a fresh or reallocated block of p_bytes how many elements
+	// it has room for; nothing without a capacity field.
+	static inline void _set_block_bytes(void *p_block, uint32_t p_bytes) {
+		if constexpr (_KEEPS_CAPACITY)
+			*_capacity_of(p_block) = (int)((p_bytes - HEADER_SIZE) / sizeof(T));
 	}
 
 	// Next power of two of p_bytes (>= 8, <= 2^31): the same value as
@@ -94,6 +125,24 @@ class Vector {
 		static thread_local T dummy;
 		dummy = T();
 		return dummy;
+	}
+
+	// True when the block, holding p_current elements, has room for
+	// p_elements (more) without a pool call: by the capacity field when
+	// there is one, else when both counts round to the same size.
+	inline bool _fits_block(int p_elements, int p_current) const {
+		if constexpr (_KEEPS_CAPACITY)
+			return p_elements <= *_capacity_of(_ptr);
+		else
+			return _get_alloc_size(p_elements) == _get_alloc_size(p_current);
+	}
+	// True when a block of p_bytes is smaller than the block, which holds
+	// p_current elements.
+	inline bool _shrinks_block(uint32_t p_bytes, int p_current) const {
+		if constexpr (_KEEPS_CAPACITY)
+			return (int)((p_bytes - HEADER_SIZE) / sizeof(T)) < *_capacity_of(_ptr);
+		else
+			return p_bytes != _get_alloc_size(p_current);
 	}
 
 	/* Sharing ----------------------------------------------------------- */
@@ -142,7 +191,10 @@ protected:
 			return nullptr;
 		int *size = reinterpret_cast<int *>(block + 4);
 		int n = *size;
-		if (_POW2_ELEMENT && p_count == 1) {
+		if constexpr (_KEEPS_CAPACITY) {
+			if (unlikely(p_count > *_capacity_of(block) - n))
+				return nullptr;
+		} else if (_POW2_ELEMENT && p_count == 1) {
 			// The bytes in use and the block size are both multiples of
 			// sizeof(T): one more element fits unless the block is exactly
 			// full, i.e. the bytes in use are a power of two themselves.
@@ -168,6 +220,17 @@ protected:
 	// block) or moved (from our own). Returns the first new slot, left
 	// unconstructed; null after a report, with nothing changed.
 	T *_grow_out_of_place(int p_count);
+	// As above into a block of p_bytes, which the caller chose by its own
+	// rule (at least the bytes the elements need); only for blocks with a
+	// capacity field, which records the room.
+	T *_grow_out_of_place(int p_count, uint32_t p_bytes);
+	// Both of the above, once the block size is known.
+	T *_grow_into(int p_count, uint32_t p_bytes);
+	// The room of the block (elements), 0 without one.
+	inline int _capacity() const {
+		static_assert(_KEEPS_CAPACITY, "only blocks with a capacity field record their room");
+		return _ptr ? *_capacity_of(_ptr) : 0;
+	}
 
 public:
 	/// Writable element access; unshares the block first. Out of range: reports and returns a dummy.
@@ -327,8 +390,10 @@ bool Vector<T>::_copy_on_write() {
 
 	int current_size = *_get_size();
 	// The current size already fits a block, so the checked form cannot fail here.
-	void *mem_new = Memory::alloc_static(_get_alloc_size(current_size), "");
+	const uint32_t alloc_size = _get_alloc_size(current_size);
+	void *mem_new = Memory::alloc_static(alloc_size, "");
 	ERR_FAIL_COND_V(!mem_new, false);
+	_set_block_bytes(mem_new, alloc_size);
 
 	SafeRefCount *rc = reinterpret_cast<SafeRefCount *>(mem_new);
 	rc->init(1);
@@ -355,7 +420,7 @@ Error Vector<T>::resize(int p_size) {
 	// already has room: nothing to unshare, no pool call.
 	if (likely(_ptr != nullptr && p_size > current_size && _get_refcount()->get() == 1 &&
 				(uint64_t)p_size * sizeof(T) + HEADER_SIZE <= MAX_BLOCK_SIZE &&
-				_get_alloc_size(p_size) == _get_alloc_size(current_size))) {
+				_fits_block(p_size, current_size))) {
 		T *data = _get_data();
 		for (int i = current_size; i < p_size; i++)
 			new ((void *)&data[i]) T();
@@ -381,11 +446,13 @@ Error Vector<T>::resize(int p_size) {
 			ERR_FAIL_COND_V(!_ptr, ERR_OUT_OF_MEMORY);
 			_get_refcount()->init(1);
 			*_get_size() = 0;
-		} else if (alloc_size != _get_alloc_size(current_size)) {
-			// Same rounded size: the block already fits, a realloc would be a no-op.
+			_set_block_bytes(_ptr, alloc_size);
+		} else if (!_fits_block(p_size, current_size)) {
+			// Otherwise the block already fits, a realloc would be a no-op.
 			void *_ptrnew = Memory::realloc_static(_ptr, alloc_size);
 			ERR_FAIL_COND_V(!_ptrnew, ERR_OUT_OF_MEMORY);
 			_ptr = _ptrnew;
+			_set_block_bytes(_ptr, alloc_size);
 		}
 
 		T *data = _get_data();
@@ -399,10 +466,12 @@ Error Vector<T>::resize(int p_size) {
 		// old block stays valid and holds exactly the live elements.
 		*_get_size() = p_size;
 
-		if (alloc_size != _get_alloc_size(current_size)) {
+		// A block larger than the rounded size of the new count shrinks to it.
+		if (_shrinks_block(alloc_size, current_size)) {
 			void *_ptrnew = Memory::realloc_static(_ptr, alloc_size);
 			ERR_FAIL_COND_V(!_ptrnew, ERR_OUT_OF_MEMORY);
 			_ptr = _ptrnew;
+			_set_block_bytes(_ptr, alloc_size);
 		}
 	}
 
@@ -415,27 +484,48 @@ Error Vector<T>::resize(int p_size) {
 // copy, a free). A larger one is reallocated, which may grow it in place.
 template <class T>
 T *Vector<T>::_grow_out_of_place(int p_count) {
-	enum { MOVE_BYTES = 512 };
 	const int n = size();
 	uint32_t alloc_size;
 	ERR_FAIL_COND_V(p_count <= 0 || p_count > 0x7fffffff - n, nullptr);
 	ERR_FAIL_COND_V(!_get_alloc_size_checked(n + p_count, &alloc_size), nullptr);
+	return _grow_into(p_count, alloc_size);
+}
+
+template <class T>
+T *Vector<T>::_grow_out_of_place(int p_count, uint32_t p_bytes) {
+	static_assert(_KEEPS_CAPACITY, "a block of another size than the rounded one needs a capacity field");
+	const int n = size();
+	ERR_FAIL_COND_V(p_count <= 0 || p_count > 0x7fffffff - n, nullptr);
+	ERR_FAIL_COND_V(p_bytes > MAX_BLOCK_SIZE || (uint64_t)(n + p_count) * sizeof(T) + HEADER_SIZE > p_bytes, nullptr);
+	return _grow_into(p_count, p_bytes);
+}
+
+// A private block of up to MOVE_BYTES moves into a new one: the C library
+// serves a block of a common small size, and frees the old one, from its
+// per-thread caches, while reallocating takes its general path (a search, a
+// copy, a free). A larger one is reallocated, which may grow it in place.
+template <class T>
+T *Vector<T>::_grow_into(int p_count, uint32_t p_bytes) {
+	enum { MOVE_BYTES = 512 };
+	const int n = size();
 	const bool shared = _ptr && _get_refcount()->get() > 1;
 
 	if (_ptr && !shared && (size_t)n * sizeof(T) > MOVE_BYTES) {
-		if (alloc_size != _get_alloc_size(n)) {
-			void *grown = Memory::realloc_static(_ptr, alloc_size);
+		if (!_fits_block(n + p_count, n)) {
+			void *grown = Memory::realloc_static(_ptr, p_bytes);
 			ERR_FAIL_COND_V(!grown, nullptr);
 			_ptr = grown;
+			_set_block_bytes(_ptr, p_bytes);
 		}
 		*_get_size() = n + p_count;
 		return _get_data() + n;
 	}
 
-	void *block = Memory::alloc_static(alloc_size, "");
+	void *block = Memory::alloc_static(p_bytes, "");
 	ERR_FAIL_COND_V(!block, nullptr);
 	reinterpret_cast<SafeRefCount *>(block)->init(1);
 	*reinterpret_cast<int *>(reinterpret_cast<uint8_t *>(block) + 4) = n + p_count;
+	_set_block_bytes(block, p_bytes);
 	T *data = reinterpret_cast<T *>(reinterpret_cast<uint8_t *>(block) + HEADER_SIZE);
 	if (shared) {
 		_copy_construct(data, _get_data(), n);

@@ -408,10 +408,10 @@ TEST(String, SelfAppendDoublesTheText) {
 	}
 }
 
-// Appends that fit the block's rounded size write in place, without growing
-// the block; the rest grow or unshare it. Each row starts from a text of 2
-// code points (a 32-byte block with room for 6 code points with the
-// terminator).
+// Appends that fit the block's room write in place, without growing the
+// block; the rest grow or unshare it. Each row starts from a text of 2 code
+// points built at its exact size (a 32-byte block: a 12-byte header and
+// room for 4 code points with the terminator).
 TEST(String, AppendsInPlaceAndAcrossBlocks) {
 	CountingPool *pool = CountingPool::get();
 	struct Row {
@@ -421,8 +421,10 @@ TEST(String, AppendsInPlaceAndAcrossBlocks) {
 		bool in_place;
 	} rows[] = {
 		{ "code point", [](String &s, String &) { s += CharType('c'); }, { 'a', 'b', 'c' }, true },
-		{ "piece", [](String &s, String &) { s += String("cde"); }, { 'a', 'b', 'c', 'd', 'e' }, true },
-		{ "piece past the block", [](String &s, String &) { s += String("cdef"); }, { 'a', 'b', 'c', 'd', 'e', 'f' }, false },
+		{ "piece", [](String &s, String &) { s += String("cd"); }, { 'a', 'b', 'c', 'd' }, true },
+		{ "piece past the block", [](String &s, String &) { s += String("cde"); }, { 'a', 'b', 'c', 'd', 'e' }, false },
+		{ "bytes", [](String &s, String &) { s += "cd"; }, { 'a', 'b', 'c', 'd' }, true },
+		{ "bytes past the block", [](String &s, String &) { s += "cde"; }, { 'a', 'b', 'c', 'd', 'e' }, false },
 		{ "self", [](String &s, String &) { s += s; }, { 'a', 'b', 'a', 'b' }, true },
 		{ "self twice", [](String &s, String &) { s += s; s += s; }, { 'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b' }, false },
 		{ "empty piece", [](String &s, String &) { s += String(); }, { 'a', 'b' }, true },
@@ -448,6 +450,89 @@ TEST(String, AppendsInPlaceAndAcrossBlocks) {
 			EXPECT_EQ(other, "ab"); // a sharer never sees the append
 		}
 	}
+	pool->reset();
+}
+
+// The appends grow a block geometrically, and the blocks they make are
+// sized to fill the C library's chunk (16k - 8 bytes, the static pool adding
+// 16): one by one, a text takes one block for its first 18 code points, then
+// blocks twice as large. Past 512 bytes the block is reallocated.
+TEST(String, AppendsGrowTheirBlocksGeometrically) {
+	CountingPool *pool = CountingPool::get();
+	struct Growth {
+		int length; // code points once the block grew
+		size_t bytes;
+		bool realloc;
+	};
+	pool->reset();
+	String s;
+	std::u32string peer;
+	std::vector<Growth> seen;
+	for (int i = 0; i < 800; i++) {
+		const CharType c = 'a' + i % 26;
+		const int calls = pool->allocs + pool->reallocs;
+		s += c;
+		peer += (char32_t)c;
+		if (pool->allocs + pool->reallocs != calls) {
+			const bool realloc = pool->last_realloc_size != 0;
+			seen.push_back({ s.length(), realloc ? pool->last_realloc_size : pool->last_alloc_size, realloc });
+			pool->last_realloc_size = 0;
+		}
+	}
+	const std::vector<Growth> expected = {
+		{ 1, 88, false }, { 19, 200, false }, { 47, 424, false }, { 103, 872, false }, { 215, 1768, true }, { 439, 3560, true }
+	};
+	ASSERT_EQ(seen.size(), expected.size());
+	for (size_t g = 0; g < seen.size(); g++) {
+		SCOPED_TRACE(g);
+		EXPECT_EQ(seen[g].length, expected[g].length);
+		EXPECT_EQ(seen[g].bytes, expected[g].bytes);
+		EXPECT_EQ(seen[g].realloc, expected[g].realloc);
+	}
+	EXPECT_EQ(pool->frees, 3); // the blocks moved away from
+	ASSERT_EQ(s.length(), 800);
+	EXPECT_EQ(s.c_str()[800], 0);
+	EXPECT_EQ(std::u32string((const char32_t *)s.c_str(), 800), peer);
+	pool->reset();
+}
+
+// Texts built at their size keep the power-of-two block of their bytes
+// (with the 12-byte header), also when a write unshares a grown block; a
+// grown block that shrinks past that size is cut to it, and the room left
+// is what the appends then use.
+TEST(String, ExactTextsKeepTheirSizeAndShrinkingCutsTheRoom) {
+	CountingPool *pool = CountingPool::get();
+	pool->reset();
+	String literal = "abcd"; // 5 slots: 12 + 20 bytes
+	EXPECT_EQ(pool->last_alloc_size, 32u);
+
+	String grown;
+	for (int i = 0; i < 10; i++)
+		grown += CharType('a' + i);
+	EXPECT_EQ(pool->last_alloc_size, 88u);
+	String copy = grown;
+	pool->reset();
+	copy.set(0, 'Z'); // unshares into a block of its exact size
+	EXPECT_EQ(pool->allocs, 1);
+	EXPECT_EQ(pool->last_alloc_size, 64u); // 12 + 11 * 4 rounded up
+	EXPECT_EQ(grown, "abcdefghij");
+	EXPECT_EQ(copy, "Zbcdefghij");
+
+	// 19 slots of room; 3 code points and the terminator (12 + 16 bytes)
+	// cut it to a 32-byte block, room for 5 slots.
+	pool->reset();
+	grown.erase(3, 7);
+	EXPECT_EQ(pool->reallocs, 1);
+	EXPECT_EQ(pool->last_realloc_size, 32u);
+	EXPECT_EQ(grown, "abc");
+	pool->reset();
+	grown += CharType('d');
+	EXPECT_EQ(pool->allocs + pool->reallocs, 0);
+	grown += CharType('e');
+	EXPECT_EQ(pool->allocs, 1);
+	EXPECT_EQ(pool->last_alloc_size, 104u); // twice the 64-byte chunk of a 32-byte block
+	EXPECT_EQ(grown, "abcde");
+	EXPECT_EQ(grown.c_str()[5], 0);
 	pool->reset();
 }
 

@@ -56,7 +56,7 @@ TEST(StringThreads, AppendAfterAnotherThreadDropsItsCopy) {
 	int wrong_hashes = 0;
 	for (int round = 0; round < 300; round++) {
 		String reader = "ab";
-		reader += CharType('c'); // a 32-byte block, room for two more
+		reader += CharType('c'); // a 32-byte block, room for one more
 		String appender = reader;
 		std::atomic<bool> dropped(false);
 		std::thread worker([&appender, &dropped]() {
