@@ -713,7 +713,10 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, Varia
 		slot->length = source_length;
 		slot->text = str;
 	}
-	r_value = Variant(str);
+	// The text goes into the value without a count change: an empty text
+	// first (no block), then the block moved into it.
+	r_value = Variant(String());
+	*const_cast<String *>(r_value.get_string_ptr()) = std::move(str);
 	return OK;
 }
 
@@ -808,6 +811,20 @@ class _JSONReader {
 
 	// Reads the next token from idx; line counts the line feeds passed.
 	Error _get_token(_JSONToken &r_token);
+	// Takes p_char when it comes next after spaces, the common case of a
+	// ':' or ',' that _get_token would read; false otherwise (idx then past
+	// the spaces only, which _get_token skips too).
+	inline bool _take(CharType p_char) {
+		int i = idx;
+		while (str[i] == ' ')
+			i++;
+		if (str[i] != p_char) {
+			idx = i;
+			return false;
+		}
+		idx = i + 1;
+		return true;
+	}
 	// Reads the value that begins with token; p_depth counts the enclosing arrays and objects.
 	Error _parse_value(Variant &r_value, _JSONToken &token, int p_depth);
 	// Reads the elements after "[" up to "]" (or the end of the text).
@@ -972,6 +989,10 @@ Error _JSONReader::_parse_array(Variant &r_value, int p_depth) {
 	Error err = OK;
 
 	while (idx < len) {
+		if (need_comma && _take(',')) {
+			need_comma = false;
+			continue;
+		}
 		err = _get_token(token);
 		if (err || token.type == TK_BRACKET_CLOSE)
 			break;
@@ -1017,6 +1038,10 @@ Error _JSONReader::_read_members(int p_depth) {
 	while (idx < len) {
 		Error err;
 		if (at_key) {
+			if (need_comma && _take(',')) {
+				need_comma = false;
+				continue;
+			}
 			err = _get_token(token);
 			if (err)
 				return err;
@@ -1039,12 +1064,14 @@ Error _JSONReader::_read_members(int p_depth) {
 			}
 			key = std::move(token.value);
 
-			err = _get_token(token);
-			if (err)
-				return err;
-			if (token.type != TK_COLON) {
-				err_str = "Expected ':'";
-				return ERR_PARSE_ERROR;
+			if (!_take(':')) {
+				err = _get_token(token);
+				if (err)
+					return err;
+				if (token.type != TK_COLON) {
+					err_str = "Expected ':'";
+					return ERR_PARSE_ERROR;
+				}
 			}
 			at_key = false;
 		} else {
