@@ -562,12 +562,17 @@ public:
 		mask = n - 1;
 	}
 
-	// The slot for the source text (p_length at most MAX_LENGTH).
+	// The slot for the source text (p_length at most MAX_LENGTH), chosen
+	// by the length and the first, middle and last code points: texts that
+	// share all four only share a slot, which holds() tells apart.
 	inline Slot &slot(const CharType *p_source, int p_length) {
-		uint32_t h = 5381;
-		for (int i = 0; i < p_length; i++)
-			h = h * 33 + uint32_t(p_source[i]);
-		return slots[(h ^ (h >> 15)) & mask];
+		uint32_t h = uint32_t(p_length) * 0x9E3779B1u;
+		if (p_length > 0) {
+			h = (h ^ uint32_t(p_source[0])) * 0x85EBCA6Bu;
+			h = (h ^ uint32_t(p_source[p_length >> 1])) * 0xC2B2AE35u;
+			h = (h ^ uint32_t(p_source[p_length - 1])) * 0x27D4EB2Fu;
+		}
+		return slots[(h ^ (h >> 16)) & mask];
 	}
 	// Whether the slot holds this text: it is compared with the String the
 	// slot keeps, which repeats are sharing and the caches therefore hold,
@@ -575,12 +580,7 @@ public:
 	static inline bool holds(const Slot &p_slot, const CharType *p_source, int p_length) {
 		if (p_slot.length != p_length || !p_slot.source)
 			return false;
-		const CharType *text = p_slot.text.ptr();
-		for (int i = 0; i < p_length; i++) {
-			if (text[i] != p_source[i])
-				return false;
-		}
-		return true;
+		return p_length == 0 || memcmp(p_slot.text.ptr(), p_source, size_t(p_length) * sizeof(CharType)) == 0;
 	}
 };
 
@@ -678,8 +678,9 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, Varia
 	}
 
 	String str;
-	if (count > 0 && str.resize(count + 1) == OK) {
-		CharType *w = &str[0];
+	// Every code point and the terminator are written below.
+	CharType *w = count > 0 ? str.grow_unset(count + 1) : nullptr;
+	if (w) {
 		if (!escape_extra) {
 			memcpy(w, p_str + begin, count * sizeof(CharType));
 		} else {
