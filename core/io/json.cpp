@@ -525,6 +525,10 @@ struct _JSONToken {
 	// IDENTIFIER).
 	Variant value;
 	bool literal = false; // an IDENTIFIER that is true, false or null
+	// A STRING's text hash (String::hash) when hashed is set: known for the
+	// texts the cache holds, which keys mostly are.
+	bool hashed = false;
+	uint32_t hash = 0;
 };
 
 static inline bool _json_is_ascii_letter(CharType c) {
@@ -542,6 +546,7 @@ public:
 		const CharType *source = nullptr; // the quoted text in the document (null: unused)
 		int length = 0;
 		String text;
+		uint32_t hash = 0; // text.hash()
 	};
 
 private:
@@ -562,17 +567,12 @@ public:
 		mask = n - 1;
 	}
 
-	// The slot for the source text (p_length at most MAX_LENGTH), chosen
-	// by the length and the first, middle and last code points: texts that
-	// share all four only share a slot, which holds() tells apart.
+	// The slot for the source text (p_length at most MAX_LENGTH).
 	inline Slot &slot(const CharType *p_source, int p_length) {
-		uint32_t h = uint32_t(p_length) * 0x9E3779B1u;
-		if (p_length > 0) {
-			h = (h ^ uint32_t(p_source[0])) * 0x85EBCA6Bu;
-			h = (h ^ uint32_t(p_source[p_length >> 1])) * 0xC2B2AE35u;
-			h = (h ^ uint32_t(p_source[p_length - 1])) * 0x27D4EB2Fu;
-		}
-		return slots[(h ^ (h >> 16)) & mask];
+		uint32_t h = 5381;
+		for (int i = 0; i < p_length; i++)
+			h = h * 33 + uint32_t(p_source[i]);
+		return slots[(h ^ (h >> 15)) & mask];
 	}
 	// Whether the slot holds this text: it is compared with the String the
 	// slot keeps, which repeats are sharing and the caches therefore hold,
@@ -580,7 +580,12 @@ public:
 	static inline bool holds(const Slot &p_slot, const CharType *p_source, int p_length) {
 		if (p_slot.length != p_length || !p_slot.source)
 			return false;
-		return p_length == 0 || memcmp(p_slot.text.ptr(), p_source, size_t(p_length) * sizeof(CharType)) == 0;
+		const CharType *text = p_slot.text.ptr();
+		for (int i = 0; i < p_length; i++) {
+			if (text[i] != p_source[i])
+				return false;
+		}
+		return true;
 	}
 };
 
@@ -588,7 +593,9 @@ public:
 // closing one. Never reads past the terminating NUL. A first pass checks the
 // text and counts its code points, so the String is allocated once and
 // filled by the second (an escaped NUL stays in the text as a code point).
-static Error _json_read_string(const CharType *p_str, int p_len, int &idx, Variant &r_value, int &line, String &r_err_str, _JSONTextCache &r_cache) {
+static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSONToken &r_token, int &line, String &r_err_str, _JSONTextCache &r_cache) {
+	Variant &r_value = r_token.value;
+	r_token.hashed = false;
 	const int begin = idx + 1;
 	int escape_extra = 0; // source code points beyond one per escape
 	int i = begin;
@@ -673,6 +680,8 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, Varia
 		slot = &r_cache.slot(p_str + begin, source_length);
 		if (_JSONTextCache::holds(*slot, p_str + begin, source_length)) {
 			r_value = Variant(slot->text);
+			r_token.hashed = true;
+			r_token.hash = slot->hash;
 			return OK;
 		}
 	}
@@ -713,6 +722,11 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, Varia
 		slot->source = p_str + begin;
 		slot->length = source_length;
 		slot->text = str;
+		// A text without escapes holds no NUL (a raw one ends the
+		// document), so the hash over its length is the String's.
+		slot->hash = String::hash(p_str + begin, source_length);
+		r_token.hashed = true;
+		r_token.hash = slot->hash;
 	}
 	// The text goes into the value without a count change: an empty text
 	// first (no block), then the block moved into it.
@@ -808,6 +822,7 @@ class _JSONReader {
 	int idx = 0;
 
 	std::vector<Variant> keys, values, elements;
+	std::vector<uint32_t> key_hashes; // beside keys: each one's text hash
 	_JSONTextCache texts;
 
 	// Reads the next token from idx; line counts the line feeds passed.
@@ -886,7 +901,7 @@ Error _JSONReader::_get_token(_JSONToken &r_token) {
 				idx++;
 				return OK;
 			case '"': {
-				Error err = _json_read_string(str, len, idx, r_token.value, line, err_str, texts);
+				Error err = _json_read_string(str, len, idx, r_token, line, err_str, texts);
 				if (err)
 					return err;
 				r_token.type = TK_STRING;
@@ -957,8 +972,9 @@ Error _JSONReader::_parse_value(Variant &r_value, _JSONToken &token, int p_depth
 			const size_t base = keys.size();
 			Error err = _read_members(p_depth + 1);
 			if (!err)
-				r_value = Variant(Dictionary::from_pairs(keys.data() + base, values.data() + base, int(keys.size() - base)));
+				r_value = Variant(Dictionary::from_pairs(keys.data() + base, values.data() + base, int(keys.size() - base), key_hashes.data() + base));
 			keys.erase(keys.begin() + base, keys.end());
+			key_hashes.resize(base);
 			values.erase(values.begin() + base, values.end());
 			return err;
 		}
@@ -1035,6 +1051,7 @@ Error _JSONReader::_read_members(int p_depth) {
 	bool at_key = true;
 	bool need_comma = false;
 	Variant key;
+	uint32_t key_hash = 0;
 
 	while (idx < len) {
 		Error err;
@@ -1064,6 +1081,7 @@ Error _JSONReader::_read_members(int p_depth) {
 				return ERR_PARSE_ERROR;
 			}
 			key = std::move(token.value);
+			key_hash = token.hashed ? token.hash : key.get_string_ptr()->hash();
 
 			if (!_take(':')) {
 				err = _get_token(token);
@@ -1086,6 +1104,7 @@ Error _JSONReader::_read_members(int p_depth) {
 				return err;
 			// A repeated key replaces the earlier value when stored.
 			keys.push_back(std::move(key));
+			key_hashes.push_back(key_hash);
 			values.push_back(std::move(v));
 			need_comma = true;
 			at_key = true;
@@ -1098,8 +1117,9 @@ Error _JSONReader::_read_members(int p_depth) {
 Error _JSONReader::parse_object(Dictionary &r_object, int p_depth) {
 	const size_t base = keys.size();
 	Error err = _read_members(p_depth);
-	r_object.write_pairs(keys.data() + base, values.data() + base, int(keys.size() - base));
+	r_object.write_pairs(keys.data() + base, values.data() + base, int(keys.size() - base), key_hashes.data() + base);
 	keys.erase(keys.begin() + base, keys.end());
+	key_hashes.resize(base);
 	values.erase(values.begin() + base, values.end());
 	return err;
 }
