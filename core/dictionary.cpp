@@ -586,7 +586,7 @@ void Dictionary::clear() {
 	_p->clear_all();
 }
 
-void Dictionary::write_pairs(Variant *p_keys, Variant *p_values, int p_count) {
+void Dictionary::write_pairs(Variant *p_keys, Variant *p_values, int p_count, const uint32_t *p_key_hashes) {
 	if (p_count <= 0)
 		return;
 	if (_p->shared) {
@@ -599,15 +599,15 @@ void Dictionary::write_pairs(Variant *p_keys, Variant *p_values, int p_count) {
 	// The first write's clone; the map then reverses its chains between two
 	// stores as the clone of each later write would.
 	_copy_on_write();
-	_p->variant_map.set_reversing(p_keys, p_values, p_count);
+	_p->variant_map.set_reversing(p_keys, p_values, p_count, p_key_hashes);
 }
 
-Dictionary Dictionary::from_pairs(Variant *p_keys, Variant *p_values, int p_count) {
+Dictionary Dictionary::from_pairs(Variant *p_keys, Variant *p_values, int p_count, const uint32_t *p_key_hashes) {
 	Dictionary d;
 	// The body is new and no other handle has seen it: the clone the first
 	// write would make holds nothing that this one does not.
 	if (p_count > 0)
-		d._p->variant_map.set_reversing(p_keys, p_values, p_count);
+		d._p->variant_map.set_reversing(p_keys, p_values, p_count, p_key_hashes);
 	return d;
 }
 

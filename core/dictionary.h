@@ -83,11 +83,14 @@ public:
 	/// p_count writing accesses d[key] = value, in order: the same keys,
 	/// values, key order and body as those writes give, but an unshared body
 	/// is cloned once instead of at every write. Keys and values are moved from.
-	void write_pairs(Variant *p_keys, Variant *p_values, int p_count);
+	/// p_key_hashes, when given, holds the hash the body's map takes for each
+	/// key (String::hash for a STRING key), computed by the caller; only an
+	/// unshared body reads it.
+	void write_pairs(Variant *p_keys, Variant *p_values, int p_count, const uint32_t *p_key_hashes = nullptr);
 	/// A new unshared dictionary given p_count pairs: what Dictionary() and
 	/// then write_pairs give (the same keys, values and key order), without
 	/// the empty body that first write would replace.
-	static Dictionary from_pairs(Variant *p_keys, Variant *p_values, int p_count);
+	static Dictionary from_pairs(Variant *p_keys, Variant *p_values, int p_count, const uint32_t *p_key_hashes = nullptr);
 
 	/// Reads the members of a JSON object into this dictionary (keeps other keys); OK for an empty text.
 	Error parse_json(const String &p_json);

@@ -337,8 +337,9 @@ public:
 	// would, except that every chain is reversed between two stores: the
 	// order a series of writes to a map that is cloned by move_from before
 	// each write gives (an unshared Dictionary's), in one pass instead of a
-	// clone per write. Keys and values are moved from.
-	void set_reversing(TKey *p_keys, TData *p_values, int p_count);
+	// clone per write. Keys and values are moved from. p_hashes, when
+	// given, holds Hasher::hash of each key, computed by the caller.
+	void set_reversing(TKey *p_keys, TData *p_values, int p_count, const uint32_t *p_hashes = nullptr);
 
 	void operator=(const HashMap &p_table) { copy_from(p_table); }
 
@@ -824,7 +825,7 @@ void _HASH_MAP::move_from(HashMap &p_from) {
 }
 
 _HASH_MAP_TEMPLATE
-void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count) {
+void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count, const uint32_t *p_hashes) {
 	// Instead of reversing every chain between two stores, one flag says the
 	// chains are held reversed: a store then goes to the tail of its chain
 	// (reached anyway by the walk that looks for the key). They are turned
@@ -850,7 +851,7 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count) {
 				break; // reported by the front end
 		}
 
-		const uint32_t hash = Hasher::hash(p_keys[i]);
+		const uint32_t hash = p_hashes ? p_hashes[i] : Hasher::hash(p_keys[i]);
 		Bucket &b = hash_table[hash & _mask()];
 		Entry *tail = nullptr;
 		Entry *e = b.head;

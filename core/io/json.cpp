@@ -87,22 +87,48 @@ struct _JSONWriteSink {
 static void _json_put_quoted(const String &p_text, _JSONWriteSink &r_sink) {
 	const CharType *c = p_text.c_str();
 	const int len = p_text.length();
-	r_sink.put('"');
 	// In pieces, each with room made for its worst case (every code point a
-	// NUL), so that a long text never asks for six times its length at once.
+	// NUL) and the quotes, so that a long text never asks for six times its
+	// length at once.
 	const int PIECE = 4096;
-	for (int from = 0; from < len; from += PIECE) {
+	int from = 0;
+	do {
 		const int to = MIN(len, from + PIECE);
-		CharType *w = r_sink.room(int64_t(to - from) * 6);
+		CharType *w = r_sink.room(int64_t(to - from) * 6 + 2);
 		if (!w)
 			return;
-		for (int i = from; i < to; i++) {
-			if (likely(c[i] > '\\' || (c[i] >= 14 && c[i] != '"' && c[i] != '\\'))) {
-				*w++ = c[i];
+		if (from == 0)
+			*w++ = '"';
+		int i = from;
+		// Plain code points four at a time: none below 14 (negative ones
+		// included), no quote and no backslash.
+		const __m128i below = _mm_set1_epi32(14);
+		const __m128i quote = _mm_set1_epi32('"');
+		const __m128i backslash = _mm_set1_epi32('\\');
+		while (i < to) {
+			if (i + 4 <= to) {
+				const __m128i v = _mm_loadu_si128((const __m128i *)(c + i));
+				const __m128i stop = _mm_or_si128(_mm_cmplt_epi32(v, below),
+						_mm_or_si128(_mm_cmpeq_epi32(v, quote), _mm_cmpeq_epi32(v, backslash)));
+				const int lanes = _mm_movemask_ps(_mm_castsi128_ps(stop));
+				// All four stored (the room is there); only the plain ones count.
+				_mm_storeu_si128((__m128i *)w, v);
+				if (!lanes) {
+					w += 4;
+					i += 4;
+					continue;
+				}
+				const int plain = __builtin_ctz(lanes);
+				w += plain;
+				i += plain;
+			}
+			const CharType ch = c[i++];
+			if (likely(ch > '\\' || (ch >= 14 && ch != '"' && ch != '\\'))) {
+				*w++ = ch;
 				continue;
 			}
 			CharType e;
-			switch (c[i]) {
+			switch (ch) {
 				case 0:
 					for (const char *u = "\\u0000"; *u; u++)
 						*w++ = CharType(*u);
@@ -115,15 +141,17 @@ static void _json_put_quoted(const String &p_text, _JSONWriteSink &r_sink) {
 				case 13: e = 'r'; break;
 				case 9: e = 't'; break;
 				default:
-					*w++ = c[i];
+					*w++ = ch;
 					continue;
 			}
 			*w++ = '\\';
 			*w++ = e;
 		}
+		if (to == len)
+			*w++ = '"';
 		r_sink.w = w;
-	}
-	r_sink.put('"');
+		from = to;
+	} while (from < len);
 }
 
 // A key or a value of any other type, quoted as its String form; a String
@@ -135,25 +163,42 @@ static inline void _json_put_text(const Variant &p_var, _JSONWriteSink &r_sink) 
 		_json_put_quoted(p_var.operator String(), r_sink);
 }
 
-// The digits of p_value (below 10^20) into r_buf, most significant first;
-// returns how many.
-static int _json_uint_digits(uint64_t p_value, char *r_buf) {
-	char rev[20];
-	int n = 0;
-	do {
-		rev[n++] = char('0' + p_value % 10);
-		p_value /= 10;
-	} while (p_value);
-	for (int i = 0; i < n; i++)
-		r_buf[i] = rev[n - 1 - i];
-	return n;
+// Two decimal digits at a time: "00" to "99".
+static const char _json_digit_pairs[201] =
+		"00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+		"40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+		"8081828384858687888990919293949596979899";
+
+// The digits of p_value written backwards, ending just before r_end; returns
+// where they start.
+static inline CharType *_json_digits_back(uint64_t p_value, CharType *r_end) {
+	while (p_value >= 100) {
+		const uint32_t pair = uint32_t(p_value % 100) * 2;
+		p_value /= 100;
+		r_end -= 2;
+		r_end[0] = CharType(_json_digit_pairs[pair]);
+		r_end[1] = CharType(_json_digit_pairs[pair + 1]);
+	}
+	if (p_value >= 10) {
+		const uint32_t pair = uint32_t(p_value) * 2;
+		r_end -= 2;
+		r_end[0] = CharType(_json_digit_pairs[pair]);
+		r_end[1] = CharType(_json_digit_pairs[pair + 1]);
+	} else {
+		*--r_end = CharType('0' + p_value);
+	}
+	return r_end;
 }
+
+// Room for the text of one number written by the functions below.
+static const int _JSON_SHORT_NUMBER = 32;
 
 // The "%lf" text of p_value (|p_value| < 10^12) with trailing zeros and a
 // bare point removed, computed exactly: the double is m * 2^e, so
 // m * 10^6 * 2^e is rounded to an integer (ties to even, as printf) in
 // 128-bit arithmetic, then split into the integer part and six decimals.
-static int _json_fixed6(double p_value, char *r_buf) {
+// Written backwards, ending just before r_end; returns where it starts.
+static CharType *_json_fixed6_back(double p_value, CharType *r_end) {
 	uint64_t bits;
 	memcpy(&bits, &p_value, sizeof(bits));
 	const int biased = int((bits >> 52) & 0x7FF);
@@ -174,25 +219,24 @@ static int _json_fixed6(double p_value, char *r_buf) {
 				q++;
 		}
 	}
-	int len = 0;
-	if (bits >> 63)
-		r_buf[len++] = '-';
-	len += _json_uint_digits(q / 1000000, r_buf + len);
+	CharType *w = r_end;
 	uint32_t decimals = uint32_t(q % 1000000);
 	if (decimals) {
-		r_buf[len++] = '.';
-		char d[6];
-		for (int i = 5; i >= 0; i--) {
-			d[i] = char('0' + decimals % 10);
+		int keep = 6;
+		while (decimals % 10 == 0) {
+			decimals /= 10;
+			keep--;
+		}
+		for (int i = 0; i < keep; i++) {
+			*--w = CharType('0' + decimals % 10);
 			decimals /= 10;
 		}
-		int keep = 6;
-		while (d[keep - 1] == '0')
-			keep--;
-		memcpy(r_buf + len, d, keep);
-		len += keep;
+		*--w = '.';
 	}
-	return len;
+	w = _json_digits_back(q / 1000000, w);
+	if (bits >> 63)
+		*--w = '-';
+	return w;
 }
 
 // The text rtos gives ("%lf" with trailing zeros and a bare point removed),
@@ -201,15 +245,23 @@ static int _json_fixed6(double p_value, char *r_buf) {
 // conversion; values it does not cover in that form (inf, nan) go through
 // rtos itself.
 static void _json_put_real(double p_value, _JSONWriteSink &r_sink) {
+	if (likely(std::fabs(p_value) < 1e12)) { // false for nan
+		CharType *w = r_sink.room(_JSON_SHORT_NUMBER);
+		if (!w)
+			return;
+		CharType buf[_JSON_SHORT_NUMBER];
+		const CharType *from = _json_fixed6_back(p_value, buf + _JSON_SHORT_NUMBER);
+		const int len = int(buf + _JSON_SHORT_NUMBER - from);
+		for (int i = 0; i < len; i++)
+			w[i] = from[i];
+		r_sink.w = w + len;
+		return;
+	}
 	if (!std::isfinite(p_value)) {
 		r_sink.put_text(rtos(p_value));
 		return;
 	}
 	char buf[400]; // a sign, 309 integer digits, a point and 6 decimals
-	if (std::fabs(p_value) < 1e12) {
-		r_sink.put_ascii(buf, _json_fixed6(p_value, buf));
-		return;
-	}
 	const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf), p_value, std::chars_format::fixed, 6);
 	if (r.ec != std::errc()) {
 		r_sink.put_text(rtos(p_value));
@@ -224,9 +276,18 @@ static void _json_put_real(double p_value, _JSONWriteSink &r_sink) {
 }
 
 static void _json_put_int(int64_t p_value, _JSONWriteSink &r_sink) {
-	char buf[24];
-	const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf), p_value);
-	r_sink.put_ascii(buf, int(r.ptr - buf));
+	CharType *w = r_sink.room(_JSON_SHORT_NUMBER);
+	if (!w)
+		return;
+	CharType buf[_JSON_SHORT_NUMBER];
+	const uint64_t magnitude = p_value < 0 ? uint64_t(0) - uint64_t(p_value) : uint64_t(p_value);
+	CharType *from = _json_digits_back(magnitude, buf + _JSON_SHORT_NUMBER);
+	if (p_value < 0)
+		*--from = '-';
+	const int len = int(buf + _JSON_SHORT_NUMBER - from);
+	for (int i = 0; i < len; i++)
+		w[i] = from[i];
+	r_sink.w = w + len;
 }
 
 // The containers being printed on this thread, innermost first (frames on
@@ -464,6 +525,10 @@ struct _JSONToken {
 	// IDENTIFIER).
 	Variant value;
 	bool literal = false; // an IDENTIFIER that is true, false or null
+	// A STRING's text hash (String::hash) when hashed is set: known for the
+	// texts the cache holds, which keys mostly are.
+	bool hashed = false;
+	uint32_t hash = 0;
 };
 
 static inline bool _json_is_ascii_letter(CharType c) {
@@ -481,6 +546,7 @@ public:
 		const CharType *source = nullptr; // the quoted text in the document (null: unused)
 		int length = 0;
 		String text;
+		uint32_t hash = 0; // text.hash()
 	};
 
 private:
@@ -527,7 +593,9 @@ public:
 // closing one. Never reads past the terminating NUL. A first pass checks the
 // text and counts its code points, so the String is allocated once and
 // filled by the second (an escaped NUL stays in the text as a code point).
-static Error _json_read_string(const CharType *p_str, int p_len, int &idx, Variant &r_value, int &line, String &r_err_str, _JSONTextCache &r_cache) {
+static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSONToken &r_token, int &line, String &r_err_str, _JSONTextCache &r_cache) {
+	Variant &r_value = r_token.value;
+	r_token.hashed = false;
 	const int begin = idx + 1;
 	int escape_extra = 0; // source code points beyond one per escape
 	int i = begin;
@@ -612,13 +680,16 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, Varia
 		slot = &r_cache.slot(p_str + begin, source_length);
 		if (_JSONTextCache::holds(*slot, p_str + begin, source_length)) {
 			r_value = Variant(slot->text);
+			r_token.hashed = true;
+			r_token.hash = slot->hash;
 			return OK;
 		}
 	}
 
 	String str;
-	if (count > 0 && str.resize(count + 1) == OK) {
-		CharType *w = &str[0];
+	// Every code point and the terminator are written below.
+	CharType *w = count > 0 ? str.grow_unset(count + 1) : nullptr;
+	if (w) {
 		if (!escape_extra) {
 			memcpy(w, p_str + begin, count * sizeof(CharType));
 		} else {
@@ -651,8 +722,16 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, Varia
 		slot->source = p_str + begin;
 		slot->length = source_length;
 		slot->text = str;
+		// A text without escapes holds no NUL (a raw one ends the
+		// document), so the hash over its length is the String's.
+		slot->hash = String::hash(p_str + begin, source_length);
+		r_token.hashed = true;
+		r_token.hash = slot->hash;
 	}
-	r_value = Variant(str);
+	// The text goes into the value without a count change: an empty text
+	// first (no block), then the block moved into it.
+	r_value = Variant(String());
+	*const_cast<String *>(r_value.get_string_ptr()) = std::move(str);
 	return OK;
 }
 
@@ -743,10 +822,25 @@ class _JSONReader {
 	int idx = 0;
 
 	std::vector<Variant> keys, values, elements;
+	std::vector<uint32_t> key_hashes; // beside keys: each one's text hash
 	_JSONTextCache texts;
 
 	// Reads the next token from idx; line counts the line feeds passed.
 	Error _get_token(_JSONToken &r_token);
+	// Takes p_char when it comes next after spaces, the common case of a
+	// ':' or ',' that _get_token would read; false otherwise (idx then past
+	// the spaces only, which _get_token skips too).
+	inline bool _take(CharType p_char) {
+		int i = idx;
+		while (str[i] == ' ')
+			i++;
+		if (str[i] != p_char) {
+			idx = i;
+			return false;
+		}
+		idx = i + 1;
+		return true;
+	}
 	// Reads the value that begins with token; p_depth counts the enclosing arrays and objects.
 	Error _parse_value(Variant &r_value, _JSONToken &token, int p_depth);
 	// Reads the elements after "[" up to "]" (or the end of the text).
@@ -807,7 +901,7 @@ Error _JSONReader::_get_token(_JSONToken &r_token) {
 				idx++;
 				return OK;
 			case '"': {
-				Error err = _json_read_string(str, len, idx, r_token.value, line, err_str, texts);
+				Error err = _json_read_string(str, len, idx, r_token, line, err_str, texts);
 				if (err)
 					return err;
 				r_token.type = TK_STRING;
@@ -878,8 +972,9 @@ Error _JSONReader::_parse_value(Variant &r_value, _JSONToken &token, int p_depth
 			const size_t base = keys.size();
 			Error err = _read_members(p_depth + 1);
 			if (!err)
-				r_value = Variant(Dictionary::from_pairs(keys.data() + base, values.data() + base, int(keys.size() - base)));
+				r_value = Variant(Dictionary::from_pairs(keys.data() + base, values.data() + base, int(keys.size() - base), key_hashes.data() + base));
 			keys.erase(keys.begin() + base, keys.end());
+			key_hashes.resize(base);
 			values.erase(values.begin() + base, values.end());
 			return err;
 		}
@@ -911,6 +1006,10 @@ Error _JSONReader::_parse_array(Variant &r_value, int p_depth) {
 	Error err = OK;
 
 	while (idx < len) {
+		if (need_comma && _take(',')) {
+			need_comma = false;
+			continue;
+		}
 		err = _get_token(token);
 		if (err || token.type == TK_BRACKET_CLOSE)
 			break;
@@ -952,10 +1051,15 @@ Error _JSONReader::_read_members(int p_depth) {
 	bool at_key = true;
 	bool need_comma = false;
 	Variant key;
+	uint32_t key_hash = 0;
 
 	while (idx < len) {
 		Error err;
 		if (at_key) {
+			if (need_comma && _take(',')) {
+				need_comma = false;
+				continue;
+			}
 			err = _get_token(token);
 			if (err)
 				return err;
@@ -977,13 +1081,16 @@ Error _JSONReader::_read_members(int p_depth) {
 				return ERR_PARSE_ERROR;
 			}
 			key = std::move(token.value);
+			key_hash = token.hashed ? token.hash : key.get_string_ptr()->hash();
 
-			err = _get_token(token);
-			if (err)
-				return err;
-			if (token.type != TK_COLON) {
-				err_str = "Expected ':'";
-				return ERR_PARSE_ERROR;
+			if (!_take(':')) {
+				err = _get_token(token);
+				if (err)
+					return err;
+				if (token.type != TK_COLON) {
+					err_str = "Expected ':'";
+					return ERR_PARSE_ERROR;
+				}
 			}
 			at_key = false;
 		} else {
@@ -997,6 +1104,7 @@ Error _JSONReader::_read_members(int p_depth) {
 				return err;
 			// A repeated key replaces the earlier value when stored.
 			keys.push_back(std::move(key));
+			key_hashes.push_back(key_hash);
 			values.push_back(std::move(v));
 			need_comma = true;
 			at_key = true;
@@ -1009,8 +1117,9 @@ Error _JSONReader::_read_members(int p_depth) {
 Error _JSONReader::parse_object(Dictionary &r_object, int p_depth) {
 	const size_t base = keys.size();
 	Error err = _read_members(p_depth);
-	r_object.write_pairs(keys.data() + base, values.data() + base, int(keys.size() - base));
+	r_object.write_pairs(keys.data() + base, values.data() + base, int(keys.size() - base), key_hashes.data() + base);
 	keys.erase(keys.begin() + base, keys.end());
+	key_hashes.resize(base);
 	values.erase(values.begin() + base, values.end());
 	return err;
 }

@@ -269,6 +269,60 @@ TEST(JSON, PrintKeepsNulInTexts) {
 	EXPECT_EQ(str(JSON::print(d)), json);
 }
 
+// Texts are scanned several code points at a time: each code point that
+// needs an escape (and a negative one, which prints raw) is tried at every
+// place in texts of every length up to a few scans, against the escape
+// written out by hand.
+TEST(JSON, PrintEscapesEverySpecialCodePointAtAnyPlace) {
+	struct Special {
+		CharType code;
+		const char *printed;
+	};
+	const Special specials[] = { { 0, "\\u0000" }, { '"', "\\\"" }, { '\\', "\\\\" }, { 8, "\\b" },
+		{ 12, "\\f" }, { 10, "\\n" }, { 13, "\\r" }, { 9, "\\t" }, { 1, "\x01" }, { 13 + 1, "\x0e" } };
+	for (const Special &sp : specials) {
+		for (int len = 1; len <= 11; len++) {
+			for (int at = 0; at < len; at++) {
+				SCOPED_TRACE(std::to_string(int(sp.code)) + " at " + std::to_string(at) + " of " + std::to_string(len));
+				String text;
+				std::string expected = "{\"k\":\"";
+				for (int i = 0; i < len; i++) {
+					const CharType c = i == at ? sp.code : CharType('a' + i);
+					text += String::chr(c == 0 ? 'a' : c);
+					expected += i == at ? std::string(sp.printed) : std::string(1, char('a' + i));
+				}
+				if (sp.code == 0)
+					text.set(at, 0); // chr(0) is empty: put the NUL in place
+				expected += "\"}";
+				Dictionary d;
+				d["k"] = text;
+				EXPECT_EQ(str(JSON::print(d)), expected);
+			}
+		}
+	}
+	// A negative code point is written as it is, wherever it stands.
+	for (int at = 0; at < 6; at++) {
+		String text = "abcdef";
+		text.set(at, CharType(-5));
+		Dictionary d;
+		d["k"] = text;
+		const String printed = JSON::print(d);
+		ASSERT_EQ(printed.length(), 6 + 8);
+		EXPECT_EQ(printed[6 + at], CharType(-5));
+	}
+}
+
+// INT values (32 bits) print as their decimal text, edges included.
+TEST(JSON, PrintsIntsAsTheirDecimalText) {
+	const int32_t values[] = { 0, 1, -1, 9, 10, -10, 99, 100, -100, 12345, 1000000, 123456789, -987654321,
+		INT32_MAX, INT32_MIN };
+	for (int32_t v : values) {
+		Dictionary d;
+		d["i"] = v;
+		EXPECT_EQ(str(JSON::print(d)), "{\"i\":" + std::to_string(v) + "}");
+	}
+}
+
 TEST(JSON, Parse) {
 	struct Row {
 		const char *name;
