@@ -47,8 +47,8 @@ jobs=$(nproc)
 # frames and sound as they play out in real time: two entries more than
 # there are cores keep the cores busy through those waits (on two cores,
 # 91 s down to 63 for the optimised build's tests, 499 down to 461 for the
-# sanitizer build's). Their time limits allow for the cores being shared.
-# The ThreadSanitizer suites keep one entry per core.
+# sanitizer build's, 48 down to 39 for the ThreadSanitizer suites). Their
+# time limits allow for the cores being shared.
 test_jobs=$((jobs + 2))
 
 configure_build() {
@@ -99,7 +99,7 @@ stage asan-tests run_tests build-asan "$test_jobs" \
 # takes 60% of the time -O1 takes, and the suites still run in seconds.
 stage tsan-build configure_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g1 -DNDEBUG" \
 	-DVARLO_TSAN=ON -DVARLO_BUILD_BENCH=OFF
-stage tsan-tests run_tests build-tsan "$jobs" \
+stage tsan-tests run_tests build-tsan "$test_jobs" \
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan_suppressions.txt
 
 # The fuzz targets are not fuzzed here: they must build, start, and pass
