@@ -43,6 +43,13 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export VARLO_UNITY=ON
 jobs=$(nproc)
+# The end-to-end tests spend part of their time waiting on the program's
+# frames and sound as they play out in real time: two entries more than
+# there are cores keep the cores busy through those waits (on two cores,
+# 91 s down to 63 for the optimised build's tests, 499 down to 461 for the
+# sanitizer build's, 48 down to 39 for the ThreadSanitizer suites). Their
+# time limits allow for the cores being shared.
+test_jobs=$((jobs + 2))
 
 configure_build() {
 	local dir=$1
@@ -55,10 +62,10 @@ configure_build() {
 passed=0
 failed=0
 run_tests() {
-	local dir=$1 log line total bad
-	shift
+	local dir=$1 parallel=$2 log line total bad
+	shift 2
 	log=$(mktemp)
-	(cd "$dir" && env "$@" ctest --output-on-failure -j "$jobs") | tee "$log" || { rm -f "$log"; return 1; }
+	(cd "$dir" && env "$@" ctest --output-on-failure -j "$parallel") | tee "$log" || { rm -f "$log"; return 1; }
 	line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
 	rm -f "$log"
 	total=${line##* }
@@ -72,7 +79,7 @@ run_tests() {
 # tests run in the sanitizer build below, which builds them more cheaply).
 stage build configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
 	-DVARLO_TEST_SET=shipped -DVARLO_BENCH_BUILD_CHECK=ON
-stage tests run_tests build
+stage tests run_tests build "$test_jobs"
 
 # -O0 compiles in two thirds of the time -O1 takes under AddressSanitizer,
 # and the tests, short as they are, hardly run slower; -g1 gives the reports
@@ -83,7 +90,7 @@ stage tests run_tests build
 # and the checker's tracer crashed reading it.
 stage asan-build configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
 	-DVARLO_SANITIZE=ON -DVARLO_BUILD_BENCH=OFF
-stage asan-tests run_tests build-asan \
+stage asan-tests run_tests build-asan "$test_jobs" \
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 # Only the suites that start threads (VARLO_THREAD_SUITES of
@@ -92,7 +99,7 @@ stage asan-tests run_tests build-asan \
 # takes 60% of the time -O1 takes, and the suites still run in seconds.
 stage tsan-build configure_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g1 -DNDEBUG" \
 	-DVARLO_TSAN=ON -DVARLO_BUILD_BENCH=OFF
-stage tsan-tests run_tests build-tsan \
+stage tsan-tests run_tests build-tsan "$test_jobs" \
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan_suppressions.txt
 
 # The fuzz targets are not fuzzed here: they must build, start, and pass
