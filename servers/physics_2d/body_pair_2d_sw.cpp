@@ -376,42 +376,6 @@ bool BodyPair2DSW::setup(float p_step) {
 	return true;
 }
 
-// A body's velocities while one pair solves its contacts, held in
-// registers instead of stored and reloaded through the body after each
-// impulse; the same operations as Body2DSW::apply_impulse and
-// apply_bias_impulse in the same order, written back once.
-struct BodyPairSolveState {
-	Vector2 v;
-	real_t w;
-	Vector2 bv;
-	real_t bw;
-	real_t inv_mass;
-	real_t inv_inertia;
-
-	explicit BodyPairSolveState(const Body2DSW *p_body) :
-			v(p_body->get_linear_velocity()),
-			w(p_body->get_angular_velocity()),
-			bv(p_body->get_biased_linear_velocity()),
-			bw(p_body->get_biased_angular_velocity()),
-			inv_mass(p_body->get_inv_mass()),
-			inv_inertia(p_body->get_inv_inertia()) {}
-
-	inline void apply_impulse(const Vector2 &p_pos, const Vector2 &p_j) {
-		v += p_j * inv_mass;
-		w += inv_inertia * p_pos.cross(p_j);
-	}
-	inline void apply_bias_impulse(const Vector2 &p_pos, const Vector2 &p_j) {
-		bv += p_j * inv_mass;
-		bw += inv_inertia * p_pos.cross(p_j);
-	}
-	inline void store(Body2DSW *p_body) const {
-		p_body->set_linear_velocity(v);
-		p_body->set_angular_velocity(w);
-		p_body->set_biased_linear_velocity(bv);
-		p_body->set_biased_angular_velocity(bw);
-	}
-};
-
 // The solve pass calls the small vector and body operations for every
 // point of every pass; inlined they do the same arithmetic in the same order.
 #if defined(__GNUC__)
@@ -429,51 +393,60 @@ BodyPair2DSW::solve(float p_step) {
 
 	for (int i = 0; i < contact_count; i++) {
 		Contact &c = contacts[i];
-		if (!c.active)
-			continue;
-
-		Vector2 crA(-a.w * c.rA.y, a.w * c.rA.x);
-		Vector2 crB(-b.w * c.rB.y, b.w * c.rB.x);
-		Vector2 dv = b.v + crB - a.v - crA;
-
-		Vector2 crbA(-a.bw * c.rA.y, a.bw * c.rA.x);
-		Vector2 crbB(-b.bw * c.rB.y, b.bw * c.rB.x);
-		Vector2 dbv = b.bv + crbB - a.bv - crbA;
-
-		real_t vn = dv.dot(c.normal);
-		real_t vbn = dbv.dot(c.normal);
-		Vector2 tangent = c.normal.tangent();
-		real_t vt = dv.dot(tangent);
-
-		real_t jbn = (c.bias - vbn) * c.mass_normal;
-		real_t jbnOld = c.acc_bias_impulse;
-		c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
-
-		Vector2 jb = c.normal * (c.acc_bias_impulse - jbnOld);
-		a.apply_bias_impulse(c.rA, -jb);
-		b.apply_bias_impulse(c.rB, jb);
-
-		real_t jn = -(c.bounce + vn) * c.mass_normal;
-		real_t jnOld = c.acc_normal_impulse;
-		c.acc_normal_impulse = MAX(jnOld + jn, 0.0f);
-
-		real_t jtMax = friction * c.acc_normal_impulse;
-		real_t jt = -vt * c.mass_tangent;
-		real_t jtOld = c.acc_tangent_impulse;
-		c.acc_tangent_impulse = CLAMP(jtOld + jt, -jtMax, jtMax);
-
-		Vector2 j = c.normal * (c.acc_normal_impulse - jnOld) + tangent * (c.acc_tangent_impulse - jtOld);
-		a.apply_impulse(c.rA, -j);
-		b.apply_impulse(c.rB, j);
+		if (c.active)
+			body_pair_solve_contact(c, friction, a, b);
 	}
 	a.store(A);
 	b.store(B);
+}
+
+void BodyPair2DSW::append_rows(std::vector<BodyPairContactRow> &r_rows, uint32_t p_slot_A, uint32_t p_slot_B) const {
+	if (!collided)
+		return;
+	const real_t friction = A->get_friction() * B->get_friction();
+	for (int i = 0; i < contact_count; i++) {
+		const Contact &c = contacts[i];
+		if (!c.active)
+			continue;
+		BodyPairContactRow row;
+		row.normal = c.normal;
+		row.rA = c.rA;
+		row.rB = c.rB;
+		row.mass_normal = c.mass_normal;
+		row.mass_tangent = c.mass_tangent;
+		row.bias = c.bias;
+		row.bounce = c.bounce;
+		row.friction = friction;
+		row.acc_normal_impulse = c.acc_normal_impulse;
+		row.acc_tangent_impulse = c.acc_tangent_impulse;
+		row.acc_bias_impulse = c.acc_bias_impulse;
+		row.a = p_slot_A;
+		row.b = p_slot_B;
+		r_rows.push_back(row);
+	}
+}
+
+int BodyPair2DSW::take_rows(const BodyPairContactRow *p_rows) {
+	if (!collided)
+		return 0;
+	int taken = 0;
+	for (int i = 0; i < contact_count; i++) {
+		Contact &c = contacts[i];
+		if (!c.active)
+			continue;
+		const BodyPairContactRow &row = p_rows[taken++];
+		c.acc_normal_impulse = row.acc_normal_impulse;
+		c.acc_tangent_impulse = row.acc_tangent_impulse;
+		c.acc_bias_impulse = row.acc_bias_impulse;
+	}
+	return taken;
 }
 
 // ---- lifecycle ------------------------------------------------------------------------------
 
 BodyPair2DSW::BodyPair2DSW(Body2DSW *p_A, int p_shape_A, Body2DSW *p_B, int p_shape_B) :
 		Constraint2DSW(_arr, 2) {
+	_set_contact_pair();
 	A = p_A;
 	B = p_B;
 	shape_A = p_shape_A;
