@@ -510,6 +510,12 @@ public:
 	}
 };
 
+// End k of a capsule: the y column as stored (a scale stretches the capsule),
+// times the height, times +0.5 for end 0 and -0.5 for end 1.
+static inline Vector2 sat_capsule_end(const Matrix32 &p_xform, const CapsuleShape2DSW *p_capsule, int p_end) {
+	return p_xform.get_origin() + p_xform.elements[1] * p_capsule->get_height() * (p_end == 0 ? 0.5 : -0.5);
+}
+
 #if defined(__SSE2__)
 // The circle-polygon axes four at a time: for each point the axis from it
 // to the circle's centre, then its edge's normal, as the loop over the
@@ -572,6 +578,16 @@ static inline __attribute__((always_inline)) void sat_usable_axes4(__m128 &r_x, 
 	r_y = _mm_or_ps(_mm_and_ps(tiny, _mm_set1_ps(1.0f)), _mm_andnot_ps(tiny, y));
 }
 
+// sat_usable_axes4 of the four vectors at p_x, p_y, stored back there and
+// returned.
+static inline __attribute__((always_inline)) void sat_load_usable_axes4(float *p_x, float *p_y, bool p_tangent, __m128 &r_x, __m128 &r_y) {
+	r_x = _mm_load_ps(p_x);
+	r_y = _mm_load_ps(p_y);
+	sat_usable_axes4(r_x, r_y, p_tangent);
+	_mm_store_ps(p_x, r_x);
+	_mm_store_ps(p_y, r_y);
+}
+
 // A stored polygon's range along four axes, as SatSide::range makes it:
 // from point 0, then each point's pick (MAXPS and MINPS are the
 // comparisons' picks, NaN included).
@@ -585,6 +601,12 @@ static inline __attribute__((always_inline)) void sat_polygon_range4(__m128 p_x,
 	}
 	r_min = lo;
 	r_max = hi;
+}
+
+// Four ranges grown by a margin on both ends, as test_axis grows them.
+static inline __attribute__((always_inline)) void sat_grow4(__m128 &r_min, __m128 &r_max, __m128 p_margin) {
+	r_min = _mm_sub_ps(r_min, p_margin);
+	r_max = _mm_add_ps(r_max, p_margin);
 }
 
 // sat_fold_ranges up to its test for a gap, four axes at a time: the
@@ -607,11 +629,8 @@ static inline __attribute__((always_inline)) unsigned sat_fold_gap4(__m128 p_min
 // are stored back): circle A's CircleShape2DSW::project_range, the stored
 // polygon B's range, the gap.
 static inline __attribute__((always_inline)) unsigned sat_circle_polygon_four(float *p_x, float *p_y, bool p_tangent, const Matrix32 &p_transform_circle, real_t p_radius, const float *p_px, const float *p_py, int p_point_count, float *p_dmin, float *p_dmax) {
-	__m128 x = _mm_load_ps(p_x);
-	__m128 y = _mm_load_ps(p_y);
-	sat_usable_axes4(x, y, p_tangent);
-	_mm_store_ps(p_x, x);
-	_mm_store_ps(p_y, y);
+	__m128 x, y;
+	sat_load_usable_axes4(p_x, p_y, p_tangent, x, y);
 
 	const Vector2 *e = p_transform_circle.elements;
 	__m128 d = _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(e[2].x)), _mm_mul_ps(y, _mm_set1_ps(e[2].y)));
@@ -650,6 +669,94 @@ static inline void sat_edge_vectors(const float *p_px, const float *p_py, int p_
 	}
 }
 
+// A capsule's range along four axes, as CapsuleShape2DSW::project_range
+// makes it: the axis in the capsule's frame normalised, the end it leans
+// toward, the extreme point and its opposite placed and projected, the
+// two ends put in order.
+static inline __attribute__((always_inline)) void sat_capsule_range4(__m128 p_x, __m128 p_y, const Matrix32 &p_xform, const CapsuleShape2DSW *p_capsule, __m128 &r_min, __m128 &r_max) {
+	const Vector2 *e = p_xform.elements;
+	const __m128 e0x = _mm_set1_ps(e[0].x), e0y = _mm_set1_ps(e[0].y);
+	const __m128 e1x = _mm_set1_ps(e[1].x), e1y = _mm_set1_ps(e[1].y);
+	const __m128 ox = _mm_set1_ps(e[2].x), oy = _mm_set1_ps(e[2].y);
+	const __m128 zero = _mm_setzero_ps();
+	// basis_xform_inv, then Vector2::normalize.
+	__m128 nx = _mm_add_ps(_mm_mul_ps(e0x, p_x), _mm_mul_ps(e0y, p_y));
+	__m128 ny = _mm_add_ps(_mm_mul_ps(e1x, p_x), _mm_mul_ps(e1y, p_y));
+	__m128 l = _mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny));
+	__m128 keep = _mm_cmpeq_ps(l, zero);
+	__m128 root = _mm_sqrt_ps(l);
+	nx = _mm_or_ps(_mm_and_ps(keep, nx), _mm_andnot_ps(keep, _mm_div_ps(nx, root)));
+	ny = _mm_or_ps(_mm_and_ps(keep, ny), _mm_andnot_ps(keep, _mm_div_ps(ny, root)));
+	const __m128 height = _mm_set1_ps(p_capsule->get_height());
+	__m128 up = _mm_cmpgt_ps(ny, zero);
+	__m128 h = _mm_or_ps(_mm_and_ps(up, height), _mm_andnot_ps(up, _mm_xor_ps(height, _mm_set1_ps(-0.0f))));
+	const __m128 radius = _mm_set1_ps(p_capsule->get_radius());
+	nx = _mm_mul_ps(nx, radius);
+	ny = sat_add_half_in_double(_mm_mul_ps(ny, radius), h);
+	// xform(n) and xform(-n), each dotted with the axis.
+	__m128 sign = _mm_set1_ps(-0.0f);
+	__m128 mx = _mm_xor_ps(nx, sign), my = _mm_xor_ps(ny, sign);
+	__m128 px = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e0x, nx), _mm_mul_ps(e1x, ny)), ox);
+	__m128 py = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e0y, nx), _mm_mul_ps(e1y, ny)), oy);
+	__m128 qx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e0x, mx), _mm_mul_ps(e1x, my)), ox);
+	__m128 qy = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e0y, mx), _mm_mul_ps(e1y, my)), oy);
+	__m128 hi = _mm_add_ps(_mm_mul_ps(p_x, px), _mm_mul_ps(p_y, py));
+	__m128 lo = _mm_add_ps(_mm_mul_ps(p_x, qx), _mm_mul_ps(p_y, qy));
+	__m128 swap = _mm_cmplt_ps(hi, lo);
+	r_max = _mm_or_ps(_mm_and_ps(swap, lo), _mm_andnot_ps(swap, hi));
+	r_min = _mm_or_ps(_mm_and_ps(swap, hi), _mm_andnot_ps(swap, lo));
+}
+
+// The capsule pair's six axes, B's long axis, A's, then the four between
+// their end centres, as its tests take them: each through test_axis's
+// arithmetic four at a time, then the first that separates or every
+// overlap folded in that order. False when one separates.
+template <class Separator>
+static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separator &p_separator, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, bool p_with_margin) {
+	alignas(16) float x[8], y[8], dmin[8], dmax[8];
+	const Vector2 raw[2] = { p_transform_B.elements[0], p_transform_A.elements[0] };
+	for (int k = 0; k < 2; k++) {
+		x[k] = raw[k].x;
+		y[k] = raw[k].y;
+	}
+	for (int i = 0; i < 2; i++) {
+		Vector2 end_A = sat_capsule_end(p_transform_A, p_capsule_A, i);
+		for (int j = 0; j < 2; j++) {
+			Vector2 d = end_A - sat_capsule_end(p_transform_B, p_capsule_B, j);
+			x[2 + 2 * i + j] = d.x;
+			y[2 + 2 * i + j] = d.y;
+		}
+	}
+	x[6] = x[7] = 0;
+	y[6] = y[7] = 1;
+
+	const __m128 margin_A = _mm_set1_ps(p_separator.get_margin_A());
+	const __m128 margin_B = _mm_set1_ps(p_separator.get_margin_B());
+	unsigned separated = 0;
+	for (int k = 0; k < 8; k += 4) {
+		__m128 vx, vy;
+		sat_load_usable_axes4(x + k, y + k, false, vx, vy);
+		__m128 min_A, max_A, min_B, max_B;
+		sat_capsule_range4(vx, vy, p_transform_A, p_capsule_A, min_A, max_A);
+		sat_capsule_range4(vx, vy, p_transform_B, p_capsule_B, min_B, max_B);
+		if (p_with_margin) {
+			sat_grow4(min_A, max_A, margin_A);
+			sat_grow4(min_B, max_B, margin_B);
+		}
+		separated |= sat_fold_gap4(min_A, max_A, min_B, max_B, dmin + k, dmax + k) << k;
+	}
+	separated &= 0x3f;
+	if (separated) {
+		int k = __builtin_ctz(separated);
+		p_separator.separate(Vector2(x[k], y[k]));
+		return false;
+	}
+	for (int k = 0; k < 6; k++) {
+		p_separator.keep_overlap(Vector2(x[k], y[k]), dmin[k], dmax[k]);
+	}
+	return true;
+}
+
 // The polygon pair's edge normals, A's then B's, as its loops test them:
 // each through test_axis's arithmetic four at a time (both stored sides'
 // ranges, the margins when p_with_margin, the gap), then the first that
@@ -675,19 +782,14 @@ static inline __attribute__((always_inline)) bool sat_polygon_polygon_axes(Separ
 	const __m128 margin_B = _mm_set1_ps(p_separator.get_margin_B());
 	uint64_t separated = 0; // a bit per lane
 	for (int k = 0; k < lanes_A + lanes_B; k += 4) {
-		__m128 vx = _mm_load_ps(x + k);
-		__m128 vy = _mm_load_ps(y + k);
-		sat_usable_axes4(vx, vy, true);
-		_mm_store_ps(x + k, vx);
-		_mm_store_ps(y + k, vy);
+		__m128 vx, vy;
+		sat_load_usable_axes4(x + k, y + k, true, vx, vy);
 		__m128 min_A, max_A, min_B, max_B;
 		sat_polygon_range4(vx, vy, ax, ay, p_count_A, min_A, max_A);
 		sat_polygon_range4(vx, vy, bx, by, p_count_B, min_B, max_B);
 		if (p_with_margin) {
-			min_A = _mm_sub_ps(min_A, margin_A);
-			max_A = _mm_add_ps(max_A, margin_A);
-			min_B = _mm_sub_ps(min_B, margin_B);
-			max_B = _mm_add_ps(max_B, margin_B);
+			sat_grow4(min_A, max_A, margin_A);
+			sat_grow4(min_B, max_B, margin_B);
 		}
 		separated |= uint64_t(sat_fold_gap4(min_A, max_A, min_B, max_B, dmin + k, dmax + k)) << k;
 	}
@@ -781,12 +883,6 @@ typedef void (*CollisionFunc)(const Shape2DSW *, const Matrix32 &, const Shape2D
 #define SAT_FRAME_START()                    \
 	SAT_TEST(separator.test_previous_axis()) \
 	SAT_TEST(separator.test_cast())
-
-// End k of a capsule: the y column as stored (a scale stretches the capsule),
-// times the height, times +0.5 for end 0 and -0.5 for end 1.
-static inline Vector2 sat_capsule_end(const Matrix32 &p_xform, const CapsuleShape2DSW *p_capsule, int p_end) {
-	return p_xform.get_origin() + p_xform.elements[1] * p_capsule->get_height() * (p_end == 0 ? 0.5 : -0.5);
-}
 
 // ---- segment row
 
@@ -1118,6 +1214,15 @@ static void _collision_capsule_capsule(SAT_PAIR_ARGS) {
 	SAT_SEPARATOR(CapsuleShape2DSW, CapsuleShape2DSW, capsule_A, capsule_B);
 	SAT_FRAME_START();
 
+#if defined(__SSE2__)
+	if constexpr (!castA && !castB) {
+		if (sat_2d_vector_paths) {
+			SAT_TEST(sat_capsule_capsule_axes(separator, capsule_A, p_transform_a, capsule_B, p_transform_b, withMargin));
+			separator.generate_contacts();
+			return;
+		}
+	}
+#endif
 	// B's axis before A's.
 	SAT_TEST(separator.test_axis(p_transform_b.elements[0].normalized()));
 	SAT_TEST(separator.test_axis(p_transform_a.elements[0].normalized()));

@@ -369,8 +369,9 @@ struct SatVectorPathsOff {
 
 } // namespace
 
-// The polygon-polygon and circle-polygon queries with their axes taken
-// four at a time against the same queries through the loops: the same
+// The polygon-polygon, circle-polygon and capsule-capsule queries with
+// their axes taken four at a time against the same queries through the
+// loops: the same
 // bits over polygons that fill the last four lanes partly and wholly, one
 // with an edge of zero length, one of a single point and one past the
 // points the vector form takes, turned, scaled, touching, apart and deep,
@@ -433,6 +434,43 @@ TEST(SatVectorPaths, GiveTheLoopsBits) {
 			}
 		}
 	}
-	EXPECT_GT(touching, 100);
-	EXPECT_GT(apart, 100);
+	// Capsules long and short, scaled along their length or not.
+	CapsuleShape2DSW capsules[3];
+	capsules[0].set_data(Vector2(0.5, 2));
+	capsules[1].set_data(Vector2(0.75, 0));
+	capsules[2].set_data(Vector2(0.25, 3));
+	const Matrix32 capsule_placements[] = {
+		Matrix32(0, Vector2(0, 0)),
+		Matrix32(1.5707964, Vector2(0.4, 1.0)),
+		Matrix32(0.7, Vector2(1.1, -0.6)),
+		Matrix32(-2.0, Vector2(1.9, 1.7)), // about touching
+		Matrix32(0.2, Vector2(6, -1)), // apart
+		xf(Vector2(0.8, 0.3), Vector2(-0.6, 1.6), Vector2(0.3, 0.9)), // sheared
+	};
+	for (int a = 0; a < 3; a++) {
+		for (int b = 0; b < 3; b++) {
+			for (const Matrix32 &place : capsule_placements) {
+				for (const Vector2 &hint : hints) {
+					for (float margin : margins) {
+						SCOPED_TRACE("capsules " + std::to_string(a) + " and " + std::to_string(b) + ", hint " + std::to_string(hint.x) + ", margin " + std::to_string(margin));
+						Query q;
+						q.hint = hint;
+						q.margin_A = margin;
+						q.margin_B = margin * 0.5f;
+						Matrix32 xform_A(-0.3, Vector2(0.2, 0.1));
+						Result vector_result = run(capsules[a], xform_A, capsules[b], place, q);
+						Result loop_result;
+						{
+							SatVectorPathsOff off;
+							loop_result = run(capsules[a], xform_A, capsules[b], place, q);
+						}
+						ASSERT_EQ(sat_vector_result_bits(loop_result), sat_vector_result_bits(vector_result));
+						(vector_result.collided ? touching : apart)++;
+					}
+				}
+			}
+		}
+	}
+	EXPECT_GT(touching, 150);
+	EXPECT_GT(apart, 150);
 }
