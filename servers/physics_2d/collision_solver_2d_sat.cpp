@@ -628,7 +628,7 @@ static inline __attribute__((always_inline)) unsigned sat_fold_gap4(__m128 p_min
 // Four circle-polygon axes from the vectors at p_x, p_y (the usable axes
 // are stored back): circle A's CircleShape2DSW::project_range, the stored
 // polygon B's range, the gap.
-static inline __attribute__((always_inline)) unsigned sat_circle_polygon_four(float *p_x, float *p_y, bool p_tangent, const Matrix32 &p_transform_circle, real_t p_radius, const float *p_px, const float *p_py, int p_point_count, float *p_dmin, float *p_dmax) {
+static inline __attribute__((always_inline)) unsigned sat_circle_polygon_four(float *p_x, float *p_y, bool p_tangent, const Matrix32 &p_transform_circle, real_t p_radius, const float *p_px, const float *p_py, int p_point_count, bool p_with_margin, real_t p_margin_A, real_t p_margin_B, float *p_dmin, float *p_dmax) {
 	__m128 x, y;
 	sat_load_usable_axes4(p_x, p_y, p_tangent, x, y);
 
@@ -642,6 +642,10 @@ static inline __attribute__((always_inline)) unsigned sat_circle_polygon_four(fl
 
 	__m128 min_B, max_B;
 	sat_polygon_range4(x, y, p_px, p_py, p_point_count, min_B, max_B);
+	if (p_with_margin) {
+		sat_grow4(min_A, max_A, _mm_set1_ps(p_margin_A));
+		sat_grow4(min_B, max_B, _mm_set1_ps(p_margin_B));
+	}
 	return sat_fold_gap4(min_A, max_A, min_B, max_B, p_dmin, p_dmax);
 }
 
@@ -814,7 +818,7 @@ static inline __attribute__((always_inline)) bool sat_polygon_polygon_axes(Separ
 // sit in two arrays, and the first that separates is the lowest in the
 // loop's order, 2 i for point axis i, 2 i + 1 for edge axis i.
 template <class Pair>
-static inline __attribute__((always_inline)) bool sat_circle_polygon_axes(Pair &p_pair, const CircleShape2DSW *p_circle, const Matrix32 &p_transform_circle, const ConvexPolygonShape2DSW *p_polygon) {
+static inline __attribute__((always_inline)) bool sat_circle_polygon_axes(Pair &p_pair, const CircleShape2DSW *p_circle, const Matrix32 &p_transform_circle, const ConvexPolygonShape2DSW *p_polygon, bool p_with_margin = false, real_t p_margin_A = 0, real_t p_margin_B = 0) {
 	const int point_count = p_polygon->get_point_count();
 	const int lanes = (point_count + 3) & ~3;
 	// One point more: the first again, so edge i runs from px[i] to px[i + 1].
@@ -838,8 +842,8 @@ static inline __attribute__((always_inline)) bool sat_circle_polygon_axes(Pair &
 	const real_t radius = p_circle->get_radius();
 	uint64_t separated = 0; // bit 2 i: point axis i, bit 2 i + 1: edge axis i
 	for (int k = 0; k < lanes; k += 4) {
-		unsigned point_bits = sat_circle_polygon_four(point_x + k, point_y + k, false, p_transform_circle, radius, px, py, point_count, point_dmin + k, point_dmax + k);
-		unsigned edge_bits = sat_circle_polygon_four(edge_x + k, edge_y + k, true, p_transform_circle, radius, px, py, point_count, edge_dmin + k, edge_dmax + k);
+		unsigned point_bits = sat_circle_polygon_four(point_x + k, point_y + k, false, p_transform_circle, radius, px, py, point_count, p_with_margin, p_margin_A, p_margin_B, point_dmin + k, point_dmax + k);
+		unsigned edge_bits = sat_circle_polygon_four(edge_x + k, edge_y + k, true, p_transform_circle, radius, px, py, point_count, p_with_margin, p_margin_A, p_margin_B, edge_dmin + k, edge_dmax + k);
 		for (int j = 0; j < 4; j++) {
 			separated |= uint64_t((point_bits >> j) & 1) << (2 * (k + j));
 			separated |= uint64_t((edge_bits >> j) & 1) << (2 * (k + j) + 1);
@@ -1074,6 +1078,15 @@ static void _collision_circle_convex_polygon(SAT_PAIR_ARGS) {
 	SAT_SEPARATOR(CircleShape2DSW, ConvexPolygonShape2DSW, circle_A, convex_B);
 	SAT_FRAME_START();
 
+#if defined(__SSE2__)
+	if constexpr (!castA && !castB) {
+		if (sat_2d_vector_paths && convex_B->get_point_count() <= SAT_CIRCLE_POLYGON_MAX_POINTS && separator.get_side_B().stored_point_count() == convex_B->get_point_count()) {
+			SAT_TEST(sat_circle_polygon_axes(separator, circle_A, p_transform_a, convex_B, withMargin, separator.get_margin_A(), separator.get_margin_B()));
+			separator.generate_contacts();
+			return;
+		}
+	}
+#endif
 	// The axis to vertex i comes before the normal of the edge starting there.
 	for (int i = 0; i < convex_B->get_point_count(); i++) {
 		SAT_TEST(separator.test_point_pair_axes(p_transform_a.get_origin(), separator.get_side_B().point(i)));
