@@ -14,6 +14,19 @@
 // circle-octagon (b2CollidePolygonAndCircle), capsule-capsule (Box2D 2.4 has
 // no capsule: a 0.02-wide box with a polygon skin of the capsule's radius,
 // through b2CollidePolygons).
+//
+// Figures (RelWithDebInfo -O2, µs per 1,024 pair tests, medians of five runs
+// taken in turn with the program before, pinned to one core; ratio to
+// Box2D's of the same run). After: the polygon-polygon, circle-polygon and
+// capsule-capsule axes taken four at a time with SSE2 when neither shape
+// moves, each lane with the loop's operations, folded in the loop's order
+// (the same bits):
+//   pair                  before        after         Box2D
+//   octagon-octagon       659 (3.19)    395 (1.91)    205-207
+//   box-box               305 (2.18)    289 (2.07)    140-141
+//   circle-octagon        519 (13.8)    349 (9.09)    37.7-38.2
+//   capsule-capsule       449 (3.92)    302 (2.65)    114
+//   SatDirect circle-oct  476 (12.6)    323 (8.46)
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"

@@ -72,6 +72,20 @@
 //   pyramid/100    144            121   (4.0)    30.1
 //   pour           2.13  (1.18)   1.86  (1.08)   1.72-1.80
 // Every counter above stays as it was, to the bit.
+// Then an island of contact pairs only solved as rows (its active contacts
+// one after another, the bodies' velocities in a compact array) and each
+// pair's solve holding its bodies' velocities in registers: CPU ms, medians
+// of five runs taken in turn with the program before on one pinned core of
+// a machine at load 8-11 (the pour's runs spread 0.98-1.66 of Box2D's):
+//   scene          before         after          Box2D
+//   pyramid/20     0.151 (0.41)   0.153 (0.39)   0.36-0.39
+//   pyramid/100    134   (4.25)   121   (3.53)   31.5-35
+//   pour           2.35  (1.15)   2.51  (1.29)   1.93-2.02
+// The pour's step takes 2.8 % fewer instructions (4,590 M to 4,462 M over
+// the 600 steps) and 20 % fewer simulated L1 data misses (119 M to 96 M,
+// callgrind); its contacts and bodies fit the L2 cache either way, which
+// the 100-row pyramid's do not, and the load swamps the difference in time.
+// Every counter stays as it was, to the bit.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

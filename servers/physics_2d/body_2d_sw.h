@@ -136,6 +136,8 @@ private:
 
 	uint64_t island_step = 0;
 	Body2DSW *island_next = nullptr;
+	uint64_t solve_run = 0; // the stepper's run that gave solve_slot
+	uint32_t solve_slot = 0;
 	Body2DSW *island_list_next = nullptr;
 
 	/// Queues the mass properties for the space's next step.
@@ -167,6 +169,15 @@ public:
 	void remove_exception(const RID &p_exception) { exceptions.erase(p_exception); }
 	bool has_exception(const RID &p_exception) const { return exceptions.has(p_exception); }
 	const VSet<RID> &get_exceptions() const { return exceptions; }
+
+	/// Where the stepper keeps this body's velocities while it solves a run
+	/// of contact rows: solve_slot is valid when solve_run is the run's.
+	uint64_t get_solve_run() const { return solve_run; }
+	uint32_t get_solve_slot() const { return solve_slot; }
+	void set_solve_slot(uint64_t p_run, uint32_t p_slot) {
+		solve_run = p_run;
+		solve_slot = p_slot;
+	}
 
 	uint64_t get_island_step() const { return island_step; }
 	void set_island_step(uint64_t p_step) { island_step = p_step; }

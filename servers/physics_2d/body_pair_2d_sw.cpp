@@ -386,52 +386,67 @@ BodyPair2DSW::solve(float p_step) {
 	if (!collided)
 		return;
 
+	// A and B are two bodies (the broad phase never pairs a body with
+	// itself), so neither's impulses reach the other's copy.
+	BodyPairSolveState a(A), b(B);
+	const real_t friction = A->get_friction() * B->get_friction();
+
+	for (int i = 0; i < contact_count; i++) {
+		Contact &c = contacts[i];
+		if (c.active)
+			body_pair_solve_contact(c, friction, a, b);
+	}
+	a.store(A);
+	b.store(B);
+}
+
+void BodyPair2DSW::append_rows(std::vector<BodyPairContactRow> &r_rows, uint32_t p_slot_A, uint32_t p_slot_B) const {
+	if (!collided)
+		return;
+	const real_t friction = A->get_friction() * B->get_friction();
+	for (int i = 0; i < contact_count; i++) {
+		const Contact &c = contacts[i];
+		if (!c.active)
+			continue;
+		BodyPairContactRow row;
+		row.normal = c.normal;
+		row.rA = c.rA;
+		row.rB = c.rB;
+		row.mass_normal = c.mass_normal;
+		row.mass_tangent = c.mass_tangent;
+		row.bias = c.bias;
+		row.bounce = c.bounce;
+		row.friction = friction;
+		row.acc_normal_impulse = c.acc_normal_impulse;
+		row.acc_tangent_impulse = c.acc_tangent_impulse;
+		row.acc_bias_impulse = c.acc_bias_impulse;
+		row.a = p_slot_A;
+		row.b = p_slot_B;
+		r_rows.push_back(row);
+	}
+}
+
+int BodyPair2DSW::take_rows(const BodyPairContactRow *p_rows) {
+	if (!collided)
+		return 0;
+	int taken = 0;
 	for (int i = 0; i < contact_count; i++) {
 		Contact &c = contacts[i];
 		if (!c.active)
 			continue;
-
-		Vector2 crA(-A->get_angular_velocity() * c.rA.y, A->get_angular_velocity() * c.rA.x);
-		Vector2 crB(-B->get_angular_velocity() * c.rB.y, B->get_angular_velocity() * c.rB.x);
-		Vector2 dv = B->get_linear_velocity() + crB - A->get_linear_velocity() - crA;
-
-		Vector2 crbA(-A->get_biased_angular_velocity() * c.rA.y, A->get_biased_angular_velocity() * c.rA.x);
-		Vector2 crbB(-B->get_biased_angular_velocity() * c.rB.y, B->get_biased_angular_velocity() * c.rB.x);
-		Vector2 dbv = B->get_biased_linear_velocity() + crbB - A->get_biased_linear_velocity() - crbA;
-
-		real_t vn = dv.dot(c.normal);
-		real_t vbn = dbv.dot(c.normal);
-		Vector2 tangent = c.normal.tangent();
-		real_t vt = dv.dot(tangent);
-
-		real_t jbn = (c.bias - vbn) * c.mass_normal;
-		real_t jbnOld = c.acc_bias_impulse;
-		c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
-
-		Vector2 jb = c.normal * (c.acc_bias_impulse - jbnOld);
-		A->apply_bias_impulse(c.rA, -jb);
-		B->apply_bias_impulse(c.rB, jb);
-
-		real_t jn = -(c.bounce + vn) * c.mass_normal;
-		real_t jnOld = c.acc_normal_impulse;
-		c.acc_normal_impulse = MAX(jnOld + jn, 0.0f);
-
-		real_t friction = A->get_friction() * B->get_friction();
-		real_t jtMax = friction * c.acc_normal_impulse;
-		real_t jt = -vt * c.mass_tangent;
-		real_t jtOld = c.acc_tangent_impulse;
-		c.acc_tangent_impulse = CLAMP(jtOld + jt, -jtMax, jtMax);
-
-		Vector2 j = c.normal * (c.acc_normal_impulse - jnOld) + tangent * (c.acc_tangent_impulse - jtOld);
-		A->apply_impulse(c.rA, -j);
-		B->apply_impulse(c.rB, j);
+		const BodyPairContactRow &row = p_rows[taken++];
+		c.acc_normal_impulse = row.acc_normal_impulse;
+		c.acc_tangent_impulse = row.acc_tangent_impulse;
+		c.acc_bias_impulse = row.acc_bias_impulse;
 	}
+	return taken;
 }
 
 // ---- lifecycle ------------------------------------------------------------------------------
 
 BodyPair2DSW::BodyPair2DSW(Body2DSW *p_A, int p_shape_A, Body2DSW *p_B, int p_shape_B) :
 		Constraint2DSW(_arr, 2) {
+	_set_contact_pair();
 	A = p_A;
 	B = p_B;
 	shape_A = p_shape_A;

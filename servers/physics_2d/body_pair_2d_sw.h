@@ -21,6 +21,98 @@
 #include "servers/physics_2d/body_2d_sw.h"
 #include "servers/physics_2d/constraint_2d_sw.h"
 
+#include <vector>
+
+// A body's velocities while contacts are solved, away from the body: in
+// registers over one pair's contacts, or in the stepper's compact array
+// over an island's rows. The same operations as Body2DSW::apply_impulse
+// and apply_bias_impulse, written back once.
+struct BodyPairSolveState {
+	Vector2 v;
+	real_t w;
+	Vector2 bv;
+	real_t bw;
+	real_t inv_mass;
+	real_t inv_inertia;
+
+	BodyPairSolveState() {}
+	explicit BodyPairSolveState(const Body2DSW *p_body) :
+			v(p_body->get_linear_velocity()),
+			w(p_body->get_angular_velocity()),
+			bv(p_body->get_biased_linear_velocity()),
+			bw(p_body->get_biased_angular_velocity()),
+			inv_mass(p_body->get_inv_mass()),
+			inv_inertia(p_body->get_inv_inertia()) {}
+
+	inline void apply_impulse(const Vector2 &p_pos, const Vector2 &p_j) {
+		v += p_j * inv_mass;
+		w += inv_inertia * p_pos.cross(p_j);
+	}
+	inline void apply_bias_impulse(const Vector2 &p_pos, const Vector2 &p_j) {
+		bv += p_j * inv_mass;
+		bw += inv_inertia * p_pos.cross(p_j);
+	}
+	inline void store(Body2DSW *p_body) const {
+		p_body->set_linear_velocity(v);
+		p_body->set_angular_velocity(w);
+		p_body->set_biased_linear_velocity(bv);
+		p_body->set_biased_angular_velocity(bw);
+	}
+};
+
+// One active contact as the solver passes need it, laid out for a pass
+// that walks an island's contacts in a row; a and b are the bodies' slots
+// in the stepper's compact array.
+struct BodyPairContactRow {
+	Vector2 normal;
+	Vector2 rA, rB;
+	real_t mass_normal, mass_tangent;
+	real_t bias, bounce;
+	real_t friction; // the product of both bodies' frictions
+	real_t acc_normal_impulse, acc_tangent_impulse, acc_bias_impulse;
+	uint32_t a, b;
+};
+
+// One contact's sequential impulses: the bias impulse on the biased
+// velocities, then normal and friction together. The pair's solve and the
+// stepper's rows both run this.
+template <class Contact>
+static inline __attribute__((always_inline)) void body_pair_solve_contact(Contact &c, real_t p_friction, BodyPairSolveState &a, BodyPairSolveState &b) {
+	Vector2 crA(-a.w * c.rA.y, a.w * c.rA.x);
+	Vector2 crB(-b.w * c.rB.y, b.w * c.rB.x);
+	Vector2 dv = b.v + crB - a.v - crA;
+
+	Vector2 crbA(-a.bw * c.rA.y, a.bw * c.rA.x);
+	Vector2 crbB(-b.bw * c.rB.y, b.bw * c.rB.x);
+	Vector2 dbv = b.bv + crbB - a.bv - crbA;
+
+	real_t vn = dv.dot(c.normal);
+	real_t vbn = dbv.dot(c.normal);
+	Vector2 tangent = c.normal.tangent();
+	real_t vt = dv.dot(tangent);
+
+	real_t jbn = (c.bias - vbn) * c.mass_normal;
+	real_t jbnOld = c.acc_bias_impulse;
+	c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
+
+	Vector2 jb = c.normal * (c.acc_bias_impulse - jbnOld);
+	a.apply_bias_impulse(c.rA, -jb);
+	b.apply_bias_impulse(c.rB, jb);
+
+	real_t jn = -(c.bounce + vn) * c.mass_normal;
+	real_t jnOld = c.acc_normal_impulse;
+	c.acc_normal_impulse = MAX(jnOld + jn, 0.0f);
+
+	real_t jtMax = p_friction * c.acc_normal_impulse;
+	real_t jt = -vt * c.mass_tangent;
+	real_t jtOld = c.acc_tangent_impulse;
+	c.acc_tangent_impulse = CLAMP(jtOld + jt, -jtMax, jtMax);
+
+	Vector2 j = c.normal * (c.acc_normal_impulse - jnOld) + tangent * (c.acc_tangent_impulse - jtOld);
+	a.apply_impulse(c.rA, -j);
+	b.apply_impulse(c.rB, j);
+}
+
 class BodyPair2DSW : public Constraint2DSW {
 	enum {
 		MAX_CONTACTS = 2
@@ -74,6 +166,13 @@ public:
 	void solve(float p_step) override;
 	/// solve returns at once unless the shapes collided this step.
 	bool is_idle() const override { return !collided; }
+
+	/// The active contacts as rows at the end of r_rows, A's velocities in
+	/// slot p_slot_A and B's in p_slot_B; nothing when solve would idle.
+	void append_rows(std::vector<BodyPairContactRow> &r_rows, uint32_t p_slot_A, uint32_t p_slot_B) const;
+	/// Takes the impulses back from the rows append_rows made; returns how
+	/// many it read.
+	int take_rows(const BodyPairContactRow *p_rows);
 
 	int get_contact_count() const { return contact_count; }
 	bool is_colliding() const { return collided; }

@@ -23,6 +23,12 @@
 #include <cmath>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+bool sat_2d_vector_paths = true;
+
 // ---- Contact generation from supports --------------------------------------
 
 typedef void (*GenerateContactsFunc)(const Vector2 *, int, const Vector2 *, int, _CollectorCallback2D *);
@@ -245,6 +251,10 @@ public:
 		}
 	}
 
+	// How many world points are stored (0: the side projects through its
+	// shape).
+	inline int stored_point_count() const { return point_count; }
+
 	// A polygon's world point p_index, unmoved.
 	inline Vector2 point(int p_index) const {
 		return point_count ? point_store.at[p_index] : xform->xform(shape->get_point(p_index));
@@ -275,6 +285,23 @@ static inline __attribute__((always_inline)) Vector2 sat_usable_axis(const Vecto
 	return p_axis;
 }
 
+// The end of the fold for ranges that overlap: p_dmin and p_dmax are the
+// distances from A's centre to B's widened range's ends.
+static inline __attribute__((always_inline)) void sat_keep_overlap(const Vector2 &p_axis, real_t p_dmin, real_t p_dmax, real_t &r_best_depth, Vector2 &r_best_axis) {
+	p_dmin = Math::abs(p_dmin);
+	if (p_dmax < p_dmin) {
+		if (p_dmax < r_best_depth) {
+			r_best_depth = p_dmax;
+			r_best_axis = p_axis;
+		}
+	} else {
+		if (p_dmin < r_best_depth) {
+			r_best_depth = p_dmin;
+			r_best_axis = -p_axis;
+		}
+	}
+}
+
 // False when the ranges of A and B along p_axis are apart; otherwise keeps
 // the axis in r_best_axis (oriented from B towards A) when its overlap is
 // below r_best_depth.
@@ -289,19 +316,7 @@ static inline __attribute__((always_inline)) bool sat_fold_ranges(const Vector2 
 	if (dmin > 0.0 || dmax < 0.0) {
 		return false;
 	}
-
-	dmin = Math::abs(dmin);
-	if (dmax < dmin) {
-		if (dmax < r_best_depth) {
-			r_best_depth = dmax;
-			r_best_axis = p_axis;
-		}
-	} else {
-		if (dmin < r_best_depth) {
-			r_best_depth = dmin;
-			r_best_axis = -p_axis;
-		}
-	}
+	sat_keep_overlap(p_axis, dmin, dmax, r_best_depth, r_best_axis);
 	return true;
 }
 
@@ -479,7 +494,382 @@ public:
 
 	const SatSide<ShapeA, castA> &get_side_A() const { return side_A; }
 	const SatSide<ShapeB, castB> &get_side_B() const { return side_B; }
+	real_t get_margin_A() const { return margin_A; }
+	real_t get_margin_B() const { return margin_B; }
+
+	// For axes folded elsewhere with test_axis's arithmetic: the usable
+	// axis p_axis separates the shapes (the hint keeps it), or it does not
+	// and its distances go through sat_keep_overlap.
+	inline void separate(const Vector2 &p_axis) {
+		if (callback && callback->sep_axis) {
+			*callback->sep_axis = p_axis;
+		}
+	}
+	inline __attribute__((always_inline)) void keep_overlap(const Vector2 &p_axis, real_t p_dmin, real_t p_dmax) {
+		sat_keep_overlap(p_axis, p_dmin, p_dmax, best_depth, best_axis);
+	}
 };
+
+// End k of a capsule: the y column as stored (a scale stretches the capsule),
+// times the height, times +0.5 for end 0 and -0.5 for end 1.
+static inline Vector2 sat_capsule_end(const Matrix32 &p_xform, const CapsuleShape2DSW *p_capsule, int p_end) {
+	return p_xform.get_origin() + p_xform.elements[1] * p_capsule->get_height() * (p_end == 0 ? 0.5 : -0.5);
+}
+
+#if defined(__SSE2__)
+// The circle-polygon axes four at a time: for each point the axis from it
+// to the circle's centre, then its edge's normal, as the loop over the
+// points takes them, each normalised, stood in for and projected on both
+// sides with the same float operations in the same order per axis (the
+// lanes never mix; MAXPS and MINPS keep the comparisons' picks, NaN
+// included), then folded one by one in that order, so the first axis that
+// separates and the best axis are the loop's. Separated pairs project a
+// few more axes than the loop does; the rest is four times fewer
+// instructions.
+enum {
+	SAT_CIRCLE_POLYGON_MAX_POINTS = 16,
+};
+
+// The largest float below the double 1e-5: |v| < 1e-5 in double is
+// |v| <= this in float.
+static inline float sat_usable_axis_limit() {
+	float f = float(1e-5);
+	return double(f) < 1e-5 ? f : std::nextafter(f, 0.0f);
+}
+
+// a - b * 0.5 made in double, the result rounded to float, lane by lane:
+// what `float - float * 0.5` is in C++ (0.5 is a double).
+static inline __attribute__((always_inline)) __m128 sat_sub_half_in_double(__m128 p_a, __m128 p_b) {
+	const __m128d half = _mm_set1_pd(0.5);
+	__m128d lo = _mm_sub_pd(_mm_cvtps_pd(p_a), _mm_mul_pd(_mm_cvtps_pd(p_b), half));
+	__m128d hi = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(p_a, p_a)), _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(p_b, p_b)), half));
+	return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+}
+
+// The same with a + b * 0.5.
+static inline __attribute__((always_inline)) __m128 sat_add_half_in_double(__m128 p_a, __m128 p_b) {
+	const __m128d half = _mm_set1_pd(0.5);
+	__m128d lo = _mm_add_pd(_mm_cvtps_pd(p_a), _mm_mul_pd(_mm_cvtps_pd(p_b), half));
+	__m128d hi = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(p_a, p_a)), _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(p_b, p_b)), half));
+	return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+}
+
+// Four vectors through Vector2::normalize (only an exactly zero sum keeps
+// the vector), p_tangent then taking each one's tangent (y, -x) as an
+// edge's normal is, and sat_usable_axis (+y stands in for a vector too
+// short to point).
+static inline __attribute__((always_inline)) void sat_usable_axes4(__m128 &r_x, __m128 &r_y, bool p_tangent) {
+	const __m128 zero = _mm_setzero_ps();
+	__m128 x = r_x, y = r_y;
+	__m128 l = _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
+	__m128 keep = _mm_cmpeq_ps(l, zero);
+	__m128 root = _mm_sqrt_ps(l);
+	x = _mm_or_ps(_mm_and_ps(keep, x), _mm_andnot_ps(keep, _mm_div_ps(x, root)));
+	y = _mm_or_ps(_mm_and_ps(keep, y), _mm_andnot_ps(keep, _mm_div_ps(y, root)));
+	if (p_tangent) {
+		__m128 t = x;
+		x = y;
+		y = _mm_xor_ps(t, _mm_set1_ps(-0.0f));
+	}
+	const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+	const __m128 limit = _mm_set1_ps(sat_usable_axis_limit());
+	__m128 tiny = _mm_and_ps(_mm_cmple_ps(_mm_and_ps(x, abs_mask), limit), _mm_cmple_ps(_mm_and_ps(y, abs_mask), limit));
+	r_x = _mm_andnot_ps(tiny, x);
+	r_y = _mm_or_ps(_mm_and_ps(tiny, _mm_set1_ps(1.0f)), _mm_andnot_ps(tiny, y));
+}
+
+// sat_usable_axes4 of the four vectors at p_x, p_y, stored back there and
+// returned.
+static inline __attribute__((always_inline)) void sat_load_usable_axes4(float *p_x, float *p_y, bool p_tangent, __m128 &r_x, __m128 &r_y) {
+	r_x = _mm_load_ps(p_x);
+	r_y = _mm_load_ps(p_y);
+	sat_usable_axes4(r_x, r_y, p_tangent);
+	_mm_store_ps(p_x, r_x);
+	_mm_store_ps(p_y, r_y);
+}
+
+// A stored polygon's range along four axes, as SatSide::range makes it:
+// from point 0, then each point's pick (MAXPS and MINPS are the
+// comparisons' picks, NaN included).
+static inline __attribute__((always_inline)) void sat_polygon_range4(__m128 p_x, __m128 p_y, const float *p_px, const float *p_py, int p_point_count, __m128 &r_min, __m128 &r_max) {
+	__m128 lo = _mm_add_ps(_mm_mul_ps(p_x, _mm_set1_ps(p_px[0])), _mm_mul_ps(p_y, _mm_set1_ps(p_py[0])));
+	__m128 hi = lo;
+	for (int i = 1; i < p_point_count; i++) {
+		__m128 d = _mm_add_ps(_mm_mul_ps(p_x, _mm_set1_ps(p_px[i])), _mm_mul_ps(p_y, _mm_set1_ps(p_py[i])));
+		hi = _mm_max_ps(d, hi); // d > hi ? d : hi
+		lo = _mm_min_ps(d, lo); // d < lo ? d : lo
+	}
+	r_min = lo;
+	r_max = hi;
+}
+
+// Four ranges grown by a margin on both ends, as test_axis grows them.
+static inline __attribute__((always_inline)) void sat_grow4(__m128 &r_min, __m128 &r_max, __m128 p_margin) {
+	r_min = _mm_sub_ps(r_min, p_margin);
+	r_max = _mm_add_ps(r_max, p_margin);
+}
+
+// sat_fold_ranges up to its test for a gap, four axes at a time: the
+// distances go to p_dmin and p_dmax, the lanes whose axis separates come
+// back as bits.
+static inline __attribute__((always_inline)) unsigned sat_fold_gap4(__m128 p_min_A, __m128 p_max_A, __m128 p_min_B, __m128 p_max_B, float *p_dmin, float *p_dmax) {
+	const __m128 zero = _mm_setzero_ps();
+	__m128 width_A = _mm_sub_ps(p_max_A, p_min_A);
+	__m128 centre_A = _mm_add_ps(p_min_A, p_max_A);
+	__m128 min_B = sat_sub_half_in_double(p_min_B, width_A);
+	__m128 max_B = sat_add_half_in_double(p_max_B, width_A);
+	__m128 lo = sat_sub_half_in_double(min_B, centre_A);
+	__m128 hi = sat_sub_half_in_double(max_B, centre_A);
+	_mm_store_ps(p_dmin, lo);
+	_mm_store_ps(p_dmax, hi);
+	return unsigned(_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(lo, zero), _mm_cmplt_ps(hi, zero))));
+}
+
+// Four circle-polygon axes from the vectors at p_x, p_y (the usable axes
+// are stored back): circle A's CircleShape2DSW::project_range, the stored
+// polygon B's range, the gap.
+static inline __attribute__((always_inline)) unsigned sat_circle_polygon_four(float *p_x, float *p_y, bool p_tangent, const Matrix32 &p_transform_circle, real_t p_radius, const float *p_px, const float *p_py, int p_point_count, bool p_with_margin, real_t p_margin_A, real_t p_margin_B, float *p_dmin, float *p_dmax) {
+	__m128 x, y;
+	sat_load_usable_axes4(p_x, p_y, p_tangent, x, y);
+
+	const Vector2 *e = p_transform_circle.elements;
+	__m128 d = _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(e[2].x)), _mm_mul_ps(y, _mm_set1_ps(e[2].y)));
+	__m128 lx = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0].x), x), _mm_mul_ps(_mm_set1_ps(e[0].y), y));
+	__m128 ly = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[1].x), x), _mm_mul_ps(_mm_set1_ps(e[1].y), y));
+	__m128 reach = _mm_mul_ps(_mm_set1_ps(p_radius), _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(lx, lx), _mm_mul_ps(ly, ly))));
+	__m128 min_A = _mm_sub_ps(d, reach);
+	__m128 max_A = _mm_add_ps(d, reach);
+
+	__m128 min_B, max_B;
+	sat_polygon_range4(x, y, p_px, p_py, p_point_count, min_B, max_B);
+	if (p_with_margin) {
+		sat_grow4(min_A, max_A, _mm_set1_ps(p_margin_A));
+		sat_grow4(min_B, max_B, _mm_set1_ps(p_margin_B));
+	}
+	return sat_fold_gap4(min_A, max_A, min_B, max_B, p_dmin, p_dmax);
+}
+
+// A stored polygon's world points as two arrays, the first point repeated
+// after the last up to p_end, so that edge i runs from point i to i + 1.
+template <class Side>
+static inline void sat_stored_points(const Side &p_side, int p_point_count, int p_end, float *r_px, float *r_py) {
+	for (int i = 0; i < p_point_count; i++) {
+		Vector2 p = p_side.point(i);
+		r_px[i] = p.x;
+		r_py[i] = p.y;
+	}
+	for (int i = p_point_count; i < p_end; i++) {
+		r_px[i] = r_px[0];
+		r_py[i] = r_py[0];
+	}
+}
+
+// The edge vectors (point i + 1 minus point i) of stored points, four at a
+// time up to p_lanes.
+static inline void sat_edge_vectors(const float *p_px, const float *p_py, int p_lanes, float *r_x, float *r_y) {
+	for (int k = 0; k < p_lanes; k += 4) {
+		_mm_store_ps(r_x + k, _mm_sub_ps(_mm_loadu_ps(p_px + k + 1), _mm_load_ps(p_px + k)));
+		_mm_store_ps(r_y + k, _mm_sub_ps(_mm_loadu_ps(p_py + k + 1), _mm_load_ps(p_py + k)));
+	}
+}
+
+// A capsule's range along four axes, as CapsuleShape2DSW::project_range
+// makes it: the axis in the capsule's frame normalised, the end it leans
+// toward, the extreme point and its opposite placed and projected, the
+// two ends put in order.
+static inline __attribute__((always_inline)) void sat_capsule_range4(__m128 p_x, __m128 p_y, const Matrix32 &p_xform, const CapsuleShape2DSW *p_capsule, __m128 &r_min, __m128 &r_max) {
+	const Vector2 *e = p_xform.elements;
+	const __m128 e0x = _mm_set1_ps(e[0].x), e0y = _mm_set1_ps(e[0].y);
+	const __m128 e1x = _mm_set1_ps(e[1].x), e1y = _mm_set1_ps(e[1].y);
+	const __m128 ox = _mm_set1_ps(e[2].x), oy = _mm_set1_ps(e[2].y);
+	const __m128 zero = _mm_setzero_ps();
+	// basis_xform_inv, then Vector2::normalize.
+	__m128 nx = _mm_add_ps(_mm_mul_ps(e0x, p_x), _mm_mul_ps(e0y, p_y));
+	__m128 ny = _mm_add_ps(_mm_mul_ps(e1x, p_x), _mm_mul_ps(e1y, p_y));
+	__m128 l = _mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny));
+	__m128 keep = _mm_cmpeq_ps(l, zero);
+	__m128 root = _mm_sqrt_ps(l);
+	nx = _mm_or_ps(_mm_and_ps(keep, nx), _mm_andnot_ps(keep, _mm_div_ps(nx, root)));
+	ny = _mm_or_ps(_mm_and_ps(keep, ny), _mm_andnot_ps(keep, _mm_div_ps(ny, root)));
+	const __m128 height = _mm_set1_ps(p_capsule->get_height());
+	__m128 up = _mm_cmpgt_ps(ny, zero);
+	__m128 h = _mm_or_ps(_mm_and_ps(up, height), _mm_andnot_ps(up, _mm_xor_ps(height, _mm_set1_ps(-0.0f))));
+	const __m128 radius = _mm_set1_ps(p_capsule->get_radius());
+	nx = _mm_mul_ps(nx, radius);
+	ny = sat_add_half_in_double(_mm_mul_ps(ny, radius), h);
+	// xform(n) and xform(-n), each dotted with the axis.
+	__m128 sign = _mm_set1_ps(-0.0f);
+	__m128 mx = _mm_xor_ps(nx, sign), my = _mm_xor_ps(ny, sign);
+	__m128 px = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e0x, nx), _mm_mul_ps(e1x, ny)), ox);
+	__m128 py = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e0y, nx), _mm_mul_ps(e1y, ny)), oy);
+	__m128 qx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e0x, mx), _mm_mul_ps(e1x, my)), ox);
+	__m128 qy = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e0y, mx), _mm_mul_ps(e1y, my)), oy);
+	__m128 hi = _mm_add_ps(_mm_mul_ps(p_x, px), _mm_mul_ps(p_y, py));
+	__m128 lo = _mm_add_ps(_mm_mul_ps(p_x, qx), _mm_mul_ps(p_y, qy));
+	__m128 swap = _mm_cmplt_ps(hi, lo);
+	r_max = _mm_or_ps(_mm_and_ps(swap, lo), _mm_andnot_ps(swap, hi));
+	r_min = _mm_or_ps(_mm_and_ps(swap, hi), _mm_andnot_ps(swap, lo));
+}
+
+// The capsule pair's six axes, B's long axis, A's, then the four between
+// their end centres, as its tests take them: each through test_axis's
+// arithmetic four at a time, then the first that separates or every
+// overlap folded in that order. False when one separates.
+template <class Separator>
+static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separator &p_separator, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, bool p_with_margin) {
+	alignas(16) float x[8], y[8], dmin[8], dmax[8];
+	const Vector2 raw[2] = { p_transform_B.elements[0], p_transform_A.elements[0] };
+	for (int k = 0; k < 2; k++) {
+		x[k] = raw[k].x;
+		y[k] = raw[k].y;
+	}
+	for (int i = 0; i < 2; i++) {
+		Vector2 end_A = sat_capsule_end(p_transform_A, p_capsule_A, i);
+		for (int j = 0; j < 2; j++) {
+			Vector2 d = end_A - sat_capsule_end(p_transform_B, p_capsule_B, j);
+			x[2 + 2 * i + j] = d.x;
+			y[2 + 2 * i + j] = d.y;
+		}
+	}
+	x[6] = x[7] = 0;
+	y[6] = y[7] = 1;
+
+	const __m128 margin_A = _mm_set1_ps(p_separator.get_margin_A());
+	const __m128 margin_B = _mm_set1_ps(p_separator.get_margin_B());
+	unsigned separated = 0;
+	for (int k = 0; k < 8; k += 4) {
+		__m128 vx, vy;
+		sat_load_usable_axes4(x + k, y + k, false, vx, vy);
+		__m128 min_A, max_A, min_B, max_B;
+		sat_capsule_range4(vx, vy, p_transform_A, p_capsule_A, min_A, max_A);
+		sat_capsule_range4(vx, vy, p_transform_B, p_capsule_B, min_B, max_B);
+		if (p_with_margin) {
+			sat_grow4(min_A, max_A, margin_A);
+			sat_grow4(min_B, max_B, margin_B);
+		}
+		separated |= sat_fold_gap4(min_A, max_A, min_B, max_B, dmin + k, dmax + k) << k;
+	}
+	separated &= 0x3f;
+	if (separated) {
+		int k = __builtin_ctz(separated);
+		p_separator.separate(Vector2(x[k], y[k]));
+		return false;
+	}
+	for (int k = 0; k < 6; k++) {
+		p_separator.keep_overlap(Vector2(x[k], y[k]), dmin[k], dmax[k]);
+	}
+	return true;
+}
+
+// The polygon pair's edge normals, A's then B's, as its loops test them:
+// each through test_axis's arithmetic four at a time (both stored sides'
+// ranges, the margins when p_with_margin, the gap), then the first that
+// separates or every overlap folded in the loops' order. False when one
+// separates.
+template <class Separator, class SideA, class SideB>
+static inline __attribute__((always_inline)) bool sat_polygon_polygon_axes(Separator &p_separator, const SideA &p_side_A, int p_count_A, const SideB &p_side_B, int p_count_B, bool p_with_margin) {
+	enum {
+		max_points = SAT_CIRCLE_POLYGON_MAX_POINTS
+	};
+	const int lanes_A = (p_count_A + 3) & ~3;
+	const int lanes_B = (p_count_B + 3) & ~3;
+	alignas(16) float ax[max_points + 4], ay[max_points + 4], bx[max_points + 4], by[max_points + 4];
+	// Both sides' axes in one array, A's lanes first.
+	alignas(16) float x[2 * max_points], y[2 * max_points];
+	alignas(16) float dmin[2 * max_points], dmax[2 * max_points];
+	sat_stored_points(p_side_A, p_count_A, lanes_A + 1, ax, ay);
+	sat_stored_points(p_side_B, p_count_B, lanes_B + 1, bx, by);
+	sat_edge_vectors(ax, ay, lanes_A, x, y);
+	sat_edge_vectors(bx, by, lanes_B, x + lanes_A, y + lanes_A);
+
+	const __m128 margin_A = _mm_set1_ps(p_separator.get_margin_A());
+	const __m128 margin_B = _mm_set1_ps(p_separator.get_margin_B());
+	uint64_t separated = 0; // a bit per lane
+	for (int k = 0; k < lanes_A + lanes_B; k += 4) {
+		__m128 vx, vy;
+		sat_load_usable_axes4(x + k, y + k, true, vx, vy);
+		__m128 min_A, max_A, min_B, max_B;
+		sat_polygon_range4(vx, vy, ax, ay, p_count_A, min_A, max_A);
+		sat_polygon_range4(vx, vy, bx, by, p_count_B, min_B, max_B);
+		if (p_with_margin) {
+			sat_grow4(min_A, max_A, margin_A);
+			sat_grow4(min_B, max_B, margin_B);
+		}
+		separated |= uint64_t(sat_fold_gap4(min_A, max_A, min_B, max_B, dmin + k, dmax + k)) << k;
+	}
+	// Only the real lanes: A's edges, then B's.
+	separated &= ((uint64_t(1) << p_count_A) - 1) | (((uint64_t(1) << p_count_B) - 1) << lanes_A);
+	if (separated) {
+		int k = __builtin_ctzll(separated);
+		p_separator.separate(Vector2(x[k], y[k]));
+		return false;
+	}
+	for (int i = 0; i < p_count_A; i++) {
+		p_separator.keep_overlap(Vector2(x[i], y[i]), dmin[i], dmax[i]);
+	}
+	for (int i = lanes_A; i < lanes_A + p_count_B; i++) {
+		p_separator.keep_overlap(Vector2(x[i], y[i]), dmin[i], dmax[i]);
+	}
+	return true;
+}
+
+// The loop takes for each point i the axis from it to the circle's
+// centre, then its edge's normal; here the point axes and the edge axes
+// sit in two arrays, and the first that separates is the lowest in the
+// loop's order, 2 i for point axis i, 2 i + 1 for edge axis i.
+template <class Pair>
+static inline __attribute__((always_inline)) bool sat_circle_polygon_axes(Pair &p_pair, const CircleShape2DSW *p_circle, const Matrix32 &p_transform_circle, const ConvexPolygonShape2DSW *p_polygon, bool p_with_margin = false, real_t p_margin_A = 0, real_t p_margin_B = 0) {
+	const int point_count = p_polygon->get_point_count();
+	const int lanes = (point_count + 3) & ~3;
+	// One point more: the first again, so edge i runs from px[i] to px[i + 1].
+	alignas(16) float px[SAT_CIRCLE_POLYGON_MAX_POINTS + 4], py[SAT_CIRCLE_POLYGON_MAX_POINTS + 4];
+	alignas(16) float point_x[SAT_CIRCLE_POLYGON_MAX_POINTS], point_y[SAT_CIRCLE_POLYGON_MAX_POINTS];
+	alignas(16) float edge_x[SAT_CIRCLE_POLYGON_MAX_POINTS], edge_y[SAT_CIRCLE_POLYGON_MAX_POINTS];
+	alignas(16) float point_dmin[SAT_CIRCLE_POLYGON_MAX_POINTS], point_dmax[SAT_CIRCLE_POLYGON_MAX_POINTS];
+	alignas(16) float edge_dmin[SAT_CIRCLE_POLYGON_MAX_POINTS], edge_dmax[SAT_CIRCLE_POLYGON_MAX_POINTS];
+
+	// Past the last point: the first again, then copies of it, whose
+	// axes nothing folds.
+	sat_stored_points(p_pair.get_side_B(), point_count, lanes + 1, px, py);
+	sat_edge_vectors(px, py, lanes, edge_x, edge_y);
+	const Vector2 &centre = p_transform_circle.get_origin();
+	const __m128 cx = _mm_set1_ps(centre.x), cy = _mm_set1_ps(centre.y);
+	for (int k = 0; k < lanes; k += 4) {
+		_mm_store_ps(point_x + k, _mm_sub_ps(cx, _mm_load_ps(px + k)));
+		_mm_store_ps(point_y + k, _mm_sub_ps(cy, _mm_load_ps(py + k)));
+	}
+
+	const real_t radius = p_circle->get_radius();
+	uint64_t separated = 0; // bit 2 i: point axis i, bit 2 i + 1: edge axis i
+	for (int k = 0; k < lanes; k += 4) {
+		unsigned point_bits = sat_circle_polygon_four(point_x + k, point_y + k, false, p_transform_circle, radius, px, py, point_count, p_with_margin, p_margin_A, p_margin_B, point_dmin + k, point_dmax + k);
+		unsigned edge_bits = sat_circle_polygon_four(edge_x + k, edge_y + k, true, p_transform_circle, radius, px, py, point_count, p_with_margin, p_margin_A, p_margin_B, edge_dmin + k, edge_dmax + k);
+		for (int j = 0; j < 4; j++) {
+			separated |= uint64_t((point_bits >> j) & 1) << (2 * (k + j));
+			separated |= uint64_t((edge_bits >> j) & 1) << (2 * (k + j) + 1);
+		}
+	}
+
+	separated &= (uint64_t(1) << (2 * point_count)) - 1;
+	if (separated) {
+		// The loop stops at the first: what the axes before it kept is
+		// dropped with the answer.
+		int k = __builtin_ctzll(separated);
+		if (k & 1) {
+			p_pair.separate(Vector2(edge_x[k >> 1], edge_y[k >> 1]));
+		} else {
+			p_pair.separate(Vector2(point_x[k >> 1], point_y[k >> 1]));
+		}
+		return false;
+	}
+	// The rest of sat_fold_ranges, axis by axis in the loop's order.
+	for (int i = 0; i < point_count; i++) {
+		p_pair.keep_overlap(Vector2(point_x[i], point_y[i]), point_dmin[i], point_dmax[i]);
+		p_pair.keep_overlap(Vector2(edge_x[i], edge_y[i]), edge_dmin[i], edge_dmax[i]);
+	}
+	return true;
+}
+#endif
 
 // ---- Pair functions --------------------------------------------------------
 // Shape A always has the lower type. Each tests the hint, the motion axes,
@@ -497,12 +887,6 @@ typedef void (*CollisionFunc)(const Shape2DSW *, const Matrix32 &, const Shape2D
 #define SAT_FRAME_START()                    \
 	SAT_TEST(separator.test_previous_axis()) \
 	SAT_TEST(separator.test_cast())
-
-// End k of a capsule: the y column as stored (a scale stretches the capsule),
-// times the height, times +0.5 for end 0 and -0.5 for end 1.
-static inline Vector2 sat_capsule_end(const Matrix32 &p_xform, const CapsuleShape2DSW *p_capsule, int p_end) {
-	return p_xform.get_origin() + p_xform.elements[1] * p_capsule->get_height() * (p_end == 0 ? 0.5 : -0.5);
-}
 
 // ---- segment row
 
@@ -694,6 +1078,15 @@ static void _collision_circle_convex_polygon(SAT_PAIR_ARGS) {
 	SAT_SEPARATOR(CircleShape2DSW, ConvexPolygonShape2DSW, circle_A, convex_B);
 	SAT_FRAME_START();
 
+#if defined(__SSE2__)
+	if constexpr (!castA && !castB) {
+		if (sat_2d_vector_paths && convex_B->get_point_count() <= SAT_CIRCLE_POLYGON_MAX_POINTS && separator.get_side_B().stored_point_count() == convex_B->get_point_count()) {
+			SAT_TEST(sat_circle_polygon_axes(separator, circle_A, p_transform_a, convex_B, withMargin, separator.get_margin_A(), separator.get_margin_B()));
+			separator.generate_contacts();
+			return;
+		}
+	}
+#endif
 	// The axis to vertex i comes before the normal of the edge starting there.
 	for (int i = 0; i < convex_B->get_point_count(); i++) {
 		SAT_TEST(separator.test_point_pair_axes(p_transform_a.get_origin(), separator.get_side_B().point(i)));
@@ -834,6 +1227,15 @@ static void _collision_capsule_capsule(SAT_PAIR_ARGS) {
 	SAT_SEPARATOR(CapsuleShape2DSW, CapsuleShape2DSW, capsule_A, capsule_B);
 	SAT_FRAME_START();
 
+#if defined(__SSE2__)
+	if constexpr (!castA && !castB) {
+		if (sat_2d_vector_paths) {
+			SAT_TEST(sat_capsule_capsule_axes(separator, capsule_A, p_transform_a, capsule_B, p_transform_b, withMargin));
+			separator.generate_contacts();
+			return;
+		}
+	}
+#endif
 	// B's axis before A's.
 	SAT_TEST(separator.test_axis(p_transform_b.elements[0].normalized()));
 	SAT_TEST(separator.test_axis(p_transform_a.elements[0].normalized()));
@@ -879,11 +1281,24 @@ static void _collision_convex_polygon_convex_polygon(SAT_PAIR_ARGS) {
 	SAT_SEPARATOR(ConvexPolygonShape2DSW, ConvexPolygonShape2DSW, convex_A, convex_B);
 	SAT_FRAME_START();
 
-	for (int i = 0; i < convex_A->get_point_count(); i++) {
-		SAT_TEST(separator.test_axis(separator.get_side_A().edge_normal(i)));
+	bool edges_tested = false;
+#if defined(__SSE2__)
+	if constexpr (!castA && !castB) {
+		const int count_A = convex_A->get_point_count();
+		const int count_B = convex_B->get_point_count();
+		if (sat_2d_vector_paths && count_A > 0 && count_B > 0 && count_A <= SAT_CIRCLE_POLYGON_MAX_POINTS && count_B <= SAT_CIRCLE_POLYGON_MAX_POINTS && separator.get_side_A().stored_point_count() == count_A && separator.get_side_B().stored_point_count() == count_B) {
+			SAT_TEST(sat_polygon_polygon_axes(separator, separator.get_side_A(), count_A, separator.get_side_B(), count_B, withMargin));
+			edges_tested = true;
+		}
 	}
-	for (int i = 0; i < convex_B->get_point_count(); i++) {
-		SAT_TEST(separator.test_axis(separator.get_side_B().edge_normal(i)));
+#endif
+	if (!edges_tested) {
+		for (int i = 0; i < convex_A->get_point_count(); i++) {
+			SAT_TEST(separator.test_axis(separator.get_side_A().edge_normal(i)));
+		}
+		for (int i = 0; i < convex_B->get_point_count(); i++) {
+			SAT_TEST(separator.test_axis(separator.get_side_B().edge_normal(i)));
+		}
 	}
 
 	if constexpr (withMargin) {
@@ -1082,15 +1497,25 @@ public:
 		side_B.init(p_shape_B, &p_transform_B, Vector2());
 	}
 
+	// The usable axis p_axis separates the shapes: the hint keeps it.
+	inline void separate(const Vector2 &p_axis) {
+		if (sep_axis) {
+			*sep_axis = p_axis;
+		}
+	}
+
+	// The usable axis p_axis does not: sat_keep_overlap of its distances.
+	inline __attribute__((always_inline)) void keep_overlap(const Vector2 &p_axis, real_t p_dmin, real_t p_dmax) {
+		sat_keep_overlap(p_axis, p_dmin, p_dmax, best_depth, best_axis);
+	}
+
 	inline __attribute__((always_inline)) bool test_axis(const Vector2 &p_axis) {
 		Vector2 axis = sat_usable_axis(p_axis);
 		real_t min_A, max_A, min_B, max_B;
 		side_A.project(axis, min_A, max_A);
 		side_B.project(axis, min_B, max_B);
 		if (!sat_fold_ranges(axis, min_A, max_A, min_B, max_B, best_depth, best_axis)) {
-			if (sep_axis) {
-				*sep_axis = axis;
-			}
+			separate(axis);
 			return false;
 		}
 		return true;
@@ -1144,6 +1569,7 @@ static inline int sat_circle_supports_pair(const CircleShape2DSW *p_circle, cons
 		return false;           \
 	}
 
+
 __attribute__((flatten)) bool sat_2d_circle_segment(const CircleShape2DSW *p_circle, const Matrix32 &p_transform_circle, const SegmentShape2DSW *p_segment, const Matrix32 &p_transform_segment, Vector2 *sep_axis, Vector2 &r_point_circle, Vector2 &r_point_other, int &r_pair_count) {
 	if (!sat_placement_is_finite(p_transform_circle, Vector2()) || !sat_placement_is_finite(p_transform_segment, Vector2())) {
 		return false;
@@ -1190,9 +1616,16 @@ __attribute__((flatten)) bool sat_2d_circle_convex_polygon(const CircleShape2DSW
 	SatDirectPair<CircleShape2DSW, ConvexPolygonShape2DSW> pair(p_circle, p_transform_circle, p_polygon, p_transform_polygon, sep_axis);
 	SAT_DIRECT_TEST(pair.test_previous_axis());
 	const Vector2 &centre = p_transform_circle.get_origin();
-	for (int i = 0; i < p_polygon->get_point_count(); i++) {
-		SAT_DIRECT_TEST(pair.test_axis((centre - pair.get_side_B().point(i)).normalized()));
-		SAT_DIRECT_TEST(pair.test_axis(pair.get_side_B().edge_normal(i)));
+#if defined(__SSE2__)
+	if (sat_2d_vector_paths && p_polygon->get_point_count() <= SAT_CIRCLE_POLYGON_MAX_POINTS) {
+		SAT_DIRECT_TEST(sat_circle_polygon_axes(pair, p_circle, p_transform_circle, p_polygon));
+	} else
+#endif
+	{
+		for (int i = 0; i < p_polygon->get_point_count(); i++) {
+			SAT_DIRECT_TEST(pair.test_axis((centre - pair.get_side_B().point(i)).normalized()));
+			SAT_DIRECT_TEST(pair.test_axis(pair.get_side_B().edge_normal(i)));
+		}
 	}
 	if (!pair.touching()) {
 		return false;

@@ -25,10 +25,12 @@ class Constraint2DSW : public CreationOrdered {
 	Constraint2DSW *island_next = nullptr;
 	Constraint2DSW *island_list_next = nullptr;
 	RID self;
+	bool _contact_pair = false;
 
 protected:
 	Constraint2DSW(Body2DSW **p_body_ptr = nullptr, int p_body_count = 0) :
 			_body_ptr(p_body_ptr), _body_count(p_body_count) {}
+	void _set_contact_pair() { _contact_pair = true; }
 
 public:
 	/// Earlier-made constraints first (see the note at the top).
@@ -43,6 +45,9 @@ public:
 	void set_island_next(Constraint2DSW *p_next) { island_next = p_next; }
 	Constraint2DSW *get_island_list_next() const { return island_list_next; }
 	void set_island_list_next(Constraint2DSW *p_next) { island_list_next = p_next; }
+
+	/// A BodyPair2DSW: the stepper may solve its contacts as rows.
+	bool is_contact_pair() const { return _contact_pair; }
 
 	Body2DSW **get_body_ptr() const { return _body_ptr; }
 	int get_body_count() const { return _body_count; }

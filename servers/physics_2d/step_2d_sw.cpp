@@ -88,9 +88,56 @@ void Step2DSW::_setup_island(Constraint2DSW *p_island, float p_delta) {
 	solve_ends.push_back(solve_order.size());
 }
 
+// The pairs' contacts in the order their solves take them, so each pass
+// makes the same impulses in the same order as the pairs' solves do.
+void Step2DSW::_solve_rows(Constraint2DSW *const *p_order, size_t p_count, int p_iterations) {
+	const uint64_t run = ++_solve_run;
+	solve_rows.clear();
+	solve_states.clear();
+	solve_bodies.clear();
+	for (size_t k = 0; k < p_count; k++) {
+		BodyPair2DSW *pair = static_cast<BodyPair2DSW *>(p_order[k]);
+		Body2DSW *const *bodies = pair->get_body_ptr();
+		uint32_t slots[2];
+		for (int i = 0; i < 2; i++) {
+			Body2DSW *body = bodies[i];
+			if (body->get_solve_run() != run) {
+				body->set_solve_slot(run, uint32_t(solve_states.size()));
+				solve_states.push_back(BodyPairSolveState(body));
+				solve_bodies.push_back(body);
+			}
+			slots[i] = body->get_solve_slot();
+		}
+		pair->append_rows(solve_rows, slots[0], slots[1]);
+	}
+
+	BodyPairContactRow *rows = solve_rows.data();
+	BodyPairSolveState *states = solve_states.data();
+	const size_t row_count = solve_rows.size();
+	for (int i = 0; i < p_iterations; i++) {
+		for (size_t r = 0; r < row_count; r++) {
+			BodyPairContactRow &row = rows[r];
+			body_pair_solve_contact(row, row.friction, states[row.a], states[row.b]);
+		}
+	}
+
+	size_t taken = 0;
+	for (size_t k = 0; k < p_count; k++)
+		taken += static_cast<BodyPair2DSW *>(p_order[k])->take_rows(rows + taken);
+	for (size_t i = 0; i < solve_bodies.size(); i++)
+		states[i].store(solve_bodies[i]);
+}
+
 void Step2DSW::_solve_island(size_t p_begin, size_t p_end, int p_iterations, float p_delta) {
 	const size_t count = p_end - p_begin;
 	Constraint2DSW *const *order = solve_order.data() + p_begin;
+	bool pairs_only = count > 0;
+	for (size_t k = 0; pairs_only && k < count; k++)
+		pairs_only = order[k]->is_contact_pair();
+	if (pairs_only) {
+		_solve_rows(order, count, p_iterations);
+		return;
+	}
 	// A constraint and its bodies are a few cache lines apart in the heap:
 	// asked for a few constraints early, they are there when solved.
 	const size_t ahead = 4;

@@ -12,6 +12,7 @@
 #define VARLO_SERVERS_PHYSICS_2D_STEP_2D_SW_H
 
 #include "servers/physics_2d/body_2d_sw.h"
+#include "servers/physics_2d/body_pair_2d_sw.h"
 #include "servers/physics_2d/constraint_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 
@@ -37,11 +38,19 @@ class Step2DSW {
 	// where each island's run ends.
 	std::vector<Constraint2DSW *> solve_order;
 	std::vector<size_t> solve_ends;
+	// An island of contact pairs only is solved as rows: its active
+	// contacts one after another, its bodies' velocities in a compact array
+	// (solve_bodies[i] owns solve_states[i]), both kept from step to step.
+	std::vector<BodyPairContactRow> solve_rows;
+	std::vector<BodyPairSolveState> solve_states;
+	std::vector<Body2DSW *> solve_bodies;
+	uint64_t _solve_run = 0;
 
 	void _push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_depth);
 	void _populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island);
 	void _setup_island(Constraint2DSW *p_island, float p_delta);
 	void _solve_island(size_t p_begin, size_t p_end, int p_iterations, float p_delta);
+	void _solve_rows(Constraint2DSW *const *p_order, size_t p_count, int p_iterations);
 	void _check_suspend(Body2DSW *p_island, float p_delta);
 
 public:

@@ -82,6 +82,12 @@ struct PairShapes {
 	ConvexPolygonShape2DSW triangle;
 	ConvexPolygonShape2DSW sliver;
 	ConvexPolygonShape2DSW many; // more points than the narrow phase stores
+	// The direct path takes a polygon's axes four at a time: counts that
+	// fill the last four partly and wholly, up to the most it takes, and
+	// edges of zero length.
+	ConvexPolygonShape2DSW sixteen;
+	ConvexPolygonShape2DSW doubled; // a pentagon, one point given twice
+	ConvexPolygonShape2DSW single; // one point
 
 	PairShapes() {
 		set_segment(segment, Vector2(-1, 0.25), Vector2(1.5, -0.5));
@@ -100,10 +106,17 @@ struct PairShapes {
 			pts.push_back(Vector2(std::cos(i * 0.2991993f) * 1.5f, std::sin(i * 0.2991993f)));
 		}
 		set_polygon(many, pts);
+		pts.clear();
+		for (int i = 0; i < 16; i++) {
+			pts.push_back(Vector2(std::cos(i * 0.3926991f) * 0.75f, std::sin(i * 0.3926991f) * 1.25f));
+		}
+		set_polygon(sixteen, pts);
+		set_polygon(doubled, { Vector2(-1, -1), Vector2(1, -1), Vector2(1, -1), Vector2(1.25, 0.5), Vector2(0, 1) });
+		set_polygon(single, { Vector2(0.25, -0.5) });
 	}
 
 	std::vector<std::pair<const char *, const Shape2DSW *>> all() const {
-		return { { "segment", &segment }, { "point segment", &point_segment }, { "box", &box }, { "plank", &plank }, { "octagon", &octagon }, { "triangle", &triangle }, { "sliver", &sliver }, { "21-gon", &many } };
+		return { { "segment", &segment }, { "point segment", &point_segment }, { "box", &box }, { "plank", &plank }, { "octagon", &octagon }, { "triangle", &triangle }, { "sliver", &sliver }, { "21-gon", &many }, { "16-gon", &sixteen }, { "doubled point", &doubled }, { "one point", &single } };
 	}
 };
 
@@ -136,6 +149,7 @@ TEST(SatCirclePolygonPairs, MatchTheGeneralQueryOnATableOfPlacementsAndHints) {
 		{ "just apart", 0.5, at(0, 1.5001), at(0, 0) },
 		{ "far", 1, at(40, -30), at(0, 0) },
 		{ "on a vertex", 0.25, at(0.5, 0.5), at(0, 0) },
+		{ "centre on a vertex", 0.25, at(1, -1), at(0, 0) },
 		{ "rotated both", 0.75, turned(0.7, Vector2(1, 1), Vector2(0.4, 1.1)), turned(-2.1, Vector2(1, 1), Vector2(0, 0)) },
 		{ "scaled circle", 0.5, turned(0.3, Vector2(2, 0.5), Vector2(0.2, 1.2)), at(0, 0) },
 		{ "scaled other", 0.5, at(1.5, 0.4), turned(0.2, Vector2(0.5, 3), Vector2(0, 0)) },

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -335,4 +338,139 @@ TEST(SatRectangleCapsulePolygonPairs, PolygonOfEitherWindingRestsOnItsNearSide) 
 		{ "counter-clockwise", &s.square, at(0, 0.875), &s.floor, at(0, -1), Query(), true, bottom_ccw, Vector2() },
 	};
 	sat_check_cases(cases);
+}
+
+// ---- the vector forms of the polygon pairs' axis loops ------------------------
+
+namespace {
+
+uint32_t sat_vector_bits(real_t p_v) {
+	uint32_t b;
+	memcpy(&b, &p_v, sizeof(b));
+	return b;
+}
+
+// Every output bit of one query: collided, each contact pair, the hint.
+std::vector<uint32_t> sat_vector_result_bits(const Result &p_result) {
+	std::vector<uint32_t> bits = { uint32_t(p_result.collided), uint32_t(p_result.pairs.size()), sat_vector_bits(p_result.sep_axis.x), sat_vector_bits(p_result.sep_axis.y) };
+	for (const ContactPair &c : p_result.pairs) {
+		for (const Vector2 &v : { c.first, c.second }) {
+			bits.push_back(sat_vector_bits(v.x));
+			bits.push_back(sat_vector_bits(v.y));
+		}
+	}
+	return bits;
+}
+
+struct SatVectorPathsOff {
+	SatVectorPathsOff() { sat_2d_vector_paths = false; }
+	~SatVectorPathsOff() { sat_2d_vector_paths = true; }
+};
+
+} // namespace
+
+// The polygon-polygon, circle-polygon and capsule-capsule queries with
+// their axes taken four at a time against the same queries through the
+// loops: the same
+// bits over polygons that fill the last four lanes partly and wholly, one
+// with an edge of zero length, one of a single point and one past the
+// points the vector form takes, turned, scaled, touching, apart and deep,
+// with and without margins and hints.
+TEST(SatVectorPaths, GiveTheLoopsBits) {
+	std::vector<std::pair<std::string, std::vector<Vector2>>> outlines;
+	for (int count : { 3, 4, 8, 13, 16, 17 }) {
+		std::vector<Vector2> pts;
+		for (int i = 0; i < count; i++) {
+			float a = i * 6.2831853f / count;
+			pts.push_back(Vector2(std::cos(a) * 1.25f, std::sin(a) * 0.75f));
+		}
+		outlines.push_back({ std::to_string(count) + "-gon", pts });
+	}
+	outlines.push_back({ "doubled point", { Vector2(-1, -1), Vector2(1, -1), Vector2(1, -1), Vector2(1.25, 0.5), Vector2(0, 1) } });
+	outlines.push_back({ "one point", { Vector2(0.25, -0.5) } });
+	std::vector<std::unique_ptr<ConvexPolygonShape2DSW>> polygons;
+	for (const std::pair<std::string, std::vector<Vector2>> &o : outlines) {
+		polygons.emplace_back(new ConvexPolygonShape2DSW);
+		set_polygon(*polygons.back(), o.second);
+	}
+	CircleShape2DSW circle;
+	circle.set_data(0.75);
+
+	const Matrix32 placements[] = {
+		Matrix32(0, Vector2(0, 0)), // concentric
+		Matrix32(0.3, Vector2(1.9, 0.2)),
+		Matrix32(-1.2, Vector2(0.4, 1.45)),
+		Matrix32(2.5, Vector2(2.6, -0.1)), // about touching
+		Matrix32(0.8, Vector2(5, 4)), // apart
+		xf(Vector2(1.5, 0.2), Vector2(-0.3, 0.6), Vector2(1.1, -0.9)), // sheared
+		Matrix32(1.0, Vector2(1e4 + 0.5, -2e4)), // far from the origin
+	};
+	const Vector2 hints[] = { Vector2(), Vector2(0.6, 0.8), Vector2(3, 4), Vector2(1e-6, 1e-6) };
+	const float margins[] = { 0, 0.125f };
+
+	int touching = 0, apart = 0;
+	for (size_t a = 0; a < polygons.size(); a++) {
+		for (size_t b = 0; b <= polygons.size(); b++) {
+			const Shape2DSW &shape_B = b < polygons.size() ? static_cast<const Shape2DSW &>(*polygons[b]) : circle;
+			for (const Matrix32 &place : placements) {
+				for (const Vector2 &hint : hints) {
+					for (float margin : margins) {
+						SCOPED_TRACE(outlines[a].first + " with " + (b < polygons.size() ? outlines[b].first : std::string("circle")) + ", hint " + std::to_string(hint.x) + ", margin " + std::to_string(margin));
+						Query q;
+						q.hint = hint;
+						q.margin_A = margin;
+						q.margin_B = margin * 0.5f;
+						Matrix32 xform_A(0.4, Vector2(0.1, -0.2));
+						Result vector_result = run(*polygons[a], xform_A, shape_B, place, q);
+						Result loop_result;
+						{
+							SatVectorPathsOff off;
+							loop_result = run(*polygons[a], xform_A, shape_B, place, q);
+						}
+						ASSERT_EQ(sat_vector_result_bits(loop_result), sat_vector_result_bits(vector_result));
+						(vector_result.collided ? touching : apart)++;
+					}
+				}
+			}
+		}
+	}
+	// Capsules long and short, scaled along their length or not.
+	CapsuleShape2DSW capsules[3];
+	capsules[0].set_data(Vector2(0.5, 2));
+	capsules[1].set_data(Vector2(0.75, 0));
+	capsules[2].set_data(Vector2(0.25, 3));
+	const Matrix32 capsule_placements[] = {
+		Matrix32(0, Vector2(0, 0)),
+		Matrix32(1.5707964, Vector2(0.4, 1.0)),
+		Matrix32(0.7, Vector2(1.1, -0.6)),
+		Matrix32(-2.0, Vector2(1.9, 1.7)), // about touching
+		Matrix32(0.2, Vector2(6, -1)), // apart
+		xf(Vector2(0.8, 0.3), Vector2(-0.6, 1.6), Vector2(0.3, 0.9)), // sheared
+	};
+	for (int a = 0; a < 3; a++) {
+		for (int b = 0; b < 3; b++) {
+			for (const Matrix32 &place : capsule_placements) {
+				for (const Vector2 &hint : hints) {
+					for (float margin : margins) {
+						SCOPED_TRACE("capsules " + std::to_string(a) + " and " + std::to_string(b) + ", hint " + std::to_string(hint.x) + ", margin " + std::to_string(margin));
+						Query q;
+						q.hint = hint;
+						q.margin_A = margin;
+						q.margin_B = margin * 0.5f;
+						Matrix32 xform_A(-0.3, Vector2(0.2, 0.1));
+						Result vector_result = run(capsules[a], xform_A, capsules[b], place, q);
+						Result loop_result;
+						{
+							SatVectorPathsOff off;
+							loop_result = run(capsules[a], xform_A, capsules[b], place, q);
+						}
+						ASSERT_EQ(sat_vector_result_bits(loop_result), sat_vector_result_bits(vector_result));
+						(vector_result.collided ? touching : apart)++;
+					}
+				}
+			}
+		}
+	}
+	EXPECT_GT(touching, 150);
+	EXPECT_GT(apart, 150);
 }

@@ -1,13 +1,16 @@
 /*************************************************************************/
 /*  test_step_2d_sw.cpp                                                  */
 /*************************************************************************/
+#include "servers/physics_2d/body_pair_2d_sw.h"
 #include "servers/physics_2d/step_2d_sw.h"
 
+#include "space_scene_fixture.h"
 #include "space_test_fixture.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -219,3 +222,124 @@ TEST_F(StepFixture, QueuedMassChangesTakeEffectAtTheNextStep) {
 }
 
 } // namespace
+
+// ---- contact rows -----------------------------------------------------------
+
+namespace {
+
+// A constraint of one body that asks for nothing: an island that holds one
+// is no longer contact pairs only, so its pairs solve one by one, each
+// through its own solve, instead of as the stepper's rows.
+class IdleConstraint : public Constraint2DSW {
+	Body2DSW *body[1];
+
+public:
+	bool setup(float) override { return false; }
+	void solve(float) override {}
+	explicit IdleConstraint(Body2DSW *p_body) :
+			Constraint2DSW(body, 1) {
+		body[0] = p_body;
+		p_body->add_constraint(this, 0);
+	}
+	~IdleConstraint() override { body[0]->remove_constraint(this); }
+};
+
+class ContactRowsScene : public SpaceSceneBase {
+protected:
+	struct Setting {
+		const char *what;
+		int circles;
+		int boxes;
+		real_t angle; // of every box
+		real_t friction;
+		real_t bounce;
+		int steps;
+	};
+
+	void SetUp() override {
+		SpaceSceneBase::SetUp();
+		setup_scene(98);
+	}
+
+	static void push_bits(std::vector<uint32_t> &r_bits, real_t p_value) {
+		uint32_t b;
+		memcpy(&b, &p_value, sizeof(b));
+		r_bits.push_back(b);
+	}
+
+	// A floor, two walls and a heap dropped into them; the bits of every
+	// body's transform and velocities after the steps. With p_one_by_one
+	// each moving body holds an IdleConstraint. r_points counts the contact
+	// points solved over the run.
+	std::vector<uint32_t> run(const Setting &p_setting, bool p_one_by_one, int &r_points) {
+		std::vector<Body2DSW *> bodies;
+		bodies.push_back(add_body(PS::BODY_MODE_STATIC, box(60, 5), Vector2(0, 5)));
+		bodies.push_back(add_body(PS::BODY_MODE_STATIC, box(5, 60), Vector2(-40, -50)));
+		bodies.push_back(add_body(PS::BODY_MODE_STATIC, box(5, 60), Vector2(40, -50)));
+		CircleShape2DSW *ball = circle(3);
+		RectangleShape2DSW *crate = box(4, 2.5);
+		for (int i = 0; i < p_setting.circles + p_setting.boxes; i++) {
+			bool is_box = i % 2 ? i / 2 < p_setting.boxes : i / 2 >= p_setting.circles;
+			Vector2 pos(-30 + (i * 7) % 60 + 0.37f * i, -4 - 6.5f * (i / 8));
+			bodies.push_back(add_body(PS::BODY_MODE_RIGID, is_box ? static_cast<Shape2DSW *>(crate) : ball, pos, is_box ? p_setting.angle * i : 0));
+		}
+		std::vector<std::unique_ptr<IdleConstraint>> idle;
+		for (Body2DSW *b : bodies) {
+			b->set_param(PS::BODY_PARAM_FRICTION, p_setting.friction);
+			b->set_param(PS::BODY_PARAM_BOUNCE, p_setting.bounce);
+			if (p_one_by_one && b->get_mode() == PS::BODY_MODE_RIGID)
+				idle.emplace_back(new IdleConstraint(b));
+		}
+		r_points = 0;
+		for (int s = 0; s < p_setting.steps; s++) {
+			step(1);
+			for (Body2DSW *b : bodies) {
+				for (const Body2DSW::ConstraintMap::Element *E = b->get_constraint_map().front(); E; E = E->next()) {
+					const BodyPair2DSW *pair = dynamic_cast<const BodyPair2DSW *>(E->key().constraint);
+					if (pair && E->value() == 0 && pair->is_colliding())
+						r_points += pair->get_contact_count();
+				}
+			}
+		}
+		std::vector<uint32_t> bits;
+		for (Body2DSW *b : bodies) {
+			const Matrix32 &t = b->get_transform();
+			for (int i = 0; i < 3; i++) {
+				push_bits(bits, t.elements[i].x);
+				push_bits(bits, t.elements[i].y);
+			}
+			push_bits(bits, b->get_linear_velocity().x);
+			push_bits(bits, b->get_linear_velocity().y);
+			push_bits(bits, b->get_angular_velocity());
+		}
+		idle.clear();
+		for (Body2DSW *b : bodies)
+			free_object(b);
+		return bits;
+	}
+};
+
+} // namespace
+
+// The rows make the impulses the pairs' own solves make, in the same order:
+// every body ends a run on the same bits either way.
+TEST_F(ContactRowsScene, RowsGiveThePairsSolvesBits) {
+	const Setting settings[] = {
+		{ "circles", 24, 0, 0, 0.6, 0, 90 },
+		{ "boxes", 0, 16, 0.3, 0.6, 0, 90 },
+		{ "mixed, slippery", 14, 10, 0.7, 0.05, 0, 120 },
+		{ "mixed, bouncy", 12, 12, -0.2, 1, 0.6, 120 },
+		{ "one box", 0, 1, 0.5, 0.6, 0, 60 },
+	};
+	for (const Setting &s : settings) {
+		SCOPED_TRACE(s.what);
+		int rows_points = 0, pairs_points = 0;
+		std::vector<uint32_t> rows = run(s, false, rows_points);
+		std::vector<uint32_t> pairs = run(s, true, pairs_points);
+		EXPECT_GT(rows_points, 0); // the bodies landed: there were rows
+		EXPECT_EQ(pairs_points, rows_points);
+		ASSERT_EQ(pairs.size(), rows.size());
+		for (size_t i = 0; i < rows.size(); i++)
+			ASSERT_EQ(pairs[i], rows[i]) << "value " << i % 9 << " of body " << i / 9;
+	}
+}
