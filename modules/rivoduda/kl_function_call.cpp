@@ -404,6 +404,11 @@ struct KLFunction::RunState {
 // One call run inside its caller's loop: its own state, then where its
 // caller stopped. Its stack slots, then its argument pointers, follow it in
 // its block.
+// The bit of InlineFrame::call_dst_bits that marks the initializer of a
+// "new" (a Variant's address leaves it clear).
+const uintptr_t KL_CALL_DST_NEW = 2;
+static_assert(alignof(Variant) >= 4, "a Variant's address has two clear low bits");
+
 struct KLFunction::InlineFrame : KLFunction::RunState {
 	RunState *caller; // restored when this call leaves
 	// The instruction after the caller's call instruction (which is argc
@@ -416,14 +421,15 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	// Where that instruction puts the result: a stack slot of the caller,
 	// where a return may land the result before the frame goes (see
 	// OPCODE_RETURN); else the destination (null: dropped) with the low bit
-	// set (call_dst).
+	// set (call_dst), and the next bit too for the initializer of a "new"
+	// (KL_CALL_DST_NEW), whose result the return never lands.
 	uintptr_t call_dst_bits;
 	const int *caller_pc() const { return call_next - 5 - argc; }
-	Variant *call_dst() const { return reinterpret_cast<Variant *>(call_dst_bits & ~uintptr_t(1)); }
+	Variant *call_dst() const { return reinterpret_cast<Variant *>(call_dst_bits & ~uintptr_t(3)); }
 	Object *locked_owner; // counted by this call: released as it leaves (set with frame_extras)
-	// The script of a "new" whose initializer this call runs (set with
-	// frame_extras), else null: counted by the call, which leaves with the
-	// new object (self) as its result rather than the initializer's.
+	// The script of a "new" whose initializer this call runs (read only
+	// with KL_CALL_DST_NEW): counted by the call, which leaves with the new
+	// object (self) as its result rather than the initializer's.
 	RIVoduda *new_script;
 	// The result of a return that does not land (and of a yield): a null
 	// made by its tag alone (see _record).
@@ -508,7 +514,6 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::_record(uint8_t
 	f->argc = p_argcount;
 	f->slots_may_own = p_may_own;
 	f->frame_extras = false;
-	f->new_script = nullptr;
 	return f;
 }
 
@@ -576,7 +581,7 @@ KL_LOOP_HELPER void KLFunction::InlineFrame::_leave(Variant *r_result) {
 		kl_destroy_slots(stack, run->inline_slots);
 	if (unlikely(frame_extras) && locked_owner)
 		locked_owner->_unlock_call(); // may delete the owner and the instance
-	if (unlikely(frame_extras) && new_script) {
+	if (unlikely(frame_extras) && (call_dst_bits & KL_CALL_DST_NEW)) {
 		// A "new": the initializer's result goes, the new object is the
 		// result, then the script's count goes, as after _new.
 		*retvalue() = Variant();
@@ -1745,7 +1750,8 @@ kl_operator_run:
 				InlineFrame *f = InlineFrame::enter_new(new_of, init, init_run, argptrs, argc, stored_args, scratch);
 				if (likely(f)) {
 					// Never landed by the return: the result is self.
-					KL_SWITCH_TO_CALLEE(f, init, init_run, f->stack, ret, false, argc);
+					Variant *const new_dst = reinterpret_cast<Variant *>(reinterpret_cast<uintptr_t>(ret) | KL_CALL_DST_NEW);
+					KL_SWITCH_TO_CALLEE(f, init, init_run, f->stack, new_dst, false, argc);
 				}
 				call_end_dst = ret;
 				call_end_next = pc + 5 + argc;
