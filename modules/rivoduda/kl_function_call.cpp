@@ -543,7 +543,9 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 	return f;
 }
 
-KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter_new(RIVoduda *p_script, KLFunction *p_fn, KLRunCode *p_run, const Variant **p_args, int p_argcount, const int *p_stored_args, Variant &r_result) {
+// Kept out of the loop (once per object made): inlined, its calls cost the
+// loop's other calls registers.
+__attribute__((noinline)) KLFunction::InlineFrame *KLFunction::InlineFrame::enter_new(RIVoduda *p_script, KLFunction *p_fn, KLRunCode *p_run, const Variant **p_args, int p_argcount, const int *p_stored_args, Variant &r_result) {
 	// Counted as the call by name counts it: the script stays while its
 	// new instance's initializer runs.
 	p_script->_lock_call();
