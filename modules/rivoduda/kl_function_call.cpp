@@ -404,6 +404,11 @@ struct KLFunction::RunState {
 // One call run inside its caller's loop: its own state, then where its
 // caller stopped. Its stack slots, then its argument pointers, follow it in
 // its block.
+// The bit of InlineFrame::call_dst_bits that marks the initializer of a
+// "new" (a Variant's address leaves it clear).
+const uintptr_t KL_CALL_DST_NEW = 2;
+static_assert(alignof(Variant) >= 4, "a Variant's address has two clear low bits");
+
 struct KLFunction::InlineFrame : KLFunction::RunState {
 	RunState *caller; // restored when this call leaves
 	// The instruction after the caller's call instruction (which is argc
@@ -416,11 +421,16 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	// Where that instruction puts the result: a stack slot of the caller,
 	// where a return may land the result before the frame goes (see
 	// OPCODE_RETURN); else the destination (null: dropped) with the low bit
-	// set (call_dst).
+	// set (call_dst), and the next bit too for the initializer of a "new"
+	// (KL_CALL_DST_NEW), whose result the return never lands.
 	uintptr_t call_dst_bits;
 	const int *caller_pc() const { return call_next - 5 - argc; }
-	Variant *call_dst() const { return reinterpret_cast<Variant *>(call_dst_bits & ~uintptr_t(1)); }
+	Variant *call_dst() const { return reinterpret_cast<Variant *>(call_dst_bits & ~uintptr_t(3)); }
 	Object *locked_owner; // counted by this call: released as it leaves (set with frame_extras)
+	// The script of a "new" whose initializer this call runs (read only
+	// with KL_CALL_DST_NEW): counted by the call, which leaves with the new
+	// object (self) as its result rather than the initializer's.
+	RIVoduda *new_script;
 	// The result of a return that does not land (and of a yield): a null
 	// made by its tag alone (see _record).
 	alignas(Variant) unsigned char retvalue_storage[sizeof(Variant)];
@@ -444,6 +454,13 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	// temporary (which nothing reads after the call) other than p_base
 	// moves into its slot instead of being copied, once the frame is made.
 	static InlineFrame *enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount, const int *p_stored_args);
+	// The frame of the initializer p_fn (run form p_run) of a "new" on
+	// p_script, whose owner is a plain Reference, made as RIVoduda::_new
+	// makes it: the script counted, the new object made with its instance
+	// attached and held by self. Null when no frame is needed: r_result
+	// holds what _new returns (the initializer ran through _call when the
+	// frame stack has no room).
+	static InlineFrame *enter_new(RIVoduda *p_script, KLFunction *p_fn, KLRunCode *p_run, const Variant **p_args, int p_argcount, const int *p_stored_args, Variant &r_result);
 	// enter's frame with its slots and arguments, but no self.
 	static InlineFrame *make(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant **p_args, int p_argcount, const int *p_stored_args, const Variant *p_base);
 	// The record at the start of p_block, once its first p_argcount slots
@@ -526,6 +543,32 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 	return f;
 }
 
+// Kept out of the loop (once per object made): inlined, its calls cost the
+// loop's other calls registers.
+__attribute__((noinline)) KLFunction::InlineFrame *KLFunction::InlineFrame::enter_new(RIVoduda *p_script, KLFunction *p_fn, KLRunCode *p_run, const Variant **p_args, int p_argcount, const int *p_stored_args, Variant &r_result) {
+	// Counted as the call by name counts it: the script stays while its
+	// new instance's initializer runs.
+	p_script->_lock_call();
+	Variant made;
+	KLInstance *inst = p_script->_new_plain_begin(made);
+	InlineFrame *f = inst ? make(p_fn, p_run, inst, p_args, p_argcount, p_stored_args, nullptr) : nullptr;
+	if (unlikely(!f)) {
+		if (inst && !p_script->_create_instance(inst, p_args, p_argcount, &made))
+			made = Variant(); // frees the Reference
+		r_result = std::move(made);
+		p_script->_unlock_call();
+		return nullptr;
+	}
+	// The initializer runs on the new object's one count, as _call runs it
+	// on _new's value of it, and counts no call on the owner.
+	f->self = new (f->self_storage) Variant(std::move(made));
+	f->locked_owner = nullptr;
+	f->new_script = p_script;
+	f->frame_extras = true;
+	kl_call_depth++;
+	return f;
+}
+
 KL_LOOP_HELPER void KLFunction::InlineFrame::_leave(Variant *r_result) {
 	kl_call_depth--; // never the outermost call: that one is a _call
 	// Most frames have no slot that owns something and added nothing as
@@ -540,6 +583,18 @@ KL_LOOP_HELPER void KLFunction::InlineFrame::_leave(Variant *r_result) {
 		kl_destroy_slots(stack, run->inline_slots);
 	if (unlikely(frame_extras) && locked_owner)
 		locked_owner->_unlock_call(); // may delete the owner and the instance
+	if (unlikely(frame_extras) && (call_dst_bits & KL_CALL_DST_NEW)) {
+		// A "new": the initializer's result goes, the new object is the
+		// result, then the script's count goes, as after _new.
+		*retvalue() = Variant();
+		if (r_result)
+			*r_result = std::move(*self_slot());
+		self_slot()->~Variant();
+		RIVoduda *const script = new_script;
+		kl_frame_stack.pop_to(this);
+		script->_unlock_call();
+		return;
+	}
 	// The result is null after, moved out or never set (a return that
 	// lands sets none).
 	if (r_result)
@@ -1690,6 +1745,26 @@ kl_operator_run:
 				if (likely(f)) {
 					KL_SWITCH_TO_CALLEE(f, direct, callee_run, f->stack, ret, ret && kl_run_is_stack(KL_W(4 + argc)), argc);
 				}
+			}
+		}
+		if (!t_checked && new_of && new_of->initializer && likely(kl_call_depth < KL_CALL_DEPTH_MAX && !ScriptDebugger::get_singleton()) && new_of->_makes_plain_reference()) {
+			// "new" of a plain Reference: its initializer runs in this
+			// loop as a direct call does, when it would run in one (the
+			// argument count in range, code that runs unchecked, self
+			// never stored into); its frame leaves with the new object.
+			KLFunction *const init = new_of->initializer;
+			KLRunCode *const init_run = init->_get_run_code();
+			if (argc >= init_run->args_min && argc <= init_run->args_max && !init_run->writes_self) {
+				const int *const stored_args = cur->run->compiled ? cur->fn->_code_ptr + (pc - KL_CODE) + 4 : nullptr;
+				InlineFrame *f = InlineFrame::enter_new(new_of, init, init_run, argptrs, argc, stored_args, scratch);
+				if (likely(f)) {
+					// Never landed by the return: the result is self.
+					Variant *const new_dst = reinterpret_cast<Variant *>(reinterpret_cast<uintptr_t>(ret) | KL_CALL_DST_NEW);
+					KL_SWITCH_TO_CALLEE(f, init, init_run, f->stack, new_dst, false, argc);
+				}
+				call_end_dst = ret;
+				call_end_next = pc + 5 + argc;
+				goto kl_call_end;
 			}
 		}
 		err = Variant::CallError();

@@ -334,6 +334,22 @@ size_t RIVoduda::_instance_bytes() const {
 	return KLInstance::slots_offset() + sizeof(Variant) * size_t(member_indices.size());
 }
 
+KLInstance *RIVoduda::_attach_instance(void *p_block, Object *p_owner, bool p_is_reference, bool p_in_place) {
+	KLInstance *instance = new (p_block) KLInstance(this);
+	instance->members.adopt(static_cast<uint8_t *>(p_block) + KLInstance::slots_offset(), member_indices.size());
+	instance->base_ref = p_is_reference;
+	instance->owner = p_owner;
+	instances.add(instance);
+	if (!p_in_place)
+		p_owner->set_script_instance(instance);
+	else if (!p_owner->set_script_instance_in_place(instance)) {
+		instances.remove(instance);
+		instance->~KLInstance();
+		return nullptr;
+	}
+	return instance;
+}
+
 KLInstance *RIVoduda::_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_reference, void *p_room, const Variant *p_owner_value) {
 	// A script that never compiled has no initializer to run.
 	if (!initializer) {
@@ -345,36 +361,30 @@ KLInstance *RIVoduda::_create_instance(const Variant **p_args, int p_argcount, O
 	// the block from the instance's address); or p_room, _instance_bytes
 	// past the owner in the owner's own allocation, which the owner
 	// destroys in place.
-	const int member_count = member_indices.size();
 	void *block = p_room ? p_room : Memory::alloc_static(_instance_bytes(), "");
 	if (!block) {
 		ERR_FAIL_V(nullptr);
 	}
-	KLInstance *instance = new (block) KLInstance(this);
-	instance->members.adopt(static_cast<uint8_t *>(block) + KLInstance::slots_offset(), member_count);
-	instance->base_ref = p_is_reference;
-	instance->owner = p_owner;
-	instances.add(instance);
-	if (!p_room)
-		p_owner->set_script_instance(instance);
-	else if (!p_owner->set_script_instance_in_place(instance)) {
-		instances.remove(instance);
-		instance->~KLInstance();
+	KLInstance *instance = _attach_instance(block, p_owner, p_is_reference, p_room != nullptr);
+	if (!instance)
 		return nullptr;
-	}
+	return _create_instance(instance, p_args, p_argcount, p_owner_value);
+}
 
+KLInstance *RIVoduda::_create_instance(KLInstance *p_instance, const Variant **p_args, int p_argcount, const Variant *p_owner_value) {
+	Object *const owner = p_instance->owner;
 	Variant::CallError err;
-	initializer->_call(instance, p_args, p_argcount, err, nullptr, p_owner_value, p_owner_value != nullptr);
+	initializer->_call(p_instance, p_args, p_argcount, err, nullptr, p_owner_value, p_owner_value != nullptr);
 	if (err.error != Variant::CallError::CALL_OK) {
 		// The instance may hold the last reference to this script: finish
 		// with the tables before the owner lets it go.
-		instances.remove(instance);
-		instance->script = Ref<RIVoduda>();
+		instances.remove(p_instance);
+		p_instance->script = Ref<RIVoduda>();
 		ERR_PRINT("Condition ' err.error!=Variant::CallError::CALL_OK ' is true. returned: __null");
-		p_owner->set_script_instance(nullptr);
+		owner->set_script_instance(nullptr);
 		return nullptr;
 	}
-	return instance;
+	return p_instance;
 }
 
 ScriptInstance *RIVoduda::instance_create(Object *p_this) {
@@ -396,6 +406,31 @@ ScriptInstance *RIVoduda::instance_create(Object *p_this) {
 	return _create_instance(nullptr, 0, p_this, Object::cast_to<Reference>(p_this) != nullptr);
 }
 
+bool RIVoduda::_makes_plain_reference() const {
+	const RIVoduda *top = this;
+	while (top->_base)
+		top = top->_base;
+	return !top->native.is_valid() || (Reference::_type_ready().load(std::memory_order_acquire) && top->native->get_name() == Reference::_type_name_cache());
+}
+
+namespace {
+
+// A plain Reference with p_extra bytes of room past it (r_room), made and
+// post-initialized in one allocation; null when the memory ran out.
+Reference *kl_resource_make_plain_reference(size_t p_extra, void *&r_room) {
+	const size_t reference_bytes = (sizeof(Reference) + alignof(max_align_t) - 1) & ~(alignof(max_align_t) - 1);
+	uint8_t *block = static_cast<uint8_t *>(Memory::alloc_static(reference_bytes + p_extra, ""));
+	r_room = nullptr;
+	if (!block)
+		return nullptr;
+	Reference *owner = new (block) Reference;
+	postinitialize_handler(owner);
+	r_room = block + reference_bytes;
+	return owner;
+}
+
+} // namespace
+
 Variant RIVoduda::_new(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	r_error.error = Variant::CallError::CALL_OK;
 
@@ -407,18 +442,10 @@ Variant RIVoduda::_new(const Variant **p_args, int p_argcount, Variant::CallErro
 	// allocation for both.
 	Object *owner = nullptr;
 	void *room = nullptr;
-	const bool plain_reference = !top->native.is_valid() || (Reference::_type_ready().load(std::memory_order_acquire) && top->native->get_name() == Reference::_type_name_cache());
-	if (!plain_reference)
+	if (!_makes_plain_reference())
 		owner = top->native->instance();
-	else {
-		const size_t reference_bytes = (sizeof(Reference) + alignof(max_align_t) - 1) & ~(alignof(max_align_t) - 1);
-		uint8_t *block = static_cast<uint8_t *>(Memory::alloc_static(reference_bytes + _instance_bytes(), ""));
-		if (block) {
-			owner = new (block) Reference;
-			postinitialize_handler(owner);
-			room = block + reference_bytes;
-		}
-	}
+	else
+		owner = kl_resource_make_plain_reference(_instance_bytes(), room);
 
 	if (!owner)
 		return Variant();
@@ -435,6 +462,20 @@ Variant RIVoduda::_new(const Variant **p_args, int p_argcount, Variant::CallErro
 			memdelete(owner);
 	}
 	return result;
+}
+
+KLInstance *RIVoduda::_new_plain_begin(Variant &r_result) {
+	void *room = nullptr;
+	Reference *owner = kl_resource_make_plain_reference(_instance_bytes(), room);
+	if (!owner) {
+		r_result = Variant();
+		return nullptr;
+	}
+	r_result = Variant::adopt_reference(owner);
+	KLInstance *instance = _attach_instance(room, owner, true, true);
+	if (!instance)
+		r_result = Variant(); // frees the Reference
+	return instance;
 }
 
 /* ---- the script as a value --------------------------------------------- */

@@ -112,6 +112,10 @@ protected:
 	// p_owner_value: the caller's value of the owner, which nothing changes
 	// while the initializer runs: its self is that value (KLFunction::_call).
 	KLInstance *_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_reference, void *p_room = nullptr, const Variant *p_owner_value = nullptr);
+	// _create_instance's first half: an instance in p_block (the owner's
+	// own room when p_in_place) attached to p_owner, its initializer not
+	// run yet; null when the owner refuses it.
+	KLInstance *_attach_instance(void *p_block, Object *p_owner, bool p_is_reference, bool p_in_place);
 	// The bytes of an instance of this script with its member slots.
 	size_t _instance_bytes() const;
 	// Gives p_script and all its inner scripts, at every depth, p_path, and
@@ -122,6 +126,18 @@ protected:
 	Error _compile_parsed(class KLParser &p_parser, const char *p_func, bool p_debugger);
 
 public:
+	// _create_instance's second half: the initializer run on p_instance,
+	// attached already; null (the owner left without an instance) when the
+	// call fails.
+	KLInstance *_create_instance(KLInstance *p_instance, const Variant **p_args, int p_argcount, const Variant *p_owner_value);
+	// The engine class at the root of the chain is a plain Reference (or
+	// none): _new makes it with room for the instance past it.
+	bool _makes_plain_reference() const;
+	// _new's first half for such a script that compiled: the new
+	// Reference, held by r_result, with this script's instance attached;
+	// null (r_result Nil) when that fails. The interpreter runs the
+	// initializer in its own loop after it.
+	KLInstance *_new_plain_begin(Variant &r_result);
 	// The script method "new": a new object running this script, or Nil.
 	Variant _new(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 

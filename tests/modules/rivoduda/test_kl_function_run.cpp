@@ -1238,6 +1238,79 @@ TEST(KLFunctionRun, ADebuggerAttachedInARecursionStopsAsItsCallsReturn) {
 	memdelete(hook);
 }
 
+namespace {
+
+// A call of an object's function with one argument and what it must give:
+// the result, the one script error it reports (naming a function and a
+// line), where the debugger is shown it when attached, the count of a
+// Reference handed as the argument after the call, and whether the one
+// report is that of an initializer refusing its arguments.
+struct KLRunCallRow {
+	const char *fn;
+	int arg; // -1: the Reference handed, counted after the call
+	const char *expected;
+	const char *report; // the one script error, or null: none
+	const char *callee; // the function the report names
+	int line; // the line it names
+	int debugger_line; // the innermost line the debugger is shown
+	int counts; // the count of the Reference handed, after the call (-1: none handed)
+	const char *debugger_function; // the innermost function the debugger is shown; null: the callee
+	bool refused; // the one report is p_refused below
+};
+
+// Runs the rows on a Reference running p_code, once without a debugger
+// (the calls in the caller's loop) and once with one (the general calls),
+// expecting the same of both; "kept" and "w" are emptied after each row.
+void kl_run_rows_both_ways(const char *p_code, const char *p_path, const std::vector<KLRunCallRow> &p_rows, const char *p_refused = "") {
+	for (const bool attached : { false, true }) {
+		std::unique_ptr<KLRunErrorDebugger> debugger(attached ? new KLRunErrorDebugger : nullptr);
+		kl_lang_test::MainThreadSetter::make_caller_main();
+		KLRunWorld world;
+		Ref<RIVoduda> s = kl_run_compile(p_code, p_path);
+		Ref<Reference> o = Ref<Reference>(memnew(Reference));
+		o->set_script(s.get_ref_ptr());
+		const int objects = ObjectDB::get_object_count();
+		for (const KLRunCallRow &r : p_rows) {
+			SCOPED_TRACE(std::string(attached ? "debugger " : "") + r.fn + "(" + std::to_string(r.arg) + ")");
+			Ref<Reference> handed = Ref<Reference>(memnew(Reference));
+			OutputCapture capture;
+			const Variant arg = r.arg < 0 ? Variant(handed) : Variant(r.arg);
+			const Variant *args[] = { &arg };
+			Variant::CallError err;
+			const Variant got = o->call(StringName(r.fn), args, 1, err);
+			EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+			EXPECT_EQ(kl_run_text(got), r.expected);
+			if (r.counts >= 0) {
+				EXPECT_EQ(handed->reference_get_count(), r.counts);
+			}
+			o->set("kept", Variant());
+			o->set("w", Variant());
+			if (r.refused) {
+				EXPECT_EQ(capture.report_lines(), std::vector<std::string>{ p_refused });
+				continue;
+			}
+			if (!attached) {
+				EXPECT_EQ(capture.take(), r.report ? error_report(r.callee, p_path, r.line, r.report) : "");
+				continue;
+			}
+			EXPECT_EQ(capture.take(), "");
+			EXPECT_EQ(debugger->count, r.report ? 1 : 0);
+			if (r.report) {
+				EXPECT_EQ(debugger->error, r.report);
+				EXPECT_EQ(debugger->line, r.debugger_line);
+				// The debugger names the function alone, the report with its class.
+				const std::string callee = r.debugger_function ? r.debugger_function : r.callee;
+				EXPECT_EQ(debugger->function, callee.substr(callee.rfind('.') + 1));
+			}
+			debugger->count = 0;
+		}
+		// Everything the calls made is gone with them.
+		EXPECT_EQ(ObjectDB::get_object_count(), objects);
+	}
+}
+
+} // namespace
+
 // Calls on another object held in a stack slot (a parameter, a local, a
 // temporary) run in the caller's loop when no debugger is attached and
 // through the general call when one is: both give the same results, the
@@ -1321,17 +1394,7 @@ TEST(KLFunctionRun, CallsOnOtherObjectsGiveWhatTheGeneralCallGives) {
 			"\tkept = a\n"
 			"\treturn [a.size(), got]\n";
 	const char *const overflow = "Stack overflow: more than 1024 nested script calls (infinite recursion?).";
-	struct Row {
-		const char *fn;
-		int arg; // -1: the Reference below, counted after the call
-		const char *expected;
-		const char *report; // the one error, or null: none
-		const char *callee; // the function the report names
-		int line; // the line it names
-		int debugger_line; // the innermost line the debugger is shown
-		int counts; // the count of the Reference handed, after the call (-1: none handed)
-	};
-	const Row rows[] = {
+	const std::vector<KLRunCallRow> rows = {
 		{ "plain", 3, "4", nullptr, nullptr, 0, 0, -1 },
 		{ "derived", 2, "6", nullptr, nullptr, 0, 0, -1 }, // the derived script's function
 		{ "temp_base", 4, "6", nullptr, nullptr, 0, 0, -1 },
@@ -1350,41 +1413,122 @@ TEST(KLFunctionRun, CallsOnOtherObjectsGiveWhatTheGeneralCallGives) {
 		{ "native", 1, "True", nullptr, nullptr, 0, 0, -1 }, // an engine method: the general call
 		{ "appended", -1, "3, ", nullptr, nullptr, 0, 0, 4 },
 	};
-	for (const bool attached : { false, true }) {
-		std::unique_ptr<KLRunErrorDebugger> debugger(attached ? new KLRunErrorDebugger : nullptr);
-		kl_lang_test::MainThreadSetter::make_caller_main();
-		KLRunWorld world;
-		Ref<RIVoduda> s = kl_run_compile(code, "res://other.kl");
-		Ref<Reference> o = Ref<Reference>(memnew(Reference));
-		o->set_script(s.get_ref_ptr());
-		for (const Row &r : rows) {
-			SCOPED_TRACE(std::string(attached ? "debugger " : "") + r.fn + "(" + std::to_string(r.arg) + ")");
-			Ref<Reference> handed = Ref<Reference>(memnew(Reference));
-			OutputCapture capture;
-			const Variant arg = r.arg < 0 ? Variant(handed) : Variant(r.arg);
-			const Variant *args[] = { &arg };
-			Variant::CallError err;
-			const Variant got = o->call(StringName(r.fn), args, 1, err);
-			EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
-			EXPECT_EQ(kl_run_text(got), r.expected);
-			if (r.counts >= 0) {
-				EXPECT_EQ(handed->reference_get_count(), r.counts);
-			}
-			o->set("kept", Variant());
-			if (!attached) {
-				EXPECT_EQ(capture.take(), r.report ? error_report(r.callee, "res://other.kl", r.line, r.report) : "");
-				continue;
-			}
-			EXPECT_EQ(capture.take(), "");
-			EXPECT_EQ(debugger->count, r.report ? 1 : 0);
-			if (r.report) {
-				EXPECT_EQ(debugger->error, r.report);
-				EXPECT_EQ(debugger->line, r.debugger_line);
-				// The debugger names the function alone, the report with its class.
-				const std::string callee = r.callee;
-				EXPECT_EQ(debugger->function, callee.substr(callee.rfind('.') + 1));
-			}
-			debugger->count = 0;
-		}
-	}
+	kl_run_rows_both_ways(code, "res://other.kl", rows);
+}
+
+TEST(KLFunctionRun, NewInTheCallersLoopMakesWhatTheGeneralCallMakes) {
+	const char *const code =
+			"extends Reference\n"
+			"class Unit:\n"
+			"\tvar x = 0.0\n"
+			"\tvar y = 1.5\n"
+			"\tvar tag = 0\n"
+			"\tvar name = \"u\"\n"
+			"\tvar items = []\n"
+			"\tfunc _init(p_x, p_tag = 7):\n"
+			"\t\tx = p_x\n"
+			"\t\ttag = p_tag\n" // 10
+			"\t\titems.append(p_tag)\n"
+			"\tfunc text():\n"
+			"\t\treturn str([x, y, tag, name, items])\n"
+			"class Bad:\n"
+			"\tvar a = 1\n"
+			"\tvar b = 2\n"
+			"\tfunc _init(s):\n"
+			"\t\ta = 5\n"
+			"\t\tb = s + 1\n"
+			"\t\ta = 9\n" // 20
+			"class Plain:\n"
+			"\tvar a = 3\n"
+			"\tvar b = [1]\n"
+			"class Derived:\n"
+			"\textends Plain\n"
+			"\tvar c = 5\n"
+			"class Gives:\n"
+			"\tvar a = 1\n"
+			"\tfunc _init():\n"
+			"\t\ta = 2\n" // 30
+			"\t\treturn 5\n"
+			"class Sleepy:\n"
+			"\tvar v = 1\n"
+			"\tfunc _init():\n"
+			"\t\tv = 2\n"
+			"\t\tyield()\n"
+			"\t\tv = 3\n"
+			"class Nest:\n"
+			"\tvar inner = null\n"
+			"\tfunc _init(k, outer):\n" // 40
+			"\t\tif k > 0:\n"
+			"\t\t\tinner = outer.nest(k - 1)\n"
+			"\tfunc depth():\n"
+			"\t\tif inner == null:\n"
+			"\t\t\treturn 0\n"
+			"\t\treturn inner.depth() + 1\n"
+			"var kept = null\n"
+			"var w = null\n"
+			"func nest(k):\n"
+			"\treturn Nest.new(k, self)\n" // 50
+			"func unit(n):\n"
+			"\treturn Unit.new(n * 0.5, n).text()\n"
+			"func unit_default(n):\n"
+			"\tvar u = Unit.new(n)\n"
+			"\treturn u.text()\n"
+			"func units(n):\n"
+			"\tvar a = []\n"
+			"\tfor i in range(n):\n"
+			"\t\ta.append(Unit.new(i))\n"
+			"\treturn [a.size(), a[0] != a[1], a[n - 1].x]\n" // 60
+			"func too_few(n):\n"
+			"\treturn [Unit.new(), n]\n"
+			"func too_many(n):\n"
+			"\treturn [Unit.new(1, 2, 3), n]\n"
+			"func bad(n):\n"
+			"\tvar o = Bad.new(\"s\")\n"
+			"\treturn [o.a, o.b, n]\n"
+			"func plain(n):\n"
+			"\tvar d = Derived.new()\n"
+			"\treturn [Plain.new().a, d.a, d.b, d.c]\n" // 70
+			"func gives(n):\n"
+			"\treturn Gives.new().a\n"
+			"func sleepy(n):\n"
+			"\tvar s = Sleepy.new()\n"
+			"\tw = weakref(s)\n"
+			"\treturn s.v\n"
+			"func freed(n):\n"
+			"\tsleepy(n)\n"
+			"\treturn w.get_ref() == null\n"
+			"func dropped(n):\n" // 80
+			"\tUnit.new(n)\n"
+			"\tvar u = Unit.new(n)\n"
+			"\tw = weakref(u)\n"
+			"\tu = null\n"
+			"\treturn w.get_ref() == null\n"
+			"func handed(r):\n"
+			"\tkept = Unit.new(1, r)\n"
+			"\tUnit.new(2, r)\n"
+			"\treturn kept.tag == r\n"
+			"func nested(n):\n" // 90
+			"\treturn nest(n).depth()\n";
+	const char *const overflow = "Stack overflow: more than 1024 nested script calls (infinite recursion?).";
+	const char *const refused = "ERROR: _create_instance: Condition ' err.error!=Variant::CallError::CALL_OK ' is true. returned: __null";
+	const std::vector<KLRunCallRow> rows = {
+		{ "unit", 5, "2.5, 1.5, 5, u, 5", nullptr, nullptr, 0, 0, -1, nullptr, false },
+		{ "unit_default", 3, "3, 1.5, 7, u, 7", nullptr, nullptr, 0, 0, -1, nullptr, false },
+		{ "units", 50, "50, True, 49", nullptr, nullptr, 0, 0, -1, nullptr, false },
+		{ "too_few", 1, ", 1", nullptr, nullptr, 0, 0, -1, nullptr, true },
+		{ "too_many", 2, ", 2", nullptr, nullptr, 0, 0, -1, nullptr, true },
+		{ "bad", 3, "5, 2, 3", "Invalid operands 'String' and 'int' in operator '+'.", "Bad._init", 19, 19, -1, nullptr, false },
+		{ "plain", 0, "3, 3, 1, 5", nullptr, nullptr, 0, 0, -1, nullptr, false },
+		{ "gives", 0, "2", nullptr, nullptr, 0, 0, -1, nullptr, false },
+		{ "sleepy", 0, "2", nullptr, nullptr, 0, 0, -1, nullptr, false },
+		{ "freed", 0, "True", nullptr, nullptr, 0, 0, -1, nullptr, false }, // the object and the yield's state that held it
+		{ "dropped", 4, "True", nullptr, nullptr, 0, 0, -1, nullptr, false },
+		// Held by the test's two values and by the kept object's member
+		// and array entry; the object dropped gives its counts back.
+		{ "handed", -1, "True", nullptr, nullptr, 0, 0, 4, nullptr, false },
+		{ "nested", 300, "300", nullptr, nullptr, 0, 0, -1, nullptr, false },
+		{ "nested", 600, "", overflow, "Nest._init", 40, 50, -1, "nest", false },
+		{ "nested", 20, "20", nullptr, nullptr, 0, 0, -1, nullptr, false }, // the overflow is over
+	};
+	kl_run_rows_both_ways(code, "res://new.kl", rows, refused);
 }
