@@ -47,6 +47,7 @@
 #include "modules/rivoduda/kl_function_run.h"
 
 #include "core/error_macros.h"
+#include "core/math/math_funcs.h"
 #include "core/method_bind.h"
 #include "core/object_type_db.h"
 #include "modules/rivoduda/kl_function_state.h"
@@ -1818,6 +1819,18 @@ kl_call_end:
 		KL_NEED(3);
 		const int func = KL_W(1);
 		const int argc = KL_W(2);
+		if (!t_checked && func == KLFunctions::MATH_SQRT && argc == 1) {
+			// sqrt of a REAL into a destination that holds nothing to
+			// release: the REAL that KLFunctions::call gives it, computed
+			// here; anything else takes the general call below.
+			const Variant *v = operand(KL_W(3));
+			Variant *dst = operand(KL_W(4));
+			if (likely(v && dst && v->get_type() == Variant::REAL && dst->get_type() <= Variant::REAL)) {
+				new (dst) Variant(Math::sqrt(double(*v)));
+				pc += 5;
+				KL_DISPATCH();
+			}
+		}
 		KL_CHECK(argc<0);
 		KL_CHECK(argc>_call_size);
 		KL_CHECK(func<0 || func>=KLFunctions::FUNC_MAX);

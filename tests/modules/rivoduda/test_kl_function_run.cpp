@@ -7,6 +7,7 @@
 // -- and calls that go straight to a script function find the function the
 // object's script has now, count the call on the object and keep it alive.
 
+#include "modules/rivoduda/kl_functions.h"
 #include "modules/rivoduda/kl_script_language.h"
 #include "modules/rivoduda/kl_script_resource.h"
 
@@ -22,6 +23,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1531,4 +1533,43 @@ TEST(KLFunctionRun, NewInTheCallersLoopMakesWhatTheGeneralCallMakes) {
 		{ "nested", 20, "20", nullptr, nullptr, 0, 0, -1, nullptr, false }, // the overflow is over
 	};
 	kl_run_rows_both_ways(code, "res://new.kl", rows, refused);
+}
+
+// sqrt of a REAL is computed in the loop; every other argument, and a
+// destination holding a value to release, takes KLFunctions::call: both
+// give what KLFunctions::call gives.
+TEST(KLFunctionRun, SqrtGivesWhatTheBuiltInCallGives) {
+	KLRunWorld world;
+	Ref<Reference> o = kl_run_object(
+			"extends Reference\n"
+			"var m = 0.0\n"
+			"func root(v):\n"
+			"\treturn sqrt(v)\n"
+			"func root_into(v):\n"
+			"\tvar r = \"held\"\n"
+			"\tr = sqrt(v)\n"
+			"\treturn r\n"
+			"func root_member(v):\n"
+			"\tm = v\n"
+			"\tm = sqrt(m)\n"
+			"\treturn m\n");
+	const Variant values[] = { 2.0, 0.0, -0.0, -1.0, 1e308, 0.25, 4, -4, true, String("9"), Variant() };
+	for (const Variant &v : values) {
+		SCOPED_TRACE(kl_run_text(v) + " " + Variant::get_type_name(v.get_type()).utf8().get_data());
+		Variant expected;
+		Variant::CallError err;
+		const Variant *args[1] = { &v };
+		KLFunctions::call(KLFunctions::MATH_SQRT, args, 1, expected, err);
+		ASSERT_EQ(err.error, Variant::CallError::CALL_OK);
+		const std::string want = std::string(Variant::get_type_name(expected.get_type()).utf8().get_data()) + " " + kl_run_text(expected);
+		OutputCapture capture;
+		for (const char *method : { "root", "root_into", "root_member" }) {
+			Variant::CallError call_err;
+			const Variant r = o->call(StringName(method), args, 1, call_err); // a NIL too: one argument
+			EXPECT_EQ(call_err.error, Variant::CallError::CALL_OK) << method;
+			EXPECT_EQ(std::string(Variant::get_type_name(r.get_type()).utf8().get_data()) + " " + kl_run_text(r), want) << method;
+			EXPECT_EQ(std::signbit(double(r)), std::signbit(double(expected))) << method;
+		}
+		EXPECT_TRUE(capture.errors().empty());
+	}
 }
