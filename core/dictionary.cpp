@@ -63,9 +63,10 @@ public:
 	// The value of key p_key, which must be below count.
 	Variant *value(uint32_t p_key) const { return &chunks[p_key >> CHUNK_BITS][p_key & (CHUNK - 1)]; }
 	// The value of p_key when it is one of the keys, else null.
+	Variant *find(int32_t p_key) const { return uint32_t(p_key) < count ? value(uint32_t(p_key)) : nullptr; }
 	Variant *find(const Variant &p_key) const {
 		const int32_t *k = p_key.get_int_ptr();
-		return k && uint32_t(*k) < count ? value(uint32_t(*k)) : nullptr;
+		return k ? find(*k) : nullptr;
 	}
 	// Adds key count, its value NIL, and gives that value; null when the
 	// memory is not there (reported).
@@ -444,7 +445,7 @@ const Variant *Dictionary::getptr(const Variant &p_key) const {
 
 const Variant *Dictionary::dense_read(int32_t p_key) const {
 	const _DictionaryDense *dense = _p->dense;
-	return dense && uint32_t(p_key) < dense->count ? dense->value(uint32_t(p_key)) : nullptr;
+	return dense ? dense->find(p_key) : nullptr;
 }
 
 Variant Dictionary::get_valid(const Variant &p_key) const {
@@ -553,10 +554,9 @@ Variant *Dictionary::dense_write(int32_t p_key) {
 	_DictionaryDense *dense = _p->dense;
 	if (!dense || !dense->count || dense->older)
 		return nullptr;
-	const uint32_t k = uint32_t(p_key);
-	if (k < dense->count)
-		return dense->value(k);
-	return k == dense->count ? dense->append() : nullptr;
+	if (Variant *v = dense->find(p_key))
+		return v;
+	return uint32_t(p_key) == dense->count ? dense->append() : nullptr;
 }
 
 Variant *Dictionary::getptr(const Variant &p_key) {
