@@ -193,6 +193,17 @@ static inline CharType *_json_digits_back(uint64_t p_value, CharType *r_end) {
 // Room for the text of one number written by the functions below.
 static const int _JSON_SHORT_NUMBER = 32;
 
+// Hands such a text, p_from up to p_end, to the sink.
+static inline void _json_put_short(_JSONWriteSink &r_sink, const CharType *p_from, const CharType *p_end) {
+	CharType *w = r_sink.room(_JSON_SHORT_NUMBER);
+	if (!w)
+		return;
+	const int len = int(p_end - p_from);
+	for (int i = 0; i < len; i++)
+		w[i] = p_from[i];
+	r_sink.w = w + len;
+}
+
 // The "%lf" text of p_value (|p_value| < 10^12) with trailing zeros and a
 // bare point removed, computed exactly: the double is m * 2^e, so
 // m * 10^6 * 2^e is rounded to an integer (ties to even, as printf) in
@@ -246,15 +257,8 @@ static CharType *_json_fixed6_back(double p_value, CharType *r_end) {
 // rtos itself.
 static void _json_put_real(double p_value, _JSONWriteSink &r_sink) {
 	if (likely(std::fabs(p_value) < 1e12)) { // false for nan
-		CharType *w = r_sink.room(_JSON_SHORT_NUMBER);
-		if (!w)
-			return;
 		CharType buf[_JSON_SHORT_NUMBER];
-		const CharType *from = _json_fixed6_back(p_value, buf + _JSON_SHORT_NUMBER);
-		const int len = int(buf + _JSON_SHORT_NUMBER - from);
-		for (int i = 0; i < len; i++)
-			w[i] = from[i];
-		r_sink.w = w + len;
+		_json_put_short(r_sink, _json_fixed6_back(p_value, buf + _JSON_SHORT_NUMBER), buf + _JSON_SHORT_NUMBER);
 		return;
 	}
 	if (!std::isfinite(p_value)) {
@@ -276,18 +280,12 @@ static void _json_put_real(double p_value, _JSONWriteSink &r_sink) {
 }
 
 static void _json_put_int(int64_t p_value, _JSONWriteSink &r_sink) {
-	CharType *w = r_sink.room(_JSON_SHORT_NUMBER);
-	if (!w)
-		return;
 	CharType buf[_JSON_SHORT_NUMBER];
 	const uint64_t magnitude = p_value < 0 ? uint64_t(0) - uint64_t(p_value) : uint64_t(p_value);
 	CharType *from = _json_digits_back(magnitude, buf + _JSON_SHORT_NUMBER);
 	if (p_value < 0)
 		*--from = '-';
-	const int len = int(buf + _JSON_SHORT_NUMBER - from);
-	for (int i = 0; i < len; i++)
-		w[i] = from[i];
-	r_sink.w = w + len;
+	_json_put_short(r_sink, from, buf + _JSON_SHORT_NUMBER);
 }
 
 // The containers being printed on this thread, innermost first (frames on
