@@ -255,9 +255,9 @@ public:
 	// shape).
 	inline int stored_point_count() const { return point_count; }
 
-	// A polygon's world point p_index, unmoved.
+	// A polygon's or rectangle's world point p_index, unmoved.
 	inline Vector2 point(int p_index) const {
-		return point_count ? point_store.at[p_index] : xform->xform(shape->get_point(p_index));
+		return point_count ? point_store.at[p_index] : xform->xform(local_point(shape, p_index));
 	}
 
 	// A polygon's outward normal of the edge from point p_index to the next.
@@ -348,12 +348,13 @@ class SeparatorAxisTest2D {
 
 	// World supports of one side in the direction p_dir; a swept side's
 	// supports stretch along its motion.
-	template <bool cast>
-	static inline void _get_supports(const Shape2DSW *p_shape, const Vector2 &p_motion, const Vector2 &p_dir, const Matrix32 &p_xform, Vector2 *r_supports, int &r_amount) {
+	// The shape's own get_supports is called by name: its type is known.
+	template <bool cast, class Shape>
+	static inline void _get_supports(const Shape *p_shape, const Vector2 &p_motion, const Vector2 &p_dir, const Matrix32 &p_xform, Vector2 *r_supports, int &r_amount) {
 		if constexpr (cast) {
 			p_shape->get_supports_transformed_cast(p_motion, p_dir, p_xform, r_supports, r_amount);
 		} else {
-			p_shape->get_supports(p_xform.basis_xform_inv(p_dir).normalized(), r_supports, r_amount);
+			p_shape->Shape::get_supports(p_xform.basis_xform_inv(p_dir).normalized(), r_supports, r_amount);
 			for (int i = 0; i < r_amount; i++) {
 				r_supports[i] = p_xform.xform(r_supports[i]);
 			}
@@ -711,6 +712,22 @@ static inline __attribute__((always_inline)) void sat_capsule_range4(__m128 p_x,
 	r_min = _mm_or_ps(_mm_and_ps(swap, hi), _mm_andnot_ps(swap, lo));
 }
 
+// The end of a vector form of p_count axes in their tests' order: the first
+// lane that separates goes to the hint (false), or every lane's overlap is
+// folded in order (true).
+template <class Separator>
+static inline __attribute__((always_inline)) bool sat_separate_or_keep(Separator &p_separator, unsigned p_separated, const float *p_x, const float *p_y, const float *p_dmin, const float *p_dmax, int p_count) {
+	if (p_separated) {
+		int k = __builtin_ctz(p_separated);
+		p_separator.separate(Vector2(p_x[k], p_y[k]));
+		return false;
+	}
+	for (int k = 0; k < p_count; k++) {
+		p_separator.keep_overlap(Vector2(p_x[k], p_y[k]), p_dmin[k], p_dmax[k]);
+	}
+	return true;
+}
+
 // The capsule pair's six axes, B's long axis, A's, then the four between
 // their end centres, as its tests take them: each through test_axis's
 // arithmetic four at a time, then the first that separates or every
@@ -748,17 +765,14 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 			sat_grow4(min_B, max_B, margin_B);
 		}
 		separated |= sat_fold_gap4(min_A, max_A, min_B, max_B, dmin + k, dmax + k) << k;
+		// The lanes so far are the first axes: the first that separates
+		// among them is the tests' first.
+		separated &= 0x3f;
+		if (separated) {
+			break;
+		}
 	}
-	separated &= 0x3f;
-	if (separated) {
-		int k = __builtin_ctz(separated);
-		p_separator.separate(Vector2(x[k], y[k]));
-		return false;
-	}
-	for (int k = 0; k < 6; k++) {
-		p_separator.keep_overlap(Vector2(x[k], y[k]), dmin[k], dmax[k]);
-	}
-	return true;
+	return sat_separate_or_keep(p_separator, separated, x, y, dmin, dmax, 6);
 }
 
 // The polygon pair's edge normals, A's then B's, as its loops test them:
@@ -796,9 +810,14 @@ static inline __attribute__((always_inline)) bool sat_polygon_polygon_axes(Separ
 			sat_grow4(min_B, max_B, margin_B);
 		}
 		separated |= uint64_t(sat_fold_gap4(min_A, max_A, min_B, max_B, dmin + k, dmax + k)) << k;
+		// Only the real lanes: A's edges, then B's. The lanes so far are
+		// the loops' first axes, so the first that separates among them is
+		// the loops' first.
+		separated &= ((uint64_t(1) << p_count_A) - 1) | (((uint64_t(1) << p_count_B) - 1) << lanes_A);
+		if (separated) {
+			break;
+		}
 	}
-	// Only the real lanes: A's edges, then B's.
-	separated &= ((uint64_t(1) << p_count_A) - 1) | (((uint64_t(1) << p_count_B) - 1) << lanes_A);
 	if (separated) {
 		int k = __builtin_ctzll(separated);
 		p_separator.separate(Vector2(x[k], y[k]));
@@ -848,9 +867,14 @@ static inline __attribute__((always_inline)) bool sat_circle_polygon_axes(Pair &
 			separated |= uint64_t((point_bits >> j) & 1) << (2 * (k + j));
 			separated |= uint64_t((edge_bits >> j) & 1) << (2 * (k + j) + 1);
 		}
+		// The lanes so far are the loop's first axes: the first that
+		// separates among them is the loop's first.
+		separated &= (uint64_t(1) << (2 * point_count)) - 1;
+		if (separated) {
+			break;
+		}
 	}
 
-	separated &= (uint64_t(1) << (2 * point_count)) - 1;
 	if (separated) {
 		// The loop stops at the first: what the axes before it kept is
 		// dropped with the answer.
@@ -868,6 +892,46 @@ static inline __attribute__((always_inline)) bool sat_circle_polygon_axes(Pair &
 		p_pair.keep_overlap(Vector2(edge_x[i], edge_y[i]), edge_dmin[i], edge_dmax[i]);
 	}
 	return true;
+}
+
+
+// A stored rectangle's range along four axes, as SatSide::range makes it:
+// from ±1e20, then each corner's pick.
+static inline __attribute__((always_inline)) void sat_rectangle_range4(__m128 p_x, __m128 p_y, const float *p_px, const float *p_py, __m128 &r_min, __m128 &r_max) {
+	__m128 hi = _mm_set1_ps(-1e20f);
+	__m128 lo = _mm_set1_ps(1e20f);
+	for (int i = 0; i < 4; i++) {
+		__m128 d = _mm_add_ps(_mm_mul_ps(p_x, _mm_set1_ps(p_px[i])), _mm_mul_ps(p_y, _mm_set1_ps(p_py[i])));
+		hi = _mm_max_ps(d, hi); // d > hi ? d : hi
+		lo = _mm_min_ps(d, lo); // d < lo ? d : lo
+	}
+	r_min = lo;
+	r_max = hi;
+}
+
+// The rectangle pair's four face axes, A's x and y columns then B's, as
+// its tests take them: normalised and stood in for as test_axis does, both
+// stored sides' ranges, the margins when p_with_margin, the gap, in four
+// lanes; then the first that separates or every overlap folded in that
+// order. False when one separates.
+template <class Separator>
+static inline __attribute__((always_inline)) bool sat_rectangle_rectangle_axes(Separator &p_separator, const Matrix32 &p_transform_A, const Matrix32 &p_transform_B, bool p_with_margin) {
+	alignas(16) float x[4] = { p_transform_A.elements[0].x, p_transform_A.elements[1].x, p_transform_B.elements[0].x, p_transform_B.elements[1].x };
+	alignas(16) float y[4] = { p_transform_A.elements[0].y, p_transform_A.elements[1].y, p_transform_B.elements[0].y, p_transform_B.elements[1].y };
+	alignas(16) float ax[4], ay[4], bx[4], by[4];
+	alignas(16) float dmin[4], dmax[4];
+	sat_stored_points(p_separator.get_side_A(), 4, 4, ax, ay);
+	sat_stored_points(p_separator.get_side_B(), 4, 4, bx, by);
+	__m128 vx, vy;
+	sat_load_usable_axes4(x, y, false, vx, vy);
+	__m128 min_A, max_A, min_B, max_B;
+	sat_rectangle_range4(vx, vy, ax, ay, min_A, max_A);
+	sat_rectangle_range4(vx, vy, bx, by, min_B, max_B);
+	if (p_with_margin) {
+		sat_grow4(min_A, max_A, _mm_set1_ps(p_separator.get_margin_A()));
+		sat_grow4(min_B, max_B, _mm_set1_ps(p_separator.get_margin_B()));
+	}
+	return sat_separate_or_keep(p_separator, sat_fold_gap4(min_A, max_A, min_B, max_B, dmin, dmax), x, y, dmin, dmax, 4);
 }
 #endif
 
@@ -1105,10 +1169,21 @@ static void _collision_rectangle_rectangle(SAT_PAIR_ARGS) {
 	SAT_SEPARATOR(RectangleShape2DSW, RectangleShape2DSW, rectangle_A, rectangle_B);
 	SAT_FRAME_START();
 
-	SAT_TEST(separator.test_axis(p_transform_a.elements[0].normalized()));
-	SAT_TEST(separator.test_axis(p_transform_a.elements[1].normalized()));
-	SAT_TEST(separator.test_axis(p_transform_b.elements[0].normalized()));
-	SAT_TEST(separator.test_axis(p_transform_b.elements[1].normalized()));
+	bool faces_tested = false;
+#if defined(__SSE2__)
+	if constexpr (!castA && !castB) {
+		if (sat_2d_vector_paths) {
+			SAT_TEST(sat_rectangle_rectangle_axes(separator, p_transform_a, p_transform_b, withMargin));
+			faces_tested = true;
+		}
+	}
+#endif
+	if (!faces_tested) {
+		SAT_TEST(separator.test_axis(p_transform_a.elements[0].normalized()));
+		SAT_TEST(separator.test_axis(p_transform_a.elements[1].normalized()));
+		SAT_TEST(separator.test_axis(p_transform_b.elements[0].normalized()));
+		SAT_TEST(separator.test_axis(p_transform_b.elements[1].normalized()));
+	}
 
 	if constexpr (withMargin) {
 		// Grown boxes have round corners: the corner-to-corner axis can
