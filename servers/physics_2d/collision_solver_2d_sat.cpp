@@ -601,6 +601,20 @@ static inline __attribute__((always_inline)) __m128 sat_add_half_in_double(__m12
 	return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
 }
 
+// True when every lane of p_a and p_b halves exactly in floats (zero, or
+// at least 2^-125 in size, or not finite). Then a ± b * 0.5 made in double
+// and rounded to float is the float a ± b * 0.5f: both operands are floats
+// and double has more than twice float's digits plus two, so rounding
+// twice gives the once-rounded result of +, -.
+static inline __attribute__((always_inline)) bool sat_halves_exact(__m128 p_a, __m128 p_b) {
+	const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+	const __m128 floor = _mm_set1_ps(0x1p-125f);
+	const __m128 zero = _mm_setzero_ps();
+	__m128 a = _mm_and_ps(p_a, abs_mask), b = _mm_and_ps(p_b, abs_mask);
+	__m128 tiny = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(a, floor), _mm_cmpneq_ps(a, zero)), _mm_and_ps(_mm_cmplt_ps(b, floor), _mm_cmpneq_ps(b, zero)));
+	return _mm_movemask_ps(tiny) == 0;
+}
+
 // Four vectors through Vector2::normalize (only an exactly zero sum keeps
 // the vector), p_tangent then taking each one's tangent (y, -x) as an
 // edge's normal is, and sat_usable_axis (+y stands in for a vector too
@@ -663,10 +677,19 @@ static inline __attribute__((always_inline)) unsigned sat_fold_gap4(__m128 p_min
 	const __m128 zero = _mm_setzero_ps();
 	__m128 width_A = _mm_sub_ps(p_max_A, p_min_A);
 	__m128 centre_A = _mm_add_ps(p_min_A, p_max_A);
-	__m128 min_B = sat_sub_half_in_double(p_min_B, width_A);
-	__m128 max_B = sat_add_half_in_double(p_max_B, width_A);
-	__m128 lo = sat_sub_half_in_double(min_B, centre_A);
-	__m128 hi = sat_sub_half_in_double(max_B, centre_A);
+	__m128 lo, hi;
+	if (sat_halves_exact(width_A, centre_A)) {
+		const __m128 half = _mm_set1_ps(0.5f);
+		__m128 half_width_A = _mm_mul_ps(width_A, half);
+		__m128 half_centre_A = _mm_mul_ps(centre_A, half);
+		lo = _mm_sub_ps(_mm_sub_ps(p_min_B, half_width_A), half_centre_A);
+		hi = _mm_sub_ps(_mm_add_ps(p_max_B, half_width_A), half_centre_A);
+	} else {
+		__m128 min_B = sat_sub_half_in_double(p_min_B, width_A);
+		__m128 max_B = sat_add_half_in_double(p_max_B, width_A);
+		lo = sat_sub_half_in_double(min_B, centre_A);
+		hi = sat_sub_half_in_double(max_B, centre_A);
+	}
 	_mm_store_ps(p_dmin, lo);
 	_mm_store_ps(p_dmax, hi);
 	return unsigned(_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(lo, zero), _mm_cmplt_ps(hi, zero))));

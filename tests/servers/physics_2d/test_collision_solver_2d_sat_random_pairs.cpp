@@ -6,8 +6,9 @@
 // group that holds a separating axis) against the loops that test one axis
 // after another: the same bits over many random pairs of each kind (near,
 // touching to a hair, deep, apart, symmetric so that axes tie, far from the
-// origin, scaled and sheared, with margins and hints), through the general
-// query and the direct circle pair.
+// origin, scaled and sheared, with margins and hints, and shapes so small
+// that their halves round in floats), through the general query and the
+// direct circle pair.
 
 #include "sat_test_util.h"
 
@@ -96,8 +97,8 @@ SatRandomPlacement sat_random_placement(std::mt19937 &r_rng, int p_index, real_t
 		p.xform_B.elements[1] += p.xform_B.elements[0] * (unit(r_rng) - 0.5f);
 	}
 	if (p_index % 5 == 1) {
-		p.query.margin_A = 0.125f * unit(r_rng);
-		p.query.margin_B = 0.0625f * unit(r_rng);
+		p.query.margin_A = 0.0625f * p_reach * unit(r_rng);
+		p.query.margin_B = 0.03125f * p_reach * unit(r_rng);
 	}
 	if (p_index % 3 == 2) {
 		p.query.hint = Vector2(unit(r_rng) - 0.5f, unit(r_rng) - 0.5f).normalized();
@@ -179,6 +180,10 @@ std::vector<SatRandomKind> sat_random_kinds() {
 	wide->set_data(Vector2(1, 0.5));
 	std::shared_ptr<RectangleShape2DSW> square = std::make_shared<RectangleShape2DSW>();
 	square->set_data(Vector2(0.75, 0.75));
+	// Widths and centres below 2^-125, whose halves round in floats.
+	std::shared_ptr<CircleShape2DSW> tiny_circle = std::make_shared<CircleShape2DSW>();
+	tiny_circle->set_data(3e-39);
+	std::shared_ptr<ConvexPolygonShape2DSW> tiny_octagon = sat_random_polygon(8, 3e-39f, 2e-39f);
 	std::shared_ptr<ConvexPolygonShape2DSW> doubled = std::make_shared<ConvexPolygonShape2DSW>();
 	set_polygon(*doubled, { Vector2(-1, -1), Vector2(1, -1), Vector2(1, -1), Vector2(1.25, 0.5), Vector2(0, 1) });
 	return {
@@ -193,6 +198,8 @@ std::vector<SatRandomKind> sat_random_kinds() {
 		{ "doubled point-octagon", doubled, octagon, false, 2.4f },
 		{ "rectangle-rectangle", wide, square, false, 2 },
 		{ "rectangle-rectangle same", square, square, false, 2 },
+		{ "tiny circle-tiny octagon", tiny_circle, tiny_octagon, false, 5e-39f },
+		{ "tiny octagon-tiny octagon", tiny_octagon, tiny_octagon, false, 5e-39f },
 	};
 }
 
