@@ -751,7 +751,11 @@ static inline __attribute__((always_inline)) void sat_capsule_range4(__m128 p_x,
 	__m128 h = _mm_or_ps(_mm_and_ps(up, height), _mm_andnot_ps(up, _mm_xor_ps(height, _mm_set1_ps(-0.0f))));
 	const __m128 radius = _mm_set1_ps(p_capsule->get_radius());
 	nx = _mm_mul_ps(nx, radius);
-	ny = sat_add_half_in_double(_mm_mul_ps(ny, radius), h);
+	if (sat_halves_exact(h, h)) {
+		ny = _mm_add_ps(_mm_mul_ps(ny, radius), _mm_mul_ps(h, _mm_set1_ps(0.5f)));
+	} else {
+		ny = sat_add_half_in_double(_mm_mul_ps(ny, radius), h);
+	}
 	// xform(n) and xform(-n), each dotted with the axis.
 	__m128 sign = _mm_set1_ps(-0.0f);
 	__m128 mx = _mm_xor_ps(nx, sign), my = _mm_xor_ps(ny, sign);
