@@ -17,16 +17,22 @@
 //
 // Figures (RelWithDebInfo -O2, µs per 1,024 pair tests, medians of five runs
 // taken in turn with the program before, pinned to one core; ratio to
-// Box2D's of the same run). After: the polygon-polygon, circle-polygon and
-// capsule-capsule axes taken four at a time with SSE2 when neither shape
-// moves, each lane with the loop's operations, folded in the loop's order
-// (the same bits):
+// Box2D's of the same run, median of the five). After: the rectangle pair's
+// four faces in four SSE2 lanes; the vector forms stop at the first group of
+// four lanes holding a separating axis; their folds halve in floats where
+// the halves are exact (the bits of the double arithmetic); a side's world
+// points kept as x and y arrays the lanes read in place; a rectangle's
+// corners from two products per column:
 //   pair                  before        after         Box2D
-//   octagon-octagon       659 (3.19)    395 (1.91)    205-207
-//   box-box               305 (2.18)    289 (2.07)    140-141
-//   circle-octagon        519 (13.8)    349 (9.09)    37.7-38.2
-//   capsule-capsule       449 (3.92)    302 (2.65)    114
-//   SatDirect circle-oct  476 (12.6)    323 (8.46)
+//   octagon-octagon       373 (1.96)    284 (1.41)    182-217
+//   box-box               283 (2.12)    178 (1.31)    126-140
+//   circle-octagon        343 (9.06)    260 (6.89)    35.5-38.3
+//   capsule-capsule       281 (2.58)    236 (2.08)    100-121
+//   SatDirect circle-oct  323 (8.67)    234 (6.11)
+// Axes estimated first (a reciprocal square root, float folds, a
+// conservative allowance) and made exactly only where they could separate
+// or be the least overlap measured slower for these shapes: the estimate
+// still needs both polygons' full ranges, which are most of an axis' cost.
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"
