@@ -114,7 +114,7 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 	// Clip A's polygon by the side planes of B; their negative side is
 	// inside B whichever way B winds.
 	for (int i = 0; i < p_point_count_B; i++) {
-		int i_n = (i + 1) % p_point_count_B;
+		int i_n = i + 1 == p_point_count_B ? 0 : i + 1;
 
 		Vector3 edge0_B = p_points_B[i];
 		Vector3 edge1_B = p_points_B[i_n];
@@ -126,7 +126,7 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 		bool edge = clipbuf_len == 2;
 
 		for (int j = 0; j < clipbuf_len; j++) {
-			int j_n = (j + 1) % clipbuf_len;
+			int j_n = j + 1 == clipbuf_len ? 0 : j + 1;
 
 			Vector3 edge0_A = clipbuf_src[j];
 			Vector3 edge1_A = clipbuf_src[j_n];
