@@ -634,13 +634,24 @@ static inline bool body_pair_solve_row(BodyPairSW::Rows::Row &c, BodyPairSW::Row
 		__m128 crB = bp4_cross(a_B, rB);
 		__m128 dv = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(l_B, crB), l_A), crA);
 		real_t vn = bp4_dot(dv, n);
+		// Whether the normal impulse applies is found late on the chain and
+		// follows no pattern a predictor keeps to: the new velocities are
+		// made either way and the test picks them or the old ones, bit for
+		// bit, without a branch.
+		__m128 take = _mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), bp4_splat(vn)), bp4_splat(BODY_PAIR_MIN_VELOCITY_F));
+		real_t jn = -(c.bounce + vn) * c.mass_normal;
+		real_t jnOld = c.acc_normal_impulse;
+		real_t jnNew = MAX(jnOld + jn, 0.0f);
+		__m128 j = _mm_mul_ps(n, bp4_splat(jnNew - jnOld));
+		__m128 nl_A = l_A, na_A = a_A, nl_B = l_B, na_B = a_B;
+		bp4_apply(nl_A, na_A, A, rA, bp4_neg(j));
+		bp4_apply(nl_B, na_B, B, rB, j);
+		l_A = _mm_or_ps(_mm_and_ps(take, nl_A), _mm_andnot_ps(take, l_A));
+		a_A = _mm_or_ps(_mm_and_ps(take, na_A), _mm_andnot_ps(take, a_A));
+		l_B = _mm_or_ps(_mm_and_ps(take, nl_B), _mm_andnot_ps(take, l_B));
+		a_B = _mm_or_ps(_mm_and_ps(take, na_B), _mm_andnot_ps(take, a_B));
 		if (Math::abs(vn) > BODY_PAIR_MIN_VELOCITY_F) {
-			real_t jn = -(c.bounce + vn) * c.mass_normal;
-			real_t jnOld = c.acc_normal_impulse;
-			c.acc_normal_impulse = MAX(jnOld + jn, 0.0f);
-			__m128 j = _mm_mul_ps(n, bp4_splat(c.acc_normal_impulse - jnOld));
-			bp4_apply(l_A, a_A, A, rA, bp4_neg(j));
-			bp4_apply(l_B, a_B, B, rB, j);
+			c.acc_normal_impulse = jnNew;
 			applied = true;
 		}
 	}
