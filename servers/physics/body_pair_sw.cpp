@@ -69,7 +69,7 @@ static real_t body_pair_spread(const Vector3 *p_points, int p_count, int p_skip)
 
 // How near a new point (each end in its body's frame) is to a cached one:
 // the squared distance of the nearer of the two ends.
-real_t BodyPairSW::_match_distance(const Contact &p_cached, const Vector3 &p_local_A, const Vector3 &p_local_B) {
+inline real_t BodyPairSW::_match_distance(const Contact &p_cached, const Vector3 &p_local_A, const Vector3 &p_local_B) {
 	return MIN(p_cached.local_A.distance_squared_to(p_local_A), p_cached.local_B.distance_squared_to(p_local_B));
 }
 
@@ -90,7 +90,9 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 	contact.acc_tangent_impulse = Vector3();
 	contact.local_A = local_A;
 	contact.local_B = local_B;
-	contact.normal = (p_point_A - p_point_B).normalized();
+	Vector3 normal = p_point_A - p_point_B;
+	real_t normal_length = body_pair_length(normal); // as Vector3::normalized has it
+	contact.normal = normal_length == 0 ? Vector3() : Vector3(normal.x / normal_length, normal.y / normal_length, normal.z / normal_length);
 
 	// A point found again takes the slot and the impulses of the cached
 	// point nearest to it, on either body. A point stays where it is on the
@@ -182,7 +184,7 @@ BODY_PAIR_FLATTEN void BodyPairSW::validate_contacts() {
 		Vector3 global_B = B->get_transform().basis.xform(c.local_B) + offset_B;
 		real_t depth = (global_A - global_B).dot(c.normal);
 		// Apart along the normal, or slid apart sideways.
-		if (depth < -max_separation || (global_B + c.normal * depth - global_A).length() > max_separation) {
+		if (depth < -max_separation || body_pair_length(global_B + c.normal * depth - global_A) > max_separation) {
 			if (i < contact_count - 1)
 				contacts[i] = contacts[contact_count - 1];
 			contact_count--;

@@ -30,6 +30,16 @@ static constexpr double SAT_EDGE_SKIP = 0.00001;
 // test of two edges.
 static constexpr double SAT_CMP_EPSILON = 0.00001;
 
+float sat_float_at_or_above(double p_limit) {
+	float f = float(p_limit);
+	return double(f) < p_limit ? std::nextafter(f, INFINITY) : f;
+}
+
+// The test of every axis compares in single precision with the same
+// answers.
+static const float SAT_CMP_EPSILON_F = sat_float_at_or_above(SAT_CMP_EPSILON);
+static const float SAT_EDGE_SKIP_F = sat_float_at_or_above(SAT_EDGE_SKIP);
+
 // The internals live in their own namespace: unity batches put this file
 // beside the 2D narrow phase, whose internals have the same names.
 namespace sat3d {
@@ -327,9 +337,9 @@ public:
 	inline bool test_axis(const Vector3 &p_axis) {
 		Vector3 axis = p_axis;
 
-		if (Math::abs(axis.x) < SAT_CMP_EPSILON &&
-				Math::abs(axis.y) < SAT_CMP_EPSILON &&
-				Math::abs(axis.z) < SAT_CMP_EPSILON) {
+		if (Math::abs(axis.x) < SAT_CMP_EPSILON_F &&
+				Math::abs(axis.y) < SAT_CMP_EPSILON_F &&
+				Math::abs(axis.z) < SAT_CMP_EPSILON_F) {
 			// A degenerate axis: try the world vertical in its place.
 			axis = Vector3(0.0, 1.0, 0.0);
 		}
@@ -771,7 +781,7 @@ static void _collision_box_box(const ShapeSW *p_a, const Transform &p_transform_
 		for (int j = 0; j < 3; j++) {
 			Vector3 axis = p_transform_a.basis.get_axis(i).cross(p_transform_b.basis.get_axis(j));
 
-			if (axis.length_squared() < SAT_EDGE_SKIP) {
+			if (axis.length_squared() < SAT_EDGE_SKIP_F) {
 				continue;
 			}
 			axis = sat_normalized(axis);
