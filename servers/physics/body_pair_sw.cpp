@@ -578,6 +578,15 @@ inline real_t bp4_dot(__m128 p_a, __m128 p_b) {
 	return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(m, y), z));
 }
 
+// The same on every lane, each adding in that order.
+inline __m128 bp4_dot4(__m128 p_a, __m128 p_b) {
+	__m128 m = _mm_mul_ps(p_a, p_b);
+	__m128 x = _mm_shuffle_ps(m, m, _MM_SHUFFLE(0, 0, 0, 0));
+	__m128 y = _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1));
+	__m128 z = _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 2, 2));
+	return _mm_add_ps(_mm_add_ps(x, y), z);
+}
+
 // Matrix3::xform, row i's dot on lane i: the columns times the vector's
 // coordinates, added in the dot's order.
 inline __m128 bp4_xform(const real_t (*p_columns)[4], __m128 p_v) {
@@ -635,16 +644,19 @@ static inline bool body_pair_solve_row(BodyPairSW::Rows::Row &c, BodyPairSW::Row
 		__m128 crA = bp4_cross(a_A, rA);
 		__m128 crB = bp4_cross(a_B, rB);
 		__m128 dv = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(l_B, crB), l_A), crA);
-		real_t vn = bp4_dot(dv, n);
+		__m128 vn4 = bp4_dot4(dv, n);
+		real_t vn = _mm_cvtss_f32(vn4);
 		// Whether the normal impulse applies is found late on the chain and
 		// follows no pattern a predictor keeps to: the new velocities are
 		// made either way and the test picks them or the old ones, bit for
 		// bit, without a branch.
-		__m128 take = _mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), bp4_splat(vn)), bp4_splat(BODY_PAIR_MIN_VELOCITY_F));
-		real_t jn = -(c.bounce + vn) * c.mass_normal;
-		real_t jnOld = c.acc_normal_impulse;
-		real_t jnNew = MAX(jnOld + jn, 0.0f);
-		__m128 j = _mm_mul_ps(n, bp4_splat(jnNew - jnOld));
+		__m128 take = _mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), vn4), bp4_splat(BODY_PAIR_MIN_VELOCITY_F));
+		// -(bounce + vn) * mass_normal, and MAX(old + jn, 0) as _mm_max_ps
+		// takes it: the first when greater, else the second.
+		__m128 jn = _mm_mul_ps(bp4_neg(_mm_add_ps(bp4_splat(c.bounce), vn4)), bp4_splat(c.mass_normal));
+		__m128 jnOld = bp4_splat(c.acc_normal_impulse);
+		__m128 jnNew = _mm_max_ps(_mm_add_ps(jnOld, jn), _mm_setzero_ps());
+		__m128 j = _mm_mul_ps(n, _mm_sub_ps(jnNew, jnOld));
 		__m128 nl_A = l_A, na_A = a_A, nl_B = l_B, na_B = a_B;
 		bp4_apply(nl_A, na_A, A, rA, bp4_neg(j));
 		bp4_apply(nl_B, na_B, B, rB, j);
@@ -653,7 +665,7 @@ static inline bool body_pair_solve_row(BodyPairSW::Rows::Row &c, BodyPairSW::Row
 		l_B = _mm_or_ps(_mm_and_ps(take, nl_B), _mm_andnot_ps(take, l_B));
 		a_B = _mm_or_ps(_mm_and_ps(take, na_B), _mm_andnot_ps(take, a_B));
 		if (Math::abs(vn) > BODY_PAIR_MIN_VELOCITY_F) {
-			c.acc_normal_impulse = jnNew;
+			c.acc_normal_impulse = _mm_cvtss_f32(jnNew);
 			applied = true;
 		}
 	}
@@ -662,20 +674,23 @@ static inline bool body_pair_solve_row(BodyPairSW::Rows::Row &c, BodyPairSW::Row
 	__m128 lvA = _mm_add_ps(l_A, bp4_cross(a_A, rA));
 	__m128 lvB = _mm_add_ps(l_B, bp4_cross(a_B, rB));
 	__m128 dtv = _mm_sub_ps(lvB, lvA);
-	__m128 tv = _mm_sub_ps(dtv, _mm_mul_ps(n, bp4_splat(bp4_dot(dtv, n))));
-	real_t tvl = std::sqrt(bp4_dot(tv, tv));
+	__m128 tv = _mm_sub_ps(dtv, _mm_mul_ps(n, bp4_dot4(dtv, n)));
+	__m128 tvl4 = _mm_sqrt_ps(bp4_dot4(tv, tv));
+	real_t tvl = _mm_cvtss_f32(tvl4);
 	if (tvl > BODY_PAIR_MIN_VELOCITY_F) {
-		tv = _mm_div_ps(tv, bp4_splat(tvl));
+		tv = _mm_div_ps(tv, tvl4);
 		__m128 temp1 = bp4_xform(A.inv_inertia_columns, bp4_cross(rA, tv));
 		__m128 temp2 = bp4_xform(B.inv_inertia_columns, bp4_cross(rB, tv));
-		real_t t = -tvl / (A.inv_mass + B.inv_mass + bp4_dot(tv, _mm_add_ps(bp4_cross(temp1, rA), bp4_cross(temp2, rB))));
+		__m128 den = _mm_add_ps(bp4_splat(A.inv_mass + B.inv_mass), bp4_dot4(tv, _mm_add_ps(bp4_cross(temp1, rA), bp4_cross(temp2, rB))));
+		__m128 t = _mm_div_ps(bp4_neg(tvl4), den);
 		__m128 jtOld = bp4_load(c.acc_tangent_impulse);
-		__m128 acc = _mm_add_ps(jtOld, _mm_mul_ps(tv, bp4_splat(t)));
+		__m128 acc = _mm_add_ps(jtOld, _mm_mul_ps(tv, t));
 
-		real_t fi_len = std::sqrt(bp4_dot(acc, acc));
+		__m128 fi_len4 = _mm_sqrt_ps(bp4_dot4(acc, acc));
+		real_t fi_len = _mm_cvtss_f32(fi_len4);
 		real_t jtMax = c.acc_normal_impulse * c.friction;
 		if (fi_len > BODY_PAIR_MIN_IMPULSE_F && fi_len > jtMax)
-			acc = _mm_mul_ps(acc, bp4_splat(jtMax / fi_len));
+			acc = _mm_mul_ps(acc, _mm_div_ps(bp4_splat(jtMax), fi_len4));
 		bp4_store(c.acc_tangent_impulse, acc);
 
 		__m128 jt = _mm_sub_ps(acc, jtOld);
