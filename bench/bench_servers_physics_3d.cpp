@@ -101,26 +101,26 @@
 // three divisions among them), and the tower's 80 points all share bodies,
 // so each waits on the one before; the layout does not shorten that chain.
 // Then (median of 5 runs taken in turn, old then new, pinned to one core at
-// load 11-14, each ratio to Bullet of the same run): before, the above;
+// load 9-12, each ratio to Bullet of the same run): before, the above;
 // after, a row's pass on four-lane registers (each lane the scalar code's
-// operations in its order), the normal impulse's test picking the new or
-// the old velocities without a branch, the box projection inline in the
-// narrow phase, the face clipping without integer divisions, and the
-// narrow phase's and the contacts' square roots and limits in single
-// precision:
+// operations in its order, the sums it spreads to every lane made on
+// every lane), the normal impulse's test picking the new or the old
+// velocities without a branch, the box projection inline in the narrow
+// phase, the face clipping without integer divisions, and the narrow
+// phase's and the contacts' square roots and limits in single precision:
 //   scene    before ms (ratio)   after ms (ratio)
-//   Pile     31.4 (0.84)         27.2 (0.80)
-//   Tower    0.130 (2.52)        0.120 (2.37)
-//   Pyramid  0.307 (0.40)        0.287 (0.38)
-//   Spheres  5.92 (0.99)         5.58 (0.95)
-//   Pen      4.03 (0.54)         3.95 (0.51)
+//   Pile     30.3 (0.85)         29.2 (0.78)
+//   Tower    0.130 (2.55)        0.116 (2.29)
+//   Pyramid  0.305 (0.38)        0.289 (0.34)
+//   Spheres  5.80 (0.98)         5.48 (0.94)
+//   Pen      4.13 (0.60)         4.06 (0.50)
 // Every body's transform and velocities at the end stayed the same bits
-// (the state_hash counter). The tower's solve is still 63 % of its step:
-// some 612 point passes a step at about 120 ns each, against 83 ns for
+// (the state_hash counter). The tower's solve is still 61 % of its step:
+// some 612 point passes a step at about 115 ns each, against 83 ns for
 // the latencies of the chain of dependent operations one pass waits on
 // when the friction is not clamped (18 multiplies and 37 adds at 1.19 ns,
 // 2 square roots at 3.1, 2 divisions at 4.8, 4 sign and max steps at 0.4,
-// on this machine), some 90 ns with the lane shuffles on that chain.
+// on this machine), some 89 ns with the lane shuffles on that chain.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
