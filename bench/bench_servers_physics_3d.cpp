@@ -100,6 +100,27 @@
 // point's pass is a chain of dependent operations (two square roots and
 // three divisions among them), and the tower's 80 points all share bodies,
 // so each waits on the one before; the layout does not shorten that chain.
+// Then (median of 5 runs taken in turn, old then new, pinned to one core at
+// load 9-12, each ratio to Bullet of the same run): before, the above;
+// after, a row's pass on four-lane registers (each lane the scalar code's
+// operations in its order, the sums it spreads to every lane made on
+// every lane), the normal impulse's test picking the new or the old
+// velocities without a branch, the box projection inline in the narrow
+// phase, the face clipping without integer divisions, and the narrow
+// phase's and the contacts' square roots and limits in single precision:
+//   scene    before ms (ratio)   after ms (ratio)
+//   Pile     30.3 (0.85)         29.2 (0.78)
+//   Tower    0.130 (2.55)        0.116 (2.29)
+//   Pyramid  0.305 (0.38)        0.289 (0.34)
+//   Spheres  5.80 (0.98)         5.48 (0.94)
+//   Pen      4.13 (0.60)         4.06 (0.50)
+// Every body's transform and velocities at the end stayed the same bits
+// (the state_hash counter). The tower's solve is still 61 % of its step:
+// some 612 point passes a step at about 115 ns each, against 83 ns for
+// the latencies of the chain of dependent operations one pass waits on
+// when the friction is not clamped (18 multiplies and 37 adds at 1.19 ns,
+// 2 square roots at 3.1, 2 divisions at 4.8, 4 sign and max steps at 0.4,
+// on this machine), some 89 ns with the lane shuffles on that chain.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
@@ -108,6 +129,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -140,6 +163,19 @@ double bp3_cpu_ms() {
 	timespec t;
 	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
 	return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+// Folds the bits of p_count floats into an FNV-1a hash.
+uint64_t bp3_hash_floats(uint64_t p_hash, const float *p_values, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		uint32_t bits;
+		memcpy(&bits, p_values + i, sizeof(bits));
+		for (int k = 0; k < 4; k++) {
+			p_hash ^= (bits >> (8 * k)) & 0xff;
+			p_hash *= 1099511628211ull;
+		}
+	}
+	return p_hash;
 }
 
 // How far below y = 0 a body at p_origin turned by p_basis reaches.
@@ -231,6 +267,7 @@ void bp3_varlo(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 	double total_ms = 0;
 	float end_y = 0, sink = 0;
 	int awake = 0;
+	uint64_t state_hash = 0; // every moving body's transform and velocities at the end
 	for (auto _ : p_state) {
 		p_state.PauseTiming();
 		Globals *globals = memnew(Globals);
@@ -281,10 +318,16 @@ void bp3_varlo(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 		end_y = Transform(ps->body_get_state(moving[scene.watched], PhysicsServer::BODY_STATE_TRANSFORM)).origin.y;
 		awake = 0;
 		sink = 0;
+		state_hash = 14695981039346656037ull;
 		for (size_t i = 0; i < moving.size(); i++) {
 			awake += !bool(ps->body_get_state(moving[i], PhysicsServer::BODY_STATE_SLEEPING));
 			Transform t = ps->body_get_state(moving[i], PhysicsServer::BODY_STATE_TRANSFORM);
 			sink = std::max(sink, bp3_depth(scene, scene.bodies[i], t.origin, t.basis));
+			Vector3 lv = ps->body_get_state(moving[i], PhysicsServer::BODY_STATE_LINEAR_VELOCITY);
+			Vector3 av = ps->body_get_state(moving[i], PhysicsServer::BODY_STATE_ANGULAR_VELOCITY);
+			const float state[18] = { t.basis[0][0], t.basis[0][1], t.basis[0][2], t.basis[1][0], t.basis[1][1], t.basis[1][2],
+				t.basis[2][0], t.basis[2][1], t.basis[2][2], t.origin.x, t.origin.y, t.origin.z, lv.x, lv.y, lv.z, av.x, av.y, av.z };
+			state_hash = bp3_hash_floats(state_hash, state, 18);
 		}
 		for (const RID &r : rids)
 			ps->free(r);
@@ -300,6 +343,8 @@ void bp3_varlo(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 	p_state.counters["end_y"] = end_y;
 	p_state.counters["awake"] = awake;
 	p_state.counters["sink"] = sink;
+	// Folded to 32 bits, which a counter's double holds exactly.
+	p_state.counters["state_hash"] = double(uint32_t(state_hash ^ (state_hash >> 32)));
 }
 
 #ifdef VARLO_HAVE_BULLET

@@ -11,6 +11,10 @@
 #include <atomic>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 // Corrections at or below this speed apply nothing in a pass.
 static const double BODY_PAIR_MIN_VELOCITY = 0.0001;
 // A friction total at or below this length is never rescaled.
@@ -65,7 +69,7 @@ static real_t body_pair_spread(const Vector3 *p_points, int p_count, int p_skip)
 
 // How near a new point (each end in its body's frame) is to a cached one:
 // the squared distance of the nearer of the two ends.
-real_t BodyPairSW::_match_distance(const Contact &p_cached, const Vector3 &p_local_A, const Vector3 &p_local_B) {
+inline real_t BodyPairSW::_match_distance(const Contact &p_cached, const Vector3 &p_local_A, const Vector3 &p_local_B) {
 	return MIN(p_cached.local_A.distance_squared_to(p_local_A), p_cached.local_B.distance_squared_to(p_local_B));
 }
 
@@ -86,7 +90,9 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 	contact.acc_tangent_impulse = Vector3();
 	contact.local_A = local_A;
 	contact.local_B = local_B;
-	contact.normal = (p_point_A - p_point_B).normalized();
+	Vector3 normal = p_point_A - p_point_B;
+	real_t normal_length = body_pair_length(normal); // as Vector3::normalized has it
+	contact.normal = normal_length == 0 ? Vector3() : Vector3(normal.x / normal_length, normal.y / normal_length, normal.z / normal_length);
 
 	// A point found again takes the slot and the impulses of the cached
 	// point nearest to it, on either body. A point stays where it is on the
@@ -178,7 +184,7 @@ BODY_PAIR_FLATTEN void BodyPairSW::validate_contacts() {
 		Vector3 global_B = B->get_transform().basis.xform(c.local_B) + offset_B;
 		real_t depth = (global_A - global_B).dot(c.normal);
 		// Apart along the normal, or slid apart sideways.
-		if (depth < -max_separation || (global_B + c.normal * depth - global_A).length() > max_separation) {
+		if (depth < -max_separation || body_pair_length(global_B + c.normal * depth - global_A) > max_separation) {
 			if (i < contact_count - 1)
 				contacts[i] = contacts[contact_count - 1];
 			contact_count--;
@@ -507,9 +513,13 @@ void BodyPairSW::Rows::add(BodyPairSW *p_pair) {
 		}
 		Row r;
 		r.normal = c.normal;
+		r.zero_0 = 0;
 		r.rA = c.rA;
+		r.zero_1 = 0;
 		r.rB = c.rB;
+		r.zero_2 = 0;
 		r.acc_tangent_impulse = c.acc_tangent_impulse;
+		r.zero_3 = 0;
 		r.acc_normal_impulse = c.acc_normal_impulse;
 		r.acc_bias_impulse = c.acc_bias_impulse;
 		r.mass_normal = c.mass_normal;
@@ -524,6 +534,177 @@ void BodyPairSW::Rows::add(BodyPairSW *p_pair) {
 	}
 	islands.back().rows_end = rows.size();
 }
+
+#if defined(__SSE2__)
+// The point's pass of body_pair_solve_point on four lanes, x, y, z and a
+// zero: every lane does the scalar code's operations on its coordinate in
+// its order, and the sums across lanes (dot) add as Vector3::dot adds, so
+// the bits are the same. A point's pass is a chain of dependent operations
+// from the point before, and the processor holds a limited run of
+// instructions ahead of the oldest one waiting: with a third of the
+// scalar code's instructions, more of the chain's next steps are in reach.
+namespace {
+
+inline __m128 bp4_load(const Vector3 &p_v) {
+	return _mm_load_ps(&p_v.x); // the zero that follows is the fourth lane
+}
+
+inline void bp4_store(Vector3 &p_v, __m128 p_x) {
+	_mm_store_ps(&p_v.x, p_x);
+}
+
+inline __m128 bp4_splat(real_t p_s) {
+	return _mm_set1_ps(p_s);
+}
+
+inline __m128 bp4_neg(__m128 p_v) {
+	return _mm_xor_ps(p_v, _mm_set1_ps(-0.0f));
+}
+
+// Vector3::cross: (y * b.z) - (z * b.y), (z * b.x) - (x * b.z), (x * b.y) - (y * b.x).
+inline __m128 bp4_cross(__m128 p_a, __m128 p_b) {
+	__m128 a_yzx = _mm_shuffle_ps(p_a, p_a, _MM_SHUFFLE(3, 0, 2, 1));
+	__m128 a_zxy = _mm_shuffle_ps(p_a, p_a, _MM_SHUFFLE(3, 1, 0, 2));
+	__m128 b_yzx = _mm_shuffle_ps(p_b, p_b, _MM_SHUFFLE(3, 0, 2, 1));
+	__m128 b_zxy = _mm_shuffle_ps(p_b, p_b, _MM_SHUFFLE(3, 1, 0, 2));
+	return _mm_sub_ps(_mm_mul_ps(a_yzx, b_zxy), _mm_mul_ps(a_zxy, b_yzx));
+}
+
+// Vector3::dot: (x * b.x + y * b.y) + z * b.z.
+inline real_t bp4_dot(__m128 p_a, __m128 p_b) {
+	__m128 m = _mm_mul_ps(p_a, p_b);
+	__m128 y = _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1));
+	__m128 z = _mm_movehl_ps(m, m);
+	return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(m, y), z));
+}
+
+// The same on every lane, each adding in that order.
+inline __m128 bp4_dot4(__m128 p_a, __m128 p_b) {
+	__m128 m = _mm_mul_ps(p_a, p_b);
+	__m128 x = _mm_shuffle_ps(m, m, _MM_SHUFFLE(0, 0, 0, 0));
+	__m128 y = _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1));
+	__m128 z = _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 2, 2));
+	return _mm_add_ps(_mm_add_ps(x, y), z);
+}
+
+// Matrix3::xform, row i's dot on lane i: the columns times the vector's
+// coordinates, added in the dot's order.
+inline __m128 bp4_xform(const real_t (*p_columns)[4], __m128 p_v) {
+	__m128 x = _mm_shuffle_ps(p_v, p_v, _MM_SHUFFLE(0, 0, 0, 0));
+	__m128 y = _mm_shuffle_ps(p_v, p_v, _MM_SHUFFLE(1, 1, 1, 1));
+	__m128 z = _mm_shuffle_ps(p_v, p_v, _MM_SHUFFLE(2, 2, 2, 2));
+	__m128 sum = _mm_add_ps(_mm_mul_ps(_mm_load_ps(p_columns[0]), x), _mm_mul_ps(_mm_load_ps(p_columns[1]), y));
+	return _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(p_columns[2]), z));
+}
+
+// Rows::Body::apply_impulse on a body's two velocities.
+inline void bp4_apply(__m128 &r_linear, __m128 &r_angular, const BodyPairSW::Rows::Body &p_body, __m128 p_pos, __m128 p_j) {
+	r_linear = _mm_add_ps(r_linear, _mm_mul_ps(p_j, bp4_splat(p_body.inv_mass)));
+	r_angular = _mm_add_ps(r_angular, bp4_xform(p_body.inv_inertia_columns, bp4_cross(p_pos, p_j)));
+}
+
+} // namespace
+
+// Whether any of the three impulses applied.
+static inline bool body_pair_solve_row(BodyPairSW::Rows::Row &c, BodyPairSW::Rows::Body &A, BodyPairSW::Rows::Body &B) {
+	bool applied = false;
+	__m128 n = bp4_load(c.normal);
+	__m128 rA = bp4_load(c.rA);
+	__m128 rB = bp4_load(c.rB);
+
+	// Bias: the biased velocities only.
+	{
+		__m128 bl_A = bp4_load(A.biased_linear_velocity);
+		__m128 ba_A = bp4_load(A.biased_angular_velocity);
+		__m128 bl_B = bp4_load(B.biased_linear_velocity);
+		__m128 ba_B = bp4_load(B.biased_angular_velocity);
+		__m128 dbv = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(bl_B, bp4_cross(ba_B, rB)), bl_A), bp4_cross(ba_A, rA));
+		real_t vbn = bp4_dot(dbv, n);
+		if (Math::abs(c.bias - vbn) > BODY_PAIR_MIN_VELOCITY_F) {
+			real_t jbn = (c.bias - vbn) * c.mass_normal;
+			real_t jbnOld = c.acc_bias_impulse;
+			c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
+			__m128 jb = _mm_mul_ps(n, bp4_splat(c.acc_bias_impulse - jbnOld));
+			bp4_apply(bl_A, ba_A, A, rA, bp4_neg(jb));
+			bp4_apply(bl_B, ba_B, B, rB, jb);
+			bp4_store(A.biased_linear_velocity, bl_A);
+			bp4_store(A.biased_angular_velocity, ba_A);
+			bp4_store(B.biased_linear_velocity, bl_B);
+			bp4_store(B.biased_angular_velocity, ba_B);
+			applied = true;
+		}
+	}
+
+	// Normal.
+	__m128 l_A = bp4_load(A.linear_velocity);
+	__m128 a_A = bp4_load(A.angular_velocity);
+	__m128 l_B = bp4_load(B.linear_velocity);
+	__m128 a_B = bp4_load(B.angular_velocity);
+	{
+		__m128 crA = bp4_cross(a_A, rA);
+		__m128 crB = bp4_cross(a_B, rB);
+		__m128 dv = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(l_B, crB), l_A), crA);
+		__m128 vn4 = bp4_dot4(dv, n);
+		real_t vn = _mm_cvtss_f32(vn4);
+		// Whether the normal impulse applies is found late on the chain and
+		// follows no pattern a predictor keeps to: the new velocities are
+		// made either way and the test picks them or the old ones, bit for
+		// bit, without a branch.
+		__m128 take = _mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), vn4), bp4_splat(BODY_PAIR_MIN_VELOCITY_F));
+		// -(bounce + vn) * mass_normal, and MAX(old + jn, 0) as _mm_max_ps
+		// takes it: the first when greater, else the second.
+		__m128 jn = _mm_mul_ps(bp4_neg(_mm_add_ps(bp4_splat(c.bounce), vn4)), bp4_splat(c.mass_normal));
+		__m128 jnOld = bp4_splat(c.acc_normal_impulse);
+		__m128 jnNew = _mm_max_ps(_mm_add_ps(jnOld, jn), _mm_setzero_ps());
+		__m128 j = _mm_mul_ps(n, _mm_sub_ps(jnNew, jnOld));
+		__m128 nl_A = l_A, na_A = a_A, nl_B = l_B, na_B = a_B;
+		bp4_apply(nl_A, na_A, A, rA, bp4_neg(j));
+		bp4_apply(nl_B, na_B, B, rB, j);
+		l_A = _mm_or_ps(_mm_and_ps(take, nl_A), _mm_andnot_ps(take, l_A));
+		a_A = _mm_or_ps(_mm_and_ps(take, na_A), _mm_andnot_ps(take, a_A));
+		l_B = _mm_or_ps(_mm_and_ps(take, nl_B), _mm_andnot_ps(take, l_B));
+		a_B = _mm_or_ps(_mm_and_ps(take, na_B), _mm_andnot_ps(take, a_B));
+		if (Math::abs(vn) > BODY_PAIR_MIN_VELOCITY_F) {
+			c.acc_normal_impulse = _mm_cvtss_f32(jnNew);
+			applied = true;
+		}
+	}
+
+	// Friction, within the cone of the accumulated normal impulse.
+	__m128 lvA = _mm_add_ps(l_A, bp4_cross(a_A, rA));
+	__m128 lvB = _mm_add_ps(l_B, bp4_cross(a_B, rB));
+	__m128 dtv = _mm_sub_ps(lvB, lvA);
+	__m128 tv = _mm_sub_ps(dtv, _mm_mul_ps(n, bp4_dot4(dtv, n)));
+	__m128 tvl4 = _mm_sqrt_ps(bp4_dot4(tv, tv));
+	real_t tvl = _mm_cvtss_f32(tvl4);
+	if (tvl > BODY_PAIR_MIN_VELOCITY_F) {
+		tv = _mm_div_ps(tv, tvl4);
+		__m128 temp1 = bp4_xform(A.inv_inertia_columns, bp4_cross(rA, tv));
+		__m128 temp2 = bp4_xform(B.inv_inertia_columns, bp4_cross(rB, tv));
+		__m128 den = _mm_add_ps(bp4_splat(A.inv_mass + B.inv_mass), bp4_dot4(tv, _mm_add_ps(bp4_cross(temp1, rA), bp4_cross(temp2, rB))));
+		__m128 t = _mm_div_ps(bp4_neg(tvl4), den);
+		__m128 jtOld = bp4_load(c.acc_tangent_impulse);
+		__m128 acc = _mm_add_ps(jtOld, _mm_mul_ps(tv, t));
+
+		__m128 fi_len4 = _mm_sqrt_ps(bp4_dot4(acc, acc));
+		real_t fi_len = _mm_cvtss_f32(fi_len4);
+		real_t jtMax = c.acc_normal_impulse * c.friction;
+		if (fi_len > BODY_PAIR_MIN_IMPULSE_F && fi_len > jtMax)
+			acc = _mm_mul_ps(acc, _mm_div_ps(bp4_splat(jtMax), fi_len4));
+		bp4_store(c.acc_tangent_impulse, acc);
+
+		__m128 jt = _mm_sub_ps(acc, jtOld);
+		bp4_apply(l_A, a_A, A, rA, bp4_neg(jt));
+		bp4_apply(l_B, a_B, B, rB, jt);
+		applied = true;
+	}
+	bp4_store(A.linear_velocity, l_A);
+	bp4_store(A.angular_velocity, a_A);
+	bp4_store(B.linear_velocity, l_B);
+	bp4_store(B.angular_velocity, a_B);
+	return applied;
+}
+#endif
 
 BODY_PAIR_FLATTEN void BodyPairSW::Rows::solve_island(size_t p_island, int p_iterations) {
 	const Island &end = islands[p_island];
@@ -540,6 +721,11 @@ BODY_PAIR_FLATTEN void BodyPairSW::Rows::solve_island(size_t p_island, int p_ite
 		b.angular_velocity = body->get_angular_velocity();
 		b.inv_mass = body->get_inv_mass();
 		b.inv_inertia_tensor = body->get_inv_inertia_tensor();
+		for (int k = 0; k < 3; k++) {
+			for (int i = 0; i < 3; i++)
+				b.inv_inertia_columns[k][i] = b.inv_inertia_tensor.elements[i][k];
+			b.inv_inertia_columns[k][3] = 0;
+		}
 	}
 	Body *row_bodies = bodies.data();
 	Row *first = rows.data() + rows_start;
@@ -548,8 +734,12 @@ BODY_PAIR_FLATTEN void BodyPairSW::Rows::solve_island(size_t p_island, int p_ite
 		for (Row *r = first; r < last; r++) {
 			if (!r->active)
 				continue;
+#if defined(__SSE2__)
+			r->active = body_pair_solve_row(*r, row_bodies[r->a], row_bodies[r->b]);
+#else
 			r->active = false; // each part that applies an impulse sets it again
 			body_pair_solve_point(*r, row_bodies + r->a, row_bodies + r->b, r->friction);
+#endif
 		}
 	}
 	for (Row *r = first; r < last; r++) {

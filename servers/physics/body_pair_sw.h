@@ -100,11 +100,18 @@ public:
 	/// Kept by the stepper between steps for its room.
 	class Rows {
 	public:
-		struct Body {
+		// Each vector of a body and of a row is followed by a zero, so that
+		// the passes load and store it as four lanes of one register.
+		struct alignas(16) Body {
 			Vector3 biased_linear_velocity;
+			real_t zero_0 = 0;
 			Vector3 biased_angular_velocity;
+			real_t zero_1 = 0;
 			Vector3 linear_velocity;
+			real_t zero_2 = 0;
 			Vector3 angular_velocity;
+			real_t zero_3 = 0;
+			real_t inv_inertia_columns[3][4]; // the tensor's columns, each padded
 			real_t inv_mass;
 			Matrix3 inv_inertia_tensor;
 			BodySW *body;
@@ -125,10 +132,15 @@ public:
 				biased_angular_velocity += inv_inertia_tensor.xform(p_pos.cross(p_j));
 			}
 		};
-		struct Row {
+		struct alignas(16) Row {
 			Vector3 normal;
-			Vector3 rA, rB;
+			real_t zero_0;
+			Vector3 rA;
+			real_t zero_1;
+			Vector3 rB;
+			real_t zero_2;
 			Vector3 acc_tangent_impulse;
+			real_t zero_3;
 			real_t acc_normal_impulse;
 			real_t acc_bias_impulse;
 			real_t mass_normal;

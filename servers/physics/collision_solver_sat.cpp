@@ -20,6 +20,7 @@
 #include "core/math/math_funcs.h"
 #include "core/sort.h"
 
+#include <cmath>
 #include <type_traits>
 #include <typeinfo>
 
@@ -29,9 +30,31 @@ static constexpr double SAT_EDGE_SKIP = 0.00001;
 // test of two edges.
 static constexpr double SAT_CMP_EPSILON = 0.00001;
 
+float sat_float_at_or_above(double p_limit) {
+	float f = float(p_limit);
+	return double(f) < p_limit ? std::nextafter(f, INFINITY) : f;
+}
+
+// The test of every axis compares in single precision with the same
+// answers.
+static const float SAT_CMP_EPSILON_F = sat_float_at_or_above(SAT_CMP_EPSILON);
+static const float SAT_EDGE_SKIP_F = sat_float_at_or_above(SAT_EDGE_SKIP);
+
 // The internals live in their own namespace: unity batches put this file
 // beside the 2D narrow phase, whose internals have the same names.
 namespace sat3d {
+
+// Vector3::normalized with the square root taken in single precision: a
+// square root rounded once to a float equals the one taken in double and
+// rounded to a float, so the bits are the same, and the box pairs take
+// some twenty of them a call.
+static inline Vector3 sat_normalized(const Vector3 &p_v) {
+	real_t l = std::sqrt(p_v.length_squared());
+	if (l == 0) {
+		return Vector3();
+	}
+	return Vector3(p_v.x / l, p_v.y / l, p_v.z / l);
+}
 
 typedef void (*GenerateContactsFunc)(const Vector3 *, int, const Vector3 *, int, _CollectorCallback *);
 
@@ -114,19 +137,19 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 	// Clip A's polygon by the side planes of B; their negative side is
 	// inside B whichever way B winds.
 	for (int i = 0; i < p_point_count_B; i++) {
-		int i_n = (i + 1) % p_point_count_B;
+		int i_n = i + 1 == p_point_count_B ? 0 : i + 1;
 
 		Vector3 edge0_B = p_points_B[i];
 		Vector3 edge1_B = p_points_B[i_n];
 
-		Vector3 clip_normal = (edge0_B - edge1_B).cross(plane_B.normal).normalized();
+		Vector3 clip_normal = sat_normalized((edge0_B - edge1_B).cross(plane_B.normal));
 		Plane clip(edge0_B, clip_normal);
 
 		int dst_idx = 0;
 		bool edge = clipbuf_len == 2;
 
 		for (int j = 0; j < clipbuf_len; j++) {
-			int j_n = (j + 1) % clipbuf_len;
+			int j_n = j + 1 == clipbuf_len ? 0 : j + 1;
 
 			Vector3 edge0_A = clipbuf_src[j];
 			Vector3 edge1_A = clipbuf_src[j_n];
@@ -314,9 +337,9 @@ public:
 	inline bool test_axis(const Vector3 &p_axis) {
 		Vector3 axis = p_axis;
 
-		if (Math::abs(axis.x) < SAT_CMP_EPSILON &&
-				Math::abs(axis.y) < SAT_CMP_EPSILON &&
-				Math::abs(axis.z) < SAT_CMP_EPSILON) {
+		if (Math::abs(axis.x) < SAT_CMP_EPSILON_F &&
+				Math::abs(axis.y) < SAT_CMP_EPSILON_F &&
+				Math::abs(axis.z) < SAT_CMP_EPSILON_F) {
 			// A degenerate axis: try the world vertical in its place.
 			axis = Vector3(0.0, 1.0, 0.0);
 		}
@@ -377,7 +400,7 @@ public:
 
 		int support_count_A = 0;
 		Vector3 supports_A[max_supports];
-		shape_A->get_supports(transform_A->basis.xform_inv(-best_axis).normalized(), max_supports, supports_A, support_count_A);
+		shape_A->get_supports(sat_normalized(transform_A->basis.xform_inv(-best_axis)), max_supports, supports_A, support_count_A);
 		for (int i = 0; i < support_count_A; i++) {
 			supports_A[i] = transform_A->xform(supports_A[i]);
 		}
@@ -390,7 +413,7 @@ public:
 
 		int support_count_B = 0;
 		Vector3 supports_B[max_supports];
-		shape_B->get_supports(transform_B->basis.xform_inv(best_axis).normalized(), max_supports, supports_B, support_count_B);
+		shape_B->get_supports(sat_normalized(transform_B->basis.xform_inv(best_axis)), max_supports, supports_B, support_count_B);
 		for (int i = 0; i < support_count_B; i++) {
 			supports_B[i] = transform_B->xform(supports_B[i]);
 		}
@@ -739,7 +762,7 @@ static void _collision_box_box(const ShapeSW *p_a, const Transform &p_transform_
 
 	// test faces of A
 	for (int i = 0; i < 3; i++) {
-		Vector3 axis = p_transform_a.basis.get_axis(i).normalized();
+		Vector3 axis = sat_normalized(p_transform_a.basis.get_axis(i));
 		if (!separator.test_axis(axis)) {
 			return;
 		}
@@ -747,7 +770,7 @@ static void _collision_box_box(const ShapeSW *p_a, const Transform &p_transform_
 
 	// test faces of B
 	for (int i = 0; i < 3; i++) {
-		Vector3 axis = p_transform_b.basis.get_axis(i).normalized();
+		Vector3 axis = sat_normalized(p_transform_b.basis.get_axis(i));
 		if (!separator.test_axis(axis)) {
 			return;
 		}
@@ -758,10 +781,10 @@ static void _collision_box_box(const ShapeSW *p_a, const Transform &p_transform_
 		for (int j = 0; j < 3; j++) {
 			Vector3 axis = p_transform_a.basis.get_axis(i).cross(p_transform_b.basis.get_axis(j));
 
-			if (axis.length_squared() < SAT_EDGE_SKIP) {
+			if (axis.length_squared() < SAT_EDGE_SKIP_F) {
 				continue;
 			}
-			axis.normalize();
+			axis = sat_normalized(axis);
 
 			if (!separator.test_axis(axis)) {
 				return;

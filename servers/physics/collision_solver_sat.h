@@ -47,6 +47,10 @@ void _generate_contacts_from_supports(const Vector3 *p_points_A, int p_point_cou
 /// hulls without points are refused.
 bool sat_calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap = false, Vector3 *r_prev_axis = nullptr, float p_margin_a = 0, float p_margin_b = 0);
 
+/// The smallest float at or above p_limit: a float is below p_limit (taken
+/// in double) exactly when it is below this one, NaN included.
+float sat_float_at_or_above(double p_limit);
+
 /// True when the two spheres (each of them a sphere kind, 0 margins) are
 /// apart along the line of their centres: sat_calculate_penetration would
 /// then find no contact and leave its previous axis alone. False says

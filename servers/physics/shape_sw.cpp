@@ -240,14 +240,6 @@ void BoxShapeSW::_setup(const Vector3 &p_half_extents) {
 	configure(AABB(-half_extents, half_extents * 2));
 }
 
-void BoxShapeSW::project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const {
-	Vector3 local_normal = p_transform.basis.xform_inv(p_normal);
-	real_t length = Math::abs(local_normal.x) * half_extents.x + Math::abs(local_normal.y) * half_extents.y + Math::abs(local_normal.z) * half_extents.z;
-	real_t distance = p_normal.dot(p_transform.origin);
-	r_min = distance - length;
-	r_max = distance + length;
-}
-
 Vector3 BoxShapeSW::get_support(const Vector3 &p_normal) const {
 	return Vector3(
 			(p_normal.x < 0) ? -half_extents.x : half_extents.x,

@@ -186,7 +186,15 @@ public:
 	Vector3 get_half_extents() const { return half_extents; }
 
 	PhysicsServer::ShapeType get_type() const override { return PhysicsServer::SHAPE_BOX; }
-	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override;
+	// Here, not in the source: the narrow phase projects a box on some
+	// sixteen axes a pair, called directly.
+	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override {
+		Vector3 local_normal = p_transform.basis.xform_inv(p_normal);
+		real_t length = Math::abs(local_normal.x) * half_extents.x + Math::abs(local_normal.y) * half_extents.y + Math::abs(local_normal.z) * half_extents.z;
+		real_t distance = p_normal.dot(p_transform.origin);
+		r_min = distance - length;
+		r_max = distance + length;
+	}
 	Vector3 get_support(const Vector3 &p_normal) const override;
 	void get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const override;
 	bool intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_result, Vector3 &r_normal) const override;

@@ -7,6 +7,7 @@
 #include "physics_server_sw_fixture.h"
 #include "servers/physics/area_sw.h"
 #include "servers/physics/body_pair_sw.h"
+#include "servers/physics/collision_solver_sat.h"
 
 #include <cmath>
 #include <vector>
@@ -168,7 +169,7 @@ TEST_F(PhysicsServerSWTest, ABodyKeepsItsOneSphereCurrentForTheIslandWalksApartT
 	}
 }
 
-TEST(BodyPairSWThresholds, AFloatIsAboveTheSingleLimitExactlyWhenAboveTheDoubleOne) {
+TEST(BodyPairSWThresholds, AFloatIsAboveOrBelowTheSingleLimitExactlyWhenAboveOrBelowTheDoubleOne) {
 	// The solver's tests against its double limits compare floats with the
 	// limits' single counterparts: every float a few steps either side of
 	// each limit, and the odd ones, must get the same answer.
@@ -185,9 +186,13 @@ TEST(BodyPairSWThresholds, AFloatIsAboveTheSingleLimitExactlyWhenAboveTheDoubleO
 			values.push_back(at);
 			at = std::nextafter(at, INFINITY);
 		}
+		// And the narrow phase's limits the other way.
+		float single_above = sat_float_at_or_above(limit);
+		EXPECT_GE(double(single_above), limit);
 		for (float v : values) {
 			SCOPED_TRACE(v);
 			EXPECT_EQ(v > single, double(v) > limit);
+			EXPECT_EQ(v < single_above, double(v) < limit);
 		}
 	}
 }
