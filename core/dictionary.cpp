@@ -143,6 +143,12 @@ public:
 	// those values until the next writing access, their walk keys until
 	// clear().
 	_DictionaryDense *dense = nullptr;
+	// Made by from_pairs in one allocation with the first entry block of
+	// its map: that block owns the allocation from then on. While this map
+	// holds the block the body frees both together (free_body); once a
+	// clone has taken the entries over (move_from), the block, and with it
+	// this memory, goes when that clone's map lets it go.
+	bool in_first_block = false;
 
 	// How many dense keys the body holds (0 without dense storage).
 	uint32_t dense_count() const { return dense ? dense->count : 0; }
@@ -167,7 +173,25 @@ public:
 	// Turns the dense keys into the map's entries, as writes of them in
 	// key order would have made them.
 	void to_map();
+
+	// Destroys p_body, whose count reached 0, and frees its memory unless
+	// another map's block holds it.
+	static void free_body(DictionaryPrivate *p_body);
 };
+
+void DictionaryPrivate::free_body(DictionaryPrivate *p_body) {
+	if (!p_body->in_first_block) {
+		memdelete(p_body);
+		return;
+	}
+	// An unshared body (no dense storage): only the map owns anything.
+	const bool holds_itself = p_body->variant_map.holds_memory(p_body);
+	if (holds_itself)
+		p_body->variant_map.clear_keeping(p_body);
+	p_body->~DictionaryPrivate();
+	if (holds_itself)
+		Memory::free_static(p_body);
+}
 
 /* Dense keys --------------------------------------------------------------- */
 
@@ -378,7 +402,7 @@ void Dictionary::_unref() const {
 	DictionaryPrivate *body = _p;
 	_p = nullptr; // never seen half-destroyed through this handle
 	if (body->refcount.unref())
-		memdelete(body);
+		DictionaryPrivate::free_body(body);
 }
 
 void Dictionary::_copy_on_write() const {
@@ -603,12 +627,25 @@ void Dictionary::write_pairs(Variant *p_keys, Variant *p_values, int p_count, co
 }
 
 Dictionary Dictionary::from_pairs(Variant *p_keys, Variant *p_values, int p_count, const uint32_t *p_key_hashes) {
-	Dictionary d;
+	if (p_count <= 0)
+		return Dictionary();
 	// The body is new and no other handle has seen it: the clone the first
-	// write would make holds nothing that this one does not.
-	if (p_count > 0)
-		d._p->variant_map.set_reversing(p_keys, p_values, p_count, p_key_hashes);
-	return d;
+	// write would make holds nothing that this one does not. Body and first
+	// entry block (room for every pair) are one allocation.
+	typedef HashMap<Variant, Variant, _DictionaryVariantHash> Map;
+	const size_t body_bytes = (sizeof(DictionaryPrivate) + 15) & ~size_t(15); // the block's alignment
+	void *memory = Memory::alloc_static(body_bytes + Map::first_block_bytes(p_count), "");
+	ERR_FAIL_COND_V(!memory, Dictionary());
+	DictionaryPrivate *p = new (memory) DictionaryPrivate;
+	p->refcount.init();
+	p->shared = false;
+	p->variant_map.set_reversing(p_keys, p_values, p_count, p_key_hashes, (uint8_t *)memory + body_bytes, memory);
+	p->in_first_block = p->variant_map.holds_memory(memory);
+	if (!p->in_first_block) { // not taken (reported): the body is the whole allocation
+		memdelete(p);
+		ERR_FAIL_V(Dictionary());
+	}
+	return Dictionary(p);
 }
 
 Error Dictionary::parse_json(const String &p_json) {

@@ -47,6 +47,9 @@ class Dictionary {
 	void _ref(const Dictionary &p_from) const;
 	// Drops this handle's reference; the last one frees the body.
 	void _unref() const;
+	// A handle on p_body, whose count is already set for it.
+	explicit Dictionary(DictionaryPrivate *p_body) :
+			_p(p_body) {}
 
 public:
 	/// Appends every key to p_keys in key order.

@@ -138,12 +138,15 @@ private:
 	// (clear, or the last erasure). The first block made while the map has
 	// no table also holds the first table (set_reversing sizes such a block
 	// for all its entries: a small dictionary read from a file is then one
-	// allocation, which a walk reads from adjacent memory).
+	// allocation, which a walk reads from adjacent memory). A block may live
+	// inside a larger allocation of the map's owner (set_reversing's
+	// p_first_block): memory is what is freed with the block.
 	struct EntryBlock {
 		EntryBlock *older; // the block made before this one, or null
 		uint32_t capacity; // entries it has room for
 		uint32_t used; // slots handed out (erased ones go to the free list)
 		uint32_t table_buckets; // size of the table at its start, or 0
+		void *memory; // the allocation holding the block
 	};
 	enum {
 		ENTRY_BLOCK_HEADER = 32, // the header, rounded to the pool's alignment
@@ -168,13 +171,20 @@ private:
 	// (which it then leaves when the blocks go).
 	void _release_table(Bucket *p_table);
 	// Makes a block of p_capacity entries, with the first table when
-	// p_with_table; false when the memory is not there (reported).
-	bool _add_block(uint32_t p_capacity, bool p_with_table);
+	// p_with_table; false when the memory is not there (reported). With
+	// p_at, the block is laid there instead (room of _block_bytes), inside
+	// the allocation p_memory.
+	bool _add_block(uint32_t p_capacity, bool p_with_table, void *p_at = nullptr, void *p_memory = nullptr);
+	static size_t _block_bytes(uint32_t p_capacity, bool p_with_table) {
+		return ENTRY_BLOCK_HEADER + sizeof(Bucket) * (p_with_table ? (1u << MIN_HASH_TABLE_POWER) : 0) + sizeof(Entry) * (size_t)p_capacity;
+	}
 	// Uninitialised room for one entry: a free slot, else the newest
 	// block's next one, else a new block; null when out of memory.
 	void *_entry_slot();
-	// Frees every block (the entries in them are destroyed already).
-	void _free_blocks();
+	// Frees every block (the entries in them are destroyed already), but
+	// not the allocation p_keep when one lives there.
+	void _free_blocks(const void *p_keep = nullptr);
+	void _clear(const void *p_keep);
 
 	Bucket *hash_table; // 2^hash_table_power buckets, null without table
 	uint8_t hash_table_power; // 0 without table
@@ -320,7 +330,19 @@ public:
 	inline bool empty() const { return elements == 0; }
 
 	// Frees every entry and the table.
-	void clear();
+	void clear() { _clear(nullptr); }
+	// As clear(), except that the allocation p_memory, which holds one of
+	// the blocks (set_reversing's p_first_block), is not freed: its owner
+	// frees it.
+	void clear_keeping(const void *p_memory) { _clear(p_memory); }
+	// Whether one of the blocks lives in the allocation p_memory.
+	bool holds_memory(const void *p_memory) const {
+		for (const EntryBlock *b = entry_block; b; b = b->older) {
+			if (b->memory == p_memory)
+				return true;
+		}
+		return false;
+	}
 
 	// Appends every key, bucket by bucket, each chain from its head.
 	void get_key_list(List<TKey> *p_keys) const;
@@ -339,7 +361,13 @@ public:
 	// each write gives (an unshared Dictionary's), in one pass instead of a
 	// clone per write. Keys and values are moved from. p_hashes, when
 	// given, holds Hasher::hash of each key, computed by the caller.
-	void set_reversing(TKey *p_keys, TData *p_values, int p_count, const uint32_t *p_hashes = nullptr);
+	// p_first_block, when given to a map without table, is room of
+	// first_block_bytes(p_count) for the first block, inside the caller's
+	// allocation p_memory: the block then takes that allocation over (it is
+	// freed with the block, unless clear_keeping names it).
+	void set_reversing(TKey *p_keys, TData *p_values, int p_count, const uint32_t *p_hashes = nullptr, void *p_first_block = nullptr, void *p_memory = nullptr);
+	// The room set_reversing's p_first_block needs for p_count entries.
+	static size_t first_block_bytes(int p_count) { return _block_bytes(uint32_t(p_count), true); }
 
 	void operator=(const HashMap &p_table) { copy_from(p_table); }
 
@@ -513,10 +541,11 @@ void _HASH_MAP::_release_table(Bucket *p_table) {
 }
 
 _HASH_MAP_TEMPLATE
-bool _HASH_MAP::_add_block(uint32_t p_capacity, bool p_with_table) {
+bool _HASH_MAP::_add_block(uint32_t p_capacity, bool p_with_table, void *p_at, void *p_memory) {
 	const uint32_t table_buckets = p_with_table ? (1u << MIN_HASH_TABLE_POWER) : 0;
-	EntryBlock *block = (EntryBlock *)Memory::alloc_static(ENTRY_BLOCK_HEADER + sizeof(Bucket) * table_buckets + sizeof(Entry) * (size_t)p_capacity, "");
+	EntryBlock *block = p_at ? (EntryBlock *)p_at : (EntryBlock *)Memory::alloc_static(_block_bytes(p_capacity, p_with_table), "");
 	ERR_FAIL_COND_V(!block, false);
+	block->memory = p_at ? p_memory : block;
 	block->older = entry_block;
 	block->capacity = p_capacity;
 	block->used = 0;
@@ -553,10 +582,11 @@ void *_HASH_MAP::_entry_slot() {
 }
 
 _HASH_MAP_TEMPLATE
-void _HASH_MAP::_free_blocks() {
+void _HASH_MAP::_free_blocks(const void *p_keep) {
 	while (entry_block) {
 		EntryBlock *older = entry_block->older;
-		Memory::free_static(entry_block);
+		if (entry_block->memory != p_keep)
+			Memory::free_static(entry_block->memory);
 		entry_block = older;
 	}
 	free_slots = nullptr;
@@ -716,7 +746,7 @@ const typename _HASH_MAP::Entry *_HASH_MAP::_next_entry(const TKey *p_key) const
 }
 
 _HASH_MAP_TEMPLATE
-void _HASH_MAP::clear() {
+void _HASH_MAP::_clear(const void *p_keep) {
 	last_next.store(nullptr, std::memory_order_relaxed);
 	if (hash_table) {
 		// The blocks go whole: only entries whose key or value owns
@@ -747,7 +777,7 @@ void _HASH_MAP::clear() {
 		}
 		_release_table(hash_table);
 	}
-	_free_blocks();
+	_free_blocks(p_keep);
 
 	hash_table = nullptr;
 	hash_table_power = 0;
@@ -825,7 +855,7 @@ void _HASH_MAP::move_from(HashMap &p_from) {
 }
 
 _HASH_MAP_TEMPLATE
-void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count, const uint32_t *p_hashes) {
+void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count, const uint32_t *p_hashes, void *p_first_block, void *p_memory) {
 	// Instead of reversing every chain between two stores, one flag says the
 	// chains are held reversed: a store then goes to the tail of its chain
 	// (reached anyway by the walk that looks for the key). They are turned
@@ -836,7 +866,7 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count, const 
 	if (p_count > 0) {
 		const uint32_t room = entry_block ? entry_block->capacity - entry_block->used : 0;
 		if (!hash_table)
-			_add_block((uint32_t)p_count, true); // else made as they come
+			_add_block((uint32_t)p_count, true, p_first_block, p_memory); // else made as they come
 		else if (!free_slots && room < (uint32_t)p_count && p_count > 1)
 			_add_block((uint32_t)p_count, false);
 	}

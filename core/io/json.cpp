@@ -691,8 +691,28 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSON
 		if (!escape_extra) {
 			memcpy(w, p_str + begin, count * sizeof(CharType));
 		} else {
+			// Plain code points four at a time up to the next backslash:
+			// each of them is one code point of the text, so the four fit.
+			const __m128i backslash = _mm_set1_epi32('\\');
 			int o = 0;
 			for (int k = begin; k < end; k++) {
+				while (k + 4 <= end) {
+					const __m128i v = _mm_loadu_si128((const __m128i *)(p_str + k));
+					const int lanes = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, backslash)));
+					if (lanes) {
+						const int plain = __builtin_ctz(lanes);
+						for (int j = 0; j < plain; j++)
+							w[o + j] = p_str[k + j];
+						o += plain;
+						k += plain; // on the backslash
+						break;
+					}
+					_mm_storeu_si128((__m128i *)(w + o), v);
+					o += 4;
+					k += 4;
+				}
+				if (k >= end)
+					break;
 				CharType c = p_str[k];
 				if (c == '\\') {
 					k++;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using varlo_test::CountingPool;
@@ -666,5 +667,108 @@ TEST(Dictionary, DenseValuesAreReleasedOnceWhereverTheyStand) {
 			}
 		}
 		EXPECT_EQ(held->reference_get_count(), 1);
+	}
+}
+
+namespace {
+// Every key (a STRING) and its value's text, in key order.
+std::vector<std::pair<std::string, std::string>> string_pairs(const Dictionary &p_dict) {
+	std::vector<std::pair<std::string, std::string>> out;
+	const Variant *value = nullptr;
+	for (const Variant *k = p_dict.next(nullptr, &value); k; k = p_dict.next(k, &value))
+		out.emplace_back(String(*k).utf8().get_data(), String(*value).utf8().get_data());
+	return out;
+}
+} // namespace
+
+// from_pairs lays the body and the first entry block in one allocation. Through
+// the writes after it (each a clone; a sole holder's clone takes the entries
+// over, block and body memory with them), copies, erasures and clears it
+// shows what a dictionary written one by one shows, a reference from the last
+// write still reads its value, every value is released once and every
+// allocation is freed.
+TEST(Dictionary, FromPairsInOneAllocationMatchesOneWrittenOneByOne) {
+	enum Step {
+		WRITE_PRESENT, // d["k0"] = 100
+		WRITE_NEW, // d["new"] = held
+		ERASE, // d.erase("k1")
+		CLEAR,
+		HOLD_THEN_WRITE, // another handle keeps the body, then d["k0"] = 7
+		FROM_LAST_WRITE, // d["a"] = d["k0"]
+		GROW, // 80 new keys: the table and the entries outgrow the first block
+	};
+	struct Row {
+		const char *name;
+		std::vector<Step> steps;
+	};
+	const Row rows[] = {
+		{ "only read", {} },
+		{ "sole holder writes a present key", { WRITE_PRESENT } },
+		{ "sole holder writes twice", { WRITE_PRESENT, WRITE_NEW } },
+		{ "held elsewhere, then written", { HOLD_THEN_WRITE, WRITE_NEW } },
+		{ "erased, twice", { ERASE, ERASE } },
+		{ "cleared, then written", { CLEAR, WRITE_NEW } },
+		{ "value from the last write", { FROM_LAST_WRITE, FROM_LAST_WRITE } },
+		{ "grown, then erased and held", { GROW, ERASE, HOLD_THEN_WRITE } },
+	};
+	CountingPool *pool = CountingPool::get();
+	Ref<Reference> held = memnew(Reference);
+	for (const Row &r : rows) {
+		for (int count : { 1, 2, 6 }) {
+			SCOPED_TRACE(std::string(r.name) + ", pairs: " + std::to_string(count));
+			const int64_t live_before = int64_t(pool->allocs) - int64_t(pool->frees);
+			{
+				std::vector<Variant> keys, values;
+				Dictionary written;
+				for (int i = 0; i < count; i++) {
+					keys.push_back(String("k") + String::num(i));
+					values.push_back(i % 2 ? Variant(i) : Variant(held));
+					written[keys.back()] = values.back();
+				}
+				const int allocs_before = pool->allocs;
+				Dictionary made = Dictionary::from_pairs(keys.data(), values.data(), count);
+				EXPECT_EQ(pool->allocs - allocs_before, 1);
+				// held, the copies in written, and those moved into made
+				EXPECT_EQ(held->reference_get_count(), 1 + 2 * ((count + 1) / 2));
+
+				std::vector<Dictionary> holders_made, holders_written;
+				for (Step step : r.steps) {
+					for (int which = 0; which < 2; which++) {
+						Dictionary &d = which ? written : made;
+						switch (step) {
+							case WRITE_PRESENT:
+								d["k0"] = 100;
+								break;
+							case WRITE_NEW:
+								d["new"] = held;
+								break;
+							case ERASE:
+								d.erase("k1");
+								break;
+							case CLEAR:
+								d.clear();
+								break;
+							case HOLD_THEN_WRITE:
+								(which ? holders_written : holders_made).push_back(d);
+								d["k0"] = 7;
+								break;
+							case FROM_LAST_WRITE:
+								d["a"] = d["k0"];
+								break;
+							case GROW:
+								for (int i = 0; i < 80; i++)
+									d[String::num(1000 + i)] = i;
+								break;
+						}
+					}
+					EXPECT_EQ(string_pairs(made), string_pairs(written));
+				}
+				ASSERT_EQ(holders_made.size(), holders_written.size());
+				for (size_t i = 0; i < holders_made.size(); i++)
+					EXPECT_EQ(string_pairs(holders_made[i]), string_pairs(holders_written[i]));
+			}
+			EXPECT_EQ(held->reference_get_count(), 1);
+			EXPECT_EQ(int64_t(pool->allocs) - int64_t(pool->frees), live_before);
+		}
 	}
 }

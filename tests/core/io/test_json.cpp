@@ -387,6 +387,8 @@ TEST(JSON, StringScanFindsEverySpecialCodePointAtAnyPlace) {
 	} rows[] = {
 		{ "escape", { '\\', 'n' }, { '\n' }, 0, false },
 		{ "escaped quote", { '\\', '"' }, { '"' }, 0, false },
+		{ "hex escape", { '\\', 'u', '0', '0', 'e', '9' }, { 0xe9 }, 0, false },
+		{ "escapes apart and together", { '\\', 't', 'x', 'y', 'z', 'w', '\\', '/', '\\', '\\' }, { '\t', 'x', 'y', 'z', 'w', '/', '\\' }, 0, false },
 		{ "raw line feed", { '\n' }, { '\n' }, 1, false },
 		{ "control code", { 1 }, { 1 }, 0, false },
 		{ "negative code point", { -5 }, { -5 }, 0, false },
