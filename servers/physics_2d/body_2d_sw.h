@@ -52,6 +52,13 @@ public:
 
 private:
 	Physics2DServer::BodyMode mode = Physics2DServer::BODY_MODE_RIGID;
+	// Beside the mode, which the island walk and the sleep test read with
+	// them: one cache line per body reached instead of two.
+	uint64_t island_step = 0;
+	Body2DSW *island_next = nullptr;
+	Body2DSW *island_list_next = nullptr;
+	uint64_t solve_run = 0; // the stepper's run that gave solve_slot
+	uint32_t solve_slot = 0;
 
 	Vector2 biased_linear_velocity;
 	real_t biased_angular_velocity = 0;
@@ -139,11 +146,6 @@ private:
 
 	ForceIntegrationCallback *fi_callback = nullptr;
 
-	uint64_t island_step = 0;
-	Body2DSW *island_next = nullptr;
-	uint64_t solve_run = 0; // the stepper's run that gave solve_slot
-	uint32_t solve_slot = 0;
-	Body2DSW *island_list_next = nullptr;
 
 	/// Queues the mass properties for the space's next step.
 	void _update_inertia();
