@@ -88,6 +88,21 @@
 // callgrind); its contacts and bodies fit the L2 cache either way, which
 // the 100-row pyramid's do not, and the load swamps the difference in time.
 // Every counter stays as it was, to the bit.
+// Then a body's constraints kept in its flat links only (the ordered map
+// built from them when asked for), a partner found by a branchless halving,
+// a body's island fields beside its mode and an island's setup asking two
+// constraints ahead. The collapsing 100-row pyramid makes and ends 4,000 to
+// 5,800 pairs a step from step 150 on, against a ground body holding up to
+// 1,350 of them, where a tree insertion and removal per pair had come to a
+// tenth of the step. CPU ms, medians of five runs taken in turn with the
+// program before on one pinned core (load 7-11):
+//   scene          before         after          Box2D
+//   pyramid/20     0.151 (0.40)   0.149 (0.39)   0.33-0.42
+//   pyramid/100    129   (3.60)   95.9  (2.96)   31.6-43.2
+//   pour           2.16  (1.11)   2.13  (1.04)   1.82-2.21
+// The pour's step takes 0.2 % fewer instructions (4,461 M to 4,452 M over
+// the 600 steps) and 6.7 % fewer simulated L1 data read misses (89.5 M to
+// 83.5 M, callgrind). The "state" hash of every scene stays as it was.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
