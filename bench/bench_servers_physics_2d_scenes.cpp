@@ -24,7 +24,9 @@
 // the last step, "fastest" the speed of the fastest body then (m/s), "sink"
 // the deepest any body reaches into the ground at the end (metres), and for
 // the pyramids "top_drop" how far the top box sank over the run, so a fast
-// but collapsing stack shows.
+// but collapsing stack shows. The server's runs also give "state", a hash
+// of every body's transform, velocities and biased velocities at the end:
+// a change to how the server does its work must leave it as it was.
 //
 // The second argument of the server's runs is the broad phase's cell side
 // in pixels: 0 keeps the default ("physics_2d/cell_size", 128).
@@ -86,6 +88,21 @@
 // callgrind); its contacts and bodies fit the L2 cache either way, which
 // the 100-row pyramid's do not, and the load swamps the difference in time.
 // Every counter stays as it was, to the bit.
+// Then a body's constraints kept in its flat links only (the ordered map
+// built from them when asked for), a partner found by a branchless halving,
+// a body's island fields beside its mode and an island's setup asking two
+// constraints ahead. The collapsing 100-row pyramid makes and ends 4,000 to
+// 5,800 pairs a step from step 150 on, against a ground body holding up to
+// 1,350 of them, where a tree insertion and removal per pair had come to a
+// tenth of the step. CPU ms, medians of five runs taken in turn with the
+// program before on one pinned core (load 7-11):
+//   scene          before         after          Box2D
+//   pyramid/20     0.151 (0.40)   0.149 (0.39)   0.33-0.42
+//   pyramid/100    129   (3.60)   95.9  (2.96)   31.6-43.2
+//   pour           2.16  (1.11)   2.13  (1.04)   1.82-2.21
+// The pour's step takes 0.2 % fewer instructions (4,461 M to 4,452 M over
+// the 600 steps) and 6.7 % fewer simulated L1 data read misses (89.5 M to
+// 83.5 M, callgrind). The "state" hash of every scene stays as it was.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
@@ -222,11 +239,11 @@ struct PsbServerScene {
 	// (from its first body).
 	void count_contacts(int64_t &r_points, int64_t &r_pairs) {
 		for (RID rid : bodies) {
-			const Body2DSW::ConstraintMap &constraints = ps->body(rid)->get_constraint_map();
-			for (const Body2DSW::ConstraintMap::Element *E = constraints.front(); E; E = E->next()) {
-				if (E->value() != 0)
+			const Body2DSW::IslandLinkList &links = ps->body(rid)->get_island_links();
+			for (size_t i = 0; i < links.size(); i++) {
+				if (links[i].pos != 0)
 					continue;
-				const BodyPair2DSW *pair = dynamic_cast<const BodyPair2DSW *>(E->key().constraint);
+				const BodyPair2DSW *pair = dynamic_cast<const BodyPair2DSW *>(links[i].constraint);
 				if (pair && pair->get_contact_count() > 0) {
 					r_points += pair->get_contact_count();
 					r_pairs++;
@@ -258,6 +275,24 @@ struct PsbServerScene {
 
 	// The lowest point of any moving body, in metres below the ground's top
 	// (y = 0): its corners for a box, its bottom for a circle.
+	// FNV-1a over every body's transform, velocities and biased velocities,
+	// in the order they were added, as 32 bits (exact in a counter): a
+	// change that keeps the scene's results keeps this to the bit.
+	double state_hash() {
+		uint32_t h = 2166136261u;
+		for (RID rid : bodies) {
+			const Body2DSW *b = ps->body(rid);
+			const Matrix32 &xf = b->get_transform();
+			const Vector2 v = b->get_linear_velocity(), bv = b->get_biased_linear_velocity();
+			const float words[] = { xf.elements[0].x, xf.elements[0].y, xf.elements[1].x, xf.elements[1].y, xf.elements[2].x, xf.elements[2].y,
+				v.x, v.y, b->get_angular_velocity(), bv.x, bv.y, b->get_biased_angular_velocity() };
+			const unsigned char *bytes = reinterpret_cast<const unsigned char *>(words);
+			for (size_t i = 0; i < sizeof(words); i++)
+				h = (h ^ bytes[i]) * 16777619u;
+		}
+		return double(h);
+	}
+
 	float sink(const std::vector<PsbBody> &p_bodies) {
 		float deepest = 0;
 		for (size_t i = 0; i < bodies.size(); i++) {
@@ -301,6 +336,13 @@ private:
 	}
 };
 
+// The server's scenes also report their end state's hash ("state").
+inline void psb_report_state(benchmark::State &state, PsbServerScene &p_scene) {
+	state.counters["state"] = p_scene.state_hash();
+}
+template <class Scene>
+inline void psb_report_state(benchmark::State &, Scene &) {}
+
 // The two scenes run the same way on either engine: each iteration is one
 // step, the contact count is taken outside the timing.
 template <class Scene>
@@ -324,6 +366,7 @@ void psb_run_pyramid(benchmark::State &state, Scene &p_scene) {
 	state.counters["awake"] = p_scene.awake();
 	state.counters["fastest"] = p_scene.fastest();
 	state.counters["sink"] = p_scene.sink(bodies);
+	psb_report_state(state, p_scene);
 }
 
 template <class Scene>
@@ -348,6 +391,7 @@ void psb_run_pour(benchmark::State &state, Scene &p_scene) {
 	state.counters["awake"] = p_scene.awake();
 	state.counters["fastest"] = p_scene.fastest();
 	state.counters["sink"] = p_scene.sink(bodies);
+	psb_report_state(state, p_scene);
 }
 
 void BM_ServerPyramid(benchmark::State &state) {

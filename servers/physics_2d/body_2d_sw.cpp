@@ -355,12 +355,22 @@ void Body2DSW::integrate_velocities(real_t p_step) {
 		new_transform = get_transform();
 }
 
+const Body2DSW::ConstraintMap &Body2DSW::get_constraint_map() const {
+	if (constraint_map_stale) {
+		constraint_map.clear();
+		for (size_t i = 0; i < island_links.size(); i++)
+			constraint_map.insert(ConstraintKey(island_links[i].constraint), island_links[i].pos);
+		constraint_map_stale = false;
+	}
+	return constraint_map;
+}
+
 void Body2DSW::wakeup_neighbours() {
-	for (const ConstraintMap::Element *E = constraint_map.front(); E; E = E->next()) {
-		const Constraint2DSW *c = E->key();
+	for (size_t l = 0; l < island_links.size(); l++) {
+		const Constraint2DSW *c = island_links[l].constraint;
 		Body2DSW **bodies = c->get_body_ptr();
 		for (int i = 0; i < c->get_body_count(); i++) {
-			if (i == E->get())
+			if (i == island_links[l].pos)
 				continue;
 			Body2DSW *b = bodies[i];
 			if (b->mode != Physics2DServer::BODY_MODE_RIGID)

@@ -52,6 +52,13 @@ public:
 
 private:
 	Physics2DServer::BodyMode mode = Physics2DServer::BODY_MODE_RIGID;
+	// Beside the mode, which the island walk and the sleep test read with
+	// them: one cache line per body reached instead of two.
+	uint64_t island_step = 0;
+	Body2DSW *island_next = nullptr;
+	Body2DSW *island_list_next = nullptr;
+	uint64_t solve_run = 0; // the stepper's run that gave solve_slot
+	uint32_t solve_slot = 0;
 
 	Vector2 biased_linear_velocity;
 	real_t biased_angular_velocity = 0;
@@ -95,8 +102,13 @@ private:
 	bool using_one_way_cache = false;
 	Matrix32 new_transform;
 
-	ConstraintMap constraint_map;
+	// The links are the record; the map is built from them when asked for
+	// and kept until they change. Pairs come and go by the thousand a step
+	// in a collapsing pile, and a tree insertion and removal each (a cache
+	// miss per level in a ground body's long list) came to a tenth of it.
 	IslandLinkList island_links;
+	mutable ConstraintMap constraint_map;
+	mutable bool constraint_map_stale = false;
 
 	struct AreaCMP {
 		Area2DSW *area = nullptr;
@@ -134,11 +146,6 @@ private:
 
 	ForceIntegrationCallback *fi_callback = nullptr;
 
-	uint64_t island_step = 0;
-	Body2DSW *island_next = nullptr;
-	uint64_t solve_run = 0; // the stepper's run that gave solve_slot
-	uint32_t solve_slot = 0;
-	Body2DSW *island_list_next = nullptr;
 
 	/// Queues the mass properties for the space's next step.
 	void _update_inertia();
@@ -187,15 +194,18 @@ public:
 	void set_island_list_next(Body2DSW *p_next) { island_list_next = p_next; }
 
 	void add_constraint(Constraint2DSW *p_constraint, int p_pos) {
-		constraint_map[p_constraint] = p_pos;
 		island_links.set(p_constraint, p_pos);
+		constraint_map_stale = true;
 	}
 	void remove_constraint(Constraint2DSW *p_constraint) {
-		constraint_map.erase(p_constraint);
 		island_links.erase(p_constraint);
+		constraint_map_stale = true;
 	}
-	const ConstraintMap &get_constraint_map() const { return constraint_map; }
-	/// The constraint map's entries in its order, as a flat array.
+	/// The island links as a map; valid until a constraint enters or
+	/// leaves the body.
+	const ConstraintMap &get_constraint_map() const;
+	/// The body's constraints in the order they were made, each with the
+	/// body's index in it, as a flat array.
 	const IslandLinkList &get_island_links() const { return island_links; }
 
 	void set_omit_force_integration(bool p_omit) { omit_force_integration = p_omit; }

@@ -82,8 +82,25 @@ int BroadPhase2DHashGrid::get_cell_entry_count(int p_x, int p_y) const {
 
 // ---- pairs ------------------------------------------------------------------
 
+// The first partner whose id is not below p_with's. Halving without a
+// branch on the comparison, with both halves' next probes asked for: a
+// ground body's partners run to thousands and each probe would otherwise
+// wait on its line before the next could start.
 std::vector<BroadPhase2DHashGrid::Partner>::iterator BroadPhase2DHashGrid::_partner_slot(Element *p_elem, const Element *p_with) {
-	return std::lower_bound(p_elem->paired.begin(), p_elem->paired.end(), p_with->self, [](const Partner &p_partner, ID p_self) { return p_partner.other_self < p_self; });
+	const ID key = p_with->self;
+	Partner *base = p_elem->paired.data();
+	size_t n = p_elem->paired.size();
+	if (n == 0)
+		return p_elem->paired.begin();
+	while (n > 1) {
+		const size_t half = n / 2;
+		__builtin_prefetch(&base[half / 2].other_self);
+		__builtin_prefetch(&base[half + half / 2].other_self);
+		base = base[half - 1].other_self < key ? base + half : base;
+		n -= half;
+	}
+	base += base->other_self < key;
+	return p_elem->paired.begin() + (base - p_elem->paired.data());
 }
 
 void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {

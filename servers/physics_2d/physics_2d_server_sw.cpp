@@ -1023,8 +1023,8 @@ void Physics2DServerSW::_free_now(RID p_rid) {
 		// registered has no RID to free it by; left in place it would keep
 		// this body, deleted below, for its other body to solve against.
 		bool reported = false;
-		while (body->get_constraint_map().size()) {
-			Constraint2DSW *c = body->get_constraint_map().front()->key();
+		while (body->get_island_links().size()) {
+			Constraint2DSW *c = body->get_island_links()[0].constraint;
 			RID self = c->get_self();
 			if (self.is_valid() && joint_owner.owns(self)) {
 				_free_now(self);

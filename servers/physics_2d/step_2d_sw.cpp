@@ -78,8 +78,18 @@ void Step2DSW::_setup_island(Constraint2DSW *p_island, float p_delta) {
 		// The island walk read them all, and a large island has pushed the
 		// first ones out of the cache since: ask for the next one's first
 		// lines while this one is set up.
-		if (Constraint2DSW *next = ci->get_island_next())
+		// Two ahead: the next one's first line came in a round ago and
+		// leads to the one after it and to its bodies.
+		if (Constraint2DSW *next = ci->get_island_next()) {
 			next->prefetch_lines(3);
+			if (Constraint2DSW *after = next->get_island_next())
+				after->prefetch_lines(3);
+			for (int b = 0; b < next->get_body_count(); b++) {
+				const Body2DSW *body = next->get_body_ptr()[b];
+				body->prefetch_solver_state();
+				__builtin_prefetch(&body->get_transform());
+			}
+		}
 		ci->setup(p_delta); // solve runs whatever this says
 		// Nothing but its own setup decides whether a constraint idles.
 		if (!ci->is_idle())
