@@ -155,12 +155,15 @@ bool Object::_predelete() {
 	if (_predelete_ok != 0)
 		return false;
 	// A call of the object still on the stack would read it again once the
-	// deletion returned: the last call to return deletes it.
-	if (_calls_running()) {
-		_deletion_pending.store(true, std::memory_order_relaxed);
-		_deferred_work.store(true, std::memory_order_relaxed);
+	// deletion returned: the last call to return deletes it. Flagged and
+	// counted in one atomic step, so that a call ending on another thread
+	// meanwhile either sees the flag or is seen here.
+	const uint32_t before = _call_state.fetch_or(CALL_DELETION_PENDING, std::memory_order_acq_rel);
+	if (before & CALL_COUNT_MASK)
 		return false;
-	}
+	// No call runs: the deletion is under way here (and a call its
+	// notifications make must not start it again as it ends).
+	_call_state.fetch_and(~CALL_DELETION_PENDING, std::memory_order_relaxed);
 	_predelete_ok = 1;
 	// From here on destructors run, and each level answers for itself.
 	_call_cache_on = false;
@@ -185,7 +188,7 @@ void Object::_drop_script_instance(ScriptInstance *p_instance) {
 		return;
 	}
 	_retired_instances.push_back(p_instance);
-	_deferred_work.store(true, std::memory_order_relaxed);
+	_call_state.fetch_or(CALL_INSTANCES_RETIRED, std::memory_order_release);
 }
 
 uint32_t Object::_new_thread_tag() {
@@ -193,35 +196,27 @@ uint32_t Object::_new_thread_tag() {
 	return last_tag.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-void Object::_run_deferred_work() {
-	// The two counts reach zero apart: the home thread's last call and
-	// another thread's may both see themselves as the last. One of them
-	// does the work; the other finds it claimed, or the count not at zero.
-	if (_deferred_claimed.exchange(true, std::memory_order_acq_rel))
-		return;
-	if (_calls_running()) {
-		_deferred_claimed.store(false, std::memory_order_release);
-		return;
+void Object::_unlock_call_retired() {
+	// The only call running: no script function runs on a retired instance
+	// any more, and a call that starts meanwhile on another thread runs on
+	// the current one. Done while this call is still counted, so that the
+	// object cannot be deleted under the loop; an instance's destructor that
+	// asks for the deletion leaves it to the end of this call.
+	if ((_call_state.load(std::memory_order_acquire) & CALL_COUNT_MASK) == 1) {
+		_call_state.fetch_and(~CALL_INSTANCES_RETIRED, std::memory_order_relaxed);
+		while (!_retired_instances.empty()) {
+			const int last = _retired_instances.size() - 1;
+			ScriptInstance *si = _retired_instances[last];
+			_retired_instances.remove(last);
+			_free_script_instance(si);
+		}
 	}
-	// Counted as a call itself: an instance's destructor may ask for the
-	// object's deletion, which then waits for this loop.
-	_lock_call();
-	while (!_retired_instances.empty()) {
-		const int last = _retired_instances.size() - 1;
-		ScriptInstance *si = _retired_instances[last];
-		_retired_instances.remove(last);
-		_free_script_instance(si);
-	}
-	const bool last = _release_call();
-	const bool delete_now = last && _deletion_pending.load(std::memory_order_relaxed);
-	if (delete_now)
-		_deletion_pending.store(false, std::memory_order_relaxed);
-	// A deletion that still waits for a call begun meanwhile on another
-	// thread stays flagged for that call's end.
-	_deferred_work.store(_deletion_pending.load(std::memory_order_relaxed), std::memory_order_relaxed);
-	_deferred_claimed.store(false, std::memory_order_release);
-	if (delete_now)
-		memdelete(this);
+	_release_call();
+}
+
+void Object::_run_deferred_deletion() {
+	// The calls have all ended: _predelete finds none running.
+	memdelete(this);
 }
 
 void Object::cancel_delete() {

@@ -363,18 +363,10 @@ private:
 	// What every notification reads comes first, beside the virtual table
 	// pointer (32 bytes), then what a call by name adds (64 in all): a walk
 	// over a large group or tree then fetches a line or two of each object.
-	//
-	// Running calls are counted in two parts (see _lock_call): those of the
-	// thread that made the object, which only that thread writes and so
-	// counts without a locked instruction, and those of every other thread.
 	uint32_t _home_thread = 0; // _thread_tag() of the making thread
-	std::atomic<int> _home_calls{ 0 }; // written by the home thread only
-	std::atomic<int> _running_calls{ 0 }; // calls of all other threads
-	// Set by a deletion (or script change) asked for on one thread, read as
-	// the last call returns on another: atomic, but read without a fence.
-	std::atomic<bool> _deletion_pending{ false }; // deleted while calls ran: done by the last
-	std::atomic<bool> _deferred_work{ false }; // a pending deletion or retired instances
-	std::atomic<bool> _deferred_claimed{ false }; // a thread is running the deferred work
+	// The running calls of every thread (CALL_COUNT_MASK), and what waits
+	// for the last of them to end (the bits above): see _lock_call.
+	std::atomic<uint32_t> _call_state{ 0 };
 	// The class's binder of the method called last by name, for the home
 	// thread: a signal or queue delivering to the object again and again
 	// asks the registry once. On only between construction and deletion,
@@ -424,22 +416,31 @@ private:
 	// Deletes p_instance now: destroyed in place when it is the one built in
 	// the object's allocation, else destroyed and freed.
 	void _free_script_instance(ScriptInstance *p_instance);
-	// What waited for the last running call: retired instances, then the
-	// deletion of the object itself. Does nothing while a call still runs,
-	// or while another thread is already at it.
-	void _run_deferred_work();
+	// The bits of _call_state.
+	enum : uint32_t {
+		CALL_DELETION_PENDING = 1u << 31, // deleted while calls ran: done by the last
+		CALL_INSTANCES_RETIRED = 1u << 30, // _retired_instances wait for the last
+		CALL_COUNT_MASK = CALL_INSTANCES_RETIRED - 1,
+	};
+	// Ends a counted call while retired instances wait: frees them first
+	// when this call is the only one running.
+	void _unlock_call_retired();
+	// The deletion asked for while calls ran, once the last has ended.
+	void _run_deferred_deletion();
+	// Ends one counted call, deleting the object when it was the last one
+	// and a deletion waited for it.
+	inline void _release_call() {
+		// The count and the pending deletion come out of one atomic step:
+		// exactly one thread sees the last call end with the deletion
+		// pending, and every other thread is done with the object once its
+		// own step is taken (it may be freed right after).
+		const uint32_t before = _call_state.fetch_sub(1, std::memory_order_acq_rel);
+		if (unlikely((before & (CALL_DELETION_PENDING | CALL_COUNT_MASK)) == (CALL_DELETION_PENDING | 1)))
+			_run_deferred_deletion();
+	}
 	// Whether a call of the object is on any thread's stack.
 	bool _calls_running() const {
-		return _home_calls.load(std::memory_order_acquire) > 0 || _running_calls.load(std::memory_order_acquire) > 0;
-	}
-	// Ends one counted call; true when it was the last one running.
-	inline bool _release_call() {
-		if (likely(_home_thread == _thread_tag())) {
-			const int calls = _home_calls.load(std::memory_order_relaxed) - 1;
-			_home_calls.store(calls, std::memory_order_release);
-			return calls == 0 && _running_calls.load(std::memory_order_acquire) == 0;
-		}
-		return _running_calls.fetch_sub(1, std::memory_order_acq_rel) == 1 && _home_calls.load(std::memory_order_acquire) == 0;
+		return (_call_state.load(std::memory_order_acquire) & CALL_COUNT_MASK) != 0;
 	}
 	// A number for the calling thread, never 0 and never given to another
 	// thread: a thread's first call takes the next one.
@@ -578,22 +579,18 @@ public:
 	// does what waited. Calls by name, notifications and script functions
 	// count themselves; code that goes on using an object across calls that
 	// may free it holds a CallLock. An object may be called from several
-	// threads at once (a script's Thread, a server), so the count is atomic;
-	// but nearly every call comes from the thread that made the object, and
-	// a locked add and subtract would cost more than the rest of a call by
-	// name. That thread's calls are therefore counted apart, by a plain
-	// load and store that only it does; other threads add and subtract.
-	inline void _lock_call() {
-		if (likely(_home_thread == _thread_tag()))
-			_home_calls.store(_home_calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-		else
-			_running_calls.fetch_add(1, std::memory_order_relaxed);
-	}
+	// threads at once (a script's Thread, a server), and a deletion asked
+	// for on one thread may wait for the calls of others, so every thread
+	// counts in the one atomic word that also holds the pending deletion.
+	inline void _lock_call() { _call_state.fetch_add(1, std::memory_order_relaxed); }
 	// Ends one counted call. May delete the object: the caller must not
 	// touch it afterwards.
 	inline void _unlock_call() {
-		if (_release_call() && unlikely(_deferred_work.load(std::memory_order_relaxed)))
-			_run_deferred_work();
+		if (unlikely(_call_state.load(std::memory_order_relaxed) & CALL_INSTANCES_RETIRED)) {
+			_unlock_call_retired();
+			return;
+		}
+		_release_call();
 	}
 	// Counts a call for the scope of the lock.
 	class CallLock {
@@ -709,7 +706,7 @@ public:
 	bool is_queued_for_deletion() const { return _is_queued_for_deletion; }
 	/// Deleted while one of its calls (or a CallLock) runs: it goes when the
 	/// last one ends, and code holding a CallLock should stop using it.
-	bool is_deletion_pending() const { return _deletion_pending.load(std::memory_order_relaxed); }
+	bool is_deletion_pending() const { return (_call_state.load(std::memory_order_relaxed) & CALL_DELETION_PENDING) != 0; }
 
 	Object();
 	virtual ~Object();
