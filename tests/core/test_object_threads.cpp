@@ -174,10 +174,10 @@ std::atomic<int> MeetingCallee::destroyed_during_call(0);
 TEST_F(ObjectThreadsTest, ADeletionAskedForAsCallsOnSeveralThreadsEndTogetherRunsOnce) {
 	// The object is made on the main thread (its home). Rows: whether the
 	// main thread calls it, how many other threads do, and who asks for the
-	// deletion: -1 the main thread from outside any call, 0 the main
-	// thread's call, n the call of other thread n. Each row runs rounds
-	// for a bounded time: every round must delete the object exactly once,
-	// never while a call runs.
+	// deletion: 0 the main thread's call, n the call of other thread n, -1
+	// the main thread from outside any call, -2 one more thread from
+	// outside any call. Each row runs rounds for a bounded time: every
+	// round must delete the object exactly once, never while a call runs.
 	struct Row {
 		bool home_calls;
 		int others;
@@ -190,6 +190,8 @@ TEST_F(ObjectThreadsTest, ADeletionAskedForAsCallsOnSeveralThreadsEndTogetherRun
 		{ false, 2, 1 },
 		{ false, 2, -1 },
 		{ false, 1, -1 },
+		{ true, 1, -2 },
+		{ true, 0, -2 },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(testing::Message() << "home calls " << row.home_calls << ", others " << row.others << ", deleter " << row.deleter);
@@ -200,13 +202,22 @@ TEST_F(ObjectThreadsTest, ADeletionAskedForAsCallsOnSeveralThreadsEndTogetherRun
 		std::atomic<int> finished{ 0 }; // the workers' calls ended, in all rounds
 		std::atomic<bool> stop{ false };
 		std::vector<std::thread> workers;
-		for (int w = 1; w <= row.others; w++)
+		const int outside = row.others + 1; // the thread of row.deleter -2
+		const int threads = row.others + (row.deleter == -2 ? 1 : 0);
+		for (int w = 1; w <= threads; w++)
 			workers.emplace_back([&, w]() {
 				for (int round = 0;; round++) {
 					MeetingCallee::spin_until([&]() { return started.load() >= round || stop.load(); });
 					if (stop.load())
 						return;
-					call_flagged(current.load(), "meet", w == row.deleter);
+					MeetingCallee *o = current.load();
+					if (w == outside) {
+						MeetingCallee::spin_until([&]() { return o->arrived.load() >= o->expected; });
+						o->asked = true; // the calls end as the deletion is asked for
+						memdelete(o);
+					} else {
+						call_flagged(o, "meet", w == row.deleter);
+					}
 					finished++;
 				}
 			});
@@ -227,7 +238,7 @@ TEST_F(ObjectThreadsTest, ADeletionAskedForAsCallsOnSeveralThreadsEndTogetherRun
 				memdelete(o);
 			}
 			rounds++;
-			MeetingCallee::spin_until([&]() { return finished.load() >= rounds * row.others; });
+			MeetingCallee::spin_until([&]() { return finished.load() >= rounds * threads; });
 			// Every call has ended: the object is gone, or it never will be.
 			if (MeetingCallee::destroyed.load() != rounds - lost)
 				lost++;
