@@ -12,6 +12,14 @@
 #include "core/script_language.h"
 #include "core/translation.h"
 
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 // Index:
 //   MethodInfo constructors
 //   creation and deletion hooks, constructor, destructor
@@ -156,11 +164,10 @@ bool Object::_predelete() {
 		return false;
 	// A call of the object still on the stack would read it again once the
 	// deletion returned: the last call to return deletes it.
-	if (_calls_running()) {
-		_deletion_pending.store(true, std::memory_order_relaxed);
-		_deferred_work.store(true, std::memory_order_relaxed);
+	if (_deletion_finishing)
+		_deletion_finishing = false; // the last has returned
+	else if (_defer_deletion())
 		return false;
-	}
 	_predelete_ok = 1;
 	// From here on destructors run, and each level answers for itself.
 	_call_cache_on = false;
@@ -185,43 +192,154 @@ void Object::_drop_script_instance(ScriptInstance *p_instance) {
 		return;
 	}
 	_retired_instances.push_back(p_instance);
-	_deferred_work.store(true, std::memory_order_relaxed);
+	_call_state.fetch_or(CALL_INSTANCES_RETIRED, std::memory_order_release);
+}
+
+// The objects whose deletion waits for running calls, and the lock under
+// which they are listed, unlisted, and deleted by the last call's thread.
+static std::mutex deferred_deletions_lock;
+
+static std::vector<Object *> &deferred_deletions() {
+	static std::vector<Object *> listed;
+	return listed;
+}
+
+std::atomic<uint32_t> Object::_deletions_waiting(0);
+
+// Registers the process for its expedited barrier, or else has every home
+// thread fence for itself (DELETIONS_FENCED).
+static bool membarrier_registered() {
+	const long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+	return commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) && (commands & MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) &&
+			syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+
+static bool expedited_barrier = false;
+
+// A full fence on every thread of the process, the caller's too: after it,
+// a store another thread made before is seen, and a load it makes after
+// sees the caller's stores.
+static void process_barrier() {
+	if (!expedited_barrier || syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+		std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+// Takes p_object off the list of deferred deletions; under the lock.
+static void unlist_deferred_deletion(Object *p_object, std::atomic<uint32_t> &p_waiting) {
+	std::vector<Object *> &listed = deferred_deletions();
+	for (size_t i = 0; i < listed.size(); i++) {
+		if (listed[i] == p_object) {
+			listed[i] = listed.back();
+			listed.pop_back();
+			p_waiting.fetch_sub(1, std::memory_order_relaxed);
+			return;
+		}
+	}
+}
+
+static bool deferred_deletion_listed(Object *p_object) {
+	const std::vector<Object *> &listed = deferred_deletions();
+	return std::find(listed.begin(), listed.end(), p_object) != listed.end();
+}
+
+bool Object::_defer_deletion() {
+	// The usual case: no call runs, no deletion waits. (Read without a
+	// barrier, the home count may miss a call the home thread is just
+	// starting, on an object another thread deletes meanwhile: that call
+	// could as well have come after the deletion.)
+	if (_home_calls.load(std::memory_order_acquire) == 0 && (_call_state.load(std::memory_order_acquire) & (CALL_DELETION_PENDING | CALL_COUNT_MASK)) == 0)
+		return false;
+	const bool home = _home_thread == _thread_tag();
+	std::lock_guard<std::mutex> lock(deferred_deletions_lock);
+	if (_call_state.load(std::memory_order_relaxed) & CALL_DELETION_PENDING)
+		return true; // asked again during a call: still waits
+	deferred_deletions().push_back(this);
+	_deletions_waiting.fetch_add(1, std::memory_order_seq_cst);
+	_call_state.fetch_or(CALL_DELETION_PENDING, std::memory_order_acq_rel);
+	// Either the home thread's last call ends before the barrier and its
+	// count reads zero here, or it ends after, and sees the list.
+	if (!home)
+		process_barrier();
+	if (_home_calls.load(std::memory_order_acquire) != 0 || (_call_state.load(std::memory_order_acquire) & CALL_COUNT_MASK) != 0)
+		return true;
+	unlist_deferred_deletion(this, _deletions_waiting);
+	_call_state.fetch_and(~CALL_DELETION_PENDING, std::memory_order_relaxed);
+	return false;
+}
+
+void Object::_finish_deferred_deletion(Object *p_object) {
+	const uint32_t waiting = _deletions_waiting.load(std::memory_order_relaxed);
+	if (waiting & DELETIONS_FENCED) {
+		// No process-wide barrier: the home thread's side of it.
+		std::atomic_thread_fence(std::memory_order_seq_cst);
+		if ((_deletions_waiting.load(std::memory_order_relaxed) & ~DELETIONS_FENCED) == 0)
+			return;
+	}
+	std::unique_lock<std::mutex> lock(deferred_deletions_lock);
+	// Listed: not deleted, nor deleted by another thread while the lock is
+	// held. (An object made since at the same address and listed is as
+	// good: the test below is the one its own calls would make.)
+	if (!deferred_deletion_listed(p_object))
+		return;
+	if (p_object->_home_thread != _thread_tag())
+		process_barrier();
+	if (p_object->_home_calls.load(std::memory_order_acquire) != 0 || (p_object->_call_state.load(std::memory_order_acquire) & CALL_COUNT_MASK) != 0)
+		return; // a call still runs: it comes here as it ends
+	unlist_deferred_deletion(p_object, _deletions_waiting);
+	p_object->_call_state.fetch_and(~CALL_DELETION_PENDING, std::memory_order_relaxed);
+	p_object->_deletion_finishing = true;
+	lock.unlock();
+	memdelete(p_object);
+}
+
+void Object::_unlock_home_last() {
+	// Still counted here: the object stays whole.
+	if ((_call_state.load(std::memory_order_acquire) & (CALL_INSTANCES_RETIRED | CALL_COUNT_MASK)) == CALL_INSTANCES_RETIRED) {
+		// No other call runs: no script function runs on a retired
+		// instance any more. An instance's destructor that asks for the
+		// object's deletion leaves it to the end of this call.
+		_call_state.fetch_and(~CALL_INSTANCES_RETIRED, std::memory_order_relaxed);
+		while (!_retired_instances.empty()) {
+			const int last = _retired_instances.size() - 1;
+			ScriptInstance *si = _retired_instances[last];
+			_retired_instances.remove(last);
+			_free_script_instance(si);
+		}
+	}
+	if (_call_state.load(std::memory_order_acquire) & CALL_DELETION_PENDING) {
+		// Pending means listed; neither changes while this call is counted.
+		std::unique_lock<std::mutex> lock(deferred_deletions_lock);
+		if ((_call_state.load(std::memory_order_acquire) & CALL_COUNT_MASK) == 0) {
+			unlist_deferred_deletion(this, _deletions_waiting);
+			_call_state.fetch_and(~CALL_DELETION_PENDING, std::memory_order_relaxed);
+			_deletion_finishing = true;
+			_home_calls.store(0, std::memory_order_release);
+			lock.unlock();
+			memdelete(this);
+			return;
+		}
+		// The last of the other threads' calls deletes it.
+		_home_calls.store(0, std::memory_order_release);
+		return;
+	}
+	_home_calls.store(0, std::memory_order_release);
+	std::atomic_signal_fence(std::memory_order_seq_cst);
+	if (unlikely(_deletions_waiting.load(std::memory_order_relaxed) != 0))
+		_finish_deferred_deletion(this);
 }
 
 uint32_t Object::_new_thread_tag() {
+	// Settled before any thread counts a call: each thread's first count
+	// comes here first.
+	static const bool barrier_set = []() {
+		expedited_barrier = membarrier_registered();
+		if (!expedited_barrier)
+			_deletions_waiting.fetch_or(DELETIONS_FENCED, std::memory_order_seq_cst);
+		return true;
+	}();
+	(void)barrier_set;
 	static std::atomic<uint32_t> last_tag(0);
 	return last_tag.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-void Object::_run_deferred_work() {
-	// The two counts reach zero apart: the home thread's last call and
-	// another thread's may both see themselves as the last. One of them
-	// does the work; the other finds it claimed, or the count not at zero.
-	if (_deferred_claimed.exchange(true, std::memory_order_acq_rel))
-		return;
-	if (_calls_running()) {
-		_deferred_claimed.store(false, std::memory_order_release);
-		return;
-	}
-	// Counted as a call itself: an instance's destructor may ask for the
-	// object's deletion, which then waits for this loop.
-	_lock_call();
-	while (!_retired_instances.empty()) {
-		const int last = _retired_instances.size() - 1;
-		ScriptInstance *si = _retired_instances[last];
-		_retired_instances.remove(last);
-		_free_script_instance(si);
-	}
-	const bool last = _release_call();
-	const bool delete_now = last && _deletion_pending.load(std::memory_order_relaxed);
-	if (delete_now)
-		_deletion_pending.store(false, std::memory_order_relaxed);
-	// A deletion that still waits for a call begun meanwhile on another
-	// thread stays flagged for that call's end.
-	_deferred_work.store(_deletion_pending.load(std::memory_order_relaxed), std::memory_order_relaxed);
-	_deferred_claimed.store(false, std::memory_order_release);
-	if (delete_now)
-		memdelete(this);
 }
 
 void Object::cancel_delete() {

@@ -366,21 +366,20 @@ private:
 	//
 	// Running calls are counted in two parts (see _lock_call): those of the
 	// thread that made the object, which only that thread writes and so
-	// counts without a locked instruction, and those of every other thread.
+	// counts without a locked instruction, and those of every other thread,
+	// in one atomic word with what waits for the last call to end.
 	uint32_t _home_thread = 0; // _thread_tag() of the making thread
-	std::atomic<int> _home_calls{ 0 }; // written by the home thread only
-	std::atomic<int> _running_calls{ 0 }; // calls of all other threads
-	// Set by a deletion (or script change) asked for on one thread, read as
-	// the last call returns on another: atomic, but read without a fence.
-	std::atomic<bool> _deletion_pending{ false }; // deleted while calls ran: done by the last
-	std::atomic<bool> _deferred_work{ false }; // a pending deletion or retired instances
-	std::atomic<bool> _deferred_claimed{ false }; // a thread is running the deferred work
+	std::atomic<uint32_t> _home_calls{ 0 }; // written by the home thread only
+	std::atomic<uint32_t> _call_state{ 0 }; // other threads' calls (CALL_COUNT_MASK), CALL_ bits
 	// The class's binder of the method called last by name, for the home
 	// thread: a signal or queue delivering to the object again and again
 	// asks the registry once. On only between construction and deletion,
 	// while the class is the object's whole class; valid while the
 	// registry's method generation is _call_cache_generation.
 	bool _call_cache_on = false;
+	// Set by the thread that found the last call of a deferred deletion
+	// ended, for the _predelete that follows.
+	bool _deletion_finishing = false;
 	ScriptInstance *script_instance = nullptr; // owned
 	ObjectID _instance_ID = 0;
 	uint32_t _call_cache_generation = 0;
@@ -424,22 +423,33 @@ private:
 	// Deletes p_instance now: destroyed in place when it is the one built in
 	// the object's allocation, else destroyed and freed.
 	void _free_script_instance(ScriptInstance *p_instance);
-	// What waited for the last running call: retired instances, then the
-	// deletion of the object itself. Does nothing while a call still runs,
-	// or while another thread is already at it.
-	void _run_deferred_work();
+	// The bits of _call_state.
+	enum : uint32_t {
+		CALL_DELETION_PENDING = 1u << 31, // deleted while calls ran: done by the last
+		CALL_INSTANCES_RETIRED = 1u << 30, // _retired_instances wait for the last
+		CALL_COUNT_MASK = CALL_INSTANCES_RETIRED - 1,
+	};
+	// The bits of _deletions_waiting: the objects listed, and whether the
+	// home thread fences for itself (no process-wide barrier on this system).
+	enum : uint32_t {
+		DELETIONS_FENCED = 1u << 31,
+	};
+	// Non-zero while a deletion waits for running calls, on any object:
+	// the home thread reads it as its last call of an object ends.
+	static std::atomic<uint32_t> _deletions_waiting;
+	// Ends the home thread's last running call while retired instances or
+	// a deletion wait.
+	void _unlock_home_last();
+	// When p_object is on the list of deferred deletions and no call of it
+	// runs on any thread, deletes it. p_object is read only once found on
+	// the list: it may have been freed already.
+	static void _finish_deferred_deletion(Object *p_object);
+	// Whether the deletion asked for now must wait for running calls; if
+	// so, the object is listed, and the last call to end deletes it.
+	bool _defer_deletion();
 	// Whether a call of the object is on any thread's stack.
 	bool _calls_running() const {
-		return _home_calls.load(std::memory_order_acquire) > 0 || _running_calls.load(std::memory_order_acquire) > 0;
-	}
-	// Ends one counted call; true when it was the last one running.
-	inline bool _release_call() {
-		if (likely(_home_thread == _thread_tag())) {
-			const int calls = _home_calls.load(std::memory_order_relaxed) - 1;
-			_home_calls.store(calls, std::memory_order_release);
-			return calls == 0 && _running_calls.load(std::memory_order_acquire) == 0;
-		}
-		return _running_calls.fetch_sub(1, std::memory_order_acq_rel) == 1 && _home_calls.load(std::memory_order_acquire) == 0;
+		return _home_calls.load(std::memory_order_acquire) != 0 || (_call_state.load(std::memory_order_acquire) & CALL_COUNT_MASK) != 0;
 	}
 	// A number for the calling thread, never 0 and never given to another
 	// thread: a thread's first call takes the next one.
@@ -582,18 +592,46 @@ public:
 	// but nearly every call comes from the thread that made the object, and
 	// a locked add and subtract would cost more than the rest of a call by
 	// name. That thread's calls are therefore counted apart, by a plain
-	// load and store that only it does; other threads add and subtract.
+	// load and store that only it does; other threads add and subtract, in
+	// the word that also holds the pending deletion.
+	//
+	// The home thread's last call then ends without a fence: it stores its
+	// count, and reads nothing of the object after, only whether a deletion
+	// waits anywhere (_deletions_waiting). The rare side pays instead: a
+	// deletion that waits lists the object, and a thread that lists it or
+	// finds the other threads' calls ended issues a process-wide barrier
+	// before it reads the home count; so either it sees that count at zero,
+	// or the home thread sees the list not empty. Who deletes is settled
+	// under the list's lock, and only an object still listed is read there.
 	inline void _lock_call() {
 		if (likely(_home_thread == _thread_tag()))
 			_home_calls.store(_home_calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 		else
-			_running_calls.fetch_add(1, std::memory_order_relaxed);
+			_call_state.fetch_add(1, std::memory_order_relaxed);
 	}
 	// Ends one counted call. May delete the object: the caller must not
 	// touch it afterwards.
 	inline void _unlock_call() {
-		if (_release_call() && unlikely(_deferred_work.load(std::memory_order_relaxed)))
-			_run_deferred_work();
+		if (likely(_home_thread == _thread_tag())) {
+			const uint32_t calls = _home_calls.load(std::memory_order_relaxed);
+			if (calls == 1 && unlikely(_call_state.load(std::memory_order_relaxed) & (CALL_DELETION_PENDING | CALL_INSTANCES_RETIRED))) {
+				_unlock_home_last();
+				return;
+			}
+			_home_calls.store(calls - 1, std::memory_order_release);
+			// Kept after the store by the compiler; the processor by the
+			// other side's barrier.
+			std::atomic_signal_fence(std::memory_order_seq_cst);
+			if (calls == 1 && unlikely(_deletions_waiting.load(std::memory_order_relaxed) != 0))
+				_finish_deferred_deletion(this);
+			return;
+		}
+		// The count and the pending deletion come out of one atomic step:
+		// a thread that does not see its call end the last of the other
+		// threads' with the deletion pending is done with the object here.
+		const uint32_t before = _call_state.fetch_sub(1, std::memory_order_acq_rel);
+		if (unlikely((before & (CALL_DELETION_PENDING | CALL_COUNT_MASK)) == (CALL_DELETION_PENDING | 1)))
+			_finish_deferred_deletion(this);
 	}
 	// Counts a call for the scope of the lock.
 	class CallLock {
@@ -709,7 +747,7 @@ public:
 	bool is_queued_for_deletion() const { return _is_queued_for_deletion; }
 	/// Deleted while one of its calls (or a CallLock) runs: it goes when the
 	/// last one ends, and code holding a CallLock should stop using it.
-	bool is_deletion_pending() const { return _deletion_pending.load(std::memory_order_relaxed); }
+	bool is_deletion_pending() const { return (_call_state.load(std::memory_order_relaxed) & CALL_DELETION_PENDING) != 0; }
 
 	Object();
 	virtual ~Object();

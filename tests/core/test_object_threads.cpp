@@ -74,12 +74,16 @@ protected:
 	}
 };
 
-// Variant arguments for a call by name.
-bool call_hold(Object *p_object, bool p_delete) {
-	Variant arg = p_delete;
+// A call by name with one flag.
+Variant call_flagged(Object *p_object, const StringName &p_method, bool p_flag) {
+	Variant arg = p_flag;
 	const Variant *args[1] = { &arg };
 	Variant::CallError ce;
-	return p_object->call("hold", args, 1, ce);
+	return p_object->call(p_method, args, 1, ce);
+}
+
+bool call_hold(Object *p_object, bool p_delete) {
+	return call_flagged(p_object, "hold", p_delete);
 }
 
 TEST_F(ObjectThreadsTest, ADeletionAskedForDuringCallsOnSeveralThreadsWaitsForTheLast) {
@@ -113,6 +117,139 @@ TEST_F(ObjectThreadsTest, ADeletionAskedForDuringCallsOnSeveralThreadsWaitsForTh
 		EXPECT_EQ(whole.load(), THREADS);
 		EXPECT_EQ(SharedCallee::destroyed.load(), 1);
 		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	}
+}
+
+// Its "meet" call waits until every expected caller is inside, lets the
+// one told to ask for the deletion, and returns as soon as that is asked
+// for: the calls end together, and the last of them must delete the
+// object, whichever thread it is on.
+class MeetingCallee : public Object {
+	OBJ_TYPE(MeetingCallee, Object);
+
+protected:
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method("meet", &MeetingCallee::meet);
+	}
+
+public:
+	static std::atomic<int> destroyed;
+	static std::atomic<int> destroyed_during_call;
+	std::atomic<int> arrived{ 0 };
+	std::atomic<int> inside{ 0 };
+	std::atomic<bool> asked{ false };
+	int expected = 0;
+
+	void meet(bool p_delete) {
+		inside++;
+		arrived++;
+		spin_until([&]() { return arrived.load() >= expected; });
+		if (p_delete) {
+			memdelete(this); // waits: calls are running
+			asked = true;
+		} else {
+			spin_until([&]() { return asked.load(); });
+		}
+		inside--;
+	}
+	~MeetingCallee() {
+		if (inside.load() != 0)
+			destroyed_during_call++;
+		destroyed++;
+	}
+
+	// Busy for a while, then yielding: the threads may share fewer cores.
+	template <class F>
+	static void spin_until(F p_done) {
+		for (int i = 0; !p_done(); i++) {
+			if (i > 1000)
+				std::this_thread::yield();
+		}
+	}
+};
+
+std::atomic<int> MeetingCallee::destroyed(0);
+std::atomic<int> MeetingCallee::destroyed_during_call(0);
+
+TEST_F(ObjectThreadsTest, ADeletionAskedForAsCallsOnSeveralThreadsEndTogetherRunsOnce) {
+	// The object is made on the main thread (its home). Rows: whether the
+	// main thread calls it, how many other threads do, and who asks for the
+	// deletion: 0 the main thread's call, n the call of other thread n, -1
+	// the main thread from outside any call, -2 one more thread from
+	// outside any call. Each row runs rounds for a bounded time: every
+	// round must delete the object exactly once, never while a call runs.
+	struct Row {
+		bool home_calls;
+		int others;
+		int deleter;
+	};
+	const Row rows[] = {
+		{ true, 1, 0 },
+		{ true, 1, 1 },
+		{ true, 2, 2 },
+		{ false, 2, 1 },
+		{ false, 2, -1 },
+		{ false, 1, -1 },
+		{ true, 1, -2 },
+		{ true, 0, -2 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(testing::Message() << "home calls " << row.home_calls << ", others " << row.others << ", deleter " << row.deleter);
+		MeetingCallee::destroyed = 0;
+		MeetingCallee::destroyed_during_call = 0;
+		std::atomic<MeetingCallee *> current{ nullptr };
+		std::atomic<int> started{ -1 }; // the round the workers may begin
+		std::atomic<int> finished{ 0 }; // the workers' calls ended, in all rounds
+		std::atomic<bool> stop{ false };
+		std::vector<std::thread> workers;
+		const int outside = row.others + 1; // the thread of row.deleter -2
+		const int threads = row.others + (row.deleter == -2 ? 1 : 0);
+		for (int w = 1; w <= threads; w++)
+			workers.emplace_back([&, w]() {
+				for (int round = 0;; round++) {
+					MeetingCallee::spin_until([&]() { return started.load() >= round || stop.load(); });
+					if (stop.load())
+						return;
+					MeetingCallee *o = current.load();
+					if (w == outside) {
+						MeetingCallee::spin_until([&]() { return o->arrived.load() >= o->expected; });
+						o->asked = true; // the calls end as the deletion is asked for
+						memdelete(o);
+					} else {
+						call_flagged(o, "meet", w == row.deleter);
+					}
+					finished++;
+				}
+			});
+
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+		int rounds = 0;
+		int lost = 0;
+		while (std::chrono::steady_clock::now() < deadline && rounds < 200000) {
+			MeetingCallee *o = memnew(MeetingCallee);
+			o->expected = row.others + (row.home_calls ? 1 : 0);
+			current = o;
+			started = rounds;
+			if (row.home_calls) {
+				call_flagged(o, "meet", row.deleter == 0);
+			} else if (row.deleter == -1) {
+				MeetingCallee::spin_until([&]() { return o->arrived.load() >= o->expected; });
+				o->asked = true; // the calls end as the deletion is asked for
+				memdelete(o);
+			}
+			rounds++;
+			MeetingCallee::spin_until([&]() { return finished.load() >= rounds * threads; });
+			// Every call has ended: the object is gone, or it never will be.
+			if (MeetingCallee::destroyed.load() != rounds - lost)
+				lost++;
+		}
+		stop = true;
+		for (std::thread &t : workers)
+			t.join();
+		EXPECT_GT(rounds, 0);
+		EXPECT_EQ(lost, 0) << "of " << rounds << " rounds";
+		EXPECT_EQ(MeetingCallee::destroyed.load(), rounds - lost);
+		EXPECT_EQ(MeetingCallee::destroyed_during_call.load(), 0);
 	}
 }
 
