@@ -216,12 +216,25 @@ static bool membarrier_registered() {
 
 static bool expedited_barrier = false;
 
+// A full fence on the calling thread. ThreadSanitizer models no standalone
+// fence, so under it both sides take a sequentially consistent step on one
+// word instead: those steps are ordered, and each one's stores before it
+// are seen by the other's loads after it.
+static inline void full_fence() {
+#if defined(__SANITIZE_THREAD__)
+	static std::atomic<uint32_t> fence_word(0);
+	fence_word.fetch_add(0, std::memory_order_seq_cst);
+#else
+	std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+}
+
 // A full fence on every thread of the process, the caller's too: after it,
 // a store another thread made before is seen, and a load it makes after
 // sees the caller's stores.
 static void process_barrier() {
 	if (!expedited_barrier || syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
-		std::atomic_thread_fence(std::memory_order_seq_cst);
+		full_fence();
 }
 
 // Takes p_object off the list of deferred deletions; under the lock.
@@ -271,7 +284,7 @@ void Object::_finish_deferred_deletion(Object *p_object) {
 	const uint32_t waiting = _deletions_waiting.load(std::memory_order_relaxed);
 	if (waiting & DELETIONS_FENCED) {
 		// No process-wide barrier: the home thread's side of it.
-		std::atomic_thread_fence(std::memory_order_seq_cst);
+		full_fence();
 		if ((_deletions_waiting.load(std::memory_order_relaxed) & ~DELETIONS_FENCED) == 0)
 			return;
 	}
