@@ -226,6 +226,86 @@ TEST(MemoryPoolStaticMalloc, ConstructsOverDirtyStorage) {
 	Memory::free_static(p);
 }
 
+// The flags line ("VmFlags: ...") of the mapping holding p_at in
+// /proc/self/smaps, and whether that mapping is the main heap; empty when
+// none holds it.
+static std::string mapping_flags(const void *p_at, bool *r_heap) {
+	*r_heap = false;
+	FILE *f = fopen("/proc/self/smaps", "r");
+	if (!f)
+		return std::string();
+	const uintptr_t at = (uintptr_t)p_at;
+	bool inside = false;
+	std::string flags;
+	char line[512];
+	while (fgets(line, sizeof(line), f)) {
+		unsigned long from = 0, to = 0;
+		char name[256] = "";
+		if (sscanf(line, "%lx-%lx %*s %*s %*s %*s %255s", &from, &to, name) >= 2 && strchr(line, '-') < strchr(line, ' ')) {
+			inside = at >= from && at < to;
+			if (inside)
+				*r_heap = strcmp(name, "[heap]") == 0;
+		} else if (inside && strncmp(line, "VmFlags:", 8) == 0) {
+			flags = line;
+			break;
+		}
+	}
+	fclose(f);
+	return flags;
+}
+
+TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedForLargePages) {
+	FILE *thp = fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+	char mode[128] = "";
+	if (thp) {
+		if (!fgets(mode, sizeof(mode), thp))
+			mode[0] = 0;
+		fclose(thp);
+	}
+	if (!mode[0] || strstr(mode, "[never]"))
+		GTEST_SKIP() << "the kernel offers no large pages";
+
+	// Growth by many blocks and by one block grown in place: both take the
+	// heap well past its end (blocks come from the heap, never from mmap).
+	struct Case {
+		const char *name;
+		int blocks;
+		size_t block_bytes;
+		size_t grown_bytes; // the last block reallocated to this, or 0
+	};
+	const Case cases[] = {
+		{ "many blocks", 96, 512 * 1024, 0 },
+		{ "one realloc", 1, 4096, 80 * 1024 * 1024 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<uint8_t *> held;
+		for (int i = 0; i < c.blocks; i++) {
+			uint8_t *p = (uint8_t *)Memory::alloc_static(c.block_bytes);
+			ASSERT_NE(p, nullptr);
+			memset(p, i, c.block_bytes);
+			held.push_back(p);
+		}
+		if (c.grown_bytes) {
+			uint8_t *p = (uint8_t *)Memory::realloc_static(held.back(), c.grown_bytes);
+			ASSERT_NE(p, nullptr);
+			EXPECT_EQ(p[c.block_bytes - 1], (uint8_t)(c.blocks - 1)); // kept its bytes
+			memset(p, 7, c.grown_bytes);
+			held.back() = p;
+		}
+		bool heap = false;
+		const std::string flags = mapping_flags(held.back(), &heap);
+		if (!heap) {
+			for (uint8_t *p : held)
+				Memory::free_static(p);
+			GTEST_SKIP() << "blocks do not come from the main heap here (a sanitizer's malloc)";
+		}
+		EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
+		for (uint8_t *p : held)
+			Memory::free_static(p);
+	}
+}
+
 TEST(MemoryPoolStaticMalloc, StatisticsAreConstant) {
 	MemoryPoolStatic *pool = MemoryPoolStatic::get_singleton();
 	void *held = Memory::alloc_static(64); // usage must not count it
