@@ -11,10 +11,6 @@
 
 #ifdef __GLIBC__
 #include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <atomic>
 #endif
 
 // The C library's malloc, realloc and free are thread-safe on their own, so
@@ -26,58 +22,6 @@
 // requests are refused outright instead of wrapping around.
 static const size_t MAX_REQUEST = (size_t)INT32_MAX - 16;
 
-#ifdef __GLIBC__
-// The main heap's pages are asked of the kernel as 2 MiB pages where it has
-// them (what glibc's own glibc.malloc.hugetlb=1 does, which a game cannot
-// set for itself once it runs): a parse's result, built in fresh memory,
-// then costs a fault per 2 MiB instead of per 4 KiB. Measured on a 10 MiB
-// JSON document: the first parse went from 17,300 faults to about 50, and
-// every later parse got faster too (fewer TLB misses walking the result).
-// The heap grows by sbrk only inside malloc, so its end is looked at after
-// each call (sbrk(0) reads a variable) and every new stretch is advised
-// once. Resident memory stays what the heap touches, rounded to 2 MiB pages
-// at most; what glibc trims goes back as before. Advice is only advice: a
-// kernel without such pages (or a sanitizer's malloc, which leaves the heap
-// alone) changes nothing.
-static const uintptr_t HEAP_HUGE_PAGE = 2 * 1024 * 1024;
-// The heap's end when last looked at, from which the next growth is advised;
-// 0 while off. The floor is where the pool first found the end: nothing
-// below it is advised (it may not be the heap).
-static std::atomic<uintptr_t> heap_advised_end{ 0 };
-static uintptr_t heap_floor = 0;
-
-static void _advise_heap_from(uintptr_t p_advised, uintptr_t p_end) {
-	if (!heap_advised_end.compare_exchange_strong(p_advised, p_end, std::memory_order_relaxed))
-		return; // another thread took this change
-	if (p_end <= p_advised)
-		return; // trimmed: the next growth is advised from the new end
-	uintptr_t from = p_advised & ~(HEAP_HUGE_PAGE - 1);
-	if (from < heap_floor)
-		from = heap_floor;
-	madvise((void *)from, p_end - from, MADV_HUGEPAGE);
-}
-
-static inline void _advise_heap_growth() {
-	const uintptr_t advised = heap_advised_end.load(std::memory_order_relaxed);
-	if (!advised)
-		return;
-	const uintptr_t end = (uintptr_t)sbrk(0);
-	if (unlikely(end != advised))
-		_advise_heap_from(advised, end);
-}
-
-static void _start_heap_advice() {
-	const uintptr_t end = (uintptr_t)sbrk(0);
-	if (end == uintptr_t(-1))
-		return;
-	const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
-	heap_floor = (end + page - 1) & ~(page - 1);
-	heap_advised_end.store(heap_floor, std::memory_order_relaxed);
-}
-#else
-static inline void _advise_heap_growth() {}
-#endif
-
 static inline uint8_t _offset_for(void *p_base) {
 	return (uint8_t)(16 - ((uintptr_t)p_base % 16));
 }
@@ -86,7 +30,6 @@ void *MemoryPoolStaticMalloc::_alloc(size_t p_bytes, const char *p_description) 
 	ERR_FAIL_COND_V(p_bytes==0, 0);
 	void *mem = malloc(p_bytes);
 	ERR_FAIL_COND_V(!mem, 0);
-	_advise_heap_growth();
 	return mem;
 }
 
@@ -113,7 +56,6 @@ void *MemoryPoolStaticMalloc::_realloc(void *p_memory, size_t p_bytes) {
 	int padded = (int)(p_bytes + 16);
 	void *ptr = ::realloc(base, (size_t)(int64_t)padded);
 	ERR_FAIL_COND_V(ptr == __null, __null);
-	_advise_heap_growth();
 
 	uint8_t *nbase = (uint8_t *)ptr;
 	uint8_t no = _offset_for(nbase);
@@ -132,7 +74,6 @@ void *MemoryPoolStaticMalloc::realloc(void *p_memory, size_t p_bytes) {
 void MemoryPoolStaticMalloc::_free(void *p_ptr) {
 	ERR_FAIL_COND(p_ptr==0);
 	::free(p_ptr);
-	_advise_heap_growth(); // a trim lowers the end
 }
 
 void MemoryPoolStaticMalloc::free(void *p_ptr) {
@@ -207,7 +148,6 @@ static void _set_heap_policy() {
 	// so mmap is switched off: blocks come from the heap (glibc still maps
 	// when the heap cannot grow).
 	mallopt(M_MMAP_MAX, 0);
-	_start_heap_advice();
 #endif
 }
 
