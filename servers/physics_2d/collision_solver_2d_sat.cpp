@@ -794,6 +794,9 @@ static inline __attribute__((always_inline)) void sat_circle_polygon_eight(float
 	__m128 point_lo = _mm_add_ps(_mm_mul_ps(px, p_splat_x[0]), _mm_mul_ps(py, p_splat_y[0]));
 	__m128 edge_lo = _mm_add_ps(_mm_mul_ps(ex, p_splat_x[0]), _mm_mul_ps(ey, p_splat_y[0]));
 	__m128 point_hi = point_lo, edge_hi = edge_lo;
+	// Unrolled: the running picks then change registers in turn instead
+	// of being copied back after every point.
+#pragma GCC unroll 4
 	for (int i = 1; i < p_point_count; i++) {
 		__m128 point_d = _mm_add_ps(_mm_mul_ps(px, p_splat_x[i]), _mm_mul_ps(py, p_splat_y[i]));
 		__m128 edge_d = _mm_add_ps(_mm_mul_ps(ex, p_splat_x[i]), _mm_mul_ps(ey, p_splat_y[i]));
