@@ -29,6 +29,22 @@
 //   circle-octagon        343 (9.06)    260 (6.89)    35.5-38.3
 //   capsule-capsule       281 (2.58)    236 (2.08)    100-121
 //   SatDirect circle-oct  323 (8.67)    234 (6.11)
+// Later (same way, five runs each of the program before and after in
+// turn): the circle-polygon point and edge groups in one pass over the
+// points splatted once, that pass unrolled; a polygon side's points and a
+// polygon's supports four at a time; the sixteen overlaps of the polygon
+// pairs folded as their least lane:
+//   pair                  before        after         Box2D
+//   octagon-octagon       296 (1.46)    262 (1.28)    200-270
+//   box-box               176 (1.28)    177 (1.27)    136-178
+//   circle-octagon        269 (7.24)    234 (6.28)    36.6-41.0
+//   capsule-capsule       236 (2.10)    234 (2.08)    108-141
+//   SatDirect circle-oct  233 (6.28)    201 (5.37)
+// The direct circle-octagon test runs about 1,230 instructions (1,420
+// before) at about three a cycle: it is bound by the count of operations,
+// not by the latency of its roots and divisions. What stays is the
+// arithmetic the bits need: sixteen axes normalised, the circle's scale
+// along each (a root), eight projections per axis.
 // Axes estimated first (a reciprocal square root, float folds, a
 // conservative allowance) and made exactly only where they could separate
 // or be the least overlap measured slower for these shapes: the estimate

@@ -12,6 +12,12 @@
 #include "core/os/memory.h"
 #include "core/sort.h"
 
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Doubles: a float compared with them is widened first.
 static constexpr double SHAPE2D_SUPPORT_TRESHOLD = 0.99998;
 static constexpr double SHAPE2D_SUPPORT_TRESHOLD_INV = 1.0 - 0.99998;
@@ -501,11 +507,54 @@ Variant CapsuleShape2DSW::get_data() const {
 
 // ---- ConvexPolygonShape2DSW ---------------------------------------------
 
+// The largest float at or below the double threshold: a float above it is
+// above the threshold.
+static float shape2d_support_threshold_float() {
+	float f = float(SHAPE2D_SUPPORT_TRESHOLD);
+	return double(f) > SHAPE2D_SUPPORT_TRESHOLD ? std::nextafter(f, 0.0f) : f;
+}
+static const float shape2d_support_threshold = shape2d_support_threshold_float();
+
 void ConvexPolygonShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_supports, int &r_amount) const {
 	int support_idx = -1;
 	real_t d = -1e10;
 
-	for (int i = 0; i < point_count; i++) {
+	int i = 0;
+#if defined(__SSE2__)
+	// Four points at a time, with the loop's answer below: the first edge
+	// whose normal passes the threshold, or else the first point of the
+	// greatest projection above the start (a NaN projection never leads).
+	static_assert(sizeof(Point) == 4 * sizeof(float), "a point and its normal fill one vector");
+	const __m128 nx = _mm_set1_ps(p_normal.x), ny = _mm_set1_ps(p_normal.y);
+	const __m128 limit = _mm_set1_ps(shape2d_support_threshold);
+	const __m128 none = _mm_set1_ps(-INFINITY);
+	for (; i + 4 <= point_count; i += 4) {
+		const float *f = reinterpret_cast<const float *>(points + i);
+		__m128 p0 = _mm_loadu_ps(f), p1 = _mm_loadu_ps(f + 4), p2 = _mm_loadu_ps(f + 8), p3 = _mm_loadu_ps(f + 12);
+		_MM_TRANSPOSE4_PS(p0, p1, p2, p3); // x, y, normal x, normal y
+		__m128 ld = _mm_add_ps(_mm_mul_ps(nx, p0), _mm_mul_ps(ny, p1)); // p_normal.dot(pos)
+		__m128 seg = _mm_add_ps(_mm_mul_ps(p2, nx), _mm_mul_ps(p3, ny)); // normal.dot(p_normal)
+		int seg_bits = _mm_movemask_ps(_mm_cmpgt_ps(seg, limit));
+		if (seg_bits) {
+			int k = i + __builtin_ctz(seg_bits);
+			r_amount = 2;
+			r_supports[0] = points[k].pos;
+			r_supports[1] = points[(k + 1) % point_count].pos;
+			return;
+		}
+		__m128 above = _mm_cmpgt_ps(ld, _mm_set1_ps(d));
+		if (_mm_movemask_ps(above)) {
+			__m128 lead = _mm_or_ps(_mm_and_ps(above, ld), _mm_andnot_ps(above, none));
+			lead = _mm_max_ps(lead, _mm_movehl_ps(lead, lead));
+			lead = _mm_max_ss(lead, _mm_shuffle_ps(lead, lead, 1));
+			__m128 all = _mm_shuffle_ps(lead, lead, 0);
+			int k = __builtin_ctz(_mm_movemask_ps(_mm_and_ps(above, _mm_cmpeq_ps(ld, all))));
+			support_idx = i + k;
+			d = _mm_cvtss_f32(lead);
+		}
+	}
+#endif
+	for (; i < point_count; i++) {
 		// test point
 		real_t ld = p_normal.dot(points[i].pos);
 		if (ld > d) {

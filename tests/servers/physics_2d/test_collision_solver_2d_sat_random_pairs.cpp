@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  test_collision_solver_2d_sat_random_pairs.cpp                        */
 /*************************************************************************/
-// The vector forms of the circle-polygon, polygon-polygon and
-// rectangle-rectangle axes (four lanes at a time, stopping at the first
+// The vector forms of the circle-polygon, polygon-polygon,
+// rectangle-rectangle and capsule-capsule axes (four lanes at a time, stopping at the first
 // group that holds a separating axis) against the loops that test one axis
 // after another: the same bits over many random pairs of each kind (near,
 // touching to a hair, deep, apart, symmetric so that axes tie, far from the
@@ -186,6 +186,12 @@ std::vector<SatRandomKind> sat_random_kinds() {
 	std::shared_ptr<ConvexPolygonShape2DSW> tiny_octagon = sat_random_polygon(8, 3e-39f, 2e-39f);
 	std::shared_ptr<ConvexPolygonShape2DSW> doubled = std::make_shared<ConvexPolygonShape2DSW>();
 	set_polygon(*doubled, { Vector2(-1, -1), Vector2(1, -1), Vector2(1, -1), Vector2(1.25, 0.5), Vector2(0, 1) });
+	std::shared_ptr<CapsuleShape2DSW> capsule = std::make_shared<CapsuleShape2DSW>();
+	capsule->set_data(Vector2(0.5, 2));
+	std::shared_ptr<CapsuleShape2DSW> long_capsule = std::make_shared<CapsuleShape2DSW>();
+	long_capsule->set_data(Vector2(0.25, 3));
+	std::shared_ptr<CapsuleShape2DSW> round_capsule = std::make_shared<CapsuleShape2DSW>();
+	round_capsule->set_data(Vector2(0.75, 0));
 	return {
 		{ "circle-octagon", circle, octagon, false, 2 },
 		{ "circle-octagon direct", circle, octagon, true, 2 },
@@ -200,6 +206,8 @@ std::vector<SatRandomKind> sat_random_kinds() {
 		{ "rectangle-rectangle same", square, square, false, 2 },
 		{ "tiny circle-tiny octagon", tiny_circle, tiny_octagon, false, 5e-39f },
 		{ "tiny octagon-tiny octagon", tiny_octagon, tiny_octagon, false, 5e-39f },
+		{ "capsule-capsule", capsule, capsule, false, 2.5f },
+		{ "long capsule-round capsule", long_capsule, round_capsule, false, 2 },
 	};
 }
 
