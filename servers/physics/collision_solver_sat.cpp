@@ -796,23 +796,23 @@ static inline bool sat_box_box_axes(Separator &p_separator, const Transform &p_x
 	const __m128 skip_below = _mm_set1_ps(SAT_EDGE_SKIP_F);
 	for (int group = 0; group < 4; group++) {
 		const int first = group * 4;
-		for (int k = first; k < first + 4; k++) {
-			Vector3 raw;
+		Vector3 raw[4];
+		for (int lane = 0; lane < 4; lane++) {
+			int k = first + lane;
 			if (k < 3)
-				raw = axis_A[k];
+				raw[lane] = axis_A[k];
 			else if (k < 6)
-				raw = axis_B[k - 3];
+				raw[lane] = axis_B[k - 3];
 			else if (k < 15)
-				raw = axis_A[(k - 6) / 3].cross(axis_B[(k - 6) % 3]);
+				raw[lane] = axis_A[(k - 6) / 3].cross(axis_B[(k - 6) % 3]);
 			else
-				raw = Vector3(0, 1, 0); // no axis: never compared
-			x[k] = raw.x;
-			y[k] = raw.y;
-			z[k] = raw.z;
+				raw[lane] = Vector3(0, 1, 0); // no axis: never compared
 		}
-		__m128 vx = _mm_load_ps(x + first);
-		__m128 vy = _mm_load_ps(y + first);
-		__m128 vz = _mm_load_ps(z + first);
+		// Gathered in registers: four stores read back as one load would
+		// wait for the stores to retire.
+		__m128 vx = _mm_setr_ps(raw[0].x, raw[1].x, raw[2].x, raw[3].x);
+		__m128 vy = _mm_setr_ps(raw[0].y, raw[1].y, raw[2].y, raw[3].y);
+		__m128 vz = _mm_setr_ps(raw[0].z, raw[1].z, raw[2].z, raw[3].z);
 		__m128 length_squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz));
 		int skip = _mm_movemask_ps(_mm_cmplt_ps(length_squared, skip_below));
 		__m128 length = _mm_sqrt_ps(length_squared);
