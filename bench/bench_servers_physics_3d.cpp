@@ -121,6 +121,25 @@
 // when the friction is not clamped (18 multiplies and 37 adds at 1.19 ns,
 // 2 square roots at 3.1, 2 divisions at 4.8, 4 sign and max steps at 0.4,
 // on this machine), some 89 ns with the lane shuffles on that chain.
+// Then (median of 5 runs taken in turn, old then new, pinned to one core at
+// load 4-13, each ratio to Bullet of the same run): before, the above;
+// after, a box pair's fifteen axes normalized and both boxes projected
+// four axes at a time (each lane the one-axis code's operations, gathered
+// in registers) and compared in the same order, and a box's face corners
+// made whole instead of a coordinate at a time through an index:
+//   scene    before ms (ratio)   after ms (ratio)
+//   Pile     31.2 (0.81)         29.1 (0.78)
+//   Tower    0.115 (2.28)        0.111 (2.20)
+//   Pyramid  0.280 (0.38)        0.267 (0.35)
+//   Spheres  5.71 (0.87)         5.86 (0.93)
+//   Pen      3.96 (0.49)         4.13 (0.48)
+// Every body's transform and velocities at the end stayed the same bits.
+// The spheres and the pen take neither change (their pairs are spheres and
+// sphere-box); their figures moved with Bullet's in the same runs (6.05 to
+// 6.45 ms, 8.20 to 8.67), and a run of those two alone, in turn, gave the
+// medians 5.04 before, 4.95 after and 3.87, 3.81. The tower's solve is now
+// 66 % of its step; the box pair's axis tests 7 %, the pairs' setup 5 %,
+// the face clipping 4 % and the contact callback 3 %.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

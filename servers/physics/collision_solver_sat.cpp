@@ -24,6 +24,10 @@
 #include <type_traits>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 // Double: the single-precision squared length is widened to compare.
 static constexpr double SAT_EDGE_SKIP = 0.00001;
 // Below this on every component an axis counts as zero; also the parallel
@@ -349,6 +353,12 @@ public:
 		side_A.project(axis, min_A, max_A);
 		side_B.project(axis, min_B, max_B);
 
+		return test_ranges(axis, min_A, max_A, min_B, max_B);
+	}
+
+	// The rest of test_axis once both sides are projected on the axis (a
+	// degenerate one already replaced).
+	inline bool test_ranges(const Vector3 &axis, real_t min_A, real_t max_A, real_t min_B, real_t max_B) {
 		if constexpr (withMargin) {
 			min_A -= margin_A;
 			max_A += margin_A;
@@ -749,6 +759,89 @@ static void _collision_sphere_face(const ShapeSW *p_a, const Transform &p_transf
 
 // ---- Box rows -------------------------------------------------------------
 
+#if defined(__SSE2__)
+// A box's range on four axes, one a lane: each lane does
+// BoxShapeSW::project_range's operations in its order, so the bits are the
+// same.
+static inline void sat_box_ranges4(const Transform &p_xform, const Vector3 &p_he, __m128 p_x, __m128 p_y, __m128 p_z, real_t *r_min, real_t *r_max) {
+	const Vector3 *e = p_xform.basis.elements;
+	const __m128 sign = _mm_set1_ps(-0.0f);
+	__m128 lx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0][0]), p_x), _mm_mul_ps(_mm_set1_ps(e[1][0]), p_y)), _mm_mul_ps(_mm_set1_ps(e[2][0]), p_z));
+	__m128 ly = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0][1]), p_x), _mm_mul_ps(_mm_set1_ps(e[1][1]), p_y)), _mm_mul_ps(_mm_set1_ps(e[2][1]), p_z));
+	__m128 lz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0][2]), p_x), _mm_mul_ps(_mm_set1_ps(e[1][2]), p_y)), _mm_mul_ps(_mm_set1_ps(e[2][2]), p_z));
+	__m128 length = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_andnot_ps(sign, lx), _mm_set1_ps(p_he.x)), _mm_mul_ps(_mm_andnot_ps(sign, ly), _mm_set1_ps(p_he.y))),
+			_mm_mul_ps(_mm_andnot_ps(sign, lz), _mm_set1_ps(p_he.z)));
+	const Vector3 &o = p_xform.origin;
+	__m128 distance = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, _mm_set1_ps(o.x)), _mm_mul_ps(p_y, _mm_set1_ps(o.y))), _mm_mul_ps(p_z, _mm_set1_ps(o.z)));
+	_mm_storeu_ps(r_min, _mm_sub_ps(distance, length));
+	_mm_storeu_ps(r_max, _mm_add_ps(distance, length));
+}
+
+// The fifteen axes of two boxes (A's faces, B's faces, then each edge of A
+// crossed with each of B), four at a time, as the loops that test them one
+// by one would: each lane normalizes, skips a short edge cross product,
+// replaces a degenerate axis and projects both boxes with the scalar
+// code's operations in its order, and the ranges are then compared axis by
+// axis in the same order, stopping at the first that separates.
+template <class Separator>
+static inline bool sat_box_box_axes(Separator &p_separator, const Transform &p_xform_A, const Vector3 &p_he_A, const Transform &p_xform_B, const Vector3 &p_he_B) {
+	Vector3 axis_A[3], axis_B[3];
+	for (int i = 0; i < 3; i++) {
+		axis_A[i] = p_xform_A.basis.get_axis(i);
+		axis_B[i] = p_xform_B.basis.get_axis(i);
+	}
+	alignas(16) real_t x[16], y[16], z[16];
+	const __m128 sign = _mm_set1_ps(-0.0f);
+	const __m128 eps = _mm_set1_ps(SAT_CMP_EPSILON_F);
+	const __m128 skip_below = _mm_set1_ps(SAT_EDGE_SKIP_F);
+	for (int group = 0; group < 4; group++) {
+		const int first = group * 4;
+		Vector3 raw[4];
+		for (int lane = 0; lane < 4; lane++) {
+			int k = first + lane;
+			if (k < 3)
+				raw[lane] = axis_A[k];
+			else if (k < 6)
+				raw[lane] = axis_B[k - 3];
+			else if (k < 15)
+				raw[lane] = axis_A[(k - 6) / 3].cross(axis_B[(k - 6) % 3]);
+			else
+				raw[lane] = Vector3(0, 1, 0); // no axis: never compared
+		}
+		// Gathered in registers: four stores read back as one load would
+		// wait for the stores to retire.
+		__m128 vx = _mm_setr_ps(raw[0].x, raw[1].x, raw[2].x, raw[3].x);
+		__m128 vy = _mm_setr_ps(raw[0].y, raw[1].y, raw[2].y, raw[3].y);
+		__m128 vz = _mm_setr_ps(raw[0].z, raw[1].z, raw[2].z, raw[3].z);
+		__m128 length_squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz));
+		int skip = _mm_movemask_ps(_mm_cmplt_ps(length_squared, skip_below));
+		__m128 length = _mm_sqrt_ps(length_squared);
+		__m128 zero_length = _mm_cmpeq_ps(length, _mm_setzero_ps());
+		vx = _mm_andnot_ps(zero_length, _mm_div_ps(vx, length));
+		vy = _mm_andnot_ps(zero_length, _mm_div_ps(vy, length));
+		vz = _mm_andnot_ps(zero_length, _mm_div_ps(vz, length));
+		__m128 degenerate = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, vx), eps), _mm_cmplt_ps(_mm_andnot_ps(sign, vy), eps)), _mm_cmplt_ps(_mm_andnot_ps(sign, vz), eps));
+		vx = _mm_andnot_ps(degenerate, vx);
+		vy = _mm_or_ps(_mm_andnot_ps(degenerate, vy), _mm_and_ps(degenerate, _mm_set1_ps(1.0f)));
+		vz = _mm_andnot_ps(degenerate, vz);
+		_mm_store_ps(x + first, vx);
+		_mm_store_ps(y + first, vy);
+		_mm_store_ps(z + first, vz);
+		real_t min_A[4], max_A[4], min_B[4], max_B[4];
+		sat_box_ranges4(p_xform_A, p_he_A, vx, vy, vz, min_A, max_A);
+		sat_box_ranges4(p_xform_B, p_he_B, vx, vy, vz, min_B, max_B);
+		for (int lane = 0; lane < 4; lane++) {
+			int k = first + lane;
+			if (k == 15 || (k >= 6 && (skip & (1 << lane))))
+				continue;
+			if (!p_separator.test_ranges(Vector3(x[k], y[k], z[k]), min_A[lane], max_A[lane], min_B[lane], max_B[lane]))
+				return false;
+		}
+	}
+	return true;
+}
+#endif
+
 template <bool withMargin>
 static void _collision_box_box(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
 	const BoxShapeSW *box_A = static_cast<const BoxShapeSW *>(p_a);
@@ -760,6 +853,11 @@ static void _collision_box_box(const ShapeSW *p_a, const Transform &p_transform_
 		return;
 	}
 
+#if defined(__SSE2__)
+	if (!sat_box_box_axes(separator, p_transform_a, box_A->get_half_extents(), p_transform_b, box_B->get_half_extents())) {
+		return;
+	}
+#else
 	// test faces of A
 	for (int i = 0; i < 3; i++) {
 		Vector3 axis = sat_normalized(p_transform_a.basis.get_axis(i));
@@ -791,6 +889,7 @@ static void _collision_box_box(const ShapeSW *p_a, const Transform &p_transform_
 			}
 		}
 	}
+#endif
 
 	if constexpr (withMargin) {
 		// Grown boxes round their corners and edges: the corners that face

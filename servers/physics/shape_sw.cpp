@@ -258,19 +258,20 @@ void BoxShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_sup
 		real_t dot = p_normal[i];
 		if (Math::abs(dot) > SHAPE_FACE_TRESHOLD) {
 			r_amount = 4;
-			Vector3 point;
-			point[i] = half_extents[i];
-			int i_n = next[i];
-			int i_n2 = next2[i];
+			real_t face = half_extents[i];
+			real_t along = half_extents[next[i]];
+			real_t across = half_extents[next2[i]];
 			for (int j = 0; j < 4; j++) {
-				point[i_n] = half_extents[i_n] * sign[j][0];
-				point[i_n2] = half_extents[i_n2] * sign[j][1];
+				// Negating mirrors the order: the corners of the face on the
+				// negative side are taken the other way round.
+				int k = dot >= 0 ? j : 3 - j;
+				real_t a = along * sign[k][0];
+				real_t b = across * sign[k][1];
+				// Made whole, as one value: a corner written a coordinate at
+				// a time through an index and read back whole waits on the
+				// writes.
+				Vector3 point = i == 0 ? Vector3(face, a, b) : (i == 1 ? Vector3(b, face, a) : Vector3(a, b, face));
 				r_supports[j] = dot >= 0 ? point : -point;
-			}
-			if (dot < 0) {
-				// Negating mirrors the order: swap it back to run around the face.
-				SWAP(r_supports[1], r_supports[2]);
-				SWAP(r_supports[0], r_supports[3]);
 			}
 			return;
 		}

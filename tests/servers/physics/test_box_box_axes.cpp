@@ -1,0 +1,204 @@
+/*************************************************************************/
+/*  test_box_box_axes.cpp                                                */
+/*************************************************************************/
+// The box pair's axis tests against the one-axis-at-a-time computation
+// they replace: for every pair the same answer (touching or apart) and,
+// when touching, the same best axis to the bit.
+
+#include "servers/physics/collision_solver_sat.h"
+
+#include "shape_sw_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+using namespace shape3d_test;
+
+namespace {
+
+// The axes one by one, as SeparatorAxisTest's test_axis takes them with
+// the box projection, in the box pair's order.
+struct ScalarBoxAxes {
+	const BoxShapeSW *box_A;
+	const BoxShapeSW *box_B;
+	Transform xform_A, xform_B;
+	real_t best_depth = 1e15;
+	Vector3 best_axis;
+
+	static Vector3 normalized(const Vector3 &p_v) {
+		real_t l = std::sqrt(p_v.length_squared());
+		return l == 0 ? Vector3() : Vector3(p_v.x / l, p_v.y / l, p_v.z / l);
+	}
+
+	bool test_axis(const Vector3 &p_axis) {
+		const float eps = sat_float_at_or_above(1e-05);
+		Vector3 axis = p_axis;
+		if (std::fabs(axis.x) < eps && std::fabs(axis.y) < eps && std::fabs(axis.z) < eps)
+			axis = Vector3(0.0, 1.0, 0.0);
+		real_t min_A, max_A, min_B, max_B;
+		box_A->project_range(axis, xform_A, min_A, max_A);
+		box_B->project_range(axis, xform_B, min_B, max_B);
+		min_B -= (max_A - min_A) * 0.5;
+		max_B += (max_A - min_A) * 0.5;
+		real_t dmin = min_B - (min_A + max_A) * 0.5;
+		real_t dmax = max_B - (min_A + max_A) * 0.5;
+		if (dmin > 0.0 || dmax < 0.0)
+			return false;
+		dmin = std::fabs(dmin);
+		if (dmax < dmin) {
+			if (dmax < best_depth) {
+				best_depth = dmax;
+				best_axis = axis;
+			}
+		} else if (dmin < best_depth) {
+			best_depth = dmin;
+			best_axis = -axis;
+		}
+		return true;
+	}
+
+	// Whether they touch; the best axis in best_axis.
+	bool run(const Vector3 &p_prev_axis) {
+		if (p_prev_axis != Vector3() && !test_axis(p_prev_axis))
+			return false;
+		for (int i = 0; i < 3; i++) {
+			if (!test_axis(normalized(xform_A.basis.get_axis(i))))
+				return false;
+		}
+		for (int i = 0; i < 3; i++) {
+			if (!test_axis(normalized(xform_B.basis.get_axis(i))))
+				return false;
+		}
+		for (int i = 0; i < 3; i++) {
+			for (int j = 0; j < 3; j++) {
+				Vector3 axis = xform_A.basis.get_axis(i).cross(xform_B.basis.get_axis(j));
+				if (axis.length_squared() < sat_float_at_or_above(1e-05))
+					continue;
+				if (!test_axis(normalized(axis)))
+					return false;
+			}
+		}
+		return best_axis != Vector3();
+	}
+};
+
+uint32_t bits(float p_f) {
+	uint32_t b;
+	memcpy(&b, &p_f, sizeof(b));
+	return b;
+}
+
+struct BoxPairCase {
+	Vector3 half_A, half_B;
+	Transform xform_A, xform_B;
+	Vector3 prev_axis;
+};
+
+// A small generator of its own, so the cases are the same everywhere.
+struct Lcg {
+	uint32_t state;
+	float next(float p_lo, float p_hi) {
+		state = state * 1664525u + 1013904223u;
+		return p_lo + (p_hi - p_lo) * float(state >> 8) / float(1 << 24);
+	}
+	Vector3 vec(float p_lo, float p_hi) {
+		float x = next(p_lo, p_hi), y = next(p_lo, p_hi);
+		return Vector3(x, y, next(p_lo, p_hi));
+	}
+};
+
+std::vector<BoxPairCase> box_pair_cases() {
+	const Vector3 one(1, 1, 1);
+	std::vector<BoxPairCase> cases = {
+		// A tower's boxes: parallel faces, every edge pair parallel (all
+		// nine cross products skipped), ties between the axes.
+		{ one, one, at(0, 0, 0), at(0, 1.99f, 0), Vector3() },
+		{ one, one, at(0, 0, 0), at(0.01f, 1.98f, -0.02f), Vector3(0, -1, 0) },
+		// Touching, one turned about a face axis, then about a slant one.
+		{ one, Vector3(0.5f, 2, 1), at(0, 0, 0), turned(Vector3(0, 1, 0), 0.3f, Vector3(0.4f, 2.7f, 0)), Vector3() },
+		{ one, one, turned(Vector3(1, 2, 3), 0.7f, Vector3()), turned(Vector3(-1, 0.5f, 2), 1.1f, Vector3(1.2f, 1.3f, 0.9f)), Vector3() },
+		// Apart across a face, then across an edge pair only.
+		{ one, one, at(0, 0, 0), at(0, 2.01f, 0), Vector3() },
+		{ one, one, at(0, 0, 0), turned(Vector3(1, 0, 1), 0.785f, Vector3(2.2f, 2.2f, 0)), Vector3() },
+		// A flattened box: one face axis of zero length, which the test
+		// replaces by the vertical.
+		{ one, one, Transform(Matrix3(1, 0, 0, 0, 0, 0, 0, 0, 1), Vector3()), at(0, 0.5f, 0), Vector3() },
+		// A stretched basis: axes of lengths other than 1.
+		{ one, one, Transform(Matrix3(2, 0, 0, 0, 0.5f, 0, 0, 0, 1), Vector3()), turned(Vector3(0, 0, 1), 0.2f, Vector3(0.5f, 1.2f, 0)), Vector3(1, 0, 0) },
+	};
+	Lcg lcg{ 12345 };
+	// Pairs on the edge of touching: B moved along a line from A's centre
+	// to the last float step at which the test still finds them touching,
+	// and the first at which it finds them apart. There a range rounded
+	// one step otherwise changes the answer.
+	for (int i = 0; i < 600; i++) {
+		BoxPairCase c;
+		c.half_A = lcg.vec(0.1f, 2);
+		c.half_B = lcg.vec(0.1f, 2);
+		c.xform_A = turned(lcg.vec(-1, 1) + Vector3(0.01f, 0, 0), lcg.next(-3, 3), lcg.vec(-1, 1));
+		c.xform_B = turned(lcg.vec(-1, 1) + Vector3(0, 0.01f, 0), lcg.next(-3, 3), Vector3());
+		Vector3 direction = lcg.vec(-1, 1) + Vector3(0, 0, 0.01f);
+		std::unique_ptr<BoxShapeSW> box_A = box(c.half_A), box_B = box(c.half_B);
+		auto touches = [&](float p_t) {
+			Transform xform_B = c.xform_B;
+			xform_B.origin = c.xform_A.origin + direction * p_t;
+			ScalarBoxAxes ref{ box_A.get(), box_B.get(), c.xform_A, xform_B };
+			return ref.run(Vector3());
+		};
+		float lo = 0, hi = 64;
+		if (!touches(lo) || touches(hi))
+			continue;
+		while (std::nextafter(lo, hi) != hi) {
+			float mid = lo + (hi - lo) * 0.5f;
+			if (mid == lo || mid == hi)
+				mid = std::nextafter(lo, hi);
+			(touches(mid) ? lo : hi) = mid;
+		}
+		for (float t : { lo, hi }) {
+			c.xform_B.origin = c.xform_A.origin + direction * t;
+			cases.push_back(c);
+		}
+	}
+	for (int i = 0; i < 200; i++) {
+		BoxPairCase c;
+		c.half_A = lcg.vec(0.1f, 2);
+		c.half_B = lcg.vec(0.1f, 2);
+		c.xform_A = turned(lcg.vec(-1, 1) + Vector3(0.01f, 0, 0), lcg.next(-3, 3), lcg.vec(-1, 1));
+		c.xform_B = turned(lcg.vec(-1, 1) + Vector3(0, 0.01f, 0), lcg.next(-3, 3), lcg.vec(-3, 3));
+		// Every fourth pair tries an axis kept from an earlier step first.
+		c.prev_axis = i % 4 == 0 ? lcg.vec(-1, 1).normalized() : Vector3();
+		cases.push_back(c);
+	}
+	return cases;
+}
+
+TEST(BoxBoxAxes, AnswersAndBestAxesMatchTheAxisByAxisTest) {
+	int touching = 0, apart = 0;
+	std::vector<BoxPairCase> cases = box_pair_cases();
+	for (size_t i = 0; i < cases.size(); i++) {
+		const BoxPairCase &c = cases[i];
+		std::unique_ptr<BoxShapeSW> box_A = box(c.half_A), box_B = box(c.half_B);
+		ScalarBoxAxes ref{ box_A.get(), box_B.get(), c.xform_A, c.xform_B };
+		bool expect = ref.run(c.prev_axis);
+
+		// No result callback: the pair reports its best axis through the
+		// previous axis and no contacts.
+		Vector3 axis = c.prev_axis;
+		bool touched = sat_calculate_penetration(box_A.get(), c.xform_A, box_B.get(), c.xform_B, nullptr, nullptr, false, &axis, 0, 0);
+		ASSERT_EQ(touched, expect) << "case " << i;
+		Vector3 want = expect ? ref.best_axis : c.prev_axis;
+		EXPECT_EQ(bits(axis.x), bits(want.x)) << "case " << i;
+		EXPECT_EQ(bits(axis.y), bits(want.y)) << "case " << i;
+		EXPECT_EQ(bits(axis.z), bits(want.z)) << "case " << i;
+		(expect ? touching : apart)++;
+	}
+	// The table holds both answers in numbers.
+	EXPECT_GT(touching, 500);
+	EXPECT_GT(apart, 500);
+}
+
+} // namespace
