@@ -3,6 +3,8 @@
 /*************************************************************************/
 #include "core/io/json.h"
 
+#include "core/vector.h"
+
 #include <charconv>
 #include <cmath>
 #include <emmintrin.h>
@@ -516,13 +518,20 @@ static const char *const _json_tk_name[TK_MAX] = {
 	"EOF"
 };
 
+enum _JSONLiteral {
+	LITERAL_NONE,
+	LITERAL_TRUE,
+	LITERAL_FALSE,
+	LITERAL_NULL
+};
+
 struct _JSONToken {
 	_JSONTokenType type = TK_EOF;
-	// The string (STRING), the number (NUMBER, a REAL), the literal's value
-	// (IDENTIFIER true, false or null) or the identifier's text (any other
-	// IDENTIFIER).
+	// The string (STRING) or the identifier's text (an IDENTIFIER other
+	// than true, false and null).
 	Variant value;
-	bool literal = false; // an IDENTIFIER that is true, false or null
+	double number = 0; // a NUMBER's value (read as REAL)
+	_JSONLiteral literal = LITERAL_NONE; // an IDENTIFIER that is true, false or null
 	// A STRING's text hash (String::hash) when hashed is set: known for the
 	// texts the cache holds, which keys mostly are.
 	bool hashed = false;
@@ -859,10 +868,11 @@ class _JSONReader {
 		idx = i + 1;
 		return true;
 	}
-	// Reads the value that begins with token; p_depth counts the enclosing arrays and objects.
-	Error _parse_value(Variant &r_value, _JSONToken &token, int p_depth);
-	// Reads the elements after "[" up to "]" (or the end of the text).
-	Error _parse_array(Variant &r_value, int p_depth);
+	// Reads the value that begins with token and appends it to r_out
+	// (nothing on an error); p_depth counts the enclosing arrays and objects.
+	Error _parse_value(std::vector<Variant> &r_out, _JSONToken &token, int p_depth);
+	// Reads the elements after "[" up to "]" (or the end of the text) and appends the array to r_out.
+	Error _parse_array(std::vector<Variant> &r_out, int p_depth);
 	// The members after "{" up to "}" (or the end of the text) onto the stacks.
 	Error _read_members(int p_depth);
 
@@ -946,7 +956,7 @@ Error _JSONReader::_get_token(_JSONToken &r_token) {
 			}
 			idx += n;
 			r_token.type = TK_NUMBER;
-			r_token.value = Variant(number);
+			r_token.number = number;
 			return OK;
 		}
 
@@ -955,15 +965,14 @@ Error _JSONReader::_get_token(_JSONToken &r_token) {
 			while (_json_is_ascii_letter(str[idx + n]))
 				n++;
 			const CharType *id = &str[idx];
-			r_token.literal = true;
 			if (n == 4 && id[0] == 't' && id[1] == 'r' && id[2] == 'u' && id[3] == 'e')
-				r_token.value = Variant(true);
+				r_token.literal = LITERAL_TRUE;
 			else if (n == 5 && id[0] == 'f' && id[1] == 'a' && id[2] == 'l' && id[3] == 's' && id[4] == 'e')
-				r_token.value = Variant(false);
+				r_token.literal = LITERAL_FALSE;
 			else if (n == 4 && id[0] == 'n' && id[1] == 'u' && id[2] == 'l' && id[3] == 'l')
-				r_token.value = Variant();
+				r_token.literal = LITERAL_NULL;
 			else {
-				r_token.literal = false;
+				r_token.literal = LITERAL_NONE;
 				r_token.value = Variant(String(id, n));
 			}
 			idx += n;
@@ -976,7 +985,7 @@ Error _JSONReader::_get_token(_JSONToken &r_token) {
 	}
 }
 
-Error _JSONReader::_parse_value(Variant &r_value, _JSONToken &token, int p_depth) {
+Error _JSONReader::_parse_value(std::vector<Variant> &r_out, _JSONToken &token, int p_depth) {
 	if (token.type == TK_CURLY_BRACKET_OPEN || token.type == TK_BRACKET_OPEN) {
 		// Each level descends once on the C stack: cap it, so that hostile
 		// input cannot overflow the stack.
@@ -989,27 +998,41 @@ Error _JSONReader::_parse_value(Variant &r_value, _JSONToken &token, int p_depth
 			// read before an error would make is dropped with it).
 			const size_t base = keys.size();
 			Error err = _read_members(p_depth + 1);
+			Variant object;
 			if (!err)
-				r_value = Variant(Dictionary::from_pairs(keys.data() + base, values.data() + base, int(keys.size() - base), key_hashes.data() + base));
+				object = Variant(Dictionary::from_pairs(keys.data() + base, values.data() + base, int(keys.size() - base), key_hashes.data() + base));
 			keys.erase(keys.begin() + base, keys.end());
 			key_hashes.resize(base);
 			values.erase(values.begin() + base, values.end());
+			// Only now: r_out may be the values stack just cut back.
+			if (!err)
+				r_out.push_back(std::move(object));
 			return err;
 		}
-		return _parse_array(r_value, p_depth + 1);
+		return _parse_array(r_out, p_depth + 1);
 	}
 
 	switch (token.type) {
 		case TK_IDENTIFIER:
-			if (!token.literal) {
-				err_str = "Expected 'true','false' or 'null', got '" + String(token.value) + "'.";
-				return ERR_PARSE_ERROR;
+			switch (token.literal) {
+				case LITERAL_TRUE:
+					r_out.emplace_back(true);
+					return OK;
+				case LITERAL_FALSE:
+					r_out.emplace_back(false);
+					return OK;
+				case LITERAL_NULL:
+					r_out.emplace_back();
+					return OK;
+				default:
+					err_str = "Expected 'true','false' or 'null', got '" + String(token.value) + "'.";
+					return ERR_PARSE_ERROR;
 			}
-			r_value = std::move(token.value);
-			return OK;
 		case TK_NUMBER:
+			r_out.emplace_back(token.number);
+			return OK;
 		case TK_STRING:
-			r_value = std::move(token.value);
+			r_out.push_back(std::move(token.value));
 			return OK;
 		default:
 			err_str = "Expected value, got " + String(_json_tk_name[token.type]) + ".";
@@ -1017,7 +1040,7 @@ Error _JSONReader::_parse_value(Variant &r_value, _JSONToken &token, int p_depth
 	}
 }
 
-Error _JSONReader::_parse_array(Variant &r_value, int p_depth) {
+Error _JSONReader::_parse_array(std::vector<Variant> &r_out, int p_depth) {
 	const size_t base = elements.size();
 	_JSONToken token;
 	bool need_comma = false;
@@ -1042,26 +1065,31 @@ Error _JSONReader::_parse_array(Variant &r_value, int p_depth) {
 			continue;
 		}
 
-		Variant v;
-		err = _parse_value(v, token, p_depth);
+		err = _parse_value(elements, token, p_depth);
 		if (err)
 			break;
-		elements.push_back(std::move(v));
 		need_comma = true;
 	}
 	// The text ending inside the array ends it too: keep what was read.
 
-	if (!err) {
-		Array array;
-		const int count = int(elements.size() - base);
-		if (count > 0 && array.resize(count) == OK) {
-			for (int i = 0; i < count; i++)
-				array[i] = std::move(elements[base + i]);
-		}
-		r_value = Variant(array);
+	if (err) {
+		elements.erase(elements.begin() + base, elements.end());
+		return err;
 	}
+	// The elements moved into a block of the final size, which the array
+	// made in place inside the value then holds as its own.
+	Vector<Variant> block;
+	const int count = int(elements.size() - base);
+	if (count > 0 && block.resize(count) == OK) {
+		Variant *w = block.ptr();
+		for (int i = 0; i < count; i++)
+			w[i] = std::move(elements[base + i]);
+	}
+	Variant array(block);
 	elements.erase(elements.begin() + base, elements.end());
-	return err;
+	// Only now: r_out may be the elements stack just cut back.
+	r_out.push_back(std::move(array));
+	return OK;
 }
 
 Error _JSONReader::_read_members(int p_depth) {
@@ -1116,14 +1144,12 @@ Error _JSONReader::_read_members(int p_depth) {
 			if (err)
 				return err;
 
-			Variant v;
-			err = _parse_value(v, token, p_depth);
+			err = _parse_value(values, token, p_depth);
 			if (err)
 				return err;
 			// A repeated key replaces the earlier value when stored.
 			keys.push_back(std::move(key));
 			key_hashes.push_back(key_hash);
-			values.push_back(std::move(v));
 			need_comma = true;
 			at_key = true;
 		}
