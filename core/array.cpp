@@ -170,6 +170,10 @@ void Array::push_back(Variant &&p_value) {
 	_p->array.push_back(std::move(p_value));
 }
 
+void Array::set_elements(const Vector<Variant> &p_elements) {
+	_p->array = p_elements;
+}
+
 Error Array::resize(int p_new_size) {
 	return _p->array.resize(p_new_size);
 }

@@ -31,6 +31,8 @@ class ArrayPrivate;
 class Object;
 class StringName;
 class Variant;
+template <class T>
+class Vector;
 
 class Array {
 	mutable ArrayPrivate *_p; // the body; null only after a failed copy
@@ -85,6 +87,9 @@ public:
 	/// Same as push_back.
 	inline void append(const Variant &p_value) { push_back(p_value); }
 	inline void append(Variant &&p_value) { push_back(static_cast<Variant &&>(p_value)); }
+	/// The elements become those of p_elements: its block is shared
+	/// copy-on-write, no element is copied until one side writes.
+	void set_elements(const Vector<Variant> &p_elements);
 	/// Grows with NIL elements or drops elements from the end; OK or the element vector's error.
 	Error resize(int p_new_size);
 

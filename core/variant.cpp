@@ -440,8 +440,13 @@ static Array _array_from_sequence(const S &p_source) {
 	return arr;
 }
 
-Variant::Variant(const Vector<Variant> &p_array) :
-		Variant(_array_from_sequence(p_array)) {}
+// Built in place: one body, whose elements share p_array's block
+// copy-on-write, as a copy of an unshared Array shares its source's.
+Variant::Variant(const Vector<Variant> &p_array) {
+	Array *arr = new (_data._mem) Array(false);
+	type = ARRAY;
+	arr->set_elements(p_array);
+}
 Variant::Variant(const Vector<Plane> &p_array) :
 		Variant(_array_from_sequence(p_array)) {}
 Variant::Variant(const Vector<RID> &p_array) :

@@ -3,6 +3,8 @@
 /*************************************************************************/
 #include "core/io/json.h"
 
+#include "core/vector.h"
+
 #include <charconv>
 #include <cmath>
 #include <emmintrin.h>
@@ -516,13 +518,23 @@ static const char *const _json_tk_name[TK_MAX] = {
 	"EOF"
 };
 
+enum _JSONLiteral {
+	LITERAL_NONE,
+	LITERAL_TRUE,
+	LITERAL_FALSE,
+	LITERAL_NULL
+};
+
 struct _JSONToken {
 	_JSONTokenType type = TK_EOF;
-	// The string (STRING), the number (NUMBER, a REAL), the literal's value
-	// (IDENTIFIER true, false or null) or the identifier's text (any other
-	// IDENTIFIER).
+	// The string (STRING, unless cached is set) or the identifier's text
+	// (an IDENTIFIER other than true, false and null).
 	Variant value;
-	bool literal = false; // an IDENTIFIER that is true, false or null
+	// A STRING the text cache holds: its String there, to be copied before
+	// the next string is read (which may replace it).
+	const String *cached = nullptr;
+	double number = 0; // a NUMBER's value (read as REAL)
+	_JSONLiteral literal = LITERAL_NONE; // an IDENTIFIER that is true, false or null
 	// A STRING's text hash (String::hash) when hashed is set: known for the
 	// texts the cache holds, which keys mostly are.
 	bool hashed = false;
@@ -594,6 +606,7 @@ public:
 static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSONToken &r_token, int &line, String &r_err_str, _JSONTextCache &r_cache) {
 	Variant &r_value = r_token.value;
 	r_token.hashed = false;
+	r_token.cached = nullptr;
 	const int begin = idx + 1;
 	int escape_extra = 0; // source code points beyond one per escape
 	int i = begin;
@@ -677,7 +690,7 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSON
 	if (source_length <= _JSONTextCache::MAX_LENGTH && !escape_extra) {
 		slot = &r_cache.slot(p_str + begin, source_length);
 		if (_JSONTextCache::holds(*slot, p_str + begin, source_length)) {
-			r_value = Variant(slot->text);
+			r_token.cached = &slot->text;
 			r_token.hashed = true;
 			r_token.hash = slot->hash;
 			return OK;
@@ -827,6 +840,39 @@ static bool _json_read_simple_number(const CharType *p_str, int &r_len, double &
 
 /* Reader ------------------------------------------------------------------- */
 
+// The values gathered for the open containers: pushed in place at the top
+// and taken down to a mark when a container ends. Its slots are kept as NIL
+// values between uses, so a push is a store into one and the block only
+// grows (by doubling, moving the values).
+class _JSONValueStack {
+	std::vector<Variant> slots;
+	size_t count = 0;
+
+	void _grow() {
+		slots.resize(MAX(slots.size() * 2, size_t(64)));
+	}
+
+public:
+	inline size_t size() const { return count; }
+	// The first of the values from p_at up (valid until the next push).
+	inline Variant *at(size_t p_at) { return slots.data() + p_at; }
+	// A copy of p_value, or p_value itself moved in (then NIL).
+	template <class T>
+	inline void push(T &&p_value) {
+		if (unlikely(count == slots.size()))
+			_grow();
+		// The slot is a NIL: nothing to release before it is built anew.
+		new (slots.data() + count) Variant(static_cast<T &&>(p_value));
+		count++;
+	}
+	// Releases the values from p_base up; the stack ends at p_base.
+	inline void cut(size_t p_base) {
+		for (size_t i = p_base; i < count; i++)
+			slots[i].clear();
+		count = p_base;
+	}
+};
+
 // One reading of a document. The members of an object and the elements of an
 // array are gathered first and stored when it ends: an object's all at once
 // (Dictionary::write_pairs into the target, Dictionary::from_pairs for a
@@ -839,7 +885,7 @@ class _JSONReader {
 	int len;
 	int idx = 0;
 
-	std::vector<Variant> keys, values, elements;
+	_JSONValueStack keys, values, elements;
 	std::vector<uint32_t> key_hashes; // beside keys: each one's text hash
 	_JSONTextCache texts;
 
@@ -859,10 +905,11 @@ class _JSONReader {
 		idx = i + 1;
 		return true;
 	}
-	// Reads the value that begins with token; p_depth counts the enclosing arrays and objects.
-	Error _parse_value(Variant &r_value, _JSONToken &token, int p_depth);
-	// Reads the elements after "[" up to "]" (or the end of the text).
-	Error _parse_array(Variant &r_value, int p_depth);
+	// Reads the value that begins with token and appends it to r_out
+	// (nothing on an error); p_depth counts the enclosing arrays and objects.
+	Error _parse_value(_JSONValueStack &r_out, _JSONToken &token, int p_depth);
+	// Reads the elements after "[" up to "]" (or the end of the text) and appends the array to r_out.
+	Error _parse_array(_JSONValueStack &r_out, int p_depth);
 	// The members after "{" up to "}" (or the end of the text) onto the stacks.
 	Error _read_members(int p_depth);
 
@@ -946,7 +993,7 @@ Error _JSONReader::_get_token(_JSONToken &r_token) {
 			}
 			idx += n;
 			r_token.type = TK_NUMBER;
-			r_token.value = Variant(number);
+			r_token.number = number;
 			return OK;
 		}
 
@@ -955,15 +1002,14 @@ Error _JSONReader::_get_token(_JSONToken &r_token) {
 			while (_json_is_ascii_letter(str[idx + n]))
 				n++;
 			const CharType *id = &str[idx];
-			r_token.literal = true;
 			if (n == 4 && id[0] == 't' && id[1] == 'r' && id[2] == 'u' && id[3] == 'e')
-				r_token.value = Variant(true);
+				r_token.literal = LITERAL_TRUE;
 			else if (n == 5 && id[0] == 'f' && id[1] == 'a' && id[2] == 'l' && id[3] == 's' && id[4] == 'e')
-				r_token.value = Variant(false);
+				r_token.literal = LITERAL_FALSE;
 			else if (n == 4 && id[0] == 'n' && id[1] == 'u' && id[2] == 'l' && id[3] == 'l')
-				r_token.value = Variant();
+				r_token.literal = LITERAL_NULL;
 			else {
-				r_token.literal = false;
+				r_token.literal = LITERAL_NONE;
 				r_token.value = Variant(String(id, n));
 			}
 			idx += n;
@@ -976,7 +1022,7 @@ Error _JSONReader::_get_token(_JSONToken &r_token) {
 	}
 }
 
-Error _JSONReader::_parse_value(Variant &r_value, _JSONToken &token, int p_depth) {
+Error _JSONReader::_parse_value(_JSONValueStack &r_out, _JSONToken &token, int p_depth) {
 	if (token.type == TK_CURLY_BRACKET_OPEN || token.type == TK_BRACKET_OPEN) {
 		// Each level descends once on the C stack: cap it, so that hostile
 		// input cannot overflow the stack.
@@ -989,27 +1035,44 @@ Error _JSONReader::_parse_value(Variant &r_value, _JSONToken &token, int p_depth
 			// read before an error would make is dropped with it).
 			const size_t base = keys.size();
 			Error err = _read_members(p_depth + 1);
+			Variant object;
 			if (!err)
-				r_value = Variant(Dictionary::from_pairs(keys.data() + base, values.data() + base, int(keys.size() - base), key_hashes.data() + base));
-			keys.erase(keys.begin() + base, keys.end());
+				object = Variant(Dictionary::from_pairs(keys.at(base), values.at(base), int(keys.size() - base), key_hashes.data() + base));
+			keys.cut(base);
 			key_hashes.resize(base);
-			values.erase(values.begin() + base, values.end());
+			values.cut(base);
+			// Only now: r_out may be the values stack just cut back.
+			if (!err)
+				r_out.push(std::move(object));
 			return err;
 		}
-		return _parse_array(r_value, p_depth + 1);
+		return _parse_array(r_out, p_depth + 1);
 	}
 
 	switch (token.type) {
 		case TK_IDENTIFIER:
-			if (!token.literal) {
-				err_str = "Expected 'true','false' or 'null', got '" + String(token.value) + "'.";
-				return ERR_PARSE_ERROR;
+			switch (token.literal) {
+				case LITERAL_TRUE:
+					r_out.push(true);
+					return OK;
+				case LITERAL_FALSE:
+					r_out.push(false);
+					return OK;
+				case LITERAL_NULL:
+					r_out.push(Variant());
+					return OK;
+				default:
+					err_str = "Expected 'true','false' or 'null', got '" + String(token.value) + "'.";
+					return ERR_PARSE_ERROR;
 			}
-			r_value = std::move(token.value);
-			return OK;
 		case TK_NUMBER:
+			r_out.push(token.number);
+			return OK;
 		case TK_STRING:
-			r_value = std::move(token.value);
+			if (token.cached)
+				r_out.push(*token.cached);
+			else
+				r_out.push(std::move(token.value));
 			return OK;
 		default:
 			err_str = "Expected value, got " + String(_json_tk_name[token.type]) + ".";
@@ -1017,7 +1080,7 @@ Error _JSONReader::_parse_value(Variant &r_value, _JSONToken &token, int p_depth
 	}
 }
 
-Error _JSONReader::_parse_array(Variant &r_value, int p_depth) {
+Error _JSONReader::_parse_array(_JSONValueStack &r_out, int p_depth) {
 	const size_t base = elements.size();
 	_JSONToken token;
 	bool need_comma = false;
@@ -1042,26 +1105,32 @@ Error _JSONReader::_parse_array(Variant &r_value, int p_depth) {
 			continue;
 		}
 
-		Variant v;
-		err = _parse_value(v, token, p_depth);
+		err = _parse_value(elements, token, p_depth);
 		if (err)
 			break;
-		elements.push_back(std::move(v));
 		need_comma = true;
 	}
 	// The text ending inside the array ends it too: keep what was read.
 
-	if (!err) {
-		Array array;
-		const int count = int(elements.size() - base);
-		if (count > 0 && array.resize(count) == OK) {
-			for (int i = 0; i < count; i++)
-				array[i] = std::move(elements[base + i]);
-		}
-		r_value = Variant(array);
+	if (err) {
+		elements.cut(base);
+		return err;
 	}
-	elements.erase(elements.begin() + base, elements.end());
-	return err;
+	// The elements moved into a block of the final size, which the array
+	// made in place inside the value then holds as its own.
+	Vector<Variant> block;
+	const int count = int(elements.size() - base);
+	if (count > 0 && block.resize(count) == OK) {
+		Variant *w = block.ptr();
+		Variant *from = elements.at(base);
+		for (int i = 0; i < count; i++)
+			w[i] = std::move(from[i]);
+	}
+	Variant array(block);
+	elements.cut(base);
+	// Only now: r_out may be the elements stack just cut back.
+	r_out.push(std::move(array));
+	return OK;
 }
 
 Error _JSONReader::_read_members(int p_depth) {
@@ -1098,7 +1167,10 @@ Error _JSONReader::_read_members(int p_depth) {
 				err_str = "Expected key";
 				return ERR_PARSE_ERROR;
 			}
-			key = std::move(token.value);
+			if (token.cached)
+				key = Variant(*token.cached);
+			else
+				key = std::move(token.value);
 			key_hash = token.hashed ? token.hash : key.get_string_ptr()->hash();
 
 			if (!_take(':')) {
@@ -1116,14 +1188,12 @@ Error _JSONReader::_read_members(int p_depth) {
 			if (err)
 				return err;
 
-			Variant v;
-			err = _parse_value(v, token, p_depth);
+			err = _parse_value(values, token, p_depth);
 			if (err)
 				return err;
 			// A repeated key replaces the earlier value when stored.
-			keys.push_back(std::move(key));
+			keys.push(std::move(key));
 			key_hashes.push_back(key_hash);
-			values.push_back(std::move(v));
 			need_comma = true;
 			at_key = true;
 		}
@@ -1135,10 +1205,10 @@ Error _JSONReader::_read_members(int p_depth) {
 Error _JSONReader::parse_object(Dictionary &r_object, int p_depth) {
 	const size_t base = keys.size();
 	Error err = _read_members(p_depth);
-	r_object.write_pairs(keys.data() + base, values.data() + base, int(keys.size() - base), key_hashes.data() + base);
-	keys.erase(keys.begin() + base, keys.end());
+	r_object.write_pairs(keys.at(base), values.at(base), int(keys.size() - base), key_hashes.data() + base);
+	keys.cut(base);
 	key_hashes.resize(base);
-	values.erase(values.begin() + base, values.end());
+	values.cut(base);
 	return err;
 }
 

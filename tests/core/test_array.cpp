@@ -5,6 +5,7 @@
 #include "core/object.h"
 #include "core/reference.h"
 #include "core/variant.h"
+#include "core/vector.h"
 #include "counting_pool.h"
 #include "support/test_env.h"
 
@@ -279,6 +280,93 @@ TEST(Array, PushBackOfAMovedValueTakesItsCount) {
 	}
 	a.clear();
 	EXPECT_EQ(r->reference_get_count(), 2);
+}
+
+// A Variant made from an element block holds one new unshared body that
+// shares the block: it reads and changes as an array appended element by
+// element does, each edit made through the Variant itself, and neither
+// side's later writes show in the other.
+TEST(Array, MadeFromABlockBehavesAsOneAppendedElementByElement) {
+	struct Edit {
+		const char *method;
+		std::vector<Variant> args;
+	};
+	const Edit edits[] = {
+		{ "resize", { 5 } },
+		{ "resize", { 1 } },
+		{ "push_back", { 7 } },
+		{ "append", { 8 } },
+		{ "remove", { 0 } },
+		{ "erase", { 2 } },
+		{ "insert", { 1, 9 } },
+		{ "sort", {} },
+		{ "invert", {} },
+		{ "clear", {} },
+	};
+	CountingPool *pool = CountingPool::get();
+	for (const Edit &e : edits) {
+		Vector<Variant> block;
+		for (int v : { 3, 1, 2 })
+			block.push_back(v);
+		pool->reset();
+		Variant built(block);
+		EXPECT_EQ(pool->allocs, 1) << e.method; // the body; the block is shared
+		Variant appended(make({ 3, 1, 2 }));
+		ASSERT_EQ(built.get_type(), Variant::ARRAY);
+		EXPECT_FALSE(built.get_array_ptr()->is_shared());
+
+		std::vector<const Variant *> args;
+		for (const Variant &a : e.args)
+			args.push_back(&a);
+		Variant::CallError err;
+		built.call(StringName(e.method), args.data(), int(args.size()), err);
+		ASSERT_EQ(err.error, Variant::CallError::CALL_OK) << e.method;
+		appended.call(StringName(e.method), args.data(), int(args.size()), err);
+		ASSERT_EQ(err.error, Variant::CallError::CALL_OK) << e.method;
+
+		EXPECT_EQ(ints(*built.get_array_ptr()), ints(*appended.get_array_ptr())) << e.method;
+		ASSERT_EQ(block.size(), 3) << e.method; // the edit unshared the block first
+		EXPECT_EQ(int(block[0]), 3);
+		EXPECT_EQ(int(block[1]), 1);
+		EXPECT_EQ(int(block[2]), 2);
+
+		// A copy is a copy of an unshared array; a write to the block
+		// after does not show in either.
+		Array copy = built;
+		EXPECT_FALSE(copy == *built.get_array_ptr());
+		copy.push_back(5);
+		block.set(0, 40);
+		EXPECT_EQ(ints(*built.get_array_ptr()), ints(*appended.get_array_ptr())) << e.method;
+		EXPECT_EQ(copy.size(), appended.get_array_ptr()->size() + 1) << e.method;
+	}
+}
+
+// Every element of such an array is released once, by whichever of the
+// block and the array lets go last, and every block made is freed.
+TEST(Array, MadeFromABlockReleasesEachElementOnce) {
+	Ref<Reference> r = memnew(Reference);
+	CountingPool *pool = CountingPool::get();
+	for (bool block_first : { false, true }) {
+		pool->reset();
+		{
+			Vector<Variant> block;
+			block.push_back(Variant(r));
+			block.push_back(Variant(r));
+			Variant *built = memnew(Variant(block));
+			EXPECT_EQ(r->reference_get_count(), 3); // elements shared, not copied
+			if (block_first) {
+				block.clear();
+				EXPECT_EQ(r->reference_get_count(), 3);
+				memdelete(built);
+			} else {
+				memdelete(built);
+				EXPECT_EQ(r->reference_get_count(), 3);
+				block.clear();
+			}
+			EXPECT_EQ(r->reference_get_count(), 1);
+		}
+		EXPECT_EQ(pool->allocs, pool->frees) << block_first;
+	}
 }
 
 TEST(Array, FindAndReads) {

@@ -338,6 +338,8 @@ TEST(JSON, Parse) {
 		{ "string escapes", "{\"s\": \"\\\"\\/\\\\\\b\\f\\n\\r\\t\\u00e9\"}", OK, "", 0, "{(\"s\":\"\\\"/\\\\\\b\\f\\n\\r\\t\xc3\xa9\")}" },
 		{ "repeated key replaces", "{\"a\": 1, \"a\": 2}", OK, "", 0, "{(\"a\":2)}" },
 		{ "trailing commas", "{\"a\": [1, ], }", OK, "", 0, "{(\"a\":[1])}" },
+		{ "containers inside arrays", "{\"a\": [[1, [-0.5]], {\"b\": [true, {\"c\": []}]}, [], null, \"s\"], \"d\": false}", OK, "", 0, "{(\"a\":[[1, [-0.5]], {(\"b\":[true, {(\"c\":[])}])}, [], null, \"s\"]), (\"d\":false)}" },
+		{ "error deep in an array", "{\"a\": 1, \"b\": [[1, {\"c\": [2 3]}]]}", ERR_PARSE_ERROR, "Expected ','", 0, "{(\"a\":1)}" },
 		{ "cut off at the end", "{\"a\": [1, 2", OK, "", 0, "{(\"a\":[1, 2])}" },
 		{ "cut off after a member", "{\"a\": 1", OK, "", 0, "{(\"a\":1)}" },
 		{ "trailing text ignored", "{} rubbish", OK, "", 0, "{}" },
@@ -372,6 +374,29 @@ TEST(JSON, Parse) {
 		EXPECT_EQ(err_line, r.err_line);
 		EXPECT_EQ(str(Variant(d).get_construct_string()), r.contents);
 	}
+}
+
+// The arrays read are unshared, each with its own elements: a change made
+// through a copy of one shows in no other array and not in the result.
+TEST(JSON, ParsedArraysAreUnsharedAndIndependent) {
+	Dictionary d;
+	String err_str;
+	int err_line = -1;
+	ASSERT_EQ(JSON::parse("{\"a\": [[1, 2], [1, 2], []]}", d, err_str, err_line), OK);
+	Array outer = d["a"];
+	ASSERT_EQ(outer.size(), 3);
+	EXPECT_FALSE(outer.is_shared());
+	for (int i = 0; i < 3; i++)
+		EXPECT_FALSE(outer[i].get_array_ptr()->is_shared()) << i;
+	Array first = outer[0];
+	first.push_back(3);
+	first.set(0, 7);
+	Array last = outer[2];
+	last.push_back(4);
+	outer.remove(1);
+	EXPECT_EQ(str(Variant(first).get_construct_string()), "[7, 2, 3]");
+	EXPECT_EQ(str(Variant(outer).get_construct_string()), "[[1, 2], []]");
+	EXPECT_EQ(str(Variant(d).get_construct_string()), "{(\"a\":[[1, 2], [1, 2], []])}");
 }
 
 // Strings are scanned several code points at a time: a quote, an escape, a
