@@ -577,25 +577,48 @@ public:
 		mask = n - 1;
 	}
 
-	// The slot for the source text (p_length at most MAX_LENGTH).
-	inline Slot &slot(const CharType *p_source, int p_length) {
+	// The text hash of p_length code points (String::hash over that
+	// length), four at a time: h * 33^4 plus the four terms, which is the
+	// same sum modulo 2^32 with a quarter of the serial steps.
+	static inline uint32_t hash(const CharType *p_source, int p_length) {
 		uint32_t h = 5381;
-		for (int i = 0; i < p_length; i++)
+		int i = 0;
+		for (; i + 4 <= p_length; i += 4) {
+			h = h * 1185921u + uint32_t(p_source[i]) * 35937u + uint32_t(p_source[i + 1]) * 1089u +
+					uint32_t(p_source[i + 2]) * 33u + uint32_t(p_source[i + 3]);
+		}
+		for (; i < p_length; i++)
 			h = h * 33 + uint32_t(p_source[i]);
-		return slots[(h ^ (h >> 15)) & mask];
+		return h;
 	}
-	// Whether the slot holds this text: it is compared with the String the
-	// slot keeps, which repeats are sharing and the caches therefore hold,
-	// not with its first source far back in the document.
-	static inline bool holds(const Slot &p_slot, const CharType *p_source, int p_length) {
-		if (p_slot.length != p_length || !p_slot.source)
+	// The slot for a text of that hash.
+	inline Slot &slot(uint32_t p_hash) {
+		return slots[(p_hash ^ (p_hash >> 15)) & mask];
+	}
+	// Whether the slot holds this text (of hash p_hash): it is compared with
+	// the String the slot keeps, which repeats are sharing and the caches
+	// therefore hold, not with its first source far back in the document.
+	// Four code points at a time, the last four overlapping the ones before
+	// when the length is not a multiple of four, so nothing outside either
+	// text is read.
+	static inline bool holds(const Slot &p_slot, const CharType *p_source, int p_length, uint32_t p_hash) {
+		if (p_slot.hash != p_hash || p_slot.length != p_length || !p_slot.source)
 			return false;
 		const CharType *text = p_slot.text.ptr();
-		for (int i = 0; i < p_length; i++) {
-			if (text[i] != p_source[i])
-				return false;
+		if (p_length < 4) {
+			for (int i = 0; i < p_length; i++) {
+				if (text[i] != p_source[i])
+					return false;
+			}
+			return true;
 		}
-		return true;
+		__m128i differ = _mm_setzero_si128();
+		for (int i = 0; i + 4 < p_length; i += 4) {
+			differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128((const __m128i *)(text + i)), _mm_loadu_si128((const __m128i *)(p_source + i))));
+		}
+		const int last = p_length - 4;
+		differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128((const __m128i *)(text + last)), _mm_loadu_si128((const __m128i *)(p_source + last))));
+		return _mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xFFFF;
 	}
 };
 
@@ -687,9 +710,11 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSON
 	const int count = source_length - escape_extra;
 
 	_JSONTextCache::Slot *slot = nullptr;
+	uint32_t hash = 0;
 	if (source_length <= _JSONTextCache::MAX_LENGTH && !escape_extra) {
-		slot = &r_cache.slot(p_str + begin, source_length);
-		if (_JSONTextCache::holds(*slot, p_str + begin, source_length)) {
+		hash = _JSONTextCache::hash(p_str + begin, source_length);
+		slot = &r_cache.slot(hash);
+		if (_JSONTextCache::holds(*slot, p_str + begin, source_length, hash)) {
 			r_token.cached = &slot->text;
 			r_token.hashed = true;
 			r_token.hash = slot->hash;
@@ -755,7 +780,7 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSON
 		slot->text = str;
 		// A text without escapes holds no NUL (a raw one ends the
 		// document), so the hash over its length is the String's.
-		slot->hash = String::hash(p_str + begin, source_length);
+		slot->hash = hash;
 		r_token.hashed = true;
 		r_token.hash = slot->hash;
 	}
@@ -782,25 +807,28 @@ static bool _json_read_simple_number(const CharType *p_str, int &r_len, double &
 	const bool negative = p_str[0] == '-';
 	if (negative)
 		i++;
+	// The integer digits, then those after a point: each run in a loop of
+	// its own, with one unsigned compare per digit.
 	uint64_t mantissa = 0;
-	int digits = 0;
-	int decimals = 0;
-	bool point = false;
-	for (;; i++) {
-		const CharType c = p_str[i];
-		if (c >= '0' && c <= '9') {
-			if (++digits > 19)
-				return false;
-			mantissa = mantissa * 10 + uint64_t(c - '0');
-			if (point)
-				decimals++;
-		} else if (c == '.' && !point) {
-			point = true;
-		} else {
-			break;
-		}
+	const int first = i;
+	uint32_t d;
+	while ((d = uint32_t(p_str[i]) - '0') < 10) {
+		mantissa = mantissa * 10 + d;
+		i++;
 	}
-	if (digits == 0)
+	int digits = i - first;
+	int decimals = 0;
+	if (p_str[i] == '.') {
+		const int point = ++i;
+		while ((d = uint32_t(p_str[i]) - '0') < 10) {
+			mantissa = mantissa * 10 + d;
+			i++;
+		}
+		decimals = i - point;
+		digits += decimals;
+	}
+	// Past 19 digits the mantissa may have wrapped: the full reader's case.
+	if (digits == 0 || digits > 19)
 		return false;
 
 	int exponent = 0;

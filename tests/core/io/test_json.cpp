@@ -729,6 +729,11 @@ TEST(JSON, NumbersMatchTheEngineNumberText) {
 		"-",
 		"-x",
 		"1.",
+		"-.5",
+		"1.e2",
+		"-0.000",
+		"12345678901234567.89",
+		"1234567890.1234567890",
 	};
 	uint64_t state = 88172645463325252ull;
 	auto next = [&state]() {
@@ -907,6 +912,44 @@ struct JsonOrderDoc {
 // nesting level, for targets that are empty, already filled, shared, or held
 // elsewhere too. Printing both compares all of it (the printer follows key
 // order).
+// Short texts are shared between their repeats by their source text and its
+// hash. Two texts of one length whose code points differ by +1 at one place
+// and by -33 at the next have the same hash, so only the compare of the
+// code points tells them apart; they are read, as keys and as values, at
+// every length up to past the longest shared text and at every place, each
+// twice (the second read is the shared one), and looked up by Strings made
+// apart from the reading, which finds them only under their own hash.
+TEST(JSON, RepeatedTextsWithTheSameHashStayApart) {
+	for (int length = 2; length <= 35; length++) {
+		for (int at = 0; at + 1 < length; at++) {
+			SCOPED_TRACE(testing::Message() << "length " << length << ", differing at " << at);
+			std::string one(length, 'm');
+			std::string other = one;
+			other[at] = 'n';
+			other[at + 1] = 'm' - 33;
+			ASSERT_EQ(String(other.c_str()).hash(), String(one.c_str()).hash());
+			const std::string a = "\"" + one + "\"", b = "\"" + other + "\"";
+			const std::string doc = "{\"o\": [{" + a + ": 1}, {" + b + ": 2}, {" + a + ": 3}, {" + b + ": 4}], \"v\": [" +
+					a + ", " + b + ", " + a + ", " + b + "]}";
+			Dictionary d;
+			String err_str;
+			int err_line = -1;
+			ASSERT_EQ(JSON::parse(String::utf8(doc.c_str()), d, err_str, err_line), OK) << str(err_str);
+			const Array objects = d["o"], values = d["v"];
+			ASSERT_EQ(objects.size(), 4);
+			ASSERT_EQ(values.size(), 4);
+			for (int i = 0; i < 4; i++) {
+				const String key = String((i & 1 ? other : one).c_str());
+				const Dictionary o = objects[i];
+				EXPECT_EQ(o.size(), 1);
+				EXPECT_TRUE(o.has(key)) << i;
+				EXPECT_EQ(int(o.get_valid(key)), i + 1);
+				EXPECT_EQ(String(values[i]), key) << i;
+			}
+		}
+	}
+}
+
 TEST(JSON, ParsedKeyOrderIsThatOfTheWritesOneByOne) {
 	const int member_counts[] = { 0, 1, 2, 7, 8, 9, 64, 65, 130, 600 };
 	unsigned seed = 1;
