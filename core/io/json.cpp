@@ -638,29 +638,33 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSON
 	const __m128i backslash = _mm_set1_epi32('\\');
 	while (true) {
 		// Plain code points (as below) four at a time, never past the text.
+		CharType c;
 		while (i + 4 <= p_len) {
 			const __m128i v = _mm_loadu_si128((const __m128i *)(p_str + i));
 			const __m128i stop = _mm_or_si128(_mm_cmpgt_epi32(below_plain, v) /* c < 32 */,
 					_mm_or_si128(_mm_cmpeq_epi32(v, quote), _mm_cmpeq_epi32(v, backslash)));
 			const int lanes = _mm_movemask_ps(_mm_castsi128_ps(stop));
 			if (lanes) {
+				// A special code point: handled at once.
 				i += __builtin_ctz(lanes);
-				break;
+				c = p_str[i];
+				goto special;
 			}
 			i += 4;
 		}
-		const CharType c = p_str[i];
-		// Most code points are plain: above the backslash, or printable
-		// ASCII other than the quote and the backslash.
+		c = p_str[i];
+		// The last few code points one at a time. Most are plain: above the
+		// backslash, or printable ASCII other than the quote and the backslash.
 		if (likely(c > '\\' || (c >= 32 && c != '"' && c != '\\'))) {
 			i++;
 			continue;
 		}
-		if (c == 0) {
+	special:
+		if (c == '"') {
+			break;
+		} else if (c == 0) {
 			r_err_str = "Unterminated String";
 			return ERR_PARSE_ERROR;
-		} else if (c == '"') {
-			break;
 		} else if (c == '\\') {
 			i++;
 			switch (p_str[i]) {
