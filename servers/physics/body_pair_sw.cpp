@@ -605,46 +605,65 @@ inline void bp4_apply(__m128 &r_linear, __m128 &r_angular, const BodyPairSW::Row
 
 } // namespace
 
-// Whether any of the three impulses applied.
-static inline bool body_pair_solve_row(BodyPairSW::Rows::Row &c, BodyPairSW::Rows::Body &A, BodyPairSW::Rows::Body &B) {
-	bool applied = false;
-	__m128 n = bp4_load(c.normal);
-	__m128 rA = bp4_load(c.rA);
-	__m128 rB = bp4_load(c.rB);
+// The passes of N rows that share no body, each row's operations those of
+// the one-row code in its order, taken a step of each row at a time: a
+// row's pass is one long chain of dependent operations, and the steps of
+// two independent chains side by side run in the time of one. Each row's
+// active flag is set to whether any of its three impulses applied.
+template <int N>
+static inline void body_pair_solve_rows(BodyPairSW::Rows::Row *const *p_rows, BodyPairSW::Rows::Body *const *p_A, BodyPairSW::Rows::Body *const *p_B) {
+	bool applied[N];
+	__m128 n[N], rA[N], rB[N];
+#pragma GCC unroll 4
+	for (int k = 0; k < N; k++) {
+		applied[k] = false;
+		n[k] = bp4_load(p_rows[k]->normal);
+		rA[k] = bp4_load(p_rows[k]->rA);
+		rB[k] = bp4_load(p_rows[k]->rB);
+	}
 
 	// Bias: the biased velocities only.
-	{
+#pragma GCC unroll 4
+	for (int k = 0; k < N; k++) {
+		BodyPairSW::Rows::Row &c = *p_rows[k];
+		BodyPairSW::Rows::Body &A = *p_A[k];
+		BodyPairSW::Rows::Body &B = *p_B[k];
 		__m128 bl_A = bp4_load(A.biased_linear_velocity);
 		__m128 ba_A = bp4_load(A.biased_angular_velocity);
 		__m128 bl_B = bp4_load(B.biased_linear_velocity);
 		__m128 ba_B = bp4_load(B.biased_angular_velocity);
-		__m128 dbv = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(bl_B, bp4_cross(ba_B, rB)), bl_A), bp4_cross(ba_A, rA));
-		real_t vbn = bp4_dot(dbv, n);
+		__m128 dbv = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(bl_B, bp4_cross(ba_B, rB[k])), bl_A), bp4_cross(ba_A, rA[k]));
+		real_t vbn = bp4_dot(dbv, n[k]);
 		if (Math::abs(c.bias - vbn) > BODY_PAIR_MIN_VELOCITY_F) {
 			real_t jbn = (c.bias - vbn) * c.mass_normal;
 			real_t jbnOld = c.acc_bias_impulse;
 			c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
-			__m128 jb = _mm_mul_ps(n, bp4_splat(c.acc_bias_impulse - jbnOld));
-			bp4_apply(bl_A, ba_A, A, rA, bp4_neg(jb));
-			bp4_apply(bl_B, ba_B, B, rB, jb);
+			__m128 jb = _mm_mul_ps(n[k], bp4_splat(c.acc_bias_impulse - jbnOld));
+			bp4_apply(bl_A, ba_A, A, rA[k], bp4_neg(jb));
+			bp4_apply(bl_B, ba_B, B, rB[k], jb);
 			bp4_store(A.biased_linear_velocity, bl_A);
 			bp4_store(A.biased_angular_velocity, ba_A);
 			bp4_store(B.biased_linear_velocity, bl_B);
 			bp4_store(B.biased_angular_velocity, ba_B);
-			applied = true;
+			applied[k] = true;
 		}
 	}
 
 	// Normal.
-	__m128 l_A = bp4_load(A.linear_velocity);
-	__m128 a_A = bp4_load(A.angular_velocity);
-	__m128 l_B = bp4_load(B.linear_velocity);
-	__m128 a_B = bp4_load(B.angular_velocity);
-	{
-		__m128 crA = bp4_cross(a_A, rA);
-		__m128 crB = bp4_cross(a_B, rB);
-		__m128 dv = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(l_B, crB), l_A), crA);
-		__m128 vn4 = bp4_dot4(dv, n);
+	__m128 l_A[N], a_A[N], l_B[N], a_B[N];
+#pragma GCC unroll 4
+	for (int k = 0; k < N; k++) {
+		BodyPairSW::Rows::Row &c = *p_rows[k];
+		BodyPairSW::Rows::Body &A = *p_A[k];
+		BodyPairSW::Rows::Body &B = *p_B[k];
+		l_A[k] = bp4_load(A.linear_velocity);
+		a_A[k] = bp4_load(A.angular_velocity);
+		l_B[k] = bp4_load(B.linear_velocity);
+		a_B[k] = bp4_load(B.angular_velocity);
+		__m128 crA = bp4_cross(a_A[k], rA[k]);
+		__m128 crB = bp4_cross(a_B[k], rB[k]);
+		__m128 dv = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(l_B[k], crB), l_A[k]), crA);
+		__m128 vn4 = bp4_dot4(dv, n[k]);
 		real_t vn = _mm_cvtss_f32(vn4);
 		// Whether the normal impulse applies is found late on the chain and
 		// follows no pattern a predictor keeps to: the new velocities are
@@ -656,55 +675,117 @@ static inline bool body_pair_solve_row(BodyPairSW::Rows::Row &c, BodyPairSW::Row
 		__m128 jn = _mm_mul_ps(bp4_neg(_mm_add_ps(bp4_splat(c.bounce), vn4)), bp4_splat(c.mass_normal));
 		__m128 jnOld = bp4_splat(c.acc_normal_impulse);
 		__m128 jnNew = _mm_max_ps(_mm_add_ps(jnOld, jn), _mm_setzero_ps());
-		__m128 j = _mm_mul_ps(n, _mm_sub_ps(jnNew, jnOld));
-		__m128 nl_A = l_A, na_A = a_A, nl_B = l_B, na_B = a_B;
-		bp4_apply(nl_A, na_A, A, rA, bp4_neg(j));
-		bp4_apply(nl_B, na_B, B, rB, j);
-		l_A = _mm_or_ps(_mm_and_ps(take, nl_A), _mm_andnot_ps(take, l_A));
-		a_A = _mm_or_ps(_mm_and_ps(take, na_A), _mm_andnot_ps(take, a_A));
-		l_B = _mm_or_ps(_mm_and_ps(take, nl_B), _mm_andnot_ps(take, l_B));
-		a_B = _mm_or_ps(_mm_and_ps(take, na_B), _mm_andnot_ps(take, a_B));
+		__m128 j = _mm_mul_ps(n[k], _mm_sub_ps(jnNew, jnOld));
+		__m128 nl_A = l_A[k], na_A = a_A[k], nl_B = l_B[k], na_B = a_B[k];
+		bp4_apply(nl_A, na_A, A, rA[k], bp4_neg(j));
+		bp4_apply(nl_B, na_B, B, rB[k], j);
+		l_A[k] = _mm_or_ps(_mm_and_ps(take, nl_A), _mm_andnot_ps(take, l_A[k]));
+		a_A[k] = _mm_or_ps(_mm_and_ps(take, na_A), _mm_andnot_ps(take, a_A[k]));
+		l_B[k] = _mm_or_ps(_mm_and_ps(take, nl_B), _mm_andnot_ps(take, l_B[k]));
+		a_B[k] = _mm_or_ps(_mm_and_ps(take, na_B), _mm_andnot_ps(take, a_B[k]));
 		if (Math::abs(vn) > BODY_PAIR_MIN_VELOCITY_F) {
 			c.acc_normal_impulse = _mm_cvtss_f32(jnNew);
-			applied = true;
+			applied[k] = true;
 		}
 	}
 
 	// Friction, within the cone of the accumulated normal impulse.
-	__m128 lvA = _mm_add_ps(l_A, bp4_cross(a_A, rA));
-	__m128 lvB = _mm_add_ps(l_B, bp4_cross(a_B, rB));
-	__m128 dtv = _mm_sub_ps(lvB, lvA);
-	__m128 tv = _mm_sub_ps(dtv, _mm_mul_ps(n, bp4_dot4(dtv, n)));
-	__m128 tvl4 = _mm_sqrt_ps(bp4_dot4(tv, tv));
-	real_t tvl = _mm_cvtss_f32(tvl4);
-	if (tvl > BODY_PAIR_MIN_VELOCITY_F) {
-		tv = _mm_div_ps(tv, tvl4);
-		__m128 temp1 = bp4_xform(A.inv_inertia_columns, bp4_cross(rA, tv));
-		__m128 temp2 = bp4_xform(B.inv_inertia_columns, bp4_cross(rB, tv));
-		__m128 den = _mm_add_ps(bp4_splat(A.inv_mass + B.inv_mass), bp4_dot4(tv, _mm_add_ps(bp4_cross(temp1, rA), bp4_cross(temp2, rB))));
-		__m128 t = _mm_div_ps(bp4_neg(tvl4), den);
-		__m128 jtOld = bp4_load(c.acc_tangent_impulse);
-		__m128 acc = _mm_add_ps(jtOld, _mm_mul_ps(tv, t));
-
-		__m128 fi_len4 = _mm_sqrt_ps(bp4_dot4(acc, acc));
+	__m128 tv[N], tvl4[N];
+	bool sliding[N];
+#pragma GCC unroll 4
+	for (int k = 0; k < N; k++) {
+		__m128 lvA = _mm_add_ps(l_A[k], bp4_cross(a_A[k], rA[k]));
+		__m128 lvB = _mm_add_ps(l_B[k], bp4_cross(a_B[k], rB[k]));
+		__m128 dtv = _mm_sub_ps(lvB, lvA);
+		tv[k] = _mm_sub_ps(dtv, _mm_mul_ps(n[k], bp4_dot4(dtv, n[k])));
+		tvl4[k] = _mm_sqrt_ps(bp4_dot4(tv[k], tv[k]));
+		sliding[k] = _mm_cvtss_f32(tvl4[k]) > BODY_PAIR_MIN_VELOCITY_F;
+	}
+	__m128 acc[N], jtOld[N];
+#pragma GCC unroll 4
+	for (int k = 0; k < N; k++) {
+		acc[k] = jtOld[k] = _mm_setzero_ps(); // what a row that does not slide leaves alone
+		if (!sliding[k])
+			continue;
+		BodyPairSW::Rows::Row &c = *p_rows[k];
+		BodyPairSW::Rows::Body &A = *p_A[k];
+		BodyPairSW::Rows::Body &B = *p_B[k];
+		tv[k] = _mm_div_ps(tv[k], tvl4[k]);
+		__m128 temp1 = bp4_xform(A.inv_inertia_columns, bp4_cross(rA[k], tv[k]));
+		__m128 temp2 = bp4_xform(B.inv_inertia_columns, bp4_cross(rB[k], tv[k]));
+		__m128 den = _mm_add_ps(bp4_splat(A.inv_mass + B.inv_mass), bp4_dot4(tv[k], _mm_add_ps(bp4_cross(temp1, rA[k]), bp4_cross(temp2, rB[k]))));
+		__m128 t = _mm_div_ps(bp4_neg(tvl4[k]), den);
+		jtOld[k] = bp4_load(c.acc_tangent_impulse);
+		acc[k] = _mm_add_ps(jtOld[k], _mm_mul_ps(tv[k], t));
+	}
+#pragma GCC unroll 4
+	for (int k = 0; k < N; k++) {
+		if (!sliding[k])
+			continue;
+		BodyPairSW::Rows::Row &c = *p_rows[k];
+		__m128 fi_len4 = _mm_sqrt_ps(bp4_dot4(acc[k], acc[k]));
 		real_t fi_len = _mm_cvtss_f32(fi_len4);
 		real_t jtMax = c.acc_normal_impulse * c.friction;
 		if (fi_len > BODY_PAIR_MIN_IMPULSE_F && fi_len > jtMax)
-			acc = _mm_mul_ps(acc, _mm_div_ps(bp4_splat(jtMax), fi_len4));
-		bp4_store(c.acc_tangent_impulse, acc);
-
-		__m128 jt = _mm_sub_ps(acc, jtOld);
-		bp4_apply(l_A, a_A, A, rA, bp4_neg(jt));
-		bp4_apply(l_B, a_B, B, rB, jt);
-		applied = true;
+			acc[k] = _mm_mul_ps(acc[k], _mm_div_ps(bp4_splat(jtMax), fi_len4));
+		bp4_store(c.acc_tangent_impulse, acc[k]);
 	}
-	bp4_store(A.linear_velocity, l_A);
-	bp4_store(A.angular_velocity, a_A);
-	bp4_store(B.linear_velocity, l_B);
-	bp4_store(B.angular_velocity, a_B);
-	return applied;
+#pragma GCC unroll 4
+	for (int k = 0; k < N; k++) {
+		if (sliding[k]) {
+			__m128 jt = _mm_sub_ps(acc[k], jtOld[k]);
+			bp4_apply(l_A[k], a_A[k], *p_A[k], rA[k], bp4_neg(jt));
+			bp4_apply(l_B[k], a_B[k], *p_B[k], rB[k], jt);
+			applied[k] = true;
+		}
+		bp4_store(p_A[k]->linear_velocity, l_A[k]);
+		bp4_store(p_A[k]->angular_velocity, a_A[k]);
+		bp4_store(p_B[k]->linear_velocity, l_B[k]);
+		bp4_store(p_B[k]->angular_velocity, a_B[k]);
+		p_rows[k]->active = applied[k];
+	}
+}
+
+// A row's pass, when it is still active.
+static inline void body_pair_pass_row(BodyPairSW::Rows::Row *p_row, BodyPairSW::Rows::Body *p_bodies) {
+	if (!p_row->active)
+		return;
+	BodyPairSW::Rows::Row *rows[1] = { p_row };
+	BodyPairSW::Rows::Body *A[1] = { p_bodies + p_row->a };
+	BodyPairSW::Rows::Body *B[1] = { p_bodies + p_row->b };
+	body_pair_solve_rows<1>(rows, A, B);
+}
+
+// The passes of two rows that share no body, side by side when both are
+// active.
+static inline void body_pair_pass_two_rows(BodyPairSW::Rows::Row *p_first, BodyPairSW::Rows::Row *p_second, BodyPairSW::Rows::Body *p_bodies) {
+	if (!p_first->active || !p_second->active) {
+		body_pair_pass_row(p_first, p_bodies);
+		body_pair_pass_row(p_second, p_bodies);
+		return;
+	}
+	BodyPairSW::Rows::Row *rows[2] = { p_first, p_second };
+	BodyPairSW::Rows::Body *A[2] = { p_bodies + p_first->a, p_bodies + p_second->a };
+	BodyPairSW::Rows::Body *B[2] = { p_bodies + p_first->b, p_bodies + p_second->b };
+	body_pair_solve_rows<2>(rows, A, B);
 }
 #endif
+
+size_t BodyPairSW::Rows::_lag(const Row *p_rows, size_t p_count, size_t p_bodies_start, size_t p_body_count) {
+	// The widest span of rows over which a body is shared, plus one.
+	first_rows.assign(p_body_count, UINT32_MAX);
+	size_t span = 0;
+	for (size_t i = 0; i < p_count; i++) {
+		for (uint32_t body : { p_rows[i].a, p_rows[i].b }) {
+			uint32_t &seen = first_rows[body - p_bodies_start];
+			if (seen == UINT32_MAX)
+				seen = uint32_t(i);
+			else
+				span = MAX(span, i - seen);
+		}
+	}
+	return span + 1;
+}
 
 BODY_PAIR_FLATTEN void BodyPairSW::Rows::solve_island(size_t p_island, int p_iterations) {
 	const Island &end = islands[p_island];
@@ -730,13 +811,34 @@ BODY_PAIR_FLATTEN void BodyPairSW::Rows::solve_island(size_t p_island, int p_ite
 	Body *row_bodies = bodies.data();
 	Row *first = rows.data() + rows_start;
 	Row *last = rows.data() + end.rows_end;
-	for (int pass = 0; pass < p_iterations; pass++) {
+	int pass = 0;
+#if defined(__SSE2__)
+	// Two passes at once, the second a lag of rows behind the first, when
+	// no two rows that far apart or farther share a body (a stack of bodies
+	// each on the one below, whose pairs the walk meets in turn): every
+	// body and row then sees its passes' operations in the order of passes
+	// one after the other, so the bits are the same, and the two rows side
+	// by side share nothing.
+	size_t count = size_t(last - first);
+	size_t lag = _lag(first, count, bodies_start, end.bodies_end - bodies_start);
+	if (lag < count) {
+		for (; pass + 1 < p_iterations; pass += 2) {
+			for (size_t i = 0; i < lag; i++)
+				body_pair_pass_row(first + i, row_bodies);
+			for (size_t i = lag; i < count; i++)
+				body_pair_pass_two_rows(first + i, first + i - lag, row_bodies);
+			for (size_t i = count - lag; i < count; i++)
+				body_pair_pass_row(first + i, row_bodies);
+		}
+	}
+#endif
+	for (; pass < p_iterations; pass++) {
 		for (Row *r = first; r < last; r++) {
+#if defined(__SSE2__)
+			body_pair_pass_row(r, row_bodies);
+#else
 			if (!r->active)
 				continue;
-#if defined(__SSE2__)
-			r->active = body_pair_solve_row(*r, row_bodies[r->a], row_bodies[r->b]);
-#else
 			r->active = false; // each part that applies an impulse sets it again
 			body_pair_solve_point(*r, row_bodies + r->a, row_bodies + r->b, r->friction);
 #endif

@@ -160,8 +160,13 @@ public:
 		};
 		std::vector<Island> islands;
 		uint64_t stamp = 0;
+		std::vector<uint32_t> first_rows; // room for _lag
 
 		uint32_t _slot(BodySW *p_body);
+		/// The least number of rows such that no two rows of p_rows that
+		/// many or more apart share a body (p_count when every pair of
+		/// rows could); the rows' bodies are p_bodies_start on.
+		size_t _lag(const Row *p_rows, size_t p_count, size_t p_bodies_start, size_t p_body_count);
 
 	public:
 		/// Forgets every island (at the start of a step).
