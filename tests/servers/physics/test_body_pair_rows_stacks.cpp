@@ -1,0 +1,101 @@
+/*************************************************************************/
+/*  test_body_pair_rows_stacks.cpp                                       */
+/*************************************************************************/
+// Straight stacks of boxes, whose rows share each body only with the rows
+// of the pairs just above and below it, solved on rows (which then take two
+// passes at once, the second some rows behind the first) and through each
+// pair's own solve, at odd and even pass counts: the same bits.
+
+#include "physics_server_sw_fixture.h"
+#include "servers/physics/area_sw.h"
+#include "servers/physics/shape_sw.h"
+#include "servers/physics/step_sw.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct RowsStackCase {
+	int boxes;
+	int passes; // solver iterations a step
+	float lean; // each box's turn about the vertical, radians per box
+};
+
+// The bits of every box's transform and four velocities after stepping a
+// stack of p_case on a static ground, 1/60 s at a time.
+std::vector<uint32_t> rows_stack_bits(const RowsStackCase &p_case, bool p_rows) {
+	SpaceSW *space = memnew(SpaceSW);
+	AreaSW area;
+	area.set_space(space);
+	space->set_default_area(&area);
+	BoxShapeSW ground_shape, box_shape;
+	ground_shape.set_data(Vector3(10, 1, 10));
+	box_shape.set_data(Vector3(0.5f, 0.5f, 0.5f));
+
+	std::vector<BodySW *> bodies;
+	for (int i = -1; i < p_case.boxes; i++) {
+		BodySW *b = memnew(BodySW);
+		b->add_shape(i < 0 ? &ground_shape : &box_shape, Transform());
+		b->set_mode(i < 0 ? PhysicsServer::BODY_MODE_STATIC : PhysicsServer::BODY_MODE_RIGID);
+		Matrix3 turn(Vector3(0, 1, 0), p_case.lean * i);
+		b->set_state(PhysicsServer::BODY_STATE_TRANSFORM, Transform(turn, Vector3(0.02f * (i % 3), i < 0 ? -1 : 0.5f + 1.001f * i, 0)));
+		b->set_space(space);
+		if (i >= 0)
+			b->set_state(PhysicsServer::BODY_STATE_ANGULAR_VELOCITY, Vector3(0.1f * (i % 2), 0.2f, 0));
+		bodies.push_back(b);
+	}
+
+	StepSW stepper;
+	stepper.set_use_rows(p_rows);
+	for (int i = 0; i < 80; i++)
+		stepper.step(space, 1.0f / 60.0f, p_case.passes);
+
+	std::vector<uint32_t> bits;
+	for (size_t i = 1; i < bodies.size(); i++) {
+		const BodySW *b = bodies[i];
+		const Transform t = b->get_transform();
+		const Vector3 v[] = { t.basis[0], t.basis[1], t.basis[2], t.origin, b->get_linear_velocity(), b->get_angular_velocity(), b->get_biased_linear_velocity(), b->get_biased_angular_velocity() };
+		for (const Vector3 &e : v) {
+			for (int k = 0; k < 3; k++) {
+				uint32_t u;
+				memcpy(&u, &e[k], sizeof(u));
+				bits.push_back(u);
+			}
+		}
+	}
+	for (BodySW *b : bodies) {
+		b->set_space(nullptr);
+		b->remove_shape(0);
+		memdelete(b);
+	}
+	area.set_space(nullptr);
+	memdelete(space);
+	return bits;
+}
+
+} // namespace
+
+TEST_F(PhysicsServerSWTest, StacksSolvedOnRowsEndInTheSameBitsAtAnyPassCount) {
+	const RowsStackCase cases[] = {
+		{ 2, 8, 0.1f },
+		{ 6, 1, 0.05f },
+		{ 6, 3, 0.05f },
+		{ 6, 8, 0.3f },
+		{ 9, 7, 0 },
+	};
+	for (const RowsStackCase &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.boxes << " boxes, " << c.passes << " passes");
+		std::vector<uint32_t> with = rows_stack_bits(c, true);
+		std::vector<uint32_t> without = rows_stack_bits(c, false);
+		ASSERT_EQ(with.size(), size_t(c.boxes) * 24);
+		ASSERT_EQ(with.size(), without.size());
+		for (size_t i = 0; i < with.size(); i++) {
+			if (with[i] != without[i]) {
+				ADD_FAILURE() << "box " << i / 24 << " value " << i % 24 << ": " << with[i] << " against " << without[i];
+				break;
+			}
+		}
+	}
+}
