@@ -140,6 +140,34 @@
 // medians 5.04 before, 4.95 after and 3.87, 3.81. The tower's solve is now
 // 66 % of its step; the box pair's axis tests 7 %, the pairs' setup 5 %,
 // the face clipping 4 % and the contact callback 3 %.
+// Then (median of 5 runs taken in turn, old then new, pinned to one core at
+// load 4-7, each ratio to Bullet of the same run): before, the above;
+// after, an island whose rows share each body only within a short run of
+// rows (the tower's 80 rows: within 8) taking two passes at once, the
+// second that run behind the first, the two rows of each step side by
+// side, a stage of each at a time:
+//   scene    before ms (ratio)   after ms (ratio)
+//   Pile     29.3 (0.81)         28.9 (0.75)
+//   Tower    0.111 (2.21)        0.098 (1.94)
+//   Pyramid  0.267 (0.35)        0.269 (0.35)
+//   Spheres  5.63 (0.91)         5.71 (0.90)
+//   Pen      4.02 (0.52)         4.12 (0.52)
+// Every body's transform and velocities at the end stayed the same bits.
+// Only the tower takes the change: the other scenes' islands share the
+// ground (or a wall) between rows far apart. Every operation on a point's
+// chain waits on the velocities, which the point before changed: none
+// works on the set-up's data alone, so nothing of it can be made ahead.
+// The tower's row pass went from about 116 to 95 ns, not to half: a
+// row's pass is some 410 instructions, two side by side 760, and the
+// processor holds some 256 ahead of the oldest one waiting, so the
+// second row's steps come in late (a model of the two rows' code gives
+// 397 cycles against 316 for one row). Four passes at once measured 2 %
+// faster, three slower; the friction's steps taken one for each row in
+// turn, the clamp without a branch, the normals' turned lanes taken off
+// the chain and the row data reread instead of held measured the same
+// or slower. The
+// solve is now 59 % of the tower's step; the box pair's axis tests 9 %,
+// the pairs' setup 7 %, the face clipping 4 % and the contact callback 4 %.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
