@@ -40,8 +40,24 @@
 //   circle-octagon        269 (7.24)    234 (6.28)    36.6-41.0
 //   capsule-capsule       236 (2.10)    234 (2.08)    108-141
 //   SatDirect circle-oct  233 (6.28)    201 (5.37)
-// The direct circle-octagon test runs about 1,230 instructions (1,420
-// before) at about three a cycle: it is bound by the count of operations,
+// Later still (same way): both placements checked finite in four lanes
+// of integer compares instead of sixteen scalar tests, a shape's refusal
+// (line, concave, ray, custom) asked of it only when its type has no row,
+// the polygon pair's axes all made usable before any is projected and a
+// polygon's points read four at a time (instructions per test from
+// callgrind over the 1,024 placements):
+//   pair                  before             after              Box2D
+//   octagon-octagon       259 (1.29) 1,721   234 (1.16) 1,551   187-205
+//   box-box               173 (1.26)   895   161 (1.16)   814   122-141
+//   circle-octagon        222 (6.01) 1,426   215 (5.69) 1,344   32.1-38.0
+//   capsule-capsule       233 (2.07) 1,064   229 (2.02)   983   99.0-116
+//   SatDirect circle-oct  205 (5.47) 1,234   191 (5.07) 1,179
+// Tried and dropped (slower, same bits): the capsule and polygon pairs'
+// groups of four axes all made before the first gap is looked at (most
+// separated pairs stop at the first group); the rectangle's corners read
+// four at a time; the rectangle's and capsule's supports inlined.
+// The direct circle-octagon test runs about 1,180 instructions at about
+// three a cycle: it is bound by the count of operations,
 // not by the latency of its roots and divisions. What stays is the
 // arithmetic the bits need: sixteen axes normalised, the circle's scale
 // along each (a root), eight projections per axis.
