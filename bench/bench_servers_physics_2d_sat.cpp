@@ -52,10 +52,12 @@
 //   circle-octagon        222 (6.01) 1,426   215 (5.69) 1,344   32.1-38.0
 //   capsule-capsule       233 (2.07) 1,064   229 (2.02)   983   99.0-116
 //   SatDirect circle-oct  205 (5.47) 1,234   191 (5.07) 1,179
-// Tried and dropped (slower, same bits): the capsule and polygon pairs'
-// groups of four axes all made before the first gap is looked at (most
-// separated pairs stop at the first group); the rectangle's corners read
-// four at a time; the rectangle's and capsule's supports inlined.
+// Tried and dropped (same bits): the capsule and polygon pairs' groups of
+// four axes all made before the first gap is looked at, 10-15 % slower
+// (most separated pairs stop at the first group); the rectangle's corners
+// read four at a time, the rectangle's and capsule's supports inlined into
+// the contact generation, a polygon side's set-up forced inline: no
+// faster.
 // The direct circle-octagon test runs about 1,180 instructions at about
 // three a cycle: it is bound by the count of operations,
 // not by the latency of its roots and divisions. What stays is the
