@@ -800,10 +800,10 @@ static inline __attribute__((always_inline)) void sat_circle_range4(__m128 p_x, 
 // p_point_x, p_point_y and four edge axes from those at p_edge_x, p_edge_y
 // (the usable axes are stored back), each through circle A's
 // project_range, the stored polygon B's range and the gap. The polygon's
-// points come splatted (p_splat_x[i] holds point i's x in every lane), and
-// each is read once for both groups: the two groups' chains are
+// stored points (p_px, p_py, p_lanes of them, copies of point 0 past the
+// last) are read once for both groups: the two groups' chains are
 // independent, so their roots, divisions and folds overlap.
-static inline __attribute__((always_inline)) void sat_circle_polygon_eight(float *p_point_x, float *p_point_y, float *p_edge_x, float *p_edge_y, const Matrix32 &p_transform_circle, real_t p_radius, const __m128 *p_splat_x, const __m128 *p_splat_y, int p_point_count, bool p_with_margin, real_t p_margin_A, real_t p_margin_B, float *p_point_dmin, float *p_point_dmax, float *p_edge_dmin, float *p_edge_dmax, unsigned &r_point_bits, unsigned &r_edge_bits) {
+static inline __attribute__((always_inline)) void sat_circle_polygon_eight(float *p_point_x, float *p_point_y, float *p_edge_x, float *p_edge_y, const Matrix32 &p_transform_circle, real_t p_radius, const float *p_px, const float *p_py, int p_lanes, bool p_with_margin, real_t p_margin_A, real_t p_margin_B, float *p_point_dmin, float *p_point_dmax, float *p_edge_dmin, float *p_edge_dmax, unsigned &r_point_bits, unsigned &r_edge_bits) {
 	__m128 px, py, ex, ey;
 	sat_load_usable_axes4(p_point_x, p_point_y, false, px, py);
 	sat_load_usable_axes4(p_edge_x, p_edge_y, true, ex, ey);
@@ -813,20 +813,30 @@ static inline __attribute__((always_inline)) void sat_circle_polygon_eight(float
 	sat_circle_range4(ex, ey, p_transform_circle, p_radius, edge_min_A, edge_max_A);
 
 	// SatSide::range: from point 0, then each point's pick (MAXPS and
-	// MINPS are the comparisons' picks, NaN included).
-	__m128 point_lo = _mm_add_ps(_mm_mul_ps(px, p_splat_x[0]), _mm_mul_ps(py, p_splat_y[0]));
-	__m128 edge_lo = _mm_add_ps(_mm_mul_ps(ex, p_splat_x[0]), _mm_mul_ps(ey, p_splat_y[0]));
+	// MINPS are the comparisons' picks, NaN included), the points read
+	// four at a time as sat_polygon_range4 reads them.
+	const __m128i vx0 = _mm_load_si128(reinterpret_cast<const __m128i *>(p_px));
+	const __m128i vy0 = _mm_load_si128(reinterpret_cast<const __m128i *>(p_py));
+	__m128 point_lo = _mm_add_ps(_mm_mul_ps(px, sat_splat<0>(vx0)), _mm_mul_ps(py, sat_splat<0>(vy0)));
+	__m128 edge_lo = _mm_add_ps(_mm_mul_ps(ex, sat_splat<0>(vx0)), _mm_mul_ps(ey, sat_splat<0>(vy0)));
 	__m128 point_hi = point_lo, edge_hi = edge_lo;
-	// Unrolled: the running picks then change registers in turn instead
-	// of being copied back after every point.
-#pragma GCC unroll 4
-	for (int i = 1; i < p_point_count; i++) {
-		__m128 point_d = _mm_add_ps(_mm_mul_ps(px, p_splat_x[i]), _mm_mul_ps(py, p_splat_y[i]));
-		__m128 edge_d = _mm_add_ps(_mm_mul_ps(ex, p_splat_x[i]), _mm_mul_ps(ey, p_splat_y[i]));
-		point_hi = _mm_max_ps(point_d, point_hi); // d > hi ? d : hi
-		point_lo = _mm_min_ps(point_d, point_lo); // d < lo ? d : lo
-		edge_hi = _mm_max_ps(edge_d, edge_hi);
-		edge_lo = _mm_min_ps(edge_d, edge_lo);
+	sat_pick4(px, py, sat_splat<1>(vx0), sat_splat<1>(vy0), point_lo, point_hi);
+	sat_pick4(ex, ey, sat_splat<1>(vx0), sat_splat<1>(vy0), edge_lo, edge_hi);
+	sat_pick4(px, py, sat_splat<2>(vx0), sat_splat<2>(vy0), point_lo, point_hi);
+	sat_pick4(ex, ey, sat_splat<2>(vx0), sat_splat<2>(vy0), edge_lo, edge_hi);
+	sat_pick4(px, py, sat_splat<3>(vx0), sat_splat<3>(vy0), point_lo, point_hi);
+	sat_pick4(ex, ey, sat_splat<3>(vx0), sat_splat<3>(vy0), edge_lo, edge_hi);
+	for (int i = 4; i < p_lanes; i += 4) {
+		const __m128i vx = _mm_load_si128(reinterpret_cast<const __m128i *>(p_px + i));
+		const __m128i vy = _mm_load_si128(reinterpret_cast<const __m128i *>(p_py + i));
+		sat_pick4(px, py, sat_splat<0>(vx), sat_splat<0>(vy), point_lo, point_hi);
+		sat_pick4(ex, ey, sat_splat<0>(vx), sat_splat<0>(vy), edge_lo, edge_hi);
+		sat_pick4(px, py, sat_splat<1>(vx), sat_splat<1>(vy), point_lo, point_hi);
+		sat_pick4(ex, ey, sat_splat<1>(vx), sat_splat<1>(vy), edge_lo, edge_hi);
+		sat_pick4(px, py, sat_splat<2>(vx), sat_splat<2>(vy), point_lo, point_hi);
+		sat_pick4(ex, ey, sat_splat<2>(vx), sat_splat<2>(vy), edge_lo, edge_hi);
+		sat_pick4(px, py, sat_splat<3>(vx), sat_splat<3>(vy), point_lo, point_hi);
+		sat_pick4(ex, ey, sat_splat<3>(vx), sat_splat<3>(vy), edge_lo, edge_hi);
 	}
 	if (p_with_margin) {
 		const __m128 margin_A = _mm_set1_ps(p_margin_A), margin_B = _mm_set1_ps(p_margin_B);
@@ -1043,19 +1053,13 @@ static inline __attribute__((always_inline)) bool sat_circle_polygon_axes(Pair &
 		_mm_store_ps(point_y + k, _mm_sub_ps(cy, _mm_load_ps(py + k)));
 	}
 
-	__m128 splat_x[SAT_CIRCLE_POLYGON_MAX_POINTS], splat_y[SAT_CIRCLE_POLYGON_MAX_POINTS];
-	for (int i = 0; i < point_count; i++) {
-		splat_x[i] = _mm_set1_ps(px[i]);
-		splat_y[i] = _mm_set1_ps(py[i]);
-	}
-
 	// Four bits spread to the even ones of eight.
 	static const uint8_t spread[16] = { 0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15, 0x40, 0x41, 0x44, 0x45, 0x50, 0x51, 0x54, 0x55 };
 	const real_t radius = p_circle->get_radius();
 	uint64_t separated = 0; // bit 2 i: point axis i, bit 2 i + 1: edge axis i
 	for (int k = 0; k < lanes; k += 4) {
 		unsigned point_bits, edge_bits;
-		sat_circle_polygon_eight(point_x + k, point_y + k, edge_x + k, edge_y + k, p_transform_circle, radius, splat_x, splat_y, point_count, p_with_margin, p_margin_A, p_margin_B, point_dmin + k, point_dmax + k, edge_dmin + k, edge_dmax + k, point_bits, edge_bits);
+		sat_circle_polygon_eight(point_x + k, point_y + k, edge_x + k, edge_y + k, p_transform_circle, radius, px, py, lanes, p_with_margin, p_margin_A, p_margin_B, point_dmin + k, point_dmax + k, edge_dmin + k, edge_dmax + k, point_bits, edge_bits);
 		separated |= uint64_t(spread[point_bits] | (spread[edge_bits] << 1)) << (2 * k);
 		// The lanes so far are the loop's first axes: the first that
 		// separates among them is the loop's first.
