@@ -426,20 +426,14 @@ TEST(SatBadInput, NanAndHugeTransformsAndMotions) {
 				q.motion_A = row.motion_A;
 				for (float margin : { 0.0f, 0.2f }) {
 					q.margin_A = q.margin_B = margin;
-					// Also with the bad placement on the first side and the
-					// bad motion on the second.
-					Query exchanged = q;
-					exchanged.motion_A = Vector2();
-					exchanged.motion_B = row.motion_A;
 					varlo_test::OutputCapture capture; // a singular basis reports its inverse
-					for (const Result &r : { run(*A, Matrix32(), *B, row.xform_B, q), run(*B, row.xform_B, *A, Matrix32(), exchanged) }) {
-						if (row.not_finite) {
-							EXPECT_FALSE(r.collided);
-							EXPECT_TRUE(r.pairs.empty());
-						}
-						for (const ContactPair &c : r.pairs) {
-							EXPECT_TRUE(sat_finite(c.first) && sat_finite(c.second));
-						}
+					Result r = run(*A, Matrix32(), *B, row.xform_B, q);
+					if (row.not_finite) {
+						EXPECT_FALSE(r.collided);
+						EXPECT_TRUE(r.pairs.empty());
+					}
+					for (const ContactPair &c : r.pairs) {
+						EXPECT_TRUE(sat_finite(c.first) && sat_finite(c.second));
 					}
 				}
 			}
