@@ -40,8 +40,27 @@
 //   circle-octagon        269 (7.24)    234 (6.28)    36.6-41.0
 //   capsule-capsule       236 (2.10)    234 (2.08)    108-141
 //   SatDirect circle-oct  233 (6.28)    201 (5.37)
-// The direct circle-octagon test runs about 1,230 instructions (1,420
-// before) at about three a cycle: it is bound by the count of operations,
+// Later still (same way): both placements checked finite in four lanes
+// of integer compares instead of sixteen scalar tests, a shape's refusal
+// (line, concave, ray, custom) asked of it only when its type has no row,
+// the polygon pair's axes all made usable before any is projected, a
+// polygon's points read four at a time from their stored rows (also in
+// the circle-polygon groups, instead of a table of splats); instructions
+// per test from callgrind over the 1,024 placements:
+//   pair                  before             after              Box2D
+//   octagon-octagon       259 (1.30) 1,721   234 (1.16) 1,551   200-209
+//   box-box               175 (1.28)   895   161 (1.17)   814   136-139
+//   circle-octagon        221 (5.98) 1,426   207 (5.61) 1,227   36.8-37.2
+//   capsule-capsule       236 (2.10) 1,064   224 (2.01)   983   111-117
+//   SatDirect circle-oct  199 (5.39) 1,234   180 (4.91) 1,065
+// Tried and dropped (same bits): the capsule and polygon pairs' groups of
+// four axes all made before the first gap is looked at, 10-15 % slower
+// (most separated pairs stop at the first group); the rectangle's corners
+// read four at a time, the rectangle's and capsule's supports inlined into
+// the contact generation, a polygon side's set-up forced inline: no
+// faster.
+// The direct circle-octagon test runs about 1,070 instructions at about
+// three a cycle: it is bound by the count of operations,
 // not by the latency of its roots and divisions. What stays is the
 // arithmetic the bits need: sixteen axes normalised, the circle's scale
 // along each (a root), eight projections per axis.

@@ -669,14 +669,37 @@ static inline __attribute__((always_inline)) void sat_load_usable_axes4(float *p
 
 // A stored polygon's range along four axes, as SatSide::range makes it:
 // from point 0, then each point's pick (MAXPS and MINPS are the
-// comparisons' picks, NaN included).
-static inline __attribute__((always_inline)) void sat_polygon_range4(__m128 p_x, __m128 p_y, const float *p_px, const float *p_py, int p_point_count, __m128 &r_min, __m128 &r_max) {
-	__m128 lo = _mm_add_ps(_mm_mul_ps(p_x, _mm_set1_ps(p_px[0])), _mm_mul_ps(p_y, _mm_set1_ps(p_py[0])));
+// comparisons' picks, NaN included). The points are read four at a time
+// up to p_lanes (at least 4), the stored copies of point 0 past the
+// last one included: they change no bit, since a pick takes a point only
+// when it lies strictly beyond the range so far, which already holds
+// point 0 (or a NaN it keeps).
+static inline __attribute__((always_inline)) void sat_pick4(__m128 p_x, __m128 p_y, __m128 p_px, __m128 p_py, __m128 &r_lo, __m128 &r_hi) {
+	__m128 d = _mm_add_ps(_mm_mul_ps(p_x, p_px), _mm_mul_ps(p_y, p_py));
+	r_hi = _mm_max_ps(d, r_hi); // d > hi ? d : hi
+	r_lo = _mm_min_ps(d, r_lo); // d < lo ? d : lo
+}
+
+template <int lane>
+static inline __attribute__((always_inline)) __m128 sat_splat(__m128i p_v) {
+	return _mm_castsi128_ps(_mm_shuffle_epi32(p_v, _MM_SHUFFLE(lane, lane, lane, lane)));
+}
+
+static inline __attribute__((always_inline)) void sat_polygon_range4(__m128 p_x, __m128 p_y, const float *p_px, const float *p_py, int p_lanes, __m128 &r_min, __m128 &r_max) {
+	const __m128i vx0 = _mm_load_si128(reinterpret_cast<const __m128i *>(p_px));
+	const __m128i vy0 = _mm_load_si128(reinterpret_cast<const __m128i *>(p_py));
+	__m128 lo = _mm_add_ps(_mm_mul_ps(p_x, sat_splat<0>(vx0)), _mm_mul_ps(p_y, sat_splat<0>(vy0)));
 	__m128 hi = lo;
-	for (int i = 1; i < p_point_count; i++) {
-		__m128 d = _mm_add_ps(_mm_mul_ps(p_x, _mm_set1_ps(p_px[i])), _mm_mul_ps(p_y, _mm_set1_ps(p_py[i])));
-		hi = _mm_max_ps(d, hi); // d > hi ? d : hi
-		lo = _mm_min_ps(d, lo); // d < lo ? d : lo
+	sat_pick4(p_x, p_y, sat_splat<1>(vx0), sat_splat<1>(vy0), lo, hi);
+	sat_pick4(p_x, p_y, sat_splat<2>(vx0), sat_splat<2>(vy0), lo, hi);
+	sat_pick4(p_x, p_y, sat_splat<3>(vx0), sat_splat<3>(vy0), lo, hi);
+	for (int i = 4; i < p_lanes; i += 4) {
+		const __m128i vx = _mm_load_si128(reinterpret_cast<const __m128i *>(p_px + i));
+		const __m128i vy = _mm_load_si128(reinterpret_cast<const __m128i *>(p_py + i));
+		sat_pick4(p_x, p_y, sat_splat<0>(vx), sat_splat<0>(vy), lo, hi);
+		sat_pick4(p_x, p_y, sat_splat<1>(vx), sat_splat<1>(vy), lo, hi);
+		sat_pick4(p_x, p_y, sat_splat<2>(vx), sat_splat<2>(vy), lo, hi);
+		sat_pick4(p_x, p_y, sat_splat<3>(vx), sat_splat<3>(vy), lo, hi);
 	}
 	r_min = lo;
 	r_max = hi;
@@ -777,10 +800,10 @@ static inline __attribute__((always_inline)) void sat_circle_range4(__m128 p_x, 
 // p_point_x, p_point_y and four edge axes from those at p_edge_x, p_edge_y
 // (the usable axes are stored back), each through circle A's
 // project_range, the stored polygon B's range and the gap. The polygon's
-// points come splatted (p_splat_x[i] holds point i's x in every lane), and
-// each is read once for both groups: the two groups' chains are
+// stored points (p_px, p_py, p_lanes of them, copies of point 0 past the
+// last) are read once for both groups: the two groups' chains are
 // independent, so their roots, divisions and folds overlap.
-static inline __attribute__((always_inline)) void sat_circle_polygon_eight(float *p_point_x, float *p_point_y, float *p_edge_x, float *p_edge_y, const Matrix32 &p_transform_circle, real_t p_radius, const __m128 *p_splat_x, const __m128 *p_splat_y, int p_point_count, bool p_with_margin, real_t p_margin_A, real_t p_margin_B, float *p_point_dmin, float *p_point_dmax, float *p_edge_dmin, float *p_edge_dmax, unsigned &r_point_bits, unsigned &r_edge_bits) {
+static inline __attribute__((always_inline)) void sat_circle_polygon_eight(float *p_point_x, float *p_point_y, float *p_edge_x, float *p_edge_y, const Matrix32 &p_transform_circle, real_t p_radius, const float *p_px, const float *p_py, int p_lanes, bool p_with_margin, real_t p_margin_A, real_t p_margin_B, float *p_point_dmin, float *p_point_dmax, float *p_edge_dmin, float *p_edge_dmax, unsigned &r_point_bits, unsigned &r_edge_bits) {
 	__m128 px, py, ex, ey;
 	sat_load_usable_axes4(p_point_x, p_point_y, false, px, py);
 	sat_load_usable_axes4(p_edge_x, p_edge_y, true, ex, ey);
@@ -790,20 +813,30 @@ static inline __attribute__((always_inline)) void sat_circle_polygon_eight(float
 	sat_circle_range4(ex, ey, p_transform_circle, p_radius, edge_min_A, edge_max_A);
 
 	// SatSide::range: from point 0, then each point's pick (MAXPS and
-	// MINPS are the comparisons' picks, NaN included).
-	__m128 point_lo = _mm_add_ps(_mm_mul_ps(px, p_splat_x[0]), _mm_mul_ps(py, p_splat_y[0]));
-	__m128 edge_lo = _mm_add_ps(_mm_mul_ps(ex, p_splat_x[0]), _mm_mul_ps(ey, p_splat_y[0]));
+	// MINPS are the comparisons' picks, NaN included), the points read
+	// four at a time as sat_polygon_range4 reads them.
+	const __m128i vx0 = _mm_load_si128(reinterpret_cast<const __m128i *>(p_px));
+	const __m128i vy0 = _mm_load_si128(reinterpret_cast<const __m128i *>(p_py));
+	__m128 point_lo = _mm_add_ps(_mm_mul_ps(px, sat_splat<0>(vx0)), _mm_mul_ps(py, sat_splat<0>(vy0)));
+	__m128 edge_lo = _mm_add_ps(_mm_mul_ps(ex, sat_splat<0>(vx0)), _mm_mul_ps(ey, sat_splat<0>(vy0)));
 	__m128 point_hi = point_lo, edge_hi = edge_lo;
-	// Unrolled: the running picks then change registers in turn instead
-	// of being copied back after every point.
-#pragma GCC unroll 4
-	for (int i = 1; i < p_point_count; i++) {
-		__m128 point_d = _mm_add_ps(_mm_mul_ps(px, p_splat_x[i]), _mm_mul_ps(py, p_splat_y[i]));
-		__m128 edge_d = _mm_add_ps(_mm_mul_ps(ex, p_splat_x[i]), _mm_mul_ps(ey, p_splat_y[i]));
-		point_hi = _mm_max_ps(point_d, point_hi); // d > hi ? d : hi
-		point_lo = _mm_min_ps(point_d, point_lo); // d < lo ? d : lo
-		edge_hi = _mm_max_ps(edge_d, edge_hi);
-		edge_lo = _mm_min_ps(edge_d, edge_lo);
+	sat_pick4(px, py, sat_splat<1>(vx0), sat_splat<1>(vy0), point_lo, point_hi);
+	sat_pick4(ex, ey, sat_splat<1>(vx0), sat_splat<1>(vy0), edge_lo, edge_hi);
+	sat_pick4(px, py, sat_splat<2>(vx0), sat_splat<2>(vy0), point_lo, point_hi);
+	sat_pick4(ex, ey, sat_splat<2>(vx0), sat_splat<2>(vy0), edge_lo, edge_hi);
+	sat_pick4(px, py, sat_splat<3>(vx0), sat_splat<3>(vy0), point_lo, point_hi);
+	sat_pick4(ex, ey, sat_splat<3>(vx0), sat_splat<3>(vy0), edge_lo, edge_hi);
+	for (int i = 4; i < p_lanes; i += 4) {
+		const __m128i vx = _mm_load_si128(reinterpret_cast<const __m128i *>(p_px + i));
+		const __m128i vy = _mm_load_si128(reinterpret_cast<const __m128i *>(p_py + i));
+		sat_pick4(px, py, sat_splat<0>(vx), sat_splat<0>(vy), point_lo, point_hi);
+		sat_pick4(ex, ey, sat_splat<0>(vx), sat_splat<0>(vy), edge_lo, edge_hi);
+		sat_pick4(px, py, sat_splat<1>(vx), sat_splat<1>(vy), point_lo, point_hi);
+		sat_pick4(ex, ey, sat_splat<1>(vx), sat_splat<1>(vy), edge_lo, edge_hi);
+		sat_pick4(px, py, sat_splat<2>(vx), sat_splat<2>(vy), point_lo, point_hi);
+		sat_pick4(ex, ey, sat_splat<2>(vx), sat_splat<2>(vy), edge_lo, edge_hi);
+		sat_pick4(px, py, sat_splat<3>(vx), sat_splat<3>(vy), point_lo, point_hi);
+		sat_pick4(ex, ey, sat_splat<3>(vx), sat_splat<3>(vy), edge_lo, edge_hi);
 	}
 	if (p_with_margin) {
 		const __m128 margin_A = _mm_set1_ps(p_margin_A), margin_B = _mm_set1_ps(p_margin_B);
@@ -953,12 +986,17 @@ static inline __attribute__((always_inline)) bool sat_polygon_polygon_axes(Separ
 	const __m128 margin_A = _mm_set1_ps(p_separator.get_margin_A());
 	const __m128 margin_B = _mm_set1_ps(p_separator.get_margin_B());
 	uint64_t separated = 0; // a bit per lane
+	// Every axis made usable first: their roots and divisions then overlap
+	// instead of each group's waiting on its own.
 	for (int k = 0; k < lanes_A + lanes_B; k += 4) {
 		__m128 vx, vy;
 		sat_load_usable_axes4(x + k, y + k, true, vx, vy);
+	}
+	for (int k = 0; k < lanes_A + lanes_B; k += 4) {
+		const __m128 vx = _mm_load_ps(x + k), vy = _mm_load_ps(y + k);
 		__m128 min_A, max_A, min_B, max_B;
-		sat_polygon_range4(vx, vy, ax, ay, p_count_A, min_A, max_A);
-		sat_polygon_range4(vx, vy, bx, by, p_count_B, min_B, max_B);
+		sat_polygon_range4(vx, vy, ax, ay, lanes_A, min_A, max_A);
+		sat_polygon_range4(vx, vy, bx, by, lanes_B, min_B, max_B);
 		if (p_with_margin) {
 			sat_grow4(min_A, max_A, margin_A);
 			sat_grow4(min_B, max_B, margin_B);
@@ -1015,19 +1053,13 @@ static inline __attribute__((always_inline)) bool sat_circle_polygon_axes(Pair &
 		_mm_store_ps(point_y + k, _mm_sub_ps(cy, _mm_load_ps(py + k)));
 	}
 
-	__m128 splat_x[SAT_CIRCLE_POLYGON_MAX_POINTS], splat_y[SAT_CIRCLE_POLYGON_MAX_POINTS];
-	for (int i = 0; i < point_count; i++) {
-		splat_x[i] = _mm_set1_ps(px[i]);
-		splat_y[i] = _mm_set1_ps(py[i]);
-	}
-
 	// Four bits spread to the even ones of eight.
 	static const uint8_t spread[16] = { 0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15, 0x40, 0x41, 0x44, 0x45, 0x50, 0x51, 0x54, 0x55 };
 	const real_t radius = p_circle->get_radius();
 	uint64_t separated = 0; // bit 2 i: point axis i, bit 2 i + 1: edge axis i
 	for (int k = 0; k < lanes; k += 4) {
 		unsigned point_bits, edge_bits;
-		sat_circle_polygon_eight(point_x + k, point_y + k, edge_x + k, edge_y + k, p_transform_circle, radius, splat_x, splat_y, point_count, p_with_margin, p_margin_A, p_margin_B, point_dmin + k, point_dmax + k, edge_dmin + k, edge_dmax + k, point_bits, edge_bits);
+		sat_circle_polygon_eight(point_x + k, point_y + k, edge_x + k, edge_y + k, p_transform_circle, radius, px, py, lanes, p_with_margin, p_margin_A, p_margin_B, point_dmin + k, point_dmax + k, edge_dmin + k, edge_dmax + k, point_bits, edge_bits);
 		separated |= uint64_t(spread[point_bits] | (spread[edge_bits] << 1)) << (2 * k);
 		// The lanes so far are the loop's first axes: the first that
 		// separates among them is the loop's first.
@@ -1587,7 +1619,29 @@ static inline bool sat_placement_is_finite(const Matrix32 &p_xform, const Vector
 	return std::isfinite(e[0].x) && std::isfinite(e[0].y) && std::isfinite(e[1].x) && std::isfinite(e[1].y) && std::isfinite(e[2].x) && std::isfinite(e[2].y) && std::isfinite(p_motion.x) && std::isfinite(p_motion.y);
 }
 
-bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
+// Both placements and motions at once: a float is finite unless its
+// exponent bits are all set.
+static inline bool sat_placements_are_finite(const Matrix32 &p_xform_A, const Vector2 &p_motion_A, const Matrix32 &p_xform_B, const Vector2 &p_motion_B) {
+#if defined(__SSE2__)
+	static_assert(sizeof(Matrix32) == 6 * sizeof(float), "a placement is six floats");
+	const __m128i exponent = _mm_set1_epi32(0x7f800000);
+	auto load_columns = [](const Matrix32 &p_xform) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p_xform.elements)); };
+	auto load_pair = [](const Vector2 &p_lo, const Vector2 &p_hi) {
+		return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&p_lo)), _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&p_hi)));
+	};
+	__m128i bad = _mm_cmpeq_epi32(_mm_and_si128(load_columns(p_xform_A), exponent), exponent);
+	bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_and_si128(load_columns(p_xform_B), exponent), exponent));
+	bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_and_si128(load_pair(p_xform_A.elements[2], p_motion_A), exponent), exponent));
+	bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_and_si128(load_pair(p_xform_B.elements[2], p_motion_B), exponent), exponent));
+	return _mm_movemask_epi8(bad) == 0;
+#else
+	return sat_placement_is_finite(p_xform_A, p_motion_A) && sat_placement_is_finite(p_xform_B, p_motion_B);
+#endif
+}
+
+// The refusals of a pair with a line, a concave shape, a ray or a custom
+// type, each with its message; true when the pair has a row after all.
+static bool sat_pair_has_row(const Shape2DSW *p_shape_A, const Shape2DSW *p_shape_B) {
 	Physics2DServer::ShapeType type_A = p_shape_A->get_type();
 	ERR_FAIL_COND_V(type_A==Physics2DServer::SHAPE_LINE, false);
 	ERR_FAIL_COND_V(p_shape_A->is_concave(), false);
@@ -1597,10 +1651,22 @@ bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_
 	// A ray (answered by the dispatcher itself) or a custom type has no row.
 	ERR_FAIL_COND_V(type_A < Physics2DServer::SHAPE_SEGMENT || type_A > Physics2DServer::SHAPE_CONVEX_POLYGON, false);
 	ERR_FAIL_COND_V(type_B < Physics2DServer::SHAPE_SEGMENT || type_B > Physics2DServer::SHAPE_CONVEX_POLYGON, false);
+	return true;
+}
+
+bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
+	Physics2DServer::ShapeType type_A = p_shape_A->get_type();
+	Physics2DServer::ShapeType type_B = p_shape_B->get_type();
+	// The types with a row are never concave (only the concave polygon
+	// is): the refusals and their messages need asking only outside them.
+	const bool rows = type_A >= Physics2DServer::SHAPE_SEGMENT && type_A <= Physics2DServer::SHAPE_CONVEX_POLYGON && type_B >= Physics2DServer::SHAPE_SEGMENT && type_B <= Physics2DServer::SHAPE_CONVEX_POLYGON;
+	if (!rows && !sat_pair_has_row(p_shape_A, p_shape_B)) {
+		return false;
+	}
 	if (sat_shape_is_empty_polygon(p_shape_A, type_A) || sat_shape_is_empty_polygon(p_shape_B, type_B)) {
 		return false;
 	}
-	if (!sat_placement_is_finite(p_transform_A, p_motion_A) || !sat_placement_is_finite(p_transform_B, p_motion_B)) {
+	if (!sat_placements_are_finite(p_transform_A, p_motion_A, p_transform_B, p_motion_B)) {
 		return false;
 	}
 
@@ -1687,7 +1753,7 @@ static inline __attribute__((always_inline)) bool sat_circle_pair_axis(const Cir
 }
 
 bool sat_2d_circle_circle(const CircleShape2DSW *p_circle_A, const Matrix32 &p_transform_A, const CircleShape2DSW *p_circle_B, const Matrix32 &p_transform_B, Vector2 *sep_axis, Vector2 &r_point_A, Vector2 &r_point_B) {
-	if (!sat_placement_is_finite(p_transform_A, Vector2()) || !sat_placement_is_finite(p_transform_B, Vector2())) {
+	if (!sat_placements_are_finite(p_transform_A, Vector2(), p_transform_B, Vector2())) {
 		return false;
 	}
 
@@ -1814,7 +1880,7 @@ static inline int sat_circle_supports_pair(const CircleShape2DSW *p_circle, cons
 
 
 __attribute__((flatten)) bool sat_2d_circle_segment(const CircleShape2DSW *p_circle, const Matrix32 &p_transform_circle, const SegmentShape2DSW *p_segment, const Matrix32 &p_transform_segment, Vector2 *sep_axis, Vector2 &r_point_circle, Vector2 &r_point_other, int &r_pair_count) {
-	if (!sat_placement_is_finite(p_transform_circle, Vector2()) || !sat_placement_is_finite(p_transform_segment, Vector2())) {
+	if (!sat_placements_are_finite(p_transform_circle, Vector2(), p_transform_segment, Vector2())) {
 		return false;
 	}
 	// The segment has the lower type: it is the pair function's shape A.
@@ -1833,7 +1899,7 @@ __attribute__((flatten)) bool sat_2d_circle_segment(const CircleShape2DSW *p_cir
 }
 
 __attribute__((flatten)) bool sat_2d_circle_rectangle(const CircleShape2DSW *p_circle, const Matrix32 &p_transform_circle, const RectangleShape2DSW *p_rectangle, const Matrix32 &p_transform_rectangle, Vector2 *sep_axis, Vector2 &r_point_circle, Vector2 &r_point_other, int &r_pair_count) {
-	if (!sat_placement_is_finite(p_transform_circle, Vector2()) || !sat_placement_is_finite(p_transform_rectangle, Vector2())) {
+	if (!sat_placements_are_finite(p_transform_circle, Vector2(), p_transform_rectangle, Vector2())) {
 		return false;
 	}
 	SatDirectPair<CircleShape2DSW, RectangleShape2DSW> pair(p_circle, p_transform_circle, p_rectangle, p_transform_rectangle, sep_axis);
@@ -1853,7 +1919,7 @@ __attribute__((flatten)) bool sat_2d_circle_convex_polygon(const CircleShape2DSW
 	if (p_polygon->get_point_count() == 0) {
 		return false;
 	}
-	if (!sat_placement_is_finite(p_transform_circle, Vector2()) || !sat_placement_is_finite(p_transform_polygon, Vector2())) {
+	if (!sat_placements_are_finite(p_transform_circle, Vector2(), p_transform_polygon, Vector2())) {
 		return false;
 	}
 	SatDirectPair<CircleShape2DSW, ConvexPolygonShape2DSW> pair(p_circle, p_transform_circle, p_polygon, p_transform_polygon, sep_axis);

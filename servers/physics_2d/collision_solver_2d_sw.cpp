@@ -145,8 +145,10 @@ bool CollisionSolver2DSW::solve_concave(const Shape2DSW *p_shape_A, const Matrix
 bool CollisionSolver2DSW::solve(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CallbackResult p_result_callback, void *p_userdata, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
 	Physics2DServer::ShapeType type_A = p_shape_A->get_type();
 	Physics2DServer::ShapeType type_B = p_shape_B->get_type();
-	bool concave_A = p_shape_A->is_concave();
-	bool concave_B = p_shape_B->is_concave();
+	// Only the types past the convex ones can be concave: the others are
+	// not asked.
+	bool concave_A = type_A > Physics2DServer::SHAPE_CONVEX_POLYGON && p_shape_A->is_concave();
+	bool concave_B = type_B > Physics2DServer::SHAPE_CONVEX_POLYGON && p_shape_B->is_concave();
 	bool swap = false;
 
 	if (type_A > type_B) {
