@@ -74,8 +74,8 @@ static inline bool _utf8_plain_ascii8(const uint8_t *p_src) {
 	return ((w | ((w - lows) & ~w)) & highs) == 0;
 }
 
-// Bytes of the ASCII run at p_src that both passes take sixteen at a time:
-// a multiple of 16, none with its high bit set and none a NUL, at most
+// Bytes of the ASCII run at p_src that the first pass takes sixteen at a
+// time: a multiple of 16, none with its high bit set and none a NUL, at most
 // p_max bytes.
 static inline int _utf8_ascii_run16(const uint8_t *p_src, int p_max) {
 	const __m128i zero = _mm_setzero_si128();
@@ -90,43 +90,42 @@ static inline int _utf8_ascii_run16(const uint8_t *p_src, int p_max) {
 	return n;
 }
 
-// Widens the 16 ASCII bytes at p_src into code points at r_dst, through
-// streaming stores when p_stream (r_dst then on a 16-byte boundary).
-static inline void _utf8_widen_block(const uint8_t *p_src, CharType *r_dst, bool p_stream) {
+// Widens 16 ASCII bytes into code points at r_dst, through streaming
+// stores with STREAM (r_dst then on a 16-byte boundary).
+template <bool STREAM>
+static inline void _utf8_widen_block(__m128i v, CharType *r_dst) {
 	const __m128i zero = _mm_setzero_si128();
-	const __m128i v = _mm_loadu_si128((const __m128i *)p_src);
 	const __m128i lo = _mm_unpacklo_epi8(v, zero);
 	const __m128i hi = _mm_unpackhi_epi8(v, zero);
-	const __m128i w[4] = { _mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
-		_mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero) };
 	__m128i *d = (__m128i *)r_dst;
-	for (int i = 0; i < 4; i++) {
-		if (p_stream)
-			_mm_stream_si128(d + i, w[i]);
-		else
-			_mm_storeu_si128(d + i, w[i]);
+	if (STREAM) {
+		_mm_stream_si128(d, _mm_unpacklo_epi16(lo, zero));
+		_mm_stream_si128(d + 1, _mm_unpackhi_epi16(lo, zero));
+		_mm_stream_si128(d + 2, _mm_unpacklo_epi16(hi, zero));
+		_mm_stream_si128(d + 3, _mm_unpackhi_epi16(hi, zero));
+	} else {
+		_mm_storeu_si128(d, _mm_unpacklo_epi16(lo, zero));
+		_mm_storeu_si128(d + 1, _mm_unpackhi_epi16(lo, zero));
+		_mm_storeu_si128(d + 2, _mm_unpacklo_epi16(hi, zero));
+		_mm_storeu_si128(d + 3, _mm_unpackhi_epi16(hi, zero));
 	}
 }
 
-// Widens p_count bytes (a multiple of 16, all ASCII) into code points.
-static inline void _utf8_widen16(const uint8_t *p_src, int p_count, CharType *r_dst) {
-	for (int n = 0; n < p_count; n += 16)
-		_utf8_widen_block(p_src + n, r_dst + n, false);
-}
-
-// As _utf8_widen16, for a text too large for the caches to hold: the code
-// points go straight to memory (streaming stores, which need no read of the
-// lines they fill first), so that the block is written once instead of being
-// read and written back. The first code points up to a 16-byte boundary of
-// r_dst are stored one at a time; the bytes of the last, cut block too.
-static inline void _utf8_widen16_stream(const uint8_t *p_src, int p_count, CharType *r_dst) {
+// Decodes the ASCII run at p_src sixteen bytes at a time, each block read
+// once: checked and widened into code points at r_dst. Returns the bytes
+// decoded, a multiple of 16, at most p_max. The bytes are measured ones, so
+// none is a NUL. With STREAM, r_dst must lie on a 16-byte boundary.
+template <bool STREAM>
+static inline int _utf8_widen_run16(const uint8_t *p_src, int p_max, CharType *r_dst) {
 	int n = 0;
-	for (; n < p_count && ((uintptr_t)(r_dst + n) & 15); n++)
-		r_dst[n] = p_src[n];
-	for (; n + 16 <= p_count; n += 16)
-		_utf8_widen_block(p_src + n, r_dst + n, true);
-	for (; n < p_count; n++)
-		r_dst[n] = p_src[n];
+	while (n + 16 <= p_max) {
+		const __m128i v = _mm_loadu_si128((const __m128i *)(p_src + n));
+		if (_mm_movemask_epi8(v))
+			break;
+		_utf8_widen_block<STREAM>(v, r_dst + n);
+		n += 16;
+	}
+	return n;
 }
 
 // Code points from which a decoded text asks for huge pages: its block is
@@ -296,22 +295,23 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 	int written = 0;
 	const char *reason = nullptr;
 	const uint8_t *end = src + bytes;
-	// A text this large is far past the caches by the time it is read.
+	// A text this large is far past the caches by the time it is read: its
+	// runs are streamed to memory, from a 16-byte boundary of the block
+	// (the code points before one are decoded one at a time below).
 	const bool stream = count >= _UTF8_HUGE_PAGES_FROM;
 	while (src < end) {
-		if (end - src >= 16) {
-			const int run = _utf8_ascii_run16(src, int(end - src));
+		// One code point at a time up to such a boundary.
+		const bool aligned = !stream || !((uintptr_t)(dst + written) & 15);
+		if (aligned && end - src >= 16) {
+			const int run = stream ? _utf8_widen_run16<true>(src, int(end - src), dst + written)
+								   : _utf8_widen_run16<false>(src, int(end - src), dst + written);
 			if (run) {
-				if (stream)
-					_utf8_widen16_stream(src, run, dst + written);
-				else
-					_utf8_widen16(src, run, dst + written);
 				written += run;
 				src += run;
 				continue;
 			}
 		}
-		if (end - src >= 8 && _utf8_plain_ascii8(src)) {
+		if (aligned && end - src >= 8 && _utf8_plain_ascii8(src)) {
 			for (int i = 0; i < 8; i++)
 				dst[written + i] = src[i];
 			written += 8;
