@@ -296,15 +296,23 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 	const char *reason = nullptr;
 	const uint8_t *end = src + bytes;
 	// A text this large is far past the caches by the time it is read: its
-	// runs are streamed to memory, from a 16-byte boundary of the block
-	// (the code points before one are decoded one at a time below).
+	// runs are read once and streamed to memory, from a 16-byte boundary of
+	// the block (the code points before one are decoded one at a time
+	// below). A smaller one is in the caches: its runs are found first and
+	// then widened, which costs less on short runs.
 	const bool stream = count >= _UTF8_HUGE_PAGES_FROM;
 	while (src < end) {
 		// One code point at a time up to such a boundary.
 		const bool aligned = !stream || !((uintptr_t)(dst + written) & 15);
 		if (aligned && end - src >= 16) {
-			const int run = stream ? _utf8_widen_run16<true>(src, int(end - src), dst + written)
-								   : _utf8_widen_run16<false>(src, int(end - src), dst + written);
+			int run;
+			if (stream) {
+				run = _utf8_widen_run16<true>(src, int(end - src), dst + written);
+			} else {
+				run = _utf8_ascii_run16(src, int(end - src));
+				for (int n = 0; n < run; n += 16)
+					_utf8_widen_block<false>(_mm_loadu_si128((const __m128i *)(src + n)), dst + written + n);
+			}
 			if (run) {
 				written += run;
 				src += run;
