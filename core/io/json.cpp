@@ -210,8 +210,8 @@ static inline int _json_digit_count(uint64_t p_value) {
 // bare point removed, computed exactly: the double is m * 2^e, so
 // m * 10^6 * 2^e is rounded to an integer (ties to even, as printf) in
 // 128-bit arithmetic, then split into the integer part and six decimals.
-// Written at r_to (room for _JSON_SHORT_NUMBER code points, each number
-// written in place, backwards from its measured end); returns its end.
+// Written at r_to (room for _JSON_SHORT_NUMBER code points), the integer
+// part backwards from its measured end; returns the end of the text.
 static CharType *_json_put_fixed6(double p_value, CharType *r_to) {
 	uint64_t bits;
 	memcpy(&bits, &p_value, sizeof(bits));
@@ -234,29 +234,24 @@ static CharType *_json_put_fixed6(double p_value, CharType *r_to) {
 		}
 	}
 	const uint64_t whole = q / 1000000;
-	uint32_t decimals = uint32_t(q % 1000000);
-	int keep = 0; // decimals written
-	if (decimals) {
-		keep = 6;
-		while (decimals % 10 == 0) {
-			decimals /= 10;
-			keep--;
-		}
-	}
-	const int sign = int(bits >> 63);
-	CharType *const end = r_to + sign + _json_digit_count(whole) + (keep ? keep + 1 : 0);
-	CharType *w = end;
-	if (keep) {
-		for (int i = 0; i < keep; i++) {
-			*--w = CharType('0' + decimals % 10);
-			decimals /= 10;
-		}
-		*--w = '.';
-	}
+	const uint32_t decimals = uint32_t(q % 1000000);
+	CharType *w = r_to;
+	if (bits >> 63)
+		*w++ = '-';
+	w += _json_digit_count(whole);
 	_json_digits_back(whole, w);
-	if (sign)
-		*r_to = '-';
-	return end;
+	if (decimals) {
+		// All six, two at a time, then the trailing zeros taken back.
+		*w++ = '.';
+		const uint32_t pairs[3] = { decimals / 10000, decimals / 100 % 100, decimals % 100 };
+		for (int i = 0; i < 3; i++) {
+			*w++ = CharType(_json_digit_pairs[pairs[i] * 2]);
+			*w++ = CharType(_json_digit_pairs[pairs[i] * 2 + 1]);
+		}
+		while (w[-1] == '0')
+			w--;
+	}
+	return w;
 }
 
 // The text rtos gives ("%lf" with trailing zeros and a bare point removed),
