@@ -150,6 +150,83 @@ static void _utf8_advise_huge_pages(void *p_from, size_t p_bytes) {
 #endif
 }
 
+// The second pass of parse_utf8: decodes p_src up to p_end (measured
+// bytes: no NUL, every sequence whole) into r_dst, counting the code points
+// written in r_written; returns the reason of a failure, else null. STREAM
+// for a text far past the caches (see parse_utf8).
+template <bool STREAM>
+static const char *_utf8_decode_measured(const uint8_t *p_src, const uint8_t *p_end, CharType *r_dst, int &r_written) {
+	const uint8_t *src = p_src;
+	const uint8_t *const end = p_end;
+	CharType *const dst = r_dst;
+	int written = 0;
+	const char *reason = nullptr;
+	while (src < end) {
+		// A streamed run starts on a 16-byte boundary of the block: one
+		// code point at a time up to it.
+		const bool aligned = !STREAM || !((uintptr_t)(dst + written) & 15);
+		if (aligned && end - src >= 16) {
+			int run;
+			if (STREAM) {
+				run = _utf8_widen_run16<true>(src, int(end - src), dst + written);
+			} else {
+				run = _utf8_ascii_run16(src, int(end - src));
+				for (int n = 0; n < run; n += 16)
+					_utf8_widen_block<false>(_mm_loadu_si128((const __m128i *)(src + n)), dst + written + n);
+			}
+			if (run) {
+				written += run;
+				src += run;
+				continue;
+			}
+		}
+		if (aligned && end - src >= 8 && _utf8_plain_ascii8(src)) {
+			for (int i = 0; i < 8; i++)
+				dst[written + i] = src[i];
+			written += 8;
+			src += 8;
+			continue;
+		}
+		uint8_t lead = *src;
+		if (lead < 0x80) {
+			dst[written++] = lead;
+			src++;
+			continue;
+		}
+		int seq = _utf8_sequence_len(lead);
+		uint32_t value = lead & (0x7F >> seq); // payload bits of the lead byte
+		for (int i = 1; i < seq; i++) {
+			uint8_t c = src[i];
+			if ((c & 0xC0) != 0x80) {
+				reason = "invalid utf8";
+				break;
+			}
+			if (i == 2 && value == 0 && ((c & 0x7F) >> (7 - seq)) == 0) {
+				reason = "invalid utf8 overlong";
+				break;
+			}
+			value = (value << 6) | (c & 0x3F);
+		}
+		if (!reason && value < _utf8_min_value[seq])
+			reason = "invalid utf8 overlong"; // every remaining overlong form
+		if (reason) {
+			r_written = written;
+			return reason;
+		}
+		dst[written++] = (CharType)value;
+		src += seq;
+	}
+
+	r_written = written;
+	return nullptr;
+}
+
+// The streamed form kept out of line: the short texts' loop stays as tight
+// as it is without it.
+static __attribute__((noinline)) const char *_utf8_decode_streamed(const uint8_t *p_src, const uint8_t *p_end, CharType *r_dst, int &r_written) {
+	return _utf8_decode_measured<true>(p_src, p_end, r_dst, r_written);
+}
+
 static void _unicode_error(const char *p_reason) {
 	print_line(String("unicode error: ") + String(p_reason));
 }
@@ -296,63 +373,12 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 	const char *reason = nullptr;
 	const uint8_t *end = src + bytes;
 	// A text this large is far past the caches by the time it is read: its
-	// runs are read once and streamed to memory, from a 16-byte boundary of
-	// the block (the code points before one are decoded one at a time
-	// below). A smaller one is in the caches: its runs are found first and
-	// then widened, which costs less on short runs.
+	// runs are read once and streamed to memory. A smaller one is in the
+	// caches: its runs are found first and then widened, which costs less
+	// on short runs.
 	const bool stream = count >= _UTF8_HUGE_PAGES_FROM;
-	while (src < end) {
-		// One code point at a time up to such a boundary.
-		const bool aligned = !stream || !((uintptr_t)(dst + written) & 15);
-		if (aligned && end - src >= 16) {
-			int run;
-			if (stream) {
-				run = _utf8_widen_run16<true>(src, int(end - src), dst + written);
-			} else {
-				run = _utf8_ascii_run16(src, int(end - src));
-				for (int n = 0; n < run; n += 16)
-					_utf8_widen_block<false>(_mm_loadu_si128((const __m128i *)(src + n)), dst + written + n);
-			}
-			if (run) {
-				written += run;
-				src += run;
-				continue;
-			}
-		}
-		if (aligned && end - src >= 8 && _utf8_plain_ascii8(src)) {
-			for (int i = 0; i < 8; i++)
-				dst[written + i] = src[i];
-			written += 8;
-			src += 8;
-			continue;
-		}
-		uint8_t lead = *src;
-		if (lead < 0x80) {
-			dst[written++] = lead;
-			src++;
-			continue;
-		}
-		int seq = _utf8_sequence_len(lead);
-		uint32_t value = lead & (0x7F >> seq); // payload bits of the lead byte
-		for (int i = 1; i < seq; i++) {
-			uint8_t c = src[i];
-			if ((c & 0xC0) != 0x80) {
-				reason = "invalid utf8";
-				break;
-			}
-			if (i == 2 && value == 0 && ((c & 0x7F) >> (7 - seq)) == 0) {
-				reason = "invalid utf8 overlong";
-				break;
-			}
-			value = (value << 6) | (c & 0x3F);
-		}
-		if (!reason && value < _utf8_min_value[seq])
-			reason = "invalid utf8 overlong"; // every remaining overlong form
-		if (reason)
-			break;
-		dst[written++] = (CharType)value;
-		src += seq;
-	}
+	reason = stream ? _utf8_decode_streamed(src, end, dst, written)
+					: _utf8_decode_measured<false>(src, end, dst, written);
 
 	if (stream)
 		_mm_sfence(); // the streamed stores are seen before any later one
