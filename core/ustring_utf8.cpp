@@ -74,8 +74,8 @@ static inline bool _utf8_plain_ascii8(const uint8_t *p_src) {
 	return ((w | ((w - lows) & ~w)) & highs) == 0;
 }
 
-// Bytes of the ASCII run at p_src that both passes take sixteen at a time:
-// a multiple of 16, none with its high bit set and none a NUL, at most
+// Bytes of the ASCII run at p_src that the first pass takes sixteen at a
+// time: a multiple of 16, none with its high bit set and none a NUL, at most
 // p_max bytes.
 static inline int _utf8_ascii_run16(const uint8_t *p_src, int p_max) {
 	const __m128i zero = _mm_setzero_si128();
@@ -90,19 +90,42 @@ static inline int _utf8_ascii_run16(const uint8_t *p_src, int p_max) {
 	return n;
 }
 
-// Widens p_count bytes (a multiple of 16, all ASCII) into code points.
-static inline void _utf8_widen16(const uint8_t *p_src, int p_count, CharType *r_dst) {
+// Widens 16 ASCII bytes into code points at r_dst, through streaming
+// stores with STREAM (r_dst then on a 16-byte boundary).
+template <bool STREAM>
+static inline void _utf8_widen_block(__m128i v, CharType *r_dst) {
 	const __m128i zero = _mm_setzero_si128();
-	for (int n = 0; n < p_count; n += 16) {
-		const __m128i v = _mm_loadu_si128((const __m128i *)(p_src + n));
-		const __m128i lo = _mm_unpacklo_epi8(v, zero);
-		const __m128i hi = _mm_unpackhi_epi8(v, zero);
-		__m128i *d = (__m128i *)(r_dst + n);
+	const __m128i lo = _mm_unpacklo_epi8(v, zero);
+	const __m128i hi = _mm_unpackhi_epi8(v, zero);
+	__m128i *d = (__m128i *)r_dst;
+	if (STREAM) {
+		_mm_stream_si128(d, _mm_unpacklo_epi16(lo, zero));
+		_mm_stream_si128(d + 1, _mm_unpackhi_epi16(lo, zero));
+		_mm_stream_si128(d + 2, _mm_unpacklo_epi16(hi, zero));
+		_mm_stream_si128(d + 3, _mm_unpackhi_epi16(hi, zero));
+	} else {
 		_mm_storeu_si128(d, _mm_unpacklo_epi16(lo, zero));
 		_mm_storeu_si128(d + 1, _mm_unpackhi_epi16(lo, zero));
 		_mm_storeu_si128(d + 2, _mm_unpacklo_epi16(hi, zero));
 		_mm_storeu_si128(d + 3, _mm_unpackhi_epi16(hi, zero));
 	}
+}
+
+// Decodes the ASCII run at p_src sixteen bytes at a time, each block read
+// once: checked and widened into code points at r_dst. Returns the bytes
+// decoded, a multiple of 16, at most p_max. The bytes are measured ones, so
+// none is a NUL. With STREAM, r_dst must lie on a 16-byte boundary.
+template <bool STREAM>
+static inline int _utf8_widen_run16(const uint8_t *p_src, int p_max, CharType *r_dst) {
+	int n = 0;
+	while (n + 16 <= p_max) {
+		const __m128i v = _mm_loadu_si128((const __m128i *)(p_src + n));
+		if (_mm_movemask_epi8(v))
+			break;
+		_utf8_widen_block<STREAM>(v, r_dst + n);
+		n += 16;
+	}
+	return n;
 }
 
 // Code points from which a decoded text asks for huge pages: its block is
@@ -125,6 +148,83 @@ static void _utf8_advise_huge_pages(void *p_from, size_t p_bytes) {
 	(void)p_from;
 	(void)p_bytes;
 #endif
+}
+
+// The second pass of parse_utf8: decodes p_src up to p_end (measured
+// bytes: no NUL, every sequence whole) into r_dst, counting the code points
+// written in r_written; returns the reason of a failure, else null. STREAM
+// for a text far past the caches (see parse_utf8).
+template <bool STREAM>
+static const char *_utf8_decode_measured(const uint8_t *p_src, const uint8_t *p_end, CharType *r_dst, int &r_written) {
+	const uint8_t *src = p_src;
+	const uint8_t *const end = p_end;
+	CharType *const dst = r_dst;
+	int written = 0;
+	const char *reason = nullptr;
+	while (src < end) {
+		// A streamed run starts on a 16-byte boundary of the block: one
+		// code point at a time up to it.
+		const bool aligned = !STREAM || !((uintptr_t)(dst + written) & 15);
+		if (aligned && end - src >= 16) {
+			int run;
+			if (STREAM) {
+				run = _utf8_widen_run16<true>(src, int(end - src), dst + written);
+			} else {
+				run = _utf8_ascii_run16(src, int(end - src));
+				for (int n = 0; n < run; n += 16)
+					_utf8_widen_block<false>(_mm_loadu_si128((const __m128i *)(src + n)), dst + written + n);
+			}
+			if (run) {
+				written += run;
+				src += run;
+				continue;
+			}
+		}
+		if (aligned && end - src >= 8 && _utf8_plain_ascii8(src)) {
+			for (int i = 0; i < 8; i++)
+				dst[written + i] = src[i];
+			written += 8;
+			src += 8;
+			continue;
+		}
+		uint8_t lead = *src;
+		if (lead < 0x80) {
+			dst[written++] = lead;
+			src++;
+			continue;
+		}
+		int seq = _utf8_sequence_len(lead);
+		uint32_t value = lead & (0x7F >> seq); // payload bits of the lead byte
+		for (int i = 1; i < seq; i++) {
+			uint8_t c = src[i];
+			if ((c & 0xC0) != 0x80) {
+				reason = "invalid utf8";
+				break;
+			}
+			if (i == 2 && value == 0 && ((c & 0x7F) >> (7 - seq)) == 0) {
+				reason = "invalid utf8 overlong";
+				break;
+			}
+			value = (value << 6) | (c & 0x3F);
+		}
+		if (!reason && value < _utf8_min_value[seq])
+			reason = "invalid utf8 overlong"; // every remaining overlong form
+		if (reason) {
+			r_written = written;
+			return reason;
+		}
+		dst[written++] = (CharType)value;
+		src += seq;
+	}
+
+	r_written = written;
+	return nullptr;
+}
+
+// The streamed form kept out of line: the short texts' loop stays as tight
+// as it is without it.
+static __attribute__((noinline)) const char *_utf8_decode_streamed(const uint8_t *p_src, const uint8_t *p_end, CharType *r_dst, int &r_written) {
+	return _utf8_decode_measured<true>(p_src, p_end, r_dst, r_written);
 }
 
 static void _unicode_error(const char *p_reason) {
@@ -272,50 +372,16 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 	int written = 0;
 	const char *reason = nullptr;
 	const uint8_t *end = src + bytes;
-	while (src < end) {
-		if (end - src >= 16) {
-			const int run = _utf8_ascii_run16(src, int(end - src));
-			if (run) {
-				_utf8_widen16(src, run, dst + written);
-				written += run;
-				src += run;
-				continue;
-			}
-		}
-		if (end - src >= 8 && _utf8_plain_ascii8(src)) {
-			for (int i = 0; i < 8; i++)
-				dst[written + i] = src[i];
-			written += 8;
-			src += 8;
-			continue;
-		}
-		uint8_t lead = *src;
-		if (lead < 0x80) {
-			dst[written++] = lead;
-			src++;
-			continue;
-		}
-		int seq = _utf8_sequence_len(lead);
-		uint32_t value = lead & (0x7F >> seq); // payload bits of the lead byte
-		for (int i = 1; i < seq; i++) {
-			uint8_t c = src[i];
-			if ((c & 0xC0) != 0x80) {
-				reason = "invalid utf8";
-				break;
-			}
-			if (i == 2 && value == 0 && ((c & 0x7F) >> (7 - seq)) == 0) {
-				reason = "invalid utf8 overlong";
-				break;
-			}
-			value = (value << 6) | (c & 0x3F);
-		}
-		if (!reason && value < _utf8_min_value[seq])
-			reason = "invalid utf8 overlong"; // every remaining overlong form
-		if (reason)
-			break;
-		dst[written++] = (CharType)value;
-		src += seq;
-	}
+	// A text this large is far past the caches by the time it is read: its
+	// runs are read once and streamed to memory. A smaller one is in the
+	// caches: its runs are found first and then widened, which costs less
+	// on short runs.
+	const bool stream = count >= _UTF8_HUGE_PAGES_FROM;
+	reason = stream ? _utf8_decode_streamed(src, end, dst, written)
+					: _utf8_decode_measured<false>(src, end, dst, written);
+
+	if (stream)
+		_mm_sfence(); // the streamed stores are seen before any later one
 
 	if (reason) {
 		// Keep exactly what was decoded; no position is left unset.

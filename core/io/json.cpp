@@ -195,23 +195,24 @@ static inline CharType *_json_digits_back(uint64_t p_value, CharType *r_end) {
 // Room for the text of one number written by the functions below.
 static const int _JSON_SHORT_NUMBER = 32;
 
-// Hands such a text, p_from up to p_end, to the sink.
-static inline void _json_put_short(_JSONWriteSink &r_sink, const CharType *p_from, const CharType *p_end) {
-	CharType *w = r_sink.room(_JSON_SHORT_NUMBER);
-	if (!w)
-		return;
-	const int len = int(p_end - p_from);
-	for (int i = 0; i < len; i++)
-		w[i] = p_from[i];
-	r_sink.w = w + len;
+// Decimal digits of p_value (1 for 0).
+static inline int _json_digit_count(uint64_t p_value) {
+	int n = 1;
+	for (uint64_t limit = 10; p_value >= limit; limit *= 10) {
+		n++;
+		if (n == 20) // 10^19 is the last power below 2^64
+			break;
+	}
+	return n;
 }
 
 // The "%lf" text of p_value (|p_value| < 10^12) with trailing zeros and a
 // bare point removed, computed exactly: the double is m * 2^e, so
 // m * 10^6 * 2^e is rounded to an integer (ties to even, as printf) in
 // 128-bit arithmetic, then split into the integer part and six decimals.
-// Written backwards, ending just before r_end; returns where it starts.
-static CharType *_json_fixed6_back(double p_value, CharType *r_end) {
+// Written at r_to (room for _JSON_SHORT_NUMBER code points), the integer
+// part backwards from its measured end; returns the end of the text.
+static CharType *_json_put_fixed6(double p_value, CharType *r_to) {
 	uint64_t bits;
 	memcpy(&bits, &p_value, sizeof(bits));
 	const int biased = int((bits >> 52) & 0x7FF);
@@ -232,23 +233,24 @@ static CharType *_json_fixed6_back(double p_value, CharType *r_end) {
 				q++;
 		}
 	}
-	CharType *w = r_end;
-	uint32_t decimals = uint32_t(q % 1000000);
-	if (decimals) {
-		int keep = 6;
-		while (decimals % 10 == 0) {
-			decimals /= 10;
-			keep--;
-		}
-		for (int i = 0; i < keep; i++) {
-			*--w = CharType('0' + decimals % 10);
-			decimals /= 10;
-		}
-		*--w = '.';
-	}
-	w = _json_digits_back(q / 1000000, w);
+	const uint64_t whole = q / 1000000;
+	const uint32_t decimals = uint32_t(q % 1000000);
+	CharType *w = r_to;
 	if (bits >> 63)
-		*--w = '-';
+		*w++ = '-';
+	w += _json_digit_count(whole);
+	_json_digits_back(whole, w);
+	if (decimals) {
+		// All six, two at a time, then the trailing zeros taken back.
+		*w++ = '.';
+		const uint32_t pairs[3] = { decimals / 10000, decimals / 100 % 100, decimals % 100 };
+		for (int i = 0; i < 3; i++) {
+			*w++ = CharType(_json_digit_pairs[pairs[i] * 2]);
+			*w++ = CharType(_json_digit_pairs[pairs[i] * 2 + 1]);
+		}
+		while (w[-1] == '0')
+			w--;
+	}
 	return w;
 }
 
@@ -259,8 +261,8 @@ static CharType *_json_fixed6_back(double p_value, CharType *r_end) {
 // rtos itself.
 static void _json_put_real(double p_value, _JSONWriteSink &r_sink) {
 	if (likely(std::fabs(p_value) < 1e12)) { // false for nan
-		CharType buf[_JSON_SHORT_NUMBER];
-		_json_put_short(r_sink, _json_fixed6_back(p_value, buf + _JSON_SHORT_NUMBER), buf + _JSON_SHORT_NUMBER);
+		if (CharType *w = r_sink.room(_JSON_SHORT_NUMBER))
+			r_sink.w = _json_put_fixed6(p_value, w);
 		return;
 	}
 	if (!std::isfinite(p_value)) {
@@ -281,13 +283,18 @@ static void _json_put_real(double p_value, _JSONWriteSink &r_sink) {
 	r_sink.put_ascii(buf, len);
 }
 
+// Written in place, backwards from its measured end.
 static void _json_put_int(int64_t p_value, _JSONWriteSink &r_sink) {
-	CharType buf[_JSON_SHORT_NUMBER];
+	CharType *w = r_sink.room(_JSON_SHORT_NUMBER);
+	if (!w)
+		return;
 	const uint64_t magnitude = p_value < 0 ? uint64_t(0) - uint64_t(p_value) : uint64_t(p_value);
-	CharType *from = _json_digits_back(magnitude, buf + _JSON_SHORT_NUMBER);
-	if (p_value < 0)
-		*--from = '-';
-	_json_put_short(r_sink, from, buf + _JSON_SHORT_NUMBER);
+	const int sign = p_value < 0 ? 1 : 0;
+	CharType *const end = w + sign + _json_digit_count(magnitude);
+	_json_digits_back(magnitude, end);
+	if (sign)
+		*w = '-';
+	r_sink.w = end;
 }
 
 // The containers being printed on this thread, innermost first (frames on

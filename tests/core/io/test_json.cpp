@@ -314,8 +314,18 @@ TEST(JSON, PrintEscapesEverySpecialCodePointAtAnyPlace) {
 
 // INT values (32 bits) print as their decimal text, edges included.
 TEST(JSON, PrintsIntsAsTheirDecimalText) {
-	const int32_t values[] = { 0, 1, -1, 9, 10, -10, 99, 100, -100, 12345, 1000000, 123456789, -987654321,
+	std::vector<int32_t> values = { 0, 1, -1, 9, 10, -10, 99, 100, -100, 12345, 1000000, 123456789, -987654321,
 		INT32_MAX, INT32_MIN };
+	// Each length of digits, at both of its ends (the text is measured
+	// before it is written).
+	for (int32_t p = 10; p <= 1000000000; p *= 10) {
+		for (int32_t v : { p - 1, p, p + 1 }) {
+			values.push_back(v);
+			values.push_back(-v);
+		}
+		if (p == 1000000000)
+			break;
+	}
 	for (int32_t v : values) {
 		Dictionary d;
 		d["i"] = v;
@@ -798,6 +808,14 @@ TEST(JSON, NumbersMatchTheEngineNumberText) {
 	}
 	for (double v : { 1e12, nextafter(1e12, 0.0), -nextafter(1e12, 0.0), 999999999999.9999, 0.0000004999999, 5e-7, 2.5e-7 })
 		values.push_back(v);
+	// Each length of the whole part, at both of its ends, with and without
+	// decimals (the text is measured before it is written).
+	for (double p = 10; p < 1e12; p *= 10) {
+		for (double v : { p - 1, p - 0.5, p - 0.0000005, p, p + 0.125 }) {
+			values.push_back(v);
+			values.push_back(-v);
+		}
+	}
 	for (double v : values) {
 		SCOPED_TRACE(v);
 		Dictionary d;
