@@ -28,6 +28,9 @@
 #include <rapidjson/writer.h>
 
 #include <chrono>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <stdio.h>
 #include <string>
 #include <sys/resource.h>
@@ -163,6 +166,18 @@ void BM_Varlo_Parse(benchmark::State &state) {
 		benchmark::DoNotOptimize(d);
 	}
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document().size()));
+#ifdef __GLIBC__
+	// What one parsed record holds of the C heap (malloc's own overhead
+	// included), the document's records all alive at once.
+	const size_t heap_before = mallinfo2().uordblks;
+	Dictionary d;
+	String err;
+	int line = 0;
+	if (JSON::parse(text, d, err, line) == OK) {
+		const int records = Array(d["items"]).size();
+		state.counters["heap_bytes_per_record"] = double(mallinfo2().uordblks - heap_before) / double(records);
+	}
+#endif
 }
 BENCHMARK(BM_Varlo_Parse)->Unit(benchmark::kMillisecond);
 
