@@ -110,8 +110,11 @@
 #include "servers/physics_2d/physics_2d_server_sw.h"
 
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -343,6 +346,35 @@ inline void psb_report_state(benchmark::State &state, PsbServerScene &p_scene) {
 template <class Scene>
 inline void psb_report_state(benchmark::State &, Scene &) {}
 
+// Under callgrind (--instr-atstart=no --collect-atstart=no), PSB_WINDOW=A:B
+// counts the steps A to B-1 only, and the run ends there: the collapse of
+// the 100-row pyramid in instructions, without the thousands of steps
+// before it at the simulator's pace. Natively the requests do nothing.
+struct PsbWindow {
+	int from = -1, to = -1;
+	PsbWindow() {
+		const char *w = std::getenv("PSB_WINDOW");
+		if (w && std::sscanf(w, "%d:%d", &from, &to) != 2)
+			from = to = -1;
+	}
+	// Before step p_step; false when the run is to end.
+	bool before(int64_t p_step) const {
+		if (p_step == from)
+			CALLGRIND_START_INSTRUMENTATION;
+		if (p_step == to) {
+			CALLGRIND_STOP_INSTRUMENTATION;
+			return false;
+		}
+		if (p_step >= from && from >= 0)
+			CALLGRIND_TOGGLE_COLLECT;
+		return true;
+	}
+	void after(int64_t p_step) const {
+		if (p_step >= from && from >= 0)
+			CALLGRIND_TOGGLE_COLLECT;
+	}
+};
+
 // The two scenes run the same way on either engine: each iteration is one
 // step, the contact count is taken outside the timing.
 template <class Scene>
@@ -353,8 +385,14 @@ void psb_run_pyramid(benchmark::State &state, Scene &p_scene) {
 	const int top = int(bodies.size()) - 1;
 	const float top_start = p_scene.height(top);
 	int64_t points = 0, pairs = 0, steps = 0;
+	const PsbWindow window;
 	for (auto _ : state) {
+		if (!window.before(steps)) {
+			state.SkipWithError("the counted window is over");
+			break;
+		}
 		p_scene.step();
+		window.after(steps);
 		state.PauseTiming();
 		p_scene.count_contacts(points, pairs);
 		steps++;
