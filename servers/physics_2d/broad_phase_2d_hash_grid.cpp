@@ -98,6 +98,19 @@ void BroadPhase2DHashGrid::_link(Element *p_a, Element *p_b, PairData *p_pd) {
 	p_b->paired.push_back(Partner{ p_a, p_pd, p_a->slot, false, p_a->self, in_a });
 }
 
+BroadPhase2DHashGrid::PairData *BroadPhase2DHashGrid::_new_pair() {
+	if (free_pair_data.empty())
+		return memnew(PairData);
+	PairData *pd = free_pair_data.back();
+	free_pair_data.pop_back();
+	*pd = PairData();
+	return pd;
+}
+
+void BroadPhase2DHashGrid::_free_pair(PairData *p_pd) {
+	free_pair_data.push_back(p_pd);
+}
+
 void BroadPhase2DHashGrid::_drop_record(Element *p_elem, uint32_t p_record) {
 	std::vector<Partner> &list = p_elem->paired;
 	const uint32_t last = uint32_t(list.size() - 1);
@@ -156,7 +169,7 @@ void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 		p_elem->paired[size_t(found)].pd->rc++;
 		return;
 	}
-	_link(p_elem, p_with, memnew(PairData));
+	_link(p_elem, p_with, _new_pair());
 }
 
 void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
@@ -169,7 +182,7 @@ void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
 		return;
 	if (pd->colliding && unpair_callback)
 		unpair_callback(p_elem->owner, p_elem->subindex, p_with->owner, p_with->subindex, pd->ud, unpair_userdata);
-	memdelete(pd);
+	_free_pair(pd);
 	// The callback may have changed the lists: look again.
 	const int64_t record = _find_partner(p_elem, p_with);
 	ERR_FAIL_COND(record < 0);
@@ -223,8 +236,12 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 		if (i >= list.size())
 			break;
 #endif
-		if (aabb.intersects(slot_aabbs[list[i].slot]) != bool(list[i].colliding))
+		if (aabb.intersects(slot_aabbs[list[i].slot]) != bool(list[i].colliding)) {
+			// Both are read below; the walk goes on while they come.
+			__builtin_prefetch(list[i].pd);
+			__builtin_prefetch(&list[i].other->paired);
 			flips.push_back(Flip{ list[i].other_self, uint32_t(i) });
+		}
 	}
 	// Rarely more than a few: an insertion sort.
 	for (size_t i = 1; i < flips.size(); i++) {
@@ -236,6 +253,10 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	}
 	// Both copies of each flag first, then the callbacks, so that one that
 	// changes the lists finds them whole.
+	for (const Flip &f : flips) {
+		const Partner &p = list[f.record];
+		__builtin_prefetch(&p.other->paired[p.mirror]);
+	}
 	ended_pairs.clear();
 	for (const Flip &f : flips) {
 		Partner &p = p_elem->paired[f.record];
@@ -292,11 +313,11 @@ void BroadPhase2DHashGrid::_visit_bin(Element *p_elem, PosBin *p_bin, bool p_sta
 void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
 	// Records added here are not in the lookup: a bin holds each entry
 	// once, so none is looked for again.
-	_visit_bin(p_elem, p_bin, p_static, [p_elem](Element *p_with, int64_t p_found) {
+	_visit_bin(p_elem, p_bin, p_static, [this, p_elem](Element *p_with, int64_t p_found) {
 		if (p_found >= 0)
 			p_elem->paired[size_t(p_found)].pd->rc++;
 		else
-			_link(p_elem, p_with, memnew(PairData));
+			_link(p_elem, p_with, _new_pair());
 	});
 }
 
@@ -327,7 +348,7 @@ void BroadPhase2DHashGrid::_unpair_with_bin(Element *p_elem, PosBin *p_bin, bool
 	for (const EndedPair &e : ended) {
 		if (e.pd->colliding && unpair_callback)
 			unpair_callback(p_elem->owner, p_elem->subindex, e.with->owner, e.with->subindex, e.pd->ud, unpair_userdata);
-		memdelete(e.pd);
+		_free_pair(e.pd);
 	}
 	ended.clear();
 	ended.swap(ended_pairs);
@@ -475,7 +496,7 @@ void BroadPhase2DHashGrid::_join(Element *p_elem, const Rect2 &p_rect, bool p_ov
 		if (other == p_elem || other->aabb == Rect2() || !_pairable(p_elem, other))
 			continue;
 		if (fresh)
-			_link(p_elem, other, memnew(PairData));
+			_link(p_elem, other, _new_pair());
 		else
 			_pair_attempt(p_elem, other);
 	}
@@ -514,7 +535,7 @@ void BroadPhase2DHashGrid::_leave(Element *p_elem) {
 	for (const EndedPair &e : ended) {
 		if (e.pd->colliding && unpair_callback)
 			unpair_callback(p_elem->owner, p_elem->subindex, e.with->owner, e.with->subindex, e.pd->ud, unpair_userdata);
-		memdelete(e.pd);
+		_free_pair(e.pd);
 	}
 }
 
@@ -792,4 +813,6 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 				memdelete(partner.pd);
 		}
 	}
+	for (PairData *pd : free_pair_data)
+		memdelete(pd);
 }

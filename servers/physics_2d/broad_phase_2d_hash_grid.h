@@ -184,6 +184,7 @@ private:
 	};
 	std::vector<EndedPair> ended_pairs;
 	std::vector<uint32_t> ended_records;
+	std::vector<PairData *> free_pair_data;
 	/// The partners whose overlap changed in one motion check.
 	struct Flip {
 		ID other_self;
@@ -209,6 +210,10 @@ private:
 	static int64_t _find_partner(const Element *p_elem, const Element *p_with);
 	/// A new pair's records at the end of both lists.
 	static void _link(Element *p_a, Element *p_b, PairData *p_pd);
+	/// Pair records come from and go back to a free list: thousands are
+	/// made and ended each step when a pile settles across cell borders.
+	PairData *_new_pair();
+	void _free_pair(PairData *p_pd);
 	/// Takes record p_record out of p_elem's list, the last taking its
 	/// place; and a pair out of both lists.
 	static void _drop_record(Element *p_elem, uint32_t p_record);
