@@ -103,6 +103,26 @@
 // The pour's step takes 0.2 % fewer instructions (4,461 M to 4,452 M over
 // the 600 steps) and 6.7 % fewer simulated L1 data read misses (89.5 M to
 // 83.5 M, callgrind). The "state" hash of every scene stays as it was.
+// Then the broad phase's partner lists kept in no order (a pair joins the
+// end of both lists and leaves by the last record taking its place, each
+// record knowing where its mirror is; a cell's entries looked up through a
+// table; whatever reaches a callback put in id order first, so every
+// callback comes as before) and its pair records taken from a free list.
+// Once the 100-row pyramid falls its boxes cross cell borders all the
+// time: 9,400 cell pairs made and as many ended a step (a third of them
+// made again within three steps), each of which had cost a search and a
+// shift in both partner lists. Callgrind, steps 150 to 174 of the 100-row
+// pyramid (PSB_WINDOW=150:175): 3,366 M to 3,158 M instructions, the broad
+// phase's moves 739 M to 531 M; the pour's 600 steps 4,133 M to 3,972 M
+// (moves 777 M to 616 M); pyramid/20 463 M either way. CPU ms, medians of
+// five runs taken in turn with the program before on one pinned core of a
+// machine at load 4-8 (Box2D's 100-row pyramid spread 37-75 ms; the server's
+// ran faster than before in each of the five rounds):
+//   scene          before         after          Box2D
+//   pyramid/20     0.142 (0.36)   0.142 (0.35)   0.39-0.55
+//   pyramid/100    116   (2.17)   96.4  (2.09)   37-75
+//   pour           3.31  (1.18)   2.94  (1.24)   2.01-2.82
+// The "state" hash of every scene stays as it was.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
