@@ -103,6 +103,26 @@
 // The pour's step takes 0.2 % fewer instructions (4,461 M to 4,452 M over
 // the 600 steps) and 6.7 % fewer simulated L1 data read misses (89.5 M to
 // 83.5 M, callgrind). The "state" hash of every scene stays as it was.
+// Then the broad phase's partner lists kept in no order (a pair joins the
+// end of both lists and leaves by the last record taking its place, each
+// record knowing where its mirror is; a cell's entries looked up through a
+// table; whatever reaches a callback put in id order first, so every
+// callback comes as before) and its pair records taken from a free list.
+// Once the 100-row pyramid falls its boxes cross cell borders all the
+// time: 9,400 cell pairs made and as many ended a step (a third of them
+// made again within three steps), each of which had cost a search and a
+// shift in both partner lists. Callgrind, steps 150 to 174 of the 100-row
+// pyramid (PSB_WINDOW=150:175): 3,366 M to 3,158 M instructions, the broad
+// phase's moves 739 M to 531 M; the pour's 600 steps 4,133 M to 3,972 M
+// (moves 777 M to 616 M); pyramid/20 463 M either way. CPU ms, medians of
+// five runs taken in turn with the program before on one pinned core of a
+// machine at load 4-8 (Box2D's 100-row pyramid spread 37-75 ms; the server's
+// ran faster than before in each of the five rounds):
+//   scene          before         after          Box2D
+//   pyramid/20     0.142 (0.36)   0.142 (0.35)   0.39-0.55
+//   pyramid/100    116   (2.17)   96.4  (2.09)   37-75
+//   pour           3.31  (1.18)   2.94  (1.24)   2.01-2.82
+// The "state" hash of every scene stays as it was.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
@@ -110,8 +130,11 @@
 #include "servers/physics_2d/physics_2d_server_sw.h"
 
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -343,6 +366,35 @@ inline void psb_report_state(benchmark::State &state, PsbServerScene &p_scene) {
 template <class Scene>
 inline void psb_report_state(benchmark::State &, Scene &) {}
 
+// Under callgrind (--instr-atstart=no --collect-atstart=no), PSB_WINDOW=A:B
+// counts the steps A to B-1 only, and the run ends there: the collapse of
+// the 100-row pyramid in instructions, without the thousands of steps
+// before it at the simulator's pace. Natively the requests do nothing.
+struct PsbWindow {
+	int from = -1, to = -1;
+	PsbWindow() {
+		const char *w = std::getenv("PSB_WINDOW");
+		if (w && std::sscanf(w, "%d:%d", &from, &to) != 2)
+			from = to = -1;
+	}
+	// Before step p_step; false when the run is to end.
+	bool before(int64_t p_step) const {
+		if (p_step == from)
+			CALLGRIND_START_INSTRUMENTATION;
+		if (p_step == to) {
+			CALLGRIND_STOP_INSTRUMENTATION;
+			return false;
+		}
+		if (p_step >= from && from >= 0)
+			CALLGRIND_TOGGLE_COLLECT;
+		return true;
+	}
+	void after(int64_t p_step) const {
+		if (p_step >= from && from >= 0)
+			CALLGRIND_TOGGLE_COLLECT;
+	}
+};
+
 // The two scenes run the same way on either engine: each iteration is one
 // step, the contact count is taken outside the timing.
 template <class Scene>
@@ -353,8 +405,14 @@ void psb_run_pyramid(benchmark::State &state, Scene &p_scene) {
 	const int top = int(bodies.size()) - 1;
 	const float top_start = p_scene.height(top);
 	int64_t points = 0, pairs = 0, steps = 0;
+	const PsbWindow window;
 	for (auto _ : state) {
+		if (!window.before(steps)) {
+			state.SkipWithError("the counted window is over");
+			break;
+		}
 		p_scene.step();
+		window.after(steps);
 		state.PauseTiming();
 		p_scene.count_contacts(points, pairs);
 		steps++;

@@ -82,53 +82,111 @@ int BroadPhase2DHashGrid::get_cell_entry_count(int p_x, int p_y) const {
 
 // ---- pairs ------------------------------------------------------------------
 
-// The first partner whose id is not below p_with's. Halving without a
-// branch on the comparison, with both halves' next probes asked for: a
-// ground body's partners run to thousands and each probe would otherwise
-// wait on its line before the next could start.
-std::vector<BroadPhase2DHashGrid::Partner>::iterator BroadPhase2DHashGrid::_partner_slot(Element *p_elem, const Element *p_with) {
+int64_t BroadPhase2DHashGrid::_find_partner(const Element *p_elem, const Element *p_with) {
 	const ID key = p_with->self;
-	Partner *base = p_elem->paired.data();
-	size_t n = p_elem->paired.size();
-	if (n == 0)
-		return p_elem->paired.begin();
-	while (n > 1) {
-		const size_t half = n / 2;
-		__builtin_prefetch(&base[half / 2].other_self);
-		__builtin_prefetch(&base[half + half / 2].other_self);
-		base = base[half - 1].other_self < key ? base + half : base;
-		n -= half;
+	for (size_t i = 0; i < p_elem->paired.size(); i++) {
+		if (p_elem->paired[i].other_self == key)
+			return int64_t(i);
 	}
-	base += base->other_self < key;
-	return p_elem->paired.begin() + (base - p_elem->paired.data());
+	return -1;
+}
+
+void BroadPhase2DHashGrid::_link(Element *p_a, Element *p_b, PairData *p_pd) {
+	const uint32_t in_a = uint32_t(p_a->paired.size());
+	const uint32_t in_b = uint32_t(p_b->paired.size());
+	p_a->paired.push_back(Partner{ p_b, p_pd, p_b->slot, false, p_b->self, in_b });
+	p_b->paired.push_back(Partner{ p_a, p_pd, p_a->slot, false, p_a->self, in_a });
+}
+
+BroadPhase2DHashGrid::PairData *BroadPhase2DHashGrid::_new_pair() {
+	if (free_pair_data.empty())
+		return memnew(PairData);
+	PairData *pd = free_pair_data.back();
+	free_pair_data.pop_back();
+	*pd = PairData();
+	return pd;
+}
+
+void BroadPhase2DHashGrid::_free_pair(PairData *p_pd) {
+	free_pair_data.push_back(p_pd);
+}
+
+void BroadPhase2DHashGrid::_drop_record(Element *p_elem, uint32_t p_record) {
+	std::vector<Partner> &list = p_elem->paired;
+	const uint32_t last = uint32_t(list.size() - 1);
+	if (p_record != last) {
+		list[p_record] = list[last];
+		list[p_record].other->paired[list[p_record].mirror].mirror = p_record;
+	}
+	list.pop_back();
+}
+
+// The other side first: its last record may be a mirror of one of
+// p_elem's, whose place is then still where its mirror says.
+void BroadPhase2DHashGrid::_unlink(Element *p_elem, uint32_t p_record) {
+	const Partner p = p_elem->paired[p_record];
+	_drop_record(p.other, p.mirror);
+	_drop_record(p_elem, p_record);
+}
+
+static inline uint32_t bphg_lookup_hash(uint32_t p_id) {
+	return p_id * 2654435761u;
+}
+
+void BroadPhase2DHashGrid::_fill_lookup(const Element *p_elem) {
+	const size_t n = p_elem->paired.size();
+	size_t size = 16;
+	while (size < 2 * n)
+		size *= 2;
+	if (lookup.size() < size)
+		lookup.resize(size);
+	std::fill(lookup.begin(), lookup.begin() + long(size), uint64_t(0));
+	lookup_mask = uint32_t(size - 1);
+	for (size_t i = 0; i < n; i++) {
+		const ID id = p_elem->paired[i].other_self;
+		uint32_t h = bphg_lookup_hash(id) & lookup_mask;
+		while (lookup[h])
+			h = (h + 1) & lookup_mask;
+		lookup[h] = (uint64_t(id) << 32) | uint64_t(i);
+	}
+}
+
+int64_t BroadPhase2DHashGrid::_look_up(ID p_id) const {
+	uint32_t h = bphg_lookup_hash(p_id) & lookup_mask;
+	while (uint64_t e = lookup[h]) {
+		if (ID(e >> 32) == p_id)
+			return int64_t(uint32_t(e));
+		h = (h + 1) & lookup_mask;
+	}
+	return -1;
 }
 
 void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 	ERR_FAIL_COND(p_elem->_static && p_with->_static);
 
-	std::vector<Partner>::iterator slot = _partner_slot(p_elem, p_with);
-	if (slot != p_elem->paired.end() && slot->other == p_with) {
-		slot->pd->rc++;
+	const int64_t found = _find_partner(p_elem, p_with);
+	if (found >= 0) {
+		p_elem->paired[size_t(found)].pd->rc++;
 		return;
 	}
-	PairData *pd = memnew(PairData);
-	p_elem->paired.insert(slot, Partner{ p_with, pd, p_with->slot, false, p_with->self });
-	p_with->paired.insert(_partner_slot(p_with, p_elem), Partner{ p_elem, pd, p_elem->slot, false, p_elem->self });
+	_link(p_elem, p_with, _new_pair());
 }
 
 void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
-	std::vector<Partner>::iterator slot = _partner_slot(p_elem, p_with);
-	ERR_FAIL_COND(slot == p_elem->paired.end() || slot->other != p_with);
+	const int64_t found = _find_partner(p_elem, p_with);
+	ERR_FAIL_COND(found < 0);
 
-	PairData *pd = slot->pd;
+	PairData *pd = p_elem->paired[size_t(found)].pd;
 	pd->rc--;
 	if (pd->rc > 0)
 		return;
 	if (pd->colliding && unpair_callback)
 		unpair_callback(p_elem->owner, p_elem->subindex, p_with->owner, p_with->subindex, pd->ud, unpair_userdata);
-	memdelete(pd);
-	p_elem->paired.erase(_partner_slot(p_elem, p_with));
-	p_with->paired.erase(_partner_slot(p_with, p_elem));
+	_free_pair(pd);
+	// The callback may have changed the lists: look again.
+	const int64_t record = _find_partner(p_elem, p_with);
+	ERR_FAIL_COND(record < 0);
+	_unlink(p_elem, uint32_t(record));
 }
 
 // Which of the partners p_first .. p_first + 3 overlap p_aabb, as bits 0
@@ -153,16 +211,20 @@ static inline int bphg_overlaps4(const Rect2 &p_aabb, const Rect2 *p_slots, cons
 }
 #endif
 
+// The partners whose overlap changed are noted during the walk and take
+// their callbacks after it, in ElementOrder.
 void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	const Rect2 aabb = p_elem->aabb;
-	// By index: a callback that pairs elsewhere must not leave this walk
-	// on a moved array.
-	for (size_t i = 0; i < p_elem->paired.size(); i++) {
+	const std::vector<Partner> &list = p_elem->paired;
+	std::vector<Flip> flips;
+	flips.swap(motion_flips); // a callback that moves entries gets its own
+	flips.clear();
+	for (size_t i = 0; i < list.size(); i++) {
 #if defined(__SSE2__)
 		// Four at a time up to the first that changed; nearly all stay as
 		// they were, and the walk is most of the broad phase's time.
-		while (i + 4 <= p_elem->paired.size()) {
-			const Partner *first = p_elem->paired.data() + i;
+		while (i + 4 <= list.size()) {
+			const Partner *first = list.data() + i;
 			int was = int(first[0].colliding) | int(first[1].colliding) << 1 | int(first[2].colliding) << 2 | int(first[3].colliding) << 3;
 			int changed = bphg_overlaps4(aabb, slot_aabbs.data(), first) ^ was;
 			if (changed) {
@@ -171,98 +233,114 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 			}
 			i += 4;
 		}
-		if (i >= p_elem->paired.size())
+		if (i >= list.size())
 			break;
 #endif
-		bool colliding = aabb.intersects(slot_aabbs[p_elem->paired[i].slot]);
-		if (colliding == p_elem->paired[i].colliding)
-			continue;
-		Element *other = p_elem->paired[i].other;
-		PairData *pd = p_elem->paired[i].pd;
-		p_elem->paired[i].colliding = colliding;
-		_partner_slot(other, p_elem)->colliding = colliding;
+		if (aabb.intersects(slot_aabbs[list[i].slot]) != bool(list[i].colliding)) {
+			// Both are read below; the walk goes on while they come.
+			__builtin_prefetch(list[i].pd);
+			__builtin_prefetch(&list[i].other->paired);
+			flips.push_back(Flip{ list[i].other_self, uint32_t(i) });
+		}
+	}
+	// Rarely more than a few: an insertion sort.
+	for (size_t i = 1; i < flips.size(); i++) {
+		const Flip f = flips[i];
+		size_t j = i;
+		for (; j > 0 && flips[j - 1].other_self > f.other_self; j--)
+			flips[j] = flips[j - 1];
+		flips[j] = f;
+	}
+	// Both copies of each flag first, then the callbacks, so that one that
+	// changes the lists finds them whole.
+	for (const Flip &f : flips) {
+		const Partner &p = list[f.record];
+		__builtin_prefetch(&p.other->paired[p.mirror]);
+	}
+	ended_pairs.clear();
+	for (const Flip &f : flips) {
+		Partner &p = p_elem->paired[f.record];
+		const bool colliding = !p.colliding;
+		p.colliding = colliding;
+		p.other->paired[p.mirror].colliding = colliding;
+		ended_pairs.push_back(EndedPair{ p.other, p.pd });
+	}
+	std::vector<EndedPair> changed;
+	changed.swap(ended_pairs);
+	for (const EndedPair &c : changed) {
+		const bool colliding = !c.pd->colliding;
 		if (colliding) {
 			if (pair_callback)
-				pd->ud = pair_callback(p_elem->owner, p_elem->subindex, other->owner, other->subindex, pair_userdata);
+				c.pd->ud = pair_callback(p_elem->owner, p_elem->subindex, c.with->owner, c.with->subindex, pair_userdata);
 		} else if (unpair_callback) {
-			unpair_callback(p_elem->owner, p_elem->subindex, other->owner, other->subindex, pd->ud, unpair_userdata);
+			unpair_callback(p_elem->owner, p_elem->subindex, c.with->owner, c.with->subindex, c.pd->ud, unpair_userdata);
 		}
-		pd->colliding = colliding;
+		c.pd->colliding = colliding;
 	}
+	changed.clear();
+	changed.swap(ended_pairs);
+	flips.clear();
+	flips.swap(motion_flips);
 }
 
 // ---- entering and leaving cells ---------------------------------------------
 
-// p_elem pairs with the bin's pairing entries: the non-static ones, and the
-// static ones too when p_elem is not static; never its own owner's (which
-// also keeps it from pairing with itself). The bin's entries come in id
-// order (the pairing set, then the static one), so they join p_elem's
-// partners in one merge instead of a search and an insertion each. No
-// callback runs here.
-void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
-	pair_candidates.clear();
-	for (ElementSet::Element *F = p_bin->object_set.front(); F; F = F->next()) {
-		if (F->key()->owner != p_elem->owner)
-			pair_candidates.push_back(F->key());
-	}
-	if (!p_static) {
-		const size_t movable = pair_candidates.size();
-		for (ElementSet::Element *F = p_bin->static_object_set.front(); F; F = F->next()) {
-			if (F->key()->owner != p_elem->owner)
-				pair_candidates.push_back(F->key());
-		}
-		std::inplace_merge(pair_candidates.begin(), pair_candidates.begin() + movable, pair_candidates.end(), ElementOrder());
-	}
-	if (pair_candidates.empty())
-		return;
-
-	std::vector<Partner> &mine = p_elem->paired;
-	pair_merged.clear();
-	pair_merged.reserve(mine.size() + pair_candidates.size());
-	size_t i = 0;
-	for (Element *with : pair_candidates) {
-		while (i < mine.size() && mine[i].other_self < with->self)
-			pair_merged.push_back(mine[i++]);
-		if (i < mine.size() && mine[i].other == with) {
-			mine[i].pd->rc++;
-			pair_merged.push_back(mine[i++]);
-			continue;
-		}
-		PairData *pd = memnew(PairData);
-		pair_merged.push_back(Partner{ with, pd, with->slot, false, with->self });
-		with->paired.insert(_partner_slot(with, p_elem), Partner{ p_elem, pd, p_elem->slot, false, p_elem->self });
-	}
-	pair_merged.insert(pair_merged.end(), mine.begin() + long(i), mine.end());
-	mine.swap(pair_merged);
-}
-
-// And unpairs from them, in the same order, each partner found by a cursor
-// that walks p_elem's partners along the set. The lists are made whole
-// before the unpair callbacks run, in the order the entries came.
-void BroadPhase2DHashGrid::_unpair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
-	std::vector<Partner> &mine = p_elem->paired;
-	ended_pairs.clear();
+// Calls p_visit(with, record) for each of the bin's pairing entries p_elem
+// pairs with (the non-static ones, and the static ones too when p_elem is
+// not static; never its own owner's, which also keeps it from pairing with
+// itself), in the bin's order, record being with's place among p_elem's partners (-1 for
+// none), as the lookup found it before the first visit.
+template <class Visit>
+void BroadPhase2DHashGrid::_visit_bin(Element *p_elem, PosBin *p_bin, bool p_static, Visit p_visit) {
+	bool filled = false;
 	for (int pass_static = 0; pass_static < (p_static ? 1 : 2); pass_static++) {
 		ElementSet &set = pass_static ? p_bin->static_object_set : p_bin->object_set;
-		size_t i = 0;
 		for (ElementSet::Element *F = set.front(); F; F = F->next()) {
 			Element *with = F->key();
 			if (with->owner == p_elem->owner)
 				continue;
-			while (i < mine.size() && mine[i].other_self < with->self)
-				i++;
-			ERR_CONTINUE(i == mine.size() || mine[i].other != with);
-			PairData *pd = mine[i].pd;
-			if (--pd->rc > 0)
-				continue;
-			mine[i].other = nullptr; // leaves below
-			with->paired.erase(_partner_slot(with, p_elem));
-			ended_pairs.push_back(EndedPair{ with, pd });
+			if (!filled) {
+				_fill_lookup(p_elem);
+				filled = true;
+			}
+			p_visit(with, _look_up(with->self));
 		}
 	}
+}
+
+// p_elem pairs with the bin's pairing entries; a new pair joins the end of
+// both lists. No callback runs here.
+void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
+	// Records added here are not in the lookup: a bin holds each entry
+	// once, so none is looked for again.
+	_visit_bin(p_elem, p_bin, p_static, [this, p_elem](Element *p_with, int64_t p_found) {
+		if (p_found >= 0)
+			p_elem->paired[size_t(p_found)].pd->rc++;
+		else
+			_link(p_elem, p_with, _new_pair());
+	});
+}
+
+// And unpairs from them, in the same order. The lists are made whole
+// before the unpair callbacks run, in the order the entries came.
+void BroadPhase2DHashGrid::_unpair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
+	ended_pairs.clear();
+	ended_records.clear();
+	_visit_bin(p_elem, p_bin, p_static, [this, p_elem](Element *p_with, int64_t p_found) {
+		ERR_FAIL_COND(p_found < 0);
+		PairData *pd = p_elem->paired[size_t(p_found)].pd;
+		if (--pd->rc > 0)
+			return;
+		ended_pairs.push_back(EndedPair{ p_with, pd });
+		ended_records.push_back(uint32_t(p_found));
+	});
 	if (ended_pairs.empty())
 		return;
-	mine.erase(std::remove_if(mine.begin(), mine.end(), [](const Partner &p_partner) { return p_partner.other == nullptr; }), mine.end());
+	// From the highest record down: each one's place is then taken by one
+	// that stays.
+	std::sort(ended_records.begin(), ended_records.end());
+	for (size_t i = ended_records.size(); i-- > 0;)
+		_unlink(p_elem, ended_records[i]);
 
 	// A callback that moves entries of its own gets a scratch of its own.
 	std::vector<EndedPair> ended;
@@ -270,7 +348,7 @@ void BroadPhase2DHashGrid::_unpair_with_bin(Element *p_elem, PosBin *p_bin, bool
 	for (const EndedPair &e : ended) {
 		if (e.pd->colliding && unpair_callback)
 			unpair_callback(p_elem->owner, p_elem->subindex, e.with->owner, e.with->subindex, e.pd->ud, unpair_userdata);
-		memdelete(e.pd);
+		_free_pair(e.pd);
 	}
 	ended.clear();
 	ended.swap(ended_pairs);
@@ -410,9 +488,16 @@ void BroadPhase2DHashGrid::_join(Element *p_elem, const Rect2 &p_rect, bool p_ov
 	}
 	p_elem->oversized = true;
 	oversized.push_back(p_elem);
+	// Out of the grid it had no partners, so each entry is a new pair
+	// (and the search of _pair_attempt would make this quadratic).
+	const bool fresh = p_elem->paired.empty();
 	for (Map<ID, Element>::Element *E = element_map.front(); E; E = E->next()) {
 		Element *other = &E->get();
-		if (other != p_elem && other->aabb != Rect2() && _pairable(p_elem, other))
+		if (other == p_elem || other->aabb == Rect2() || !_pairable(p_elem, other))
+			continue;
+		if (fresh)
+			_link(p_elem, other, _new_pair());
+		else
 			_pair_attempt(p_elem, other);
 	}
 }
@@ -428,13 +513,30 @@ void BroadPhase2DHashGrid::_leave(Element *p_elem) {
 	}
 	oversized.erase(std::find(oversized.begin(), oversized.end(), p_elem));
 	p_elem->oversized = false;
-	// Every pair of an oversized entry is one link (rc 1): each ends here.
-	std::vector<Element *> partners;
-	partners.reserve(p_elem->paired.size());
-	for (const Partner &partner : p_elem->paired)
-		partners.push_back(partner.other);
-	for (Element *other : partners)
-		_unpair_attempt(p_elem, other);
+	// Every pair of an oversized entry is one link (rc 1): each ends here,
+	// in ElementOrder of the partners.
+	std::vector<Flip> order;
+	order.reserve(p_elem->paired.size());
+	for (size_t i = 0; i < p_elem->paired.size(); i++)
+		order.push_back(Flip{ p_elem->paired[i].other_self, uint32_t(i) });
+	std::sort(order.begin(), order.end(), [](const Flip &p_a, const Flip &p_b) { return p_a.other_self < p_b.other_self; });
+	std::vector<EndedPair> ended;
+	std::vector<uint32_t> records;
+	for (const Flip &f : order) {
+		const Partner &p = p_elem->paired[f.record];
+		if (--p.pd->rc > 0)
+			continue;
+		ended.push_back(EndedPair{ p.other, p.pd });
+		records.push_back(f.record);
+	}
+	std::sort(records.begin(), records.end());
+	for (size_t i = records.size(); i-- > 0;)
+		_unlink(p_elem, records[i]);
+	for (const EndedPair &e : ended) {
+		if (e.pd->colliding && unpair_callback)
+			unpair_callback(p_elem->owner, p_elem->subindex, e.with->owner, e.with->subindex, e.pd->ud, unpair_userdata);
+		_free_pair(e.pd);
+	}
 }
 
 // ---- entries ----------------------------------------------------------------
@@ -711,4 +813,6 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 				memdelete(partner.pd);
 		}
 	}
+	for (PairData *pd : free_pair_data)
+		memdelete(pd);
 }

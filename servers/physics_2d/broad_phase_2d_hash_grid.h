@@ -69,9 +69,11 @@ public:
 		PairData *pd;
 		uint32_t slot : 31; // the other's rectangle in slot_aabbs
 		uint32_t colliding : 1;
-		/// The other's id, the array's order: kept here so that finding a
-		/// partner reads none of the other entries.
+		/// The other's id: the key of the lookups, and the order in which a
+		/// walk's callbacks run. Kept here so that neither reads the other.
 		ID other_self;
+		/// Where the other side's record of this pair is in other->paired.
+		uint32_t mirror;
 	};
 
 	struct Element {
@@ -87,9 +89,13 @@ public:
 		bool oversized = false;
 		/// The last query pass that visited this entry.
 		uint64_t pass = 0;
-		/// Every entry it shares a cell with, in ElementOrder. A flat array:
-		/// the motion check after each move walks all of it, and that walk
-		/// is most of the broad phase's time.
+		/// Every entry it shares a cell with, in no particular order: a pair
+		/// joins at the end and leaves by the last record taking its place,
+		/// each side told where its mirror went, so neither costs a search
+		/// or a shift of the list. A flat array: the motion check after each
+		/// move walks all of it. Whatever reaches a callback is put in
+		/// ElementOrder of the partners first, so the callbacks come in the
+		/// order the scene was built.
 		std::vector<Partner> paired;
 	};
 
@@ -170,14 +176,25 @@ private:
 
 	uint32_t hash_table_size = 0;
 	PosBin **hash_table = nullptr;
-	/// Scratch of _pair_with_bin, kept to spare the allocations.
-	std::vector<Element *> pair_candidates;
-	std::vector<Partner> pair_merged;
+	/// Scratch of the bin merges and the motion check, kept to spare the
+	/// allocations.
 	struct EndedPair {
 		Element *with;
 		PairData *pd;
 	};
 	std::vector<EndedPair> ended_pairs;
+	std::vector<uint32_t> ended_records;
+	std::vector<PairData *> free_pair_data;
+	/// The partners whose overlap changed in one motion check.
+	struct Flip {
+		ID other_self;
+		uint32_t record;
+	};
+	std::vector<Flip> motion_flips;
+	/// Scratch of the bin merges: an open-addressed table from a partner's
+	/// id to its record (id in the high half, record in the low; 0 free).
+	std::vector<uint64_t> lookup;
+	uint32_t lookup_mask = 0;
 	/// The entries too large for cells, in the order they came.
 	std::vector<Element *> oversized;
 	/// The crowd is reported once per broad phase, not once per newcomer.
@@ -189,12 +206,27 @@ private:
 	static bool _is_oversized(const PosKey &p_from, const PosKey &p_to);
 	PosBin *_find_bin(const PosKey &p_key) const;
 
-	/// Where p_with is, or would go, in p_elem's partners.
-	static std::vector<Partner>::iterator _partner_slot(Element *p_elem, const Element *p_with);
+	/// p_with's record in p_elem's partners, or -1.
+	static int64_t _find_partner(const Element *p_elem, const Element *p_with);
+	/// A new pair's records at the end of both lists.
+	static void _link(Element *p_a, Element *p_b, PairData *p_pd);
+	/// Pair records come from and go back to a free list: thousands are
+	/// made and ended each step when a pile settles across cell borders.
+	PairData *_new_pair();
+	void _free_pair(PairData *p_pd);
+	/// Takes record p_record out of p_elem's list, the last taking its
+	/// place; and a pair out of both lists.
+	static void _drop_record(Element *p_elem, uint32_t p_record);
+	static void _unlink(Element *p_elem, uint32_t p_record);
+	/// Fills the lookup with p_elem's partners; then finds one (-1 if none).
+	void _fill_lookup(const Element *p_elem);
+	int64_t _look_up(ID p_id) const;
 	void _pair_attempt(Element *p_elem, Element *p_with);
 	void _unpair_attempt(Element *p_elem, Element *p_with);
 	void _check_motion(Element *p_elem);
 
+	template <class Visit>
+	void _visit_bin(Element *p_elem, PosBin *p_bin, bool p_static, Visit p_visit);
 	void _pair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static);
 	void _unpair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static);
 	void _enter_cell(Element *p_elem, const PosKey &p_key, bool p_static);
