@@ -390,18 +390,21 @@ String &String::operator+=(const CharType *p_str) {
 	return *this;
 }
 
-String &String::_append_slow(CharType p_char) {
-	// A text has its terminator already, which the character overwrites;
-	// an empty one gets both.
+int String::_no_block[4] = { 0, 1, 0, 0 };
+
+uint64_t String::_append_room(CharType p_char) {
+	// A text has its terminator already, which the code point overwrites;
+	// an empty one gets both slots.
 	const bool had_text = size() > 0;
-	CharType *slot = _append_grow(had_text ? 1 : 2);
-	if (!slot)
-		return *this;
-	if (!had_text)
-		slot++;
-	slot[-1] = p_char;
-	slot[0] = 0;
-	return *this;
+	CharType c = p_char;
+	if (!_append_grow(had_text ? 1 : 2)) {
+		// The tail then writes back what its slots hold already (the last
+		// code point or the header's room field, the terminator, the
+		// count), here or in the stand-in: nothing changes.
+		const int *header = _header();
+		c = (CharType)header[header[1] + 1];
+	}
+	return ((uint64_t)(uint32_t)c << 32) | (uint32_t)(_header()[1] - 1);
 }
 
 String &String::operator+=(const char *p_str) {

@@ -67,10 +67,15 @@ class String : public Vector<CharType> {
 	// after a resize() that changed the size and returned OK (a resize that
 	// changes the size always unshares the block first).
 	inline CharType *_ptrw() { return const_cast<CharType *>(static_cast<const String *>(this)->ptr()); }
-	// The appends when the block cannot simply grow in place: the first one,
-	// one into a shared block, one that needs a larger block.
+	// The append of a text when the block cannot simply grow in place: the
+	// first one, one into a shared block, one that needs a larger block.
 	String &_append_slow(const String &p_str);
-	String &_append_slow(CharType p_char);
+	// The same cases for one code point: grows the block (a block of its
+	// own, room for one more) and tells operator+=(CharType) what its tail
+	// writes, packed as (code point << 32) | n: the code point at slot
+	// n - 1, a 0 at slot n, n + 1 as the count. On failure (reported) those
+	// are the values already there, the text unchanged.
+	uint64_t _append_room(CharType p_char);
 	// Makes room for p_count (> 0) more code points at the end of a block
 	// of its own, grown by the appends' rule (_append_block_bytes); the
 	// first new slot, or null (reported).
@@ -84,6 +89,19 @@ class String : public Vector<CharType> {
 	}
 	static inline int _block_capacity(const CharType *p_data) {
 		return reinterpret_cast<const int *>(p_data)[-1];
+	}
+	// The block's header (sharing count, count, room; the code points
+	// follow), or for an empty String a stand-in (no holder, one slot, no
+	// room) in which no append finds room. Chosen without a branch, so that
+	// an append reads the count before it knows whether there is a block:
+	// the compiler can then carry the count from one append to the next in
+	// a register instead of reading back what the last one stored. Only a
+	// failed append writes the stand-in, the values it holds.
+	static int _no_block[4];
+	inline int *_header() const {
+		const uintptr_t block = reinterpret_cast<uintptr_t>(_block());
+		const uintptr_t none = (uintptr_t)0 - (uintptr_t)(block == 0);
+		return reinterpret_cast<int *>(block | (reinterpret_cast<uintptr_t>(_no_block) & none));
 	}
 	// True when no other String shares the block whose first code point is
 	// at p_data.
@@ -473,19 +491,29 @@ bool String::_sole_owner(const CharType *p_data) {
 // block's capacity field tells its room; a block the appends grew has room
 // beyond the power-of-two rule of the blocks built at their exact size.
 
+// operator+=(CharType) ends in one tail for all of its paths, the count
+// stored through the header read afresh: after it the compiler knows the
+// count the next append reads, whichever way this one went. A failed growth
+// (out of memory; reported) goes through the tail too, which then writes
+// back the values its slots hold (in the block, shared or not, or in the
+// stand-in): a failure that stored nothing would leave the compiler without
+// the count, and every append would read it back from memory again.
 String &String::operator+=(CharType p_char) {
-	const CharType *data = static_cast<const String *>(this)->ptr();
-	if (likely(data != nullptr)) {
-		const int n = *_block_size(data); // code points and terminator
-		if (likely(n < _block_capacity(data)) && likely(_sole_owner(data))) {
-			CharType *w = const_cast<CharType *>(data);
-			w[n - 1] = p_char;
-			w[n] = 0;
-			*_block_size(data) = n + 1;
-			return *this;
-		}
+	const int *header = _header();
+	// Code points and terminator: 1 or more in a block, 1 in the stand-in.
+	uint32_t n = (uint32_t)header[1];
+	CharType c = p_char;
+	if (unlikely(!((int)n < header[2] && _sole_owner(reinterpret_cast<const CharType *>(header + 3))))) {
+		const uint64_t tail = _append_room(p_char);
+		n = (uint32_t)tail;
+		c = (CharType)(uint32_t)(tail >> 32);
 	}
-	return _append_slow(p_char);
+	int *h = _header();
+	CharType *slot = reinterpret_cast<CharType *>(h + 3) + n;
+	slot[-1] = c;
+	slot[0] = 0;
+	h[1] = (int)n + 1;
+	return *this;
 }
 
 String &String::operator+=(const String &p_str) {

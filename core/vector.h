@@ -226,6 +226,8 @@ protected:
 	T *_grow_out_of_place(int p_count, uint32_t p_bytes);
 	// Both of the above, once the block size is known.
 	T *_grow_into(int p_count, uint32_t p_bytes);
+	// The block itself (its header first), null when empty.
+	inline void *_block() const { return _ptr; }
 	// The room of the block (elements), 0 without one.
 	inline int _capacity() const {
 		static_assert(_KEEPS_CAPACITY, "only blocks with a capacity field record their room");

@@ -549,6 +549,139 @@ TEST(String, AppendingManyCodePointsKeepsTerminator) {
 	EXPECT_EQ(std::u32string((const char32_t *)s.c_str(), s.length()), peer);
 }
 
+// Code points appended one by one onto a String in each state it can be in
+// when the appends start, against a std::u32string built alongside: the
+// text, its terminator and the length after every append, and a sharer
+// never seeing them. Each row ends past several growths of the block; the
+// values include 0 and ones outside Unicode (any 32-bit value is stored).
+TEST(String, CodePointAppendsFromEveryStartMatchTheirPeer) {
+	struct Row {
+		const char *name;
+		int appends;
+		// Puts s (and the sharer, when the row has one) into the start state.
+		void (*start)(String &s, String &sharer);
+		bool has_sharer;
+	} rows[] = {
+		{ "empty", 300, [](String &, String &) {}, false },
+		{ "full block built at its size", 300, [](String &s, String &) { s = "abcd"; }, false },
+		{ "shared block", 300, [](String &s, String &sharer) { s = "abc"; sharer = s; }, true },
+		{ "shared grown block with room", 300, [](String &s, String &sharer) {
+			 for (int i = 0; i < 5; i++)
+				 s += CharType('a' + i);
+			 sharer = s; },
+				true },
+		{ "block whose copy is gone", 300, [](String &s, String &) {
+			 s = "abc";
+			 String copy = s; },
+				false },
+		{ "after a cut", 300, [](String &s, String &) {
+			 for (int i = 0; i < 40; i++)
+				 s += CharType('a' + i % 26);
+			 s.erase(3, 30); },
+				false },
+		{ "after a resize", 300, [](String &s, String &) {
+			 s = "abcdefgh";
+			 s.resize(4);
+			 s.set(3, 0); },
+				false },
+		{ "a block holding only its terminator", 300, [](String &s, String &) { s.resize(1); }, false },
+		{ "very long", 200000, [](String &, String &) {}, false },
+	};
+	const CharType values[] = { 'x', 0, (CharType)0x10FFFF, (CharType)-5, (CharType)0x7FFFFFFF, 0x4E2D };
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		String s, sharer;
+		r.start(s, sharer);
+		const std::u32string sharer_peer((const char32_t *)sharer.c_str(), sharer.length());
+		std::u32string peer((const char32_t *)s.c_str(), s.length());
+		bool same = true;
+		for (int i = 0; i < r.appends && same; i++) {
+			const CharType c = values[i % 6] + (i % 6 == 0 ? i % 26 : 0);
+			s += c;
+			peer += (char32_t)c;
+			// The length, the new code point and the terminator after each
+			// append; the whole text now and then and at the end.
+			same = s.length() == (int)peer.size() && s.c_str()[s.length() - 1] == c && s.c_str()[s.length()] == 0;
+			if (same && (i % 97 == 0 || i == r.appends - 1))
+				same = std::u32string((const char32_t *)s.c_str(), s.length()) == peer;
+			EXPECT_TRUE(same) << "after append " << i;
+		}
+		if (r.has_sharer) {
+			EXPECT_EQ(std::u32string((const char32_t *)sharer.c_str(), sharer.length()), sharer_peer);
+		}
+		// A copy shares the result, and appending to it leaves s alone.
+		String copy = s;
+		copy += CharType('!');
+		EXPECT_EQ(std::u32string((const char32_t *)s.c_str(), s.length()), peer);
+		EXPECT_EQ(copy.length(), s.length() + 1);
+		EXPECT_EQ(copy.c_str()[s.length()], '!');
+	}
+}
+
+// An append of a code point whose block cannot be had reports it and leaves
+// the text (and a sharer) as they were; the next one, with memory back,
+// appends. Also a failure on an empty String leaves every other empty
+// String appending as before.
+TEST(String, FailedCodePointAppendKeepsTheText) {
+	CountingPool *pool = CountingPool::get();
+	const std::string alloc_msg = "Condition ' !block ' is true. returned: nullptr";
+	const std::string realloc_msg = "Condition ' !grown ' is true. returned: nullptr";
+	struct Row {
+		const char *name;
+		int start_length; // code points appended before the failure
+		bool shared;
+		bool fail_realloc; // else the allocation fails
+		std::string message;
+	} rows[] = {
+		{ "empty", 0, false, false, alloc_msg },
+		{ "shared", 3, true, false, alloc_msg },
+		{ "full small block", 18, false, false, alloc_msg },
+		{ "full large block", 214, false, true, realloc_msg },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		String s, sharer;
+		std::u32string peer;
+		for (int i = 0; i < r.start_length; i++) {
+			s += CharType('a' + i % 26);
+			peer += (char32_t)('a' + i % 26);
+		}
+		if (r.shared)
+			sharer = s;
+		{
+			OutputCapture cap;
+			pool->reset();
+			if (r.fail_realloc)
+				pool->fail_reallocs = 1;
+			else
+				pool->fail_allocs = 1;
+			s += CharType('z');
+			EXPECT_EQ(pool->allocs + pool->reallocs, 1); // the block had to grow
+			EXPECT_EQ(cap.errors(), std::vector<std::string>{ r.message });
+		}
+		pool->reset();
+		EXPECT_EQ(std::u32string((const char32_t *)s.c_str(), s.length()), peer);
+		EXPECT_EQ(s.c_str()[s.length()], 0);
+		if (r.start_length == 0) {
+			EXPECT_EQ(s.ptr(), nullptr);
+		}
+		if (r.shared) {
+			EXPECT_EQ(sharer, s);
+		}
+		String other;
+		other += CharType('q');
+		EXPECT_EQ(other, "q");
+		s += CharType('z');
+		peer += U'z';
+		EXPECT_EQ(std::u32string((const char32_t *)s.c_str(), s.length()), peer);
+		EXPECT_EQ(s.c_str()[s.length()], 0);
+		if (r.shared) {
+			EXPECT_EQ(sharer.length(), r.start_length);
+		}
+	}
+	pool->reset();
+}
+
 // ---- Cutting -----------------------------------------------------------------
 
 TEST(String, Substr) {
