@@ -526,13 +526,6 @@ uint32_t String::hash(const CharType *p_cstr) {
 	return hashv;
 }
 
-uint32_t String::hash(const CharType *p_cstr, int p_len) {
-	uint32_t hashv = 5381;
-	for (int i = 0; i < p_len; i++)
-		hashv = ((hashv << 5) + hashv) + (uint32_t)p_cstr[i];
-	return hashv;
-}
-
 uint32_t String::hash(const char *p_cstr) {
 	uint32_t hashv = 5381;
 	uint32_t c;

@@ -240,7 +240,9 @@ public:
 	// Code points up to the first 0, 64-bit, each sign-extended.
 	uint64_t hash64() const;
 	static uint32_t hash(const CharType *p_cstr);
-	static uint32_t hash(const CharType *p_cstr, int p_len);
+	// p_len code points, 0 included, four a step (inline: the JSON
+	// reader's text cache hashes every short text it reads).
+	static inline uint32_t hash(const CharType *p_cstr, int p_len);
 	// Bytes sign-extended, so an ASCII literal hashes like its String.
 	static uint32_t hash(const char *p_cstr);
 	static uint32_t hash(const char *p_cstr, int p_len);
@@ -484,6 +486,21 @@ bool String::_sole_owner(const CharType *p_data) {
 			: "m"(*count));
 	return value == 1;
 #endif
+}
+
+// h * 33^4 plus the four terms weighed 33^3, 33^2, 33, 1: the same sum
+// modulo 2^32 as four steps of h * 33 + c, with a quarter of the serial
+// steps.
+uint32_t String::hash(const CharType *p_cstr, int p_len) {
+	uint32_t h = 5381;
+	int i = 0;
+	for (; i + 4 <= p_len; i += 4) {
+		h = h * 1185921u + uint32_t(p_cstr[i]) * 35937u + uint32_t(p_cstr[i + 1]) * 1089u +
+				uint32_t(p_cstr[i + 2]) * 33u + uint32_t(p_cstr[i + 3]);
+	}
+	for (; i < p_len; i++)
+		h = h * 33 + uint32_t(p_cstr[i]);
+	return h;
 }
 
 // Both keep the text terminated: the block ends in a 0, which the first

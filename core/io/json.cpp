@@ -584,20 +584,6 @@ public:
 		mask = n - 1;
 	}
 
-	// The text hash of p_length code points (String::hash over that
-	// length), four at a time: h * 33^4 plus the four terms, which is the
-	// same sum modulo 2^32 with a quarter of the serial steps.
-	static inline uint32_t hash(const CharType *p_source, int p_length) {
-		uint32_t h = 5381;
-		int i = 0;
-		for (; i + 4 <= p_length; i += 4) {
-			h = h * 1185921u + uint32_t(p_source[i]) * 35937u + uint32_t(p_source[i + 1]) * 1089u +
-					uint32_t(p_source[i + 2]) * 33u + uint32_t(p_source[i + 3]);
-		}
-		for (; i < p_length; i++)
-			h = h * 33 + uint32_t(p_source[i]);
-		return h;
-	}
 	// The slot for a text of that hash.
 	inline Slot &slot(uint32_t p_hash) {
 		return slots[(p_hash ^ (p_hash >> 15)) & mask];
@@ -723,7 +709,7 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSON
 	_JSONTextCache::Slot *slot = nullptr;
 	uint32_t hash = 0;
 	if (source_length <= _JSONTextCache::MAX_LENGTH && !escape_extra) {
-		hash = _JSONTextCache::hash(p_str + begin, source_length);
+		hash = String::hash(p_str + begin, source_length);
 		slot = &r_cache.slot(hash);
 		if (_JSONTextCache::holds(*slot, p_str + begin, source_length, hash)) {
 			r_token.cached = &slot->text;

@@ -321,6 +321,21 @@ void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p
 	});
 }
 
+// Ends the pairs p_ended (in callback order) whose records in p_elem's
+// list are p_records: out of both lists first, from the highest record
+// down, so that each one's place is taken by one that stays; then the
+// unpair callbacks, which so find the lists whole.
+void BroadPhase2DHashGrid::_end_pairs(Element *p_elem, const std::vector<EndedPair> &p_ended, std::vector<uint32_t> &p_records) {
+	std::sort(p_records.begin(), p_records.end());
+	for (size_t i = p_records.size(); i-- > 0;)
+		_unlink(p_elem, p_records[i]);
+	for (const EndedPair &e : p_ended) {
+		if (e.pd->colliding && unpair_callback)
+			unpair_callback(p_elem->owner, p_elem->subindex, e.with->owner, e.with->subindex, e.pd->ud, unpair_userdata);
+		_free_pair(e.pd);
+	}
+}
+
 // And unpairs from them, in the same order. The lists are made whole
 // before the unpair callbacks run, in the order the entries came.
 void BroadPhase2DHashGrid::_unpair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
@@ -336,20 +351,10 @@ void BroadPhase2DHashGrid::_unpair_with_bin(Element *p_elem, PosBin *p_bin, bool
 	});
 	if (ended_pairs.empty())
 		return;
-	// From the highest record down: each one's place is then taken by one
-	// that stays.
-	std::sort(ended_records.begin(), ended_records.end());
-	for (size_t i = ended_records.size(); i-- > 0;)
-		_unlink(p_elem, ended_records[i]);
-
 	// A callback that moves entries of its own gets a scratch of its own.
 	std::vector<EndedPair> ended;
 	ended.swap(ended_pairs);
-	for (const EndedPair &e : ended) {
-		if (e.pd->colliding && unpair_callback)
-			unpair_callback(p_elem->owner, p_elem->subindex, e.with->owner, e.with->subindex, e.pd->ud, unpair_userdata);
-		_free_pair(e.pd);
-	}
+	_end_pairs(p_elem, ended, ended_records);
 	ended.clear();
 	ended.swap(ended_pairs);
 }
@@ -529,14 +534,7 @@ void BroadPhase2DHashGrid::_leave(Element *p_elem) {
 		ended.push_back(EndedPair{ p.other, p.pd });
 		records.push_back(f.record);
 	}
-	std::sort(records.begin(), records.end());
-	for (size_t i = records.size(); i-- > 0;)
-		_unlink(p_elem, records[i]);
-	for (const EndedPair &e : ended) {
-		if (e.pd->colliding && unpair_callback)
-			unpair_callback(p_elem->owner, p_elem->subindex, e.with->owner, e.with->subindex, e.pd->ud, unpair_userdata);
-		_free_pair(e.pd);
-	}
+	_end_pairs(p_elem, ended, records);
 }
 
 // ---- entries ----------------------------------------------------------------

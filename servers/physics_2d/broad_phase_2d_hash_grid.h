@@ -228,6 +228,7 @@ private:
 	template <class Visit>
 	void _visit_bin(Element *p_elem, PosBin *p_bin, bool p_static, Visit p_visit);
 	void _pair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static);
+	void _end_pairs(Element *p_elem, const std::vector<EndedPair> &p_ended, std::vector<uint32_t> &p_records);
 	void _unpair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static);
 	void _enter_cell(Element *p_elem, const PosKey &p_key, bool p_static);
 	void _exit_cell(Element *p_elem, PosBin *p_bin, bool p_static);
