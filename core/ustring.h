@@ -92,11 +92,11 @@ class String : public Vector<CharType> {
 	}
 	// The block's header (sharing count, count, room; the code points
 	// follow), or for an empty String a stand-in (no holder, one slot, no
-	// room) in which no append finds room. Chosen without a branch, so that
-	// an append reads the count before it knows whether there is a block:
-	// the compiler can then carry the count from one append to the next in
-	// a register instead of reading back what the last one stored. Only a
-	// failed append writes the stand-in, the values it holds.
+	// room). Chosen without a branch, so that an append reads the count
+	// before it knows whether there is a block: the compiler can then carry
+	// the count from one append to the next in a register instead of
+	// reading back what the last one stored. Only a failed append writes the
+	// stand-in, the values it holds.
 	static int _no_block[4];
 	inline int *_header() const {
 		const uintptr_t block = reinterpret_cast<uintptr_t>(_block());
@@ -515,20 +515,25 @@ uint32_t String::hash(const CharType *p_cstr, int p_len) {
 // back the values its slots hold (in the block, shared or not, or in the
 // stand-in): a failure that stored nothing would leave the compiler without
 // the count, and every append would read it back from memory again.
+// The count is read through the chosen header, the room and the sharing
+// count through the block after a test for one: past that test the
+// compiler knows the header is the block, so an append that finds room
+// neither chooses a header nor stores through a chosen one. The new code
+// point and the terminator after it go in one 8-byte store (a vector of
+// two code points, which aliases only code points).
 String &String::operator+=(CharType p_char) {
-	const int *header = _header();
+	const int *block = reinterpret_cast<const int *>(_block());
 	// Code points and terminator: 1 or more in a block, 1 in the stand-in.
-	uint32_t n = (uint32_t)header[1];
+	uint32_t n = (uint32_t)_header()[1];
 	CharType c = p_char;
-	if (unlikely(!((int)n < header[2] && _sole_owner(reinterpret_cast<const CharType *>(header + 3))))) {
+	if (unlikely(!(block != nullptr && (int)n < block[2] && _sole_owner(reinterpret_cast<const CharType *>(block + 3))))) {
 		const uint64_t tail = _append_room(p_char);
 		n = (uint32_t)tail;
 		c = (CharType)(uint32_t)(tail >> 32);
 	}
 	int *h = _header();
-	CharType *slot = reinterpret_cast<CharType *>(h + 3) + n;
-	slot[-1] = c;
-	slot[0] = 0;
+	typedef CharType CodePointPair __attribute__((vector_size(2 * sizeof(CharType)), aligned(alignof(CharType))));
+	*reinterpret_cast<CodePointPair *>(reinterpret_cast<CharType *>(h + 3) + n - 1) = CodePointPair{ c, 0 };
 	h[1] = (int)n + 1;
 	return *this;
 }
