@@ -321,10 +321,12 @@ String String::operator+(const String &p_str) const {
 		return *this;
 	if (la == 0)
 		return p_str;
+	// Every code point and the terminator are written below: the block is
+	// taken without zeroing it first (resize would zero all of it).
 	String res;
-	if (res.resize(la + lb + 1) != OK)
+	CharType *dst = res._grow_out_of_place(la + lb + 1);
+	if (!dst)
 		return res;
-	CharType *dst = res._ptrw();
 	memcpy(dst, ptr(), la * sizeof(CharType));
 	memcpy(dst + la, p_str.ptr(), lb * sizeof(CharType));
 	dst[la + lb] = 0;
