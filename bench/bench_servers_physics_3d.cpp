@@ -168,6 +168,29 @@
 // or slower. The
 // solve is now 59 % of the tower's step; the box pair's axis tests 9 %,
 // the pairs' setup 7 %, the face clipping 4 % and the contact callback 4 %.
+// Then (median of 5 runs taken in turn, old then new, pinned to one core,
+// the median of each run's ratio to Bullet of the same run): the contact
+// callback keeps each cached point's match distance from its first walk
+// for the merge:
+//   scene    before ms (ratio)   after ms (ratio)
+//   Pile     27.3 (0.81)         27.3 (0.80)
+//   Tower    0.097 (1.94)        0.097 (1.91)
+//   Pyramid  0.261 (0.36)        0.260 (0.35)
+//   Spheres  5.31 (0.97)         5.22 (0.92)
+//   Pen      3.80 (0.57)         3.70 (0.55)
+// Every body's transform and velocities at the end stayed the same bits.
+// Measured on the tower and not kept (the same bits, no gain over 11 runs
+// in turn): the rows' lever arms kept turned, (y, z, x) and (z, x, y), so
+// that a cross product with an arm turns only the other factor; an
+// impulse's turns shared by both bodies, the negated one's by negation;
+// the inverse masses, bounce and normal mass kept on all four lanes. The
+// solve's shuffles went from 610 to 482 and its instructions from some
+// 3,500 to 3,370, and the step took the same time (0.0983 ms both): a
+// row's pass waits on its chain of dependent operations, not on the
+// units. Nor did taking the bias impulses after the friction (their chain
+// is their own) start the longer chain any sooner. The solve is 58 % of
+// the tower's step; the box pair's axis tests 8 %, the pairs' setup 7 %,
+// the face clipping 4 % and the contact callback 4 %.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

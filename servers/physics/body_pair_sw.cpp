@@ -103,8 +103,10 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 	// that slide sank and tipped).
 	real_t recycle_radius_2 = space->get_contact_recycle_radius() * space->get_contact_recycle_radius();
 	real_t nearest = recycle_radius_2;
+	real_t distances[MAX_CONTACTS];
 	for (int i = 0; i < contact_count; i++) {
 		real_t d = _match_distance(contacts[i], local_A, local_B);
+		distances[i] = d;
 		if (d < nearest) {
 			nearest = d;
 			new_index = i;
@@ -116,9 +118,11 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 		contact.acc_bias_impulse = c.acc_bias_impulse;
 		contact.acc_tangent_impulse = c.acc_tangent_impulse;
 		// Other cached copies of the same point are merged into it, their
-		// impulses with them.
+		// impulses with them. The walk goes down, and only a point it has
+		// passed moves into a slot, so each slot it reaches still holds the
+		// point whose distance was taken there.
 		for (int i = contact_count - 1; i >= 0; i--) {
-			if (i == new_index || _match_distance(contacts[i], local_A, local_B) >= recycle_radius_2)
+			if (i == new_index || distances[i] >= recycle_radius_2)
 				continue;
 			contact.acc_normal_impulse += contacts[i].acc_normal_impulse;
 			contact.acc_tangent_impulse += contacts[i].acc_tangent_impulse;
