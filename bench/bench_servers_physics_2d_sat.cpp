@@ -68,6 +68,15 @@
 // conservative allowance) and made exactly only where they could separate
 // or be the least overlap measured slower for these shapes: the estimate
 // still needs both polygons' full ranges, which are most of an axis' cost.
+// Also tried and dropped (same bits, five runs of each in turn, callgrind
+// instructions per test): the contacts' foot on an edge's line and their
+// move onto a line inline in the solver instead of the calls to Geometry
+// and Vector2 (1,551 to 1,545 octagon-octagon, 814 to 807 box-box, 983 to
+// 979 capsules, 1,227 to 1,222 circle-octagon, 1,065 to 1,063 direct), and
+// with it -fno-math-errno on the servers (1,544, 800, 973, 1,220, 1,059):
+// octagon-octagon 1-2.5 % slower in each of three rounds, the others
+// moving either way by up to 3.5 %: nothing beyond the noise. The axes'
+// roots are already SQRTPS; the scalar roots left are the contacts' few.
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"
