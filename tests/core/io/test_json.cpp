@@ -430,8 +430,12 @@ TEST(JSON, StringScanFindsEverySpecialCodePointAtAnyPlace) {
 		{ "NUL", { 0 }, {}, 0, true },
 	};
 	for (const auto &r : rows) {
-		for (int before = 0; before <= 9; before++) {
-			for (int after : { 0, 1, 5 }) {
+		// Every place in the first forty code points, so that each lane of
+		// the eight and four wide steps and the last ones read singly (the
+		// document's end is near) meet it, and texts of every length up to
+		// past forty.
+		for (int before = 0; before <= 40; before++) {
+			for (int after : { 0, 1, 2, 3, 5, 9 }) {
 				SCOPED_TRACE(testing::Message() << r.name << " after " << before << ", " << after << " after it");
 				std::vector<CharType> doc = { '{', '"', 'k', '"', ':', '"' };
 				doc.insert(doc.end(), before, 'a');
@@ -767,19 +771,49 @@ TEST(JSON, NumbersMatchTheEngineNumberText) {
 		texts.push_back(t);
 	}
 
+	// Every count of digits up to past 19, with the point at every place,
+	// at the edges of the scale that is read here and not by the full
+	// reader, and at the 53-bit edge of the mantissa.
+	for (int count = 1; count <= 21; count++) {
+		std::string nines(count, '9'), mixed;
+		for (int d = 0; d < count; d++)
+			mixed += char('0' + (d * 7 + count) % 10);
+		for (const std::string &digits : { nines, mixed }) {
+			for (int point = 1; point <= count; point++) {
+				const std::string t = point == count ? digits : digits.substr(0, point) + "." + digits.substr(point);
+				const int decimals = count - point;
+				for (int scale : { 0, -22, -23, 22, 23 }) {
+					texts.push_back(t + "e" + std::to_string(scale + decimals));
+					texts.push_back("-" + t + "e" + std::to_string(scale + decimals));
+				}
+				texts.push_back(t);
+			}
+		}
+	}
+	for (const char *t : { "9007199254740991", "9007199254740992.0", "900719925474099.3", "90071992547409.93" })
+		texts.push_back(t);
+
 	varlo_test::OutputCapture quiet; // huge exponents warn while read
 	for (const std::string &t : texts) {
-		SCOPED_TRACE(t);
-		Dictionary d;
-		String err_str;
-		int err_line;
-		JSON::parse(String("{\"n\":") + String(t.c_str()) + "}", d, err_str, err_line);
-		// The number's end shows in the error, if any, so only its value is
-		// compared here (lone '-' and the like leave 0 behind).
-		const double expected = String::to_double(t.c_str());
-		ASSERT_TRUE(d.has("n"));
-		const double got = d["n"];
-		EXPECT_EQ(memcmp(&got, &expected, sizeof(double)), 0) << got << " != " << expected;
+		// At the document's end, where the digits are read one at a time,
+		// and with room after it, where they are read eight at a time.
+		for (const char *end : { "}", "                }" }) {
+			SCOPED_TRACE(t + end);
+			Dictionary d;
+			String err_str;
+			int err_line;
+			const Error err = JSON::parse(String("{\"n\":") + String(t.c_str()) + end, d, err_str, err_line);
+			// The number ends where the full reader ends it: the document
+			// reads whole exactly when that is the text's end. Lone '-' and
+			// the like leave 0 behind.
+			const String text = t.c_str();
+			const CharType *number_end = nullptr;
+			const double expected = String::to_double(text.ptr(), &number_end);
+			EXPECT_EQ(err == OK, number_end == text.ptr() + text.length()) << str(err_str);
+			ASSERT_TRUE(d.has("n"));
+			const double got = d["n"];
+			EXPECT_EQ(memcmp(&got, &expected, sizeof(double)), 0) << got << " != " << expected;
+		}
 	}
 
 	std::vector<double> values = { 0.0, -0.0, 0.5, 0.0000005, 0.0000015, 0.0000025, -0.0000005, 1e-7,
