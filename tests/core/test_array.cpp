@@ -2,6 +2,7 @@
 /*  test_array.cpp                                                       */
 /*************************************************************************/
 #include "core/array.h"
+#include "core/dictionary.h"
 #include "core/object.h"
 #include "core/reference.h"
 #include "core/variant.h"
@@ -244,15 +245,79 @@ TEST(Array, Edits) {
 		{ "clear", { 1, 2 }, [](Array &a) { a.clear(); EXPECT_TRUE(a.empty()); }, {}, {} },
 		{ "append", { 1 }, [](Array &a) { a.append(2); }, { 1, 2 }, {} },
 	};
-	for (const Row &r : rows) {
-		SCOPED_TRACE(r.name);
-		Array a;
-		for (int v : r.before)
-			a.push_back(v);
-		OutputCapture cap;
-		r.edit(a);
-		EXPECT_EQ(ints(a), r.after);
-		EXPECT_EQ(cap.errors(), r.errors);
+	// Appended one by one, or sized once and then written (a small array
+	// sized once keeps its elements in its body's block): the same edits
+	// give the same elements and reports.
+	for (bool sized_once : { false, true }) {
+		for (const Row &r : rows) {
+			SCOPED_TRACE(std::string(r.name) + (sized_once ? " (sized once)" : ""));
+			Array a;
+			if (sized_once) {
+				EXPECT_EQ(a.resize(int(r.before.size())), OK);
+				for (size_t i = 0; i < r.before.size(); i++)
+					a[int(i)] = r.before[i];
+			} else {
+				for (int v : r.before)
+					a.push_back(v);
+			}
+			OutputCapture cap;
+			r.edit(a);
+			EXPECT_EQ(ints(a), r.after);
+			EXPECT_EQ(cap.errors(), r.errors);
+		}
+	}
+}
+
+// A small array sized once by resize is one block, the body with its
+// elements; a copy of it has its own, and each element is released once,
+// whichever change (or none) moves the elements into an ordinary block.
+TEST(Array, SizedOnceIsOneBlockAndReleasesEachElementOnce) {
+	Ref<Reference> r = memnew(Reference);
+	CountingPool *pool = CountingPool::get();
+	const std::function<void(Array &)> changes[] = {
+		[](Array &) {},
+		[](Array &a) { a.push_back(a[0]); }, // its own element, copied before it moves
+		[](Array &a) { a.insert(0, a[1]); },
+		[](Array &a) { a.erase(a[2]); },
+		[](Array &a) { a.resize(2); },
+		[](Array &a) { a.remove(0); },
+		[](Array &a) { a.clear(); },
+		[](Array &a) { a.sort(); },
+		[](Array &a) { a.set_elements(Vector<Variant>()); },
+	};
+	for (size_t c = 0; c < sizeof(changes) / sizeof(changes[0]); c++) {
+		SCOPED_TRACE(c);
+		pool->reset();
+		{
+			Array a;
+			ASSERT_EQ(a.resize(3), OK);
+			EXPECT_EQ(pool->allocs - pool->frees, 1); // one block
+			a[0] = Variant(r);
+			a[1] = Variant(r);
+			a[2] = 5;
+			EXPECT_EQ(r->reference_get_count(), 3);
+			Array copy = a;
+			EXPECT_FALSE(copy == a);
+			EXPECT_EQ(copy.hash(), a.hash());
+			EXPECT_EQ(r->reference_get_count(), 5);
+			const std::vector<Variant> copied = { copy[0], copy[1], copy[2] };
+			changes[c](a);
+			// The copy is untouched by the change, and the other way round.
+			EXPECT_EQ(copy.size(), 3);
+			for (int i = 0; i < 3; i++)
+				EXPECT_TRUE(copy[i] == copied[i]) << i;
+			copy.set(2, 6);
+			if (a.size() > 2) {
+				EXPECT_FALSE(a[2] == Variant(6));
+			}
+			const int held = 4; // two in copied[], two in copy
+			int in_a = 0;
+			for (int i = 0; i < a.size(); i++)
+				in_a += a[i].get_type() == Variant::OBJECT;
+			EXPECT_EQ(r->reference_get_count(), 1 + held + in_a);
+		}
+		EXPECT_EQ(r->reference_get_count(), 1);
+		EXPECT_EQ(pool->allocs, pool->frees);
 	}
 }
 
@@ -366,6 +431,44 @@ TEST(Array, MadeFromABlockReleasesEachElementOnce) {
 			EXPECT_EQ(r->reference_get_count(), 1);
 		}
 		EXPECT_EQ(pool->allocs, pool->frees) << block_first;
+	}
+}
+
+// A large array's elements are released in order by the body that alone
+// holds their block, with those ahead asked for first; a block still held
+// elsewhere keeps them, and each is released once by whoever lets go last.
+TEST(Array, ALargeArrayReleasesEachElementOnce) {
+	Ref<Reference> r = memnew(Reference);
+	CountingPool *pool = CountingPool::get();
+	for (bool block_kept : { false, true }) {
+		SCOPED_TRACE(block_kept ? "block kept" : "block dropped");
+		pool->reset();
+		{
+			Vector<Variant> block;
+			for (int i = 0; i < 40; i++) {
+				Dictionary d;
+				d["r"] = Variant(r);
+				Array inner;
+				inner.push_back(Variant(r));
+				const Variant kinds[] = { Variant(r), Variant(d), Variant(inner), Variant(String("t")), Variant(i) };
+				block.push_back(kinds[i % 5]);
+			}
+			const int held = 1 + 3 * 8; // ours, and one in each of 8 x 3 elements
+			EXPECT_EQ(r->reference_get_count(), held);
+			Variant *built = memnew(Variant(block));
+			if (!block_kept)
+				block.clear();
+			memdelete(built);
+			EXPECT_EQ(r->reference_get_count(), block_kept ? held : 1);
+			if (block_kept) {
+				ASSERT_EQ(block.size(), 40);
+				EXPECT_EQ(int(block[39]), 39);
+				EXPECT_EQ(String(block[38]), "t");
+				EXPECT_EQ(Dictionary(block[36])["r"].get_type(), Variant::OBJECT);
+			}
+		}
+		EXPECT_EQ(r->reference_get_count(), 1);
+		EXPECT_EQ(pool->allocs, pool->frees);
 	}
 }
 
