@@ -3,7 +3,6 @@
 /*************************************************************************/
 #include "core/array.h"
 
-#include "core/dictionary.h"
 #include "core/hashfuncs.h"
 #include "core/object.h"
 #include "core/sort.h"
@@ -11,37 +10,6 @@
 #include "core/vector.h"
 
 #include <utility>
-
-// The element vector, which can tell whether it alone holds its block
-// (whose count is the block's first field).
-class _ArrayElements : public Vector<Variant> {
-public:
-	using Vector<Variant>::operator=;
-	bool sole_owner() const {
-		const void *block = _block();
-		return block && reinterpret_cast<const SafeRefCount *>(block)->get() == 1;
-	}
-};
-
-// A large array's release, element by element in order, waits on one cache
-// miss after another (each element's body lies elsewhere in memory): the
-// elements a few steps ahead are asked for first, their bodies, then, once
-// those are in, what a body reads next.
-static inline void _array_prefetch_body(const Variant &p_value) {
-	if (const Dictionary *d = p_value.get_dictionary_ptr())
-		d->prefetch_body();
-	else if (const Array *a = p_value.get_array_ptr())
-		a->prefetch_body();
-	else if (const String *s = p_value.get_string_ptr())
-		__builtin_prefetch(s->ptr());
-}
-
-static inline void _array_prefetch_contents(const Variant &p_value) {
-	if (const Dictionary *d = p_value.get_dictionary_ptr())
-		d->prefetch_entries();
-	else if (const Array *a = p_value.get_array_ptr())
-		a->prefetch_elements();
-}
 
 // The body that handles share. Field order is fixed: count, fixed count,
 // elements, flag.
@@ -60,7 +28,7 @@ class ArrayPrivate {
 public:
 	SafeRefCount refcount; // number of Array handles on this body
 	uint32_t fixed_count = 0; // elements after the body (then `array` is empty)
-	_ArrayElements array; // the elements; copy-on-write between bodies
+	Vector<Variant> array; // the elements; copy-on-write between bodies
 	bool shared; // fixed at creation
 
 	// The most elements a body keeps after itself.
@@ -82,27 +50,10 @@ public:
 	// A body with p_count NIL elements after it; null when out of memory.
 	static ArrayPrivate *make_fixed(int p_count, bool p_shared);
 
-	// Releases the elements of a large vector that this body alone holds,
-	// in order, asking for those ahead (the vector then destroys NILs).
-	void release_ahead() {
-		const int BODY_AHEAD = 8, CONTENTS_AHEAD = 4;
-		Variant *e = array.ptr(); // not shared: no copy
-		const int n = array.size();
-		for (int i = 0; i < n; i++) {
-			if (i + BODY_AHEAD < n)
-				_array_prefetch_body(e[i + BODY_AHEAD]);
-			if (i + CONTENTS_AHEAD < n)
-				_array_prefetch_contents(e[i + CONTENTS_AHEAD]);
-			e[i].clear();
-		}
-	}
-
 	~ArrayPrivate() {
 		Variant *f = fixed();
 		for (uint32_t i = 0; i < fixed_count; i++)
 			f[i].~Variant();
-		if (array.size() > FIXED_MAX && array.sole_owner())
-			release_ahead();
 	}
 };
 static_assert(sizeof(ArrayPrivate) % alignof(Variant) == 0, "elements follow the body");

@@ -183,16 +183,6 @@ public:
 };
 static_assert(sizeof(void *) != 8 || sizeof(DictionaryPrivate) == 64, "the body packs its two flags together");
 
-// What a value's release reads first: a text's block, a container's body.
-static void _dictionary_prefetch_payload(const Variant &p_value) {
-	if (const String *s = p_value.get_string_ptr())
-		__builtin_prefetch(s->ptr());
-	else if (const Dictionary *d = p_value.get_dictionary_ptr())
-		d->prefetch_body();
-	else if (const Array *a = p_value.get_array_ptr())
-		a->prefetch_body();
-}
-
 void DictionaryPrivate::free_body(DictionaryPrivate *p_body) {
 	if (!p_body->in_first_block) {
 		memdelete(p_body);
@@ -200,13 +190,8 @@ void DictionaryPrivate::free_body(DictionaryPrivate *p_body) {
 	}
 	// An unshared body (no dense storage): only the map owns anything.
 	const bool holds_itself = p_body->variant_map.holds_memory(p_body);
-	if (holds_itself) {
-		// The entries are released in memory order, right after this: what
-		// their values hold elsewhere is asked for first, so that those
-		// misses overlap instead of coming one after another.
-		p_body->variant_map.for_each_newest_value(_dictionary_prefetch_payload);
+	if (holds_itself)
 		p_body->variant_map.clear_keeping(p_body);
-	}
 	p_body->~DictionaryPrivate();
 	if (holds_itself)
 		Memory::free_static(p_body);

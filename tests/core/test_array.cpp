@@ -2,7 +2,6 @@
 /*  test_array.cpp                                                       */
 /*************************************************************************/
 #include "core/array.h"
-#include "core/dictionary.h"
 #include "core/object.h"
 #include "core/reference.h"
 #include "core/variant.h"
@@ -269,20 +268,22 @@ TEST(Array, Edits) {
 }
 
 // A small array sized once by resize is one block, the body with its
-// elements; a copy of it has its own, and each element is released once,
-// whichever change (or none) moves the elements into an ordinary block.
-TEST(Array, SizedOnceIsOneBlockAndReleasesEachElementOnce) {
+// elements. Each change (or none) gives what it gives an array appended
+// element by element, a copy has elements of its own, and each element is
+// released once, also when the change moves them into an ordinary block.
+TEST(Array, SizedOnceIsOneBlockAndChangesAsAnAppendedOne) {
 	Ref<Reference> r = memnew(Reference);
 	CountingPool *pool = CountingPool::get();
 	const std::function<void(Array &)> changes[] = {
 		[](Array &) {},
 		[](Array &a) { a.push_back(a[0]); }, // its own element, copied before it moves
-		[](Array &a) { a.insert(0, a[1]); },
+		[](Array &a) { a.push_back(std::move(a[2])); },
+		[](Array &a) { a.insert(0, a[2]); },
 		[](Array &a) { a.erase(a[2]); },
 		[](Array &a) { a.resize(2); },
 		[](Array &a) { a.remove(0); },
 		[](Array &a) { a.clear(); },
-		[](Array &a) { a.sort(); },
+		[](Array &a) { a.invert(); },
 		[](Array &a) { a.set_elements(Vector<Variant>()); },
 	};
 	for (size_t c = 0; c < sizeof(changes) / sizeof(changes[0]); c++) {
@@ -293,28 +294,27 @@ TEST(Array, SizedOnceIsOneBlockAndReleasesEachElementOnce) {
 			ASSERT_EQ(a.resize(3), OK);
 			EXPECT_EQ(pool->allocs - pool->frees, 1); // one block
 			a[0] = Variant(r);
-			a[1] = Variant(r);
-			a[2] = 5;
-			EXPECT_EQ(r->reference_get_count(), 3);
+			a[1] = 5;
+			a[2] = Variant(r);
+			Array appended;
+			for (int i = 0; i < 3; i++)
+				appended.push_back(a[i]);
 			Array copy = a;
 			EXPECT_FALSE(copy == a);
 			EXPECT_EQ(copy.hash(), a.hash());
-			EXPECT_EQ(r->reference_get_count(), 5);
-			const std::vector<Variant> copied = { copy[0], copy[1], copy[2] };
+			EXPECT_EQ(r->reference_get_count(), 7);
+
 			changes[c](a);
-			// The copy is untouched by the change, and the other way round.
-			EXPECT_EQ(copy.size(), 3);
-			for (int i = 0; i < 3; i++)
-				EXPECT_TRUE(copy[i] == copied[i]) << i;
-			copy.set(2, 6);
-			if (a.size() > 2) {
-				EXPECT_FALSE(a[2] == Variant(6));
-			}
-			const int held = 4; // two in copied[], two in copy
-			int in_a = 0;
+			changes[c](appended);
+			ASSERT_EQ(a.size(), appended.size());
 			for (int i = 0; i < a.size(); i++)
-				in_a += a[i].get_type() == Variant::OBJECT;
-			EXPECT_EQ(r->reference_get_count(), 1 + held + in_a);
+				EXPECT_TRUE(a[i] == appended[i]) << i;
+			// Neither the copy nor the array sees the other's writes.
+			ASSERT_EQ(copy.size(), 3);
+			EXPECT_TRUE(copy[0] == Variant(r) && copy[1] == Variant(5) && copy[2] == Variant(r));
+			copy.set(1, 6);
+			for (int i = 0; i < a.size(); i++)
+				EXPECT_FALSE(a[i] == Variant(6)) << i;
 		}
 		EXPECT_EQ(r->reference_get_count(), 1);
 		EXPECT_EQ(pool->allocs, pool->frees);
@@ -431,44 +431,6 @@ TEST(Array, MadeFromABlockReleasesEachElementOnce) {
 			EXPECT_EQ(r->reference_get_count(), 1);
 		}
 		EXPECT_EQ(pool->allocs, pool->frees) << block_first;
-	}
-}
-
-// A large array's elements are released in order by the body that alone
-// holds their block, with those ahead asked for first; a block still held
-// elsewhere keeps them, and each is released once by whoever lets go last.
-TEST(Array, ALargeArrayReleasesEachElementOnce) {
-	Ref<Reference> r = memnew(Reference);
-	CountingPool *pool = CountingPool::get();
-	for (bool block_kept : { false, true }) {
-		SCOPED_TRACE(block_kept ? "block kept" : "block dropped");
-		pool->reset();
-		{
-			Vector<Variant> block;
-			for (int i = 0; i < 40; i++) {
-				Dictionary d;
-				d["r"] = Variant(r);
-				Array inner;
-				inner.push_back(Variant(r));
-				const Variant kinds[] = { Variant(r), Variant(d), Variant(inner), Variant(String("t")), Variant(i) };
-				block.push_back(kinds[i % 5]);
-			}
-			const int held = 1 + 3 * 8; // ours, and one in each of 8 x 3 elements
-			EXPECT_EQ(r->reference_get_count(), held);
-			Variant *built = memnew(Variant(block));
-			if (!block_kept)
-				block.clear();
-			memdelete(built);
-			EXPECT_EQ(r->reference_get_count(), block_kept ? held : 1);
-			if (block_kept) {
-				ASSERT_EQ(block.size(), 40);
-				EXPECT_EQ(int(block[39]), 39);
-				EXPECT_EQ(String(block[38]), "t");
-				EXPECT_EQ(Dictionary(block[36])["r"].get_type(), Variant::OBJECT);
-			}
-		}
-		EXPECT_EQ(r->reference_get_count(), 1);
-		EXPECT_EQ(pool->allocs, pool->frees);
 	}
 }
 
