@@ -11,13 +11,79 @@
 
 #include <utility>
 
-// The body that handles share. Field order is fixed: count, elements, flag.
+// The body that handles share. Field order is fixed: count, fixed count,
+// elements, flag.
+//
+// A small array given its size all at once (resize of a new, empty body, as
+// the JSON reader and most builders of a known length do) keeps its
+// elements right after the body, in the same allocation and of exactly
+// their size, instead of in a Vector block of its own rounded up to a power
+// of two: one block instead of two, and the elements next to the count a
+// walk reads first. Reads and writes of an element work there in place;
+// anything that changes the count first moves the elements into the Vector
+// (moved, so each value is still released once), after which the body is
+// an ordinary one. A copy of such an unshared array gets its own elements
+// at once (a few values; the body is one allocation either way).
 class ArrayPrivate {
 public:
 	SafeRefCount refcount; // number of Array handles on this body
+	uint32_t fixed_count = 0; // elements after the body (then `array` is empty)
 	Vector<Variant> array; // the elements; copy-on-write between bodies
 	bool shared; // fixed at creation
+
+	// The most elements a body keeps after itself.
+	static const int FIXED_MAX = 16;
+
+	inline Variant *fixed() { return reinterpret_cast<Variant *>(this + 1); }
+	inline const Variant *fixed() const { return reinterpret_cast<const Variant *>(this + 1); }
+	inline int count() const { return fixed_count ? int(fixed_count) : array.size(); }
+	inline const Variant *data() const { return fixed_count ? fixed() : array.ptr(); }
+	// The element vector for a change of the count; the elements kept
+	// after the body move into it first.
+	Vector<Variant> &vector() {
+		if (unlikely(fixed_count))
+			_unfix();
+		return array;
+	}
+	void _unfix();
+
+	// A body with p_count NIL elements after it; null when out of memory.
+	static ArrayPrivate *make_fixed(int p_count, bool p_shared);
+
+	~ArrayPrivate() {
+		Variant *f = fixed();
+		for (uint32_t i = 0; i < fixed_count; i++)
+			f[i].~Variant();
+	}
 };
+static_assert(sizeof(ArrayPrivate) % alignof(Variant) == 0, "elements follow the body");
+
+ArrayPrivate *ArrayPrivate::make_fixed(int p_count, bool p_shared) {
+	void *memory = Memory::alloc_static(sizeof(ArrayPrivate) + sizeof(Variant) * size_t(p_count), "");
+	ERR_FAIL_COND_V(!memory, nullptr);
+	ArrayPrivate *p = new (memory) ArrayPrivate;
+	p->refcount.init();
+	p->shared = p_shared;
+	Variant *f = p->fixed();
+	for (int i = 0; i < p_count; i++)
+		new (&f[i]) Variant;
+	p->fixed_count = uint32_t(p_count);
+	return p;
+}
+
+void ArrayPrivate::_unfix() {
+	const int n = int(fixed_count);
+	// The Vector's own rule sizes its block; should it fail (reported), the
+	// elements stay where they are and the change finds the vector empty.
+	ERR_FAIL_COND(array.resize(n) != OK);
+	Variant *to = array.ptr();
+	Variant *from = fixed();
+	for (int i = 0; i < n; i++) {
+		to[i] = std::move(from[i]);
+		from[i].~Variant();
+	}
+	fixed_count = 0;
+}
 
 /* Handles ------------------------------------------------------------------ */
 
@@ -40,11 +106,24 @@ void Array::_ref(const Array &p_from) const {
 	if (_fp->shared) {
 		_p = _fp; // the reference just taken is this handle's
 	} else {
-		ArrayPrivate *own = memnew(ArrayPrivate);
-		own->shared = false;
-		own->refcount.init();
-		own->array = _fp->array; // shares the element block until a write
-		_p = own;
+		ArrayPrivate *own;
+		if (_fp->fixed_count) {
+			own = ArrayPrivate::make_fixed(int(_fp->fixed_count), false);
+			if (own) {
+				const Variant *from = _fp->fixed();
+				Variant *to = own->fixed();
+				for (uint32_t i = 0; i < _fp->fixed_count; i++)
+					to[i] = from[i];
+			}
+		} else {
+			own = memnew(ArrayPrivate);
+			if (own) {
+				own->shared = false;
+				own->refcount.init();
+				own->array = _fp->array; // shares the element block until a write
+			}
+		}
+		_p = own; // null after a report: this handle then holds nothing
 
 		if (_fp->refcount.unref())
 			memdelete(_fp);
@@ -83,10 +162,14 @@ void Array::operator=(const Array &p_array) {
 /* Queries ------------------------------------------------------------------ */
 
 Variant &Array::operator[](int p_idx) {
-	return _p->array[p_idx];
+	if (_p->fixed_count && uint32_t(p_idx) < _p->fixed_count)
+		return _p->fixed()[p_idx];
+	return _p->array[p_idx]; // out of range there too: the vector reports
 }
 
 const Variant &Array::operator[](int p_idx) const {
+	if (_p->fixed_count && uint32_t(p_idx) < _p->fixed_count)
+		return _p->fixed()[p_idx];
 	// Through the read-only access: a read never unshares the element block.
 	const Vector<Variant> &elements = _p->array;
 	return elements[p_idx];
@@ -94,15 +177,15 @@ const Variant &Array::operator[](int p_idx) const {
 
 void Array::prefetch_elements() const {
 	if (_p)
-		__builtin_prefetch(_p->array.ptr());
+		__builtin_prefetch(_p->data());
 }
 
 int Array::size() const {
-	return _p->array.size();
+	return _p->count();
 }
 
 bool Array::empty() const {
-	return _p->array.empty();
+	return _p->count() == 0;
 }
 
 bool Array::is_shared() const {
@@ -134,9 +217,8 @@ uint32_t Array::hash() const {
 	_ArrayHashFrame frame = { _p, _array_hash_top };
 	_array_hash_top = &frame;
 
-	const Vector<Variant> &array = _p->array; // read-only: never unshares
-	const Variant *elements = array.ptr();
-	int count = array.size();
+	const Variant *elements = _p->data(); // read-only: never unshares
+	int count = _p->count();
 	for (int i = 0; i < count; i++)
 		h = hash_djb2_one_32(elements[i].hash(), h);
 
@@ -145,7 +227,13 @@ uint32_t Array::hash() const {
 }
 
 int Array::find(const Variant &p_value) const {
-	return _p->array.find(p_value);
+	const Variant *elements = _p->data();
+	const int count = _p->count();
+	for (int i = 0; i < count; i++) {
+		if (elements[i] == p_value)
+			return i;
+	}
+	return -1;
 }
 
 /* Changes ------------------------------------------------------------------ */
@@ -159,39 +247,63 @@ const Variant &Array::get(int p_idx) const {
 }
 
 void Array::clear() {
-	_p->array.clear();
+	_p->vector().clear();
 }
 
+// p_value may be one of the elements kept after the body, which the move
+// into the vector leaves NIL: such a change takes its own copy first.
 void Array::push_back(const Variant &p_value) {
+	if (unlikely(_p->fixed_count)) {
+		Variant value = p_value;
+		_p->vector().push_back(std::move(value));
+		return;
+	}
 	_p->array.push_back(p_value);
 }
 
 void Array::push_back(Variant &&p_value) {
-	_p->array.push_back(std::move(p_value));
+	Variant value = std::move(p_value);
+	_p->vector().push_back(std::move(value));
 }
 
 void Array::set_elements(const Vector<Variant> &p_elements) {
-	_p->array = p_elements;
+	_p->vector() = p_elements;
 }
 
 Error Array::resize(int p_new_size) {
-	return _p->array.resize(p_new_size);
+	ArrayPrivate *p = _p;
+	if (p_new_size > 0 && p_new_size <= ArrayPrivate::FIXED_MAX && !p->fixed_count && p->array.empty() && p->refcount.get() == 1) {
+		// Nobody else sees this body: the one with the elements after it
+		// takes its place.
+		if (ArrayPrivate *fixed = ArrayPrivate::make_fixed(p_new_size, p->shared)) {
+			_p = fixed;
+			memdelete(p);
+			return OK;
+		}
+	}
+	return p->vector().resize(p_new_size);
 }
 
 void Array::insert(int p_pos, const Variant &p_value) {
-	_p->array.insert(p_pos, p_value);
+	const Variant value = p_value; // see push_back
+	_p->vector().insert(p_pos, value);
 }
 
 void Array::remove(int p_pos) {
-	_p->array.remove(p_pos);
+	_p->vector().remove(p_pos);
 }
 
 void Array::erase(const Variant &p_value) {
+	if (unlikely(_p->fixed_count)) {
+		const Variant value = p_value; // see push_back
+		_p->vector().erase(value);
+		return;
+	}
 	_p->array.erase(p_value);
 }
 
 void Array::invert() {
-	_p->array.invert();
+	_p->vector().invert();
 }
 
 /* Sorting ------------------------------------------------------------------ */
@@ -209,7 +321,7 @@ struct _ArrayVariantSort {
 };
 
 void Array::sort() {
-	_p->array.sort_custom<_ArrayVariantSort>();
+	_p->vector().sort_custom<_ArrayVariantSort>();
 }
 
 // Less-than of sort_custom(): obj->func(left, right) as bool; any call error
@@ -261,7 +373,7 @@ void Array::sort_with(bool (*p_less)(void *p_userdata, const Variant &p_left, co
 	if (!body->refcount.ref())
 		return;
 
-	Vector<Variant> work = body->array;
+	Vector<Variant> work = body->vector();
 	int count = work.size();
 	Variant *elements = work.ptr(); // unshares: the copy the sort may move within
 	if (count > 0 && elements) {

@@ -1141,17 +1141,17 @@ Error _JSONReader::_parse_array(_JSONValueStack &r_out, int p_depth) {
 		elements.cut(base);
 		return err;
 	}
-	// The elements moved into a block of the final size, which the array
-	// made in place inside the value then holds as its own.
-	Vector<Variant> block;
+	// The elements moved into an array made in place inside the value and
+	// sized once (a small one then holds them in its own body's block).
+	Variant array = Variant(Vector<Variant>());
+	Array &elements_of = *const_cast<Array *>(array.get_array_ptr());
 	const int count = int(elements.size() - base);
-	if (count > 0 && block.resize(count) == OK) {
-		Variant *w = block.ptr();
+	if (count > 0 && elements_of.resize(count) == OK) {
+		Variant *w = &elements_of[0]; // the elements lie one after another
 		Variant *from = elements.at(base);
 		for (int i = 0; i < count; i++)
 			w[i] = std::move(from[i]);
 	}
-	Variant array(block);
 	elements.cut(base);
 	// Only now: r_out may be the elements stack just cut back.
 	r_out.push(std::move(array));

@@ -244,15 +244,80 @@ TEST(Array, Edits) {
 		{ "clear", { 1, 2 }, [](Array &a) { a.clear(); EXPECT_TRUE(a.empty()); }, {}, {} },
 		{ "append", { 1 }, [](Array &a) { a.append(2); }, { 1, 2 }, {} },
 	};
-	for (const Row &r : rows) {
-		SCOPED_TRACE(r.name);
-		Array a;
-		for (int v : r.before)
-			a.push_back(v);
-		OutputCapture cap;
-		r.edit(a);
-		EXPECT_EQ(ints(a), r.after);
-		EXPECT_EQ(cap.errors(), r.errors);
+	// Appended one by one, or sized once and then written (a small array
+	// sized once keeps its elements in its body's block): the same edits
+	// give the same elements and reports.
+	for (bool sized_once : { false, true }) {
+		for (const Row &r : rows) {
+			SCOPED_TRACE(std::string(r.name) + (sized_once ? " (sized once)" : ""));
+			Array a;
+			if (sized_once) {
+				EXPECT_EQ(a.resize(int(r.before.size())), OK);
+				for (size_t i = 0; i < r.before.size(); i++)
+					a[int(i)] = r.before[i];
+			} else {
+				for (int v : r.before)
+					a.push_back(v);
+			}
+			OutputCapture cap;
+			r.edit(a);
+			EXPECT_EQ(ints(a), r.after);
+			EXPECT_EQ(cap.errors(), r.errors);
+		}
+	}
+}
+
+// A small array sized once by resize is one block, the body with its
+// elements. Each change (or none) gives what it gives an array appended
+// element by element, a copy has elements of its own, and each element is
+// released once, also when the change moves them into an ordinary block.
+TEST(Array, SizedOnceIsOneBlockAndChangesAsAnAppendedOne) {
+	Ref<Reference> r = memnew(Reference);
+	CountingPool *pool = CountingPool::get();
+	const std::function<void(Array &)> changes[] = {
+		[](Array &) {},
+		[](Array &a) { a.push_back(a[0]); }, // its own element, copied before it moves
+		[](Array &a) { a.push_back(std::move(a[2])); },
+		[](Array &a) { a.insert(0, a[2]); },
+		[](Array &a) { a.erase(a[2]); },
+		[](Array &a) { a.resize(2); },
+		[](Array &a) { a.remove(0); },
+		[](Array &a) { a.clear(); },
+		[](Array &a) { a.invert(); },
+		[](Array &a) { a.set_elements(Vector<Variant>()); },
+	};
+	for (size_t c = 0; c < sizeof(changes) / sizeof(changes[0]); c++) {
+		SCOPED_TRACE(c);
+		pool->reset();
+		{
+			Array a;
+			ASSERT_EQ(a.resize(3), OK);
+			EXPECT_EQ(pool->allocs - pool->frees, 1); // one block
+			a[0] = Variant(r);
+			a[1] = 5;
+			a[2] = Variant(r);
+			Array appended;
+			for (int i = 0; i < 3; i++)
+				appended.push_back(a[i]);
+			Array copy = a;
+			EXPECT_FALSE(copy == a);
+			EXPECT_EQ(copy.hash(), a.hash());
+			EXPECT_EQ(r->reference_get_count(), 7);
+
+			changes[c](a);
+			changes[c](appended);
+			ASSERT_EQ(a.size(), appended.size());
+			for (int i = 0; i < a.size(); i++)
+				EXPECT_TRUE(a[i] == appended[i]) << i;
+			// Neither the copy nor the array sees the other's writes.
+			ASSERT_EQ(copy.size(), 3);
+			EXPECT_TRUE(copy[0] == Variant(r) && copy[1] == Variant(5) && copy[2] == Variant(r));
+			copy.set(1, 6);
+			for (int i = 0; i < a.size(); i++)
+				EXPECT_FALSE(a[i] == Variant(6)) << i;
+		}
+		EXPECT_EQ(r->reference_get_count(), 1);
+		EXPECT_EQ(pool->allocs, pool->frees);
 	}
 }
 
