@@ -142,6 +142,16 @@
 //   pyramid/100    76.8  (2.16)   71.8  (2.00)   32-44
 //   pour           2.13  (0.97)   1.85  (0.92)   2.00-2.24
 // The "state" hash of every scene stays as it was.
+// Then an island's setup asking for all five lines of the constraint two
+// ahead (a pair's second contact and counts are in the last two): 3,067 M
+// to 3,068 M instructions in steps 150 to 174. Medians of eight runs taken
+// in turn with the program before all of the above (load 8-12, Box2D's
+// 100-row pyramid 29-54 ms; the server's ran faster in six of the eight):
+//   scene          before         after          Box2D
+//   pyramid/20     0.138 (0.38)   0.136 (0.34)   0.33-0.40
+//   pyramid/100    77.6  (2.14)   70.9  (1.85)   29-54
+//   pour           1.96  (1.00)   1.98  (0.97)   1.85-2.29
+// The "state" hash of every scene stays as it was.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
