@@ -123,6 +123,35 @@
 //   pyramid/100    116   (2.17)   96.4  (2.09)   37-75
 //   pour           3.31  (1.18)   2.94  (1.24)   2.01-2.82
 // The "state" hash of every scene stays as it was.
+// Then a cell's entries kept in a flat array in id order, each with its
+// owner and id beside it (they had been a tree, an allocation and a walk
+// of scattered nodes per cell entered or left), emptied cells' bins kept
+// for the next cell that opens, the contact pairs made in slots of whole
+// cache lines from slabs of the space's own (4,000 made and as many ended
+// a step once the 100-row pyramid falls) and the island walk asking for
+// each constraint's first two lines, where a pair's bodies are. Callgrind,
+// steps 150 to 174 of the 100-row pyramid: 3,083 M to 3,067 M
+// instructions; steps 150 to 164 with the cache simulated: 23.3 M to
+// 22.2 M L1 data read misses, 2.92 M to 2.48 M write misses; the pour's
+// whole run 4,155 M to 4,144 M; pyramid/20 456 M either way. CPU ms,
+// medians of five runs taken in turn with the program before on one
+// pinned core (load 11-12; the server's 100-row pyramid ran 2.0 times
+// Box2D's in every round after, 1.97-2.35 before):
+//   scene          before         after          Box2D
+//   pyramid/20     0.137 (0.35)   0.136 (0.35)   0.39-0.40
+//   pyramid/100    76.8  (2.16)   71.8  (2.00)   32-44
+//   pour           2.13  (0.97)   1.85  (0.92)   2.00-2.24
+// The "state" hash of every scene stays as it was.
+// Then an island's setup asking for all five lines of the constraint two
+// ahead (a pair's second contact and counts are in the last two): 3,067 M
+// to 3,068 M instructions in steps 150 to 174. Medians of eight runs taken
+// in turn with the program before all of the above (load 8-12, Box2D's
+// 100-row pyramid 29-54 ms; the server's ran faster in six of the eight):
+//   scene          before         after          Box2D
+//   pyramid/20     0.138 (0.38)   0.136 (0.34)   0.33-0.40
+//   pyramid/100    77.6  (2.14)   70.9  (1.85)   29-54
+//   pour           1.96  (1.00)   1.98  (0.97)   1.85-2.29
+// The "state" hash of every scene stays as it was.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

@@ -80,6 +80,38 @@ int BroadPhase2DHashGrid::get_cell_entry_count(int p_x, int p_y) const {
 	return pb->object_set.size() + pb->static_object_set.size() + pb->crowd_set.size() + pb->static_crowd_set.size();
 }
 
+// ---- a cell's entries -------------------------------------------------------
+
+int BroadPhase2DHashGrid::ElementSet::_lower_bound(ID p_self) const {
+	int lo = 0, hi = int(items.size());
+	while (lo < hi) {
+		const int mid = (lo + hi) >> 1;
+		if (items[size_t(mid)].self < p_self)
+			lo = mid + 1;
+		else
+			hi = mid;
+	}
+	return lo;
+}
+
+int BroadPhase2DHashGrid::ElementSet::find(const Element *p_elem) const {
+	const int at = _lower_bound(p_elem->self);
+	return at < int(items.size()) && items[size_t(at)].element == p_elem ? at : -1;
+}
+
+void BroadPhase2DHashGrid::ElementSet::insert(Element *p_elem) {
+	Item item{ p_elem, p_elem->owner, p_elem->self, RC() };
+	item.rc.inc();
+	items.insert(items.begin() + _lower_bound(p_elem->self), item);
+}
+
+uint32_t BroadPhase2DHashGrid::ElementSet::release(int p_index) {
+	const uint32_t left = items[size_t(p_index)].rc.dec();
+	if (left == 0)
+		items.erase(items.begin() + p_index);
+	return left;
+}
+
 // ---- pairs ------------------------------------------------------------------
 
 int64_t BroadPhase2DHashGrid::_find_partner(const Element *p_elem, const Element *p_with) {
@@ -295,15 +327,15 @@ void BroadPhase2DHashGrid::_visit_bin(Element *p_elem, PosBin *p_bin, bool p_sta
 	bool filled = false;
 	for (int pass_static = 0; pass_static < (p_static ? 1 : 2); pass_static++) {
 		ElementSet &set = pass_static ? p_bin->static_object_set : p_bin->object_set;
-		for (ElementSet::Element *F = set.front(); F; F = F->next()) {
-			Element *with = F->key();
-			if (with->owner == p_elem->owner)
+		for (int k = 0; k < set.size(); k++) {
+			const ElementSet::Item &with = set[k];
+			if (with.owner == p_elem->owner)
 				continue;
 			if (!filled) {
 				_fill_lookup(p_elem);
 				filled = true;
 			}
-			p_visit(with, _look_up(with->self));
+			p_visit(with.element, _look_up(with.self));
 		}
 	}
 }
@@ -365,7 +397,12 @@ void BroadPhase2DHashGrid::_enter_cell(Element *p_elem, const PosKey &p_key, boo
 	while (pb && !(pb->key == p_key))
 		pb = pb->next;
 	if (!pb) {
-		pb = memnew(PosBin);
+		if (free_bins.empty()) {
+			pb = memnew(PosBin);
+		} else {
+			pb = free_bins.back();
+			free_bins.pop_back();
+		}
 		pb->key = p_key;
 		pb->next = hash_table[idx];
 		hash_table[idx] = pb;
@@ -375,14 +412,14 @@ void BroadPhase2DHashGrid::_enter_cell(Element *p_elem, const PosKey &p_key, boo
 	ElementSet &crowd = p_static ? pb->static_crowd_set : pb->crowd_set;
 
 	// Already here (the old and new rectangles of a move share this cell).
-	ElementSet::Element *E = set.find(p_elem);
-	if (E) {
-		E->get().inc();
+	int at = set.find(p_elem);
+	if (at >= 0) {
+		set.rc(at).inc();
 		return;
 	}
-	E = crowd.find(p_elem);
-	if (E) {
-		E->get().inc();
+	at = crowd.find(p_elem);
+	if (at >= 0) {
+		crowd.rc(at).inc();
 		return;
 	}
 
@@ -391,11 +428,11 @@ void BroadPhase2DHashGrid::_enter_cell(Element *p_elem, const PosKey &p_key, boo
 			crowd_reported = true;
 			ERR_PRINT("Too many shapes in one broad-phase cell; shapes beyond the limit collide with nothing there.");
 		}
-		crowd[p_elem].inc();
+		crowd.insert(p_elem);
 		return;
 	}
 
-	set[p_elem].inc();
+	set.insert(p_elem);
 	_pair_with_bin(p_elem, pb, p_static);
 }
 
@@ -426,20 +463,18 @@ void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_rect, boo
 
 void BroadPhase2DHashGrid::_exit_cell(Element *p_elem, PosBin *p_bin, bool p_static) {
 	ElementSet &crowd = p_static ? p_bin->static_crowd_set : p_bin->crowd_set;
-	ElementSet::Element *E = crowd.find(p_elem);
-	if (E) {
+	int at = crowd.find(p_elem);
+	if (at >= 0) {
 		// A crowd member never paired here, so it leaves without unpairs.
-		if (E->get().dec() == 0)
-			crowd.erase(E);
+		crowd.release(at);
 		return;
 	}
 
 	ElementSet &set = p_static ? p_bin->static_object_set : p_bin->object_set;
-	E = set.find(p_elem);
-	ERR_FAIL_COND(!E);
-	if (E->get().dec() > 0)
+	at = set.find(p_elem);
+	ERR_FAIL_COND(at < 0);
+	if (set.release(at) > 0)
 		return;
-	set.erase(E);
 	_unpair_with_bin(p_elem, p_bin, p_static);
 }
 
@@ -461,7 +496,7 @@ void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_rect, bool
 
 			_exit_cell(p_elem, pb, p_static);
 
-			if (!pb->object_set.empty() || !pb->static_object_set.empty() || !pb->crowd_set.empty() || !pb->static_crowd_set.empty())
+			if (!pb->empty())
 				continue;
 
 			PosBin *px = hash_table[idx];
@@ -475,7 +510,8 @@ void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_rect, bool
 				prev->next = pb->next;
 			else
 				hash_table[idx] = pb->next;
-			memdelete(pb);
+			pb->next = nullptr;
+			free_bins.push_back(pb);
 		}
 	}
 }
@@ -653,8 +689,8 @@ static inline void bphg_cull_one(BroadPhase2DHashGrid::Element *p_elem, uint64_t
 
 template <bool use_aabb, bool use_segment>
 void BroadPhase2DHashGrid::_cull_set(ElementSet &p_set, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index) {
-	for (ElementSet::Element *E = p_set.front(); E && index < p_max_results; E = E->next())
-		bphg_cull_one<use_aabb, use_segment>(E->key(), pass, p_aabb, p_from, p_to, p_results, p_result_indices, index);
+	for (int k = 0; k < p_set.size() && index < p_max_results; k++)
+		bphg_cull_one<use_aabb, use_segment>(p_set[k].element, pass, p_aabb, p_from, p_to, p_results, p_result_indices, index);
 }
 
 template <bool use_aabb, bool use_segment>
@@ -802,6 +838,8 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 		}
 	}
 	memdelete_arr(hash_table);
+	for (PosBin *pb : free_bins)
+		memdelete(pb);
 
 	// Both entries of a pair hold the same PairData: free it from the side
 	// with the smaller ID. No callback runs; the space is going away too.

@@ -117,7 +117,37 @@ public:
 		uint32_t dec() { return --ref; }
 	};
 
-	typedef Map<Element *, RC, ElementOrder> ElementSet;
+	/// One cell's entries of one kind, in ElementOrder, each with the
+	/// times it entered the cell. A flat array: a cell holds a few dozen
+	/// entries, and the moves of a falling pile enter and leave cells by
+	/// the thousand a step, which as a tree took an allocation and a walk
+	/// of scattered nodes each. The owner and id sit beside the entry, so
+	/// that a walk over the cell's mates reads none of them.
+	class ElementSet {
+	public:
+		struct Item {
+			Element *element;
+			CollisionObject2DSW *owner;
+			ID self;
+			RC rc;
+		};
+
+		int size() const { return int(items.size()); }
+		bool empty() const { return items.empty(); }
+		const Item &operator[](int p_index) const { return items[size_t(p_index)]; }
+		/// p_elem's place, or -1.
+		int find(const Element *p_elem) const;
+		/// Enters p_elem, which is not here yet, with one reference.
+		void insert(Element *p_elem);
+		/// Counts one reference of the item at p_index down, and takes the
+		/// item out at the last; the references left.
+		uint32_t release(int p_index);
+		RC &rc(int p_index) { return items[size_t(p_index)].rc; }
+
+	private:
+		std::vector<Item> items;
+		int _lower_bound(ID p_self) const;
+	};
 
 	struct PosBin {
 		PosKey key;
@@ -127,6 +157,8 @@ public:
 		ElementSet crowd_set;
 		ElementSet static_crowd_set;
 		PosBin *next = nullptr;
+
+		bool empty() const { return object_set.empty() && static_object_set.empty() && crowd_set.empty() && static_crowd_set.empty(); }
 	};
 
 	ID create(CollisionObject2DSW *p_object, int p_subindex = 0) override;
@@ -185,6 +217,8 @@ private:
 	std::vector<EndedPair> ended_pairs;
 	std::vector<uint32_t> ended_records;
 	std::vector<PairData *> free_pair_data;
+	/// Emptied bins, kept with their arrays for the next cell that opens.
+	std::vector<PosBin *> free_bins;
 	/// The partners whose overlap changed in one motion check.
 	struct Flip {
 		ID other_self;

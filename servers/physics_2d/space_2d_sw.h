@@ -30,6 +30,8 @@
 #include "servers/physics_2d/broad_phase_2d_sw.h"
 #include "servers/physics_2d_server.h"
 
+#include <vector>
+
 class Area2DSW;
 class Body2DSW;
 class CollisionObject2DSW;
@@ -138,6 +140,14 @@ private:
 	int island_count = 0;
 	int active_objects = 0;
 	int collision_pairs = 0;
+
+	// A falling pile makes and ends contact pairs by the thousand a step:
+	// they live in slots of whole cache lines carved from slabs, the last
+	// freed taken first (still in the cache), instead of one heap block
+	// each at any offset in its lines.
+	std::vector<void *> pair_slabs;
+	std::vector<void *> free_pair_slots;
+	void *_take_pair_slot();
 
 	static void *_broadphase_pair(CollisionObject2DSW *A, int p_subindex_A, CollisionObject2DSW *B, int p_subindex_B, void *p_self);
 	static void _broadphase_unpair(CollisionObject2DSW *A, int p_subindex_A, CollisionObject2DSW *B, int p_subindex_B, void *p_data, void *p_self);

@@ -12,10 +12,11 @@ void Step2DSW::_push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_d
 	*p_island = p_body;
 
 	// The walk reads each of the body's constraints next, scattered over
-	// the heap: ask for them all at once.
+	// the heap: ask for them all at once. Two lines each: a contact pair's
+	// bodies are in its second (its first holds the island fields).
 	const Body2DSW::IslandLinkList &links = p_body->get_island_links();
 	for (size_t i = 0; i < links.size(); i++)
-		links[i].constraint->prefetch();
+		links[i].constraint->prefetch_lines(2);
 
 	if (size_t(r_depth) == populate_stack.size())
 		populate_stack.resize(r_depth * 2 + 8);
@@ -79,11 +80,13 @@ void Step2DSW::_setup_island(Constraint2DSW *p_island, float p_delta) {
 		// first ones out of the cache since: ask for the next one's first
 		// lines while this one is set up.
 		// Two ahead: the next one's first line came in a round ago and
-		// leads to the one after it and to its bodies.
+		// leads to the one after it and to its bodies. A contact pair's
+		// setup reads all five lines of its slot, the last two holding its
+		// second contact and its counts.
 		if (Constraint2DSW *next = ci->get_island_next()) {
 			next->prefetch_lines(3);
 			if (Constraint2DSW *after = next->get_island_next())
-				after->prefetch_lines(3);
+				after->prefetch_lines(5);
 			for (int b = 0; b < next->get_body_count(); b++) {
 				const Body2DSW *body = next->get_body_ptr()[b];
 				body->prefetch_solver_state();
