@@ -413,10 +413,22 @@ class SeparatorAxisTest2D {
 	// World supports of one side in the direction p_dir; a swept side's
 	// supports stretch along its motion.
 	// The shape's own get_supports is called by name: its type is known.
+	// A rectangle's or polygon's supports are read from the side's world
+	// points: the same xform of the same local points, so the same bits.
 	template <bool cast, class Shape>
-	static inline void _get_supports(const Shape *p_shape, const Vector2 &p_motion, const Vector2 &p_dir, const Matrix32 &p_xform, Vector2 *r_supports, int &r_amount) {
+	static inline void _get_supports(const Shape *p_shape, const SatSide<Shape, cast> &p_side, const Vector2 &p_motion, const Vector2 &p_dir, const Matrix32 &p_xform, Vector2 *r_supports, int &r_amount) {
 		if constexpr (cast) {
 			p_shape->get_supports_transformed_cast(p_motion, p_dir, p_xform, r_supports, r_amount);
+		} else if constexpr (std::is_same<Shape, RectangleShape2DSW>::value || std::is_same<Shape, ConvexPolygonShape2DSW>::value) {
+			int indices[max_supports];
+			if constexpr (std::is_same<Shape, RectangleShape2DSW>::value) {
+				p_shape->get_support_corners(p_xform.basis_xform_inv(p_dir).normalized(), indices, r_amount);
+			} else {
+				p_shape->get_support_indices(p_xform.basis_xform_inv(p_dir).normalized(), indices, r_amount);
+			}
+			for (int i = 0; i < r_amount; i++) {
+				r_supports[i] = p_side.point(indices[i]);
+			}
 		} else {
 			p_shape->Shape::get_supports(p_xform.basis_xform_inv(p_dir).normalized(), r_supports, r_amount);
 			for (int i = 0; i < r_amount; i++) {
@@ -518,7 +530,7 @@ public:
 		// writes none.
 		Vector2 supports_A[max_supports];
 		int support_count_A = 0;
-		_get_supports<castA>(shape_A, motion_A, -best_axis, *transform_A, supports_A, support_count_A);
+		_get_supports<castA>(shape_A, side_A, motion_A, -best_axis, *transform_A, supports_A, support_count_A);
 		if constexpr (withMargin) {
 			for (int i = 0; i < support_count_A; i++) {
 				supports_A[i] += -best_axis * margin_A;
@@ -527,7 +539,7 @@ public:
 
 		Vector2 supports_B[max_supports];
 		int support_count_B = 0;
-		_get_supports<castB>(shape_B, motion_B, best_axis, *transform_B, supports_B, support_count_B);
+		_get_supports<castB>(shape_B, side_B, motion_B, best_axis, *transform_B, supports_B, support_count_B);
 		if constexpr (withMargin) {
 			for (int i = 0; i < support_count_B; i++) {
 				supports_B[i] += best_axis * margin_B;

@@ -337,7 +337,7 @@ Variant CircleShape2DSW::get_data() const {
 
 // ---- RectangleShape2DSW -------------------------------------------------
 
-void RectangleShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_supports, int &r_amount) const {
+void RectangleShape2DSW::get_support_corners(const Vector2 &p_normal, int *r_corners, int &r_amount) const {
 	for (int i = 0; i < 2; i++) {
 		Vector2 ag;
 		ag[i] = 1.0;
@@ -345,24 +345,24 @@ void RectangleShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_suppor
 		if (Math::abs(dp) < SHAPE2D_SUPPORT_TRESHOLD) {
 			continue;
 		}
-
-		real_t sgn = dp > 0 ? 1.0 : -1.0;
-
+		// The face's coordinate i takes dp's sign; the other coordinate
+		// is + for the first corner and - for the second.
+		const int face = dp > 0 ? 1 << i : 0;
 		r_amount = 2;
-
-		r_supports[0][i] = half_extents[i] * sgn;
-		r_supports[0][i ^ 1] = half_extents[i ^ 1];
-
-		r_supports[1][i] = half_extents[i] * sgn;
-		r_supports[1][i ^ 1] = -half_extents[i ^ 1];
-
+		r_corners[0] = face | (1 << (i ^ 1));
+		r_corners[1] = face;
 		return;
 	}
-
 	r_amount = 1;
-	r_supports[0] = Vector2(
-			(p_normal.x < 0) ? -half_extents.x : half_extents.x,
-			(p_normal.y < 0) ? -half_extents.y : half_extents.y);
+	r_corners[0] = (p_normal.x < 0 ? 0 : 1) | (p_normal.y < 0 ? 0 : 2);
+}
+
+void RectangleShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_supports, int &r_amount) const {
+	int corners[2];
+	get_support_corners(p_normal, corners, r_amount);
+	for (int i = 0; i < r_amount; i++) {
+		r_supports[i] = get_corner(corners[i]);
+	}
 }
 
 bool RectangleShape2DSW::contains_point(const Vector2 &p_point) const {
@@ -515,7 +515,7 @@ static float shape2d_support_threshold_float() {
 }
 static const float shape2d_support_threshold = shape2d_support_threshold_float();
 
-void ConvexPolygonShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_supports, int &r_amount) const {
+void ConvexPolygonShape2DSW::get_support_indices(const Vector2 &p_normal, int *r_indices, int &r_amount) const {
 	int support_idx = -1;
 	real_t d = -1e10;
 
@@ -538,8 +538,8 @@ void ConvexPolygonShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_su
 		if (seg_bits) {
 			int k = i + __builtin_ctz(seg_bits);
 			r_amount = 2;
-			r_supports[0] = points[k].pos;
-			r_supports[1] = points[(k + 1) % point_count].pos;
+			r_indices[0] = k;
+			r_indices[1] = (k + 1) % point_count;
 			return;
 		}
 		__m128 above = _mm_cmpgt_ps(ld, _mm_set1_ps(d));
@@ -565,8 +565,8 @@ void ConvexPolygonShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_su
 		// test segment
 		if (points[i].normal.dot(p_normal) > SHAPE2D_SUPPORT_TRESHOLD) {
 			r_amount = 2;
-			r_supports[0] = points[i].pos;
-			r_supports[1] = points[(i + 1) % point_count].pos;
+			r_indices[0] = i;
+			r_indices[1] = (i + 1) % point_count;
 			return;
 		}
 	}
@@ -576,7 +576,15 @@ void ConvexPolygonShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_su
 	ERR_FAIL_COND(support_idx==-1);
 
 	r_amount = 1;
-	r_supports[0] = points[support_idx].pos;
+	r_indices[0] = support_idx;
+}
+
+void ConvexPolygonShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_supports, int &r_amount) const {
+	int indices[2];
+	get_support_indices(p_normal, indices, r_amount);
+	for (int i = 0; i < r_amount; i++) {
+		r_supports[i] = points[indices[i]].pos;
+	}
 }
 
 bool ConvexPolygonShape2DSW::contains_point(const Vector2 &p_point) const {

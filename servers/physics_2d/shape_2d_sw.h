@@ -274,6 +274,11 @@ class RectangleShape2DSW : public Shape2DSW {
 
 public:
 	const Vector2 &get_half_extents() const { return half_extents; }
+	// Corner k: x from bit 0 (set: +x), y from bit 1 (set: +y).
+	Vector2 get_corner(int p_index) const { return Vector2(((p_index & 1) * 2 - 1) * half_extents.x, ((p_index >> 1) * 2 - 1) * half_extents.y); }
+	// get_supports as corner numbers: the face whose axis passes the
+	// threshold (its two corners), or else the one corner.
+	void get_support_corners(const Vector2 &p_normal, int *r_corners, int &r_amount) const;
 
 	Physics2DServer::ShapeType get_type() const override { return Physics2DServer::SHAPE_RECTANGLE; }
 
@@ -387,6 +392,8 @@ public:
 	int get_point_count() const { return point_count; }
 	const Vector2 &get_point(int p_idx) const { return points[p_idx].pos; }
 	const Vector2 &get_segment_normal(int p_idx) const { return points[p_idx].normal; }
+	// get_supports as point numbers (r_amount 0 for an empty polygon).
+	void get_support_indices(const Vector2 &p_normal, int *r_indices, int &r_amount) const;
 	Vector2 get_xformed_segment_normal(const Matrix32 &p_xform, int p_idx) const {
 		Vector2 a = points[p_idx].pos;
 		p_idx++;
