@@ -1868,18 +1868,34 @@ public:
 // the other shape's one or two towards the opposite way, a point to a point
 // or a point to its foot on the edge's line. 0 when the other shape found no
 // support (nothing is reported then, though the shapes touch).
-template <class Other>
-static inline int sat_circle_supports_pair(const CircleShape2DSW *p_circle, const Matrix32 &p_transform_circle, const Other *p_other, const Matrix32 &p_transform_other, const Vector2 &p_circle_dir, Vector2 &r_point_circle, Vector2 &r_point_other) {
+// A rectangle's or polygon's supports come from its side's world points
+// (p_side_other: the pair's side of that shape; unread for other shapes).
+template <class Other, class Side>
+static inline int sat_circle_supports_pair(const CircleShape2DSW *p_circle, const Matrix32 &p_transform_circle, const Other *p_other, const Matrix32 &p_transform_other, const Side &p_side_other, const Vector2 &p_circle_dir, Vector2 &r_point_circle, Vector2 &r_point_other) {
 	r_point_circle = p_transform_circle.xform(p_transform_circle.basis_xform_inv(p_circle_dir).normalized() * p_circle->get_radius());
 
 	Vector2 supports[2];
 	int support_count = 0;
-	p_other->Other::get_supports(p_transform_other.basis_xform_inv(-p_circle_dir).normalized(), supports, support_count);
+	const Vector2 local_dir = p_transform_other.basis_xform_inv(-p_circle_dir).normalized();
+	if constexpr (std::is_same<Other, RectangleShape2DSW>::value || std::is_same<Other, ConvexPolygonShape2DSW>::value) {
+		static_assert(std::is_same<Side, SatSide<Other, false>>::value, "the side of the shape whose supports are read");
+		int indices[2];
+		if constexpr (std::is_same<Other, RectangleShape2DSW>::value) {
+			p_other->get_support_corners(local_dir, indices, support_count);
+		} else {
+			p_other->get_support_indices(local_dir, indices, support_count);
+		}
+		for (int i = 0; i < support_count; i++) {
+			supports[i] = p_side_other.point(indices[i]);
+		}
+	} else {
+		p_other->Other::get_supports(local_dir, supports, support_count);
+		for (int i = 0; i < support_count; i++) {
+			supports[i] = p_transform_other.xform(supports[i]);
+		}
+	}
 	if (support_count < 1) {
 		return 0;
-	}
-	for (int i = 0; i < support_count; i++) {
-		supports[i] = p_transform_other.xform(supports[i]);
 	}
 	r_point_other = support_count == 1 ? supports[0] : Geometry::get_closest_point_to_segment_uncapped_2d(r_point_circle, supports);
 	return 1;
@@ -1906,7 +1922,7 @@ __attribute__((flatten)) bool sat_2d_circle_segment(const CircleShape2DSW *p_cir
 	if (!pair.touching()) {
 		return false;
 	}
-	r_pair_count = sat_circle_supports_pair(p_circle, p_transform_circle, p_segment, p_transform_segment, pair.best_axis, r_point_circle, r_point_other);
+	r_pair_count = sat_circle_supports_pair(p_circle, p_transform_circle, p_segment, p_transform_segment, pair.get_side_B(), pair.best_axis, r_point_circle, r_point_other);
 	return true;
 }
 
@@ -1923,7 +1939,7 @@ __attribute__((flatten)) bool sat_2d_circle_rectangle(const CircleShape2DSW *p_c
 	if (!pair.touching()) {
 		return false;
 	}
-	r_pair_count = sat_circle_supports_pair(p_circle, p_transform_circle, p_rectangle, p_transform_rectangle, -pair.best_axis, r_point_circle, r_point_other);
+	r_pair_count = sat_circle_supports_pair(p_circle, p_transform_circle, p_rectangle, p_transform_rectangle, pair.get_side_B(), -pair.best_axis, r_point_circle, r_point_other);
 	return true;
 }
 
@@ -1951,7 +1967,7 @@ __attribute__((flatten)) bool sat_2d_circle_convex_polygon(const CircleShape2DSW
 	if (!pair.touching()) {
 		return false;
 	}
-	r_pair_count = sat_circle_supports_pair(p_circle, p_transform_circle, p_polygon, p_transform_polygon, -pair.best_axis, r_point_circle, r_point_other);
+	r_pair_count = sat_circle_supports_pair(p_circle, p_transform_circle, p_polygon, p_transform_polygon, pair.get_side_B(), -pair.best_axis, r_point_circle, r_point_other);
 	return true;
 }
 
