@@ -77,6 +77,19 @@
 // octagon-octagon 1-2.5 % slower in each of three rounds, the others
 // moving either way by up to 3.5 %: nothing beyond the noise. The axes'
 // roots are already SQRTPS; the scalar roots left are the contacts' few.
+// Later (five runs each of the program before and after in turn, pinned
+// to one core; callgrind instructions per test): a rectangle's and a
+// polygon's contact supports read as corner and point numbers from the
+// world points the side stored for the axes, instead of transformed again,
+// in the separator's pairs and the direct circle pairs:
+//   pair                  before             after              Box2D
+//   octagon-octagon       239 (1.17) 1,551   238 (1.18) 1,538   201-207
+//   box-box               162 (1.17)   815   146 (1.06)   804   137-142
+//   circle-octagon        208 (5.57) 1,227   202 (5.43) 1,220   37.0-38.1
+//   capsule-capsule       231 (2.02)   984   231 (2.05)   984   111-161
+//   SatDirect circle-oct  187 (4.98) 1,065   181 (4.84) 1,065
+// (box-box's time falls more than its count, likely as the rectangle's
+// supports are no longer written a coordinate at a time by index.)
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"
