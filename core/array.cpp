@@ -262,8 +262,12 @@ void Array::push_back(const Variant &p_value) {
 }
 
 void Array::push_back(Variant &&p_value) {
-	Variant value = std::move(p_value);
-	_p->vector().push_back(std::move(value));
+	if (unlikely(_p->fixed_count)) {
+		Variant value = std::move(p_value);
+		_p->vector().push_back(std::move(value));
+		return;
+	}
+	_p->array.push_back(std::move(p_value));
 }
 
 void Array::set_elements(const Vector<Variant> &p_elements) {
@@ -285,8 +289,12 @@ Error Array::resize(int p_new_size) {
 }
 
 void Array::insert(int p_pos, const Variant &p_value) {
-	const Variant value = p_value; // see push_back
-	_p->vector().insert(p_pos, value);
+	if (unlikely(_p->fixed_count)) {
+		const Variant value = p_value; // see push_back
+		_p->vector().insert(p_pos, value);
+		return;
+	}
+	_p->array.insert(p_pos, p_value);
 }
 
 void Array::remove(int p_pos) {

@@ -83,15 +83,7 @@ int BroadPhase2DHashGrid::get_cell_entry_count(int p_x, int p_y) const {
 // ---- a cell's entries -------------------------------------------------------
 
 int BroadPhase2DHashGrid::ElementSet::_lower_bound(ID p_self) const {
-	int lo = 0, hi = int(items.size());
-	while (lo < hi) {
-		const int mid = (lo + hi) >> 1;
-		if (items[size_t(mid)].self < p_self)
-			lo = mid + 1;
-		else
-			hi = mid;
-	}
-	return lo;
+	return int(std::lower_bound(items.begin(), items.end(), p_self, [](const Item &p_item, ID p_id) { return p_item.self < p_id; }) - items.begin());
 }
 
 int BroadPhase2DHashGrid::ElementSet::find(const Element *p_elem) const {
