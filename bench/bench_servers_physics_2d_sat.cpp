@@ -90,6 +90,27 @@
 //   SatDirect circle-oct  187 (4.98) 1,065   181 (4.84) 1,065
 // (box-box's time falls more than its count, likely as the rectangle's
 // supports are no longer written a coordinate at a time by index.)
+// Tried and dropped after that (same bits, checked against the forms they
+// replace; µs per 1,024 tests, medians of runs of the program before and
+// after in turn on one core; callgrind instructions per test):
+//   a rectangle's support corners decided from the unnormalised local
+//   direction, its squares compared in double with the threshold's square
+//   under a proven margin (the root and divisions only within 2^-19 of the
+//   threshold): box-box 146 to 145 (1.01 to 1.02), 804 to 804 instructions:
+//   the double squares cost what the root and divisions did, and the
+//   corners' choice was never on the critical path (it is predicted);
+//   the circle-polygon axis from point 0 tested alone before the first
+//   eight axes (in a double model of the placements it separates 472 of
+//   the 525 that are apart):
+//   the direct pair 178 to 185, 1,065 to 1,060, the general query 201 to
+//   226, 1,220 to 1,256: the lone axis' root, division and range sit in
+//   front of every pair that touches, and its branch goes either way;
+//   the general query's unmoved, margin-free circle-polygon pairs handed
+//   to the direct pair: 1,220 to 1,236 (its checks run twice; the
+//   separator is no dearer than the direct pair).
+// What stays for circle-octagon is latency as much as count: perf's
+// samples gather behind the axes' SQRTPS and DIVPS and the circle's scale
+// root that waits on them.
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"
