@@ -822,16 +822,27 @@ BODY_PAIR_FLATTEN void BodyPairSW::Rows::solve_island(size_t p_island, int p_ite
 	// each on the one below, whose pairs the walk meets in turn): every
 	// body and row then sees its passes' operations in the order of passes
 	// one after the other, so the bits are the same, and the two rows side
-	// by side share nothing.
+	// by side share nothing. The next two passes' first rows go beside the
+	// second pass's last ones when there are at least two lags of rows:
+	// those are then a lag or more apart, and every row of the second pass
+	// that shares a body with one of them has been passed.
 	size_t count = size_t(last - first);
 	size_t lag = _lag(first, count, bodies_start, end.bodies_end - bodies_start);
-	if (lag < count) {
+	if (lag < count && p_iterations >= 2) {
+		for (size_t i = 0; i < lag; i++)
+			body_pair_pass_row(first + i, row_bodies);
 		for (; pass + 1 < p_iterations; pass += 2) {
-			for (size_t i = 0; i < lag; i++)
-				body_pair_pass_row(first + i, row_bodies);
 			for (size_t i = lag; i < count; i++)
 				body_pair_pass_two_rows(first + i, first + i - lag, row_bodies);
+			bool lead = pass + 3 < p_iterations; // the next two passes' first rows
+			if (lead && 2 * lag <= count) {
+				for (size_t i = 0; i < lag; i++)
+					body_pair_pass_two_rows(first + i, first + count - lag + i, row_bodies);
+				continue;
+			}
 			for (size_t i = count - lag; i < count; i++)
+				body_pair_pass_row(first + i, row_bodies);
+			for (size_t i = 0; lead && i < lag; i++)
 				body_pair_pass_row(first + i, row_bodies);
 		}
 	}
