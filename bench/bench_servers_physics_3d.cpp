@@ -191,6 +191,42 @@
 // is their own) start the longer chain any sooner. The solve is 58 % of
 // the tower's step; the box pair's axis tests 8 %, the pairs' setup 7 %,
 // the face clipping 4 % and the contact callback 4 %.
+// Then (median of 5 runs taken in turn, old then new, pinned to one core,
+// the median of each run's ratio to Bullet of the same run, at loads that
+// moved Bullet's spheres between 5.2 and 8.6 ms): the next two passes'
+// first rows of a stack taken beside the second pass's last ones, so that
+// only the first pass's lead and the last pass's tail run alone, and a
+// new contact point and a pair's row written in place instead of built on
+// the stack and copied (the copy's wide loads waited on the narrower
+// stores just made: 70 % of the rows' entry and a fifth of the callback):
+//   scene    before ms (ratio)   after ms (ratio)
+//   Pile     32.9 (0.80)         31.2 (0.76)
+//   Tower    0.0976 (1.93)       0.0966 (1.91)
+//   Pyramid  0.274 (0.34)        0.270 (0.35)
+//   Spheres  6.46 (0.88)         6.05 (0.95)
+//   Pen      4.54 (0.50)         4.60 (0.48)
+// Every body's transform and velocities at the end stayed the same bits.
+// The spheres' and the pyramid's ratios moved with Bullet's figures (a
+// second run of those two alone, in turn: 6.70 and 6.36 ms, 0.86 and
+// 0.90; 0.274 and 0.278 ms, 0.34 and 0.35).
+// Bullet's tower falls asleep after 129 of the 200 steps: its mean step in
+// each quarter of the run is 0.078, 0.075, 0.046 and 0.006 ms, against the
+// server's 0.089 to 0.10 in each (its tower sways and never sleeps). Awake,
+// the server's step is some 1.3 times Bullet's; most of the 1.9 is the
+// steps Bullet sleeps through, which the server would match only with a
+// tower that comes to rest: another result, not the same bits.
+// Measured on the tower and not kept (the same bits): the bias impulses of
+// all passes taken apart from the normal and friction impulses (each kind
+// reads and writes its own velocities and totals), on the supposition that
+// every row applies something in every pass but the last and taken back
+// when one did not (36 of 594 islands): the normal and friction passes
+// alone took as long as all three together (126,000 against 122,000 time
+// stamp counts a solve), so the bias steps were already hidden under the
+// chain; those passes four at once took 134,000; a lag of 2 to 8 rows more
+// than the least, and the trailing pass's row stepped first, the same.
+// The solve is 60 % of the tower's step; the box pair's axis tests 9 %,
+// the pairs' setup 7 %, the face clipping 4 %, the contact callback 3.5 %
+// and the rows' entry 1 %.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

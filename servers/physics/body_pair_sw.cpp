@@ -73,6 +73,24 @@ inline real_t BodyPairSW::_match_distance(const Contact &p_cached, const Vector3
 	return MIN(p_cached.local_A.distance_squared_to(p_local_A), p_cached.local_B.distance_squared_to(p_local_B));
 }
 
+inline void BodyPairSW::_set_new_contact(Contact &r_contact, const Vector3 &p_normal, const Vector3 &p_local_A, const Vector3 &p_local_B, real_t p_acc_normal_impulse, real_t p_acc_bias_impulse, const Vector3 &p_acc_tangent_impulse) {
+	// Member by member, as the record's own defaults would give: a whole
+	// new Contact assigned is built on the stack and copied over.
+	r_contact.normal = p_normal;
+	r_contact.rA = Vector3();
+	r_contact.rB = Vector3();
+	r_contact.acc_tangent_impulse = p_acc_tangent_impulse;
+	r_contact.acc_normal_impulse = p_acc_normal_impulse;
+	r_contact.acc_bias_impulse = p_acc_bias_impulse;
+	r_contact.mass_normal = 0;
+	r_contact.bias = 0;
+	r_contact.bounce = 0;
+	r_contact.active = false;
+	r_contact.depth = 0;
+	r_contact.local_A = p_local_A;
+	r_contact.local_B = p_local_B;
+}
+
 void BodyPairSW::_contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata) {
 	static_cast<BodyPairSW *>(p_userdata)->contact_added_callback(p_point_A, p_point_B);
 }
@@ -84,15 +102,16 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 	int new_index = contact_count;
 	ERR_FAIL_COND(new_index >= (MAX_CONTACTS+1));
 
-	Contact contact;
-	contact.acc_normal_impulse = 0;
-	contact.acc_bias_impulse = 0;
-	contact.acc_tangent_impulse = Vector3();
-	contact.local_A = local_A;
-	contact.local_B = local_B;
+	// The new point's values are held apart and written into its slot at
+	// the end: a whole record built on the stack and copied at once would
+	// be read back in wide loads over the narrower stores just made, which
+	// wait for those stores to be written out.
+	real_t acc_normal_impulse = 0;
+	real_t acc_bias_impulse = 0;
+	Vector3 acc_tangent_impulse;
 	Vector3 normal = p_point_A - p_point_B;
 	real_t normal_length = body_pair_length(normal); // as Vector3::normalized has it
-	contact.normal = normal_length == 0 ? Vector3() : Vector3(normal.x / normal_length, normal.y / normal_length, normal.z / normal_length);
+	normal = normal_length == 0 ? Vector3() : Vector3(normal.x / normal_length, normal.y / normal_length, normal.z / normal_length);
 
 	// A point found again takes the slot and the impulses of the cached
 	// point nearest to it, on either body. A point stays where it is on the
@@ -114,9 +133,9 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 	}
 	if (new_index < contact_count) {
 		Contact &c = contacts[new_index];
-		contact.acc_normal_impulse = c.acc_normal_impulse;
-		contact.acc_bias_impulse = c.acc_bias_impulse;
-		contact.acc_tangent_impulse = c.acc_tangent_impulse;
+		acc_normal_impulse = c.acc_normal_impulse;
+		acc_bias_impulse = c.acc_bias_impulse;
+		acc_tangent_impulse = c.acc_tangent_impulse;
 		// Other cached copies of the same point are merged into it, their
 		// impulses with them. The walk goes down, and only a point it has
 		// passed moves into a slot, so each slot it reaches still holds the
@@ -124,8 +143,8 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 		for (int i = contact_count - 1; i >= 0; i--) {
 			if (i == new_index || distances[i] >= recycle_radius_2)
 				continue;
-			contact.acc_normal_impulse += contacts[i].acc_normal_impulse;
-			contact.acc_tangent_impulse += contacts[i].acc_tangent_impulse;
+			acc_normal_impulse += contacts[i].acc_normal_impulse;
+			acc_tangent_impulse += contacts[i].acc_tangent_impulse;
 			contact_count--;
 			if (i != contact_count) {
 				contacts[i] = contacts[contact_count];
@@ -147,10 +166,10 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 		int deepest = -1;
 		real_t max_depth = -1e10;
 		for (int i = 0; i <= contact_count; i++) {
-			const Contact &c = (i == contact_count) ? contact : contacts[i];
-			global[i] = A->get_transform().basis.xform(c.local_A);
-			Vector3 global_B = B->get_transform().basis.xform(c.local_B) + offset_B;
-			real_t depth = (global[i] - global_B).dot(c.normal);
+			const bool candidate = i == contact_count;
+			global[i] = A->get_transform().basis.xform(candidate ? local_A : contacts[i].local_A);
+			Vector3 global_B = B->get_transform().basis.xform(candidate ? local_B : contacts[i].local_B) + offset_B;
+			real_t depth = (global[i] - global_B).dot(candidate ? normal : contacts[i].normal);
 			if (depth > max_depth) {
 				max_depth = depth;
 				deepest = i;
@@ -169,11 +188,11 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 			}
 		}
 		if (dropped >= 0 && dropped < contact_count)
-			contacts[dropped] = contact;
+			_set_new_contact(contacts[dropped], normal, local_A, local_B, acc_normal_impulse, acc_bias_impulse, acc_tangent_impulse);
 		return;
 	}
 
-	contacts[new_index] = contact;
+	_set_new_contact(contacts[new_index], normal, local_A, local_B, acc_normal_impulse, acc_bias_impulse, acc_tangent_impulse);
 	if (new_index == contact_count)
 		contact_count++;
 }
@@ -515,7 +534,10 @@ void BodyPairSW::Rows::add(BodyPairSW *p_pair) {
 			a = _slot(p_pair->A);
 			b = _slot(p_pair->B);
 		}
-		Row r;
+		// Filled in place: a row built on the stack and pushed would be read
+		// back in wide loads over the narrower stores just made.
+		rows.emplace_back();
+		Row &r = rows.back();
 		r.normal = c.normal;
 		r.zero_0 = 0;
 		r.rA = c.rA;
@@ -534,7 +556,6 @@ void BodyPairSW::Rows::add(BodyPairSW *p_pair) {
 		r.b = b;
 		r.active = true;
 		r.contact = &c;
-		rows.push_back(r);
 	}
 	islands.back().rows_end = rows.size();
 }
@@ -822,16 +843,27 @@ BODY_PAIR_FLATTEN void BodyPairSW::Rows::solve_island(size_t p_island, int p_ite
 	// each on the one below, whose pairs the walk meets in turn): every
 	// body and row then sees its passes' operations in the order of passes
 	// one after the other, so the bits are the same, and the two rows side
-	// by side share nothing.
+	// by side share nothing. The next two passes' first rows go beside the
+	// second pass's last ones when there are at least two lags of rows:
+	// those are then a lag or more apart, and every row of the second pass
+	// that shares a body with one of them has been passed.
 	size_t count = size_t(last - first);
 	size_t lag = _lag(first, count, bodies_start, end.bodies_end - bodies_start);
-	if (lag < count) {
+	if (lag < count && p_iterations >= 2) {
+		for (size_t i = 0; i < lag; i++)
+			body_pair_pass_row(first + i, row_bodies);
 		for (; pass + 1 < p_iterations; pass += 2) {
-			for (size_t i = 0; i < lag; i++)
-				body_pair_pass_row(first + i, row_bodies);
 			for (size_t i = lag; i < count; i++)
 				body_pair_pass_two_rows(first + i, first + i - lag, row_bodies);
+			bool lead = pass + 3 < p_iterations; // the next two passes' first rows
+			if (lead && 2 * lag <= count) {
+				for (size_t i = 0; i < lag; i++)
+					body_pair_pass_two_rows(first + i, first + count - lag + i, row_bodies);
+				continue;
+			}
 			for (size_t i = count - lag; i < count; i++)
+				body_pair_pass_row(first + i, row_bodies);
+			for (size_t i = 0; lead && i < lag; i++)
 				body_pair_pass_row(first + i, row_bodies);
 		}
 	}

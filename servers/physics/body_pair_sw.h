@@ -68,6 +68,9 @@ class BodyPairSW : public ConstraintSW {
 	SpaceSW *space;
 
 	static real_t _match_distance(const Contact &p_cached, const Vector3 &p_local_A, const Vector3 &p_local_B);
+	/// A point found this step in its slot: the values given, the rest as a
+	/// new Contact's.
+	static void _set_new_contact(Contact &r_contact, const Vector3 &p_normal, const Vector3 &p_local_A, const Vector3 &p_local_B, real_t p_acc_normal_impulse, real_t p_acc_bias_impulse, const Vector3 &p_acc_tangent_impulse);
 	static void _contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata);
 	void contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B);
 	void validate_contacts();
@@ -150,6 +153,8 @@ public:
 			uint32_t a, b; // in bodies
 			bool active;
 			Contact *contact; // where the impulses go back to
+
+			Row() {} // add sets every member
 		};
 
 	private:

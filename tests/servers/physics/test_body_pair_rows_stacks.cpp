@@ -80,6 +80,7 @@ std::vector<uint32_t> rows_stack_bits(const RowsStackCase &p_case, bool p_rows) 
 TEST_F(PhysicsServerSWTest, StacksSolvedOnRowsEndInTheSameBitsAtAnyPassCount) {
 	const RowsStackCase cases[] = {
 		{ 2, 8, 0.1f },
+		{ 3, 6, 0.1f },
 		{ 6, 1, 0.05f },
 		{ 6, 3, 0.05f },
 		{ 6, 8, 0.3f },
