@@ -244,7 +244,8 @@ static inline int _json_digit_count(uint64_t p_value) {
 // m * 10^6 * 2^e is rounded to an integer (ties to even, as printf) in
 // 128-bit arithmetic, then split into the integer part and six decimals.
 // Written at r_to (room for _JSON_SHORT_NUMBER code points), the integer
-// part backwards from its measured end; returns the end of the text.
+// part below 10^4 laid out whole, a longer one backwards from its measured
+// end; returns the end of the text.
 static CharType *_json_put_fixed6(double p_value, CharType *r_to) {
 	uint64_t bits;
 	memcpy(&bits, &p_value, sizeof(bits));
@@ -282,10 +283,30 @@ static CharType *_json_put_fixed6(double p_value, CharType *r_to) {
 	CharType *w = r_to;
 	if (bits >> 63)
 		*w++ = '-';
-	w += _json_digit_count(whole);
-	_json_digits_back(whole, w);
+	if (whole < 10000) {
+		// The usual whole part, without a loop whose length varies from
+		// value to value: its four digits (leading zeros included) laid out,
+		// then the last `digits` of them copied in one run of four (what
+		// lands past the number stays inside the room made for it and is
+		// written over by what follows, or cut off with the text).
+		const int digits = _json_digit_count(whole);
+		const uint32_t high = uint32_t(whole) / 100 * 2;
+		const uint32_t low = uint32_t(whole) % 100 * 2;
+		const CharType laid[8] = { CharType(_json_digit_pairs[high]), CharType(_json_digit_pairs[high + 1]),
+			CharType(_json_digit_pairs[low]), CharType(_json_digit_pairs[low + 1]), 0, 0, 0, 0 };
+		const CharType *from = laid + 4 - digits;
+		w[0] = from[0];
+		w[1] = from[1];
+		w[2] = from[2];
+		w[3] = from[3];
+		w += digits;
+	} else {
+		w += _json_digit_count(whole);
+		_json_digits_back(whole, w);
+	}
 	if (decimals) {
-		// All six, two at a time, then the trailing zeros taken back.
+		// All six, two at a time, then the trailing zeros taken back (counted
+		// without a branch: their number varies from value to value).
 		const uint32_t high = decimals / 10000 * 2;
 		const uint32_t middle = decimals / 100 % 100 * 2;
 		const uint32_t low = decimals % 100 * 2;
@@ -296,9 +317,9 @@ static CharType *_json_put_fixed6(double p_value, CharType *r_to) {
 		w[4] = CharType(_json_digit_pairs[middle + 1]);
 		w[5] = CharType(_json_digit_pairs[low]);
 		w[6] = CharType(_json_digit_pairs[low + 1]);
-		w += 7;
-		while (w[-1] == '0')
-			w--;
+		const int zeros = int(decimals % 10 == 0) + int(decimals % 100 == 0) + int(decimals % 1000 == 0) +
+				int(decimals % 10000 == 0) + int(decimals % 100000 == 0);
+		w += 7 - zeros;
 	}
 	return w;
 }
