@@ -264,8 +264,8 @@ static CharType *_json_put_fixed6(double p_value, CharType *r_to) {
 			q = (lo >> shift) | (hi << (64 - shift));
 			const uint64_t rest = lo & ((uint64_t(1) << shift) - 1);
 			const uint64_t half = uint64_t(1) << (shift - 1);
-			if (rest > half || (rest == half && (q & 1)))
-				q++;
+			// Without a branch: the rest is as good as random.
+			q += uint64_t(rest > half) | (uint64_t(rest == half) & q & 1);
 		} else if (e >= 0) {
 			q = uint64_t(n << e);
 		} else if (e > -75) { // n < 2^73: further right, even a tie is out of reach
@@ -281,8 +281,9 @@ static CharType *_json_put_fixed6(double p_value, CharType *r_to) {
 	const uint64_t whole = q / 1000000;
 	const uint32_t decimals = uint32_t(q % 1000000);
 	CharType *w = r_to;
-	if (bits >> 63)
-		*w++ = '-';
+	// The sign slot written either way, kept only for a negative value.
+	*w = '-';
+	w += bits >> 63;
 	if (whole < 10000) {
 		// The usual whole part, without a loop whose length varies from
 		// value to value: its four digits (leading zeros included) laid out,
