@@ -393,8 +393,9 @@ static bool _json_printing(const Array *p_array, const Dictionary *p_dict) {
 // walk waits on one miss after another. While one element is written the
 // ones after it are asked for ahead, in three steps: first what the Variant
 // points at (a text's block, a container's body), then, for a container
-// whose body was asked for a step earlier, its first entries or elements,
-// and last, once those are in, what its values point at.
+// whose body was asked for two elements earlier, its first entries or
+// elements, and last, once those have had two elements' time to come in,
+// what its values point at.
 static inline void _json_prefetch_body(const Variant &p_var) {
 	switch (p_var.get_type()) {
 		case Variant::STRING:
@@ -500,10 +501,10 @@ static void _json_put_var(const Variant &p_var, _JSONWriteSink &r_sink) {
 			const int count = a.size();
 			const Variant *elements = count ? &a[0] : nullptr; // one block
 			for (int i = 0; i < count; i++) {
+				if (i + 5 < count)
+					_json_prefetch_body(elements[i + 5]);
 				if (i + 3 < count)
-					_json_prefetch_body(elements[i + 3]);
-				if (i + 2 < count)
-					_json_prefetch_contents(elements[i + 2]);
+					_json_prefetch_contents(elements[i + 3]);
 				if (i + 1 < count)
 					_json_prefetch_values(elements[i + 1]);
 				if (i > 0)
