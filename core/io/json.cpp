@@ -81,6 +81,37 @@ struct _JSONWriteSink {
 	}
 };
 
+// Whether p_c is written as it is inside quotes: no control code below 14
+// (negative code points included), no quote and no backslash.
+static inline bool _json_is_plain(CharType p_c) {
+	return p_c > '\\' || (p_c >= 14 && p_c != '"' && p_c != '\\');
+}
+
+// Writes p_c, which is not plain, at r_w (room for six code points);
+// returns where the next code point goes.
+static inline CharType *_json_put_special(CharType p_c, CharType *r_w) {
+	CharType e;
+	switch (p_c) {
+		case 0:
+			for (const char *u = "\\u0000"; *u; u++)
+				*r_w++ = CharType(*u);
+			return r_w;
+		case '\\': e = '\\'; break;
+		case '"': e = '"'; break;
+		case 8: e = 'b'; break;
+		case 12: e = 'f'; break;
+		case 10: e = 'n'; break;
+		case 13: e = 'r'; break;
+		case 9: e = 't'; break;
+		default:
+			*r_w++ = p_c;
+			return r_w;
+	}
+	*r_w++ = '\\';
+	*r_w++ = e;
+	return r_w;
+}
+
 // Backslash, quote, and the control codes 8, 12, 10, 13, 9 escaped; every
 // other code point (other control codes included) written as it is, except
 // NUL: the reader takes a raw NUL for the end of the text, so one written
@@ -89,6 +120,25 @@ struct _JSONWriteSink {
 static void _json_put_quoted(const String &p_text, _JSONWriteSink &r_sink) {
 	const CharType *c = p_text.c_str();
 	const int len = p_text.length();
+	// A short text (most keys and many values) one code point at a time,
+	// its room made once.
+	const int SHORT = 16;
+	if (len <= SHORT) {
+		CharType *w = r_sink.room(SHORT * 6 + 2);
+		if (!w)
+			return;
+		*w++ = '"';
+		for (int i = 0; i < len; i++) {
+			const CharType ch = c[i];
+			if (likely(_json_is_plain(ch)))
+				*w++ = ch;
+			else
+				w = _json_put_special(ch, w);
+		}
+		*w++ = '"';
+		r_sink.w = w;
+		return;
+	}
 	// In pieces, each with room made for its worst case (every code point a
 	// NUL) and the quotes, so that a long text never asks for six times its
 	// length at once.
@@ -102,8 +152,7 @@ static void _json_put_quoted(const String &p_text, _JSONWriteSink &r_sink) {
 		if (from == 0)
 			*w++ = '"';
 		int i = from;
-		// Plain code points four at a time: none below 14 (negative ones
-		// included), no quote and no backslash.
+		// Plain code points four at a time.
 		const __m128i below = _mm_set1_epi32(14);
 		const __m128i quote = _mm_set1_epi32('"');
 		const __m128i backslash = _mm_set1_epi32('\\');
@@ -125,29 +174,10 @@ static void _json_put_quoted(const String &p_text, _JSONWriteSink &r_sink) {
 				i += plain;
 			}
 			const CharType ch = c[i++];
-			if (likely(ch > '\\' || (ch >= 14 && ch != '"' && ch != '\\'))) {
+			if (likely(_json_is_plain(ch)))
 				*w++ = ch;
-				continue;
-			}
-			CharType e;
-			switch (ch) {
-				case 0:
-					for (const char *u = "\\u0000"; *u; u++)
-						*w++ = CharType(*u);
-					continue;
-				case '\\': e = '\\'; break;
-				case '"': e = '"'; break;
-				case 8: e = 'b'; break;
-				case 12: e = 'f'; break;
-				case 10: e = 'n'; break;
-				case 13: e = 'r'; break;
-				case 9: e = 't'; break;
-				default:
-					*w++ = ch;
-					continue;
-			}
-			*w++ = '\\';
-			*w++ = e;
+			else
+				w = _json_put_special(ch, w);
 		}
 		if (to == len)
 			*w++ = '"';
@@ -195,15 +225,18 @@ static inline CharType *_json_digits_back(uint64_t p_value, CharType *r_end) {
 // Room for the text of one number written by the functions below.
 static const int _JSON_SHORT_NUMBER = 32;
 
-// Decimal digits of p_value (1 for 0).
+// Decimal digits of p_value (1 for 0): the bit length gives the count or one
+// more, and one power of ten tells which (0 counts as 1, which has as many).
 static inline int _json_digit_count(uint64_t p_value) {
-	int n = 1;
-	for (uint64_t limit = 10; p_value >= limit; limit *= 10) {
-		n++;
-		if (n == 20) // 10^19 is the last power below 2^64
-			break;
-	}
-	return n;
+	static const uint64_t powers[20] = {
+		1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
+		1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
+		100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+		1000000000000000000ull, 10000000000000000000ull
+	};
+	const uint64_t v = p_value | 1;
+	const int below = ((64 - __builtin_clzll(v)) * 1233) >> 12; // floor(log10) or one more
+	return below + 1 - int(v < powers[below]);
 }
 
 // The "%lf" text of p_value (|p_value| < 10^12) with trailing zeros and a
@@ -211,7 +244,8 @@ static inline int _json_digit_count(uint64_t p_value) {
 // m * 10^6 * 2^e is rounded to an integer (ties to even, as printf) in
 // 128-bit arithmetic, then split into the integer part and six decimals.
 // Written at r_to (room for _JSON_SHORT_NUMBER code points), the integer
-// part backwards from its measured end; returns the end of the text.
+// part below 10^4 laid out whole, a longer one backwards from its measured
+// end; returns the end of the text.
 static CharType *_json_put_fixed6(double p_value, CharType *r_to) {
 	uint64_t bits;
 	memcpy(&bits, &p_value, sizeof(bits));
@@ -221,7 +255,18 @@ static CharType *_json_put_fixed6(double p_value, CharType *r_to) {
 		const uint64_t m = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
 		const int e = biased - 1075;
 		const unsigned __int128 n = (unsigned __int128)m * 1000000u;
-		if (e >= 0) {
+		if (e < 0 && e > -64) {
+			// The usual case (|p_value| from about 2^-11), in 64-bit halves: n
+			// is below 2^73 and the quotient below 10^18.
+			const int shift = -e;
+			const uint64_t lo = uint64_t(n);
+			const uint64_t hi = uint64_t(n >> 64);
+			q = (lo >> shift) | (hi << (64 - shift));
+			const uint64_t rest = lo & ((uint64_t(1) << shift) - 1);
+			const uint64_t half = uint64_t(1) << (shift - 1);
+			// Without a branch: the rest is as good as random.
+			q += uint64_t(rest > half) | (uint64_t(rest == half) & q & 1);
+		} else if (e >= 0) {
 			q = uint64_t(n << e);
 		} else if (e > -75) { // n < 2^73: further right, even a tie is out of reach
 			const int shift = -e;
@@ -236,20 +281,46 @@ static CharType *_json_put_fixed6(double p_value, CharType *r_to) {
 	const uint64_t whole = q / 1000000;
 	const uint32_t decimals = uint32_t(q % 1000000);
 	CharType *w = r_to;
-	if (bits >> 63)
-		*w++ = '-';
-	w += _json_digit_count(whole);
-	_json_digits_back(whole, w);
+	// The sign slot written either way, kept only for a negative value.
+	*w = '-';
+	w += bits >> 63;
+	if (whole < 10000) {
+		// The usual whole part, without a loop whose length varies from
+		// value to value: its four digits (leading zeros included) laid out,
+		// then the last `digits` of them copied in one run of four (what
+		// lands past the number stays inside the room made for it and is
+		// written over by what follows, or cut off with the text).
+		const int digits = _json_digit_count(whole);
+		const uint32_t high = uint32_t(whole) / 100 * 2;
+		const uint32_t low = uint32_t(whole) % 100 * 2;
+		const CharType laid[8] = { CharType(_json_digit_pairs[high]), CharType(_json_digit_pairs[high + 1]),
+			CharType(_json_digit_pairs[low]), CharType(_json_digit_pairs[low + 1]), 0, 0, 0, 0 };
+		const CharType *from = laid + 4 - digits;
+		w[0] = from[0];
+		w[1] = from[1];
+		w[2] = from[2];
+		w[3] = from[3];
+		w += digits;
+	} else {
+		w += _json_digit_count(whole);
+		_json_digits_back(whole, w);
+	}
 	if (decimals) {
-		// All six, two at a time, then the trailing zeros taken back.
-		*w++ = '.';
-		const uint32_t pairs[3] = { decimals / 10000, decimals / 100 % 100, decimals % 100 };
-		for (int i = 0; i < 3; i++) {
-			*w++ = CharType(_json_digit_pairs[pairs[i] * 2]);
-			*w++ = CharType(_json_digit_pairs[pairs[i] * 2 + 1]);
-		}
-		while (w[-1] == '0')
-			w--;
+		// All six, two at a time, then the trailing zeros taken back (counted
+		// without a branch: their number varies from value to value).
+		const uint32_t high = decimals / 10000 * 2;
+		const uint32_t middle = decimals / 100 % 100 * 2;
+		const uint32_t low = decimals % 100 * 2;
+		w[0] = '.';
+		w[1] = CharType(_json_digit_pairs[high]);
+		w[2] = CharType(_json_digit_pairs[high + 1]);
+		w[3] = CharType(_json_digit_pairs[middle]);
+		w[4] = CharType(_json_digit_pairs[middle + 1]);
+		w[5] = CharType(_json_digit_pairs[low]);
+		w[6] = CharType(_json_digit_pairs[low + 1]);
+		const int zeros = int(decimals % 10 == 0) + int(decimals % 100 == 0) + int(decimals % 1000 == 0) +
+				int(decimals % 10000 == 0) + int(decimals % 100000 == 0);
+		w += 7 - zeros;
 	}
 	return w;
 }
@@ -322,8 +393,9 @@ static bool _json_printing(const Array *p_array, const Dictionary *p_dict) {
 // walk waits on one miss after another. While one element is written the
 // ones after it are asked for ahead, in three steps: first what the Variant
 // points at (a text's block, a container's body), then, for a container
-// whose body was asked for a step earlier, its first entries or elements,
-// and last, once those are in, what its values point at.
+// whose body was asked for two elements earlier, its first entries or
+// elements, and last, once those have had two elements' time to come in,
+// what its values point at.
 static inline void _json_prefetch_body(const Variant &p_var) {
 	switch (p_var.get_type()) {
 		case Variant::STRING:
@@ -429,10 +501,10 @@ static void _json_put_var(const Variant &p_var, _JSONWriteSink &r_sink) {
 			const int count = a.size();
 			const Variant *elements = count ? &a[0] : nullptr; // one block
 			for (int i = 0; i < count; i++) {
+				if (i + 5 < count)
+					_json_prefetch_body(elements[i + 5]);
 				if (i + 3 < count)
-					_json_prefetch_body(elements[i + 3]);
-				if (i + 2 < count)
-					_json_prefetch_contents(elements[i + 2]);
+					_json_prefetch_contents(elements[i + 3]);
 				if (i + 1 < count)
 					_json_prefetch_values(elements[i + 1]);
 				if (i > 0)

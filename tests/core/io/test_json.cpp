@@ -215,6 +215,15 @@ TEST(JSON, Print) {
 	typed_s["s"] = strings;
 	Dictionary raw;
 	raw["b"] = DVector<uint8_t>();
+	// Containers inside containers, a long text among them.
+	Dictionary inner;
+	inner["t"] = "a text longer than a short one, with \"quotes\"";
+	Array inner_list;
+	inner_list.push_back(inner);
+	inner_list.push_back(Array());
+	inner_list.push_back(Dictionary());
+	Dictionary deep;
+	deep["d"] = inner_list;
 
 	struct Row {
 		const char *name;
@@ -230,6 +239,7 @@ TEST(JSON, Print) {
 		{ "real array", typed_r, "{\"r\":[0.5]}" },
 		{ "string array", typed_s, "{\"s\":[\"a\\\"\"]}" },
 		{ "raw array as its text", raw, "{\"b\":\"[RawArray]\"}" },
+		{ "nested", deep, "{\"d\":[{\"t\":\"a text longer than a short one, with \\\"quotes\\\"\"}, [], {}]}" },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.name);
@@ -269,10 +279,11 @@ TEST(JSON, PrintKeepsNulInTexts) {
 	EXPECT_EQ(str(JSON::print(d)), json);
 }
 
-// Texts are scanned several code points at a time: each code point that
-// needs an escape (and a negative one, which prints raw) is tried at every
-// place in texts of every length up to a few scans, against the escape
-// written out by hand.
+// Short texts are read one code point at a time, longer ones several at a
+// time: each code point that needs an escape (and a negative one, which
+// prints raw) is tried at every place in texts of every short length and of
+// lengths from the longest short one to a few scans past it, against the
+// escape written out by hand.
 TEST(JSON, PrintEscapesEverySpecialCodePointAtAnyPlace) {
 	struct Special {
 		CharType code;
@@ -281,7 +292,7 @@ TEST(JSON, PrintEscapesEverySpecialCodePointAtAnyPlace) {
 	const Special specials[] = { { 0, "\\u0000" }, { '"', "\\\"" }, { '\\', "\\\\" }, { 8, "\\b" },
 		{ 12, "\\f" }, { 10, "\\n" }, { 13, "\\r" }, { 9, "\\t" }, { 1, "\x01" }, { 13 + 1, "\x0e" } };
 	for (const Special &sp : specials) {
-		for (int len = 1; len <= 11; len++) {
+		for (int len : { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 27 }) {
 			for (int at = 0; at < len; at++) {
 				SCOPED_TRACE(std::to_string(int(sp.code)) + " at " + std::to_string(at) + " of " + std::to_string(len));
 				String text;
@@ -301,14 +312,17 @@ TEST(JSON, PrintEscapesEverySpecialCodePointAtAnyPlace) {
 		}
 	}
 	// A negative code point is written as it is, wherever it stands.
-	for (int at = 0; at < 6; at++) {
-		String text = "abcdef";
-		text.set(at, CharType(-5));
-		Dictionary d;
-		d["k"] = text;
-		const String printed = JSON::print(d);
-		ASSERT_EQ(printed.length(), 6 + 8);
-		EXPECT_EQ(printed[6 + at], CharType(-5));
+	for (const char *plain : { "abcdef", "abcdefghijklmnopqrstu" }) {
+		const int len = int(strlen(plain));
+		for (int at = 0; at < len; at++) {
+			String text = plain;
+			text.set(at, CharType(-5));
+			Dictionary d;
+			d["k"] = text;
+			const String printed = JSON::print(d);
+			ASSERT_EQ(printed.length(), len + 8);
+			EXPECT_EQ(printed[6 + at], CharType(-5));
+		}
 	}
 }
 
@@ -704,6 +718,58 @@ TEST(JSON, ConformanceAgainstPython) {
 			EXPECT_NE(verdict, peer[i]) << "no longer differs from strict JSON: " << doc.differs;
 		else
 			EXPECT_EQ(verdict, peer[i]);
+	}
+}
+
+// Reals print as "%lf" with the trailing zeros and a bare point removed
+// (rounded half to even at the sixth decimal): the text pinned here for
+// every scale, the ties and the edges of the printer's routes.
+TEST(JSON, PrintsRealsAsTheirPinnedText) {
+	struct Case {
+		double value;
+		const char *text;
+	};
+	const Case cases[] = {
+		{ 0.0, "0" },
+		{ -0.0, "-0" },
+		{ 1.0, "1" },
+		{ -1.0, "-1" },
+		{ 0.5, "0.5" },
+		{ 0.1, "0.1" },
+		{ -0.1, "-0.1" },
+		{ 1.5, "1.5" },
+		{ 123.456, "123.456" },
+		{ -2.25, "-2.25" },
+		{ 0.000001, "0.000001" },
+		{ 0.0000015, "0.000002" },
+		{ 0.0000025, "0.000003" },
+		{ 0.0000005, "0" },
+		{ 2.5e-7, "0" },
+		{ 4.9406564584124654e-324, "0" },
+		{ 0.0004999, "0.0005" },
+		{ 0.00048828125, "0.000488" },
+		{ 0.0009765625, "0.000977" },
+		{ 0.000732421875, "0.000732" },
+		{ 3.0517578125e-05, "0.000031" },
+		{ 0.0078125, "0.007812" },
+		{ 0.015625, "0.015625" },
+		{ 19.9999995, "20" },
+		{ 0.123456789, "0.123457" },
+		{ 9.999999, "9.999999" },
+		{ 999999.9999995, "999999.999999" },
+		{ 12345678.9, "12345678.9" },
+		{ 1000000.0, "1000000" },
+		{ 4294967296.5, "4294967296.5" },
+		{ 999999999999.9999, "999999999999.999878" },
+		{ 1e12, "1000000000000" },
+		{ 123456789012345.6, "123456789012345.59375" },
+		{ 1e15, "1000000000000000" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		Dictionary d;
+		d["n"] = c.value;
+		EXPECT_EQ(str(JSON::print(d)), std::string("{\"n\":") + c.text + "}");
 	}
 }
 
