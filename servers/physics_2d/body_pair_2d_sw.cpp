@@ -445,7 +445,7 @@ int BodyPair2DSW::take_rows(const BodyPairContactRow *p_rows) {
 // ---- lifecycle ------------------------------------------------------------------------------
 
 BodyPair2DSW::BodyPair2DSW(Body2DSW *p_A, int p_shape_A, Body2DSW *p_B, int p_shape_B) :
-		Constraint2DSW(_arr, 2) {
+		Constraint2DSW(2) {
 	_set_contact_pair();
 	A = p_A;
 	B = p_B;

@@ -28,19 +28,12 @@ public:
 
 	virtual Physics2DServer::JointType get_type() const = 0;
 
-	Joint2DSW(Body2DSW **p_body_ptr = nullptr, int p_body_count = 0) :
-			Constraint2DSW(p_body_ptr, p_body_count) {}
+	/// A joint of p_body_count bodies, A and B.
+	explicit Joint2DSW(int p_body_count) :
+			Constraint2DSW(p_body_count) {}
 };
 
 class PinJoint2DSW : public Joint2DSW {
-	union {
-		struct {
-			Body2DSW *A;
-			Body2DSW *B;
-		};
-		Body2DSW *_arr[2];
-	};
-
 	Matrix32 M;
 	Vector2 rA, rB;
 	Vector2 anchor_A;
@@ -61,14 +54,6 @@ public:
 };
 
 class GrooveJoint2DSW : public Joint2DSW {
-	union {
-		struct {
-			Body2DSW *A;
-			Body2DSW *B;
-		};
-		Body2DSW *_arr[2];
-	};
-
 	Vector2 A_groove_1;
 	Vector2 A_groove_2;
 	Vector2 A_groove_normal;
@@ -95,14 +80,6 @@ public:
 };
 
 class DampedSpringJoint2DSW : public Joint2DSW {
-	union {
-		struct {
-			Body2DSW *A;
-			Body2DSW *B;
-		};
-		Body2DSW *_arr[2];
-	};
-
 	Vector2 anchor_A;
 	Vector2 anchor_B;
 

@@ -12,11 +12,11 @@ void Step2DSW::_push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_d
 	*p_island = p_body;
 
 	// The walk reads each of the body's constraints next, scattered over
-	// the heap: ask for them all at once. Two lines each: a contact pair's
-	// bodies are in its second (its first holds the island fields).
+	// the heap: ask for them all at once. One line each: a contact pair's
+	// or a joint's bodies are beside its island fields.
 	const Body2DSW::IslandLinkList &links = p_body->get_island_links();
 	for (size_t i = 0; i < links.size(); i++)
-		links[i].constraint->prefetch_lines(2);
+		links[i].constraint->prefetch();
 
 	if (size_t(r_depth) == populate_stack.size())
 		populate_stack.resize(r_depth * 2 + 8);
