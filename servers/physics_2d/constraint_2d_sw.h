@@ -43,7 +43,6 @@ private:
 	int _body_count;
 	bool _contact_pair = false;
 	Constraint2DSW *island_list_next = nullptr;
-	RID self;
 
 protected:
 	/// A constraint whose p_body_count bodies (two at most) are A and B.
@@ -57,9 +56,6 @@ protected:
 public:
 	/// Earlier-made constraints first (see the note at the top).
 	typedef CreationOrdered::Order<Constraint2DSW> CreationOrder;
-
-	void set_self(const RID &p_self) { self = p_self; }
-	RID get_self() const { return self; }
 
 	uint64_t get_island_step() const { return island_step; }
 	void set_island_step(uint64_t p_step) { island_step = p_step; }
@@ -81,6 +77,10 @@ public:
 		for (int i = 0; i < p_lines; i++)
 			__builtin_prefetch(reinterpret_cast<const char *>(this) + i * 64);
 	}
+
+	/// The handle the server knows it by: joints have one, the space's
+	/// contact and area pairs none.
+	virtual RID get_self() const { return RID(); }
 
 	/// False when the constraint has nothing to do this step.
 	virtual bool setup(float p_step) = 0;

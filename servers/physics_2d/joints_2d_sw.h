@@ -17,8 +17,12 @@ class Joint2DSW : public Constraint2DSW {
 	real_t max_force = 3.40282e+38;
 	real_t bias = 0;
 	real_t max_bias = 3.40282e+38;
+	RID self;
 
 public:
+	void set_self(const RID &p_self) { self = p_self; }
+	RID get_self() const override { return self; }
+
 	void set_max_force(real_t p_force) { max_force = p_force; }
 	real_t get_max_force() const { return max_force; }
 	void set_bias(real_t p_bias) { bias = p_bias; }

@@ -84,12 +84,12 @@ void Step2DSW::_setup_island(Constraint2DSW *p_island, float p_delta) {
 		// lines while this one is set up.
 		// Two ahead: the next one's first line came in a round ago and
 		// leads to the one after it and to its bodies. A contact pair's
-		// setup reads all five lines of its slot, the last two holding its
+		// setup reads all four lines of its slot, the last two holding its
 		// second contact and its counts.
 		if (Constraint2DSW *next = ci->get_island_next()) {
 			next->prefetch_lines(3);
 			if (Constraint2DSW *after = next->get_island_next())
-				after->prefetch_lines(5);
+				after->prefetch_lines(4);
 			for (int b = 0; b < next->get_body_count(); b++) {
 				const Body2DSW *body = next->get_body_ptr()[b];
 				body->prefetch_solver_state();
