@@ -152,6 +152,26 @@
 //   pyramid/100    77.6  (2.14)   70.9  (1.85)   29-54
 //   pour           1.96  (1.00)   1.98  (0.97)   1.85-2.29
 // The "state" hash of every scene stays as it was.
+// Then a contact pair's or a joint's bodies kept in the constraint base,
+// in its first cache line beside the island fields (the walk asks for one
+// line a constraint), an island's contact rows and body slots taken during
+// its setup while each pair is in the cache, the hash grid's motion check
+// walking four-byte marks (a partner's slot and flag) kept beside the
+// partner records, and a contact pair in four lines instead of five.
+// Callgrind, steps 150 to 164 of the 100-row pyramid, with a last level of
+// 512 KB (this machine's L2): 1,797 M instructions either way; L1 data
+// misses 24.6 M to 20.5 M, 512-KB misses 21.0 M to 16.6 M (island walk
+// 2.55 M to 1.95 M, the rows' solve 6.69 M to 4.79 M, motion check 3.51 M
+// to 1.84 M). The pour's whole run: 4,145 M to 4,146 M instructions,
+// 512-KB misses 48.8 M to 38.1 M; pyramid/20 528 M to 526 M, 346 K to
+// 283 K. CPU ms, medians of five runs taken in turn with the program
+// before on one pinned core (load high; the server's 100-row pyramid ran
+// 5-16 % faster in each of the five rounds):
+//   scene          before         after          Box2D
+//   pyramid/20     0.136 (0.35)   0.138 (0.33)   0.37-0.41
+//   pyramid/100    84.5  (1.99)   70.9  (1.66)   37.5-56.7
+//   pour           2.22  (1.00)   1.83  (0.85)   1.92-3.07
+// The "state" hash of every scene stays as it was.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

@@ -41,7 +41,8 @@ void BodyPair2DSW::_contact_added_callback(const Vector2 &p_point_A, const Vecto
 	// starting work: a point stays on the corner of the body that makes it
 	// while the other body slides under it, so asking both ends to stay
 	// within the radius lost the impulses of every sliding point.
-	real_t recycle_radius_2 = space->get_contact_recycle_radius() * space->get_contact_recycle_radius();
+	const real_t recycle_radius = A->get_space()->get_contact_recycle_radius();
+	real_t recycle_radius_2 = recycle_radius * recycle_radius;
 	real_t nearest = recycle_radius_2;
 	for (int i = 0; i < contact_count; i++) {
 		const Contact &c = contacts[i];
@@ -95,7 +96,7 @@ void BodyPair2DSW::_contact_added_callback(const Vector2 &p_point_A, const Vecto
 }
 
 void BodyPair2DSW::_validate_contacts() {
-	real_t max_separation = space->get_contact_max_separation();
+	real_t max_separation = A->get_space()->get_contact_max_separation();
 	real_t max_separation2 = max_separation * max_separation;
 
 	for (int i = 0; i < contact_count; i++) {
@@ -295,7 +296,7 @@ bool BodyPair2DSW::setup(float p_step) {
 		}
 	}
 
-	real_t max_penetration = space->get_contact_max_allowed_penetration();
+	real_t max_penetration = A->get_space()->get_contact_max_allowed_penetration();
 
 	float bias = 0.3;
 	if (shape_A_ptr->get_custom_bias() || shape_B_ptr->get_custom_bias()) {
@@ -445,13 +446,12 @@ int BodyPair2DSW::take_rows(const BodyPairContactRow *p_rows) {
 // ---- lifecycle ------------------------------------------------------------------------------
 
 BodyPair2DSW::BodyPair2DSW(Body2DSW *p_A, int p_shape_A, Body2DSW *p_B, int p_shape_B) :
-		Constraint2DSW(_arr, 2) {
+		Constraint2DSW(2) {
 	_set_contact_pair();
 	A = p_A;
 	B = p_B;
 	shape_A = p_shape_A;
 	shape_B = p_shape_B;
-	space = A->get_space();
 	A->add_constraint(this, 0);
 	B->add_constraint(this, 1);
 	contact_count = 0;

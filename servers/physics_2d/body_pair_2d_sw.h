@@ -117,18 +117,10 @@ class BodyPair2DSW : public Constraint2DSW {
 	enum {
 		MAX_CONTACTS = 2
 	};
-	union {
-		struct {
-			Body2DSW *A;
-			Body2DSW *B;
-		};
-		Body2DSW *_arr[2];
-	};
-
+	// Four whole cache lines (the space's pair slots are of whole lines):
+	// the flags of a contact side by side, the space read through A.
 	int shape_A;
 	int shape_B;
-
-	Space2DSW *space;
 
 	struct Contact {
 		Vector2 normal; // from A into B
@@ -139,10 +131,10 @@ class BodyPair2DSW : public Constraint2DSW {
 		float mass_normal = 0, mass_tangent = 0;
 		float bias = 0;
 		float depth = 0;
-		bool active = false;
 		Vector2 rA, rB; // lever arms, world orientation
-		bool reused = false;
 		float bounce = 0;
+		bool active = false;
+		bool reused = false;
 	};
 
 	Vector2 offset_B; // B's origin minus A's

@@ -118,8 +118,10 @@ int64_t BroadPhase2DHashGrid::_find_partner(const Element *p_elem, const Element
 void BroadPhase2DHashGrid::_link(Element *p_a, Element *p_b, PairData *p_pd) {
 	const uint32_t in_a = uint32_t(p_a->paired.size());
 	const uint32_t in_b = uint32_t(p_b->paired.size());
-	p_a->paired.push_back(Partner{ p_b, p_pd, p_b->slot, false, p_b->self, in_b });
-	p_b->paired.push_back(Partner{ p_a, p_pd, p_a->slot, false, p_a->self, in_a });
+	p_a->paired.push_back(Partner{ p_b, p_pd, p_b->self, in_b });
+	p_a->paired_marks.push_back(PartnerMark{ p_b->slot, false });
+	p_b->paired.push_back(Partner{ p_a, p_pd, p_a->self, in_a });
+	p_b->paired_marks.push_back(PartnerMark{ p_a->slot, false });
 }
 
 BroadPhase2DHashGrid::PairData *BroadPhase2DHashGrid::_new_pair() {
@@ -137,12 +139,15 @@ void BroadPhase2DHashGrid::_free_pair(PairData *p_pd) {
 
 void BroadPhase2DHashGrid::_drop_record(Element *p_elem, uint32_t p_record) {
 	std::vector<Partner> &list = p_elem->paired;
+	std::vector<PartnerMark> &marks = p_elem->paired_marks;
 	const uint32_t last = uint32_t(list.size() - 1);
 	if (p_record != last) {
 		list[p_record] = list[last];
+		marks[p_record] = marks[last];
 		list[p_record].other->paired[list[p_record].mirror].mirror = p_record;
 	}
 	list.pop_back();
+	marks.pop_back();
 }
 
 // The other side first: its last record may be a mirror of one of
@@ -217,7 +222,7 @@ void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
 // to 3: Rect2::intersects on four at once, the same sums and comparisons
 // (a NaN compares false there as here, so it overlaps in both).
 #if defined(__SSE2__)
-static inline int bphg_overlaps4(const Rect2 &p_aabb, const Rect2 *p_slots, const BroadPhase2DHashGrid::Partner *p_first) {
+static inline int bphg_overlaps4(const Rect2 &p_aabb, const Rect2 *p_slots, const BroadPhase2DHashGrid::PartnerMark *p_first) {
 	__m128 r0 = _mm_loadu_ps(&p_slots[p_first[0].slot].pos.x);
 	__m128 r1 = _mm_loadu_ps(&p_slots[p_first[1].slot].pos.x);
 	__m128 r2 = _mm_loadu_ps(&p_slots[p_first[2].slot].pos.x);
@@ -240,6 +245,7 @@ static inline int bphg_overlaps4(const Rect2 &p_aabb, const Rect2 *p_slots, cons
 void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	const Rect2 aabb = p_elem->aabb;
 	const std::vector<Partner> &list = p_elem->paired;
+	const std::vector<PartnerMark> &marks = p_elem->paired_marks;
 	std::vector<Flip> flips;
 	flips.swap(motion_flips); // a callback that moves entries gets its own
 	flips.clear();
@@ -247,8 +253,8 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 #if defined(__SSE2__)
 		// Four at a time up to the first that changed; nearly all stay as
 		// they were, and the walk is most of the broad phase's time.
-		while (i + 4 <= list.size()) {
-			const Partner *first = list.data() + i;
+		while (i + 4 <= marks.size()) {
+			const PartnerMark *first = marks.data() + i;
 			int was = int(first[0].colliding) | int(first[1].colliding) << 1 | int(first[2].colliding) << 2 | int(first[3].colliding) << 3;
 			int changed = bphg_overlaps4(aabb, slot_aabbs.data(), first) ^ was;
 			if (changed) {
@@ -260,7 +266,7 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 		if (i >= list.size())
 			break;
 #endif
-		if (aabb.intersects(slot_aabbs[list[i].slot]) != bool(list[i].colliding)) {
+		if (aabb.intersects(slot_aabbs[marks[i].slot]) != bool(marks[i].colliding)) {
 			// Both are read below; the walk goes on while they come.
 			__builtin_prefetch(list[i].pd);
 			__builtin_prefetch(&list[i].other->paired);
@@ -279,14 +285,15 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	// changes the lists finds them whole.
 	for (const Flip &f : flips) {
 		const Partner &p = list[f.record];
-		__builtin_prefetch(&p.other->paired[p.mirror]);
+		__builtin_prefetch(&p.other->paired_marks[p.mirror]);
 	}
 	ended_pairs.clear();
 	for (const Flip &f : flips) {
-		Partner &p = p_elem->paired[f.record];
-		const bool colliding = !p.colliding;
-		p.colliding = colliding;
-		p.other->paired[p.mirror].colliding = colliding;
+		const Partner &p = p_elem->paired[f.record];
+		PartnerMark &mark = p_elem->paired_marks[f.record];
+		const bool colliding = !mark.colliding;
+		mark.colliding = colliding;
+		p.other->paired_marks[p.mirror].colliding = colliding;
 		ended_pairs.push_back(EndedPair{ p.other, p.pd });
 	}
 	std::vector<EndedPair> changed;

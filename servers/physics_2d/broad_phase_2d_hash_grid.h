@@ -61,19 +61,23 @@ public:
 		void *ud = nullptr;
 	};
 
-	/// One side's view of a pair; both sides share the PairData. Each side
-	/// keeps its own copy of the pair's colliding flag, so the motion check
-	/// reads the record only when the flag flips.
+	/// One side's view of a pair; both sides share the PairData. What the
+	/// motion check reads of it is in the side's PartnerMark of the same
+	/// place, so the check reads the record only when the flag flips.
 	struct Partner {
 		Element *other;
 		PairData *pd;
-		uint32_t slot : 31; // the other's rectangle in slot_aabbs
-		uint32_t colliding : 1;
 		/// The other's id: the key of the lookups, and the order in which a
 		/// walk's callbacks run. Kept here so that neither reads the other.
 		ID other_self;
 		/// Where the other side's record of this pair is in other->paired.
 		uint32_t mirror;
+	};
+	/// The other's rectangle in slot_aabbs and this side's copy of the
+	/// pair's colliding flag.
+	struct PartnerMark {
+		uint32_t slot : 31;
+		uint32_t colliding : 1;
 	};
 
 	struct Element {
@@ -97,6 +101,9 @@ public:
 		/// ElementOrder of the partners first, so the callbacks come in the
 		/// order the scene was built.
 		std::vector<Partner> paired;
+		/// paired's marks, at the same places: the motion check walks
+		/// these, four bytes a partner.
+		std::vector<PartnerMark> paired_marks;
 	};
 
 	/// A cell; its 64-bit key holds x in the low half and y in the high

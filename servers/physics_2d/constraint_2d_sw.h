@@ -2,8 +2,9 @@
 /*  constraint_2d_sw.h                                                   */
 /*************************************************************************/
 // The base of what the stepper sets up and solves once per step: contact
-// pairs, area pairs and joints. It holds the bodies it acts on, in an array
-// owned by the subclass, and the links that chain constraints into islands.
+// pairs, area pairs and joints. It holds the bodies it acts on (two at most
+// in its own A and B, or in an array the subclass owns) and the links that
+// chain constraints into islands.
 //
 // Bodies and areas keep their constraints ordered by creation number, not by
 // address: the island walk, and with it the order of solving, then follows
@@ -19,25 +20,42 @@
 class Body2DSW;
 
 class Constraint2DSW : public CreationOrdered {
+	// What the island walk reads of each constraint it reaches, in the
+	// object's first cache line: its mark, its link, its bodies (in the
+	// line too when the constraint keeps them here, as every contact pair
+	// and joint does).
 	Body2DSW **_body_ptr;
-	int _body_count;
 	uint64_t island_step = 0;
 	Constraint2DSW *island_next = nullptr;
-	Constraint2DSW *island_list_next = nullptr;
-	RID self;
-	bool _contact_pair = false;
 
 protected:
-	Constraint2DSW(Body2DSW **p_body_ptr = nullptr, int p_body_count = 0) :
-			_body_ptr(p_body_ptr), _body_count(p_body_count) {}
+	// The bodies of a constraint of up to two, which _body_ptr then points
+	// at: A is index 0, B index 1.
+	union {
+		struct {
+			Body2DSW *A;
+			Body2DSW *B;
+		};
+		Body2DSW *_bodies[2];
+	};
+
+private:
+	int _body_count;
+	bool _contact_pair = false;
+	Constraint2DSW *island_list_next = nullptr;
+
+protected:
+	/// A constraint whose p_body_count bodies (two at most) are A and B.
+	explicit Constraint2DSW(int p_body_count) :
+			_body_ptr(_bodies), _bodies{ nullptr, nullptr }, _body_count(p_body_count) {}
+	/// A constraint that keeps its bodies in an array of its own.
+	Constraint2DSW(Body2DSW **p_body_ptr, int p_body_count) :
+			_body_ptr(p_body_ptr), _bodies{ nullptr, nullptr }, _body_count(p_body_count) {}
 	void _set_contact_pair() { _contact_pair = true; }
 
 public:
 	/// Earlier-made constraints first (see the note at the top).
 	typedef CreationOrdered::Order<Constraint2DSW> CreationOrder;
-
-	void set_self(const RID &p_self) { self = p_self; }
-	RID get_self() const { return self; }
 
 	uint64_t get_island_step() const { return island_step; }
 	void set_island_step(uint64_t p_step) { island_step = p_step; }
@@ -59,6 +77,10 @@ public:
 		for (int i = 0; i < p_lines; i++)
 			__builtin_prefetch(reinterpret_cast<const char *>(this) + i * 64);
 	}
+
+	/// The handle the server knows it by: joints have one, the space's
+	/// contact and area pairs none.
+	virtual RID get_self() const { return RID(); }
 
 	/// False when the constraint has nothing to do this step.
 	virtual bool setup(float p_step) = 0;

@@ -138,7 +138,7 @@ void PinJoint2DSW::solve(float p_step) {
 }
 
 PinJoint2DSW::PinJoint2DSW(const Vector2 &p_pos, Body2DSW *p_body_a, Body2DSW *p_body_b) :
-		Joint2DSW(_arr, p_body_b ? 2 : 1) {
+		Joint2DSW(p_body_b ? 2 : 1) {
 	A = p_body_a;
 	B = p_body_b;
 	anchor_A = p_body_a->get_inv_transform().xform(p_pos);
@@ -216,7 +216,7 @@ void GrooveJoint2DSW::solve(float p_step) {
 }
 
 GrooveJoint2DSW::GrooveJoint2DSW(const Vector2 &p_a_groove1, const Vector2 &p_a_groove2, const Vector2 &p_b_anchor, Body2DSW *p_body_a, Body2DSW *p_body_b) :
-		Joint2DSW(_arr, 2) {
+		Joint2DSW(2) {
 	A = p_body_a;
 	B = p_body_b;
 
@@ -297,7 +297,7 @@ real_t DampedSpringJoint2DSW::get_param(Physics2DServer::DampedStringParam p_par
 }
 
 DampedSpringJoint2DSW::DampedSpringJoint2DSW(const Vector2 &p_anchor_a, const Vector2 &p_anchor_b, Body2DSW *p_body_a, Body2DSW *p_body_b) :
-		Joint2DSW(_arr, 2) {
+		Joint2DSW(2) {
 	A = p_body_a;
 	B = p_body_b;
 

@@ -17,8 +17,12 @@ class Joint2DSW : public Constraint2DSW {
 	real_t max_force = 3.40282e+38;
 	real_t bias = 0;
 	real_t max_bias = 3.40282e+38;
+	RID self;
 
 public:
+	void set_self(const RID &p_self) { self = p_self; }
+	RID get_self() const override { return self; }
+
 	void set_max_force(real_t p_force) { max_force = p_force; }
 	real_t get_max_force() const { return max_force; }
 	void set_bias(real_t p_bias) { bias = p_bias; }
@@ -28,19 +32,12 @@ public:
 
 	virtual Physics2DServer::JointType get_type() const = 0;
 
-	Joint2DSW(Body2DSW **p_body_ptr = nullptr, int p_body_count = 0) :
-			Constraint2DSW(p_body_ptr, p_body_count) {}
+	/// A joint of p_body_count bodies, A and B.
+	explicit Joint2DSW(int p_body_count) :
+			Constraint2DSW(p_body_count) {}
 };
 
 class PinJoint2DSW : public Joint2DSW {
-	union {
-		struct {
-			Body2DSW *A;
-			Body2DSW *B;
-		};
-		Body2DSW *_arr[2];
-	};
-
 	Matrix32 M;
 	Vector2 rA, rB;
 	Vector2 anchor_A;
@@ -61,14 +58,6 @@ public:
 };
 
 class GrooveJoint2DSW : public Joint2DSW {
-	union {
-		struct {
-			Body2DSW *A;
-			Body2DSW *B;
-		};
-		Body2DSW *_arr[2];
-	};
-
 	Vector2 A_groove_1;
 	Vector2 A_groove_2;
 	Vector2 A_groove_normal;
@@ -95,14 +84,6 @@ public:
 };
 
 class DampedSpringJoint2DSW : public Joint2DSW {
-	union {
-		struct {
-			Body2DSW *A;
-			Body2DSW *B;
-		};
-		Body2DSW *_arr[2];
-	};
-
 	Vector2 anchor_A;
 	Vector2 anchor_B;
 

@@ -120,6 +120,9 @@ void *Space2DSW::_broadphase_pair(CollisionObject2DSW *A, int p_subindex_A, Coll
 static const size_t SPACE_2D_SW_LINE = 64;
 static const size_t SPACE_2D_SW_PAIR_SLOT = (sizeof(BodyPair2DSW) + SPACE_2D_SW_LINE - 1) & ~(SPACE_2D_SW_LINE - 1);
 static const size_t SPACE_2D_SW_PAIRS_PER_SLAB = 256;
+// The stepper's setup asks for a pair's four lines; a field more and every
+// pair would take a fifth.
+static_assert(SPACE_2D_SW_PAIR_SLOT <= 4 * SPACE_2D_SW_LINE, "a contact pair outgrew four cache lines");
 
 void *Space2DSW::_take_pair_slot() {
 	if (free_pair_slots.empty()) {

@@ -12,11 +12,11 @@ void Step2DSW::_push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_d
 	*p_island = p_body;
 
 	// The walk reads each of the body's constraints next, scattered over
-	// the heap: ask for them all at once. Two lines each: a contact pair's
-	// bodies are in its second (its first holds the island fields).
+	// the heap: ask for them all at once. One line each: a contact pair's
+	// or a joint's bodies are beside its island fields.
 	const Body2DSW::IslandLinkList &links = p_body->get_island_links();
 	for (size_t i = 0; i < links.size(); i++)
-		links[i].constraint->prefetch_lines(2);
+		links[i].constraint->prefetch();
 
 	if (size_t(r_depth) == populate_stack.size())
 		populate_stack.resize(r_depth * 2 + 8);
@@ -75,18 +75,21 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constrain
 }
 
 void Step2DSW::_setup_island(Constraint2DSW *p_island, float p_delta) {
+	const IslandEnd begin = solve_ends.back();
+	const uint64_t run = ++_solve_run;
+	bool pairs_only = true;
 	for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next()) {
 		// The island walk read them all, and a large island has pushed the
 		// first ones out of the cache since: ask for the next one's first
 		// lines while this one is set up.
 		// Two ahead: the next one's first line came in a round ago and
 		// leads to the one after it and to its bodies. A contact pair's
-		// setup reads all five lines of its slot, the last two holding its
+		// setup reads all four lines of its slot, the last two holding its
 		// second contact and its counts.
 		if (Constraint2DSW *next = ci->get_island_next()) {
 			next->prefetch_lines(3);
 			if (Constraint2DSW *after = next->get_island_next())
-				after->prefetch_lines(5);
+				after->prefetch_lines(4);
 			for (int b = 0; b < next->get_body_count(); b++) {
 				const Body2DSW *body = next->get_body_ptr()[b];
 				body->prefetch_solver_state();
@@ -95,38 +98,50 @@ void Step2DSW::_setup_island(Constraint2DSW *p_island, float p_delta) {
 		}
 		ci->setup(p_delta); // solve runs whatever this says
 		// Nothing but its own setup decides whether a constraint idles.
-		if (!ci->is_idle())
-			solve_order.push_back(ci);
-	}
-	solve_ends.push_back(solve_order.size());
-}
-
-// The pairs' contacts in the order their solves take them, so each pass
-// makes the same impulses in the same order as the pairs' solves do.
-void Step2DSW::_solve_rows(Constraint2DSW *const *p_order, size_t p_count, int p_iterations) {
-	const uint64_t run = ++_solve_run;
-	solve_rows.clear();
-	solve_states.clear();
-	solve_bodies.clear();
-	for (size_t k = 0; k < p_count; k++) {
-		BodyPair2DSW *pair = static_cast<BodyPair2DSW *>(p_order[k]);
+		if (ci->is_idle())
+			continue;
+		solve_order.push_back(ci);
+		if (!pairs_only)
+			continue;
+		if (!ci->is_contact_pair()) {
+			pairs_only = false;
+			continue;
+		}
+		// The pair's rows now, while its lines are in the cache.
+		BodyPair2DSW *pair = static_cast<BodyPair2DSW *>(ci);
 		Body2DSW *const *bodies = pair->get_body_ptr();
 		uint32_t slots[2];
 		for (int i = 0; i < 2; i++) {
 			Body2DSW *body = bodies[i];
 			if (body->get_solve_run() != run) {
-				body->set_solve_slot(run, uint32_t(solve_states.size()));
-				solve_states.push_back(BodyPairSolveState(body));
+				body->set_solve_slot(run, uint32_t(solve_bodies.size() - begin.bodies));
 				solve_bodies.push_back(body);
 			}
 			slots[i] = body->get_solve_slot();
 		}
 		pair->append_rows(solve_rows, slots[0], slots[1]);
 	}
+	pairs_only = pairs_only && solve_order.size() > begin.order;
+	if (!pairs_only) {
+		// Solved one constraint at a time: no rows.
+		solve_rows.resize(begin.rows);
+		solve_bodies.resize(begin.bodies);
+	}
+	solve_ends.push_back(IslandEnd{ solve_order.size(), solve_rows.size(), solve_bodies.size(), pairs_only });
+}
 
-	BodyPairContactRow *rows = solve_rows.data();
+// The pairs' contacts in the order their solves take them, so each pass
+// makes the same impulses in the same order as the pairs' solves do.
+void Step2DSW::_solve_rows(const IslandEnd &p_begin, const IslandEnd &p_end, int p_iterations) {
+	Body2DSW *const *bodies = solve_bodies.data() + p_begin.bodies;
+	const size_t body_count = p_end.bodies - p_begin.bodies;
+	solve_states.clear();
+	for (size_t i = 0; i < body_count; i++)
+		solve_states.push_back(BodyPairSolveState(bodies[i]));
+
+	BodyPairContactRow *rows = solve_rows.data() + p_begin.rows;
 	BodyPairSolveState *states = solve_states.data();
-	const size_t row_count = solve_rows.size();
+	const size_t row_count = p_end.rows - p_begin.rows;
 	for (int i = 0; i < p_iterations; i++) {
 		for (size_t r = 0; r < row_count; r++) {
 			BodyPairContactRow &row = rows[r];
@@ -134,23 +149,22 @@ void Step2DSW::_solve_rows(Constraint2DSW *const *p_order, size_t p_count, int p
 		}
 	}
 
+	Constraint2DSW *const *order = solve_order.data() + p_begin.order;
+	const size_t count = p_end.order - p_begin.order;
 	size_t taken = 0;
-	for (size_t k = 0; k < p_count; k++)
-		taken += static_cast<BodyPair2DSW *>(p_order[k])->take_rows(rows + taken);
-	for (size_t i = 0; i < solve_bodies.size(); i++)
-		states[i].store(solve_bodies[i]);
+	for (size_t k = 0; k < count; k++)
+		taken += static_cast<BodyPair2DSW *>(order[k])->take_rows(rows + taken);
+	for (size_t i = 0; i < body_count; i++)
+		states[i].store(bodies[i]);
 }
 
-void Step2DSW::_solve_island(size_t p_begin, size_t p_end, int p_iterations, float p_delta) {
-	const size_t count = p_end - p_begin;
-	Constraint2DSW *const *order = solve_order.data() + p_begin;
-	bool pairs_only = count > 0;
-	for (size_t k = 0; pairs_only && k < count; k++)
-		pairs_only = order[k]->is_contact_pair();
-	if (pairs_only) {
-		_solve_rows(order, count, p_iterations);
+void Step2DSW::_solve_island(const IslandEnd &p_begin, const IslandEnd &p_end, int p_iterations, float p_delta) {
+	if (p_end.pairs_only) {
+		_solve_rows(p_begin, p_end, p_iterations);
 		return;
 	}
+	const size_t count = p_end.order - p_begin.order;
+	Constraint2DSW *const *order = solve_order.data() + p_begin.order;
 	// A constraint and its bodies are a few cache lines apart in the heap:
 	// asked for a few constraints early, they are there when solved.
 	const size_t ahead = 4;
@@ -246,15 +260,15 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 	}
 
 	solve_order.clear();
+	solve_rows.clear();
+	solve_bodies.clear();
 	solve_ends.clear();
+	solve_ends.push_back(IslandEnd{ 0, 0, 0, false });
 	for (Constraint2DSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next())
 		_setup_island(ci, p_delta);
 
-	size_t begin = 0;
-	for (size_t end : solve_ends) {
-		_solve_island(begin, end, p_iterations, p_delta);
-		begin = end;
-	}
+	for (size_t i = 1; i < solve_ends.size(); i++)
+		_solve_island(solve_ends[i - 1], solve_ends[i], p_iterations, p_delta);
 
 	for (const SelfList<Body2DSW> *b = body_list->first(); b;) {
 		const SelfList<Body2DSW> *n = b->next(); // a stopped kinematic body leaves the list

@@ -37,20 +37,31 @@ class Step2DSW {
 	// link. Taken while setup has each constraint at hand; solve_ends holds
 	// where each island's run ends.
 	std::vector<Constraint2DSW *> solve_order;
-	std::vector<size_t> solve_ends;
 	// An island of contact pairs only is solved as rows: its active
 	// contacts one after another, its bodies' velocities in a compact array
 	// (solve_bodies[i] owns solve_states[i]), both kept from step to step.
+	// The rows and the bodies' slots are taken during setup, while each
+	// pair is at hand; the states when the island is solved, after every
+	// setup has had its say on the bodies' velocities.
 	std::vector<BodyPairContactRow> solve_rows;
 	std::vector<BodyPairSolveState> solve_states;
 	std::vector<Body2DSW *> solve_bodies;
 	uint64_t _solve_run = 0;
+	// Where each island's run ends in solve_order and, for an island of
+	// contact pairs only, in solve_rows and solve_bodies.
+	struct IslandEnd {
+		size_t order;
+		size_t rows;
+		size_t bodies;
+		bool pairs_only;
+	};
+	std::vector<IslandEnd> solve_ends;
 
 	void _push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_depth);
 	void _populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island);
 	void _setup_island(Constraint2DSW *p_island, float p_delta);
-	void _solve_island(size_t p_begin, size_t p_end, int p_iterations, float p_delta);
-	void _solve_rows(Constraint2DSW *const *p_order, size_t p_count, int p_iterations);
+	void _solve_island(const IslandEnd &p_begin, const IslandEnd &p_end, int p_iterations, float p_delta);
+	void _solve_rows(const IslandEnd &p_begin, const IslandEnd &p_end, int p_iterations);
 	void _check_suspend(Body2DSW *p_island, float p_delta);
 
 public:
