@@ -1112,3 +1112,57 @@ TEST(JSON, ParsedKeyOrderIsThatOfTheWritesOneByOne) {
 	EXPECT_EQ(str(err_str), "Expected key");
 	EXPECT_EQ(str(JSON::print(parsed)), str(JSON::print(expected)));
 }
+
+// Repeats of a short text, as keys and as values, share the block of its
+// first read, also past the run of sharing counts the reader takes at once,
+// and the count is exact once the reading ends, also after an error: with
+// every other holder gone, the one String left writes its block in place (a
+// count left over would make the write copy the block first; one short
+// would free it under the other holders, which the ASan build reports).
+TEST(JSON, RepeatedTextsShareOneBlockWithAnExactCount) {
+	struct Case {
+		int repeats;
+		const char *tail; // after the values
+		Error expected;
+	};
+	const Case cases[] = {
+		{ 3, "]}", OK },
+		{ 600, "]}", OK },
+		{ 600, ", ?]}", ERR_PARSE_ERROR }, // "v" is dropped, "o" kept
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.repeats << " repeats, then " << c.tail);
+		std::string doc = "{\"o\": [";
+		for (int i = 0; i < c.repeats; i++)
+			doc += std::string(i ? ", " : "") + "{\"kk\": " + std::to_string(i) + "}";
+		doc += "], \"v\": [";
+		for (int i = 0; i < c.repeats; i++)
+			doc += std::string(i ? ", " : "") + "\"kk\"";
+		doc += c.tail;
+		Dictionary d;
+		String err_str;
+		int err_line = -1;
+		ASSERT_EQ(JSON::parse(String::utf8(doc.c_str()), d, err_str, err_line), c.expected) << str(err_str);
+
+		Array objects = d["o"];
+		ASSERT_EQ(objects.size(), c.repeats);
+		String text = *Dictionary(objects[0]).next()->get_string_ptr();
+		ASSERT_EQ(str(text), "kk");
+		const CharType *block = text.c_str(); // the const access: no unsharing
+		for (int i = 0; i < c.repeats; i++)
+			EXPECT_EQ(Dictionary(objects[i]).next()->get_string_ptr()->ptr(), block) << "key " << i;
+		EXPECT_EQ(d.has("v"), c.expected == OK);
+		if (c.expected == OK) {
+			const Array values = d["v"];
+			ASSERT_EQ(values.size(), c.repeats);
+			for (int i = 0; i < c.repeats; i++)
+				EXPECT_EQ(values[i].get_string_ptr()->ptr(), block) << "value " << i;
+		}
+
+		objects = Array();
+		d = Dictionary();
+		text.set(0, 'z');
+		EXPECT_EQ(text.c_str(), block);
+		EXPECT_EQ(str(text), "zk");
+	}
+}
