@@ -51,7 +51,6 @@
 #include "core/ustring.h"
 
 #include <atomic>
-#include <string.h>
 #include <type_traits>
 #include <utility>
 
@@ -122,65 +121,18 @@ private:
 				hash(p_hash), next(nullptr), pair(std::move(p_key)) {}
 	};
 
-	// Every bucket has a chain head and a summary of the hashes in its
-	// chain: the bit of each entry's hash is set, so that a key whose bit is
+	// A chain head and a summary of the hashes in its chain: the bit
+	// _hash_bit(hash) of each entry's hash is set, so that a key whose bit is
 	// clear is known absent without walking the chain (every insertion of a
 	// new key looks for it first). Bits are added as entries come, rebuilt
 	// by a resize and cleared when the chain empties; an erasure leaves the
 	// others set, since a set bit only means "walk the chain".
-	//
-	// Two layouts, chosen by the power alone. A table above the minimum size
-	// is an array of Bucket, each head beside its 64-bit summary (one line
-	// read per look-up). The minimum table (most maps, and every small
-	// dictionary read from a file) is its heads, then one byte of summary
-	// per bucket: 72 bytes instead of 128 with the defaults.
 	struct Bucket {
 		Entry *head;
 		uint64_t hashes;
 	};
-	enum {
-		MIN_BUCKETS = 1u << MIN_HASH_TABLE_POWER,
-		// Heads and summary bytes, rounded so that entries after it in a
-		// block stay aligned.
-		SMALL_TABLE_BYTES = (sizeof(Entry *) * MIN_BUCKETS + MIN_BUCKETS + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry)
-	};
 	// One of 64 bits, from the hash's bits above those a bucket index uses.
 	static inline uint64_t _hash_bit(uint32_t p_hash) { return uint64_t(1) << ((p_hash * 2654435769u) >> 26); }
-	// One of 8 bits, the same way, for a minimum table's summary byte.
-	static inline uint8_t _small_hash_bit(uint32_t p_hash) { return uint8_t(1u << ((p_hash * 2654435769u) >> 29)); }
-	static inline bool _is_small(uint8_t p_power) { return p_power <= MIN_HASH_TABLE_POWER; }
-	static size_t _table_bytes(uint8_t p_power) { return _is_small(p_power) ? size_t(SMALL_TABLE_BYTES) : sizeof(Bucket) << p_power; }
-	// Bucket p_index's head in a table of 2^p_power buckets (a Bucket
-	// begins with its head, so the heads sit 8 or 16 bytes apart).
-	static inline Entry *&_head_in(void *p_table, uint8_t p_power, uint32_t p_index) {
-		return *reinterpret_cast<Entry **>(reinterpret_cast<uint8_t *>(p_table) + ((size_t)p_index << (_is_small(p_power) ? 3 : 4)));
-	}
-	inline Entry *&_head(uint32_t p_index) const { return _head_in(hash_table, hash_table_power, p_index); }
-	// Whether bucket p_index's summary lets an entry of hash p_hash in.
-	inline bool _may_hold(uint32_t p_index, uint32_t p_hash) const {
-		if (_is_small(hash_table_power))
-			return reinterpret_cast<const uint8_t *>(hash_table)[sizeof(Entry *) * MIN_BUCKETS + p_index] & _small_hash_bit(p_hash);
-		return reinterpret_cast<const Bucket *>(hash_table)[p_index].hashes & _hash_bit(p_hash);
-	}
-	// Adds p_hash to the summary of bucket p_index of p_table.
-	static inline void _note_in(void *p_table, uint8_t p_power, uint32_t p_index, uint32_t p_hash) {
-		if (_is_small(p_power))
-			reinterpret_cast<uint8_t *>(p_table)[sizeof(Entry *) * MIN_BUCKETS + p_index] |= _small_hash_bit(p_hash);
-		else
-			reinterpret_cast<Bucket *>(p_table)[p_index].hashes |= _hash_bit(p_hash);
-	}
-	inline void _note(uint32_t p_index, uint32_t p_hash) { _note_in(hash_table, hash_table_power, p_index, p_hash); }
-	// Clears the summary of bucket p_index, whose chain emptied.
-	inline void _forget(uint32_t p_index) {
-		if (_is_small(hash_table_power))
-			reinterpret_cast<uint8_t *>(hash_table)[sizeof(Entry *) * MIN_BUCKETS + p_index] = 0;
-		else
-			reinterpret_cast<Bucket *>(hash_table)[p_index].hashes = 0;
-	}
-	// Lays out an empty table of 2^p_power buckets at p_table.
-	static void _init_table(void *p_table, uint8_t p_power) {
-		memset(p_table, 0, _table_bytes(p_power));
-	}
 
 	// Room for entries, allocated a block at a time and freed all together
 	// (clear, or the last erasure). The first block made while the map has
@@ -193,44 +145,38 @@ private:
 		EntryBlock *older; // the block made before this one, or null
 		uint32_t capacity; // entries it has room for
 		uint32_t used; // slots handed out (erased ones go to the free list)
-		uint32_t has_table; // 1 when the first table is at its start
-		uint32_t memory_offset; // how far before the block its allocation starts
+		uint32_t table_buckets; // size of the table at its start, or 0
+		void *memory; // the allocation holding the block
 	};
 	enum {
-		// The header, rounded to the entries' alignment (the pool's blocks
-		// are aligned to 16 bytes, which covers it).
-		ENTRY_BLOCK_HEADER = (sizeof(EntryBlock) + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry),
+		ENTRY_BLOCK_HEADER = 32, // the header, rounded to the pool's alignment
 		ENTRY_BLOCK_BYTES = 64 * 1024, // the most a block grows to: below malloc's mmap threshold
 		ENTRY_BLOCK_MIN = 4 // entries in the first block
 	};
-	static_assert(alignof(Entry) <= 16, "entry block layout");
-	// The allocation holding p_block.
-	static void *_block_memory(const EntryBlock *p_block) {
-		return const_cast<uint8_t *>(reinterpret_cast<const uint8_t *>(p_block)) - p_block->memory_offset;
-	}
+	static_assert(sizeof(EntryBlock) <= ENTRY_BLOCK_HEADER && alignof(Entry) <= 16, "entry block layout");
 	// An erased entry's slot, linked into the free list in place.
 	struct FreeSlot {
 		FreeSlot *next;
 	};
 	static_assert(sizeof(FreeSlot) <= sizeof(Entry), "a free slot fits in an entry");
-	inline static void *_block_table(EntryBlock *p_block) {
-		return reinterpret_cast<uint8_t *>(p_block) + ENTRY_BLOCK_HEADER;
+	inline static Bucket *_block_table(EntryBlock *p_block) {
+		return reinterpret_cast<Bucket *>(reinterpret_cast<uint8_t *>(p_block) + ENTRY_BLOCK_HEADER);
 	}
 	inline static Entry *_block_entries(EntryBlock *p_block) {
-		return reinterpret_cast<Entry *>(reinterpret_cast<uint8_t *>(p_block) + ENTRY_BLOCK_HEADER + (p_block->has_table ? size_t(SMALL_TABLE_BYTES) : 0));
+		return reinterpret_cast<Entry *>(reinterpret_cast<uint8_t *>(p_block) + ENTRY_BLOCK_HEADER + sizeof(Bucket) * p_block->table_buckets);
 	}
 	// Whether p_table lives in one of the entry blocks.
-	bool _table_in_block(const void *p_table) const;
+	bool _table_in_block(const Bucket *p_table) const;
 	// Frees a table no longer in use, unless it lives in an entry block
 	// (which it then leaves when the blocks go).
-	void _release_table(void *p_table);
+	void _release_table(Bucket *p_table);
 	// Makes a block of p_capacity entries, with the first table when
 	// p_with_table; false when the memory is not there (reported). With
 	// p_at, the block is laid there instead (room of _block_bytes), inside
 	// the allocation p_memory.
 	bool _add_block(uint32_t p_capacity, bool p_with_table, void *p_at = nullptr, void *p_memory = nullptr);
 	static size_t _block_bytes(uint32_t p_capacity, bool p_with_table) {
-		return ENTRY_BLOCK_HEADER + (p_with_table ? size_t(SMALL_TABLE_BYTES) : 0) + sizeof(Entry) * (size_t)p_capacity;
+		return ENTRY_BLOCK_HEADER + sizeof(Bucket) * (p_with_table ? (1u << MIN_HASH_TABLE_POWER) : 0) + sizeof(Entry) * (size_t)p_capacity;
 	}
 	// Uninitialised room for one entry: a free slot, else the newest
 	// block's next one, else a new block; null when out of memory.
@@ -240,7 +186,7 @@ private:
 	void _free_blocks(const void *p_keep = nullptr);
 	void _clear(const void *p_keep);
 
-	void *hash_table; // 2^hash_table_power buckets (see Bucket), null without table
+	Bucket *hash_table; // 2^hash_table_power buckets, null without table
 	uint8_t hash_table_power; // 0 without table
 	uint32_t elements;
 	// The entry whose key next() returned last, or null; cleared when that
@@ -279,7 +225,7 @@ private:
 	// misses overlap instead of coming one after another.
 	void _prefetch_walk() const {
 		const uint8_t *table = (const uint8_t *)hash_table;
-		const size_t table_bytes = MIN(_table_bytes(hash_table_power), (size_t)1024);
+		const size_t table_bytes = MIN(sizeof(Bucket) << hash_table_power, (size_t)1024);
 		for (size_t b = 0; b < table_bytes; b += 64)
 			__builtin_prefetch(table + b);
 		if (entry_block)
@@ -328,7 +274,7 @@ public:
 	TData *custom_getptr(const C &p_custom_key, uint32_t p_custom_hash) {
 		if (unlikely(!hash_table))
 			return nullptr;
-		for (Entry *e = _head(p_custom_hash & _mask()); e; e = e->next) {
+		for (Entry *e = hash_table[p_custom_hash & _mask()].head; e; e = e->next) {
 			if (e->hash == p_custom_hash && e->pair.key == p_custom_key)
 				return &e->pair.data;
 		}
@@ -392,7 +338,7 @@ public:
 	// Whether one of the blocks lives in the allocation p_memory.
 	bool holds_memory(const void *p_memory) const {
 		for (const EntryBlock *b = entry_block; b; b = b->older) {
-			if (_block_memory(b) == p_memory)
+			if (b->memory == p_memory)
 				return true;
 		}
 		return false;
@@ -420,10 +366,8 @@ public:
 	// allocation p_memory: the block then takes that allocation over (it is
 	// freed with the block, unless clear_keeping names it).
 	void set_reversing(TKey *p_keys, TData *p_values, int p_count, const uint32_t *p_hashes = nullptr, void *p_first_block = nullptr, void *p_memory = nullptr);
-	// The room set_reversing's p_first_block needs for p_count entries, and
-	// the alignment its address needs.
+	// The room set_reversing's p_first_block needs for p_count entries.
 	static size_t first_block_bytes(int p_count) { return _block_bytes(uint32_t(p_count), true); }
-	static constexpr size_t first_block_alignment() { return alignof(Entry) > alignof(EntryBlock) ? alignof(Entry) : alignof(EntryBlock); }
 
 	void operator=(const HashMap &p_table) { copy_from(p_table); }
 
@@ -505,34 +449,34 @@ int _HASH_MAP::_wanted_power() const {
 
 _HASH_MAP_TEMPLATE
 void _HASH_MAP::_resize(int p_power) {
-	const uint8_t new_power = (uint8_t)p_power;
-	void *new_hash_table = Memory::alloc_static(_table_bytes(new_power), "");
+	const uint32_t new_size = 1u << p_power;
+	Bucket *new_hash_table = memnew_arr(Bucket, new_size);
 	if (!new_hash_table) {
 		ERR_PRINT("Out of Memory");
 		return; // the old table stays in use
 	}
-	_init_table(new_hash_table, new_power);
+	for (uint32_t i = 0; i < new_size; i++)
+		new_hash_table[i] = Bucket{ nullptr, 0 };
 
 	// Move every entry to the head of its new chain (which reverses the
 	// order within a chain); nothing is rehashed or reallocated.
-	const uint32_t new_mask = (1u << new_power) - 1;
+	const uint32_t new_mask = new_size - 1;
 	const uint32_t old_size = 1u << hash_table_power;
 	for (uint32_t i = 0; i < old_size; i++) {
-		Entry *se = _head(i);
+		Entry *se = hash_table[i].head;
 		while (se) {
 			Entry *next_e = se->next;
-			const uint32_t index = se->hash & new_mask;
-			Entry *&head = _head_in(new_hash_table, new_power, index);
-			se->next = head;
-			head = se;
-			_note_in(new_hash_table, new_power, index, se->hash);
+			Bucket &b = new_hash_table[se->hash & new_mask];
+			se->next = b.head;
+			b.head = se;
+			b.hashes |= _hash_bit(se->hash);
 			se = next_e;
 		}
 	}
 
-	void *old_table = hash_table;
+	Bucket *old_table = hash_table;
 	hash_table = new_hash_table;
-	hash_table_power = new_power;
+	hash_table_power = (uint8_t)p_power;
 	_release_table(old_table);
 }
 
@@ -548,15 +492,14 @@ void _HASH_MAP::_reverse_chains() {
 	const uint32_t size = 1u << hash_table_power;
 	for (uint32_t i = 0; i < size; i++) {
 		Entry *reversed = nullptr;
-		Entry *&head = _head(i);
-		Entry *e = head;
+		Entry *e = hash_table[i].head;
 		while (e) {
 			Entry *next_e = e->next;
 			e->next = reversed;
 			reversed = e;
 			e = next_e;
 		}
-		head = reversed;
+		hash_table[i].head = reversed;
 	}
 }
 
@@ -567,11 +510,10 @@ typename _HASH_MAP::Entry *_HASH_MAP::create_entry(const TKey &p_key, uint32_t p
 	ERR_FAIL_COND_V(!slot, __null);
 	Entry *e = new (slot) Entry(p_hash, p_key);
 
-	const uint32_t index = p_hash & _mask();
-	Entry *&head = _head(index);
-	e->next = head;
-	head = e;
-	_note(index, p_hash);
+	Bucket &b = hash_table[p_hash & _mask()];
+	e->next = b.head;
+	b.head = e;
+	b.hashes |= _hash_bit(p_hash);
 	elements++;
 	return e;
 }
@@ -583,36 +525,36 @@ void _HASH_MAP::_free_entry(Entry *p_entry) {
 }
 
 _HASH_MAP_TEMPLATE
-bool _HASH_MAP::_table_in_block(const void *p_table) const {
+bool _HASH_MAP::_table_in_block(const Bucket *p_table) const {
 	// Only the oldest block can hold a table: one is made with a table only
 	// while the map has none, which means it has no block either.
 	const EntryBlock *b = entry_block;
 	while (b && b->older)
 		b = b->older;
-	return b && b->has_table && p_table == _block_table(const_cast<EntryBlock *>(b));
+	return b && b->table_buckets && p_table == _block_table(const_cast<EntryBlock *>(b));
 }
 
 _HASH_MAP_TEMPLATE
-void _HASH_MAP::_release_table(void *p_table) {
+void _HASH_MAP::_release_table(Bucket *p_table) {
 	if (!_table_in_block(p_table))
-		Memory::free_static(p_table);
+		memdelete_arr(p_table);
 }
 
 _HASH_MAP_TEMPLATE
 bool _HASH_MAP::_add_block(uint32_t p_capacity, bool p_with_table, void *p_at, void *p_memory) {
-	const size_t offset = p_at ? size_t((uint8_t *)p_at - (uint8_t *)p_memory) : 0;
-	ERR_FAIL_COND_V(offset > UINT32_MAX || (uintptr_t)p_at % first_block_alignment(), false);
+	const uint32_t table_buckets = p_with_table ? (1u << MIN_HASH_TABLE_POWER) : 0;
 	EntryBlock *block = p_at ? (EntryBlock *)p_at : (EntryBlock *)Memory::alloc_static(_block_bytes(p_capacity, p_with_table), "");
 	ERR_FAIL_COND_V(!block, false);
-	block->memory_offset = (uint32_t)offset;
+	block->memory = p_at ? p_memory : block;
 	block->older = entry_block;
 	block->capacity = p_capacity;
 	block->used = 0;
-	block->has_table = p_with_table ? 1 : 0;
+	block->table_buckets = table_buckets;
 	entry_block = block;
-	if (p_with_table) {
-		void *table = _block_table(block);
-		_init_table(table, MIN_HASH_TABLE_POWER);
+	if (table_buckets) {
+		Bucket *table = _block_table(block);
+		for (uint32_t b = 0; b < table_buckets; b++)
+			table[b] = Bucket{ nullptr, 0 };
 		hash_table = table;
 		hash_table_power = MIN_HASH_TABLE_POWER;
 		elements = 0;
@@ -643,9 +585,8 @@ _HASH_MAP_TEMPLATE
 void _HASH_MAP::_free_blocks(const void *p_keep) {
 	while (entry_block) {
 		EntryBlock *older = entry_block->older;
-		void *memory = _block_memory(entry_block);
-		if (memory != p_keep)
-			Memory::free_static(memory);
+		if (entry_block->memory != p_keep)
+			Memory::free_static(entry_block->memory);
 		entry_block = older;
 	}
 	free_slots = nullptr;
@@ -653,10 +594,10 @@ void _HASH_MAP::_free_blocks(const void *p_keep) {
 
 _HASH_MAP_TEMPLATE
 typename _HASH_MAP::Entry *_HASH_MAP::_find_entry(const TKey &p_key, uint32_t p_hash) const {
-	const uint32_t index = p_hash & _mask();
-	if (!_may_hold(index, p_hash))
+	const Bucket &b = hash_table[p_hash & _mask()];
+	if (!(b.hashes & _hash_bit(p_hash)))
 		return nullptr; // no entry of the chain has this hash
-	for (Entry *e = _head(index); e; e = e->next) {
+	for (Entry *e = b.head; e; e = e->next) {
 		// Keys are compared only when the stored hashes agree.
 		if (e->hash == p_hash && _same_key(e->pair.key, p_key))
 			return e;
@@ -715,22 +656,21 @@ bool _HASH_MAP::erase(const TKey &p_key) {
 		return false;
 
 	const uint32_t hash = Hasher::hash(p_key);
-	const uint32_t index = hash & _mask();
-	if (!_may_hold(index, hash))
+	Bucket &b = hash_table[hash & _mask()];
+	if (!(b.hashes & _hash_bit(hash)))
 		return false;
 
-	Entry *&head = _head(index);
 	Entry *p = nullptr;
-	for (Entry *e = head; e; p = e, e = e->next) {
+	for (Entry *e = b.head; e; p = e, e = e->next) {
 		if (e->hash != hash || !_same_key(e->pair.key, p_key))
 			continue;
 
 		if (p)
 			p->next = e->next;
 		else
-			head = e->next;
-		if (!head)
-			_forget(index);
+			b.head = e->next;
+		if (!b.head)
+			b.hashes = 0;
 
 		if (last_next.load(std::memory_order_relaxed) == e)
 			last_next.store(nullptr, std::memory_order_relaxed);
@@ -793,8 +733,8 @@ const typename _HASH_MAP::Entry *_HASH_MAP::_next_entry(const TKey *p_key) const
 	if (!found) {
 		const uint32_t size = 1u << hash_table_power;
 		for (uint32_t i = from; i < size; i++) {
-			if (Entry *head = _head(i)) {
-				found = head;
+			if (hash_table[i].head) {
+				found = hash_table[i].head;
 				break;
 			}
 		}
@@ -826,7 +766,7 @@ void _HASH_MAP::_clear(const void *p_keep) {
 				_prefetch_walk();
 				const uint32_t size = 1u << hash_table_power;
 				for (uint32_t i = 0; i < size; i++) {
-					Entry *e = _head(i);
+					Entry *e = hash_table[i].head;
 					while (e) {
 						Entry *next_e = e->next;
 						e->~Entry();
@@ -850,7 +790,7 @@ void _HASH_MAP::get_key_list(List<TKey> *p_keys) const {
 		return;
 	const uint32_t size = 1u << hash_table_power;
 	for (uint32_t i = 0; i < size; i++) {
-		for (const Entry *e = _head(i); e; e = e->next)
+		for (const Entry *e = hash_table[i].head; e; e = e->next)
 			p_keys->push_back(e->pair.key);
 	}
 }
@@ -865,26 +805,27 @@ void _HASH_MAP::copy_from(const HashMap &p_t) {
 		return;
 
 	const uint32_t size = 1u << p_t.hash_table_power;
-	void *table = Memory::alloc_static(_table_bytes(p_t.hash_table_power), "");
-	ERR_FAIL_COND(!table); // the copy stays empty
-	_init_table(table, p_t.hash_table_power);
+	Bucket *table = memnew_arr(Bucket, size);
+	if (!table)
+		return; // reported by the front end; the copy stays empty
+	for (uint32_t i = 0; i < size; i++)
+		table[i] = Bucket{ nullptr, 0 };
 
 	hash_table = table;
 	hash_table_power = p_t.hash_table_power;
 	elements = 0;
 
 	for (uint32_t i = 0; i < size; i++) {
-		Entry *&head = _head(i);
-		for (const Entry *e = p_t._head(i); e; e = e->next) {
+		for (const Entry *e = p_t.hash_table[i].head; e; e = e->next) {
 			void *slot = _entry_slot();
 			if (!slot)
 				continue; // reported; elements counts what was copied
 			Entry *le = new (slot) Entry;
 			le->hash = e->hash;
 			le->pair = e->pair;
-			le->next = head;
-			head = le;
-			_note(i, e->hash);
+			le->next = hash_table[i].head;
+			hash_table[i].head = le;
+			hash_table[i].hashes |= _hash_bit(e->hash);
 			elements++;
 		}
 	}
@@ -941,10 +882,9 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count, const 
 		}
 
 		const uint32_t hash = p_hashes ? p_hashes[i] : Hasher::hash(p_keys[i]);
-		const uint32_t index = hash & _mask();
-		Entry *&head = _head(index);
+		Bucket &b = hash_table[hash & _mask()];
 		Entry *tail = nullptr;
-		Entry *e = head;
+		Entry *e = b.head;
 		for (; e; tail = e, e = e->next) {
 			if (e->hash == hash && _same_key(e->pair.key, p_keys[i]))
 				break;
@@ -958,10 +898,10 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count, const 
 			if (reversed && tail) {
 				tail->next = e;
 			} else {
-				e->next = head;
-				head = e;
+				e->next = b.head;
+				b.head = e;
 			}
-			_note(index, hash);
+			b.hashes |= _hash_bit(hash);
 			elements++;
 			const int power = _wanted_power();
 			if (power != -1) {

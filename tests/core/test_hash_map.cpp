@@ -49,22 +49,17 @@ std::vector<int> key_list(const IntMap &p_map) {
 	return out;
 }
 
-// Bucket count of the table allocated by the last call, from its size: 8
-// buckets are 8 chain heads and a summary byte each (72 bytes), a larger
-// table has per bucket a chain head and a 64-bit summary of its hashes; 0
-// when the call allocated no table. A call makes its table after any entry
-// block, and no entry block (24-byte header, 64-byte entries) has a table's
-// size.
+// Bucket count of the table allocated by the last call, from the size of
+// its array block (16-byte header, then per bucket a chain head and a 64-bit
+// summary of its hashes); 0 when the call allocated no table. A call makes
+// its table after any entry block, and no entry block has a table's size
+// (a power of two of buckets).
 size_t table_made(CountingPool *p_pool) {
 	const size_t per_bucket = sizeof(void *) + sizeof(uint64_t);
 	const size_t bytes = p_pool->last_alloc_size;
-	if (p_pool->allocs == 0)
+	if (p_pool->allocs == 0 || bytes < 16 + per_bucket || (bytes - 16) % per_bucket)
 		return 0;
-	if (bytes == 8 * sizeof(void *) + 8)
-		return 8;
-	if (bytes < 16 * per_bucket || bytes % per_bucket)
-		return 0;
-	const size_t buckets = bytes / per_bucket;
+	const size_t buckets = (bytes - 16) / per_bucket;
 	return (buckets & (buckets - 1)) == 0 ? buckets : 0;
 }
 
@@ -813,68 +808,35 @@ TEST(HashMap, SetReversingMatchesAMoveBeforeEachStore) {
 	}
 }
 
-// Each bucket keeps a summary of its chain's hashes (a byte in the table of
-// 8 buckets, 64 bits in a larger one), so that a new key is known absent
-// without a walk; an erasure leaves the summary as it was until the chain
-// empties. Keys crowded into one bucket (their summary bits collide),
-// erased and stored again in random turns: every lookup, in the map and in
-// a copy of it, must agree with std::unordered_map. The second row's count
-// goes back and forth across 64, so the table changes between the two
-// layouts many times.
+// Each bucket keeps a 64-bit summary of its chain's hashes, so that a new
+// key is known absent without a walk; an erasure leaves the summary as it
+// was until the chain empties. Sixty keys in one bucket of eight (their
+// summary bits collide), erased and stored again in random turns: every
+// lookup must agree with std::unordered_map.
 TEST(HashMap, HashSummaryNeverHidesAKey) {
-	struct Row {
-		const char *name;
-		int ids; // keys 0..ids-1
-		uint32_t stride; // key id's hash: id * stride
-		int erase_percent; // of the steps, how many erase
-		int steps;
-	};
-	const Row rows[] = {
-		{ "sixty keys in one of 8 buckets", 60, 8 * 977, 33, 4000 },
-		{ "around 64 keys, 8 and 16 buckets", 130, 16 * 977, 50, 6000 },
-	};
-	for (const Row &r : rows) {
-		SCOPED_TRACE(r.name);
-		std::mt19937 rng(3);
-		ProbeMap m;
-		std::unordered_map<int, int> ref;
-		int layout_changes = 0;
-		bool was_large = false;
-		for (int step = 0; step < r.steps; step++) {
-			ProbeKey k;
-			k.id = int(rng() % r.ids);
-			k.h = uint32_t(k.id) * r.stride;
-			if (int(rng() % 100) >= r.erase_percent) {
-				m[k] = step;
-				ref[k.id] = step;
-			} else {
-				ASSERT_EQ(m.erase(k), ref.erase(k.id) == 1);
-			}
-			const bool large = was_large ? m.size() >= 64 : m.size() > 64; // the thresholds at 8 and 16 buckets
-			layout_changes += large != was_large;
-			was_large = large;
-			const ProbeMap copy(m);
-			for (int id = 0; id < r.ids; id++) {
-				ProbeKey probe;
-				probe.id = id;
-				probe.h = uint32_t(id) * r.stride;
-				const int *v = m.getptr(probe);
-				ASSERT_EQ(v != nullptr, ref.count(id) == 1) << "step " << step << ", id " << id;
-				if (v) {
-					ASSERT_EQ(*v, ref[id]);
-				}
-				if (step % 16 == 0) {
-					const int *cv = copy.getptr(probe);
-					ASSERT_EQ(cv != nullptr, v != nullptr) << "copy, step " << step << ", id " << id;
-					if (cv) {
-						ASSERT_EQ(*cv, *v);
-					}
-				}
-			}
+	std::mt19937 rng(3);
+	ProbeMap m;
+	std::unordered_map<int, int> ref;
+	for (int step = 0; step < 4000; step++) {
+		ProbeKey k;
+		k.id = int(rng() % 60);
+		k.h = uint32_t(k.id) * 8 * 977; // bucket 0 of 8, summary bits from the rest
+		if (rng() % 3) {
+			m[k] = step;
+			ref[k.id] = step;
+		} else {
+			ASSERT_EQ(m.erase(k), ref.erase(k.id) == 1);
 		}
-		EXPECT_EQ(m.size(), ref.size());
-		if (r.ids > 64) {
-			EXPECT_GT(layout_changes, 4); // the walk above crossed both ways
+		for (int id = 0; id < 60; id++) {
+			ProbeKey probe;
+			probe.id = id;
+			probe.h = uint32_t(id) * 8 * 977;
+			const int *v = m.getptr(probe);
+			ASSERT_EQ(v != nullptr, ref.count(id) == 1) << "step " << step << ", id " << id;
+			if (v) {
+				ASSERT_EQ(*v, ref[id]);
+			}
 		}
 	}
+	EXPECT_EQ(m.size(), ref.size());
 }
