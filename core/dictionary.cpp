@@ -129,16 +129,14 @@ private:
 	bool _make_order() const;
 };
 
-// The body that handles share. Field order is fixed: count, map, flag.
-// A body that never held dense keys (most of them: every dictionary read
-// from a file) has no dense storage at all, only a null pointer to it. The
-// two flags sit together, so that the body is 64 bytes instead of 72 (80 in
-// from_pairs' allocation, which rounds it to the entry block's alignment):
-// a parsed record is one body per object.
+// The body that handles share. A body that never held dense keys (most of
+// them: every dictionary read from a file) has no dense storage at all, only
+// a null pointer to it. The two flags sit beside the count, in the room its
+// alignment leaves, so that the body is 56 bytes (64 in from_pairs'
+// allocation, which rounds it to the entry block's alignment).
 class DictionaryPrivate {
 public:
 	SafeRefCount refcount; // number of Dictionary handles on this body
-	HashMap<Variant, Variant, _DictionaryVariantHash> variant_map;
 	bool shared; // fixed at creation
 	// Made by from_pairs in one allocation with the first entry block of
 	// its map: that block owns the allocation from then on. While this map
@@ -146,6 +144,7 @@ public:
 	// clone has taken the entries over (move_from), the block, and with it
 	// this memory, goes when that clone's map lets it go.
 	bool in_first_block = false;
+	HashMap<Variant, Variant, _DictionaryVariantHash> variant_map;
 	// Only a shared body, made at its first dense key and kept until the
 	// body goes; dense->count > 0 only while variant_map is empty. Its
 	// `older` list is the storage the body had while dense, newest first:
@@ -181,7 +180,7 @@ public:
 	// another map's block holds it.
 	static void free_body(DictionaryPrivate *p_body);
 };
-static_assert(sizeof(void *) != 8 || sizeof(DictionaryPrivate) == 64, "the body packs its two flags together");
+static_assert(sizeof(void *) != 8 || sizeof(DictionaryPrivate) == 56, "the body packs its two flags beside the count");
 
 void DictionaryPrivate::free_body(DictionaryPrivate *p_body) {
 	if (!p_body->in_first_block) {

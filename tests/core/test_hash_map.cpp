@@ -809,34 +809,66 @@ TEST(HashMap, SetReversingMatchesAMoveBeforeEachStore) {
 }
 
 // Each bucket keeps a 64-bit summary of its chain's hashes, so that a new
-// key is known absent without a walk; an erasure leaves the summary as it
-// was until the chain empties. Sixty keys in one bucket of eight (their
-// summary bits collide), erased and stored again in random turns: every
-// lookup must agree with std::unordered_map.
+// key is known absent without a walk; an erasure leaves the summary as it was until the chain
+// empties. Keys crowded into one bucket (their summary bits collide),
+// erased and stored again in random turns: every lookup, in the map and in
+// a copy of it, must agree with std::unordered_map. The second row's count
+// goes back and forth across 64, so the table grows and shrinks between 8
+// and 16 buckets many times.
 TEST(HashMap, HashSummaryNeverHidesAKey) {
-	std::mt19937 rng(3);
-	ProbeMap m;
-	std::unordered_map<int, int> ref;
-	for (int step = 0; step < 4000; step++) {
-		ProbeKey k;
-		k.id = int(rng() % 60);
-		k.h = uint32_t(k.id) * 8 * 977; // bucket 0 of 8, summary bits from the rest
-		if (rng() % 3) {
-			m[k] = step;
-			ref[k.id] = step;
-		} else {
-			ASSERT_EQ(m.erase(k), ref.erase(k.id) == 1);
-		}
-		for (int id = 0; id < 60; id++) {
-			ProbeKey probe;
-			probe.id = id;
-			probe.h = uint32_t(id) * 8 * 977;
-			const int *v = m.getptr(probe);
-			ASSERT_EQ(v != nullptr, ref.count(id) == 1) << "step " << step << ", id " << id;
-			if (v) {
-				ASSERT_EQ(*v, ref[id]);
+	struct Row {
+		const char *name;
+		int ids; // keys 0..ids-1
+		uint32_t stride; // key id's hash: id * stride
+		int erase_percent; // of the steps, how many erase
+		int steps;
+	};
+	const Row rows[] = {
+		{ "sixty keys in one of 8 buckets", 60, 8 * 977, 33, 4000 },
+		{ "around 64 keys, 8 and 16 buckets", 130, 16 * 977, 50, 6000 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		std::mt19937 rng(3);
+		ProbeMap m;
+		std::unordered_map<int, int> ref;
+		int resizes = 0;
+		bool was_16 = false;
+		for (int step = 0; step < r.steps; step++) {
+			ProbeKey k;
+			k.id = int(rng() % r.ids);
+			k.h = uint32_t(k.id) * r.stride;
+			if (int(rng() % 100) >= r.erase_percent) {
+				m[k] = step;
+				ref[k.id] = step;
+			} else {
+				ASSERT_EQ(m.erase(k), ref.erase(k.id) == 1);
+			}
+			const bool at_16 = was_16 ? m.size() >= 64 : m.size() > 64; // the thresholds between 8 and 16 buckets
+			resizes += at_16 != was_16;
+			was_16 = at_16;
+			const ProbeMap copy(m);
+			for (int id = 0; id < r.ids; id++) {
+				ProbeKey probe;
+				probe.id = id;
+				probe.h = uint32_t(id) * r.stride;
+				const int *v = m.getptr(probe);
+				ASSERT_EQ(v != nullptr, ref.count(id) == 1) << "step " << step << ", id " << id;
+				if (v) {
+					ASSERT_EQ(*v, ref[id]);
+				}
+				if (step % 16 == 0) {
+					const int *cv = copy.getptr(probe);
+					ASSERT_EQ(cv != nullptr, v != nullptr) << "copy, step " << step << ", id " << id;
+					if (cv) {
+						ASSERT_EQ(*cv, *v);
+					}
+				}
 			}
 		}
+		EXPECT_EQ(m.size(), ref.size());
+		if (r.ids > 64) {
+			EXPECT_GT(resizes, 4); // the walk above crossed both ways
+		}
 	}
-	EXPECT_EQ(m.size(), ref.size());
 }
