@@ -227,23 +227,6 @@ TEST_F(StepFixture, QueuedMassChangesTakeEffectAtTheNextStep) {
 
 namespace {
 
-// A constraint of one body that asks for nothing: an island that holds one
-// is no longer contact pairs only, so its pairs solve one by one, each
-// through its own solve, instead of as the stepper's rows.
-class IdleConstraint : public Constraint2DSW {
-	Body2DSW *body[1];
-
-public:
-	bool setup(float) override { return false; }
-	void solve(float) override {}
-	explicit IdleConstraint(Body2DSW *p_body) :
-			Constraint2DSW(body, 1) {
-		body[0] = p_body;
-		p_body->add_constraint(this, 0);
-	}
-	~IdleConstraint() override { body[0]->remove_constraint(this); }
-};
-
 class ContactRowsScene : public SpaceSceneBase {
 protected:
 	struct Setting {

@@ -17,22 +17,6 @@
 
 namespace {
 
-// Asks for nothing, but is not a contact pair: the island of its body
-// solves one constraint at a time.
-class IslandRowsMarker : public Constraint2DSW {
-	Body2DSW *body[1];
-
-public:
-	bool setup(float) override { return false; }
-	void solve(float) override {}
-	explicit IslandRowsMarker(Body2DSW *p_body) :
-			Constraint2DSW(body, 1) {
-		body[0] = p_body;
-		p_body->add_constraint(this, 0);
-	}
-	~IslandRowsMarker() override { body[0]->remove_constraint(this); }
-};
-
 const int ISLAND_ROWS_HEAPS = 3;
 const int ISLAND_ROWS_ALL_MARKED = (1 << ISLAND_ROWS_HEAPS) - 1;
 
@@ -54,7 +38,7 @@ protected:
 		bodies.push_back(add_body(PS::BODY_MODE_STATIC, box(200, 5), Vector2(0, 5)));
 		RectangleShape2DSW *crate = box(4, 2.5);
 		CircleShape2DSW *ball = circle(2);
-		std::vector<std::unique_ptr<IslandRowsMarker>> markers;
+		std::vector<std::unique_ptr<IdleConstraint>> markers;
 		// The heaps' bodies interleaved in the space's lists, so that the
 		// islands are walked in turn from bodies added one after another.
 		const int per_heap = 6;
@@ -69,7 +53,7 @@ protected:
 		}
 		for (int h = 0; h < ISLAND_ROWS_HEAPS; h++) {
 			if (p_marked & (1 << h))
-				markers.emplace_back(new IslandRowsMarker(last[h]));
+				markers.emplace_back(new IdleConstraint(last[h]));
 		}
 		r_points = 0;
 		for (int s = 0; s < 90; s++) {
