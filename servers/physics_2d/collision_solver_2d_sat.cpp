@@ -334,6 +334,32 @@ public:
 	inline const float *stored_y() const { return point_store.y; }
 };
 
+// World supports of an unmoved side in the shape's local direction
+// p_local_dir. A rectangle's or polygon's are read from its side's world
+// points: the same xform of the same local points, so the same bits. Another
+// shape's come from its own get_supports, called by name (its type is
+// known), and its transform; its side is not read.
+template <class Shape, class Side>
+static inline void sat_world_supports(const Shape *p_shape, const Side &p_side, const Matrix32 &p_xform, const Vector2 &p_local_dir, Vector2 *r_supports, int &r_amount) {
+	if constexpr (std::is_same<Shape, RectangleShape2DSW>::value || std::is_same<Shape, ConvexPolygonShape2DSW>::value) {
+		static_assert(std::is_same<Side, SatSide<Shape, false>>::value, "the side of the shape whose supports are read");
+		int indices[2];
+		if constexpr (std::is_same<Shape, RectangleShape2DSW>::value) {
+			p_shape->get_support_corners(p_local_dir, indices, r_amount);
+		} else {
+			p_shape->get_support_indices(p_local_dir, indices, r_amount);
+		}
+		for (int i = 0; i < r_amount; i++) {
+			r_supports[i] = p_side.point(indices[i]);
+		}
+	} else {
+		p_shape->Shape::get_supports(p_local_dir, r_supports, r_amount);
+		for (int i = 0; i < r_amount; i++) {
+			r_supports[i] = p_xform.xform(r_supports[i]);
+		}
+	}
+}
+
 // ---- One axis ----------------------------------------------------------------
 // The fold is shared by the separator and the direct circle pair, so both
 // make the same arithmetic in the same order. Forced inline: it sits in the
@@ -412,28 +438,12 @@ class SeparatorAxisTest2D {
 
 	// World supports of one side in the direction p_dir; a swept side's
 	// supports stretch along its motion.
-	// The shape's own get_supports is called by name: its type is known.
-	// A rectangle's or polygon's supports are read from the side's world
-	// points: the same xform of the same local points, so the same bits.
 	template <bool cast, class Shape>
 	static inline void _get_supports(const Shape *p_shape, const SatSide<Shape, cast> &p_side, const Vector2 &p_motion, const Vector2 &p_dir, const Matrix32 &p_xform, Vector2 *r_supports, int &r_amount) {
 		if constexpr (cast) {
 			p_shape->get_supports_transformed_cast(p_motion, p_dir, p_xform, r_supports, r_amount);
-		} else if constexpr (std::is_same<Shape, RectangleShape2DSW>::value || std::is_same<Shape, ConvexPolygonShape2DSW>::value) {
-			int indices[max_supports];
-			if constexpr (std::is_same<Shape, RectangleShape2DSW>::value) {
-				p_shape->get_support_corners(p_xform.basis_xform_inv(p_dir).normalized(), indices, r_amount);
-			} else {
-				p_shape->get_support_indices(p_xform.basis_xform_inv(p_dir).normalized(), indices, r_amount);
-			}
-			for (int i = 0; i < r_amount; i++) {
-				r_supports[i] = p_side.point(indices[i]);
-			}
 		} else {
-			p_shape->Shape::get_supports(p_xform.basis_xform_inv(p_dir).normalized(), r_supports, r_amount);
-			for (int i = 0; i < r_amount; i++) {
-				r_supports[i] = p_xform.xform(r_supports[i]);
-			}
+			sat_world_supports(p_shape, p_side, p_xform, p_xform.basis_xform_inv(p_dir).normalized(), r_supports, r_amount);
 		}
 	}
 
@@ -1876,24 +1886,7 @@ static inline int sat_circle_supports_pair(const CircleShape2DSW *p_circle, cons
 
 	Vector2 supports[2];
 	int support_count = 0;
-	const Vector2 local_dir = p_transform_other.basis_xform_inv(-p_circle_dir).normalized();
-	if constexpr (std::is_same<Other, RectangleShape2DSW>::value || std::is_same<Other, ConvexPolygonShape2DSW>::value) {
-		static_assert(std::is_same<Side, SatSide<Other, false>>::value, "the side of the shape whose supports are read");
-		int indices[2];
-		if constexpr (std::is_same<Other, RectangleShape2DSW>::value) {
-			p_other->get_support_corners(local_dir, indices, support_count);
-		} else {
-			p_other->get_support_indices(local_dir, indices, support_count);
-		}
-		for (int i = 0; i < support_count; i++) {
-			supports[i] = p_side_other.point(indices[i]);
-		}
-	} else {
-		p_other->Other::get_supports(local_dir, supports, support_count);
-		for (int i = 0; i < support_count; i++) {
-			supports[i] = p_transform_other.xform(supports[i]);
-		}
-	}
+	sat_world_supports(p_other, p_side_other, p_transform_other, p_transform_other.basis_xform_inv(-p_circle_dir).normalized(), supports, support_count);
 	if (support_count < 1) {
 		return 0;
 	}
