@@ -884,11 +884,34 @@ static inline void sat_edge_vectors(const float *p_px, const float *p_py, int p_
 // makes it: the axis in the capsule's frame normalised, the end it leans
 // toward, the extreme point and its opposite placed and projected, the
 // two ends put in order.
-static inline __attribute__((always_inline)) void sat_capsule_range4(__m128 p_x, __m128 p_y, const Matrix32 &p_xform, const CapsuleShape2DSW *p_capsule, __m128 &r_min, __m128 &r_max) {
-	const Vector2 *e = p_xform.elements;
-	const __m128 e0x = _mm_set1_ps(e[0].x), e0y = _mm_set1_ps(e[0].y);
-	const __m128 e1x = _mm_set1_ps(e[1].x), e1y = _mm_set1_ps(e[1].y);
-	const __m128 ox = _mm_set1_ps(e[2].x), oy = _mm_set1_ps(e[2].y);
+// The capsule of each lane is given as its transform's six numbers, its
+// height and its radius, lane by lane: one capsule in all four, or two
+// capsules in two lanes each.
+struct SatCapsuleLanes {
+	__m128 e0x, e0y, e1x, e1y, ox, oy;
+	__m128 height, radius;
+};
+
+static inline __attribute__((always_inline)) SatCapsuleLanes sat_capsule_lanes(const Matrix32 &p_xform_lo, const CapsuleShape2DSW *p_capsule_lo, const Matrix32 &p_xform_hi, const CapsuleShape2DSW *p_capsule_hi) {
+	const Vector2 *l = p_xform_lo.elements, *h = p_xform_hi.elements;
+	SatCapsuleLanes c;
+	c.e0x = _mm_setr_ps(l[0].x, l[0].x, h[0].x, h[0].x);
+	c.e0y = _mm_setr_ps(l[0].y, l[0].y, h[0].y, h[0].y);
+	c.e1x = _mm_setr_ps(l[1].x, l[1].x, h[1].x, h[1].x);
+	c.e1y = _mm_setr_ps(l[1].y, l[1].y, h[1].y, h[1].y);
+	c.ox = _mm_setr_ps(l[2].x, l[2].x, h[2].x, h[2].x);
+	c.oy = _mm_setr_ps(l[2].y, l[2].y, h[2].y, h[2].y);
+	const real_t height_lo = p_capsule_lo->get_height(), height_hi = p_capsule_hi->get_height();
+	const real_t radius_lo = p_capsule_lo->get_radius(), radius_hi = p_capsule_hi->get_radius();
+	c.height = _mm_setr_ps(height_lo, height_lo, height_hi, height_hi);
+	c.radius = _mm_setr_ps(radius_lo, radius_lo, radius_hi, radius_hi);
+	return c;
+}
+
+static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m128 p_x, __m128 p_y, const SatCapsuleLanes &p_capsule, __m128 &r_min, __m128 &r_max) {
+	const __m128 e0x = p_capsule.e0x, e0y = p_capsule.e0y;
+	const __m128 e1x = p_capsule.e1x, e1y = p_capsule.e1y;
+	const __m128 ox = p_capsule.ox, oy = p_capsule.oy;
 	const __m128 zero = _mm_setzero_ps();
 	// basis_xform_inv, then Vector2::normalize.
 	__m128 nx = _mm_add_ps(_mm_mul_ps(e0x, p_x), _mm_mul_ps(e0y, p_y));
@@ -898,10 +921,10 @@ static inline __attribute__((always_inline)) void sat_capsule_range4(__m128 p_x,
 	__m128 root = _mm_sqrt_ps(l);
 	nx = _mm_or_ps(_mm_and_ps(keep, nx), _mm_andnot_ps(keep, _mm_div_ps(nx, root)));
 	ny = _mm_or_ps(_mm_and_ps(keep, ny), _mm_andnot_ps(keep, _mm_div_ps(ny, root)));
-	const __m128 height = _mm_set1_ps(p_capsule->get_height());
+	const __m128 height = p_capsule.height;
 	__m128 up = _mm_cmpgt_ps(ny, zero);
 	__m128 h = _mm_or_ps(_mm_and_ps(up, height), _mm_andnot_ps(up, _mm_xor_ps(height, _mm_set1_ps(-0.0f))));
-	const __m128 radius = _mm_set1_ps(p_capsule->get_radius());
+	const __m128 radius = p_capsule.radius;
 	nx = _mm_mul_ps(nx, radius);
 	if (sat_halves_exact(h, h)) {
 		ny = _mm_add_ps(_mm_mul_ps(ny, radius), _mm_mul_ps(h, _mm_set1_ps(0.5f)));
@@ -920,6 +943,10 @@ static inline __attribute__((always_inline)) void sat_capsule_range4(__m128 p_x,
 	__m128 swap = _mm_cmplt_ps(hi, lo);
 	r_max = _mm_or_ps(_mm_and_ps(swap, lo), _mm_andnot_ps(swap, hi));
 	r_min = _mm_or_ps(_mm_and_ps(swap, hi), _mm_andnot_ps(swap, lo));
+}
+
+static inline __attribute__((always_inline)) void sat_capsule_range4(__m128 p_x, __m128 p_y, const Matrix32 &p_xform, const CapsuleShape2DSW *p_capsule, __m128 &r_min, __m128 &r_max) {
+	sat_capsule_lanes_range4(p_x, p_y, sat_capsule_lanes(p_xform, p_capsule, p_xform, p_capsule), r_min, r_max);
 }
 
 // The end of a vector form of p_count axes in their tests' order: the first
@@ -958,29 +985,37 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 			y[2 + 2 * i + j] = d.y;
 		}
 	}
-	x[6] = x[7] = 0;
-	y[6] = y[7] = 1;
+	// Axes 4 and 5 twice: the last group measures them on A in its low
+	// lanes and on B in its high ones, one range of four lanes instead of
+	// two of which half are unused.
+	x[6] = x[4];
+	x[7] = x[5];
+	y[6] = y[4];
+	y[7] = y[5];
 
 	const __m128 margin_A = _mm_set1_ps(p_separator.get_margin_A());
 	const __m128 margin_B = _mm_set1_ps(p_separator.get_margin_B());
-	unsigned separated = 0;
-	for (int k = 0; k < 8; k += 4) {
-		__m128 vx, vy;
-		sat_load_usable_axes4(x + k, y + k, false, vx, vy);
-		__m128 min_A, max_A, min_B, max_B;
-		sat_capsule_range4(vx, vy, p_transform_A, p_capsule_A, min_A, max_A);
-		sat_capsule_range4(vx, vy, p_transform_B, p_capsule_B, min_B, max_B);
+	__m128 vx, vy;
+	sat_load_usable_axes4(x, y, false, vx, vy);
+	__m128 min_A, max_A, min_B, max_B;
+	sat_capsule_range4(vx, vy, p_transform_A, p_capsule_A, min_A, max_A);
+	sat_capsule_range4(vx, vy, p_transform_B, p_capsule_B, min_B, max_B);
+	if (p_with_margin) {
+		sat_grow4(min_A, max_A, margin_A);
+		sat_grow4(min_B, max_B, margin_B);
+	}
+	unsigned separated = sat_fold_gap4(min_A, max_A, min_B, max_B, dmin, dmax);
+	if (!separated) {
+		sat_load_usable_axes4(x + 4, y + 4, false, vx, vy);
+		__m128 min_AB, max_AB;
+		sat_capsule_lanes_range4(vx, vy, sat_capsule_lanes(p_transform_A, p_capsule_A, p_transform_B, p_capsule_B), min_AB, max_AB);
 		if (p_with_margin) {
-			sat_grow4(min_A, max_A, margin_A);
-			sat_grow4(min_B, max_B, margin_B);
+			const __m128 margin_AB = _mm_shuffle_ps(margin_A, margin_B, _MM_SHUFFLE(0, 0, 0, 0));
+			sat_grow4(min_AB, max_AB, margin_AB);
 		}
-		separated |= sat_fold_gap4(min_A, max_A, min_B, max_B, dmin + k, dmax + k) << k;
-		// The lanes so far are the first axes: the first that separates
-		// among them is the tests' first.
-		separated &= 0x3f;
-		if (separated) {
-			break;
-		}
+		// Lanes 2 and 3 fold the same two axes again: only bits 0 and 1
+		// count.
+		separated = (sat_fold_gap4(_mm_movelh_ps(min_AB, min_AB), _mm_movelh_ps(max_AB, max_AB), _mm_movehl_ps(min_AB, min_AB), _mm_movehl_ps(max_AB, max_AB), dmin + 4, dmax + 4) & 0x3) << 4;
 	}
 	return sat_separate_or_keep(p_separator, separated, x, y, dmin, dmax, 6);
 }
