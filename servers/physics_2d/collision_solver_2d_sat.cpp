@@ -972,31 +972,31 @@ static inline __attribute__((always_inline)) bool sat_separate_or_keep(Separator
 template <class Separator>
 static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separator &p_separator, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, bool p_with_margin) {
 	alignas(16) float x[8], y[8], dmin[8], dmax[8];
-	const Vector2 raw[2] = { p_transform_B.elements[0], p_transform_A.elements[0] };
-	for (int k = 0; k < 2; k++) {
-		x[k] = raw[k].x;
-		y[k] = raw[k].y;
-	}
-	for (int i = 0; i < 2; i++) {
-		Vector2 end_A = sat_capsule_end(p_transform_A, p_capsule_A, i);
-		for (int j = 0; j < 2; j++) {
-			Vector2 d = end_A - sat_capsule_end(p_transform_B, p_capsule_B, j);
-			x[2 + 2 * i + j] = d.x;
-			y[2 + 2 * i + j] = d.y;
-		}
-	}
-	// Axes 4 and 5 twice: the last group measures them on A in its low
+	// Made in lanes, not stored a number at a time and read back four at
+	// a time: a load over parts of several stores waits until they all
+	// reach memory. Each end as sat_capsule_end makes it, the lanes being
+	// A's ends 0, 0, 1, 1 against B's 0, 1, 0, 1.
+	const Vector2 *a = p_transform_A.elements, *b = p_transform_B.elements;
+	const __m128 ends_A = _mm_setr_ps(0.5f, 0.5f, -0.5f, -0.5f), ends_B = _mm_setr_ps(0.5f, -0.5f, 0.5f, -0.5f);
+	const real_t height_A = p_capsule_A->get_height(), height_B = p_capsule_B->get_height();
+	const __m128 end_Ax = _mm_add_ps(_mm_set1_ps(a[2].x), _mm_mul_ps(_mm_set1_ps(a[1].x * height_A), ends_A));
+	const __m128 end_Ay = _mm_add_ps(_mm_set1_ps(a[2].y), _mm_mul_ps(_mm_set1_ps(a[1].y * height_A), ends_A));
+	const __m128 end_Bx = _mm_add_ps(_mm_set1_ps(b[2].x), _mm_mul_ps(_mm_set1_ps(b[1].x * height_B), ends_B));
+	const __m128 end_By = _mm_add_ps(_mm_set1_ps(b[2].y), _mm_mul_ps(_mm_set1_ps(b[1].y * height_B), ends_B));
+	const __m128 dx = _mm_sub_ps(end_Ax, end_Bx), dy = _mm_sub_ps(end_Ay, end_By);
+	// B's long axis, A's, then the first two between the ends; the last
+	// group holds the other two twice: it measures them on A in its low
 	// lanes and on B in its high ones, one range of four lanes instead of
 	// two of which half are unused.
-	x[6] = x[4];
-	x[7] = x[5];
-	y[6] = y[4];
-	y[7] = y[5];
+	__m128 vx = _mm_shuffle_ps(_mm_setr_ps(b[0].x, a[0].x, 0, 0), dx, _MM_SHUFFLE(1, 0, 1, 0));
+	__m128 vy = _mm_shuffle_ps(_mm_setr_ps(b[0].y, a[0].y, 0, 0), dy, _MM_SHUFFLE(1, 0, 1, 0));
+	const __m128 last_x = _mm_movehl_ps(dx, dx), last_y = _mm_movehl_ps(dy, dy);
 
 	const __m128 margin_A = _mm_set1_ps(p_separator.get_margin_A());
 	const __m128 margin_B = _mm_set1_ps(p_separator.get_margin_B());
-	__m128 vx, vy;
-	sat_load_usable_axes4(x, y, false, vx, vy);
+	sat_usable_axes4(vx, vy, false);
+	_mm_store_ps(x, vx);
+	_mm_store_ps(y, vy);
 	__m128 min_A, max_A, min_B, max_B;
 	sat_capsule_range4(vx, vy, p_transform_A, p_capsule_A, min_A, max_A);
 	sat_capsule_range4(vx, vy, p_transform_B, p_capsule_B, min_B, max_B);
@@ -1006,7 +1006,11 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 	}
 	unsigned separated = sat_fold_gap4(min_A, max_A, min_B, max_B, dmin, dmax);
 	if (!separated) {
-		sat_load_usable_axes4(x + 4, y + 4, false, vx, vy);
+		vx = last_x;
+		vy = last_y;
+		sat_usable_axes4(vx, vy, false);
+		_mm_store_ps(x + 4, vx);
+		_mm_store_ps(y + 4, vy);
 		__m128 min_AB, max_AB;
 		sat_capsule_lanes_range4(vx, vy, sat_capsule_lanes(p_transform_A, p_capsule_A, p_transform_B, p_capsule_B), min_AB, max_AB);
 		if (p_with_margin) {
