@@ -931,13 +931,18 @@ static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m12
 	} else {
 		ny = sat_add_half_in_double(_mm_mul_ps(ny, radius), h);
 	}
-	// xform(n) and xform(-n), each dotted with the axis.
-	__m128 sign = _mm_set1_ps(-0.0f);
-	__m128 mx = _mm_xor_ps(nx, sign), my = _mm_xor_ps(ny, sign);
-	__m128 px = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e0x, nx), _mm_mul_ps(e1x, ny)), ox);
-	__m128 py = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e0y, nx), _mm_mul_ps(e1y, ny)), oy);
-	__m128 qx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e0x, mx), _mm_mul_ps(e1x, my)), ox);
-	__m128 qy = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e0y, mx), _mm_mul_ps(e1y, my)), oy);
+	// xform(n) and xform(-n), each dotted with the axis. The basis times
+	// -n is minus the basis times n: rounding to nearest is the same both
+	// ways of zero, for the products and for their sum. (Only a sum that
+	// cancels to zero differs, +0 against -0; a zero's sign then changes
+	// no comparison the ranges take part in.)
+	const __m128 sign = _mm_set1_ps(-0.0f);
+	const __m128 bx = _mm_add_ps(_mm_mul_ps(e0x, nx), _mm_mul_ps(e1x, ny));
+	const __m128 by = _mm_add_ps(_mm_mul_ps(e0y, nx), _mm_mul_ps(e1y, ny));
+	__m128 px = _mm_add_ps(bx, ox);
+	__m128 py = _mm_add_ps(by, oy);
+	__m128 qx = _mm_add_ps(_mm_xor_ps(bx, sign), ox);
+	__m128 qy = _mm_add_ps(_mm_xor_ps(by, sign), oy);
 	__m128 hi = _mm_add_ps(_mm_mul_ps(p_x, px), _mm_mul_ps(p_y, py));
 	__m128 lo = _mm_add_ps(_mm_mul_ps(p_x, qx), _mm_mul_ps(p_y, qy));
 	__m128 swap = _mm_cmplt_ps(hi, lo);
