@@ -111,6 +111,25 @@
 // What stays for circle-octagon is latency as much as count: perf's
 // samples gather behind the axes' SQRTPS and DIVPS and the circle's scale
 // root that waits on them.
+// Later (µs per 1,024 tests, medians of five runs of the program before
+// and after in turn on one core, ratio to Box2D's of the same run;
+// callgrind instructions per test): the capsule pair's last two axes
+// measured on both capsules in one group of four lanes (A's in the low
+// two, B's in the high two) instead of two groups half unused; its six
+// axes made in lanes from both capsules' ends rather than stored a number
+// at a time and read back four at a time (such a load waits for all the
+// stores: perf put 8 % of the pair function's samples on it); a capsule's far point
+// along an axis from minus the basis' product that gives the near one:
+//   pair                  before             after              Box2D
+//   capsule-capsule       173 (1.54)   983   157 (1.39)   892   106-117
+// (the other pairs unchanged: 1,547, 818, 1,219 and 1,065 instructions.)
+// Tried and dropped (same bits): a polygon side's copies of its first
+// point stored as a whole group and the edge vectors shuffled from whole
+// groups, so their loads read one store each (perf had half of
+// sat_edge_vectors' samples on its unaligned load): 1,547 to 1,589
+// octagon-octagon, 1,219 to 1,245 circle-octagon, 1,065 to 1,076 direct;
+// over 30 runs each in turn the fastest runs equal (149 and 115 µs) and
+// the medians within the noise (189 to 185, 131 to 126).
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"
