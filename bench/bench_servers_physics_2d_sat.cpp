@@ -118,8 +118,9 @@
 // two, B's in the high two) instead of two groups half unused; its six
 // axes made in lanes from both capsules' ends rather than stored a number
 // at a time and read back four at a time (such a load waits for all the
-// stores: perf put 8 % of the pair function's samples on it); a capsule's far point
-// along an axis from minus the basis' product that gives the near one:
+// stores: perf put 8 % of the pair function's samples on it); a
+// capsule's far point along an axis from minus the basis' product that
+// gives the near one:
 //   pair                  before             after              Box2D
 //   capsule-capsule       173 (1.54)   983   157 (1.39)   892   106-117
 // (the other pairs unchanged: 1,547, 818, 1,219 and 1,065 instructions.)
