@@ -140,13 +140,36 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 
 	// Clip A's polygon by the side planes of B; their negative side is
 	// inside B whichever way B winds.
+#if defined(__SSE2__)
+	alignas(16) real_t normal_x[4], normal_y[4], normal_z[4];
+#endif
 	for (int i = 0; i < p_point_count_B; i++) {
-		int i_n = i + 1 == p_point_count_B ? 0 : i + 1;
-
 		Vector3 edge0_B = p_points_B[i];
-		Vector3 edge1_B = p_points_B[i_n];
-
+#if defined(__SSE2__)
+		if ((i & 3) == 0) {
+			// The next four side planes' normals at once, each lane as
+			// sat_normalized makes it: their square roots and divisions
+			// need nothing the clipping makes.
+			Vector3 raw[4];
+			for (int lane = 0; lane < 4; lane++) {
+				int k = i + lane;
+				int k_n = k + 1 == p_point_count_B ? 0 : k + 1;
+				raw[lane] = k < p_point_count_B ? (p_points_B[k] - p_points_B[k_n]).cross(plane_B.normal) : Vector3(1, 0, 0);
+			}
+			__m128 vx = _mm_setr_ps(raw[0].x, raw[1].x, raw[2].x, raw[3].x);
+			__m128 vy = _mm_setr_ps(raw[0].y, raw[1].y, raw[2].y, raw[3].y);
+			__m128 vz = _mm_setr_ps(raw[0].z, raw[1].z, raw[2].z, raw[3].z);
+			__m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz)));
+			__m128 zero_length = _mm_cmpeq_ps(length, _mm_setzero_ps());
+			_mm_store_ps(normal_x, _mm_andnot_ps(zero_length, _mm_div_ps(vx, length)));
+			_mm_store_ps(normal_y, _mm_andnot_ps(zero_length, _mm_div_ps(vy, length)));
+			_mm_store_ps(normal_z, _mm_andnot_ps(zero_length, _mm_div_ps(vz, length)));
+		}
+		Vector3 clip_normal(normal_x[i & 3], normal_y[i & 3], normal_z[i & 3]);
+#else
+		Vector3 edge1_B = p_points_B[i + 1 == p_point_count_B ? 0 : i + 1];
 		Vector3 clip_normal = sat_normalized((edge0_B - edge1_B).cross(plane_B.normal));
+#endif
 		Plane clip(edge0_B, clip_normal);
 
 		int dst_idx = 0;
