@@ -839,29 +839,19 @@ static inline __m128 sat_sub_half(__m128 p_a, __m128 p_b) {
 // axis in the same order, stopping at the first that separates.
 template <class Separator>
 static inline bool sat_box_box_axes(Separator &p_separator, const Transform &p_xform_A, const Vector3 &p_he_A, const Transform &p_xform_B, const Vector3 &p_he_B) {
-	Vector3 axis_A[3], axis_B[3];
-	for (int i = 0; i < 3; i++) {
-		axis_A[i] = p_xform_A.basis.get_axis(i);
-		axis_B[i] = p_xform_B.basis.get_axis(i);
-	}
+	const Vector3 A0 = p_xform_A.basis.get_axis(0), A1 = p_xform_A.basis.get_axis(1), A2 = p_xform_A.basis.get_axis(2);
+	const Vector3 B0 = p_xform_B.basis.get_axis(0), B1 = p_xform_B.basis.get_axis(1), B2 = p_xform_B.basis.get_axis(2);
+	// The sixteen lanes' axes, written out: the last is no axis and never
+	// compared.
+	const Vector3 raw_axes[16] = { A0, A1, A2, B0, B1, B2, A0.cross(B0), A0.cross(B1), A0.cross(B2), A1.cross(B0), A1.cross(B1), A1.cross(B2),
+		A2.cross(B0), A2.cross(B1), A2.cross(B2), Vector3(0, 1, 0) };
 	alignas(16) real_t x[16], y[16], z[16];
 	const __m128 sign = _mm_set1_ps(-0.0f);
 	const __m128 eps = _mm_set1_ps(SAT_CMP_EPSILON_F);
 	const __m128 skip_below = _mm_set1_ps(SAT_EDGE_SKIP_F);
 	for (int group = 0; group < 4; group++) {
 		const int first = group * 4;
-		Vector3 raw[4];
-		for (int lane = 0; lane < 4; lane++) {
-			int k = first + lane;
-			if (k < 3)
-				raw[lane] = axis_A[k];
-			else if (k < 6)
-				raw[lane] = axis_B[k - 3];
-			else if (k < 15)
-				raw[lane] = axis_A[(k - 6) / 3].cross(axis_B[(k - 6) % 3]);
-			else
-				raw[lane] = Vector3(0, 1, 0); // no axis: never compared
-		}
+		const Vector3 *raw = raw_axes + first;
 		// Gathered in registers: four stores read back as one load would
 		// wait for the stores to retire.
 		__m128 vx = _mm_setr_ps(raw[0].x, raw[1].x, raw[2].x, raw[3].x);
