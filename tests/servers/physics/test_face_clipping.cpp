@@ -20,19 +20,19 @@ using namespace shape3d_test;
 
 namespace {
 
-Vector3 plain_normalized(const Vector3 &p_v) {
+Vector3 clip_normalized(const Vector3 &p_v) {
 	real_t l = std::sqrt(p_v.length_squared());
 	return l == 0 ? Vector3() : Vector3(p_v.x / l, p_v.y / l, p_v.z / l);
 }
 
 // A's polygon clipped by each side plane of B in turn, then the points
 // below B's surface along p_normal, each with its foot on B's plane.
-std::vector<ContactPair> plain_clip(const std::vector<Vector3> &p_a, const std::vector<Vector3> &p_b, const Vector3 &p_normal) {
+std::vector<ContactPair> clip_one_plane_at_a_time(const std::vector<Vector3> &p_a, const std::vector<Vector3> &p_b, const Vector3 &p_normal) {
 	std::vector<Vector3> src = p_a;
 	Plane plane_B(p_b[0], p_b[1], p_b[2]);
 	for (size_t i = 0; i < p_b.size(); i++) {
 		Vector3 edge0 = p_b[i], edge1 = p_b[(i + 1) % p_b.size()];
-		Plane clip(edge0, plain_normalized((edge0 - edge1).cross(plane_B.normal)));
+		Plane clip(edge0, clip_normalized((edge0 - edge1).cross(plane_B.normal)));
 		std::vector<Vector3> dst;
 		bool edge = src.size() == 2;
 		for (size_t j = 0; j < src.size(); j++) {
@@ -57,7 +57,7 @@ std::vector<ContactPair> plain_clip(const std::vector<Vector3> &p_a, const std::
 	return out;
 }
 
-struct Lcg {
+struct ClipLcg {
 	uint32_t state;
 	float next(float p_lo, float p_hi) {
 		state = state * 1664525u + 1013904223u;
@@ -67,7 +67,7 @@ struct Lcg {
 
 // A convex polygon of p_count corners about p_centre in the plane spanned
 // by p_u and p_v, its radius jittered a little at each corner.
-std::vector<Vector3> polygon(Lcg &r_lcg, int p_count, const Vector3 &p_centre, const Vector3 &p_u, const Vector3 &p_v, float p_radius) {
+std::vector<Vector3> clip_polygon(ClipLcg &r_lcg, int p_count, const Vector3 &p_centre, const Vector3 &p_u, const Vector3 &p_v, float p_radius) {
 	std::vector<Vector3> out;
 	float start = r_lcg.next(0, 6.283f);
 	for (int k = 0; k < p_count; k++) {
@@ -79,25 +79,25 @@ std::vector<Vector3> polygon(Lcg &r_lcg, int p_count, const Vector3 &p_centre, c
 }
 
 TEST(FaceClipping, PointsMatchThePlaneByPlaneClip) {
-	Lcg lcg{ 777 };
+	ClipLcg lcg{ 777 };
 	int compared = 0, cut_pairs = 0;
 	for (int i = 0; i < 400; i++) {
 		// B's face tilted every way, three to seven corners (the side
 		// planes go in fours); A's face (or edge) a little under it, tilted
 		// a little more, and off centre so that B's sides cut it.
-		Vector3 n = plain_normalized(Vector3(lcg.next(-1, 1), lcg.next(-1, 1), lcg.next(-1, 1)) + Vector3(0, 0.05f, 0));
-		Vector3 u = plain_normalized(n.cross(Vector3(0.3f, 0.1f, 1)));
+		Vector3 n = clip_normalized(Vector3(lcg.next(-1, 1), lcg.next(-1, 1), lcg.next(-1, 1)) + Vector3(0, 0.05f, 0));
+		Vector3 u = clip_normalized(n.cross(Vector3(0.3f, 0.1f, 1)));
 		Vector3 v = n.cross(u);
 		int count_B = 3 + i % 5;
 		int count_A = 2 + (i / 5) % (count_B - 1);
 		Vector3 centre(lcg.next(-2, 2), lcg.next(-2, 2), lcg.next(-2, 2));
-		std::vector<Vector3> b = polygon(lcg, count_B, centre, u, v, lcg.next(0.5f, 2));
-		Vector3 tilt_u = plain_normalized(u + n * lcg.next(-0.2f, 0.2f));
-		Vector3 tilt_v = plain_normalized(v + n * lcg.next(-0.2f, 0.2f));
+		std::vector<Vector3> b = clip_polygon(lcg, count_B, centre, u, v, lcg.next(0.5f, 2));
+		Vector3 tilt_u = clip_normalized(u + n * lcg.next(-0.2f, 0.2f));
+		Vector3 tilt_v = clip_normalized(v + n * lcg.next(-0.2f, 0.2f));
 		Vector3 off = u * lcg.next(-1, 1) + v * lcg.next(-1, 1) - n * lcg.next(0.01f, 0.2f);
-		std::vector<Vector3> a = polygon(lcg, count_A, centre + off, tilt_u, tilt_v, lcg.next(0.5f, 2));
+		std::vector<Vector3> a = clip_polygon(lcg, count_A, centre + off, tilt_u, tilt_v, lcg.next(0.5f, 2));
 
-		std::vector<ContactPair> want = plain_clip(a, b, n);
+		std::vector<ContactPair> want = clip_one_plane_at_a_time(a, b, n);
 		Contacts got;
 		_CollectorCallback cb;
 		cb.callback = Contacts::record;
