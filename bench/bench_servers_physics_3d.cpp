@@ -227,6 +227,36 @@
 // The solve is 60 % of the tower's step; the box pair's axis tests 9 %,
 // the pairs' setup 7 %, the face clipping 4 %, the contact callback 3.5 %
 // and the rows' entry 1 %.
+// Then (pinned to one core, taken in turn, old then new: the tower and the
+// pyramid 8 rounds of 3 runs, the others 5 or 6 rounds of one; the median
+// of the runs and of each run's ratio to Bullet of the same run): before,
+// the above; after, the box pair's ends of the overlap on each axis taken
+// four axes at a time in registers (the doubles of the one-axis code in
+// double lanes) and its sixteen lane axes written out once, the face
+// clipping's side normals made four at a time and each point's distance
+// to a side plane taken once, the setup taking the bodies' masses,
+// inertia, bounce and trigger marks once before its points, and the
+// contact callback walking its merge only when a second cached point is
+// near:
+//   scene    before ms (ratio)   after ms (ratio)
+//   Pile     25.9 (0.82)         25.7 (0.81)
+//   Tower    0.0881 (1.67)       0.0865 (1.68)
+//   Pyramid  0.258 (0.34)        0.246 (0.32)
+//   Spheres  5.34 (0.94)         5.23 (0.94)
+//   Pen      3.64 (0.52)         3.53 (0.54)
+// Every body's transform and velocities at the end stayed the same bits.
+// Counted by callgrind (the same every run): the tower's 600 steps went
+// from 298 to 290 million instructions, their pairs' setup from 111 to
+// 103, the box pair function from 77 to 71 and the contact callback from
+// 18.7 to 17.0; the pyramid's run from 704 to 682 million; the spheres'
+// from 10.009 to 10.005 billion. In time the gain is under the machine's
+// noise (Bullet's own figures moved by up to 20 % between runs): over 10
+// rounds of 10 tower runs each, the new code (all but the written-out
+// axes) had the lower median in 9, by 1 to 5 %. Measured and not kept: the contact generators flattened
+// (every call inlined: 1.6 million instructions fewer in the tower, the
+// same time), and the edge pairs' cross products made only when their
+// group of four axes is reached (0.5 million more in the tower and in the
+// pyramid, whose pairs mostly reach every group).
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

@@ -123,9 +123,11 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 	real_t recycle_radius_2 = space->get_contact_recycle_radius() * space->get_contact_recycle_radius();
 	real_t nearest = recycle_radius_2;
 	real_t distances[MAX_CONTACTS];
+	int merged = 0; // the points the merge below takes in, the nearest among them
 	for (int i = 0; i < contact_count; i++) {
 		real_t d = _match_distance(contacts[i], local_A, local_B);
 		distances[i] = d;
+		merged += !(d >= recycle_radius_2);
 		if (d < nearest) {
 			nearest = d;
 			new_index = i;
@@ -139,8 +141,9 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 		// Other cached copies of the same point are merged into it, their
 		// impulses with them. The walk goes down, and only a point it has
 		// passed moves into a slot, so each slot it reaches still holds the
-		// point whose distance was taken there.
-		for (int i = contact_count - 1; i >= 0; i--) {
+		// point whose distance was taken there. Most points match one
+		// cached point alone, and then there is nothing to merge.
+		for (int i = merged > 1 ? contact_count - 1 : -1; i >= 0; i--) {
 			if (i == new_index || distances[i] >= recycle_radius_2)
 				continue;
 			acc_normal_impulse += contacts[i].acc_normal_impulse;
@@ -360,6 +363,14 @@ bool BodyPairSW::_setup(float p_step) {
 
 	real_t inv_dt = 1.0 / p_step;
 
+	// What the points read of the bodies and shapes, taken once: neither a
+	// report nor a warm start changes it.
+	const bool solved = !(A->is_shape_set_as_trigger(shape_A) || B->is_shape_set_as_trigger(shape_B) || (body_pair_immovable(A) && body_pair_immovable(B)));
+	const Matrix3 inv_inertia_A = A->get_inv_inertia_tensor();
+	const Matrix3 inv_inertia_B = B->get_inv_inertia_tensor();
+	const real_t inv_mass_sum = A->get_inv_mass() + B->get_inv_mass();
+	const real_t bounce_of_pair = MAX(A->get_bounce(), B->get_bounce());
+
 	for (int i = 0; i < contact_count; i++) {
 		Contact &c = contacts[i];
 		c.active = false;
@@ -383,14 +394,14 @@ bool BodyPairSW::_setup(float p_step) {
 			B->add_contact(global_B, c.normal, depth, shape_B, global_A, shape_A, A->get_instance_id(), A->get_self(), crA);
 		}
 
-		if (A->is_shape_set_as_trigger(shape_A) || B->is_shape_set_as_trigger(shape_B) || (body_pair_immovable(A) && body_pair_immovable(B))) {
+		if (!solved) {
 			c.active = false; // reported, never solved
 			continue;
 		}
 
-		Vector3 inertia_A = A->get_inv_inertia_tensor().xform(c.rA.cross(c.normal));
-		Vector3 inertia_B = B->get_inv_inertia_tensor().xform(c.rB.cross(c.normal));
-		real_t kNormal = A->get_inv_mass() + B->get_inv_mass();
+		Vector3 inertia_A = inv_inertia_A.xform(c.rA.cross(c.normal));
+		Vector3 inertia_B = inv_inertia_B.xform(c.rB.cross(c.normal));
+		real_t kNormal = inv_mass_sum;
 		kNormal += c.normal.dot(inertia_A.cross(c.rA)) + c.normal.dot(inertia_B.cross(c.rB));
 		c.mass_normal = 1.0f / kNormal;
 
@@ -403,7 +414,7 @@ bool BodyPairSW::_setup(float p_step) {
 		B->apply_impulse(c.rB, j_vec);
 		c.acc_bias_impulse = 0;
 
-		c.bounce = MAX(A->get_bounce(), B->get_bounce());
+		c.bounce = bounce_of_pair;
 		if (c.bounce) {
 			Vector3 crA = A->get_angular_velocity().cross(c.rA);
 			Vector3 crB = B->get_angular_velocity().cross(c.rB);

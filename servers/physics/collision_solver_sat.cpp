@@ -140,17 +140,47 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 
 	// Clip A's polygon by the side planes of B; their negative side is
 	// inside B whichever way B winds.
+#if defined(__SSE2__)
+	alignas(16) real_t normal_x[4], normal_y[4], normal_z[4];
+#endif
 	for (int i = 0; i < p_point_count_B; i++) {
-		int i_n = i + 1 == p_point_count_B ? 0 : i + 1;
-
 		Vector3 edge0_B = p_points_B[i];
-		Vector3 edge1_B = p_points_B[i_n];
-
+#if defined(__SSE2__)
+		if ((i & 3) == 0) {
+			// The next four side planes' normals at once, each lane as
+			// sat_normalized makes it: their square roots and divisions
+			// need nothing the clipping makes.
+			Vector3 raw[4];
+			for (int lane = 0; lane < 4; lane++) {
+				int k = i + lane;
+				int k_n = k + 1 == p_point_count_B ? 0 : k + 1;
+				raw[lane] = k < p_point_count_B ? (p_points_B[k] - p_points_B[k_n]).cross(plane_B.normal) : Vector3(1, 0, 0);
+			}
+			__m128 vx = _mm_setr_ps(raw[0].x, raw[1].x, raw[2].x, raw[3].x);
+			__m128 vy = _mm_setr_ps(raw[0].y, raw[1].y, raw[2].y, raw[3].y);
+			__m128 vz = _mm_setr_ps(raw[0].z, raw[1].z, raw[2].z, raw[3].z);
+			__m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz)));
+			__m128 zero_length = _mm_cmpeq_ps(length, _mm_setzero_ps());
+			_mm_store_ps(normal_x, _mm_andnot_ps(zero_length, _mm_div_ps(vx, length)));
+			_mm_store_ps(normal_y, _mm_andnot_ps(zero_length, _mm_div_ps(vy, length)));
+			_mm_store_ps(normal_z, _mm_andnot_ps(zero_length, _mm_div_ps(vz, length)));
+		}
+		Vector3 clip_normal(normal_x[i & 3], normal_y[i & 3], normal_z[i & 3]);
+#else
+		Vector3 edge1_B = p_points_B[i + 1 == p_point_count_B ? 0 : i + 1];
 		Vector3 clip_normal = sat_normalized((edge0_B - edge1_B).cross(plane_B.normal));
+#endif
 		Plane clip(edge0_B, clip_normal);
 
 		int dst_idx = 0;
 		bool edge = clipbuf_len == 2;
+
+		// Each point's distance once: the segment from it and the one to it
+		// both read it.
+		real_t distances[max_clip];
+		for (int j = 0; j < clipbuf_len; j++) {
+			distances[j] = clip.distance_to(clipbuf_src[j]);
+		}
 
 		for (int j = 0; j < clipbuf_len; j++) {
 			int j_n = j + 1 == clipbuf_len ? 0 : j + 1;
@@ -158,8 +188,8 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 			Vector3 edge0_A = clipbuf_src[j];
 			Vector3 edge1_A = clipbuf_src[j_n];
 
-			real_t dist0 = clip.distance_to(edge0_A);
-			real_t dist1 = clip.distance_to(edge1_A);
+			real_t dist0 = distances[j];
+			real_t dist1 = distances[j_n];
 
 			if (dist0 <= 0) {
 				ERR_FAIL_COND(dst_idx >= max_clip);
@@ -171,7 +201,7 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 				ERR_FAIL_COND(dst_idx >= max_clip);
 				Vector3 rel = edge1_A - edge0_A;
 				real_t den = clip.normal.dot(rel);
-				real_t dist = -(clip.normal.dot(edge0_A) - clip.d) / den;
+				real_t dist = -dist0 / den; // dist0 is normal·edge0_A - d
 				clipbuf_dst[dst_idx++] = edge0_A + rel * dist;
 			}
 		}
@@ -372,6 +402,12 @@ public:
 		real_t dmin = min_B - (min_A + max_A) * 0.5;
 		real_t dmax = max_B - (min_A + max_A) * 0.5;
 
+		return test_overlap(axis, dmin, dmax);
+	}
+
+	// The rest of test_ranges once B's range is taken about A's centre:
+	// dmin and dmax are its ends.
+	inline bool test_overlap(const Vector3 &axis, real_t dmin, real_t dmax) {
 		if (dmin > 0.0 || dmax < 0.0) {
 			return false; // doesn't contain 0
 		}
@@ -442,6 +478,8 @@ public:
 
 		callback->collided = true;
 	}
+
+	static constexpr bool with_margin = withMargin;
 
 	// The world points of a hull or triangle side, when it keeps them.
 	inline const Vector3 *world_points_A() const { return side_A.points(); }
@@ -763,7 +801,7 @@ static void _collision_sphere_face(const ShapeSW *p_a, const Transform &p_transf
 // A box's range on four axes, one a lane: each lane does
 // BoxShapeSW::project_range's operations in its order, so the bits are the
 // same.
-static inline void sat_box_ranges4(const Transform &p_xform, const Vector3 &p_he, __m128 p_x, __m128 p_y, __m128 p_z, real_t *r_min, real_t *r_max) {
+static inline void sat_box_ranges4(const Transform &p_xform, const Vector3 &p_he, __m128 p_x, __m128 p_y, __m128 p_z, __m128 &r_min, __m128 &r_max) {
 	const Vector3 *e = p_xform.basis.elements;
 	const __m128 sign = _mm_set1_ps(-0.0f);
 	__m128 lx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0][0]), p_x), _mm_mul_ps(_mm_set1_ps(e[1][0]), p_y)), _mm_mul_ps(_mm_set1_ps(e[2][0]), p_z));
@@ -773,8 +811,24 @@ static inline void sat_box_ranges4(const Transform &p_xform, const Vector3 &p_he
 			_mm_mul_ps(_mm_andnot_ps(sign, lz), _mm_set1_ps(p_he.z)));
 	const Vector3 &o = p_xform.origin;
 	__m128 distance = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, _mm_set1_ps(o.x)), _mm_mul_ps(p_y, _mm_set1_ps(o.y))), _mm_mul_ps(p_z, _mm_set1_ps(o.z)));
-	_mm_storeu_ps(r_min, _mm_sub_ps(distance, length));
-	_mm_storeu_ps(r_max, _mm_add_ps(distance, length));
+	r_min = _mm_sub_ps(distance, length);
+	r_max = _mm_add_ps(distance, length);
+}
+
+// float(double(p_a) + double(p_b) * 0.5) on each lane.
+static inline __m128 sat_add_half(__m128 p_a, __m128 p_b) {
+	const __m128d half = _mm_set1_pd(0.5);
+	__m128d lo = _mm_add_pd(_mm_cvtps_pd(p_a), _mm_mul_pd(_mm_cvtps_pd(p_b), half));
+	__m128d hi = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(p_a, p_a)), _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(p_b, p_b)), half));
+	return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+}
+
+// float(double(p_a) - double(p_b) * 0.5) on each lane.
+static inline __m128 sat_sub_half(__m128 p_a, __m128 p_b) {
+	const __m128d half = _mm_set1_pd(0.5);
+	__m128d lo = _mm_sub_pd(_mm_cvtps_pd(p_a), _mm_mul_pd(_mm_cvtps_pd(p_b), half));
+	__m128d hi = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(p_a, p_a)), _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(p_b, p_b)), half));
+	return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
 }
 
 // The fifteen axes of two boxes (A's faces, B's faces, then each edge of A
@@ -785,29 +839,19 @@ static inline void sat_box_ranges4(const Transform &p_xform, const Vector3 &p_he
 // axis in the same order, stopping at the first that separates.
 template <class Separator>
 static inline bool sat_box_box_axes(Separator &p_separator, const Transform &p_xform_A, const Vector3 &p_he_A, const Transform &p_xform_B, const Vector3 &p_he_B) {
-	Vector3 axis_A[3], axis_B[3];
-	for (int i = 0; i < 3; i++) {
-		axis_A[i] = p_xform_A.basis.get_axis(i);
-		axis_B[i] = p_xform_B.basis.get_axis(i);
-	}
+	const Vector3 A0 = p_xform_A.basis.get_axis(0), A1 = p_xform_A.basis.get_axis(1), A2 = p_xform_A.basis.get_axis(2);
+	const Vector3 B0 = p_xform_B.basis.get_axis(0), B1 = p_xform_B.basis.get_axis(1), B2 = p_xform_B.basis.get_axis(2);
+	// The sixteen lanes' axes, written out: the last is no axis and never
+	// compared.
+	const Vector3 raw_axes[16] = { A0, A1, A2, B0, B1, B2, A0.cross(B0), A0.cross(B1), A0.cross(B2), A1.cross(B0), A1.cross(B1), A1.cross(B2),
+		A2.cross(B0), A2.cross(B1), A2.cross(B2), Vector3(0, 1, 0) };
 	alignas(16) real_t x[16], y[16], z[16];
 	const __m128 sign = _mm_set1_ps(-0.0f);
 	const __m128 eps = _mm_set1_ps(SAT_CMP_EPSILON_F);
 	const __m128 skip_below = _mm_set1_ps(SAT_EDGE_SKIP_F);
 	for (int group = 0; group < 4; group++) {
 		const int first = group * 4;
-		Vector3 raw[4];
-		for (int lane = 0; lane < 4; lane++) {
-			int k = first + lane;
-			if (k < 3)
-				raw[lane] = axis_A[k];
-			else if (k < 6)
-				raw[lane] = axis_B[k - 3];
-			else if (k < 15)
-				raw[lane] = axis_A[(k - 6) / 3].cross(axis_B[(k - 6) % 3]);
-			else
-				raw[lane] = Vector3(0, 1, 0); // no axis: never compared
-		}
+		const Vector3 *raw = raw_axes + first;
 		// Gathered in registers: four stores read back as one load would
 		// wait for the stores to retire.
 		__m128 vx = _mm_setr_ps(raw[0].x, raw[1].x, raw[2].x, raw[3].x);
@@ -827,14 +871,39 @@ static inline bool sat_box_box_axes(Separator &p_separator, const Transform &p_x
 		_mm_store_ps(x + first, vx);
 		_mm_store_ps(y + first, vy);
 		_mm_store_ps(z + first, vz);
-		real_t min_A[4], max_A[4], min_B[4], max_B[4];
+		__m128 min_A, max_A, min_B, max_B;
 		sat_box_ranges4(p_xform_A, p_he_A, vx, vy, vz, min_A, max_A);
 		sat_box_ranges4(p_xform_B, p_he_B, vx, vy, vz, min_B, max_B);
+		if constexpr (Separator::with_margin) {
+			// Grown boxes: the margins first, each axis through test_ranges.
+			alignas(16) real_t lo_A[4], hi_A[4], lo_B[4], hi_B[4];
+			_mm_store_ps(lo_A, min_A);
+			_mm_store_ps(hi_A, max_A);
+			_mm_store_ps(lo_B, min_B);
+			_mm_store_ps(hi_B, max_B);
+			for (int lane = 0; lane < 4; lane++) {
+				int k = first + lane;
+				if (k == 15 || (k >= 6 && (skip & (1 << lane))))
+					continue;
+				if (!p_separator.test_ranges(Vector3(x[k], y[k], z[k]), lo_A[lane], hi_A[lane], lo_B[lane], hi_B[lane]))
+					return false;
+			}
+			continue;
+		}
+		// test_ranges' arithmetic up to the ends of the overlap, its
+		// doubles in double lanes.
+		__m128 width_A = _mm_sub_ps(max_A, min_A);
+		__m128 sum_A = _mm_add_ps(min_A, max_A);
+		min_B = sat_sub_half(min_B, width_A);
+		max_B = sat_add_half(max_B, width_A);
+		alignas(16) real_t dmin[4], dmax[4];
+		_mm_store_ps(dmin, sat_sub_half(min_B, sum_A));
+		_mm_store_ps(dmax, sat_sub_half(max_B, sum_A));
 		for (int lane = 0; lane < 4; lane++) {
 			int k = first + lane;
 			if (k == 15 || (k >= 6 && (skip & (1 << lane))))
 				continue;
-			if (!p_separator.test_ranges(Vector3(x[k], y[k], z[k]), min_A[lane], max_A[lane], min_B[lane], max_B[lane]))
+			if (!p_separator.test_overlap(Vector3(x[k], y[k], z[k]), dmin[lane], dmax[lane]))
 				return false;
 		}
 	}

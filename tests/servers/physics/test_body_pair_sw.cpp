@@ -196,3 +196,32 @@ TEST(BodyPairSWThresholds, AFloatIsAboveOrBelowTheSingleLimitExactlyWhenAboveOrB
 		}
 	}
 }
+
+TEST_F(PhysicsServerSWTest, ATriggerShapesPointsAreNeverSolved) {
+	// Two boxes sunk 0.05 into a ground box each, far apart: the pair whose
+	// box's shape is a trigger keeps its points and applies nothing (the box
+	// falls on as it would in the air), the other holds its box up.
+	struct Row {
+		bool trigger;
+		float x;
+		RID cube;
+	};
+	Row rows[] = { { true, 0, RID() }, { false, 50, RID() } };
+	RID ground_shape = box(Vector3(10, 1, 10));
+	RID cube_shape = box(Vector3(1, 1, 1));
+	for (Row &row : rows) {
+		body(PS::BODY_MODE_STATIC, ground_shape, Vector3(row.x, -1, 0));
+		row.cube = body(PS::BODY_MODE_RIGID, cube_shape, Vector3(row.x, 0.95f, 0));
+		ps->body_set_shape_as_trigger(row.cube, 0, row.trigger);
+	}
+	for (int i = 0; i < 3; i++)
+		frame();
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.trigger ? "trigger" : "solid");
+		float vy = velocity_of(row.cube).y;
+		if (row.trigger)
+			EXPECT_LT(vy, -0.48f); // 3 steps of gravity, less the damping
+		else
+			EXPECT_GT(vy, -0.1f);
+	}
+}
