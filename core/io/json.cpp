@@ -687,16 +687,138 @@ public:
 	}
 };
 
+// Grows the scratch block of an escaped text to hold at least p_need code
+// points; returns its first slot.
+static CharType *_json_grow_scratch(std::vector<CharType> &r_scratch, size_t p_need) {
+	r_scratch.resize(MAX(p_need, MAX(r_scratch.size() * 2, size_t(256))));
+	return r_scratch.data();
+}
+
+// The rest of a quoted string from its first escape, at p_at (the code
+// points from p_begin up to it plain): decoded in one pass into the
+// reader's scratch block, then copied into a String of its exact size.
+// idx ends after the closing quote; the errors and the line count are those
+// of the plain scan.
+static Error _json_read_escaped(const CharType *p_str, int p_len, int p_begin, int p_at, int &idx, Variant &r_value, int &line, String &r_err_str, std::vector<CharType> &r_scratch) {
+	// Room for four code points more than written is kept ahead, so that a
+	// step stores four at once before it knows how many count.
+	size_t o = size_t(p_at - p_begin);
+	CharType *buf = r_scratch.size() >= o + 4 ? r_scratch.data() : _json_grow_scratch(r_scratch, o + 4);
+	size_t cap = r_scratch.size();
+	memcpy(buf, p_str + p_begin, o * sizeof(CharType));
+	int i = p_at;
+	const __m128i below_plain = _mm_set1_epi32(31);
+	const __m128i quote = _mm_set1_epi32('"');
+	const __m128i backslash = _mm_set1_epi32('\\');
+	while (true) {
+		CharType c;
+		while (i + 4 <= p_len) {
+			const __m128i v = _mm_loadu_si128((const __m128i *)(p_str + i));
+			_mm_storeu_si128((__m128i *)(buf + o), v);
+			const __m128i stop = _mm_or_si128(_mm_cmpgt_epi32(below_plain, v) /* c < 32 */,
+					_mm_or_si128(_mm_cmpeq_epi32(v, quote), _mm_cmpeq_epi32(v, backslash)));
+			const int lanes = _mm_movemask_ps(_mm_castsi128_ps(stop));
+			if (lanes) {
+				const int plain = __builtin_ctz(lanes);
+				i += plain;
+				o += plain;
+				c = p_str[i];
+				goto special;
+			}
+			i += 4;
+			o += 4;
+			if (unlikely(o + 4 > cap)) {
+				buf = _json_grow_scratch(r_scratch, o + 4);
+				cap = r_scratch.size();
+			}
+		}
+		c = p_str[i];
+		if (likely(c > '\\' || (c >= 32 && c != '"' && c != '\\'))) {
+			buf[o++] = c;
+			i++;
+		} else {
+		special:
+			if (c == '"')
+				break;
+			if (c == 0) {
+				r_err_str = "Unterminated String";
+				return ERR_PARSE_ERROR;
+			}
+			if (c == '\\') {
+				i++;
+				switch (p_str[i]) {
+					case 0:
+						r_err_str = "Unterminated String";
+						return ERR_PARSE_ERROR;
+					case 'b': c = 8; break;
+					case 't': c = 9; break;
+					case 'n': c = 10; break;
+					case 'f': c = 12; break;
+					case 'r': c = 13; break;
+					case '"':
+					case '\\':
+					case '/':
+						c = p_str[i];
+						break;
+					case 'u': {
+						// Four hex digits, one 16-bit code; surrogates stay apart.
+						c = 0;
+						for (int j = 1; j <= 4; j++) {
+							const CharType h = p_str[i + j];
+							if (h == 0) {
+								r_err_str = "Unterminated String";
+								return ERR_PARSE_ERROR;
+							}
+							const int digit = hex_digit_value(h);
+							if (digit < 0) {
+								r_err_str = "Malformed hex constant in string";
+								return ERR_PARSE_ERROR;
+							}
+							c = (c << 4) | digit;
+						}
+						i += 4;
+					} break;
+					default: {
+						r_err_str = "Invalid escape sequence";
+						return ERR_PARSE_ERROR;
+					}
+				}
+			} else if (c == '\n') {
+				line++; // a raw line feed stays in the text
+			}
+			// Other control codes (and negative code points) stay as they are.
+			buf[o++] = c;
+			i++;
+		}
+		if (unlikely(o + 4 > cap)) {
+			buf = _json_grow_scratch(r_scratch, o + 4);
+			cap = r_scratch.size();
+		}
+	}
+	idx = i + 1;
+	// An escape makes a code point, so the text is never empty.
+	String str;
+	CharType *w = str.grow_unset(int(o) + 1);
+	if (w) {
+		memcpy(w, buf, o * sizeof(CharType));
+		w[o] = 0;
+	}
+	r_value = Variant(String());
+	*const_cast<String *>(r_value.get_string_ptr()) = std::move(str);
+	return OK;
+}
+
 // Reads a quoted string; idx is on the opening quote and ends after the
-// closing one. Never reads past the terminating NUL. A first pass checks the
-// text and counts its code points, so the String is allocated once and
-// filled by the second (an escaped NUL stays in the text as a code point).
-static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSONToken &r_token, int &line, String &r_err_str, _JSONTextCache &r_cache) {
+// closing one. Never reads past the terminating NUL. A text without escapes
+// is checked and measured first, then copied from the source into a String
+// of its size (or shared from the text cache); one with escapes is decoded
+// from its first escape on by _json_read_escaped (an escaped NUL stays in
+// the text as a code point).
+static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSONToken &r_token, int &line, String &r_err_str, _JSONTextCache &r_cache, std::vector<CharType> &r_scratch) {
 	Variant &r_value = r_token.value;
 	r_token.hashed = false;
 	r_token.cached = nullptr;
 	const int begin = idx + 1;
-	int escape_extra = 0; // source code points beyond one per escape
 	int i = begin;
 	const __m128i below_plain = _mm_set1_epi32(31);
 	const __m128i quote = _mm_set1_epi32('"');
@@ -731,42 +853,7 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSON
 			r_err_str = "Unterminated String";
 			return ERR_PARSE_ERROR;
 		} else if (c == '\\') {
-			i++;
-			switch (p_str[i]) {
-				case 0:
-					r_err_str = "Unterminated String";
-					return ERR_PARSE_ERROR;
-				case 'b':
-				case 't':
-				case 'n':
-				case 'f':
-				case 'r':
-				case '"':
-				case '\\':
-				case '/':
-					escape_extra += 1;
-					break;
-				case 'u': {
-					// Four hex digits, one 16-bit code; surrogates stay apart.
-					for (int j = 1; j <= 4; j++) {
-						CharType h = p_str[i + j];
-						if (h == 0) {
-							r_err_str = "Unterminated String";
-							return ERR_PARSE_ERROR;
-						}
-						if (hex_digit_value(h) < 0) {
-							r_err_str = "Malformed hex constant in string";
-							return ERR_PARSE_ERROR;
-						}
-					}
-					i += 4;
-					escape_extra += 5;
-				} break;
-				default: {
-					r_err_str = "Invalid escape sequence";
-					return ERR_PARSE_ERROR;
-				}
-			}
+			return _json_read_escaped(p_str, p_len, begin, i, idx, r_value, line, r_err_str, r_scratch);
 		} else if (c == '\n') {
 			line++; // a raw line feed stays in the text
 		}
@@ -775,15 +862,14 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSON
 	}
 	const int end = i;
 	idx = end + 1;
-	const int source_length = end - begin;
-	const int count = source_length - escape_extra;
+	const int count = end - begin;
 
 	_JSONTextCache::Slot *slot = nullptr;
 	uint32_t hash = 0;
-	if (source_length <= _JSONTextCache::MAX_LENGTH && !escape_extra) {
-		hash = String::hash(p_str + begin, source_length);
+	if (count <= _JSONTextCache::MAX_LENGTH) {
+		hash = String::hash(p_str + begin, count);
 		slot = &r_cache.slot(hash);
-		if (_JSONTextCache::holds(*slot, p_str + begin, source_length, hash)) {
+		if (_JSONTextCache::holds(*slot, p_str + begin, count, hash)) {
 			r_token.cached = &slot->text;
 			r_token.hashed = true;
 			r_token.hash = slot->hash;
@@ -795,57 +881,12 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSON
 	// Every code point and the terminator are written below.
 	CharType *w = count > 0 ? str.grow_unset(count + 1) : nullptr;
 	if (w) {
-		if (!escape_extra) {
-			memcpy(w, p_str + begin, count * sizeof(CharType));
-		} else {
-			// Plain code points four at a time up to the next backslash:
-			// each of them is one code point of the text, so the four fit.
-			const __m128i backslash = _mm_set1_epi32('\\');
-			int o = 0;
-			for (int k = begin; k < end; k++) {
-				while (k + 4 <= end) {
-					const __m128i v = _mm_loadu_si128((const __m128i *)(p_str + k));
-					const int lanes = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, backslash)));
-					if (lanes) {
-						const int plain = __builtin_ctz(lanes);
-						for (int j = 0; j < plain; j++)
-							w[o + j] = p_str[k + j];
-						o += plain;
-						k += plain; // on the backslash
-						break;
-					}
-					_mm_storeu_si128((__m128i *)(w + o), v);
-					o += 4;
-					k += 4;
-				}
-				if (k >= end)
-					break;
-				CharType c = p_str[k];
-				if (c == '\\') {
-					k++;
-					switch (p_str[k]) {
-						case 'b': c = 8; break;
-						case 't': c = 9; break;
-						case 'n': c = 10; break;
-						case 'f': c = 12; break;
-						case 'r': c = 13; break;
-						case 'u': {
-							c = 0;
-							for (int j = 1; j <= 4; j++)
-								c = (c << 4) | hex_digit_value(p_str[k + j]);
-							k += 4;
-						} break;
-						default: c = p_str[k]; break; // '"', '\\', '/'
-					}
-				}
-				w[o++] = c;
-			}
-		}
+		memcpy(w, p_str + begin, count * sizeof(CharType));
 		w[count] = 0;
 	}
 	if (slot && str.length() == count) {
 		slot->source = p_str + begin;
-		slot->length = source_length;
+		slot->length = count;
 		slot->text = str;
 		// A text without escapes holds no NUL (a raw one ends the
 		// document), so the hash over its length is the String's.
@@ -985,6 +1026,7 @@ class _JSONReader {
 	_JSONValueStack keys, values, elements;
 	std::vector<uint32_t> key_hashes; // beside keys: each one's text hash
 	_JSONTextCache texts;
+	std::vector<CharType> scratch; // an escaped text as it is decoded
 
 	// Reads the next token from idx; line counts the line feeds passed.
 	Error _get_token(_JSONToken &r_token);
@@ -1063,7 +1105,7 @@ Error _JSONReader::_get_token(_JSONToken &r_token) {
 				idx++;
 				return OK;
 			case '"': {
-				Error err = _json_read_string(str, len, idx, r_token, line, err_str, texts);
+				Error err = _json_read_string(str, len, idx, r_token, line, err_str, texts, scratch);
 				if (err)
 					return err;
 				r_token.type = TK_STRING;
