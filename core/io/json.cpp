@@ -699,7 +699,7 @@ static CharType *_json_grow_scratch(std::vector<CharType> &r_scratch, size_t p_n
 // reader's scratch block, then copied into a String of its exact size.
 // idx ends after the closing quote; the errors and the line count are those
 // of the plain scan.
-static Error _json_read_escaped(const CharType *p_str, int p_len, int p_begin, int p_at, int &idx, Variant &r_value, int &line, String &r_err_str, std::vector<CharType> &r_scratch) {
+static __attribute__((noinline)) Error _json_read_escaped(const CharType *p_str, int p_len, int p_begin, int p_at, int &idx, Variant &r_value, int &line, String &r_err_str, std::vector<CharType> &r_scratch) {
 	// Room for four code points more than written is kept ahead, so that a
 	// step stores four at once before it knows how many count.
 	size_t o = size_t(p_at - p_begin);
@@ -814,7 +814,7 @@ static Error _json_read_escaped(const CharType *p_str, int p_len, int p_begin, i
 // of its size (or shared from the text cache); one with escapes is decoded
 // from its first escape on by _json_read_escaped (an escaped NUL stays in
 // the text as a code point).
-static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSONToken &r_token, int &line, String &r_err_str, _JSONTextCache &r_cache, std::vector<CharType> &r_scratch) {
+static inline __attribute__((always_inline)) Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSONToken &r_token, int &line, String &r_err_str, _JSONTextCache &r_cache, std::vector<CharType> &r_scratch) {
 	Variant &r_value = r_token.value;
 	r_token.hashed = false;
 	r_token.cached = nullptr;
@@ -908,7 +908,7 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSON
 // does. Then r_len is the count of code points read, which is what the full
 // reader would read too. False, with nothing set, for every other number
 // (and for a "-" without digits), which the full reader then takes.
-static bool _json_read_simple_number(const CharType *p_str, int &r_len, double &r_value) {
+static inline __attribute__((always_inline)) bool _json_read_simple_number(const CharType *p_str, int &r_len, double &r_value) {
 	static const double pow10[23] = {
 		1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
 		1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22
@@ -1044,6 +1044,32 @@ class _JSONReader {
 		idx = i + 1;
 		return true;
 	}
+	// Reads the number at idx (on a '-' or a digit) and moves past it. A
+	// lone '-' reads as 0 and does not move: the reader then fails on the
+	// token after the value.
+	inline __attribute__((always_inline)) double _read_number() {
+		int n = 0;
+		double number = 0;
+		if (!_json_read_simple_number(&str[idx], n, number)) {
+			const CharType *end = nullptr;
+			number = String::to_double(&str[idx], &end);
+			n = int(end - &str[idx]);
+		}
+		idx += n;
+		return number;
+	}
+	// Skips the spaces at idx; true when a quote follows (idx then on it).
+	inline bool _at_quote() {
+		int i = idx;
+		while (str[i] == ' ')
+			i++;
+		idx = i;
+		return str[i] == '"';
+	}
+	// Reads the value that comes next and appends it to r_out (nothing on
+	// an error): a string or a number read at once, what else comes
+	// through _get_token and _parse_value, with r_token as their token.
+	inline Error _read_value(_JSONValueStack &r_out, _JSONToken &r_token, int p_depth);
 	// Reads the value that begins with token and appends it to r_out
 	// (nothing on an error); p_depth counts the enclosing arrays and objects.
 	Error _parse_value(_JSONValueStack &r_out, _JSONToken &token, int p_depth);
@@ -1121,18 +1147,8 @@ Error _JSONReader::_get_token(_JSONToken &r_token) {
 		}
 
 		if (c == '-' || (c >= '0' && c <= '9')) {
-			// A lone '-' reads as 0 and does not move: the reader then fails
-			// on the token after the value.
-			int n = 0;
-			double number = 0;
-			if (!_json_read_simple_number(&str[idx], n, number)) {
-				const CharType *end = nullptr;
-				number = String::to_double(&str[idx], &end);
-				n = int(end - &str[idx]);
-			}
-			idx += n;
 			r_token.type = TK_NUMBER;
-			r_token.number = number;
+			r_token.number = _read_number();
 			return OK;
 		}
 
@@ -1159,6 +1175,28 @@ Error _JSONReader::_get_token(_JSONToken &r_token) {
 		err_str = "Unexpected character.";
 		return ERR_PARSE_ERROR;
 	}
+}
+
+inline Error _JSONReader::_read_value(_JSONValueStack &r_out, _JSONToken &r_token, int p_depth) {
+	if (_at_quote()) {
+		const Error err = _json_read_string(str, len, idx, r_token, line, err_str, texts, scratch);
+		if (err)
+			return err;
+		if (r_token.cached)
+			r_out.push(*r_token.cached);
+		else
+			r_out.push(std::move(r_token.value));
+		return OK;
+	}
+	const CharType c = str[idx];
+	if (c == '-' || (c >= '0' && c <= '9')) {
+		r_out.push(_read_number());
+		return OK;
+	}
+	const Error err = _get_token(r_token);
+	if (err)
+		return err;
+	return _parse_value(r_out, r_token, p_depth);
 }
 
 Error _JSONReader::_parse_value(_JSONValueStack &r_out, _JSONToken &token, int p_depth) {
@@ -1230,6 +1268,17 @@ Error _JSONReader::_parse_array(_JSONValueStack &r_out, int p_depth) {
 			need_comma = false;
 			continue;
 		}
+		if (!need_comma) {
+			// A string or a number read at once.
+			const CharType c = _at_quote() ? CharType('"') : str[idx];
+			if (c == '"' || c == '-' || (c >= '0' && c <= '9')) {
+				err = _read_value(elements, token, p_depth);
+				if (err)
+					break;
+				need_comma = true;
+				continue;
+			}
+		}
 		err = _get_token(token);
 		if (err || token.type == TK_BRACKET_CLOSE)
 			break;
@@ -1286,25 +1335,32 @@ Error _JSONReader::_read_members(int p_depth) {
 				need_comma = false;
 				continue;
 			}
-			err = _get_token(token);
-			if (err)
-				return err;
+			if (!need_comma && _at_quote()) {
+				// The common case, read at once.
+				err = _json_read_string(str, len, idx, token, line, err_str, texts, scratch);
+				if (err)
+					return err;
+			} else {
+				err = _get_token(token);
+				if (err)
+					return err;
 
-			if (token.type == TK_CURLY_BRACKET_CLOSE)
-				return OK;
+				if (token.type == TK_CURLY_BRACKET_CLOSE)
+					return OK;
 
-			if (need_comma) {
-				if (token.type != TK_COMMA) {
-					err_str = "Expected '}' or ','";
+				if (need_comma) {
+					if (token.type != TK_COMMA) {
+						err_str = "Expected '}' or ','";
+						return ERR_PARSE_ERROR;
+					}
+					need_comma = false;
+					continue;
+				}
+
+				if (token.type != TK_STRING) {
+					err_str = "Expected key";
 					return ERR_PARSE_ERROR;
 				}
-				need_comma = false;
-				continue;
-			}
-
-			if (token.type != TK_STRING) {
-				err_str = "Expected key";
-				return ERR_PARSE_ERROR;
 			}
 			if (token.cached)
 				key = Variant(*token.cached);
@@ -1323,11 +1379,7 @@ Error _JSONReader::_read_members(int p_depth) {
 			}
 			at_key = false;
 		} else {
-			err = _get_token(token);
-			if (err)
-				return err;
-
-			err = _parse_value(values, token, p_depth);
+			err = _read_value(values, token, p_depth);
 			if (err)
 				return err;
 			// A repeated key replaces the earlier value when stored.
