@@ -665,17 +665,20 @@ public:
 	// therefore hold, not with its first source far back in the document.
 	// Four code points at a time, the last four overlapping the ones before
 	// when the length is not a multiple of four, so nothing outside either
-	// text is read.
+	// text is read; two or three as the first two and the last two.
 	static inline bool holds(const Slot &p_slot, const CharType *p_source, int p_length, uint32_t p_hash) {
 		if (p_slot.hash != p_hash || p_slot.length != p_length || !p_slot.source)
 			return false;
 		const CharType *text = p_slot.text.ptr();
 		if (p_length < 4) {
-			for (int i = 0; i < p_length; i++) {
-				if (text[i] != p_source[i])
-					return false;
-			}
-			return true;
+			if (p_length < 2)
+				return p_length == 0 || text[0] == p_source[0];
+			uint64_t first_text, first_source, last_text, last_source;
+			memcpy(&first_text, text, 8);
+			memcpy(&first_source, p_source, 8);
+			memcpy(&last_text, text + p_length - 2, 8);
+			memcpy(&last_source, p_source + p_length - 2, 8);
+			return ((first_text ^ first_source) | (last_text ^ last_source)) == 0;
 		}
 		__m128i differ = _mm_setzero_si128();
 		for (int i = 0; i + 4 < p_length; i += 4) {
