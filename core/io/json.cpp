@@ -1072,7 +1072,7 @@ class _JSONReader {
 	// Reads the value that comes next and appends it to r_out (nothing on
 	// an error): a string or a number read at once, what else comes
 	// through _get_token and _parse_value, with r_token as their token.
-	inline Error _read_value(_JSONValueStack &r_out, _JSONToken &r_token, int p_depth);
+	inline __attribute__((always_inline)) Error _read_value(_JSONValueStack &r_out, _JSONToken &r_token, int p_depth);
 	// Reads the value that begins with token and appends it to r_out
 	// (nothing on an error); p_depth counts the enclosing arrays and objects.
 	Error _parse_value(_JSONValueStack &r_out, _JSONToken &token, int p_depth);
@@ -1180,7 +1180,7 @@ Error _JSONReader::_get_token(_JSONToken &r_token) {
 	}
 }
 
-inline Error _JSONReader::_read_value(_JSONValueStack &r_out, _JSONToken &r_token, int p_depth) {
+inline __attribute__((always_inline)) Error _JSONReader::_read_value(_JSONValueStack &r_out, _JSONToken &r_token, int p_depth) {
 	if (_at_quote()) {
 		const Error err = _json_read_string(str, len, idx, r_token, line, err_str, texts, scratch);
 		if (err)
@@ -1195,6 +1195,30 @@ inline Error _JSONReader::_read_value(_JSONValueStack &r_out, _JSONToken &r_toke
 	if (c == '-' || (c >= '0' && c <= '9')) {
 		r_out.push(_read_number());
 		return OK;
+	}
+	// The literals whole (no letter after them), and the containers' open
+	// brackets, also at once; the compares stop at the first that fails, so
+	// none reads past the text's NUL.
+	const CharType *at = str + idx;
+	if (c == 't' && at[1] == 'r' && at[2] == 'u' && at[3] == 'e' && !_json_is_ascii_letter(at[4])) {
+		idx += 4;
+		r_out.push(true);
+		return OK;
+	}
+	if (c == 'f' && at[1] == 'a' && at[2] == 'l' && at[3] == 's' && at[4] == 'e' && !_json_is_ascii_letter(at[5])) {
+		idx += 5;
+		r_out.push(false);
+		return OK;
+	}
+	if (c == 'n' && at[1] == 'u' && at[2] == 'l' && at[3] == 'l' && !_json_is_ascii_letter(at[4])) {
+		idx += 4;
+		r_out.push(Variant());
+		return OK;
+	}
+	if (c == '{' || c == '[') {
+		idx++;
+		r_token.type = c == '{' ? TK_CURLY_BRACKET_OPEN : TK_BRACKET_OPEN;
+		return _parse_value(r_out, r_token, p_depth);
 	}
 	const Error err = _get_token(r_token);
 	if (err)
