@@ -987,29 +987,35 @@ static inline __attribute__((always_inline)) bool _json_read_simple_number(const
 // grows (by doubling, moving the values).
 class _JSONValueStack {
 	std::vector<Variant> slots;
+	// slots' block and size, kept apart so that a push reads neither
+	// through the vector.
+	Variant *first = nullptr;
+	size_t capacity = 0;
 	size_t count = 0;
 
 	void _grow() {
 		slots.resize(MAX(slots.size() * 2, size_t(64)));
+		first = slots.data();
+		capacity = slots.size();
 	}
 
 public:
 	inline size_t size() const { return count; }
 	// The first of the values from p_at up (valid until the next push).
-	inline Variant *at(size_t p_at) { return slots.data() + p_at; }
+	inline Variant *at(size_t p_at) { return first + p_at; }
 	// A copy of p_value, or p_value itself moved in (then NIL).
 	template <class T>
 	inline void push(T &&p_value) {
-		if (unlikely(count == slots.size()))
+		if (unlikely(count == capacity))
 			_grow();
 		// The slot is a NIL: nothing to release before it is built anew.
-		new (slots.data() + count) Variant(static_cast<T &&>(p_value));
+		new (first + count) Variant(static_cast<T &&>(p_value));
 		count++;
 	}
 	// Releases the values from p_base up; the stack ends at p_base.
 	inline void cut(size_t p_base) {
 		for (size_t i = p_base; i < count; i++)
-			slots[i].clear();
+			first[i].clear();
 		count = p_base;
 	}
 };
