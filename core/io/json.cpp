@@ -1243,14 +1243,16 @@ Error _JSONReader::_parse_value(_JSONValueStack &r_out, _JSONToken &token, int p
 		if (token.type == TK_CURLY_BRACKET_OPEN) {
 			// A nested object is stored whole when it ends (what the members
 			// read before an error would make is dropped with it).
-			const size_t base = keys.size();
+			// The values' own base: the key this object is the value of
+			// may already sit on the keys' stack.
+			const size_t base = keys.size(), value_base = values.size();
 			Error err = _read_members(p_depth + 1);
 			Variant object;
 			if (!err)
-				object = Variant(Dictionary::from_pairs(keys.at(base), values.at(base), int(keys.size() - base), key_hashes.data() + base));
+				object = Variant(Dictionary::from_pairs(keys.at(base), values.at(value_base), int(keys.size() - base), key_hashes.data() + base));
 			keys.cut(base);
 			key_hashes.resize(base);
-			values.cut(base);
+			values.cut(value_base);
 			// Only now: r_out may be the values stack just cut back.
 			if (!err)
 				r_out.push(std::move(object));
@@ -1356,83 +1358,80 @@ Error _JSONReader::_parse_array(_JSONValueStack &r_out, int p_depth) {
 
 Error _JSONReader::_read_members(int p_depth) {
 	_JSONToken token;
-	bool at_key = true;
 	bool need_comma = false;
-	Variant key;
-	uint32_t key_hash = 0;
 
 	while (idx < len) {
 		Error err;
-		if (at_key) {
-			if (need_comma && _take(',')) {
+		if (need_comma && _take(',')) {
+			need_comma = false;
+			continue;
+		}
+		if (!need_comma && _at_quote()) {
+			// The common case, read at once.
+			err = _json_read_string(str, len, idx, token, line, err_str, texts, scratch);
+			if (err)
+				return err;
+		} else {
+			err = _get_token(token);
+			if (err)
+				return err;
+
+			if (token.type == TK_CURLY_BRACKET_CLOSE)
+				return OK;
+
+			if (need_comma) {
+				if (token.type != TK_COMMA) {
+					err_str = "Expected '}' or ','";
+					return ERR_PARSE_ERROR;
+				}
 				need_comma = false;
 				continue;
 			}
-			if (!need_comma && _at_quote()) {
-				// The common case, read at once.
-				err = _json_read_string(str, len, idx, token, line, err_str, texts, scratch);
-				if (err)
-					return err;
-			} else {
-				err = _get_token(token);
-				if (err)
-					return err;
 
-				if (token.type == TK_CURLY_BRACKET_CLOSE)
-					return OK;
-
-				if (need_comma) {
-					if (token.type != TK_COMMA) {
-						err_str = "Expected '}' or ','";
-						return ERR_PARSE_ERROR;
-					}
-					need_comma = false;
-					continue;
-				}
-
-				if (token.type != TK_STRING) {
-					err_str = "Expected key";
-					return ERR_PARSE_ERROR;
-				}
+			if (token.type != TK_STRING) {
+				err_str = "Expected key";
+				return ERR_PARSE_ERROR;
 			}
-			if (token.cached)
-				key = Variant(*token.cached);
-			else
-				key = std::move(token.value);
-			key_hash = token.hashed ? token.hash : key.get_string_ptr()->hash();
-
-			if (!_take(':')) {
-				err = _get_token(token);
-				if (err)
-					return err;
-				if (token.type != TK_COLON) {
-					err_str = "Expected ':'";
-					return ERR_PARSE_ERROR;
-				}
-			}
-			at_key = false;
-		} else {
-			err = _read_value(values, token, p_depth);
-			if (err)
-				return err;
-			// A repeated key replaces the earlier value when stored.
-			keys.push(std::move(key));
-			key_hashes.push_back(key_hash);
-			need_comma = true;
-			at_key = true;
 		}
+		// The key and its hash go onto their stacks at once, the key built
+		// in its slot, and come off again when no value follows it. A
+		// nested object's members then sit above them.
+		key_hashes.push_back(token.hashed ? token.hash : token.value.get_string_ptr()->hash());
+		if (token.cached)
+			keys.push(*token.cached);
+		else
+			keys.push(std::move(token.value));
+
+		if (!_take(':')) {
+			err = _get_token(token);
+			if (!err && token.type != TK_COLON) {
+				err_str = "Expected ':'";
+				err = ERR_PARSE_ERROR;
+			}
+		}
+		// The text ending after the colon ends the object without the key.
+		const bool ended = !err && idx >= len;
+		if (!err && !ended)
+			err = _read_value(values, token, p_depth);
+		if (err || ended) {
+			keys.cut(keys.size() - 1);
+			key_hashes.pop_back();
+			return err;
+		}
+		// A repeated key replaces the earlier value when stored.
+		need_comma = true;
 	}
 
 	return OK; // the text ended inside the object: keep what was read
 }
 
 Error _JSONReader::parse_object(Dictionary &r_object, int p_depth) {
-	const size_t base = keys.size();
+	const size_t base = keys.size(), value_base = values.size();
 	Error err = _read_members(p_depth);
-	r_object.write_pairs(keys.at(base), values.at(base), int(keys.size() - base), key_hashes.data() + base);
+	r_object.write_pairs(keys.at(base), values.at(value_base), int(keys.size() - base), key_hashes.data() + base);
 	keys.cut(base);
 	key_hashes.resize(base);
-	values.cut(base);
+	values.cut(value_base);
 	return err;
 }
 
