@@ -1076,8 +1076,9 @@ class _JSONReader {
 		return str[i] == '"';
 	}
 	// Reads the value that comes next and appends it to r_out (nothing on
-	// an error): a string or a number read at once, what else comes
-	// through _get_token and _parse_value, with r_token as their token.
+	// an error): a string, a number or a literal read at once, an object
+	// or an array from its bracket on; what else comes through _get_token
+	// and _parse_value, with r_token as their token.
 	inline __attribute__((always_inline)) Error _read_value(_JSONValueStack &r_out, _JSONToken &r_token, int p_depth);
 	// Reads the value that begins with token and appends it to r_out
 	// (nothing on an error); p_depth counts the enclosing arrays and objects.
