@@ -17,6 +17,31 @@
 //     with a Writer into a StringBuffer.
 // Bytes processed are the document's bytes, so the figures read as MB/s of
 // JSON text.
+//
+// Figures (RelWithDebInfo -O2, ms, medians of five runs taken in turn with
+// the program before, three repetitions each, pinned to one core of a
+// machine loaded by other builds; ratio to RapidJSON's Parse (Print: its
+// Print) of the same run, median of the five). After: an escaped text
+// decoded in one pass into a scratch block from its first escape; keys,
+// strings, numbers, literals and opening brackets read at once after the
+// spaces, without the general token, the string, number and value readers
+// inlined into the member and element loops; the value stacks' block and
+// capacity kept beside their vectors; a member's key built in its stack
+// slot when read and taken off when no value follows (a nested object
+// takes its values' base apart); shared texts of two or three code points
+// compared as two words:
+//   case          before          after           RapidJSON
+//   Parse         105   (2.24)    80.8  (1.78)    45-49
+//   ParseUtf8     105   (2.49)    77.5  (2.05)    45-49
+//   Print         51.8  (1.50)    45.8  (1.32)    31-38
+// Two parses take 17.7 % fewer instructions (1,086 M to 894 M in
+// JSON::parse, callgrind); a hash of every parsed value (types, the reals'
+// bits, the texts, the key order) is the same before and after. The first
+// fast paths, without the readers inlined, took more instructions than the
+// general token (1,052 M to 1,062 M): the string and number readers became
+// calls. What stays: a copy of a shared key text takes its share count
+// with a locked instruction, which waits for the stores to fresh heap
+// blocks before it (about a sixth of the member loop's samples).
 
 #include "core/dictionary.h"
 #include "core/io/json.h"

@@ -665,17 +665,20 @@ public:
 	// therefore hold, not with its first source far back in the document.
 	// Four code points at a time, the last four overlapping the ones before
 	// when the length is not a multiple of four, so nothing outside either
-	// text is read.
+	// text is read; two or three as the first two and the last two.
 	static inline bool holds(const Slot &p_slot, const CharType *p_source, int p_length, uint32_t p_hash) {
 		if (p_slot.hash != p_hash || p_slot.length != p_length || !p_slot.source)
 			return false;
 		const CharType *text = p_slot.text.ptr();
 		if (p_length < 4) {
-			for (int i = 0; i < p_length; i++) {
-				if (text[i] != p_source[i])
-					return false;
-			}
-			return true;
+			if (p_length < 2)
+				return p_length == 0 || text[0] == p_source[0];
+			uint64_t first_text, first_source, last_text, last_source;
+			memcpy(&first_text, text, 8);
+			memcpy(&first_source, p_source, 8);
+			memcpy(&last_text, text + p_length - 2, 8);
+			memcpy(&last_source, p_source + p_length - 2, 8);
+			return ((first_text ^ first_source) | (last_text ^ last_source)) == 0;
 		}
 		__m128i differ = _mm_setzero_si128();
 		for (int i = 0; i + 4 < p_length; i += 4) {
@@ -687,16 +690,138 @@ public:
 	}
 };
 
+// Grows the scratch block of an escaped text to hold at least p_need code
+// points; returns its first slot.
+static CharType *_json_grow_scratch(std::vector<CharType> &r_scratch, size_t p_need) {
+	r_scratch.resize(MAX(p_need, MAX(r_scratch.size() * 2, size_t(256))));
+	return r_scratch.data();
+}
+
+// The rest of a quoted string from its first escape, at p_at (the code
+// points from p_begin up to it plain): decoded in one pass into the
+// reader's scratch block, then copied into a String of its exact size.
+// idx ends after the closing quote; the errors and the line count are those
+// of the plain scan.
+static __attribute__((noinline)) Error _json_read_escaped(const CharType *p_str, int p_len, int p_begin, int p_at, int &idx, Variant &r_value, int &line, String &r_err_str, std::vector<CharType> &r_scratch) {
+	// Room for four code points more than written is kept ahead, so that a
+	// step stores four at once before it knows how many count.
+	size_t o = size_t(p_at - p_begin);
+	CharType *buf = r_scratch.size() >= o + 4 ? r_scratch.data() : _json_grow_scratch(r_scratch, o + 4);
+	size_t cap = r_scratch.size();
+	memcpy(buf, p_str + p_begin, o * sizeof(CharType));
+	int i = p_at;
+	const __m128i below_plain = _mm_set1_epi32(31);
+	const __m128i quote = _mm_set1_epi32('"');
+	const __m128i backslash = _mm_set1_epi32('\\');
+	while (true) {
+		CharType c;
+		while (i + 4 <= p_len) {
+			const __m128i v = _mm_loadu_si128((const __m128i *)(p_str + i));
+			_mm_storeu_si128((__m128i *)(buf + o), v);
+			const __m128i stop = _mm_or_si128(_mm_cmpgt_epi32(below_plain, v) /* c < 32 */,
+					_mm_or_si128(_mm_cmpeq_epi32(v, quote), _mm_cmpeq_epi32(v, backslash)));
+			const int lanes = _mm_movemask_ps(_mm_castsi128_ps(stop));
+			if (lanes) {
+				const int plain = __builtin_ctz(lanes);
+				i += plain;
+				o += plain;
+				c = p_str[i];
+				goto special;
+			}
+			i += 4;
+			o += 4;
+			if (unlikely(o + 4 > cap)) {
+				buf = _json_grow_scratch(r_scratch, o + 4);
+				cap = r_scratch.size();
+			}
+		}
+		c = p_str[i];
+		if (likely(c > '\\' || (c >= 32 && c != '"' && c != '\\'))) {
+			buf[o++] = c;
+			i++;
+		} else {
+		special:
+			if (c == '"')
+				break;
+			if (c == 0) {
+				r_err_str = "Unterminated String";
+				return ERR_PARSE_ERROR;
+			}
+			if (c == '\\') {
+				i++;
+				switch (p_str[i]) {
+					case 0:
+						r_err_str = "Unterminated String";
+						return ERR_PARSE_ERROR;
+					case 'b': c = 8; break;
+					case 't': c = 9; break;
+					case 'n': c = 10; break;
+					case 'f': c = 12; break;
+					case 'r': c = 13; break;
+					case '"':
+					case '\\':
+					case '/':
+						c = p_str[i];
+						break;
+					case 'u': {
+						// Four hex digits, one 16-bit code; surrogates stay apart.
+						c = 0;
+						for (int j = 1; j <= 4; j++) {
+							const CharType h = p_str[i + j];
+							if (h == 0) {
+								r_err_str = "Unterminated String";
+								return ERR_PARSE_ERROR;
+							}
+							const int digit = hex_digit_value(h);
+							if (digit < 0) {
+								r_err_str = "Malformed hex constant in string";
+								return ERR_PARSE_ERROR;
+							}
+							c = (c << 4) | digit;
+						}
+						i += 4;
+					} break;
+					default: {
+						r_err_str = "Invalid escape sequence";
+						return ERR_PARSE_ERROR;
+					}
+				}
+			} else if (c == '\n') {
+				line++; // a raw line feed stays in the text
+			}
+			// Other control codes (and negative code points) stay as they are.
+			buf[o++] = c;
+			i++;
+		}
+		if (unlikely(o + 4 > cap)) {
+			buf = _json_grow_scratch(r_scratch, o + 4);
+			cap = r_scratch.size();
+		}
+	}
+	idx = i + 1;
+	// An escape makes a code point, so the text is never empty.
+	String str;
+	CharType *w = str.grow_unset(int(o) + 1);
+	if (w) {
+		memcpy(w, buf, o * sizeof(CharType));
+		w[o] = 0;
+	}
+	r_value = Variant(String());
+	*const_cast<String *>(r_value.get_string_ptr()) = std::move(str);
+	return OK;
+}
+
 // Reads a quoted string; idx is on the opening quote and ends after the
-// closing one. Never reads past the terminating NUL. A first pass checks the
-// text and counts its code points, so the String is allocated once and
-// filled by the second (an escaped NUL stays in the text as a code point).
-static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSONToken &r_token, int &line, String &r_err_str, _JSONTextCache &r_cache) {
+// closing one. Never reads past the terminating NUL. A text without escapes
+// is checked and measured first, then copied from the source into a String
+// of its size (or shared from the text cache); one with escapes is decoded
+// from its first escape on by _json_read_escaped (an escaped NUL stays in
+// the text as a code point).
+static inline __attribute__((always_inline)) Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSONToken &r_token, int &line, String &r_err_str, _JSONTextCache &r_cache, std::vector<CharType> &r_scratch) {
 	Variant &r_value = r_token.value;
 	r_token.hashed = false;
 	r_token.cached = nullptr;
 	const int begin = idx + 1;
-	int escape_extra = 0; // source code points beyond one per escape
 	int i = begin;
 	const __m128i below_plain = _mm_set1_epi32(31);
 	const __m128i quote = _mm_set1_epi32('"');
@@ -731,42 +856,7 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSON
 			r_err_str = "Unterminated String";
 			return ERR_PARSE_ERROR;
 		} else if (c == '\\') {
-			i++;
-			switch (p_str[i]) {
-				case 0:
-					r_err_str = "Unterminated String";
-					return ERR_PARSE_ERROR;
-				case 'b':
-				case 't':
-				case 'n':
-				case 'f':
-				case 'r':
-				case '"':
-				case '\\':
-				case '/':
-					escape_extra += 1;
-					break;
-				case 'u': {
-					// Four hex digits, one 16-bit code; surrogates stay apart.
-					for (int j = 1; j <= 4; j++) {
-						CharType h = p_str[i + j];
-						if (h == 0) {
-							r_err_str = "Unterminated String";
-							return ERR_PARSE_ERROR;
-						}
-						if (hex_digit_value(h) < 0) {
-							r_err_str = "Malformed hex constant in string";
-							return ERR_PARSE_ERROR;
-						}
-					}
-					i += 4;
-					escape_extra += 5;
-				} break;
-				default: {
-					r_err_str = "Invalid escape sequence";
-					return ERR_PARSE_ERROR;
-				}
-			}
+			return _json_read_escaped(p_str, p_len, begin, i, idx, r_value, line, r_err_str, r_scratch);
 		} else if (c == '\n') {
 			line++; // a raw line feed stays in the text
 		}
@@ -775,15 +865,14 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSON
 	}
 	const int end = i;
 	idx = end + 1;
-	const int source_length = end - begin;
-	const int count = source_length - escape_extra;
+	const int count = end - begin;
 
 	_JSONTextCache::Slot *slot = nullptr;
 	uint32_t hash = 0;
-	if (source_length <= _JSONTextCache::MAX_LENGTH && !escape_extra) {
-		hash = String::hash(p_str + begin, source_length);
+	if (count <= _JSONTextCache::MAX_LENGTH) {
+		hash = String::hash(p_str + begin, count);
 		slot = &r_cache.slot(hash);
-		if (_JSONTextCache::holds(*slot, p_str + begin, source_length, hash)) {
+		if (_JSONTextCache::holds(*slot, p_str + begin, count, hash)) {
 			r_token.cached = &slot->text;
 			r_token.hashed = true;
 			r_token.hash = slot->hash;
@@ -795,57 +884,12 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSON
 	// Every code point and the terminator are written below.
 	CharType *w = count > 0 ? str.grow_unset(count + 1) : nullptr;
 	if (w) {
-		if (!escape_extra) {
-			memcpy(w, p_str + begin, count * sizeof(CharType));
-		} else {
-			// Plain code points four at a time up to the next backslash:
-			// each of them is one code point of the text, so the four fit.
-			const __m128i backslash = _mm_set1_epi32('\\');
-			int o = 0;
-			for (int k = begin; k < end; k++) {
-				while (k + 4 <= end) {
-					const __m128i v = _mm_loadu_si128((const __m128i *)(p_str + k));
-					const int lanes = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, backslash)));
-					if (lanes) {
-						const int plain = __builtin_ctz(lanes);
-						for (int j = 0; j < plain; j++)
-							w[o + j] = p_str[k + j];
-						o += plain;
-						k += plain; // on the backslash
-						break;
-					}
-					_mm_storeu_si128((__m128i *)(w + o), v);
-					o += 4;
-					k += 4;
-				}
-				if (k >= end)
-					break;
-				CharType c = p_str[k];
-				if (c == '\\') {
-					k++;
-					switch (p_str[k]) {
-						case 'b': c = 8; break;
-						case 't': c = 9; break;
-						case 'n': c = 10; break;
-						case 'f': c = 12; break;
-						case 'r': c = 13; break;
-						case 'u': {
-							c = 0;
-							for (int j = 1; j <= 4; j++)
-								c = (c << 4) | hex_digit_value(p_str[k + j]);
-							k += 4;
-						} break;
-						default: c = p_str[k]; break; // '"', '\\', '/'
-					}
-				}
-				w[o++] = c;
-			}
-		}
+		memcpy(w, p_str + begin, count * sizeof(CharType));
 		w[count] = 0;
 	}
 	if (slot && str.length() == count) {
 		slot->source = p_str + begin;
-		slot->length = source_length;
+		slot->length = count;
 		slot->text = str;
 		// A text without escapes holds no NUL (a raw one ends the
 		// document), so the hash over its length is the String's.
@@ -867,7 +911,7 @@ static Error _json_read_string(const CharType *p_str, int p_len, int &idx, _JSON
 // does. Then r_len is the count of code points read, which is what the full
 // reader would read too. False, with nothing set, for every other number
 // (and for a "-" without digits), which the full reader then takes.
-static bool _json_read_simple_number(const CharType *p_str, int &r_len, double &r_value) {
+static inline __attribute__((always_inline)) bool _json_read_simple_number(const CharType *p_str, int &r_len, double &r_value) {
 	static const double pow10[23] = {
 		1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
 		1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22
@@ -943,29 +987,35 @@ static bool _json_read_simple_number(const CharType *p_str, int &r_len, double &
 // grows (by doubling, moving the values).
 class _JSONValueStack {
 	std::vector<Variant> slots;
+	// slots' block and size, kept apart so that a push reads neither
+	// through the vector.
+	Variant *first = nullptr;
+	size_t capacity = 0;
 	size_t count = 0;
 
 	void _grow() {
 		slots.resize(MAX(slots.size() * 2, size_t(64)));
+		first = slots.data();
+		capacity = slots.size();
 	}
 
 public:
 	inline size_t size() const { return count; }
 	// The first of the values from p_at up (valid until the next push).
-	inline Variant *at(size_t p_at) { return slots.data() + p_at; }
+	inline Variant *at(size_t p_at) { return first + p_at; }
 	// A copy of p_value, or p_value itself moved in (then NIL).
 	template <class T>
 	inline void push(T &&p_value) {
-		if (unlikely(count == slots.size()))
+		if (unlikely(count == capacity))
 			_grow();
 		// The slot is a NIL: nothing to release before it is built anew.
-		new (slots.data() + count) Variant(static_cast<T &&>(p_value));
+		new (first + count) Variant(static_cast<T &&>(p_value));
 		count++;
 	}
 	// Releases the values from p_base up; the stack ends at p_base.
 	inline void cut(size_t p_base) {
 		for (size_t i = p_base; i < count; i++)
-			slots[i].clear();
+			first[i].clear();
 		count = p_base;
 	}
 };
@@ -985,6 +1035,7 @@ class _JSONReader {
 	_JSONValueStack keys, values, elements;
 	std::vector<uint32_t> key_hashes; // beside keys: each one's text hash
 	_JSONTextCache texts;
+	std::vector<CharType> scratch; // an escaped text as it is decoded
 
 	// Reads the next token from idx; line counts the line feeds passed.
 	Error _get_token(_JSONToken &r_token);
@@ -1002,6 +1053,33 @@ class _JSONReader {
 		idx = i + 1;
 		return true;
 	}
+	// Reads the number at idx (on a '-' or a digit) and moves past it. A
+	// lone '-' reads as 0 and does not move: the reader then fails on the
+	// token after the value.
+	inline __attribute__((always_inline)) double _read_number() {
+		int n = 0;
+		double number = 0;
+		if (!_json_read_simple_number(&str[idx], n, number)) {
+			const CharType *end = nullptr;
+			number = String::to_double(&str[idx], &end);
+			n = int(end - &str[idx]);
+		}
+		idx += n;
+		return number;
+	}
+	// Skips the spaces at idx; true when a quote follows (idx then on it).
+	inline bool _at_quote() {
+		int i = idx;
+		while (str[i] == ' ')
+			i++;
+		idx = i;
+		return str[i] == '"';
+	}
+	// Reads the value that comes next and appends it to r_out (nothing on
+	// an error): a string, a number or a literal read at once, an object
+	// or an array from its bracket on; what else comes through _get_token
+	// and _parse_value, with r_token as their token.
+	inline __attribute__((always_inline)) Error _read_value(_JSONValueStack &r_out, _JSONToken &r_token, int p_depth);
 	// Reads the value that begins with token and appends it to r_out
 	// (nothing on an error); p_depth counts the enclosing arrays and objects.
 	Error _parse_value(_JSONValueStack &r_out, _JSONToken &token, int p_depth);
@@ -1063,7 +1141,7 @@ Error _JSONReader::_get_token(_JSONToken &r_token) {
 				idx++;
 				return OK;
 			case '"': {
-				Error err = _json_read_string(str, len, idx, r_token, line, err_str, texts);
+				Error err = _json_read_string(str, len, idx, r_token, line, err_str, texts, scratch);
 				if (err)
 					return err;
 				r_token.type = TK_STRING;
@@ -1079,18 +1157,8 @@ Error _JSONReader::_get_token(_JSONToken &r_token) {
 		}
 
 		if (c == '-' || (c >= '0' && c <= '9')) {
-			// A lone '-' reads as 0 and does not move: the reader then fails
-			// on the token after the value.
-			int n = 0;
-			double number = 0;
-			if (!_json_read_simple_number(&str[idx], n, number)) {
-				const CharType *end = nullptr;
-				number = String::to_double(&str[idx], &end);
-				n = int(end - &str[idx]);
-			}
-			idx += n;
 			r_token.type = TK_NUMBER;
-			r_token.number = number;
+			r_token.number = _read_number();
 			return OK;
 		}
 
@@ -1119,6 +1187,52 @@ Error _JSONReader::_get_token(_JSONToken &r_token) {
 	}
 }
 
+inline __attribute__((always_inline)) Error _JSONReader::_read_value(_JSONValueStack &r_out, _JSONToken &r_token, int p_depth) {
+	if (_at_quote()) {
+		const Error err = _json_read_string(str, len, idx, r_token, line, err_str, texts, scratch);
+		if (err)
+			return err;
+		if (r_token.cached)
+			r_out.push(*r_token.cached);
+		else
+			r_out.push(std::move(r_token.value));
+		return OK;
+	}
+	const CharType c = str[idx];
+	if (c == '-' || (c >= '0' && c <= '9')) {
+		r_out.push(_read_number());
+		return OK;
+	}
+	// The literals whole (no letter after them), and the containers' open
+	// brackets, also at once; the compares stop at the first that fails, so
+	// none reads past the text's NUL.
+	const CharType *at = str + idx;
+	if (c == 't' && at[1] == 'r' && at[2] == 'u' && at[3] == 'e' && !_json_is_ascii_letter(at[4])) {
+		idx += 4;
+		r_out.push(true);
+		return OK;
+	}
+	if (c == 'f' && at[1] == 'a' && at[2] == 'l' && at[3] == 's' && at[4] == 'e' && !_json_is_ascii_letter(at[5])) {
+		idx += 5;
+		r_out.push(false);
+		return OK;
+	}
+	if (c == 'n' && at[1] == 'u' && at[2] == 'l' && at[3] == 'l' && !_json_is_ascii_letter(at[4])) {
+		idx += 4;
+		r_out.push(Variant());
+		return OK;
+	}
+	if (c == '{' || c == '[') {
+		idx++;
+		r_token.type = c == '{' ? TK_CURLY_BRACKET_OPEN : TK_BRACKET_OPEN;
+		return _parse_value(r_out, r_token, p_depth);
+	}
+	const Error err = _get_token(r_token);
+	if (err)
+		return err;
+	return _parse_value(r_out, r_token, p_depth);
+}
+
 Error _JSONReader::_parse_value(_JSONValueStack &r_out, _JSONToken &token, int p_depth) {
 	if (token.type == TK_CURLY_BRACKET_OPEN || token.type == TK_BRACKET_OPEN) {
 		// Each level descends once on the C stack: cap it, so that hostile
@@ -1130,14 +1244,16 @@ Error _JSONReader::_parse_value(_JSONValueStack &r_out, _JSONToken &token, int p
 		if (token.type == TK_CURLY_BRACKET_OPEN) {
 			// A nested object is stored whole when it ends (what the members
 			// read before an error would make is dropped with it).
-			const size_t base = keys.size();
+			// The values' own base: the key this object is the value of
+			// may already sit on the keys' stack.
+			const size_t base = keys.size(), value_base = values.size();
 			Error err = _read_members(p_depth + 1);
 			Variant object;
 			if (!err)
-				object = Variant(Dictionary::from_pairs(keys.at(base), values.at(base), int(keys.size() - base), key_hashes.data() + base));
+				object = Variant(Dictionary::from_pairs(keys.at(base), values.at(value_base), int(keys.size() - base), key_hashes.data() + base));
 			keys.cut(base);
 			key_hashes.resize(base);
-			values.cut(base);
+			values.cut(value_base);
 			// Only now: r_out may be the values stack just cut back.
 			if (!err)
 				r_out.push(std::move(object));
@@ -1188,6 +1304,17 @@ Error _JSONReader::_parse_array(_JSONValueStack &r_out, int p_depth) {
 			need_comma = false;
 			continue;
 		}
+		if (!need_comma) {
+			// A string or a number read at once.
+			const CharType c = _at_quote() ? CharType('"') : str[idx];
+			if (c == '"' || c == '-' || (c >= '0' && c <= '9')) {
+				err = _read_value(elements, token, p_depth);
+				if (err)
+					break;
+				need_comma = true;
+				continue;
+			}
+		}
 		err = _get_token(token);
 		if (err || token.type == TK_BRACKET_CLOSE)
 			break;
@@ -1232,18 +1359,20 @@ Error _JSONReader::_parse_array(_JSONValueStack &r_out, int p_depth) {
 
 Error _JSONReader::_read_members(int p_depth) {
 	_JSONToken token;
-	bool at_key = true;
 	bool need_comma = false;
-	Variant key;
-	uint32_t key_hash = 0;
 
 	while (idx < len) {
 		Error err;
-		if (at_key) {
-			if (need_comma && _take(',')) {
-				need_comma = false;
-				continue;
-			}
+		if (need_comma && _take(',')) {
+			need_comma = false;
+			continue;
+		}
+		if (!need_comma && _at_quote()) {
+			// The common case, read at once.
+			err = _json_read_string(str, len, idx, token, line, err_str, texts, scratch);
+			if (err)
+				return err;
+		} else {
 			err = _get_token(token);
 			if (err)
 				return err;
@@ -1264,48 +1393,46 @@ Error _JSONReader::_read_members(int p_depth) {
 				err_str = "Expected key";
 				return ERR_PARSE_ERROR;
 			}
-			if (token.cached)
-				key = Variant(*token.cached);
-			else
-				key = std::move(token.value);
-			key_hash = token.hashed ? token.hash : key.get_string_ptr()->hash();
-
-			if (!_take(':')) {
-				err = _get_token(token);
-				if (err)
-					return err;
-				if (token.type != TK_COLON) {
-					err_str = "Expected ':'";
-					return ERR_PARSE_ERROR;
-				}
-			}
-			at_key = false;
-		} else {
-			err = _get_token(token);
-			if (err)
-				return err;
-
-			err = _parse_value(values, token, p_depth);
-			if (err)
-				return err;
-			// A repeated key replaces the earlier value when stored.
-			keys.push(std::move(key));
-			key_hashes.push_back(key_hash);
-			need_comma = true;
-			at_key = true;
 		}
+		// The key and its hash go onto their stacks at once, the key built
+		// in its slot, and come off again when no value follows it. A
+		// nested object's members then sit above them.
+		key_hashes.push_back(token.hashed ? token.hash : token.value.get_string_ptr()->hash());
+		if (token.cached)
+			keys.push(*token.cached);
+		else
+			keys.push(std::move(token.value));
+
+		if (!_take(':')) {
+			err = _get_token(token);
+			if (!err && token.type != TK_COLON) {
+				err_str = "Expected ':'";
+				err = ERR_PARSE_ERROR;
+			}
+		}
+		// The text ending after the colon ends the object without the key.
+		const bool ended = !err && idx >= len;
+		if (!err && !ended)
+			err = _read_value(values, token, p_depth);
+		if (err || ended) {
+			keys.cut(keys.size() - 1);
+			key_hashes.pop_back();
+			return err;
+		}
+		// A repeated key replaces the earlier value when stored.
+		need_comma = true;
 	}
 
 	return OK; // the text ended inside the object: keep what was read
 }
 
 Error _JSONReader::parse_object(Dictionary &r_object, int p_depth) {
-	const size_t base = keys.size();
+	const size_t base = keys.size(), value_base = values.size();
 	Error err = _read_members(p_depth);
-	r_object.write_pairs(keys.at(base), values.at(base), int(keys.size() - base), key_hashes.data() + base);
+	r_object.write_pairs(keys.at(base), values.at(value_base), int(keys.size() - base), key_hashes.data() + base);
 	keys.cut(base);
 	key_hashes.resize(base);
-	values.cut(base);
+	values.cut(value_base);
 	return err;
 }
 

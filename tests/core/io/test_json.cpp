@@ -633,6 +633,9 @@ TEST(JSON, ConformanceAgainstPython) {
 		{ "n_literal_capital", "{\"b\":True}", false, "Expected 'true','false' or 'null', got 'True'.", 0, nullptr },
 		{ "n_literal_truncated", "{\"b\":tr", false, "Expected 'true','false' or 'null', got 'tr'.", 0, nullptr },
 		{ "n_literal_with_digit", "{\"b\":true1}", false, "Expected '}' or ','", 0, nullptr },
+		{ "n_literal_true_with_letters", "{\"b\":truex}", false, "Expected 'true','false' or 'null', got 'truex'.", 0, nullptr },
+		{ "n_literal_false_with_letters", "{\"b\":falsey}", false, "Expected 'true','false' or 'null', got 'falsey'.", 0, nullptr },
+		{ "n_literal_null_with_letters", "{\"b\":nulls}", false, "Expected 'true','false' or 'null', got 'nulls'.", 0, nullptr },
 		// Strings and escapes.
 		{ "y_string_escapes", "{\"s\":\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"}", true, "{\"s\":\"\\u0022\\u005c/\\u0008\\u000c\\u000a\\u000d\\u0009\"}", 0, nullptr },
 		{ "y_string_unicode_escapes", "{\"s\":\"\\u00e9\\u00E9\\u20AC\"}", true, "{\"s\":\"\\u00e9\\u00e9\\u20ac\"}", 0, nullptr },
