@@ -172,6 +172,33 @@
 //   pyramid/100    84.5  (1.99)   70.9  (1.66)   37.5-56.7
 //   pour           2.22  (1.00)   1.83  (0.85)   1.92-3.07
 // The "state" hash of every scene stays as it was.
+// Then the contact solve's three clamps without a branch (MAXSS, MINSS
+// and a mask, the same values as MAX and CLAMP to the bit): whether an
+// impulse clamps changes from row to row in the falling pile. Callgrind
+// with branches simulated, steps 150 to 159 of the 100-row pyramid:
+// mispredicted branches 5.29 M to 4.00 M (the rows' solve 1.32 M to none),
+// instructions 1,189 M to 1,209 M; perf samples of the rows' solve 17 %
+// fewer (8,100 to 6,730 a run, two runs each). CPU ms, medians of five
+// runs taken in turn with the program before on one pinned core (load
+// 18-20; Box2D ran 3-12 % slower in the rounds after, the load rising):
+//   scene          before         after          Box2D
+//   pyramid/20     0.128 (0.41)   0.129 (0.39)   0.31-0.33
+//   pyramid/100    54.4  (2.07)   56.5  (1.91)   26.3-29.6
+//   pour           1.24  (0.69)   1.47  (0.83)   1.78-1.80
+// Fifteen more rounds of the server's alone: pour 1.80 before, 1.78
+// after; pyramid/20 0.128, 0.131.
+// The gain, about 2 % of the step, is below what the load moves one run
+// by. The "state" hash of every scene stays as it was. Tried and dropped,
+// each bit-identical, none with fewer samples in the rows' solve: the
+// rows taken by waves (a row's wave one past the last of either body's,
+// so a wave's rows share no body and overlap; the waves' sort and copy
+// cost 8 % of the solve and the passes took as long); asking for the rows
+// 16 ahead and their bodies' states 8 ahead; the solve in packed lanes
+// ((v, bv) and (w, bw) four and two at once, 288 instructions in the
+// function for 346); and the island setup not asking again for the next
+// pair's lines. So the rows' passes seem bound by neither the waits
+// between rows nor instructions, but by the 1.5 MB of rows they stream
+// eight times a step.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

@@ -23,6 +23,10 @@
 
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // A body's velocities while contacts are solved, away from the body: in
 // registers over one pair's contacts, or in the stepper's compact array
 // over an island's rows. The same operations as Body2DSW::apply_impulse
@@ -73,6 +77,31 @@ struct BodyPairContactRow {
 	uint32_t a, b;
 };
 
+// The clamps of the contact solve as MAX and CLAMP take them, to the bit
+// (NaNs and signed zeros included), without a branch: whether an impulse
+// clamps changes from contact to contact, so a branch on it is missed
+// often, and the solve is run eight times a step over every contact.
+static inline real_t body_pair_max(real_t p_a, real_t p_b) {
+#ifdef __SSE2__
+	// MAXSS returns its first operand when it is greater, else the second.
+	return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(p_a), _mm_set_ss(p_b)));
+#else
+	return MAX(p_a, p_b);
+#endif
+}
+static inline real_t body_pair_clamp(real_t p_v, real_t p_min, real_t p_max) {
+#ifdef __SSE2__
+	// MINSS returns its first operand when it is less, else the second:
+	// p_max when p_v > p_max, else p_v; then p_min where p_v < p_min.
+	const __m128 v = _mm_set_ss(p_v), lo = _mm_set_ss(p_min);
+	const __m128 upper = _mm_min_ss(_mm_set_ss(p_max), v);
+	const __m128 below = _mm_cmplt_ss(v, lo);
+	return _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, upper)));
+#else
+	return CLAMP(p_v, p_min, p_max);
+#endif
+}
+
 // One contact's sequential impulses: the bias impulse on the biased
 // velocities, then normal and friction together. The pair's solve and the
 // stepper's rows both run this.
@@ -93,7 +122,7 @@ static inline __attribute__((always_inline)) void body_pair_solve_contact(Contac
 
 	real_t jbn = (c.bias - vbn) * c.mass_normal;
 	real_t jbnOld = c.acc_bias_impulse;
-	c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
+	c.acc_bias_impulse = body_pair_max(jbnOld + jbn, 0.0f);
 
 	Vector2 jb = c.normal * (c.acc_bias_impulse - jbnOld);
 	a.apply_bias_impulse(c.rA, -jb);
@@ -101,12 +130,12 @@ static inline __attribute__((always_inline)) void body_pair_solve_contact(Contac
 
 	real_t jn = -(c.bounce + vn) * c.mass_normal;
 	real_t jnOld = c.acc_normal_impulse;
-	c.acc_normal_impulse = MAX(jnOld + jn, 0.0f);
+	c.acc_normal_impulse = body_pair_max(jnOld + jn, 0.0f);
 
 	real_t jtMax = p_friction * c.acc_normal_impulse;
 	real_t jt = -vt * c.mass_tangent;
 	real_t jtOld = c.acc_tangent_impulse;
-	c.acc_tangent_impulse = CLAMP(jtOld + jt, -jtMax, jtMax);
+	c.acc_tangent_impulse = body_pair_clamp(jtOld + jt, -jtMax, jtMax);
 
 	Vector2 j = c.normal * (c.acc_normal_impulse - jnOld) + tangent * (c.acc_tangent_impulse - jtOld);
 	a.apply_impulse(c.rA, -j);

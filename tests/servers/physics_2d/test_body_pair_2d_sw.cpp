@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -525,3 +526,23 @@ TEST_F(PixelStackScene, APyramidWithABaseOfFortyStandsForTenSeconds) {
 }
 
 } // namespace
+
+// The contact solve's clamps give what MAX and CLAMP give, bit for bit:
+// signed zeros, infinities, NaNs on either side and a range turned round
+// (a negative friction) included.
+TEST(BodyPairClamps, MatchTheMacrosToTheBit) {
+	const float inf = INFINITY, nan = NAN;
+	const float values[] = { 0.0f, -0.0f, 1.5f, -1.5f, 3.0f, -3.0f, inf, -inf, nan, -nan, 1e-40f };
+	const auto bits = [](float p_f) {
+		uint32_t u;
+		memcpy(&u, &p_f, sizeof(u));
+		return u;
+	};
+	for (float a : values) {
+		for (float b : values) {
+			EXPECT_EQ(bits(body_pair_max(a, b)), bits(MAX(a, b))) << a << " " << b;
+			for (float c : values)
+				EXPECT_EQ(bits(body_pair_clamp(a, b, c)), bits(CLAMP(a, b, c))) << a << " " << b << " " << c;
+		}
+	}
+}
