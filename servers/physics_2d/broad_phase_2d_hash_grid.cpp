@@ -435,26 +435,21 @@ void BroadPhase2DHashGrid::_enter_cell(Element *p_elem, const PosKey &p_key, boo
 	_pair_with_bin(p_elem, pb, p_static);
 }
 
-void BroadPhase2DHashGrid::_kept_range(const Rect2 *p_keep, PosKey &r_from, PosKey &r_to) const {
-	if (!p_keep || !_cell_range(*p_keep, r_from, r_to)) {
-		r_from.x = r_from.y = 1;
-		r_to.x = r_to.y = 0; // holds no cell
-	}
-}
-
 static inline bool bphg_in_range(const BroadPhase2DHashGrid::PosKey &p_key, const BroadPhase2DHashGrid::PosKey &p_from, const BroadPhase2DHashGrid::PosKey &p_to) {
 	return p_key.x >= p_from.x && p_key.x <= p_to.x && p_key.y >= p_from.y && p_key.y <= p_to.y;
 }
 
-void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static, const Rect2 *p_keep) {
+void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static) {
 	PosKey from, to;
 	ERR_FAIL_COND(!_cell_range(p_rect, from, to));
-	PosKey keep_from, keep_to;
-	_kept_range(p_keep, keep_from, keep_to);
+	_enter_cells(p_elem, from, to, p_static, PosKey{ 1, 1 }, PosKey{ 0, 0 });
+}
+
+void BroadPhase2DHashGrid::_enter_cells(Element *p_elem, const PosKey &p_from, const PosKey &p_to, bool p_static, const PosKey &p_keep_from, const PosKey &p_keep_to) {
 	PosKey pk;
-	for (pk.x = from.x; pk.x <= to.x; pk.x++) {
-		for (pk.y = from.y; pk.y <= to.y; pk.y++) {
-			if (!bphg_in_range(pk, keep_from, keep_to))
+	for (pk.x = p_from.x; pk.x <= p_to.x; pk.x++) {
+		for (pk.y = p_from.y; pk.y <= p_to.y; pk.y++) {
+			if (!bphg_in_range(pk, p_keep_from, p_keep_to))
 				_enter_cell(p_elem, pk, p_static);
 		}
 	}
@@ -477,15 +472,17 @@ void BroadPhase2DHashGrid::_exit_cell(Element *p_elem, PosBin *p_bin, bool p_sta
 	_unpair_with_bin(p_elem, p_bin, p_static);
 }
 
-void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static, const Rect2 *p_keep) {
+void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static) {
 	PosKey from, to;
 	ERR_FAIL_COND(!_cell_range(p_rect, from, to));
-	PosKey keep_from, keep_to;
-	_kept_range(p_keep, keep_from, keep_to);
+	_exit_cells(p_elem, from, to, p_static, PosKey{ 1, 1 }, PosKey{ 0, 0 });
+}
+
+void BroadPhase2DHashGrid::_exit_cells(Element *p_elem, const PosKey &p_from, const PosKey &p_to, bool p_static, const PosKey &p_keep_from, const PosKey &p_keep_to) {
 	PosKey pk;
-	for (pk.x = from.x; pk.x <= to.x; pk.x++) {
-		for (pk.y = from.y; pk.y <= to.y; pk.y++) {
-			if (bphg_in_range(pk, keep_from, keep_to))
+	for (pk.x = p_from.x; pk.x <= p_to.x; pk.x++) {
+		for (pk.y = p_from.y; pk.y <= p_to.y; pk.y++) {
+			if (bphg_in_range(pk, p_keep_from, p_keep_to))
 				continue;
 			uint32_t idx = pk.hash() % hash_table_size;
 			PosBin *pb = hash_table[idx];
@@ -531,9 +528,8 @@ void BroadPhase2DHashGrid::_join(Element *p_elem, const Rect2 &p_rect, bool p_ov
 	// Out of the grid it had no partners, so each entry is a new pair
 	// (and the search of _pair_attempt would make this quadratic).
 	const bool fresh = p_elem->paired.empty();
-	for (Map<ID, Element>::Element *E = element_map.front(); E; E = E->next()) {
-		Element *other = &E->get();
-		if (other == p_elem || other->aabb == Rect2() || !_pairable(p_elem, other))
+	for (Element *other : elements) {
+		if (!other || other == p_elem || other->aabb == Rect2() || !_pairable(p_elem, other))
 			continue;
 		if (fresh)
 			_link(p_elem, other, _new_pair());
@@ -576,26 +572,29 @@ void BroadPhase2DHashGrid::_leave(Element *p_elem) {
 
 BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, int p_subindex) {
 	current++;
-	Element e;
-	e.self = current;
-	e.owner = p_object;
-	e.subindex = p_subindex;
+	Element *e = memnew(Element);
+	e->self = current;
+	e->owner = p_object;
+	e->subindex = p_subindex;
 	if (free_slots.empty()) {
-		e.slot = uint32_t(slot_aabbs.size());
+		e->slot = uint32_t(slot_aabbs.size());
 		slot_aabbs.push_back(Rect2());
 	} else {
-		e.slot = free_slots.back();
+		e->slot = free_slots.back();
 		free_slots.pop_back();
-		slot_aabbs[e.slot] = Rect2();
+		slot_aabbs[e->slot] = Rect2();
 	}
-	element_map.insert(current, e);
+	if (elements.empty())
+		elements.push_back(nullptr); // ID 0 is never issued
+	elements.resize(size_t(current) + 1, nullptr);
+	elements[current] = e;
 	return current;
 }
 
 void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
-	Map<ID, Element>::Element *E = element_map.find(p_id);
+	Element *E = _element(p_id);
 	ERR_FAIL_COND(!E);
-	Element &e = E->get();
+	Element &e = *E;
 	if (p_aabb == e.aabb)
 		return;
 	PosKey from, to;
@@ -608,8 +607,13 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	const bool goes_in = p_aabb != Rect2();
 	const bool big = goes_in && _is_oversized(from, to);
 	if (was_in && goes_in && !e.oversized && !big) {
-		_enter_grid(&e, p_aabb, e._static, &e.aabb);
-		_exit_grid(&e, e.aabb, e._static, &p_aabb);
+		// The old rectangle's range was taken when it came in.
+		PosKey old_from, old_to;
+		_cell_range(e.aabb, old_from, old_to);
+		if (!(from == old_from && to == old_to)) {
+			_enter_cells(&e, from, to, e._static, old_from, old_to);
+			_exit_cells(&e, old_from, old_to, e._static, from, to);
+		}
 	} else {
 		// Into or out of the grid, or to or from the oversized list.
 		if (was_in)
@@ -623,9 +627,9 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 }
 
 void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
-	Map<ID, Element>::Element *E = element_map.find(p_id);
+	Element *E = _element(p_id);
 	ERR_FAIL_COND(!E);
-	Element &e = E->get();
+	Element &e = *E;
 	if (e._static == p_static)
 		return;
 	bool in_grid = e.aabb != Rect2();
@@ -640,31 +644,32 @@ void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
 }
 
 void BroadPhase2DHashGrid::remove(ID p_id) {
-	Map<ID, Element>::Element *E = element_map.find(p_id);
+	Element *E = _element(p_id);
 	ERR_FAIL_COND(!E);
-	Element &e = E->get();
+	Element &e = *E;
 	if (e.aabb != Rect2())
 		_leave(&e);
 	free_slots.push_back(e.slot);
-	element_map.erase(E);
+	elements[p_id] = nullptr;
+	memdelete(E);
 }
 
 CollisionObject2DSW *BroadPhase2DHashGrid::get_object(ID p_id) const {
-	const Map<ID, Element>::Element *E = element_map.find(p_id);
+	const Element *E = _element(p_id);
 	ERR_FAIL_COND_V(!E, __null);
-	return E->get().owner;
+	return E->owner;
 }
 
 bool BroadPhase2DHashGrid::is_static(ID p_id) const {
-	const Map<ID, Element>::Element *E = element_map.find(p_id);
+	const Element *E = _element(p_id);
 	ERR_FAIL_COND_V(!E, false);
-	return E->get()._static;
+	return E->_static;
 }
 
 int BroadPhase2DHashGrid::get_subindex(ID p_id) const {
-	const Map<ID, Element>::Element *E = element_map.find(p_id);
+	const Element *E = _element(p_id);
 	ERR_FAIL_COND_V(!E, -1);
-	return E->get().subindex;
+	return E->subindex;
 }
 
 // ---- queries ----------------------------------------------------------------
@@ -842,11 +847,17 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 
 	// Both entries of a pair hold the same PairData: free it from the side
 	// with the smaller ID. No callback runs; the space is going away too.
-	for (Map<ID, Element>::Element *E = element_map.front(); E; E = E->next()) {
-		for (const Partner &partner : E->get().paired) {
-			if (E->key() < partner.other->self)
+	for (Element *e : elements) {
+		if (!e)
+			continue;
+		for (const Partner &partner : e->paired) {
+			if (e->self < partner.other->self)
 				memdelete(partner.pd);
 		}
+	}
+	for (Element *e : elements) {
+		if (e)
+			memdelete(e);
 	}
 	for (PairData *pd : free_pair_data)
 		memdelete(pd);
