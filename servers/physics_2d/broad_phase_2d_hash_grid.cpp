@@ -267,11 +267,16 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 			break;
 #endif
 		if (aabb.intersects(slot_aabbs[marks[i].slot]) != bool(marks[i].colliding)) {
-			// Both are read below; the walk goes on while they come.
-			__builtin_prefetch(list[i].pd);
-			__builtin_prefetch(&list[i].other->paired);
-			flips.push_back(Flip{ list[i].other_self, uint32_t(i) });
+			// The record is read below; the walk goes on while it comes.
+			__builtin_prefetch(&list[i]);
+			flips.push_back(Flip{ 0, uint32_t(i) });
 		}
+	}
+	for (Flip &f : flips) {
+		const Partner &p = list[f.record];
+		__builtin_prefetch(p.pd);
+		__builtin_prefetch(&p.other->paired);
+		f.other_self = p.other_self;
 	}
 	// Rarely more than a few: an insertion sort.
 	for (size_t i = 1; i < flips.size(); i++) {
@@ -343,13 +348,30 @@ void BroadPhase2DHashGrid::_visit_bin(Element *p_elem, PosBin *p_bin, bool p_sta
 // both lists. No callback runs here.
 void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
 	// Records added here are not in the lookup: a bin holds each entry
-	// once, so none is looked for again.
+	// once, so none is looked for again. The mates are gathered first and
+	// what their pairs touch is asked for ahead: the pair records, the new
+	// partners and the ends of their lists are all cold, and one after
+	// another they would each stall the walk.
+	bin_mates.clear();
 	_visit_bin(p_elem, p_bin, p_static, [this, p_elem](Element *p_with, int64_t p_found) {
 		if (p_found >= 0)
-			p_elem->paired[size_t(p_found)].pd->rc++;
+			__builtin_prefetch(p_elem->paired[size_t(p_found)].pd);
 		else
-			_link(p_elem, p_with, _new_pair());
+			__builtin_prefetch(&p_with->paired);
+		bin_mates.push_back(BinMate{ p_with, p_found });
 	});
+	for (const BinMate &m : bin_mates) {
+		if (m.found < 0) {
+			__builtin_prefetch(m.with->paired.data() + m.with->paired.size());
+			__builtin_prefetch(m.with->paired_marks.data() + m.with->paired_marks.size());
+		}
+	}
+	for (const BinMate &m : bin_mates) {
+		if (m.found >= 0)
+			p_elem->paired[size_t(m.found)].pd->rc++;
+		else
+			_link(p_elem, m.with, _new_pair());
+	}
 }
 
 // Ends the pairs p_ended (in callback order) whose records in p_elem's
@@ -358,6 +380,24 @@ void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p
 // unpair callbacks, which so find the lists whole.
 void BroadPhase2DHashGrid::_end_pairs(Element *p_elem, const std::vector<EndedPair> &p_ended, std::vector<uint32_t> &p_records) {
 	std::sort(p_records.begin(), p_records.end());
+	// What the unlinks touch, asked for ahead: the partners, then their
+	// records of these pairs and their last records (which take the
+	// places), and the partners of p_elem's last records, which take the
+	// places in its list and so are told where they went.
+	const std::vector<Partner> &list = p_elem->paired;
+	const size_t tail = list.size() - MIN(p_records.size(), list.size());
+	for (uint32_t r : p_records)
+		__builtin_prefetch(&list[r].other->paired);
+	for (size_t i = tail; i < list.size(); i++)
+		__builtin_prefetch(&list[i].other->paired);
+	for (uint32_t r : p_records) {
+		const Partner &p = list[r];
+		__builtin_prefetch(p.other->paired.data() + p.mirror);
+		__builtin_prefetch(p.other->paired.data() + p.other->paired.size() - 1);
+		__builtin_prefetch(p.other->paired_marks.data() + p.mirror);
+	}
+	for (size_t i = tail; i < list.size(); i++)
+		__builtin_prefetch(list[i].other->paired.data() + list[i].mirror);
 	for (size_t i = p_records.size(); i-- > 0;)
 		_unlink(p_elem, p_records[i]);
 	for (const EndedPair &e : p_ended) {
@@ -370,16 +410,22 @@ void BroadPhase2DHashGrid::_end_pairs(Element *p_elem, const std::vector<EndedPa
 // And unpairs from them, in the same order. The lists are made whole
 // before the unpair callbacks run, in the order the entries came.
 void BroadPhase2DHashGrid::_unpair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
-	ended_pairs.clear();
-	ended_records.clear();
+	// The mates first, each pair record asked for ahead (see above).
+	bin_mates.clear();
 	_visit_bin(p_elem, p_bin, p_static, [this, p_elem](Element *p_with, int64_t p_found) {
 		ERR_FAIL_COND(p_found < 0);
-		PairData *pd = p_elem->paired[size_t(p_found)].pd;
-		if (--pd->rc > 0)
-			return;
-		ended_pairs.push_back(EndedPair{ p_with, pd });
-		ended_records.push_back(uint32_t(p_found));
+		__builtin_prefetch(p_elem->paired[size_t(p_found)].pd);
+		bin_mates.push_back(BinMate{ p_with, p_found });
 	});
+	ended_pairs.clear();
+	ended_records.clear();
+	for (const BinMate &m : bin_mates) {
+		PairData *pd = p_elem->paired[size_t(m.found)].pd;
+		if (--pd->rc > 0)
+			continue;
+		ended_pairs.push_back(EndedPair{ m.with, pd });
+		ended_records.push_back(uint32_t(m.found));
+	}
 	if (ended_pairs.empty())
 		return;
 	// A callback that moves entries of its own gets a scratch of its own.
@@ -597,6 +643,9 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	Element &e = *E;
 	if (p_aabb == e.aabb)
 		return;
+	// The motion check's first lines, asked for while the cells are found.
+	__builtin_prefetch(e.paired_marks.data());
+	__builtin_prefetch(e.paired_marks.data() + 16);
 	PosKey from, to;
 	ERR_FAIL_COND(!_cell_range(p_aabb, from, to));
 

@@ -225,6 +225,13 @@ private:
 		PairData *pd;
 	};
 	std::vector<EndedPair> ended_pairs;
+	/// A bin's mates of one entry and their records in its list (-1 for
+	/// none), gathered before the pairs are counted or made.
+	struct BinMate {
+		Element *with;
+		int64_t found;
+	};
+	std::vector<BinMate> bin_mates;
 	std::vector<uint32_t> ended_records;
 	std::vector<PairData *> free_pair_data;
 	/// Emptied bins, kept with their arrays for the next cell that opens.
