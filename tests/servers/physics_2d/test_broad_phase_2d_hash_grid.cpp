@@ -425,6 +425,27 @@ TEST_F(HashGrid, UnknownIdsAreReportedWithNeutralResults) {
 	EXPECT_EQ(a + 1, bp->create(owner(1), 0)); // IDs count on from the last
 }
 
+TEST_F(HashGrid, RemovedIdsAreUnknownAndTheirNeighboursStay) {
+	ID a = add(0, 0, Rect2(0, 0, 10, 10));
+	ID b = add(1, 0, Rect2(5, 5, 10, 10));
+	ID c = add(2, 0, Rect2(8, 8, 10, 10));
+	ASSERT_EQ(3, log.pairs);
+	bp->remove(b);
+	EXPECT_EQ(2, log.unpairs);
+	OutputCapture out;
+	EXPECT_EQ(nullptr, bp->get_object(b));
+	bp->move(b, Rect2(0, 0, 5, 5));
+	const std::vector<std::string> expect = {
+		"Condition ' !E ' is true. returned: __null",
+		"Condition ' !E ' is true.",
+	};
+	EXPECT_EQ(expect, out.errors());
+	EXPECT_EQ(owner(0), bp->get_object(a));
+	EXPECT_EQ(owner(2), bp->get_object(c));
+	EXPECT_EQ(2, bp->get_cell_entry_count(0, 0));
+	EXPECT_TRUE(is_live(0, 0, 2, 0));
+}
+
 // ---- queries ----------------------------------------------------------------
 
 TEST_F(HashGrid, RectangleQueryReportsEachEntryOnce) {
