@@ -172,6 +172,24 @@
 //   pyramid/100    84.5  (1.99)   70.9  (1.66)   37.5-56.7
 //   pour           2.22  (1.00)   1.83  (0.85)   1.92-3.07
 // The "state" hash of every scene stays as it was.
+// Then the hash grid's entries found by their ID in a flat array (they had
+// been a tree's nodes, a walk down thirteen of them per move), a move that
+// keeps its cell range skipping the cell walks, a bin's mates gathered
+// before their pairs are counted, made or ended so that the pair records,
+// the partners and the ends of their lists are asked for ahead instead of
+// stalling one after another, and the motion check reading a flipped
+// partner's record after its walk. Once the 100-row pyramid falls, the
+// broad phase had been about 20 % of the step (perf), a third of that in
+// the cache misses of making and ending 9,400 cell pairs a step; after,
+// about 16 % of a shorter step. CPU ms, medians of five runs taken in turn
+// with the program before on one pinned core (load high; the server's
+// 100-row pyramid ran faster in each of the five rounds, the pour in
+// three):
+//   scene          before         after          Box2D
+//   pyramid/20     0.134 (0.37)   0.136 (0.37)   0.37   (seven rounds)
+//   pyramid/100    56.9  (2.11)   49.0  (1.76)   24.5-30.5
+//   pour           1.45  (0.74)   1.33  (0.74)   1.66-2.11
+// The "state" hash of every scene stays as it was.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
