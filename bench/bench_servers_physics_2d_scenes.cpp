@@ -181,10 +181,12 @@
 // partner's record after its walk. Once the 100-row pyramid falls, the
 // broad phase had been about 20 % of the step (perf), a third of that in
 // the cache misses of making and ending 9,400 cell pairs a step; after,
-// about 16 % of a shorter step. CPU ms, medians of five runs taken in turn
-// with the program before on one pinned core (load high; the server's
-// 100-row pyramid ran faster in each of the five rounds, the pour in
-// three):
+// about 16 % of a shorter step. Callgrind, steps 150 to 174 of the
+// 100-row pyramid: 3,071 M to 3,036 M instructions, the broad phase's moves
+// 524 M to 489 M (the asking ahead is in no count). CPU ms, medians of
+// five runs taken in turn with the program before on one pinned core (load
+// high; the server's 100-row pyramid ran faster in each of the five rounds,
+// the pour in three):
 //   scene          before         after          Box2D
 //   pyramid/20     0.134 (0.37)   0.136 (0.37)   0.37   (seven rounds)
 //   pyramid/100    56.9  (2.11)   49.0  (1.76)   24.5-30.5
