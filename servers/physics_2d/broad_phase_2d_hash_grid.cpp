@@ -631,7 +631,7 @@ BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, i
 		slot_aabbs[e->slot] = Rect2();
 	}
 	if (elements.empty())
-		elements.push_back(nullptr); // ID 0 is never issued
+		elements.push_back(nullptr); // ID 0 is never handed out
 	elements.resize(size_t(current) + 1, nullptr);
 	elements[current] = e;
 	return current;

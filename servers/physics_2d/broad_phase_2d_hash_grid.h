@@ -198,9 +198,9 @@ public:
 
 private:
 	/// Every entry at the place of its ID (null for the first place and
-	/// for removed entries): IDs count up and are never issued twice, so a
-	/// move finds its entry with one read instead of a walk down a tree.
-	/// The array keeps a pointer for each ID ever issued.
+	/// for removed entries): IDs count up and are never handed out twice,
+	/// so a move finds its entry with one read instead of a walk down a
+	/// tree. The array keeps a pointer for each ID ever handed out.
 	std::vector<Element *> elements;
 	/// Every entry's rectangle, side by side: the motion check reads one
 	/// per partner, and from here they come from a few hot cache lines
@@ -251,8 +251,8 @@ private:
 	/// The crowd is reported once per broad phase, not once per newcomer.
 	bool crowd_reported = false;
 
-	/// The entry of p_id, or null for an ID that was never issued or whose
-	/// entry is gone.
+	/// The entry of p_id, or null for an ID that was never handed out or
+	/// whose entry is gone.
 	Element *_element(ID p_id) const { return p_id < elements.size() ? elements[p_id] : nullptr; }
 	/// The inclusive cell range of p_rect; false when the rectangle is not
 	/// finite or covers more than MAX_CELLS cells.
