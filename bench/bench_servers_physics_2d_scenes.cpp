@@ -191,7 +191,9 @@
 //   pyramid/20     0.134 (0.37)   0.136 (0.37)   0.37   (seven rounds)
 //   pyramid/100    56.9  (2.11)   49.0  (1.76)   24.5-30.5
 //   pour           1.45  (0.74)   1.33  (0.74)   1.66-2.11
-// The "state" hash of every scene stays as it was.
+// The pour alone, nine more rounds in turn: 1.41 before, 1.19 after
+// (either spread 1.15-1.86). The "state" hash of every scene stays as it
+// was.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
