@@ -574,14 +574,14 @@ void BroadPhase2DHashGrid::_join(Element *p_elem, const Rect2 &p_rect, bool p_ov
 	// Out of the grid it had no partners, so each entry is a new pair
 	// (and the search of _pair_attempt would make this quadratic).
 	const bool fresh = p_elem->paired.empty();
-	for (Element *other : elements) {
-		if (!other || other == p_elem || other->aabb == Rect2() || !_pairable(p_elem, other))
-			continue;
+	_each_element([&](Element *p_other) {
+		if (p_other == p_elem || p_other->aabb == Rect2() || !_pairable(p_elem, p_other))
+			return;
 		if (fresh)
-			_link(p_elem, other, _new_pair());
+			_link(p_elem, p_other, _new_pair());
 		else
-			_pair_attempt(p_elem, other);
-	}
+			_pair_attempt(p_elem, p_other);
+	});
 }
 
 void BroadPhase2DHashGrid::_leave(Element *p_elem) {
@@ -630,10 +630,13 @@ BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, i
 		free_slots.pop_back();
 		slot_aabbs[e->slot] = Rect2();
 	}
-	if (elements.empty())
-		elements.push_back(nullptr); // ID 0 is never handed out
-	elements.resize(size_t(current) + 1, nullptr);
-	elements[current] = e;
+	const size_t p = current >> PAGE_SHIFT;
+	if (p >= element_pages.size())
+		element_pages.resize(p + 1, nullptr);
+	if (!element_pages[p])
+		element_pages[p] = memnew(ElementPage);
+	element_pages[p]->at[current & (PAGE_SIZE - 1)] = e;
+	element_pages[p]->live++;
 	return current;
 }
 
@@ -699,7 +702,12 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 	if (e.aabb != Rect2())
 		_leave(&e);
 	free_slots.push_back(e.slot);
-	elements[p_id] = nullptr;
+	ElementPage *&page = element_pages[p_id >> PAGE_SHIFT];
+	page->at[p_id & (PAGE_SIZE - 1)] = nullptr;
+	if (--page->live == 0 && (p_id >> PAGE_SHIFT) != (current >> PAGE_SHIFT)) {
+		memdelete(page);
+		page = nullptr;
+	}
 	memdelete(E);
 }
 
@@ -896,17 +904,16 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 
 	// Both entries of a pair hold the same PairData: free it from the side
 	// with the smaller ID. No callback runs; the space is going away too.
-	for (Element *e : elements) {
-		if (!e)
-			continue;
-		for (const Partner &partner : e->paired) {
-			if (e->self < partner.other->self)
+	_each_element([](Element *p_e) {
+		for (const Partner &partner : p_e->paired) {
+			if (p_e->self < partner.other->self)
 				memdelete(partner.pd);
 		}
-	}
-	for (Element *e : elements) {
-		if (e)
-			memdelete(e);
+	});
+	_each_element([](Element *p_e) { memdelete(p_e); });
+	for (ElementPage *page : element_pages) {
+		if (page)
+			memdelete(page);
 	}
 	for (PairData *pd : free_pair_data)
 		memdelete(pd);

@@ -197,11 +197,19 @@ public:
 	~BroadPhase2DHashGrid() override;
 
 private:
-	/// Every entry at the place of its ID (null for the first place and
-	/// for removed entries): IDs count up and are never handed out twice,
-	/// so a move finds its entry with one read instead of a walk down a
-	/// tree. The array keeps a pointer for each ID ever handed out.
-	std::vector<Element *> elements;
+	/// Every entry at the place of its ID, in pages of PAGE_SIZE places
+	/// (null for ID 0 and for removed entries): IDs count up and are never
+	/// handed out twice, so a move finds its entry with two reads instead
+	/// of a walk down a tree. A page goes with its last entry (but for the
+	/// page new IDs come from), so what is kept follows the entries alive,
+	/// plus one pointer for every PAGE_SIZE IDs ever handed out.
+	static constexpr uint32_t PAGE_SHIFT = 8;
+	static constexpr uint32_t PAGE_SIZE = 1u << PAGE_SHIFT;
+	struct ElementPage {
+		Element *at[PAGE_SIZE] = {};
+		uint32_t live = 0;
+	};
+	std::vector<ElementPage *> element_pages;
 	/// Every entry's rectangle, side by side: the motion check reads one
 	/// per partner, and from here they come from a few hot cache lines
 	/// instead of one entry each somewhere in the heap.
@@ -253,7 +261,23 @@ private:
 
 	/// The entry of p_id, or null for an ID that was never handed out or
 	/// whose entry is gone.
-	Element *_element(ID p_id) const { return p_id < elements.size() ? elements[p_id] : nullptr; }
+	Element *_element(ID p_id) const {
+		const size_t p = p_id >> PAGE_SHIFT;
+		const ElementPage *page = p < element_pages.size() ? element_pages[p] : nullptr;
+		return page ? page->at[p_id & (PAGE_SIZE - 1)] : nullptr;
+	}
+	/// Calls p_func with every entry, in ID order.
+	template <class F>
+	void _each_element(F p_func) const {
+		for (const ElementPage *page : element_pages) {
+			if (!page)
+				continue;
+			for (Element *e : page->at) {
+				if (e)
+					p_func(e);
+			}
+		}
+	}
 	/// The inclusive cell range of p_rect; false when the rectangle is not
 	/// finite or covers more than MAX_CELLS cells.
 	bool _cell_range(const Rect2 &p_rect, PosKey &r_from, PosKey &r_to) const;
