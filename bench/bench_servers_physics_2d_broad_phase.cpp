@@ -19,6 +19,13 @@
 //   5050   99.7             11.3            2.61
 // With the default cells ~160 boxes share a cell and every move walks all
 // their pairs (the motion check dominates the profile).
+// After the entries were found by their ID in a flat array, a move that
+// keeps its cell range skipped the cell walks and a bin's pair records and
+// partners were asked for ahead, ms per step, medians of five runs taken in
+// turn with the program before on one pinned core (load high):
+//   boxes  grid, cells 128  grid, cells 32  Box2D
+//   2000   1.49 to 1.11     0.77 to 0.39    1.35-1.41
+//   5050   6.59 to 5.57     2.78 to 1.11    3.80-3.84
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

@@ -199,6 +199,31 @@
 // pair's lines. So the rows' passes seem bound by neither the waits
 // between rows nor instructions, but by the 1.5 MB of rows they stream
 // eight times a step.
+// Then the hash grid's entries found by their ID in a flat array (they had
+// been a tree's nodes, a walk down thirteen of them per move), a move that
+// keeps its cell range skipping the cell walks, a bin's mates gathered
+// before their pairs are counted, made or ended so that the pair records,
+// the partners and the ends of their lists are asked for ahead instead of
+// stalling one after another, and the motion check reading a flipped
+// partner's record after its walk. Once the 100-row pyramid falls, the
+// broad phase had been about 20 % of the step (perf), a third of that in
+// the cache misses of making and ending 9,400 cell pairs a step; after,
+// about 16 % of a shorter step. Callgrind, steps 150 to 174 of the
+// 100-row pyramid: 3,071 M to 3,036 M instructions, the broad phase's moves
+// 524 M to 489 M (the asking ahead is in no count). CPU ms, medians of
+// five runs taken in turn with the program before on one pinned core (load
+// high; the server's 100-row pyramid ran faster in each of the five rounds,
+// the pour in three):
+//   scene          before         after          Box2D
+//   pyramid/20     0.134 (0.37)   0.136 (0.37)   0.37   (seven rounds)
+//   pyramid/100    56.9  (2.11)   49.0  (1.76)   24.5-30.5
+//   pour           1.45  (0.74)   1.33  (0.74)   1.66-2.11
+// The pour alone, nine more rounds in turn: 1.41 before, 1.19 after
+// (either spread 1.15-1.86). The "state" hash of every scene stays as it
+// was. The flat array then became pages of 256 places, each freed with its
+// last entry, so that a game that makes and drops bodies for hours keeps
+// no pointer for each ID it ever handed out: the 100-row pyramid took
+// 55 ms a step either way (four rounds of both side by side on two cores).
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

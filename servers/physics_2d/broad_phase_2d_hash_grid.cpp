@@ -267,11 +267,16 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 			break;
 #endif
 		if (aabb.intersects(slot_aabbs[marks[i].slot]) != bool(marks[i].colliding)) {
-			// Both are read below; the walk goes on while they come.
-			__builtin_prefetch(list[i].pd);
-			__builtin_prefetch(&list[i].other->paired);
-			flips.push_back(Flip{ list[i].other_self, uint32_t(i) });
+			// The record is read below; the walk goes on while it comes.
+			__builtin_prefetch(&list[i]);
+			flips.push_back(Flip{ 0, uint32_t(i) });
 		}
+	}
+	for (Flip &f : flips) {
+		const Partner &p = list[f.record];
+		__builtin_prefetch(p.pd);
+		__builtin_prefetch(&p.other->paired);
+		f.other_self = p.other_self;
 	}
 	// Rarely more than a few: an insertion sort.
 	for (size_t i = 1; i < flips.size(); i++) {
@@ -343,13 +348,30 @@ void BroadPhase2DHashGrid::_visit_bin(Element *p_elem, PosBin *p_bin, bool p_sta
 // both lists. No callback runs here.
 void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
 	// Records added here are not in the lookup: a bin holds each entry
-	// once, so none is looked for again.
+	// once, so none is looked for again. The mates are gathered first and
+	// what their pairs touch is asked for ahead: the pair records, the new
+	// partners and the ends of their lists are all cold, and one after
+	// another they would each stall the walk.
+	bin_mates.clear();
 	_visit_bin(p_elem, p_bin, p_static, [this, p_elem](Element *p_with, int64_t p_found) {
 		if (p_found >= 0)
-			p_elem->paired[size_t(p_found)].pd->rc++;
+			__builtin_prefetch(p_elem->paired[size_t(p_found)].pd);
 		else
-			_link(p_elem, p_with, _new_pair());
+			__builtin_prefetch(&p_with->paired);
+		bin_mates.push_back(BinMate{ p_with, p_found });
 	});
+	for (const BinMate &m : bin_mates) {
+		if (m.found < 0) {
+			__builtin_prefetch(m.with->paired.data() + m.with->paired.size());
+			__builtin_prefetch(m.with->paired_marks.data() + m.with->paired_marks.size());
+		}
+	}
+	for (const BinMate &m : bin_mates) {
+		if (m.found >= 0)
+			p_elem->paired[size_t(m.found)].pd->rc++;
+		else
+			_link(p_elem, m.with, _new_pair());
+	}
 }
 
 // Ends the pairs p_ended (in callback order) whose records in p_elem's
@@ -358,6 +380,24 @@ void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p
 // unpair callbacks, which so find the lists whole.
 void BroadPhase2DHashGrid::_end_pairs(Element *p_elem, const std::vector<EndedPair> &p_ended, std::vector<uint32_t> &p_records) {
 	std::sort(p_records.begin(), p_records.end());
+	// What the unlinks touch, asked for ahead: the partners, then their
+	// records of these pairs and their last records (which take the
+	// places), and the partners of p_elem's last records, which take the
+	// places in its list and so are told where they went.
+	const std::vector<Partner> &list = p_elem->paired;
+	const size_t tail = list.size() - MIN(p_records.size(), list.size());
+	for (uint32_t r : p_records)
+		__builtin_prefetch(&list[r].other->paired);
+	for (size_t i = tail; i < list.size(); i++)
+		__builtin_prefetch(&list[i].other->paired);
+	for (uint32_t r : p_records) {
+		const Partner &p = list[r];
+		__builtin_prefetch(p.other->paired.data() + p.mirror);
+		__builtin_prefetch(p.other->paired.data() + p.other->paired.size() - 1);
+		__builtin_prefetch(p.other->paired_marks.data() + p.mirror);
+	}
+	for (size_t i = tail; i < list.size(); i++)
+		__builtin_prefetch(list[i].other->paired.data() + list[i].mirror);
 	for (size_t i = p_records.size(); i-- > 0;)
 		_unlink(p_elem, p_records[i]);
 	for (const EndedPair &e : p_ended) {
@@ -370,16 +410,22 @@ void BroadPhase2DHashGrid::_end_pairs(Element *p_elem, const std::vector<EndedPa
 // And unpairs from them, in the same order. The lists are made whole
 // before the unpair callbacks run, in the order the entries came.
 void BroadPhase2DHashGrid::_unpair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
-	ended_pairs.clear();
-	ended_records.clear();
+	// The mates first, each pair record asked for ahead (see above).
+	bin_mates.clear();
 	_visit_bin(p_elem, p_bin, p_static, [this, p_elem](Element *p_with, int64_t p_found) {
 		ERR_FAIL_COND(p_found < 0);
-		PairData *pd = p_elem->paired[size_t(p_found)].pd;
-		if (--pd->rc > 0)
-			return;
-		ended_pairs.push_back(EndedPair{ p_with, pd });
-		ended_records.push_back(uint32_t(p_found));
+		__builtin_prefetch(p_elem->paired[size_t(p_found)].pd);
+		bin_mates.push_back(BinMate{ p_with, p_found });
 	});
+	ended_pairs.clear();
+	ended_records.clear();
+	for (const BinMate &m : bin_mates) {
+		PairData *pd = p_elem->paired[size_t(m.found)].pd;
+		if (--pd->rc > 0)
+			continue;
+		ended_pairs.push_back(EndedPair{ m.with, pd });
+		ended_records.push_back(uint32_t(m.found));
+	}
 	if (ended_pairs.empty())
 		return;
 	// A callback that moves entries of its own gets a scratch of its own.
@@ -435,26 +481,21 @@ void BroadPhase2DHashGrid::_enter_cell(Element *p_elem, const PosKey &p_key, boo
 	_pair_with_bin(p_elem, pb, p_static);
 }
 
-void BroadPhase2DHashGrid::_kept_range(const Rect2 *p_keep, PosKey &r_from, PosKey &r_to) const {
-	if (!p_keep || !_cell_range(*p_keep, r_from, r_to)) {
-		r_from.x = r_from.y = 1;
-		r_to.x = r_to.y = 0; // holds no cell
-	}
-}
-
 static inline bool bphg_in_range(const BroadPhase2DHashGrid::PosKey &p_key, const BroadPhase2DHashGrid::PosKey &p_from, const BroadPhase2DHashGrid::PosKey &p_to) {
 	return p_key.x >= p_from.x && p_key.x <= p_to.x && p_key.y >= p_from.y && p_key.y <= p_to.y;
 }
 
-void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static, const Rect2 *p_keep) {
+void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static) {
 	PosKey from, to;
 	ERR_FAIL_COND(!_cell_range(p_rect, from, to));
-	PosKey keep_from, keep_to;
-	_kept_range(p_keep, keep_from, keep_to);
+	_enter_cells(p_elem, from, to, p_static, PosKey{ 1, 1 }, PosKey{ 0, 0 });
+}
+
+void BroadPhase2DHashGrid::_enter_cells(Element *p_elem, const PosKey &p_from, const PosKey &p_to, bool p_static, const PosKey &p_keep_from, const PosKey &p_keep_to) {
 	PosKey pk;
-	for (pk.x = from.x; pk.x <= to.x; pk.x++) {
-		for (pk.y = from.y; pk.y <= to.y; pk.y++) {
-			if (!bphg_in_range(pk, keep_from, keep_to))
+	for (pk.x = p_from.x; pk.x <= p_to.x; pk.x++) {
+		for (pk.y = p_from.y; pk.y <= p_to.y; pk.y++) {
+			if (!bphg_in_range(pk, p_keep_from, p_keep_to))
 				_enter_cell(p_elem, pk, p_static);
 		}
 	}
@@ -477,15 +518,17 @@ void BroadPhase2DHashGrid::_exit_cell(Element *p_elem, PosBin *p_bin, bool p_sta
 	_unpair_with_bin(p_elem, p_bin, p_static);
 }
 
-void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static, const Rect2 *p_keep) {
+void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static) {
 	PosKey from, to;
 	ERR_FAIL_COND(!_cell_range(p_rect, from, to));
-	PosKey keep_from, keep_to;
-	_kept_range(p_keep, keep_from, keep_to);
+	_exit_cells(p_elem, from, to, p_static, PosKey{ 1, 1 }, PosKey{ 0, 0 });
+}
+
+void BroadPhase2DHashGrid::_exit_cells(Element *p_elem, const PosKey &p_from, const PosKey &p_to, bool p_static, const PosKey &p_keep_from, const PosKey &p_keep_to) {
 	PosKey pk;
-	for (pk.x = from.x; pk.x <= to.x; pk.x++) {
-		for (pk.y = from.y; pk.y <= to.y; pk.y++) {
-			if (bphg_in_range(pk, keep_from, keep_to))
+	for (pk.x = p_from.x; pk.x <= p_to.x; pk.x++) {
+		for (pk.y = p_from.y; pk.y <= p_to.y; pk.y++) {
+			if (bphg_in_range(pk, p_keep_from, p_keep_to))
 				continue;
 			uint32_t idx = pk.hash() % hash_table_size;
 			PosBin *pb = hash_table[idx];
@@ -531,15 +574,14 @@ void BroadPhase2DHashGrid::_join(Element *p_elem, const Rect2 &p_rect, bool p_ov
 	// Out of the grid it had no partners, so each entry is a new pair
 	// (and the search of _pair_attempt would make this quadratic).
 	const bool fresh = p_elem->paired.empty();
-	for (Map<ID, Element>::Element *E = element_map.front(); E; E = E->next()) {
-		Element *other = &E->get();
-		if (other == p_elem || other->aabb == Rect2() || !_pairable(p_elem, other))
-			continue;
+	_each_element([&](Element *p_other) {
+		if (p_other == p_elem || p_other->aabb == Rect2() || !_pairable(p_elem, p_other))
+			return;
 		if (fresh)
-			_link(p_elem, other, _new_pair());
+			_link(p_elem, p_other, _new_pair());
 		else
-			_pair_attempt(p_elem, other);
-	}
+			_pair_attempt(p_elem, p_other);
+	});
 }
 
 void BroadPhase2DHashGrid::_leave(Element *p_elem) {
@@ -576,28 +618,37 @@ void BroadPhase2DHashGrid::_leave(Element *p_elem) {
 
 BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, int p_subindex) {
 	current++;
-	Element e;
-	e.self = current;
-	e.owner = p_object;
-	e.subindex = p_subindex;
+	Element *e = memnew(Element);
+	e->self = current;
+	e->owner = p_object;
+	e->subindex = p_subindex;
 	if (free_slots.empty()) {
-		e.slot = uint32_t(slot_aabbs.size());
+		e->slot = uint32_t(slot_aabbs.size());
 		slot_aabbs.push_back(Rect2());
 	} else {
-		e.slot = free_slots.back();
+		e->slot = free_slots.back();
 		free_slots.pop_back();
-		slot_aabbs[e.slot] = Rect2();
+		slot_aabbs[e->slot] = Rect2();
 	}
-	element_map.insert(current, e);
+	const size_t p = current >> PAGE_SHIFT;
+	if (p >= element_pages.size())
+		element_pages.resize(p + 1, nullptr);
+	if (!element_pages[p])
+		element_pages[p] = memnew(ElementPage);
+	element_pages[p]->at[current & (PAGE_SIZE - 1)] = e;
+	element_pages[p]->live++;
 	return current;
 }
 
 void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
-	Map<ID, Element>::Element *E = element_map.find(p_id);
+	Element *E = _element(p_id);
 	ERR_FAIL_COND(!E);
-	Element &e = E->get();
+	Element &e = *E;
 	if (p_aabb == e.aabb)
 		return;
+	// The motion check's first lines, asked for while the cells are found.
+	__builtin_prefetch(e.paired_marks.data());
+	__builtin_prefetch(e.paired_marks.data() + 16);
 	PosKey from, to;
 	ERR_FAIL_COND(!_cell_range(p_aabb, from, to));
 
@@ -608,8 +659,13 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	const bool goes_in = p_aabb != Rect2();
 	const bool big = goes_in && _is_oversized(from, to);
 	if (was_in && goes_in && !e.oversized && !big) {
-		_enter_grid(&e, p_aabb, e._static, &e.aabb);
-		_exit_grid(&e, e.aabb, e._static, &p_aabb);
+		// The old rectangle's range was taken when it came in.
+		PosKey old_from, old_to;
+		_cell_range(e.aabb, old_from, old_to);
+		if (!(from == old_from && to == old_to)) {
+			_enter_cells(&e, from, to, e._static, old_from, old_to);
+			_exit_cells(&e, old_from, old_to, e._static, from, to);
+		}
 	} else {
 		// Into or out of the grid, or to or from the oversized list.
 		if (was_in)
@@ -623,9 +679,9 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 }
 
 void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
-	Map<ID, Element>::Element *E = element_map.find(p_id);
+	Element *E = _element(p_id);
 	ERR_FAIL_COND(!E);
-	Element &e = E->get();
+	Element &e = *E;
 	if (e._static == p_static)
 		return;
 	bool in_grid = e.aabb != Rect2();
@@ -640,31 +696,37 @@ void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
 }
 
 void BroadPhase2DHashGrid::remove(ID p_id) {
-	Map<ID, Element>::Element *E = element_map.find(p_id);
+	Element *E = _element(p_id);
 	ERR_FAIL_COND(!E);
-	Element &e = E->get();
+	Element &e = *E;
 	if (e.aabb != Rect2())
 		_leave(&e);
 	free_slots.push_back(e.slot);
-	element_map.erase(E);
+	ElementPage *&page = element_pages[p_id >> PAGE_SHIFT];
+	page->at[p_id & (PAGE_SIZE - 1)] = nullptr;
+	if (--page->live == 0 && (p_id >> PAGE_SHIFT) != (current >> PAGE_SHIFT)) {
+		memdelete(page);
+		page = nullptr;
+	}
+	memdelete(E);
 }
 
 CollisionObject2DSW *BroadPhase2DHashGrid::get_object(ID p_id) const {
-	const Map<ID, Element>::Element *E = element_map.find(p_id);
+	const Element *E = _element(p_id);
 	ERR_FAIL_COND_V(!E, __null);
-	return E->get().owner;
+	return E->owner;
 }
 
 bool BroadPhase2DHashGrid::is_static(ID p_id) const {
-	const Map<ID, Element>::Element *E = element_map.find(p_id);
+	const Element *E = _element(p_id);
 	ERR_FAIL_COND_V(!E, false);
-	return E->get()._static;
+	return E->_static;
 }
 
 int BroadPhase2DHashGrid::get_subindex(ID p_id) const {
-	const Map<ID, Element>::Element *E = element_map.find(p_id);
+	const Element *E = _element(p_id);
 	ERR_FAIL_COND_V(!E, -1);
-	return E->get().subindex;
+	return E->subindex;
 }
 
 // ---- queries ----------------------------------------------------------------
@@ -842,11 +904,16 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 
 	// Both entries of a pair hold the same PairData: free it from the side
 	// with the smaller ID. No callback runs; the space is going away too.
-	for (Map<ID, Element>::Element *E = element_map.front(); E; E = E->next()) {
-		for (const Partner &partner : E->get().paired) {
-			if (E->key() < partner.other->self)
+	_each_element([](Element *p_e) {
+		for (const Partner &partner : p_e->paired) {
+			if (p_e->self < partner.other->self)
 				memdelete(partner.pd);
 		}
+	});
+	_each_element([](Element *p_e) { memdelete(p_e); });
+	for (ElementPage *page : element_pages) {
+		if (page)
+			memdelete(page);
 	}
 	for (PairData *pd : free_pair_data)
 		memdelete(pd);

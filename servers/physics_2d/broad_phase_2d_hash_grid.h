@@ -30,7 +30,6 @@
 #ifndef VARLO_SERVERS_PHYSICS_2D_BROAD_PHASE_2D_HASH_GRID_H
 #define VARLO_SERVERS_PHYSICS_2D_BROAD_PHASE_2D_HASH_GRID_H
 
-#include "core/map.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
 
 #include <vector>
@@ -198,7 +197,19 @@ public:
 	~BroadPhase2DHashGrid() override;
 
 private:
-	Map<ID, Element> element_map;
+	/// Every entry at the place of its ID, in pages of PAGE_SIZE places
+	/// (null for ID 0 and for removed entries): IDs count up and are never
+	/// handed out twice, so a move finds its entry with two reads instead
+	/// of a walk down a tree. A page goes with its last entry (but for the
+	/// page new IDs come from), so what is kept follows the entries alive,
+	/// plus one pointer for every PAGE_SIZE IDs ever handed out.
+	static constexpr uint32_t PAGE_SHIFT = 8;
+	static constexpr uint32_t PAGE_SIZE = 1u << PAGE_SHIFT;
+	struct ElementPage {
+		Element *at[PAGE_SIZE] = {};
+		uint32_t live = 0;
+	};
+	std::vector<ElementPage *> element_pages;
 	/// Every entry's rectangle, side by side: the motion check reads one
 	/// per partner, and from here they come from a few hot cache lines
 	/// instead of one entry each somewhere in the heap.
@@ -222,6 +233,13 @@ private:
 		PairData *pd;
 	};
 	std::vector<EndedPair> ended_pairs;
+	/// A bin's mates of one entry and their records in its list (-1 for
+	/// none), gathered before the pairs are counted or made.
+	struct BinMate {
+		Element *with;
+		int64_t found;
+	};
+	std::vector<BinMate> bin_mates;
 	std::vector<uint32_t> ended_records;
 	std::vector<PairData *> free_pair_data;
 	/// Emptied bins, kept with their arrays for the next cell that opens.
@@ -241,6 +259,25 @@ private:
 	/// The crowd is reported once per broad phase, not once per newcomer.
 	bool crowd_reported = false;
 
+	/// The entry of p_id, or null for an ID that was never handed out or
+	/// whose entry is gone.
+	Element *_element(ID p_id) const {
+		const size_t p = p_id >> PAGE_SHIFT;
+		const ElementPage *page = p < element_pages.size() ? element_pages[p] : nullptr;
+		return page ? page->at[p_id & (PAGE_SIZE - 1)] : nullptr;
+	}
+	/// Calls p_func with every entry, in ID order.
+	template <class F>
+	void _each_element(F p_func) const {
+		for (const ElementPage *page : element_pages) {
+			if (!page)
+				continue;
+			for (Element *e : page->at) {
+				if (e)
+					p_func(e);
+			}
+		}
+	}
 	/// The inclusive cell range of p_rect; false when the rectangle is not
 	/// finite or covers more than MAX_CELLS cells.
 	bool _cell_range(const Rect2 &p_rect, PosKey &r_from, PosKey &r_to) const;
@@ -273,10 +310,14 @@ private:
 	void _unpair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static);
 	void _enter_cell(Element *p_elem, const PosKey &p_key, bool p_static);
 	void _exit_cell(Element *p_elem, PosBin *p_bin, bool p_static);
-	/// Enter or leave every cell of p_rect except those of p_keep (if
-	/// given): the cells a move keeps would only count up and back down.
-	void _enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static, const Rect2 *p_keep = nullptr);
-	void _exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static, const Rect2 *p_keep = nullptr);
+	/// Enter or leave every cell of p_rect.
+	void _enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static);
+	void _exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static);
+	/// Enter or leave the cells from p_from to p_to except those from
+	/// p_keep_from to p_keep_to (none when p_keep_from lies past
+	/// p_keep_to): the cells a move keeps would only count up and back down.
+	void _enter_cells(Element *p_elem, const PosKey &p_from, const PosKey &p_to, bool p_static, const PosKey &p_keep_from, const PosKey &p_keep_to);
+	void _exit_cells(Element *p_elem, const PosKey &p_from, const PosKey &p_to, bool p_static, const PosKey &p_keep_from, const PosKey &p_keep_to);
 	/// Whether two entries pair at all: different owners, not both static.
 	static bool _pairable(const Element *p_a, const Element *p_b) { return p_a->owner != p_b->owner && !(p_a->_static && p_b->_static); }
 	/// Into the grid at p_rect (its cells, or the oversized list) with its
@@ -285,8 +326,6 @@ private:
 	void _leave(Element *p_elem);
 	template <bool use_aabb, bool use_segment>
 	void _cull_oversized(const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index);
-	/// The cell range of p_keep, or an empty one for none.
-	void _kept_range(const Rect2 *p_keep, PosKey &r_from, PosKey &r_to) const;
 
 	template <bool use_aabb, bool use_segment>
 	void _cull(const PosKey &p_cell, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index);

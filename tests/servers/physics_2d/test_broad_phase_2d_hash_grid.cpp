@@ -425,6 +425,57 @@ TEST_F(HashGrid, UnknownIdsAreReportedWithNeutralResults) {
 	EXPECT_EQ(a + 1, bp->create(owner(1), 0)); // IDs count on from the last
 }
 
+TEST_F(HashGrid, RemovedIdsAreUnknownAndTheirNeighboursStay) {
+	ID a = add(0, 0, Rect2(0, 0, 10, 10));
+	ID b = add(1, 0, Rect2(5, 5, 10, 10));
+	ID c = add(2, 0, Rect2(8, 8, 10, 10));
+	ASSERT_EQ(3, log.pairs);
+	bp->remove(b);
+	EXPECT_EQ(2, log.unpairs);
+	OutputCapture out;
+	EXPECT_EQ(nullptr, bp->get_object(b));
+	bp->move(b, Rect2(0, 0, 5, 5));
+	const std::vector<std::string> expect = {
+		"Condition ' !E ' is true. returned: __null",
+		"Condition ' !E ' is true.",
+	};
+	EXPECT_EQ(expect, out.errors());
+	EXPECT_EQ(owner(0), bp->get_object(a));
+	EXPECT_EQ(owner(2), bp->get_object(c));
+	EXPECT_EQ(2, bp->get_cell_entry_count(0, 0));
+	EXPECT_TRUE(is_live(0, 0, 2, 0));
+}
+
+// Entries are kept by ID in pages: removing every entry of a run of IDs
+// longer than a page must leave those before and after it found, and the
+// oversized list, which pairs with every entry in ID order, must reach
+// those beyond the run.
+TEST_F(HashGrid, EntriesBeyondARemovedRunOfIdsStayFound) {
+	std::vector<ID> ids;
+	for (int i = 0; i < 900; i++)
+		ids.push_back(add(1 + i % 60, i / 60, Rect2(float(i % 30) * 200, float(i / 30) * 200, 10, 10)));
+	ASSERT_EQ(0, log.pairs); // each in cells of its own
+	for (int i = 100; i < 800; i++)
+		bp->remove(ids[i]);
+	for (int i : { 0, 99, 800, 899 })
+		EXPECT_EQ(owner(1 + i % 60), bp->get_object(ids[i])) << i;
+	{
+		OutputCapture out;
+		EXPECT_EQ(nullptr, bp->get_object(ids[400]));
+		EXPECT_EQ(1u, out.errors().size());
+	}
+	const ID big = add(0, 0, Rect2(-10, -10, 9000, 9000));
+	EXPECT_EQ(ids.back() + 1, big); // IDs count on from the last
+	EXPECT_EQ(200, log.pairs);
+	EXPECT_TRUE(is_live(0, 0, 1 + 899 % 60, 899 / 60));
+	EXPECT_FALSE(is_live(0, 0, 1 + 400 % 60, 400 / 60));
+	bp->remove(big);
+	for (int i : { 0, 899 })
+		bp->remove(ids[i]);
+	EXPECT_EQ(200, log.unpairs);
+	EXPECT_EQ(0, log.bad_unpairs);
+}
+
 // ---- queries ----------------------------------------------------------------
 
 TEST_F(HashGrid, RectangleQueryReportsEachEntryOnce) {
