@@ -690,6 +690,15 @@ public:
 	}
 };
 
+// The lanes of four code points read from a quoted text that may end its
+// plain run, as a mask (bit n for lane n): a quote, a backslash or a
+// control code below 31 (the scalar test then sorts out which matter).
+static inline __attribute__((always_inline)) int _json_stop_lanes(__m128i p_v) {
+	const __m128i stop = _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(31), p_v),
+			_mm_or_si128(_mm_cmpeq_epi32(p_v, _mm_set1_epi32('"')), _mm_cmpeq_epi32(p_v, _mm_set1_epi32('\\'))));
+	return _mm_movemask_ps(_mm_castsi128_ps(stop));
+}
+
 // Grows the scratch block of an escaped text to hold at least p_need code
 // points; returns its first slot.
 static CharType *_json_grow_scratch(std::vector<CharType> &r_scratch, size_t p_need) {
@@ -710,17 +719,12 @@ static __attribute__((noinline)) Error _json_read_escaped(const CharType *p_str,
 	size_t cap = r_scratch.size();
 	memcpy(buf, p_str + p_begin, o * sizeof(CharType));
 	int i = p_at;
-	const __m128i below_plain = _mm_set1_epi32(31);
-	const __m128i quote = _mm_set1_epi32('"');
-	const __m128i backslash = _mm_set1_epi32('\\');
 	while (true) {
 		CharType c;
 		while (i + 4 <= p_len) {
 			const __m128i v = _mm_loadu_si128((const __m128i *)(p_str + i));
 			_mm_storeu_si128((__m128i *)(buf + o), v);
-			const __m128i stop = _mm_or_si128(_mm_cmpgt_epi32(below_plain, v) /* c < 32 */,
-					_mm_or_si128(_mm_cmpeq_epi32(v, quote), _mm_cmpeq_epi32(v, backslash)));
-			const int lanes = _mm_movemask_ps(_mm_castsi128_ps(stop));
+			const int lanes = _json_stop_lanes(v);
 			if (lanes) {
 				const int plain = __builtin_ctz(lanes);
 				i += plain;
@@ -823,17 +827,12 @@ static inline __attribute__((always_inline)) Error _json_read_string(const CharT
 	r_token.cached = nullptr;
 	const int begin = idx + 1;
 	int i = begin;
-	const __m128i below_plain = _mm_set1_epi32(31);
-	const __m128i quote = _mm_set1_epi32('"');
-	const __m128i backslash = _mm_set1_epi32('\\');
 	while (true) {
 		// Plain code points (as below) four at a time, never past the text.
 		CharType c;
 		while (i + 4 <= p_len) {
 			const __m128i v = _mm_loadu_si128((const __m128i *)(p_str + i));
-			const __m128i stop = _mm_or_si128(_mm_cmpgt_epi32(below_plain, v) /* c < 32 */,
-					_mm_or_si128(_mm_cmpeq_epi32(v, quote), _mm_cmpeq_epi32(v, backslash)));
-			const int lanes = _mm_movemask_ps(_mm_castsi128_ps(stop));
+			const int lanes = _json_stop_lanes(v);
 			if (lanes) {
 				// A special code point: handled at once.
 				i += __builtin_ctz(lanes);

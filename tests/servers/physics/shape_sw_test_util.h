@@ -8,9 +8,11 @@
 #include "core/dictionary.h"
 #include "core/dvector.h"
 #include "core/math/transform.h"
+#include "servers/physics/collision_solver_sat.h"
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
 
+#include <cstdint>
 #include <iomanip>
 #include <memory>
 #include <ostream>
@@ -108,6 +110,32 @@ struct Contacts {
 
 	static void record(const Vector3 &p_a, const Vector3 &p_b, void *p_userdata) {
 		static_cast<Contacts *>(p_userdata)->pairs.emplace_back(p_a, p_b);
+	}
+};
+
+// A collector that records into r_contacts the points made for p_normal,
+// as the pair tests hand one to the contact generation.
+inline _CollectorCallback contacts_collector(Contacts *r_contacts, const Vector3 &p_normal) {
+	_CollectorCallback cb;
+	cb.callback = Contacts::record;
+	cb.userdata = r_contacts;
+	cb.swap = false;
+	cb.collided = false;
+	cb.prev_axis = nullptr;
+	cb.normal = p_normal;
+	return cb;
+}
+
+// A small generator of its own, so the random cases are the same everywhere.
+struct Lcg {
+	uint32_t state;
+	float next(float p_lo, float p_hi) {
+		state = state * 1664525u + 1013904223u;
+		return p_lo + (p_hi - p_lo) * float(state >> 8) / float(1 << 24);
+	}
+	Vector3 vec(float p_lo, float p_hi) {
+		float x = next(p_lo, p_hi), y = next(p_lo, p_hi);
+		return Vector3(x, y, next(p_lo, p_hi));
 	}
 };
 

@@ -98,19 +98,6 @@ struct BoxPairCase {
 	Vector3 prev_axis;
 };
 
-// A small generator of its own, so the cases are the same everywhere.
-struct Lcg {
-	uint32_t state;
-	float next(float p_lo, float p_hi) {
-		state = state * 1664525u + 1013904223u;
-		return p_lo + (p_hi - p_lo) * float(state >> 8) / float(1 << 24);
-	}
-	Vector3 vec(float p_lo, float p_hi) {
-		float x = next(p_lo, p_hi), y = next(p_lo, p_hi);
-		return Vector3(x, y, next(p_lo, p_hi));
-	}
-};
-
 std::vector<BoxPairCase> box_pair_cases() {
 	const Vector3 one(1, 1, 1);
 	std::vector<BoxPairCase> cases = {

@@ -309,13 +309,7 @@ TEST(CollisionSolverSAT, GeneratorsPairFeatures) {
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
 		Contacts c;
-		_CollectorCallback cb;
-		cb.callback = Contacts::record;
-		cb.userdata = &c;
-		cb.swap = false;
-		cb.collided = false;
-		cb.prev_axis = nullptr;
-		cb.normal = row.normal;
+		_CollectorCallback cb = contacts_collector(&c, row.normal);
 		_generate_contacts_from_supports(row.a.data(), int(row.a.size()), row.b.data(), int(row.b.size()), &cb);
 		EXPECT_EQ(sorted(c.pairs), sorted(row.expected));
 

@@ -57,17 +57,9 @@ std::vector<ContactPair> clip_one_plane_at_a_time(const std::vector<Vector3> &p_
 	return out;
 }
 
-struct ClipLcg {
-	uint32_t state;
-	float next(float p_lo, float p_hi) {
-		state = state * 1664525u + 1013904223u;
-		return p_lo + (p_hi - p_lo) * float(state >> 8) / float(1 << 24);
-	}
-};
-
 // A convex polygon of p_count corners about p_centre in the plane spanned
 // by p_u and p_v, its radius jittered a little at each corner.
-std::vector<Vector3> clip_polygon(ClipLcg &r_lcg, int p_count, const Vector3 &p_centre, const Vector3 &p_u, const Vector3 &p_v, float p_radius) {
+std::vector<Vector3> clip_polygon(Lcg &r_lcg, int p_count, const Vector3 &p_centre, const Vector3 &p_u, const Vector3 &p_v, float p_radius) {
 	std::vector<Vector3> out;
 	float start = r_lcg.next(0, 6.283f);
 	for (int k = 0; k < p_count; k++) {
@@ -79,7 +71,7 @@ std::vector<Vector3> clip_polygon(ClipLcg &r_lcg, int p_count, const Vector3 &p_
 }
 
 TEST(FaceClipping, PointsMatchThePlaneByPlaneClip) {
-	ClipLcg lcg{ 777 };
+	Lcg lcg{ 777 };
 	int compared = 0, cut_pairs = 0;
 	for (int i = 0; i < 400; i++) {
 		// B's face tilted every way, three to seven corners (the side
@@ -99,13 +91,7 @@ TEST(FaceClipping, PointsMatchThePlaneByPlaneClip) {
 
 		std::vector<ContactPair> want = clip_one_plane_at_a_time(a, b, n);
 		Contacts got;
-		_CollectorCallback cb;
-		cb.callback = Contacts::record;
-		cb.userdata = &got;
-		cb.swap = false;
-		cb.collided = false;
-		cb.prev_axis = nullptr;
-		cb.normal = n;
+		_CollectorCallback cb = contacts_collector(&got, n);
 		_generate_contacts_from_supports(a.data(), count_A, b.data(), count_B, &cb);
 		ASSERT_EQ(got.pairs.size(), want.size()) << "case " << i;
 		for (size_t k = 0; k < want.size(); k++) {
