@@ -252,9 +252,9 @@
 // from 10.009 to 10.005 billion. In time the gain is under the machine's
 // noise (Bullet's own figures moved by up to 20 % between runs): over 10
 // rounds of 10 tower runs each, the new code (all but the written-out
-// axes) had the lower median in 9, by 1 to 5 %. Measured and not kept: the contact generators flattened
-// (every call inlined: 1.6 million instructions fewer in the tower, the
-// same time), and the edge pairs' cross products made only when their
+// axes) had the lower median in 9, by 1 to 5 %. Measured and not kept:
+// the contact generators flattened (every call inlined: 1.6 million
+// instructions fewer in the tower, the same time), and the edge pairs' cross products made only when their
 // group of four axes is reached (0.5 million more in the tower and in the
 // pyramid, whose pairs mostly reach every group).
 
