@@ -131,6 +131,30 @@
 // octagon-octagon, 1,219 to 1,245 circle-octagon, 1,065 to 1,076 direct;
 // over 30 runs each in turn the fastest runs equal (149 and 115 µs) and
 // the medians within the noise (189 to 185, 131 to 126).
+// Later (callgrind instructions per test over the 1,024 placements; µs
+// per 1,024 tests, medians of twelve runs of the program before and after
+// in turn on one core): the entry reads the pair's kind (which shapes move,
+// whether there are margins) from one table indexed by the lanes of the
+// motions and margins that compare unequal to zero, instead of six scalar
+// compares and a chain of branches over eight tables, and calls the pair
+// from one of two branches (in order or exchanged) instead of swapping
+// five pointers first:
+//   pair                  before             after              Box2D
+//   octagon-octagon       219 (0.93) 1,547   211 (0.89) 1,534   229-234
+//   box-box               115 (0.89)   818   119 (0.85)   806   130-135
+//   circle-octagon        188 (7.94) 1,219   187 (7.40) 1,208   23-25
+//   capsule-capsule       156 (1.45)   893   156 (1.41)   881   109-114
+//   SatDirect circle-oct  158 (6.68) 1,065   158 (6.38) 1,065
+// (the times swing between two levels some 30 % apart on this loaded
+// machine, both programs alike: only the counts tell the 13 instructions
+// saved per test.) Tried and dropped (same bits): the capsule pair's
+// support directions in generate_contacts taken from the directions its
+// ranges normalised (the kept axis' lane; the capsule whose direction is
+// the lane's negated only when it has no zero and no infinite coordinate,
+// as -0 and +0 differ there), saving two roots and four divisions per
+// touching pair: 881 to 896 instructions (the lanes' stores and the
+// search for the kept axis cost more), 153 to 155 µs over five runs in
+// turn.
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"

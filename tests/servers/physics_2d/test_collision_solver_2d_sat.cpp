@@ -88,6 +88,12 @@ Query sat_moving_A(const Vector2 &p_motion) {
 	return q;
 }
 
+Query sat_moving_B(const Vector2 &p_motion) {
+	Query q;
+	q.motion_B = p_motion;
+	return q;
+}
+
 Query sat_margins(float p_A, float p_B) {
 	Query q;
 	q.margin_A = p_A;
@@ -205,6 +211,7 @@ TEST(SatEntry, ChoosesTheInstanceFromMotionsAndMargins) {
 		// and is tested as (0, 1)), where the still instance would have
 		// stored the centre axis (0, -1).
 		{ "tiny motion casts", &s.circle_1, Matrix32(), &s.circle_1, at(0, 3), tiny_motion, false, {}, Vector2(0, 1) },
+		{ "tiny motion of B casts", &s.circle_1, Matrix32(), &s.circle_1, at(0, 3), sat_moving_B(Vector2(0, 1e-30f)), false, {}, Vector2(0, 1) },
 		{ "margin 0.5 and 0", &s.circle_1, Matrix32(), &s.circle_1, at(2.25, 0), sat_margins(0.5, 0), true, { { Vector2(1.5, 0), Vector2(1.25, 0) } }, Vector2() },
 		// The moving circle has the greater type: after the exchange it is
 		// shape B, its sweep from (1, 3) to (1, 0) reaches the segment and
