@@ -42,6 +42,18 @@
 // calls. What stays: a copy of a shared key text takes its share count
 // with a locked instruction, which waits for the stores to fresh heap
 // blocks before it (about a sixth of the member loop's samples).
+//
+// Tried and dropped: the text cache's hash of one to eight code points
+// without a loop (5381 * 33^n plus the first four and the last four
+// weighed by a table picked by the length, the indices clamped into the
+// text; the same hash values, the parsed values' hash the same). The
+// loop's leftover steps, whose count changes from key to key, took about
+// 15 % of the parse's mispredicted branches in callgrind's branch model
+// (0.45 M of 3.0 M); without them the model's mispredicts did not fall (2.94-3.02 M
+// to 3.06-3.15 M a parse), and the instructions rose 5 % (447 M to 469 M
+// in JSON::parse, even inlined; as an out-of-line String::hash, 473 M).
+// Timed in turn on a loaded machine the parse showed no gain (median 73.8
+// before, 89.6 after, ms; RapidJSON 39-41 in the same runs).
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
