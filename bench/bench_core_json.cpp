@@ -49,11 +49,25 @@
 // text; the same hash values, the parsed values' hash the same). The
 // loop's leftover steps, whose count changes from key to key, took about
 // 15 % of the parse's mispredicted branches in callgrind's branch model
-// (0.45 M of 3.0 M); without them the model's mispredicts did not fall (2.94-3.02 M
-// to 3.06-3.15 M a parse), and the instructions rose 5 % (447 M to 469 M
-// in JSON::parse, even inlined; as an out-of-line String::hash, 473 M).
-// Timed in turn on a loaded machine the parse showed no gain (median 73.8
-// before, 89.6 after, ms; RapidJSON 39-41 in the same runs).
+// (0.45 M of 3.0 M); without them the model's mispredicts did not fall
+// (2.94-3.02 M to 3.06-3.15 M a parse), and the instructions rose 5 % (447
+// M to 469 M in JSON::parse, even inlined; as an out-of-line String::hash,
+// 473 M). Timed in turn on a loaded machine the parse showed no gain
+// (median 73.8 before, 89.6 after, ms; RapidJSON 39-41 in the same runs).
+//
+// Also measured and dropped (the third try at a smaller table for a
+// parsed object): the map Dictionary::from_pairs lays into its first block
+// (up to 64 pairs) with a compact table, one summary word shared by its
+// eight buckets and then their chain heads (72 bytes, not 128), told
+// apart from an ordinary table by no test of its own: every look-up and
+// insert reads a head at 8 + (i << stride) and a summary at (i << stride)
+// & mask, both kept per map in its padding. 1,546 heap bytes a record
+// before, 1,418 after; in two sets of runs in turn Parse 94.7 -> 107.5 and
+// 119 -> 90.9 ms, ParseUtf8 95.5 -> 101.3 and 128 -> 113, Print 44.1 ->
+// 42.7 and 52.6 -> 45.9 (RapidJSON 30-50 across the runs): the parse
+// within the noise, while every ordinary map paid the stride and the mask
+// (bench_core_maps, 1,000 keys, callgrind: finds and inserts 0.4-1.8 %
+// more instructions, erasures 8 %).
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
