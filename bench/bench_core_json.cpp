@@ -68,6 +68,21 @@
 // within the noise, while every ordinary map paid the stride and the mask
 // (bench_core_maps, 1,000 keys, callgrind: finds and inserts 0.4-1.8 %
 // more instructions, erasures 8 %).
+//
+// Freeing the parsed tree (a quarter of Parse: a case that timed only
+// the free of one document, parsed with the timer paused, took 19-21 ms)
+// waits on its first read of each map's entry block (half of the clear's
+// samples on the load of the first entry's type). Tried and not kept:
+// the clear of a map asking for every value's heap block (Variant's
+// payload pointer) before destroying its entries, and a fixed array
+// asking for its elements' the same way, also with eight lines of a
+// nested Dictionary's body and block: free alone, medians of five
+// interleaved rounds, 20.6 ms to 21.3 ms and 19.3 ms to 19.7 ms; two
+// parses 0.7 % more instructions (1,435 M to 1,445 M). The stall only
+// moved to the look-ahead loop: the values' blocks lie next to their
+// record (the parse allocates them in order) and come with it; what
+// stays is each record's own block, reached from the array's element
+// loop one record after another.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
