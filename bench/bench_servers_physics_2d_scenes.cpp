@@ -224,6 +224,29 @@
 // last entry, so that a game that makes and drops bodies for hours keeps
 // no pointer for each ID it ever handed out: the 100-row pyramid took
 // 55 ms a step either way (four rounds of both side by side on two cores).
+// Then the island walk waiting less on the heap: a body's link to a
+// constraint of two names the body across, so a body's push asks for the
+// bodies across along with the constraints (they had come in one after
+// another, each after its constraint), and a constraint taken already is
+// known without its line: only its two bodies take it, and the body
+// across, stamped this step, is either off the walk's stack (done with
+// all its links) or in a frame that holds the serial of the last
+// constraint it took, its links being in serial order. The walk's roots
+// come from an array of the active bodies gathered while the forces are
+// summed, the body eight ahead asked for. Over a whole run of the 100-row
+// pyramid with each such answer checked against the constraint's stamp,
+// none differed. Perf, the 100-row pyramid: the walk's wait on the body
+// across had been 31 % of its samples, 11 % once asked for ahead. CPU ms,
+// medians of five runs taken in turn with the program before on one
+// pinned core (load 3-8):
+//   scene          before         after          Box2D
+//   pyramid/20     0.117 (0.38)   0.109 (0.34)   0.31-0.32
+//   pyramid/100    46.3  (1.78)   42.1  (1.57)   26.0-26.8
+//   pour           1.24  (0.67)   1.19  (0.66)   1.80-1.85
+// Three more rounds of the server's alone: over the eight, pyramid/100
+// 46.1 before and 41.8 after (faster in seven), pour 1.23 and 1.17,
+// pyramid/20 0.115 and 0.111. The "state" hash of every scene stays as it
+// was.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

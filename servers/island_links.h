@@ -22,6 +22,10 @@ public:
 		C *constraint;
 		uint64_t serial; // the constraint's creation serial: the order
 		int pos;
+		// The other body of a constraint of two (else null), so the walk
+		// can ask for the bodies ahead along with the constraints instead
+		// of after each constraint has come in.
+		const void *partner;
 	};
 
 private:
@@ -34,11 +38,13 @@ private:
 public:
 	/// Enters p_constraint, or gives it a new position if it is there.
 	void set(C *p_constraint, int p_pos) {
+		const void *partner = p_constraint->get_body_count() == 2 ? p_constraint->get_body_ptr()[1 - p_pos] : nullptr;
 		typename std::vector<Link>::iterator at = _find(p_constraint);
-		if (at != links.end() && at->constraint == p_constraint)
+		if (at != links.end() && at->constraint == p_constraint) {
 			at->pos = p_pos;
-		else
-			links.insert(at, Link{ p_constraint, p_constraint->get_creation_serial(), p_pos });
+			at->partner = partner;
+		} else
+			links.insert(at, Link{ p_constraint, p_constraint->get_creation_serial(), p_pos, partner });
 	}
 	void erase(C *p_constraint) {
 		typename std::vector<Link>::iterator at = _find(p_constraint);

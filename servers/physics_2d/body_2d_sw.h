@@ -59,6 +59,7 @@ private:
 	Body2DSW *island_list_next = nullptr;
 	uint64_t solve_run = 0; // the stepper's run that gave solve_slot
 	uint32_t solve_slot = 0;
+	int island_depth = 0; // the walk's frame, while island_step is this step
 
 	Vector2 biased_linear_velocity;
 	real_t biased_angular_velocity = 0;
@@ -187,7 +188,15 @@ public:
 	}
 
 	uint64_t get_island_step() const { return island_step; }
+	/// Asks for the island fields and the mode (one line or two, as the
+	/// body lies).
+	void prefetch_island() const {
+		__builtin_prefetch(&mode);
+		__builtin_prefetch(&island_step);
+	}
 	void set_island_step(uint64_t p_step) { island_step = p_step; }
+	int get_island_depth() const { return island_depth; }
+	void set_island_depth(int p_depth) { island_depth = p_depth; }
 	Body2DSW *get_island_next() const { return island_next; }
 	void set_island_next(Body2DSW *p_next) { island_next = p_next; }
 	Body2DSW *get_island_list_next() const { return island_list_next; }

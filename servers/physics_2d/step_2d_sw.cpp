@@ -12,18 +12,37 @@ void Step2DSW::_push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_d
 	*p_island = p_body;
 
 	// The walk reads each of the body's constraints next, scattered over
-	// the heap: ask for them all at once. One line each: a contact pair's
-	// or a joint's bodies are beside its island fields.
+	// the heap, and then the body across each: ask for them all at once.
+	// One line each: a contact pair's or a joint's bodies are beside its
+	// island fields, and a body's island fields beside its mode.
 	const Body2DSW::IslandLinkList &links = p_body->get_island_links();
-	for (size_t i = 0; i < links.size(); i++)
+	for (size_t i = 0; i < links.size(); i++) {
 		links[i].constraint->prefetch();
+		if (const Body2DSW *partner = static_cast<const Body2DSW *>(links[i].partner))
+			partner->prefetch_island();
+	}
 
 	if (size_t(r_depth) == populate_stack.size())
 		populate_stack.resize(r_depth * 2 + 8);
+	p_body->set_island_depth(r_depth);
 	PopulateFrame &f = populate_stack[r_depth++];
 	f.body = p_body;
 	f.link = 0;
 	f.next_index = -1;
+	f.done_serial = 0;
+}
+
+// Whether the constraint of serial p_serial between the body walked at
+// the top of the stack and p_across was taken already: only they take it,
+// and a body taken this step that is off the stack is done with all its
+// links. What the constraint's own stamp says, without its line.
+bool Step2DSW::_taken_from(const Body2DSW *p_across, uint64_t p_serial, int p_depth) const {
+	if (p_across->get_island_step() != _step)
+		return false;
+	const int d = p_across->get_island_depth();
+	if (d < p_depth && populate_stack[d].body == p_across)
+		return p_serial < populate_stack[d].done_serial;
+	return true;
 }
 
 void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island) {
@@ -39,17 +58,28 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constrain
 			continue;
 		}
 
-		Constraint2DSW *c = links[f->link].constraint;
-		int own = links[f->link].pos;
+		const Body2DSW::IslandLinkList::Link &link = links[f->link];
+		Constraint2DSW *c = link.constraint;
+		int own = link.pos;
 
 		if (f->next_index < 0) {
-			if (c->get_island_step() == _step) {
+			Body2DSW *across = static_cast<Body2DSW *>(const_cast<void *>(link.partner));
+			if (across ? _taken_from(across, link.serial, depth) : c->get_island_step() == _step) {
 				f->link++; // taken by this island already
+				f->done_serial = link.serial + 1;
 				continue;
 			}
 			c->set_island_step(_step);
 			c->set_island_next(*p_constraint_island);
 			*p_constraint_island = c;
+			f->done_serial = link.serial + 1;
+			if (across) {
+				// Its one other body is at hand: done with the link.
+				f->link++;
+				if (across->get_island_step() != _step && across->get_mode() != Physics2DServer::BODY_MODE_STATIC && across->get_mode() != Physics2DServer::BODY_MODE_KINEMATIC)
+					_push_island_body(across, p_island, depth); // may move the stack: f is stale now
+				continue;
+			}
 			f->next_index = 0;
 		}
 
@@ -211,19 +241,27 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 
 	const SelfList<Body2DSW>::List *body_list = &p_space->get_active_body_list();
 
-	int active_count = 0;
-	for (const SelfList<Body2DSW> *b = body_list->first(); b; b = b->next()) {
+	// The list's links are in the bodies, scattered over the heap: the
+	// island walk goes over the array instead and asks for bodies ahead.
+	active_bodies.clear();
+	for (const SelfList<Body2DSW> *b = body_list->first(); b;) {
+		const SelfList<Body2DSW> *n = b->next(); // in while the forces are summed
 		b->self()->integrate_forces(p_delta);
-		active_count++;
+		active_bodies.push_back(b->self());
+		b = n;
 	}
-	p_space->set_active_objects(active_count);
+	const size_t active_count = active_bodies.size();
+	p_space->set_active_objects(int(active_count));
 
 	Body2DSW *island_list = nullptr;
 	Constraint2DSW *constraint_island_list = nullptr;
 	int island_count = 0;
 
-	for (const SelfList<Body2DSW> *b = body_list->first(); b; b = b->next()) {
-		Body2DSW *body = b->self();
+	Body2DSW *const *active = active_bodies.data();
+	for (size_t k = 0; k < active_count; k++) {
+		if (k + 8 < active_count)
+			active[k + 8]->prefetch_island();
+		Body2DSW *body = active[k];
 		if (body->get_island_step() == _step)
 			continue;
 

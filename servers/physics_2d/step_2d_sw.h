@@ -27,10 +27,19 @@ class Step2DSW {
 		Body2DSW *body = nullptr;
 		size_t link = 0; // in body's island links
 		int next_index = -1;
+		// One past the serial of the last constraint the body has taken or
+		// found taken (0: none): its links are in serial order, so a
+		// constraint of two whose other body is walking here is taken when
+		// its serial is below this, and the walk need not read the
+		// constraint to know.
+		uint64_t done_serial = 0;
 	};
 	// The walk keeps its own stack: an island of a long chain of bodies
 	// would otherwise recurse once per body and overflow the thread stack.
 	std::vector<PopulateFrame> populate_stack; // a plain array: no shared-copy check per frame
+	// The space's active bodies at the start of the step, in the list's
+	// order (the walks up to the islands' setup leave the list as it is).
+	std::vector<Body2DSW *> active_bodies;
 	// Every island's constraints with something to solve, island after
 	// island, each in the order of its chain, so that each of the solver's
 	// passes walks an array and can fetch ahead instead of waiting on every
@@ -59,6 +68,7 @@ class Step2DSW {
 
 	void _push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_depth);
 	void _populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island);
+	bool _taken_from(const Body2DSW *p_across, uint64_t p_serial, int p_depth) const;
 	void _setup_island(Constraint2DSW *p_island, float p_delta);
 	void _solve_island(const IslandEnd &p_begin, const IslandEnd &p_end, int p_iterations, float p_delta);
 	void _solve_rows(const IslandEnd &p_begin, const IslandEnd &p_end, int p_iterations);

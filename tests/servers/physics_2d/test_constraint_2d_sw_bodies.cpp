@@ -3,7 +3,8 @@
 /*************************************************************************/
 // Contact pairs and joints keep their bodies in the constraint base: the
 // island walk finds them in the constraint's first cache line, beside its
-// own island fields, and in the order the constraint names them.
+// own island fields, and in the order the constraint names them; each
+// body's link to a constraint of two names the body across.
 #include "servers/physics_2d/body_pair_2d_sw.h"
 #include "servers/physics_2d/joints_2d_sw.h"
 
@@ -57,6 +58,9 @@ TEST_F(ConstraintBodiesFixture, BodiesSitInTheFirstLineInTheirOrder) {
 			ASSERT_EQ(1u, links.size());
 			EXPECT_EQ(k.get(), links[0].constraint);
 			EXPECT_EQ(i, links[0].pos);
+			// and the body across it, which the walk asks for ahead
+			const void *across = c.count == 2 ? bodies[1 - i] : nullptr;
+			EXPECT_EQ(across, links[0].partner);
 		}
 	}
 	EXPECT_EQ(0u, a.get_island_links().size());
