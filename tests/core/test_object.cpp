@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using varlo_test::OutputCapture;
@@ -770,26 +772,44 @@ TEST_F(ObjectTest, InstanceInPlaceIsDestroyedNotFreed) {
 	memdelete(o);
 }
 
-// Empties the registry: keep it last.
-TEST_F(ObjectTest, CleanupWarnsListsAndEmptiesTheRegistry) {
+// cleanup() empties the registry of the whole run, the core's own objects
+// with it, so it runs in a forked child. Exits 0 when the leaks were listed
+// and the registry is empty, else shows what was missed.
+[[noreturn]] static void cleanup_child() {
 	TBase *leaked = memnew(TBase);
 	Ref<Resource> res = memnew(Resource);
 	res->set_name("tex");
-	bool verbose = OS::get_singleton()->is_stdout_verbose();
 	OS::get_singleton()->set_stdout_verbose(true);
-	OutputCapture cap;
-	ObjectDB::cleanup();
-	OS::get_singleton()->set_stdout_verbose(verbose);
+	std::string text;
+	{
+		OutputCapture cap;
+		ObjectDB::cleanup();
+		text = cap.text();
+	}
+	struct Check {
+		const char *what;
+		bool ok;
+	} checks[] = {
+		{ "warning", text.find("ObjectDB Instances still exist!") != std::string::npos },
+		{ "leaked object", text.find("Leaked Instance: TBase:" + std::to_string(leaked->get_instance_ID()) + "\n") != std::string::npos },
+		{ "leaked resource", text.find("Leaked Instance: Resource:" + std::to_string(res->get_instance_ID()) + " - Resource Name: tex Path: \n") != std::string::npos },
+		{ "object count", ObjectDB::get_object_count() == 0 },
+		{ "lookup", ObjectDB::get_instance(leaked->get_instance_ID()) == nullptr },
+	};
+	bool ok = true;
+	for (const Check &c : checks) {
+		if (!c.ok) {
+			fprintf(stderr, "missed: %s\n", c.what);
+			ok = false;
+		}
+	}
+	if (!ok)
+		fprintf(stderr, "printed: [%s]\n", text.c_str());
+	_exit(ok ? 0 : 1);
+}
 
-	std::string text = cap.text();
-	EXPECT_NE(text.find("ObjectDB Instances still exist!"), std::string::npos);
-	EXPECT_NE(text.find("Leaked Instance: TBase:" + std::to_string(leaked->get_instance_ID()) + "\n"), std::string::npos);
-	EXPECT_NE(text.find("Leaked Instance: Resource:" + std::to_string(res->get_instance_ID()) + " - Resource Name: tex Path: \n"), std::string::npos);
-	EXPECT_EQ(ObjectDB::get_object_count(), 0);
-	EXPECT_EQ(ObjectDB::get_instance(leaked->get_instance_ID()), nullptr);
-
-	memdelete(leaked);
-	res = Ref<Resource>();
+TEST(ObjectDeathTest, CleanupWarnsListsAndEmptiesTheRegistry) {
+	EXPECT_EXIT(cleanup_child(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PropertyInfo, DefaultsAndOrderByName) {

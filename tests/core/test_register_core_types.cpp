@@ -42,7 +42,16 @@ class FakeTCP : public StreamPeerTCP {
 	static StreamPeerTCP *_make() { return memnew(FakeTCP); }
 
 public:
-	static void install(bool p_on) { _create = p_on ? &_make : nullptr; }
+	// This class's factory in place of the platform's while it lives; the
+	// platform's is back afterwards, for whatever runs later in the process.
+	class Installed {
+		StreamPeerTCP *(*platform)();
+
+	public:
+		Installed() :
+				platform(_create) { _create = &_make; }
+		~Installed() { _create = platform; }
+	};
 
 	Error connect(const IP_Address &, uint16_t) override { return FAILED; }
 	bool is_connected() const override { return false; }
@@ -139,11 +148,19 @@ TEST(RegisterCoreTypes, FactoryClassesInstanceWhatTheFactoryMakes) {
 		EXPECT_TRUE(cap.errors().empty());
 	}
 
-	FakeTCP::install(true);
-	Object *o = ObjectTypeDB::instance("StreamPeerTCP");
-	FakeTCP::install(false);
+	Object *o = nullptr;
+	{
+		FakeTCP::Installed fake;
+		o = ObjectTypeDB::instance("StreamPeerTCP");
+	}
 	ASSERT_NE(o, nullptr);
 	EXPECT_EQ(str(o->get_type()), "FakeTCP");
+	memdelete(o);
+
+	// Gone with the fake: the platform's sockets again.
+	o = ObjectTypeDB::instance("StreamPeerTCP");
+	ASSERT_NE(o, nullptr);
+	EXPECT_EQ(str(o->get_type()), "StreamPeerTCPPosix");
 	memdelete(o);
 }
 

@@ -41,7 +41,16 @@ protected:
 public:
 	void get_local_addresses(List<IP_Address> *) const override {}
 
-	static void install(bool p_on) { _create = p_on ? &_make : nullptr; }
+	// This class's factory, or none, in place of the platform's while it
+	// lives; the platform's is back afterwards.
+	class Installed {
+		IP *(*platform)();
+
+	public:
+		explicit Installed(bool p_fake) :
+				platform(_create) { _create = p_fake ? &_make : nullptr; }
+		~Installed() { _create = platform; }
+	};
 };
 
 } // namespace
@@ -111,7 +120,7 @@ TEST(IP, CreateMakesOneResolver) {
 	EXPECT_EQ(str(ip->get_type()), "IP_Unix");
 	for (bool fake : { false, true }) {
 		SCOPED_TRACE(fake);
-		FakeResolver::install(fake);
+		FakeResolver::Installed installed(fake);
 		OutputCapture cap;
 		EXPECT_EQ(IP::create(), nullptr);
 		EXPECT_EQ(cap.errors(), Errors{ "Condition ' singleton ' is true. returned: __null" });
