@@ -699,6 +699,13 @@ static inline __attribute__((always_inline)) int _json_stop_lanes(__m128i p_v) {
 	return _mm_movemask_ps(_mm_castsi128_ps(stop));
 }
 
+// Puts p_text into r_value without a count change: an empty text first
+// (no block), then the block moved into it.
+static inline __attribute__((always_inline)) void _json_set_text(Variant &r_value, String &&p_text) {
+	r_value = Variant(String());
+	*const_cast<String *>(r_value.get_string_ptr()) = std::move(p_text);
+}
+
 // Grows the scratch block of an escaped text to hold at least p_need code
 // points; returns its first slot.
 static CharType *_json_grow_scratch(std::vector<CharType> &r_scratch, size_t p_need) {
@@ -810,8 +817,7 @@ static __attribute__((noinline)) Error _json_read_escaped(const CharType *p_str,
 		memcpy(w, buf, o * sizeof(CharType));
 		w[o] = 0;
 	}
-	r_value = Variant(String());
-	*const_cast<String *>(r_value.get_string_ptr()) = std::move(str);
+	_json_set_text(r_value, std::move(str));
 	return OK;
 }
 
@@ -896,10 +902,7 @@ static inline __attribute__((always_inline)) Error _json_read_string(const CharT
 		r_token.hashed = true;
 		r_token.hash = slot->hash;
 	}
-	// The text goes into the value without a count change: an empty text
-	// first (no block), then the block moved into it.
-	r_value = Variant(String());
-	*const_cast<String *>(r_value.get_string_ptr()) = std::move(str);
+	_json_set_text(r_value, std::move(str));
 	return OK;
 }
 

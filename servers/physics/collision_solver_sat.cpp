@@ -19,6 +19,7 @@
 #include "core/math/geometry.h"
 #include "core/math/math_funcs.h"
 #include "core/sort.h"
+#include "servers/sat_lanes.h"
 
 #include <cmath>
 #include <type_traits>
@@ -59,6 +60,19 @@ static inline Vector3 sat_normalized(const Vector3 &p_v) {
 	}
 	return Vector3(p_v.x / l, p_v.y / l, p_v.z / l);
 }
+
+#if defined(__SSE2__)
+// sat_normalized on four vectors at once, given their squared lengths: the
+// same single-precision root and divisions in each lane, and a zero vector
+// for a zero length.
+static inline void sat_normalized4(__m128 p_length_squared, __m128 &r_x, __m128 &r_y, __m128 &r_z) {
+	const __m128 length = _mm_sqrt_ps(p_length_squared);
+	const __m128 zero_length = _mm_cmpeq_ps(length, _mm_setzero_ps());
+	r_x = _mm_andnot_ps(zero_length, _mm_div_ps(r_x, length));
+	r_y = _mm_andnot_ps(zero_length, _mm_div_ps(r_y, length));
+	r_z = _mm_andnot_ps(zero_length, _mm_div_ps(r_z, length));
+}
+#endif
 
 typedef void (*GenerateContactsFunc)(const Vector3 *, int, const Vector3 *, int, _CollectorCallback *);
 
@@ -159,11 +173,10 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 			__m128 vx = _mm_setr_ps(raw[0].x, raw[1].x, raw[2].x, raw[3].x);
 			__m128 vy = _mm_setr_ps(raw[0].y, raw[1].y, raw[2].y, raw[3].y);
 			__m128 vz = _mm_setr_ps(raw[0].z, raw[1].z, raw[2].z, raw[3].z);
-			__m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz)));
-			__m128 zero_length = _mm_cmpeq_ps(length, _mm_setzero_ps());
-			_mm_store_ps(normal_x, _mm_andnot_ps(zero_length, _mm_div_ps(vx, length)));
-			_mm_store_ps(normal_y, _mm_andnot_ps(zero_length, _mm_div_ps(vy, length)));
-			_mm_store_ps(normal_z, _mm_andnot_ps(zero_length, _mm_div_ps(vz, length)));
+			sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz)), vx, vy, vz);
+			_mm_store_ps(normal_x, vx);
+			_mm_store_ps(normal_y, vy);
+			_mm_store_ps(normal_z, vz);
 		}
 		Vector3 clip_normal(normal_x[i & 3], normal_y[i & 3], normal_z[i & 3]);
 #else
@@ -815,22 +828,6 @@ static inline void sat_box_ranges4(const Transform &p_xform, const Vector3 &p_he
 	r_max = _mm_add_ps(distance, length);
 }
 
-// float(double(p_a) + double(p_b) * 0.5) on each lane.
-static inline __m128 sat_add_half(__m128 p_a, __m128 p_b) {
-	const __m128d half = _mm_set1_pd(0.5);
-	__m128d lo = _mm_add_pd(_mm_cvtps_pd(p_a), _mm_mul_pd(_mm_cvtps_pd(p_b), half));
-	__m128d hi = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(p_a, p_a)), _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(p_b, p_b)), half));
-	return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
-}
-
-// float(double(p_a) - double(p_b) * 0.5) on each lane.
-static inline __m128 sat_sub_half(__m128 p_a, __m128 p_b) {
-	const __m128d half = _mm_set1_pd(0.5);
-	__m128d lo = _mm_sub_pd(_mm_cvtps_pd(p_a), _mm_mul_pd(_mm_cvtps_pd(p_b), half));
-	__m128d hi = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(p_a, p_a)), _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(p_b, p_b)), half));
-	return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
-}
-
 // The fifteen axes of two boxes (A's faces, B's faces, then each edge of A
 // crossed with each of B), four at a time, as the loops that test them one
 // by one would: each lane normalizes, skips a short edge cross product,
@@ -859,11 +856,7 @@ static inline bool sat_box_box_axes(Separator &p_separator, const Transform &p_x
 		__m128 vz = _mm_setr_ps(raw[0].z, raw[1].z, raw[2].z, raw[3].z);
 		__m128 length_squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz));
 		int skip = _mm_movemask_ps(_mm_cmplt_ps(length_squared, skip_below));
-		__m128 length = _mm_sqrt_ps(length_squared);
-		__m128 zero_length = _mm_cmpeq_ps(length, _mm_setzero_ps());
-		vx = _mm_andnot_ps(zero_length, _mm_div_ps(vx, length));
-		vy = _mm_andnot_ps(zero_length, _mm_div_ps(vy, length));
-		vz = _mm_andnot_ps(zero_length, _mm_div_ps(vz, length));
+		sat_normalized4(length_squared, vx, vy, vz);
 		__m128 degenerate = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, vx), eps), _mm_cmplt_ps(_mm_andnot_ps(sign, vy), eps)), _mm_cmplt_ps(_mm_andnot_ps(sign, vz), eps));
 		vx = _mm_andnot_ps(degenerate, vx);
 		vy = _mm_or_ps(_mm_andnot_ps(degenerate, vy), _mm_and_ps(degenerate, _mm_set1_ps(1.0f)));
@@ -894,11 +887,11 @@ static inline bool sat_box_box_axes(Separator &p_separator, const Transform &p_x
 		// doubles in double lanes.
 		__m128 width_A = _mm_sub_ps(max_A, min_A);
 		__m128 sum_A = _mm_add_ps(min_A, max_A);
-		min_B = sat_sub_half(min_B, width_A);
-		max_B = sat_add_half(max_B, width_A);
+		min_B = sat_sub_half_in_double(min_B, width_A);
+		max_B = sat_add_half_in_double(max_B, width_A);
 		alignas(16) real_t dmin[4], dmax[4];
-		_mm_store_ps(dmin, sat_sub_half(min_B, sum_A));
-		_mm_store_ps(dmax, sat_sub_half(max_B, sum_A));
+		_mm_store_ps(dmin, sat_sub_half_in_double(min_B, sum_A));
+		_mm_store_ps(dmax, sat_sub_half_in_double(max_B, sum_A));
 		for (int lane = 0; lane < 4; lane++) {
 			int k = first + lane;
 			if (k == 15 || (k >= 6 && (skip & (1 << lane))))

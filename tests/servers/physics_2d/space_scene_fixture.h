@@ -9,9 +9,12 @@
 #ifndef VARLO_TESTS_SERVERS_PHYSICS_2D_SPACE_SCENE_FIXTURE_H
 #define VARLO_TESTS_SERVERS_PHYSICS_2D_SPACE_SCENE_FIXTURE_H
 
+#include "servers/physics_2d/body_pair_2d_sw.h"
 #include "servers/physics_2d/step_2d_sw.h"
 #include "space_test_fixture.h"
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -148,5 +151,35 @@ public:
 	}
 	~IdleConstraint() override { body[0]->remove_constraint(this); }
 };
+
+// The contact points of the touching pairs among p_bodies, each pair
+// counted once (from the body it holds first).
+inline int touching_contact_points(const std::vector<Body2DSW *> &p_bodies) {
+	int points = 0;
+	for (const Body2DSW *b : p_bodies) {
+		for (const Body2DSW::ConstraintMap::Element *E = b->get_constraint_map().front(); E; E = E->next()) {
+			const BodyPair2DSW *pair = dynamic_cast<const BodyPair2DSW *>(E->key().constraint);
+			if (pair && E->value() == 0 && pair->is_colliding())
+				points += pair->get_contact_count();
+		}
+	}
+	return points;
+}
+
+// Every body's transform, linear and angular velocity, as their bits.
+inline std::vector<uint32_t> body_state_bits(const std::vector<Body2DSW *> &p_bodies) {
+	std::vector<uint32_t> bits;
+	for (const Body2DSW *b : p_bodies) {
+		const Matrix32 &t = b->get_transform();
+		const real_t values[] = { t.elements[0].x, t.elements[0].y, t.elements[1].x, t.elements[1].y, t.elements[2].x, t.elements[2].y,
+			b->get_linear_velocity().x, b->get_linear_velocity().y, b->get_angular_velocity() };
+		for (real_t v : values) {
+			uint32_t word;
+			memcpy(&word, &v, sizeof(word));
+			bits.push_back(word);
+		}
+	}
+	return bits;
+}
 
 #endif // VARLO_TESTS_SERVERS_PHYSICS_2D_SPACE_SCENE_FIXTURE_H

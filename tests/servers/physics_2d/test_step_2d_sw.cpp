@@ -244,12 +244,6 @@ protected:
 		setup_scene(98);
 	}
 
-	static void push_bits(std::vector<uint32_t> &r_bits, real_t p_value) {
-		uint32_t b;
-		memcpy(&b, &p_value, sizeof(b));
-		r_bits.push_back(b);
-	}
-
 	// A floor, two walls and a heap dropped into them; the bits of every
 	// body's transform and velocities after the steps. With p_one_by_one
 	// each moving body holds an IdleConstraint. r_points counts the contact
@@ -276,25 +270,9 @@ protected:
 		r_points = 0;
 		for (int s = 0; s < p_setting.steps; s++) {
 			step(1);
-			for (Body2DSW *b : bodies) {
-				for (const Body2DSW::ConstraintMap::Element *E = b->get_constraint_map().front(); E; E = E->next()) {
-					const BodyPair2DSW *pair = dynamic_cast<const BodyPair2DSW *>(E->key().constraint);
-					if (pair && E->value() == 0 && pair->is_colliding())
-						r_points += pair->get_contact_count();
-				}
-			}
+			r_points += touching_contact_points(bodies);
 		}
-		std::vector<uint32_t> bits;
-		for (Body2DSW *b : bodies) {
-			const Matrix32 &t = b->get_transform();
-			for (int i = 0; i < 3; i++) {
-				push_bits(bits, t.elements[i].x);
-				push_bits(bits, t.elements[i].y);
-			}
-			push_bits(bits, b->get_linear_velocity().x);
-			push_bits(bits, b->get_linear_velocity().y);
-			push_bits(bits, b->get_angular_velocity());
-		}
+		const std::vector<uint32_t> bits = body_state_bits(bodies);
 		idle.clear();
 		for (Body2DSW *b : bodies)
 			free_object(b);

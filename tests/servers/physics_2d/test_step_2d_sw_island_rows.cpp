@@ -58,25 +58,9 @@ protected:
 		r_points = 0;
 		for (int s = 0; s < 90; s++) {
 			step(1);
-			for (Body2DSW *b : bodies) {
-				for (const Body2DSW::ConstraintMap::Element *E = b->get_constraint_map().front(); E; E = E->next()) {
-					const BodyPair2DSW *pair = dynamic_cast<const BodyPair2DSW *>(E->key().constraint);
-					if (pair && E->value() == 0 && pair->is_colliding())
-						r_points += pair->get_contact_count();
-				}
-			}
+			r_points += touching_contact_points(bodies);
 		}
-		std::vector<uint32_t> bits;
-		for (Body2DSW *b : bodies) {
-			const Matrix32 &t = b->get_transform();
-			const real_t values[] = { t.elements[0].x, t.elements[0].y, t.elements[1].x, t.elements[1].y, t.elements[2].x, t.elements[2].y,
-				b->get_linear_velocity().x, b->get_linear_velocity().y, b->get_angular_velocity() };
-			for (real_t v : values) {
-				uint32_t word;
-				memcpy(&word, &v, sizeof(word));
-				bits.push_back(word);
-			}
-		}
+		const std::vector<uint32_t> bits = body_state_bits(bodies);
 		markers.clear();
 		for (Body2DSW *b : bodies)
 			free_object(b);

@@ -1,0 +1,30 @@
+/*************************************************************************/
+/*  sat_lanes.h                                                          */
+/*************************************************************************/
+// Lane helpers the 2D and 3D pair tests share: the half-width steps of a
+// range made as C++ makes `float ± float * 0.5` (0.5 is a double), so that
+// four axes at once give the bits one axis at a time gives.
+#ifndef VARLO_SERVERS_SAT_LANES_H
+#define VARLO_SERVERS_SAT_LANES_H
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+// a - b * 0.5 made in double, the result rounded to float, lane by lane.
+static inline __attribute__((always_inline)) __m128 sat_sub_half_in_double(__m128 p_a, __m128 p_b) {
+	const __m128d half = _mm_set1_pd(0.5);
+	__m128d lo = _mm_sub_pd(_mm_cvtps_pd(p_a), _mm_mul_pd(_mm_cvtps_pd(p_b), half));
+	__m128d hi = _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(p_a, p_a)), _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(p_b, p_b)), half));
+	return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+}
+
+// The same with a + b * 0.5.
+static inline __attribute__((always_inline)) __m128 sat_add_half_in_double(__m128 p_a, __m128 p_b) {
+	const __m128d half = _mm_set1_pd(0.5);
+	__m128d lo = _mm_add_pd(_mm_cvtps_pd(p_a), _mm_mul_pd(_mm_cvtps_pd(p_b), half));
+	__m128d hi = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(p_a, p_a)), _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(p_b, p_b)), half));
+	return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+}
+#endif
+
+#endif // VARLO_SERVERS_SAT_LANES_H
