@@ -126,6 +126,22 @@ public:
 	Variant vararg(const Variant **p_args, int p_argcount, Variant::CallError &r_error) { return Variant(); }
 };
 
+// Registered bare by the one test that binds their methods, so that the
+// other tests' method lists do not see them.
+class TdbRebindBase : public Object {
+	OBJ_TYPE(TdbRebindBase, Object);
+
+public:
+	int base_only() { return 10; }
+};
+
+class TdbRebindDerived : public TdbRebindBase {
+	OBJ_TYPE(TdbRebindDerived, TdbRebindBase);
+
+public:
+	int shared() { return 2; }
+};
+
 // Registered bare; the tests declare its members while objects of it exist.
 class TdbLate : public Object {
 	OBJ_TYPE(TdbLate, Object);
@@ -293,20 +309,20 @@ TEST_F(ObjectTypeDBTest, RegisteringTwiceKeepsTheFirstRecord) {
 
 TEST_F(ObjectTypeDBTest, MissingParentLeavesAnUnlinkedRecord) {
 	OutputCapture cap;
-	ObjectTypeDB::_add_type2("TdbLate", "TdbLateParent");
+	ObjectTypeDB::_add_type2("TdbOrphan", "TdbOrphanParent");
 	EXPECT_EQ(cap.errors(), Errors({ "Condition ' !types.has(ti.inherits) ' is true." }));
-	ObjectTypeDB::_add_type2("TdbLateParent", "Object");
-	ObjectTypeDB::bind_integer_constant("TdbLateParent", "TDB_LATE", 5);
+	ObjectTypeDB::_add_type2("TdbOrphanParent", "Object");
+	ObjectTypeDB::bind_integer_constant("TdbOrphanParent", "TDB_ORPHAN", 5);
 
-	EXPECT_TRUE(ObjectTypeDB::type_exists("TdbLate"));
-	EXPECT_EQ(ObjectTypeDB::type_inherits_from("TdbLate"), "TdbLateParent");
-	EXPECT_TRUE(ObjectTypeDB::is_type("TdbLate", "TdbLateParent"));
-	EXPECT_TRUE(ObjectTypeDB::is_type("TdbLate", "Object"));
+	EXPECT_TRUE(ObjectTypeDB::type_exists("TdbOrphan"));
+	EXPECT_EQ(ObjectTypeDB::type_inherits_from("TdbOrphan"), "TdbOrphanParent");
+	EXPECT_TRUE(ObjectTypeDB::is_type("TdbOrphan", "TdbOrphanParent"));
+	EXPECT_TRUE(ObjectTypeDB::is_type("TdbOrphan", "Object"));
 	// Member look-ups follow the parent link only, which was never made.
 	bool found = true;
-	EXPECT_EQ(ObjectTypeDB::get_integer_constant("TdbLate", "TDB_LATE", &found), 0);
+	EXPECT_EQ(ObjectTypeDB::get_integer_constant("TdbOrphan", "TDB_ORPHAN", &found), 0);
 	EXPECT_FALSE(found);
-	EXPECT_EQ(ObjectTypeDB::get_integer_constant("TdbLateParent", "TDB_LATE", &found), 5);
+	EXPECT_EQ(ObjectTypeDB::get_integer_constant("TdbOrphanParent", "TDB_ORPHAN", &found), 5);
 	EXPECT_TRUE(found);
 }
 
@@ -614,24 +630,25 @@ TEST_F(ObjectTypeDBTest, MethodLookupThroughAncestors) {
 TEST_F(ObjectTypeDBTest, LookupsSeeLaterBindingsOnEveryThread) {
 	// Answers given before a change (found in an ancestor, or nothing at all)
 	// must not outlive it, on this thread or another one.
-	MethodBind *base = ObjectTypeDB::bind_method("tdb_rebound", &TdbBase::base_only);
+	ObjectTypeDB::register_type<TdbRebindDerived>();
+	MethodBind *base = ObjectTypeDB::bind_method("tdb_rebound", &TdbRebindBase::base_only);
 	MethodBind *seen_by_worker = nullptr;
-	auto look_on_worker = [&] { std::thread([&] { seen_by_worker = ObjectTypeDB::get_method("TdbDerived", "tdb_rebound"); }).join(); };
+	auto look_on_worker = [&] { std::thread([&] { seen_by_worker = ObjectTypeDB::get_method("TdbRebindDerived", "tdb_rebound"); }).join(); };
 
-	EXPECT_EQ(ObjectTypeDB::get_method("TdbDerived", "tdb_rebound"), base);
+	EXPECT_EQ(ObjectTypeDB::get_method("TdbRebindDerived", "tdb_rebound"), base);
 	look_on_worker();
 	EXPECT_EQ(seen_by_worker, base);
 
-	MethodBind *derived = ObjectTypeDB::bind_method("tdb_rebound", &TdbDerived::shared);
+	MethodBind *derived = ObjectTypeDB::bind_method("tdb_rebound", &TdbRebindDerived::shared);
 	ASSERT_TRUE(derived != nullptr);
-	EXPECT_EQ(ObjectTypeDB::get_method("TdbDerived", "tdb_rebound"), derived);
+	EXPECT_EQ(ObjectTypeDB::get_method("TdbRebindDerived", "tdb_rebound"), derived);
 	look_on_worker();
 	EXPECT_EQ(seen_by_worker, derived);
 
-	EXPECT_EQ(ObjectTypeDB::get_method("TdbNewcomer", "get_value"), nullptr);
+	EXPECT_EQ(ObjectTypeDB::get_method("TdbNewcomer", "tdb_rebound"), nullptr);
 	OutputCapture cap;
-	ObjectTypeDB::_add_type2("TdbNewcomer", "TdbBase");
-	EXPECT_EQ(ObjectTypeDB::get_method("TdbNewcomer", "get_value"), ObjectTypeDB::get_method("TdbBase", "get_value"));
+	ObjectTypeDB::_add_type2("TdbNewcomer", "TdbRebindBase");
+	EXPECT_EQ(ObjectTypeDB::get_method("TdbNewcomer", "tdb_rebound"), base);
 	EXPECT_TRUE(cap.errors().empty());
 }
 
