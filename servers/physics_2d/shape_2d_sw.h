@@ -387,9 +387,14 @@ class ConvexPolygonShape2DSW : public Shape2DSW {
 
 	Point *points = nullptr;
 	int point_count = 0;
+	real_t point_reach = 0; // no point lies farther from the local origin
 
 public:
 	int get_point_count() const { return point_count; }
+	// At least the largest distance of a point from the local origin (made
+	// in double, rounded up): the narrow phase's bound on where the placed
+	// polygon can reach.
+	real_t get_point_reach() const { return point_reach; }
 	const Vector2 &get_point(int p_idx) const { return points[p_idx].pos; }
 	const Vector2 &get_segment_normal(int p_idx) const { return points[p_idx].normal; }
 	// get_supports as point numbers (r_amount 0 for an empty polygon).
