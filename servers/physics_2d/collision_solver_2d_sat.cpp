@@ -1448,15 +1448,29 @@ template <bool castA, bool castB, bool withMargin>
 static void _collision_circle_convex_polygon(SAT_PAIR_ARGS) {
 	const CircleShape2DSW *circle_A = static_cast<const CircleShape2DSW *>(p_a);
 	const ConvexPolygonShape2DSW *convex_B = static_cast<const ConvexPolygonShape2DSW *>(p_b);
+	// Point 0 as the polygon's side stores it. Without a hint, a circle
+	// clear of it needs no sides made; with one, the hint's axis comes first.
+	bool clear = false;
+	Vector2 clear_axis;
+	if constexpr (!castA && !castB) {
+		const Vector2 point_0 = p_transform_b.xform(convex_B->get_point(0));
+		clear = sat_2d_vector_paths && sat_circle_clear_of_point_0(p_transform_a, circle_A->get_radius(), p_transform_b, convex_B->get_point_reach(), point_0, withMargin ? p_margin_A : 0, withMargin ? p_margin_B : 0);
+		if (clear) {
+			clear_axis = sat_usable_axis((p_transform_a.get_origin() - point_0).normalized());
+			Vector2 *hint = p_collector ? p_collector->sep_axis : nullptr;
+			if (!(hint && *hint != Vector2())) {
+				if (hint) {
+					*hint = clear_axis;
+				}
+				return;
+			}
+		}
+	}
 	SAT_SEPARATOR(CircleShape2DSW, ConvexPolygonShape2DSW, circle_A, convex_B);
 	SAT_FRAME_START();
-
-	if constexpr (!castA && !castB) {
-		const Vector2 point_0 = separator.get_side_B().point(0);
-		if (sat_2d_vector_paths && sat_circle_clear_of_point_0(p_transform_a, circle_A->get_radius(), p_transform_b, convex_B->get_point_reach(), point_0, withMargin ? separator.get_margin_A() : 0, withMargin ? separator.get_margin_B() : 0)) {
-			separator.separate(sat_usable_axis((p_transform_a.get_origin() - point_0).normalized()));
-			return;
-		}
+	if (clear) {
+		separator.separate(clear_axis);
+		return;
 	}
 
 #if defined(__SSE2__)
@@ -1808,13 +1822,18 @@ static bool sat_pair_has_row(const Shape2DSW *p_shape_A, const Shape2DSW *p_shap
 }
 
 bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
-	Physics2DServer::ShapeType type_A = p_shape_A->get_type();
-	Physics2DServer::ShapeType type_B = p_shape_B->get_type();
-	// The types with a row are never concave (only the concave polygon
-	// is): the refusals and their messages need asking only outside them.
-	const bool rows = type_A >= Physics2DServer::SHAPE_SEGMENT && type_A <= Physics2DServer::SHAPE_CONVEX_POLYGON && type_B >= Physics2DServer::SHAPE_SEGMENT && type_B <= Physics2DServer::SHAPE_CONVEX_POLYGON;
-	if (!rows && !sat_pair_has_row(p_shape_A, p_shape_B)) {
-		return false;
+	// The shapes with a row keep their type in a field (the others keep
+	// SHAPE_CUSTOM there). The types with a row are never concave (only the
+	// concave polygon is): the refusals and their messages need asking
+	// only outside them.
+	Physics2DServer::ShapeType type_A = p_shape_A->get_row_type();
+	Physics2DServer::ShapeType type_B = p_shape_B->get_row_type();
+	if (type_A > Physics2DServer::SHAPE_CONVEX_POLYGON || type_B > Physics2DServer::SHAPE_CONVEX_POLYGON) {
+		if (!sat_pair_has_row(p_shape_A, p_shape_B)) {
+			return false;
+		}
+		type_A = p_shape_A->get_type();
+		type_B = p_shape_B->get_type();
 	}
 	if (sat_shape_is_empty_polygon(p_shape_A, type_A) || sat_shape_is_empty_polygon(p_shape_B, type_B)) {
 		return false;
@@ -2045,11 +2064,21 @@ __attribute__((flatten)) bool sat_2d_circle_convex_polygon(const CircleShape2DSW
 	if (!sat_placements_are_finite(p_transform_circle, Vector2(), p_transform_polygon, Vector2())) {
 		return false;
 	}
+	// Point 0 as the polygon's side stores it. Without a hint, a circle
+	// clear of it needs no side made; with one, the hint's axis comes first.
+	const Vector2 &centre = p_transform_circle.get_origin();
+	const Vector2 point_0 = p_transform_polygon.xform(p_polygon->get_point(0));
+	const bool clear = sat_2d_vector_paths && sat_circle_clear_of_point_0(p_transform_circle, p_circle->get_radius(), p_transform_polygon, p_polygon->get_point_reach(), point_0, 0, 0);
+	const bool hinted = sep_axis && *sep_axis != Vector2();
+	if (clear && !hinted) {
+		if (sep_axis) {
+			*sep_axis = sat_usable_axis((centre - point_0).normalized());
+		}
+		return false;
+	}
 	SatDirectPair<CircleShape2DSW, ConvexPolygonShape2DSW> pair(p_circle, p_transform_circle, p_polygon, p_transform_polygon, sep_axis);
 	SAT_DIRECT_TEST(pair.test_previous_axis());
-	const Vector2 &centre = p_transform_circle.get_origin();
-	const Vector2 point_0 = pair.get_side_B().point(0);
-	if (sat_2d_vector_paths && sat_circle_clear_of_point_0(p_transform_circle, p_circle->get_radius(), p_transform_polygon, p_polygon->get_point_reach(), point_0, 0, 0)) {
+	if (clear) {
 		pair.separate(sat_usable_axis((centre - point_0).normalized()));
 		return false;
 	}
