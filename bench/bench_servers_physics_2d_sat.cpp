@@ -155,6 +155,31 @@
 // touching pair: 881 to 896 instructions (the lanes' stores and the
 // search for the kept axis cost more), 153 to 155 µs over five runs in
 // turn.
+// Later (callgrind instructions per test over the 1,024 placements; µs
+// per 1,024 tests, medians of five runs of the program before and after
+// in turn on one core, ratio to Box2D's of the same run): the circle-
+// polygon pairs answer from the axis of the polygon's point 0 alone when a
+// bound made in floats without that axis' root and divisions (the circle's
+// and the polygon's reach along the line from point 0 to the centre, from
+// the bases' products, and an allowance of 2^-12 of the pair's magnitude,
+// far above what the axis test's roundings can take) shows the circle
+// beyond the polygon there: that axis is the first and it separates, so
+// its answer and hint are the loop's (454 of the 525 placements that are
+// apart); without a hint the answer comes before either side is made. A
+// convex polygon keeps the reach of its points for it. The entry reads
+// the shapes' types from a field the shapes with a row set, not through
+// two virtual calls:
+//   pair                  before             after              Box2D
+//   octagon-octagon       147 (1.01) 1,534   150 (1.03) 1,521   146-169
+//   box-box                71 (0.76)   806    71 (0.77)   793    92-105
+//   circle-octagon        142 (8.86) 1,207   137 (8.05) 1,069   15.3-17.4
+//   capsule-capsule       123 (1.58)   881   116 (1.54)   867    75-114
+//   SatDirect circle-oct  114 (7.13) 1,065    97 (6.35)   931
+// (octagon-octagon over six more runs in turn: 165 before, 152 after.)
+// Tried and dropped (same bits): the same bound for the capsule pair's
+// first axis (B's x column), answering 318 of the placements from it:
+// 867 to 905 instructions, as the capsules' first group of four axes costs
+// little more than the bound that all pairs then pay.
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"

@@ -604,6 +604,65 @@ static inline Vector2 sat_capsule_end(const Matrix32 &p_xform, const CapsuleShap
 	return p_xform.get_origin() + p_xform.elements[1] * p_capsule->get_height() * (p_end == 0 ? 0.5 : -0.5);
 }
 
+// ---- A circle clear of a polygon's point 0 -------------------------------------
+// The circle-polygon axes start with the one from the polygon's point 0 to
+// the circle's centre. When the circle lies well beyond the polygon along
+// it, that axis separates, and being the first it is the answer and the
+// hint the loop would give; the other axes need not be made. "Well beyond"
+// is decided without the axis' own roots and divisions:
+//   c the circle's centre, o the polygon's origin, v the stored point 0,
+//   w = c - v in floats (the vector the axis normalises), u = w / |w|,
+//   B_c and B_p the bases, r the radius, R the polygon's point reach, g_A
+//   and g_B the margins;
+//   the circle's range along u is c·u -+ r |B_c^T u|, every stored point
+//   projects below o·u + R |B_p^T u| + e (e: a stored point's rounding);
+//   so the exact gap along u is at least
+//   G = (w·(c - o) - r |B_c^T w| - R |B_p^T w|) / |w| - |g_A| - |g_B| - e.
+// Let M = |c|_1 + |o|_1 + r |B_c|_1 + R |B_p|_1 + |g_A| + |g_B|, which
+// bounds every magnitude the axis test meets. Its float values each lie a
+// few roundings from their exact values along u: the axis within 6·2^-24
+// of u (which moves each projection by at most that times M), the circle's
+// centre projected and its reach, each stored point's projection, e, the
+// margins' growth and the fold's steps each within a few 2^-24 M; all of
+// it below 2^-18 M. The bound is made in floats too: each of its terms is
+// at most M |w|, so its value is within some 2^-19 M |w| of the exact one.
+// So when it shows G above 2^-12 M, the float fold's distance to B's far
+// end is below zero: the axis separates, with the bits the loop gives it.
+// Not taken for magnitudes near 2^40 and above (a float square could
+// overflow), a point 0 within about 2^-50 of the centre (one could
+// underflow), or a negative radius.
+static inline __attribute__((always_inline)) bool sat_circle_clear_of_point_0(const Matrix32 &p_transform_circle, real_t p_radius, const Matrix32 &p_transform_polygon, real_t p_point_reach, const Vector2 &p_point_0, real_t p_margin_A, real_t p_margin_B) {
+#if defined(__SSE2__)
+	static_assert(sizeof(Matrix32) == 6 * sizeof(float), "a placement is six floats");
+	const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+	const Vector2 *ec = p_transform_circle.elements, *ep = p_transform_polygon.elements;
+	const __m128 basis_c = _mm_loadu_ps(&ec[0].x), basis_p = _mm_loadu_ps(&ep[0].x);
+	const float wx = ec[2].x - p_point_0.x, wy = ec[2].y - p_point_0.y;
+	// The bases' columns against w: lanes B_c^T w, then B_p^T w.
+	const __m128 xs = _mm_shuffle_ps(basis_c, basis_p, _MM_SHUFFLE(2, 0, 2, 0));
+	const __m128 ys = _mm_shuffle_ps(basis_c, basis_p, _MM_SHUFFLE(3, 1, 3, 1));
+	const __m128 t = _mm_add_ps(_mm_mul_ps(xs, _mm_set1_ps(wx)), _mm_mul_ps(ys, _mm_set1_ps(wy)));
+	const __m128 t2 = _mm_mul_ps(t, t);
+	// Lanes |w|^2, |B_c^T w|^2, |B_p^T w|^2 and their roots at once.
+	const float ww = wx * wx + wy * wy;
+	const __m128 squares = _mm_add_ps(_mm_shuffle_ps(_mm_set_ss(ww), t2, _MM_SHUFFLE(2, 0, 0, 0)), _mm_shuffle_ps(_mm_setzero_ps(), t2, _MM_SHUFFLE(3, 1, 0, 0)));
+	alignas(16) float roots[4];
+	_mm_store_ps(roots, _mm_sqrt_ps(squares));
+	// |B_c|_1 and |B_p|_1.
+	const __m128 a = _mm_add_ps(_mm_and_ps(xs, abs_mask), _mm_and_ps(ys, abs_mask));
+	const __m128 sums = _mm_add_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)));
+	const float margins = Math::abs(p_margin_A) + Math::abs(p_margin_B);
+	const float magnitude = Math::abs(ec[2].x) + Math::abs(ec[2].y) + Math::abs(ep[2].x) + Math::abs(ep[2].y) + p_radius * _mm_cvtss_f32(sums) + p_point_reach * _mm_cvtss_f32(_mm_movehl_ps(sums, sums)) + margins;
+	if (!(p_radius >= 0) || !(magnitude < 0x1p40f) || !(ww > 0x1p-100f)) {
+		return false;
+	}
+	const float along = wx * (ec[2].x - ep[2].x) + wy * (ec[2].y - ep[2].y);
+	return along - p_radius * roots[2] - p_point_reach * roots[3] > (margins + 0x1p-12f * magnitude) * roots[1];
+#else
+	return false;
+#endif
+}
+
 #if defined(__SSE2__)
 // The circle-polygon axes four at a time: for each point the axis from it
 // to the circle's centre, then its edge's normal, as the loop over the
@@ -1389,8 +1448,30 @@ template <bool castA, bool castB, bool withMargin>
 static void _collision_circle_convex_polygon(SAT_PAIR_ARGS) {
 	const CircleShape2DSW *circle_A = static_cast<const CircleShape2DSW *>(p_a);
 	const ConvexPolygonShape2DSW *convex_B = static_cast<const ConvexPolygonShape2DSW *>(p_b);
+	// Point 0 as the polygon's side stores it. Without a hint, a circle
+	// clear of it needs no sides made; with one, the hint's axis comes first.
+	bool clear = false;
+	Vector2 clear_axis;
+	if constexpr (!castA && !castB) {
+		const Vector2 point_0 = p_transform_b.xform(convex_B->get_point(0));
+		clear = sat_2d_vector_paths && sat_circle_clear_of_point_0(p_transform_a, circle_A->get_radius(), p_transform_b, convex_B->get_point_reach(), point_0, withMargin ? p_margin_A : 0, withMargin ? p_margin_B : 0);
+		if (clear) {
+			clear_axis = sat_usable_axis((p_transform_a.get_origin() - point_0).normalized());
+			Vector2 *hint = p_collector ? p_collector->sep_axis : nullptr;
+			if (!(hint && *hint != Vector2())) {
+				if (hint) {
+					*hint = clear_axis;
+				}
+				return;
+			}
+		}
+	}
 	SAT_SEPARATOR(CircleShape2DSW, ConvexPolygonShape2DSW, circle_A, convex_B);
 	SAT_FRAME_START();
+	if (clear) {
+		separator.separate(clear_axis);
+		return;
+	}
 
 #if defined(__SSE2__)
 	if constexpr (!castA && !castB) {
@@ -1741,13 +1822,18 @@ static bool sat_pair_has_row(const Shape2DSW *p_shape_A, const Shape2DSW *p_shap
 }
 
 bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
-	Physics2DServer::ShapeType type_A = p_shape_A->get_type();
-	Physics2DServer::ShapeType type_B = p_shape_B->get_type();
-	// The types with a row are never concave (only the concave polygon
-	// is): the refusals and their messages need asking only outside them.
-	const bool rows = type_A >= Physics2DServer::SHAPE_SEGMENT && type_A <= Physics2DServer::SHAPE_CONVEX_POLYGON && type_B >= Physics2DServer::SHAPE_SEGMENT && type_B <= Physics2DServer::SHAPE_CONVEX_POLYGON;
-	if (!rows && !sat_pair_has_row(p_shape_A, p_shape_B)) {
-		return false;
+	// The shapes with a row keep their type in a field (the others keep
+	// SHAPE_CUSTOM there). The types with a row are never concave (only the
+	// concave polygon is): the refusals and their messages need asking
+	// only outside them.
+	Physics2DServer::ShapeType type_A = p_shape_A->get_row_type();
+	Physics2DServer::ShapeType type_B = p_shape_B->get_row_type();
+	if (type_A > Physics2DServer::SHAPE_CONVEX_POLYGON || type_B > Physics2DServer::SHAPE_CONVEX_POLYGON) {
+		if (!sat_pair_has_row(p_shape_A, p_shape_B)) {
+			return false;
+		}
+		type_A = p_shape_A->get_type();
+		type_B = p_shape_B->get_type();
 	}
 	if (sat_shape_is_empty_polygon(p_shape_A, type_A) || sat_shape_is_empty_polygon(p_shape_B, type_B)) {
 		return false;
@@ -1978,9 +2064,24 @@ __attribute__((flatten)) bool sat_2d_circle_convex_polygon(const CircleShape2DSW
 	if (!sat_placements_are_finite(p_transform_circle, Vector2(), p_transform_polygon, Vector2())) {
 		return false;
 	}
+	// Point 0 as the polygon's side stores it. Without a hint, a circle
+	// clear of it needs no side made; with one, the hint's axis comes first.
+	const Vector2 &centre = p_transform_circle.get_origin();
+	const Vector2 point_0 = p_transform_polygon.xform(p_polygon->get_point(0));
+	const bool clear = sat_2d_vector_paths && sat_circle_clear_of_point_0(p_transform_circle, p_circle->get_radius(), p_transform_polygon, p_polygon->get_point_reach(), point_0, 0, 0);
+	const bool hinted = sep_axis && *sep_axis != Vector2();
+	if (clear && !hinted) {
+		if (sep_axis) {
+			*sep_axis = sat_usable_axis((centre - point_0).normalized());
+		}
+		return false;
+	}
 	SatDirectPair<CircleShape2DSW, ConvexPolygonShape2DSW> pair(p_circle, p_transform_circle, p_polygon, p_transform_polygon, sep_axis);
 	SAT_DIRECT_TEST(pair.test_previous_axis());
-	const Vector2 &centre = p_transform_circle.get_origin();
+	if (clear) {
+		pair.separate(sat_usable_axis((centre - point_0).normalized()));
+		return false;
+	}
 #if defined(__SSE2__)
 	if (sat_2d_vector_paths && p_polygon->get_point_count() <= SAT_CIRCLE_POLYGON_MAX_POINTS) {
 		SAT_DIRECT_TEST(sat_circle_polygon_axes(pair, p_circle, p_transform_circle, p_polygon));

@@ -55,9 +55,10 @@ struct _CollectorCallback2D {
 // side without points reports nothing.
 void _generate_contacts_from_supports(const Vector2 *p_points_A, int p_point_count_A, const Vector2 *p_points_B, int p_point_count_B, _CollectorCallback2D *p_collector);
 
-// The vector forms of the polygon pairs' axis loops (SSE2 builds) run
-// unless this is cleared; the tests clear it to compare them with the
-// loops, which give the same bits.
+// The vector forms of the polygon pairs' axis loops (SSE2 builds), and
+// the circle-polygon pairs' answer from their first axis alone when the
+// circle is far beyond it, run unless this is cleared; the tests clear it
+// to compare them with the loops, which give the same bits.
 extern bool sat_2d_vector_paths;
 
 // True when the two convex shapes (grown by the margins, swept along the

@@ -709,6 +709,20 @@ void ConvexPolygonShape2DSW::set_data(const Variant &p_data) {
 	points = new_points;
 	point_count = new_count;
 
+	// The squares and their root are exact to 2^-52 in double: the factor
+	// lifts the root above the exact distance, and the float is the next
+	// one up when rounding took it below.
+	double reach = 0;
+	for (int i = 0; i < point_count; i++) {
+		const double x = points[i].pos.x, y = points[i].pos.y;
+		reach = MAX(reach, std::sqrt(x * x + y * y));
+	}
+	reach *= 1 + 0x1p-40;
+	point_reach = float(reach);
+	if (double(point_reach) < reach) {
+		point_reach = std::nextafter(point_reach, INFINITY);
+	}
+
 	Rect2 aabb;
 	aabb.pos = points[0].pos;
 	for (int i = 1; i < point_count; i++) {

@@ -51,6 +51,10 @@ private:
 	RID self;
 	Rect2 aabb;
 	bool configured = false;
+	// get_type of the shapes with a row in the narrow phase (segment to
+	// convex polygon), set once by them, so that it is read without a call;
+	// SHAPE_CUSTOM for the others.
+	Physics2DServer::ShapeType row_type = Physics2DServer::SHAPE_CUSTOM;
 	real_t custom_bias = 0;
 
 	// Owner -> number of the owner's shape slots that use this shape.
@@ -66,6 +70,7 @@ public:
 	RID get_self() const { return self; }
 
 	virtual Physics2DServer::ShapeType get_type() const = 0;
+	Physics2DServer::ShapeType get_row_type() const { return row_type; }
 
 	Rect2 get_aabb() const { return aabb; }
 	bool is_configured() const { return configured; }
@@ -110,6 +115,8 @@ public:
 	void get_supports_transformed_cast(const Vector2 &p_cast, const Vector2 &p_normal, const Matrix32 &p_xform, Vector2 *r_supports, int &r_amount) const;
 
 	Shape2DSW() {}
+	explicit Shape2DSW(Physics2DServer::ShapeType p_row_type) :
+			row_type(p_row_type) {}
 	virtual ~Shape2DSW();
 };
 
@@ -231,7 +238,8 @@ public:
 
 	DEFAULT_PROJECT_RANGE_CAST
 
-	SegmentShape2DSW() {}
+	SegmentShape2DSW() :
+			Shape2DSW(Physics2DServer::SHAPE_SEGMENT) {}
 	/// An unconfigured piece, as the concave shape hands out while culling.
 	SegmentShape2DSW(const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_n) :
 			a(p_a), b(p_b), n(p_n) {}
@@ -245,6 +253,8 @@ public:
 	const real_t &get_radius() const { return radius; }
 
 	Physics2DServer::ShapeType get_type() const override { return Physics2DServer::SHAPE_CIRCLE; }
+	CircleShape2DSW() :
+			Shape2DSW(Physics2DServer::SHAPE_CIRCLE) {}
 
 	void project_rangev(const Vector2 &p_normal, const Matrix32 &p_transform, real_t &r_min, real_t &r_max) const override { project_range(p_normal, p_transform, r_min, r_max); }
 	void get_supports(const Vector2 &p_normal, Vector2 *r_supports, int &r_amount) const override;
@@ -281,6 +291,8 @@ public:
 	void get_support_corners(const Vector2 &p_normal, int *r_corners, int &r_amount) const;
 
 	Physics2DServer::ShapeType get_type() const override { return Physics2DServer::SHAPE_RECTANGLE; }
+	RectangleShape2DSW() :
+			Shape2DSW(Physics2DServer::SHAPE_RECTANGLE) {}
 
 	void project_rangev(const Vector2 &p_normal, const Matrix32 &p_transform, real_t &r_min, real_t &r_max) const override { project_range(p_normal, p_transform, r_min, r_max); }
 	void get_supports(const Vector2 &p_normal, Vector2 *r_supports, int &r_amount) const override;
@@ -350,6 +362,8 @@ public:
 	const real_t &get_height() const { return height; }
 
 	Physics2DServer::ShapeType get_type() const override { return Physics2DServer::SHAPE_CAPSULE; }
+	CapsuleShape2DSW() :
+			Shape2DSW(Physics2DServer::SHAPE_CAPSULE) {}
 
 	void project_rangev(const Vector2 &p_normal, const Matrix32 &p_transform, real_t &r_min, real_t &r_max) const override { project_range(p_normal, p_transform, r_min, r_max); }
 	void get_supports(const Vector2 &p_normal, Vector2 *r_supports, int &r_amount) const override;
@@ -387,9 +401,14 @@ class ConvexPolygonShape2DSW : public Shape2DSW {
 
 	Point *points = nullptr;
 	int point_count = 0;
+	real_t point_reach = 0; // no point lies farther from the local origin
 
 public:
 	int get_point_count() const { return point_count; }
+	// At least the largest distance of a point from the local origin (made
+	// in double, rounded up): the narrow phase's bound on where the placed
+	// polygon can reach.
+	real_t get_point_reach() const { return point_reach; }
 	const Vector2 &get_point(int p_idx) const { return points[p_idx].pos; }
 	const Vector2 &get_segment_normal(int p_idx) const { return points[p_idx].normal; }
 	// get_supports as point numbers (r_amount 0 for an empty polygon).
@@ -433,7 +452,8 @@ public:
 
 	DEFAULT_PROJECT_RANGE_CAST
 
-	ConvexPolygonShape2DSW() {}
+	ConvexPolygonShape2DSW() :
+			Shape2DSW(Physics2DServer::SHAPE_CONVEX_POLYGON) {}
 	~ConvexPolygonShape2DSW();
 };
 

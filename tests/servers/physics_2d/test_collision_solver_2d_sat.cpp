@@ -481,3 +481,90 @@ TEST(SatVectorPaths, GiveTheLoopsBits) {
 	EXPECT_GT(touching, 150);
 	EXPECT_GT(apart, 150);
 }
+
+// A circle beyond a regular polygon's point 0, on the line from the
+// polygon's origin through it, by gaps (in units of the pair's magnitude,
+// the sum of the centres' coordinates, radius and reach times the bases'
+// entries) from an overlap through the float roundings of the axis test to
+// either side of the allowance the vector forms ask before they answer from
+// that first axis alone: the loops' bits through the general query (with
+// and without hint and margins, with no hint pointer) and the direct pair,
+// the polygon turned near the origin or far from it, the circle turned or
+// stretched.
+TEST(SatVectorPaths, CircleBeyondPointZeroGivesTheLoopsBits) {
+	std::vector<Vector2> pts;
+	for (int i = 0; i < 6; i++) {
+		pts.push_back(Vector2(std::cos(i * 6.2831853f / 6) * 1.5f, std::sin(i * 6.2831853f / 6) * 1.5f));
+	}
+	ConvexPolygonShape2DSW polygon;
+	set_polygon(polygon, pts);
+	CircleShape2DSW circle;
+	circle.set_data(0.75);
+	const Matrix32 polygon_placements[] = { Matrix32(0.7, Vector2(0.5, -0.25)), Matrix32(-2.2, Vector2(1e3, 2e3)) };
+	const Vector2 circle_bases[][2] = { { Vector2(0.9553365, 0.2955202), Vector2(-0.2955202, 0.9553365) }, { Vector2(0.5, 0), Vector2(0, 1) } };
+	const double gaps[] = { -1e-6, 0, 1e-8, 1e-7, 1e-6, 0x1p-12 * 0.98, 0x1p-12 * 1.02, 0x1p-10 };
+	int apart = 0;
+	for (const Matrix32 &place : polygon_placements) {
+		const Vector2 o = place.get_origin(), v0 = place.xform(pts[0]);
+		const double dx = double(v0.x) - o.x, dy = double(v0.y) - o.y, length = std::sqrt(dx * dx + dy * dy);
+		for (const auto &basis : circle_bases) {
+			const double magnitude = 2 * (std::fabs(o.x) + std::fabs(o.y)) + 0.75 * (std::fabs(basis[0].x) + std::fabs(basis[0].y) + std::fabs(basis[1].x) + std::fabs(basis[1].y)) + 1.5 * (std::fabs(place.elements[0].x) + std::fabs(place.elements[0].y) + std::fabs(place.elements[1].x) + std::fabs(place.elements[1].y)) + 2.25;
+			// The circle's reach along the line: 0.75 times its stretch there.
+			const double ux = dx / length, uy = dy / length;
+			const double reach = 0.75 * std::sqrt(std::pow(basis[0].x * ux + basis[0].y * uy, 2) + std::pow(basis[1].x * ux + basis[1].y * uy, 2));
+			for (double gap : gaps) {
+				const double along = length + reach + gap * magnitude;
+				Matrix32 xform_circle;
+				xform_circle.elements[0] = basis[0];
+				xform_circle.elements[1] = basis[1];
+				xform_circle.elements[2] = Vector2(o.x + ux * along, o.y + uy * along);
+				const Vector2 hints[] = { Vector2(), Vector2(-uy, ux) }; // none; along the polygon's side (no gap)
+				for (const Vector2 &hint : hints) {
+					for (float margin : { 0.0f, 1e-3f }) {
+						SCOPED_TRACE("polygon at " + std::to_string(o.x) + ", circle stretched " + std::to_string(basis[0].x) + ", gap " + std::to_string(gap) + ", hint " + std::to_string(hint.y) + ", margin " + std::to_string(margin));
+						Query q;
+						q.hint = hint;
+						q.margin_A = margin;
+						q.margin_B = margin * 0.5f;
+						Result vector_result = run(circle, xform_circle, polygon, place, q), unhinted, loop_unhinted;
+						unhinted.collided = sat_2d_calculate_penetration(&circle, xform_circle, Vector2(), &polygon, place, Vector2(), record_contact, &unhinted.pairs, false, nullptr, q.margin_A, q.margin_B);
+						Vector2 direct_hint = hint, point_circle, point_polygon;
+						int direct_pairs = -1;
+						bool direct = sat_2d_circle_convex_polygon(&circle, xform_circle, &polygon, place, &direct_hint, point_circle, point_polygon, direct_pairs);
+						Result loop_result;
+						bool loop_direct;
+						Vector2 loop_direct_hint = hint, loop_point_circle, loop_point_polygon;
+						int loop_direct_pairs = -1;
+						{
+							SatVectorPathsOff off;
+							loop_result = run(circle, xform_circle, polygon, place, q);
+							loop_unhinted.collided = sat_2d_calculate_penetration(&circle, xform_circle, Vector2(), &polygon, place, Vector2(), record_contact, &loop_unhinted.pairs, false, nullptr, q.margin_A, q.margin_B);
+							loop_direct = sat_2d_circle_convex_polygon(&circle, xform_circle, &polygon, place, &loop_direct_hint, loop_point_circle, loop_point_polygon, loop_direct_pairs);
+						}
+						ASSERT_EQ(sat_vector_result_bits(loop_result), sat_vector_result_bits(vector_result));
+						EXPECT_EQ(sat_vector_result_bits(loop_unhinted), sat_vector_result_bits(unhinted));
+						if (margin == 0) {
+							// The direct pair's outputs as one contact pair and the hint.
+							Result direct_result, loop_direct_result;
+							direct_result.collided = direct;
+							direct_result.sep_axis = direct_hint;
+							if (direct && direct_pairs == 1) {
+								direct_result.pairs.push_back(ContactPair(point_circle, point_polygon));
+							}
+							loop_direct_result.collided = loop_direct;
+							loop_direct_result.sep_axis = loop_direct_hint;
+							if (loop_direct && loop_direct_pairs == 1) {
+								loop_direct_result.pairs.push_back(ContactPair(loop_point_circle, loop_point_polygon));
+							}
+							EXPECT_EQ(loop_direct_pairs, direct_pairs);
+							EXPECT_EQ(sat_vector_result_bits(loop_direct_result), sat_vector_result_bits(direct_result));
+						}
+						apart += !vector_result.collided;
+					}
+				}
+			}
+		}
+	}
+	// Most gaps leave the pair apart; the overlap and the smallest gaps may not.
+	EXPECT_GT(apart, 40);
+}
