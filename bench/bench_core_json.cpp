@@ -83,6 +83,40 @@
 // record (the parse allocates them in order) and come with it; what
 // stays is each record's own block, reached from the array's element
 // loop one record after another.
+//
+// String::utf8 before the parse, in one pass: the bytes decoded into a
+// block of a code point per byte (the same block for ASCII), shrunk to the
+// text when it took fewer; only where the decoder stops short is the rest
+// measured, for the same reports. Two decodes of the document 43.3 M to
+// 32.8 M instructions (callgrind; JSON::parse the same 894.2 M before and
+// after, ParseUtf8's whole 1,135.7 M to 1,125.2 M). bench_core_string, in
+// turn, medians of five: the 10 MiB decode 2.73 to 2.09 ms, the 4 KiB
+// mixed text (accents, CJK, emoji) 6.04 to 3.38 us. ParseUtf8, two sets of
+// runs in turn on a loaded machine: 58.4 -> 58.5 and 106 -> 64.5 ms, Parse
+// 57.7 -> 56.9 and 67.3 -> 74.7 (RapidJSON 29-37): the 0.6 ms saved is
+// within the noise of a 58 ms case; ParseUtf8 is about Parse plus 1-2 ms.
+//
+// The first parse's surcharge, measured (the first parse timed in its
+// steps; back-to-back runs, medians of five): String::utf8 9.7 ms against
+// 3.5 (532 fresh pages: the text's 40 MiB come in 2 MiB pages, see
+// ustring_utf8.cpp, plus their 4 KiB edges), JSON::parse 153 against 82
+// (15,490 fresh pages: the tree's 64 MiB of blocks, about 1,546 heap bytes
+// a record), its free 21 both times. About 3.7 us a fresh 4 KiB page in
+// this virtual machine. RapidJSON run alone (its own fresh process): 2,124
+// fresh pages (its DOM's chunks), first 34-60 ms against 28-55; the
+// engine's surcharge is its tree's size, not a cost the peer avoids.
+// Tried and dropped: the static pool advising each new stretch of the
+// heap for 2 MiB pages as it grows (a comparison per allocation, madvise
+// at each 16 MiB growth; what GLIBC_TUNABLES=glibc.malloc.hugetlb=1 does,
+// which also aligns the growth and got 51 faults). 16,022 faults to
+// 1,700-2,500 (the 2 MiB astride each former end of the heap stay small;
+// MADV_COLLAPSE on them changed nothing). Runs back to back: first parse
+// 126 -> 83 ms, 109 -> 68 (second 65 -> 62). But with 6 s between the
+// runs, or behind the other cases, the first parse went 220 -> 231 and
+// 114 -> 135 ms: huge pages are then fresh memory the host hands in
+// again, slower than the 4 KiB pages a process finds freed just before.
+// A fresh game process is the second case; what would pay is a smaller
+// tree (fewer pages to touch), not the allocator.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"

@@ -4,9 +4,11 @@
 // UTF-8 (RFC 2279: up to six bytes, 31-bit values, not limited to the Unicode
 // range) and the plain 8-bit conversion of String.
 //
-// Decoding runs in two passes: the first measures (and rejects bad lead bytes
-// and cut sequences without touching the String), the second decodes into a
-// block of exactly the measured size. Every rejection prints one line
+// Decoding runs in one pass into a block of a code point per byte (exact for
+// ASCII), shrunk afterwards to what the text took. Where it stops short, the
+// rest of the text is judged as a measuring pass would: a bad lead byte or a
+// cut sequence anywhere leaves the String untouched; else the bad sequence
+// keeps the code points before it. Every rejection prints one line
 // "unicode error: <reason>" through print_line.
 //
 // Overlong forms (a value written with more bytes than it needs) are refused:
@@ -74,8 +76,7 @@ static inline bool _utf8_plain_ascii8(const uint8_t *p_src) {
 	return ((w | ((w - lows) & ~w)) & highs) == 0;
 }
 
-// Bytes of the ASCII run at p_src that the first pass takes sixteen at a
-// time: a multiple of 16, none with its high bit set and none a NUL, at most
+// Bytes of the ASCII run at p_src taken sixteen at a time: a multiple of 16, none with its high bit set and none a NUL, at most
 // p_max bytes.
 static inline int _utf8_ascii_run16(const uint8_t *p_src, int p_max) {
 	const __m128i zero = _mm_setzero_si128();
@@ -113,14 +114,15 @@ static inline void _utf8_widen_block(__m128i v, CharType *r_dst) {
 
 // Decodes the ASCII run at p_src sixteen bytes at a time, each block read
 // once: checked and widened into code points at r_dst. Returns the bytes
-// decoded, a multiple of 16, at most p_max. The bytes are measured ones, so
-// none is a NUL. With STREAM, r_dst must lie on a 16-byte boundary.
+// decoded, a multiple of 16, at most p_max; a block with a NUL ends the run.
+// With STREAM, r_dst must lie on a 16-byte boundary.
 template <bool STREAM>
 static inline int _utf8_widen_run16(const uint8_t *p_src, int p_max, CharType *r_dst) {
+	const __m128i zero = _mm_setzero_si128();
 	int n = 0;
 	while (n + 16 <= p_max) {
 		const __m128i v = _mm_loadu_si128((const __m128i *)(p_src + n));
-		if (_mm_movemask_epi8(v))
+		if (_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, zero))))
 			break;
 		_utf8_widen_block<STREAM>(v, r_dst + n);
 		n += 16;
@@ -150,17 +152,86 @@ static void _utf8_advise_huge_pages(void *p_from, size_t p_bytes) {
 #endif
 }
 
-// The second pass of parse_utf8: decodes p_src up to p_end (measured
-// bytes: no NUL, every sequence whole) into r_dst, counting the code points
-// written in r_written; returns the reason of a failure, else null. STREAM
-// for a text far past the caches (see parse_utf8).
+// Decodes the sequence of p_seq (2 to 6) whole bytes at p_src into r_value;
+// the reason it is refused, else null.
+static inline const char *_utf8_sequence(const uint8_t *p_src, int p_seq, uint32_t &r_value) {
+	uint32_t value = p_src[0] & (0x7F >> p_seq); // payload bits of the lead byte
+	for (int i = 1; i < p_seq; i++) {
+		uint8_t c = p_src[i];
+		if ((c & 0xC0) != 0x80)
+			return "invalid utf8";
+		if (i == 2 && value == 0 && ((c & 0x7F) >> (7 - p_seq)) == 0)
+			return "invalid utf8 overlong";
+		value = (value << 6) | (c & 0x3F);
+	}
+	if (value < _utf8_min_value[p_seq])
+		return "invalid utf8 overlong"; // every remaining overlong form
+	r_value = value;
+	return nullptr;
+}
+
+// The measuring walk over p_src up to p_end, from a sequence's start: the
+// reason of its first bad lead byte (or C0 / C1) or of a sequence cut by the
+// end or by a NUL, else null. A NUL between sequences ends the text, and
+// continuation bytes are only counted, not judged. r_bytes and r_count get
+// the bytes up to the end of the text and the code points in them.
+static const char *_utf8_measure(const uint8_t *p_src, const uint8_t *p_end, int &r_bytes, int &r_count) {
+	const int len = int(p_end - p_src);
+	int bytes = 0; // bytes walked
+	int count = 0; // code points found
+	int skip = 0; // continuation bytes still owed by the current sequence
+	while (bytes < len) {
+		// Runs of ASCII, sixteen then eight bytes without a high bit or a
+		// NUL at a time.
+		if (!skip && bytes + 16 <= len) {
+			const int run = _utf8_ascii_run16(p_src + bytes, len - bytes);
+			if (run) {
+				bytes += run;
+				count += run;
+				continue;
+			}
+		}
+		if (!skip && bytes + 8 <= len && _utf8_plain_ascii8(p_src + bytes)) {
+			bytes += 8;
+			count += 8;
+			continue;
+		}
+		uint8_t c = p_src[bytes];
+		if (c == 0)
+			break;
+		bytes++;
+		if (skip) {
+			skip--; // judged by the decoder
+			continue;
+		}
+		if (c < 0x80) {
+			count++;
+			continue;
+		}
+		int seq = _utf8_sequence_len(c);
+		if (seq == 0)
+			return "invalid skip";
+		if (seq == 2 && (c & 0x1E) == 0)
+			return "overlong rejected"; // C0 and C1 could only lead an overlong 7-bit value
+		count++;
+		skip = seq - 1;
+	}
+	r_bytes = bytes;
+	r_count = count;
+	return skip ? "no space left" : nullptr;
+}
+
+// Decodes p_src up to p_end into r_dst, counting the code points written in
+// r_written; stops at p_end, at a NUL between sequences, or at the lead byte
+// of a sequence it cannot decode (a bad lead byte, a cut or bad sequence).
+// Returns where it stopped. STREAM for a text far past the caches (see
+// parse_utf8).
 template <bool STREAM>
-static const char *_utf8_decode_measured(const uint8_t *p_src, const uint8_t *p_end, CharType *r_dst, int &r_written) {
+static const uint8_t *_utf8_decode(const uint8_t *p_src, const uint8_t *p_end, CharType *r_dst, int &r_written) {
 	const uint8_t *src = p_src;
 	const uint8_t *const end = p_end;
 	CharType *const dst = r_dst;
 	int written = 0;
-	const char *reason = nullptr;
 	while (src < end) {
 		// A streamed run starts on a 16-byte boundary of the block: one
 		// code point at a time up to it.
@@ -189,42 +260,28 @@ static const char *_utf8_decode_measured(const uint8_t *p_src, const uint8_t *p_
 		}
 		uint8_t lead = *src;
 		if (lead < 0x80) {
+			if (lead == 0)
+				break; // the text ends here
 			dst[written++] = lead;
 			src++;
 			continue;
 		}
-		int seq = _utf8_sequence_len(lead);
-		uint32_t value = lead & (0x7F >> seq); // payload bits of the lead byte
-		for (int i = 1; i < seq; i++) {
-			uint8_t c = src[i];
-			if ((c & 0xC0) != 0x80) {
-				reason = "invalid utf8";
-				break;
-			}
-			if (i == 2 && value == 0 && ((c & 0x7F) >> (7 - seq)) == 0) {
-				reason = "invalid utf8 overlong";
-				break;
-			}
-			value = (value << 6) | (c & 0x3F);
-		}
-		if (!reason && value < _utf8_min_value[seq])
-			reason = "invalid utf8 overlong"; // every remaining overlong form
-		if (reason) {
-			r_written = written;
-			return reason;
-		}
+		const int seq = _utf8_sequence_len(lead);
+		uint32_t value;
+		if (seq == 0 || seq > end - src || _utf8_sequence(src, seq, value))
+			break;
 		dst[written++] = (CharType)value;
 		src += seq;
 	}
 
 	r_written = written;
-	return nullptr;
+	return src;
 }
 
 // The streamed form kept out of line: the short texts' loop stays as tight
 // as it is without it.
-static __attribute__((noinline)) const char *_utf8_decode_streamed(const uint8_t *p_src, const uint8_t *p_end, CharType *r_dst, int &r_written) {
-	return _utf8_decode_measured<true>(p_src, p_end, r_dst, r_written);
+static __attribute__((noinline)) const uint8_t *_utf8_decode_streamed(const uint8_t *p_src, const uint8_t *p_end, CharType *r_dst, int &r_written) {
+	return _utf8_decode<true>(p_src, p_end, r_dst, r_written);
 }
 
 static void _unicode_error(const char *p_reason) {
@@ -292,6 +349,11 @@ CharString String::utf8() const {
 	return out;
 }
 
+// Bytes from which parse_utf8 measures the text before it decodes it: a
+// block of a code point per byte (256 MiB and more) would then reserve up to
+// four times the room a text of multi-byte sequences takes, or be refused.
+static const int _UTF8_MEASURE_FROM = 1 << 26;
+
 bool String::parse_utf8(const char *p_utf8, int p_len) {
 	const uint8_t *src = (const uint8_t *)p_utf8;
 
@@ -302,99 +364,77 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 			p_len -= 3;
 	}
 
-	// A text that ends at its NUL is measured first, so that both passes
+	// A text that ends at its NUL is measured first, so that the decoder
 	// may read it eight bytes at a time.
 	if (p_len < 0)
 		p_len = (int)strlen((const char *)src);
+	const uint8_t *end = src + p_len;
 
-	// ---- First pass: measure, leaving the String untouched on error ----
-	int bytes = 0; // bytes walked
-	int count = 0; // code points found
-	int skip = 0; // continuation bytes still owed by the current sequence
-	while (bytes < p_len) {
-		// Runs of ASCII, sixteen then eight bytes without a high bit or a
-		// NUL at a time.
-		if (!skip && bytes + 16 <= p_len) {
-			const int run = _utf8_ascii_run16(src + bytes, p_len - bytes);
-			if (run) {
-				bytes += run;
-				count += run;
-				continue;
-			}
-		}
-		if (!skip && bytes + 8 <= p_len && _utf8_plain_ascii8(src + bytes)) {
-			bytes += 8;
-			count += 8;
-			continue;
-		}
-		uint8_t c = src[bytes];
-		if (c == 0)
-			break;
-		bytes++;
-		if (skip) {
-			skip--; // judged in the second pass
-			continue;
-		}
-		if (c < 0x80) {
-			count++;
-			continue;
-		}
-		int seq = _utf8_sequence_len(c);
-		if (seq == 0) {
-			_unicode_error("invalid skip");
+	// Room for a code point per byte, or for a huge text the code points
+	// its measure counts (its bad lead bytes and cut sequences then found
+	// before any block is taken).
+	int room = p_len;
+	if (p_len >= _UTF8_MEASURE_FROM) {
+		int bytes = 0;
+		if (const char *reason = _utf8_measure(src, end, bytes, room)) {
+			_unicode_error(reason);
 			return true;
 		}
-		if (seq == 2 && (c & 0x1E) == 0) {
-			// C0 and C1 could only lead an overlong 7-bit value.
-			_unicode_error("overlong rejected");
-			return true;
-		}
-		count++;
-		skip = seq - 1;
+		end = src + bytes;
 	}
-	if (skip) {
-		_unicode_error("no space left");
-		return true;
-	}
-
-	clear(); // the old text is never copied into the new block
-	if (count == 0)
+	if (room == 0 || *src == 0) {
+		clear();
 		return false;
-	// Every code point and the terminator are written below: the block is
-	// taken without zeroing it first.
-	CharType *dst = _grow_out_of_place(count + 1);
-	if (!dst)
+	}
+
+	// Decoded into a block of its own: the String stays as it is when the
+	// text is refused. Every code point and the terminator are written
+	// below: the block is taken without zeroing it first.
+	String text;
+	CharType *dst = text._grow_out_of_place(room + 1);
+	if (!dst) {
+		clear();
 		return true;
-	if (count >= _UTF8_HUGE_PAGES_FROM)
-		_utf8_advise_huge_pages(dst, ((size_t)count + 1) * sizeof(CharType));
-
-	// ---- Second pass: decode the measured bytes ----
-	int written = 0;
-	const char *reason = nullptr;
-	const uint8_t *end = src + bytes;
+	}
 	// A text this large is far past the caches by the time it is read: its
-	// runs are read once and streamed to memory. A smaller one is in the
-	// caches: its runs are found first and then widened, which costs less
-	// on short runs.
-	const bool stream = count >= _UTF8_HUGE_PAGES_FROM;
-	reason = stream ? _utf8_decode_streamed(src, end, dst, written)
-					: _utf8_decode_measured<false>(src, end, dst, written);
-
+	// runs are read once and streamed to memory, into huge pages. A smaller
+	// one is in the caches: its runs are found first and then widened,
+	// which costs less on short runs.
+	const bool stream = room >= _UTF8_HUGE_PAGES_FROM;
+	if (stream)
+		_utf8_advise_huge_pages(dst, ((size_t)room + 1) * sizeof(CharType));
+	int written = 0;
+	const uint8_t *stop = stream ? _utf8_decode_streamed(src, end, dst, written)
+								 : _utf8_decode<false>(src, end, dst, written);
 	if (stream)
 		_mm_sfence(); // the streamed stores are seen before any later one
 
-	if (reason) {
-		// Keep exactly what was decoded; no position is left unset.
-		if (written == 0) {
-			clear();
-		} else {
-			dst[written] = 0;
-			resize(written + 1);
+	const char *reason = nullptr;
+	if (stop < end && *stop != 0) {
+		// Judged from the sequence it stopped at, as a measure of the whole
+		// text would: the sequences before it are whole and sound.
+		int bytes, count;
+		if ((reason = _utf8_measure(stop, end, bytes, count))) {
+			_unicode_error(reason);
+			return true;
 		}
+		uint32_t value;
+		reason = _utf8_sequence(stop, _utf8_sequence_len(*stop), value);
+	}
+
+	// Keep exactly what was decoded; no position is left unset.
+	if (written == 0) {
+		clear();
+	} else {
+		dst[written] = 0;
+		if (written < room)
+			text.resize(written + 1);
+		*this = static_cast<String &&>(text);
+	}
+	if (reason) {
 		_unicode_error(reason);
 		return true;
 	}
-	dst[written] = 0;
 	return false;
 }
 

@@ -31,6 +31,12 @@ std::string bytes(const CharString &p_cs) {
 	return std::string(p_cs.get_data(), p_cs.length());
 }
 
+// The room of a String's block in code points, the terminator's slot
+// included (the int before the first code point, see ustring.h).
+int room_of(const String &p_str) {
+	return reinterpret_cast<const int *>(p_str.c_str())[-1];
+}
+
 } // namespace
 
 // ---- Encoding ----------------------------------------------------------------
@@ -145,6 +151,12 @@ TEST(StringUtf8, RejectsBadInputWithExactReports) {
 		{ "ascii in continuation", "\xC3\x41", -1, "unicode error: invalid utf8\n", false, {} },
 		{ "bad later continuation", "ab\xE2\x82\x41", -1, "unicode error: invalid utf8\n", false, { 'a', 'b' } },
 		{ "null payload 3-byte", "\xE0\x80\x80", -1, "unicode error: invalid utf8 overlong\n", false, {} },
+		// A bad lead byte or a cut sequence anywhere is found first, also
+		// behind a bad sequence.
+		{ "bad continuation before a bad lead", "a\xC3\x41\xFF", -1, "unicode error: invalid skip\n", true, {} },
+		{ "overlong before a C0", "ab\xE0\x80\x80\xC0\x80", -1, "unicode error: overlong rejected\n", true, {} },
+		{ "bad continuation before a cut end", "ab\xE2\x41\x41\xC3", -1, "unicode error: no space left\n", true, {} },
+		{ "bad continuation before a cut by 0 byte", std::string("\xC3\x41\xE2\x82\0", 5), 5, "unicode error: no space left\n", true, {} },
 	};
 	for (const auto &r : rows) {
 		SCOPED_TRACE(r.name);
@@ -248,6 +260,38 @@ TEST(StringUtf8, FailedDecodeKeepsOnlyWhatWasDecoded) {
 	EXPECT_EQ(cps(t), (std::vector<int>{ 0xE9, 'x' }));
 	EXPECT_EQ(t.size(), 3);
 	EXPECT_EQ(cap.text(), "unicode error: invalid utf8 overlong\nunicode error: invalid utf8\n");
+}
+
+// A decoded text holds the block a text of its code points built at its size
+// holds, however many bytes they took, also when the decode stops early.
+TEST(StringUtf8, DecodedTextKeepsTheBlockOfItsCodePoints) {
+	std::string euros, accents;
+	for (int i = 0; i < 20; i++)
+		euros += "\xE2\x82\xAC";
+	for (int i = 0; i < 40; i++)
+		accents += "\xC3\xA9";
+	const struct {
+		const char *name;
+		std::string in;
+		int len;
+		bool fails;
+	} rows[] = {
+		{ "ascii", std::string(60, 'a'), -1, false },
+		{ "three bytes each", euros, -1, false },
+		{ "two bytes each", accents, -1, false },
+		{ "ended by a 0 byte", std::string("abc") + std::string(1, '\0') + std::string(60, 'z'), 64, false },
+		{ "bad sequence after 20", euros + "\xC3(" + euros, -1, true },
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(r.name);
+		OutputCapture cap;
+		String s;
+		EXPECT_EQ(s.parse_utf8(r.in.c_str(), r.len), r.fails);
+		ASSERT_GT(s.length(), 0);
+		const String exact(s.c_str()); // built at its size
+		EXPECT_EQ(exact, s);
+		EXPECT_EQ(room_of(s), room_of(exact));
+	}
 }
 
 // A text of megabytes, whose fresh block asks for huge pages, decodes like
