@@ -424,7 +424,12 @@ public:
 		if (dmin > 0.0 || dmax < 0.0) {
 			return false; // doesn't contain 0
 		}
+		record_overlap(axis, dmin, dmax);
+		return true;
+	}
 
+	// The rest of test_overlap once the range is known to contain 0.
+	inline void record_overlap(const Vector3 &axis, real_t dmin, real_t dmax) {
 		// The overlap is the smaller distance to either end.
 		dmin = Math::abs(dmin);
 
@@ -439,8 +444,6 @@ public:
 				best_axis = -axis; // keep it pointing from B toward A
 			}
 		}
-
-		return true;
 	}
 
 	inline void generate_contacts() {
@@ -828,32 +831,67 @@ static inline void sat_box_ranges4(const Transform &p_xform, const Vector3 &p_he
 	r_max = _mm_add_ps(distance, length);
 }
 
+// Three cross products a x b of four lanes each, with Vector3::cross's
+// operations in its order in every lane.
+static inline void sat_cross4(__m128 p_ax, __m128 p_ay, __m128 p_az, __m128 p_bx, __m128 p_by, __m128 p_bz, __m128 &r_x, __m128 &r_y, __m128 &r_z) {
+	r_x = _mm_sub_ps(_mm_mul_ps(p_ay, p_bz), _mm_mul_ps(p_az, p_by));
+	r_y = _mm_sub_ps(_mm_mul_ps(p_az, p_bx), _mm_mul_ps(p_ax, p_bz));
+	r_z = _mm_sub_ps(_mm_mul_ps(p_ax, p_by), _mm_mul_ps(p_ay, p_bx));
+}
+
+// A basis' row as four lanes, the last one zero.
+static inline __m128 sat_row4(const Vector3 &p_row) {
+	return _mm_setr_ps(p_row.x, p_row.y, p_row.z, 0.0f);
+}
+
 // The fifteen axes of two boxes (A's faces, B's faces, then each edge of A
 // crossed with each of B), four at a time, as the loops that test them one
 // by one would: each lane normalizes, skips a short edge cross product,
 // replaces a degenerate axis and projects both boxes with the scalar
 // code's operations in its order, and the ranges are then compared axis by
-// axis in the same order, stopping at the first that separates.
+// axis in the same order, stopping at the first that separates. The edge
+// cross products are made in lanes too: a basis' row holds the x (or y, or
+// z) of its three axes.
 template <class Separator>
 static inline bool sat_box_box_axes(Separator &p_separator, const Transform &p_xform_A, const Vector3 &p_he_A, const Transform &p_xform_B, const Vector3 &p_he_B) {
-	const Vector3 A0 = p_xform_A.basis.get_axis(0), A1 = p_xform_A.basis.get_axis(1), A2 = p_xform_A.basis.get_axis(2);
-	const Vector3 B0 = p_xform_B.basis.get_axis(0), B1 = p_xform_B.basis.get_axis(1), B2 = p_xform_B.basis.get_axis(2);
-	// The sixteen lanes' axes, written out: the last is no axis and never
-	// compared.
-	const Vector3 raw_axes[16] = { A0, A1, A2, B0, B1, B2, A0.cross(B0), A0.cross(B1), A0.cross(B2), A1.cross(B0), A1.cross(B1), A1.cross(B2),
-		A2.cross(B0), A2.cross(B1), A2.cross(B2), Vector3(0, 1, 0) };
+	const Vector3 *eA = p_xform_A.basis.elements;
+	const Vector3 *eB = p_xform_B.basis.elements;
+	// Each row: the x (y, z) of the axes 0, 1 and 2, then a zero.
+	const __m128 ax = sat_row4(eA[0]), ay = sat_row4(eA[1]), az = sat_row4(eA[2]);
+	const __m128 bx = sat_row4(eB[0]), by = sat_row4(eB[1]), bz = sat_row4(eB[2]);
+	// The lanes' axes: A0 A1 A2 B0 | B1 B2 A0xB0 A0xB1 | A0xB2 A1xB0 A1xB1
+	// A1xB2 | A2xB0 A2xB1 A2xB2 and a last lane never compared.
+	__m128 gx[4], gy[4], gz[4];
+	{
+		// A0 and A2 against B0, B1, B2 (and the zero lane).
+		__m128 c0x, c0y, c0z, c2x, c2y, c2z, mx, my, mz;
+		sat_cross4(_mm_shuffle_ps(ax, ax, 0x00), _mm_shuffle_ps(ay, ay, 0x00), _mm_shuffle_ps(az, az, 0x00), bx, by, bz, c0x, c0y, c0z);
+		sat_cross4(_mm_shuffle_ps(ax, ax, 0xaa), _mm_shuffle_ps(ay, ay, 0xaa), _mm_shuffle_ps(az, az, 0xaa), bx, by, bz, c2x, c2y, c2z);
+		// A0 A1 A1 A1 against B2 B0 B1 B2.
+		sat_cross4(_mm_shuffle_ps(ax, ax, _MM_SHUFFLE(1, 1, 1, 0)), _mm_shuffle_ps(ay, ay, _MM_SHUFFLE(1, 1, 1, 0)), _mm_shuffle_ps(az, az, _MM_SHUFFLE(1, 1, 1, 0)),
+				_mm_shuffle_ps(bx, bx, _MM_SHUFFLE(2, 1, 0, 2)), _mm_shuffle_ps(by, by, _MM_SHUFFLE(2, 1, 0, 2)), _mm_shuffle_ps(bz, bz, _MM_SHUFFLE(2, 1, 0, 2)), mx, my, mz);
+		// A's row with B0's coordinate last: lanes A0 A1 A2 B0.
+		gx[0] = _mm_shuffle_ps(ax, _mm_shuffle_ps(ax, bx, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0));
+		gy[0] = _mm_shuffle_ps(ay, _mm_shuffle_ps(ay, by, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0));
+		gz[0] = _mm_shuffle_ps(az, _mm_shuffle_ps(az, bz, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0));
+		// B1 B2 from B's rows, A0xB0 A0xB1 from c0.
+		gx[1] = _mm_shuffle_ps(bx, c0x, _MM_SHUFFLE(1, 0, 2, 1));
+		gy[1] = _mm_shuffle_ps(by, c0y, _MM_SHUFFLE(1, 0, 2, 1));
+		gz[1] = _mm_shuffle_ps(bz, c0z, _MM_SHUFFLE(1, 0, 2, 1));
+		gx[2] = mx;
+		gy[2] = my;
+		gz[2] = mz;
+		gx[3] = c2x;
+		gy[3] = c2y;
+		gz[3] = c2z;
+	}
 	alignas(16) real_t x[16], y[16], z[16];
 	const __m128 sign = _mm_set1_ps(-0.0f);
 	const __m128 eps = _mm_set1_ps(SAT_CMP_EPSILON_F);
 	const __m128 skip_below = _mm_set1_ps(SAT_EDGE_SKIP_F);
 	for (int group = 0; group < 4; group++) {
 		const int first = group * 4;
-		const Vector3 *raw = raw_axes + first;
-		// Gathered in registers: four stores read back as one load would
-		// wait for the stores to retire.
-		__m128 vx = _mm_setr_ps(raw[0].x, raw[1].x, raw[2].x, raw[3].x);
-		__m128 vy = _mm_setr_ps(raw[0].y, raw[1].y, raw[2].y, raw[3].y);
-		__m128 vz = _mm_setr_ps(raw[0].z, raw[1].z, raw[2].z, raw[3].z);
+		__m128 vx = gx[group], vy = gy[group], vz = gz[group];
 		__m128 length_squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz));
 		int skip = _mm_movemask_ps(_mm_cmplt_ps(length_squared, skip_below));
 		sat_normalized4(length_squared, vx, vy, vz);
@@ -889,15 +927,23 @@ static inline bool sat_box_box_axes(Separator &p_separator, const Transform &p_x
 		__m128 sum_A = _mm_add_ps(min_A, max_A);
 		min_B = sat_sub_half_in_double(min_B, width_A);
 		max_B = sat_add_half_in_double(max_B, width_A);
+		const __m128 dmin4 = sat_sub_half_in_double(min_B, sum_A);
+		const __m128 dmax4 = sat_sub_half_in_double(max_B, sum_A);
+		// The lanes compared: not the last one, nor a short cross product.
+		const int compared = ~((group == 3 ? 0x8 : 0) | (group == 0 ? 0 : (group == 1 ? skip & 0xc : skip))) & 0xf;
+		// A separating axis ends the test, whatever the axes before it
+		// recorded: nothing of theirs is kept then.
+		const __m128 zero = _mm_setzero_ps();
+		if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(dmin4, zero), _mm_cmplt_ps(dmax4, zero))) & compared)
+			return false;
 		alignas(16) real_t dmin[4], dmax[4];
-		_mm_store_ps(dmin, sat_sub_half_in_double(min_B, sum_A));
-		_mm_store_ps(dmax, sat_sub_half_in_double(max_B, sum_A));
+		_mm_store_ps(dmin, dmin4);
+		_mm_store_ps(dmax, dmax4);
 		for (int lane = 0; lane < 4; lane++) {
-			int k = first + lane;
-			if (k == 15 || (k >= 6 && (skip & (1 << lane))))
-				continue;
-			if (!p_separator.test_overlap(Vector3(x[k], y[k], z[k]), dmin[lane], dmax[lane]))
-				return false;
+			if (compared & (1 << lane)) {
+				const int k = first + lane;
+				p_separator.record_overlap(Vector3(x[k], y[k], z[k]), dmin[lane], dmax[lane]);
+			}
 		}
 	}
 	return true;
