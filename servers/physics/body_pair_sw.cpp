@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>
@@ -47,28 +46,6 @@ static const float BODY_PAIR_MIN_IMPULSE_F = BodyPairSW::float_at_or_below(BODY_
 // solver pass waits on.
 static inline real_t body_pair_length(const Vector3 &p_v) {
 	return std::sqrt(p_v.length_squared());
-}
-
-// Whether none of the twelve numbers of p_xform is infinite, NaN or -0.
-static inline bool body_pair_plain_numbers(const Transform &p_xform) {
-	static_assert(sizeof(Transform) == 12 * sizeof(uint32_t), "a transform is twelve floats");
-	uint32_t bits[12];
-	memcpy(bits, &p_xform, sizeof(bits));
-	uint32_t odd = 0;
-	for (int i = 0; i < 12; i++)
-		odd |= uint32_t(bits[i] == 0x80000000u) | uint32_t((bits[i] & 0x7f800000u) == 0x7f800000u);
-	return odd == 0;
-}
-
-Transform BodyPairSW::placed(const Transform &p_xform, const Transform &p_shape_xform) {
-	// Under the identity each number of the product is one number of
-	// p_xform times 1, exact, and terms of a number times 0, each +0 or -0:
-	// they change no other number, and a +0 stays +0. Only a -0 may come
-	// out +0, and an infinity NaN.
-	static const Transform identity;
-	if (memcmp(&p_shape_xform, &identity, sizeof(Transform)) == 0 && body_pair_plain_numbers(p_xform))
-		return p_xform;
-	return p_xform * p_shape_xform;
 }
 
 // ---- contact cache --------------------------------------------------------
@@ -348,10 +325,10 @@ bool BodyPairSW::_setup(float p_step) {
 	validate_contacts();
 
 	Transform xform_Au = Transform(A->get_transform().basis, Vector3());
-	Transform xform_A = placed(xform_Au, A->get_shape_transform(shape_A));
+	Transform xform_A = xform_Au * A->get_shape_transform(shape_A);
 	Transform xform_Bu = B->get_transform();
 	xform_Bu.origin -= A->get_transform().origin;
-	Transform xform_B = placed(xform_Bu, B->get_shape_transform(shape_B));
+	Transform xform_B = xform_Bu * B->get_shape_transform(shape_B);
 
 	ShapeSW *shape_A_ptr = A->get_shape(shape_A);
 	ShapeSW *shape_B_ptr = B->get_shape(shape_B);

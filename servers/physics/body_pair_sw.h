@@ -92,9 +92,6 @@ public:
 	/// (taken in double) exactly when it is above this one, NaN included.
 	static float float_at_or_below(double p_limit);
 
-	/// p_xform * p_shape_xform to the bit: p_xform itself when that is
-	/// what the product gives (a shape at its body's origin, unturned).
-	static Transform placed(const Transform &p_xform, const Transform &p_shape_xform);
 	int get_contact_count() const { return contact_count; }
 
 	/// The solver passes of an island of contact pairs alone, on flat

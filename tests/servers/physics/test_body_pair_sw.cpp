@@ -10,7 +10,6 @@
 #include "servers/physics/collision_solver_sat.h"
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 // Two bodies at the origin (so the pair frame, and each body's frame, is
@@ -194,34 +193,6 @@ TEST(BodyPairSWThresholds, AFloatIsAboveOrBelowTheSingleLimitExactlyWhenAboveOrB
 			SCOPED_TRACE(v);
 			EXPECT_EQ(v > single, double(v) > limit);
 			EXPECT_EQ(v < single_above, double(v) < limit);
-		}
-	}
-}
-
-TEST(BodyPairSWPlaced, AShapesPlacementHasTheProductsBitsWhetherOrNotItIsTaken) {
-	// A body's transform placing a shape of its own: the same twelve bits
-	// as the product, for the shapes the product is left out for (at the
-	// origin, unturned) and for the odd numbers it is not.
-	const Transform turned(Matrix3(Vector3(1, 2, 3).normalized(), 0.7f), Vector3(0.5f, -2, 3));
-	Transform negative_zero = turned; // -0 beside negative numbers stays -0
-	negative_zero.basis[0] = Vector3(-0.0f, -0.6f, -0.8f);
-	Transform negative_zero_lost = turned; // -0 beside a positive number
-	negative_zero_lost.basis[1][2] = -0.0f;
-	Transform origin_zero = turned;
-	origin_zero.origin = Vector3(-0.0f, 0.0f, 4);
-	Transform infinite = turned;
-	infinite.basis[2][0] = INFINITY;
-	Transform nan = turned;
-	nan.origin.y = NAN;
-	const Transform shapes[] = { Transform(), Transform(Matrix3(), Vector3(0, 0.5f, 0)), Transform(Matrix3(Vector3(0, 1, 0), 0.3f), Vector3()),
-		Transform(Matrix3(1, -0.0f, 0, 0, 1, 0, 0, 0, 1), Vector3()) };
-	const Transform bodies[] = { Transform(), turned, negative_zero, negative_zero_lost, origin_zero, infinite, nan };
-	for (size_t s = 0; s < sizeof(shapes) / sizeof(shapes[0]); s++) {
-		for (size_t b = 0; b < sizeof(bodies) / sizeof(bodies[0]); b++) {
-			SCOPED_TRACE(testing::Message() << "shape " << s << ", body " << b);
-			Transform want = bodies[b] * shapes[s];
-			Transform got = BodyPairSW::placed(bodies[b], shapes[s]);
-			EXPECT_EQ(memcmp(&want, &got, sizeof(Transform)), 0);
 		}
 	}
 }
