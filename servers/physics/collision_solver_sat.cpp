@@ -428,6 +428,14 @@ public:
 		return true;
 	}
 
+	// The deepest overlap recorded so far (1e15 before any), and a new one
+	// taken in its place.
+	inline real_t get_best_depth() const { return best_depth; }
+	inline void set_best(real_t p_depth, const Vector3 &p_axis) {
+		best_depth = p_depth;
+		best_axis = p_axis;
+	}
+
 	// The rest of test_overlap once the range is known to contain 0.
 	inline void record_overlap(const Vector3 &axis, real_t dmin, real_t dmax) {
 		// The overlap is the smaller distance to either end.
@@ -936,14 +944,26 @@ static inline bool sat_box_box_axes(Separator &p_separator, const Transform &p_x
 		const __m128 zero = _mm_setzero_ps();
 		if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(dmin4, zero), _mm_cmplt_ps(dmax4, zero))) & compared)
 			return false;
-		alignas(16) real_t dmin[4], dmax[4];
-		_mm_store_ps(dmin, dmin4);
-		_mm_store_ps(dmax, dmax4);
-		for (int lane = 0; lane < 4; lane++) {
-			if (compared & (1 << lane)) {
-				const int k = first + lane;
-				p_separator.record_overlap(Vector3(x[k], y[k], z[k]), dmin[lane], dmax[lane]);
-			}
+		// record_overlap on each compared lane in turn keeps the first lane
+		// of the least overlap, if that is below the best so far: the least
+		// is found across the lanes at once. An end's depth is its
+		// distance, the nearer end's taken (B's lower one on a tie), and a
+		// NaN depth, like a lane not compared, is never taken.
+		const __m128 depth_min = _mm_andnot_ps(sign, dmin4);
+		const __m128 upper = _mm_cmplt_ps(dmax4, depth_min);
+		__m128 depth = _mm_or_ps(_mm_and_ps(upper, dmax4), _mm_andnot_ps(upper, depth_min));
+		const __m128 lane_bits = _mm_castsi128_ps(_mm_setr_epi32(1, 2, 4, 8));
+		const __m128 taken = _mm_and_ps(_mm_cmpord_ps(depth, depth), _mm_cmpneq_ps(_mm_and_ps(_mm_castsi128_ps(_mm_set1_epi32(compared)), lane_bits), _mm_setzero_ps()));
+		depth = _mm_or_ps(_mm_and_ps(taken, depth), _mm_andnot_ps(taken, _mm_set1_ps(INFINITY)));
+		__m128 least = _mm_min_ps(depth, _mm_shuffle_ps(depth, depth, _MM_SHUFFLE(2, 3, 0, 1)));
+		least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
+		if (_mm_cvtss_f32(least) < p_separator.get_best_depth()) {
+			const int lane = __builtin_ctz(_mm_movemask_ps(_mm_and_ps(taken, _mm_cmpeq_ps(depth, least))));
+			alignas(16) real_t depths[4];
+			_mm_store_ps(depths, depth);
+			const int k = first + lane;
+			const Vector3 axis(x[k], y[k], z[k]);
+			p_separator.set_best(depths[lane], (_mm_movemask_ps(upper) >> lane) & 1 ? axis : -axis);
 		}
 	}
 	return true;
