@@ -278,7 +278,14 @@
 // The tower's own rounds: the new run's time over the old's of the same
 // round, a median 0.984; callgrind counts its 600 steps at 309.4 million instructions
 // before, 303.9 after, the box pair's axis tests from 23.1 to 17.9; the
-// pyramid's run from 681.9 to 660.2 million.
+// pyramid's run from 681.9 to 660.2 million. Then the axis kept from the
+// step before taken in the unused lane of the box pair's last group of
+// four, that group first and the kept axis's overlap recorded before the
+// others: the tower's 600 steps 303.4 million instructions, the pyramid's
+// run 659.6; in time the same (9 rounds of 8 tower runs, the new run over
+// the old a median 0.996; the pyramid's 5 rounds 0.998). Runs of every
+// scene taken later, at load 11-14, moved Bullet's own figures by up to
+// 40 % from round to round and are left out.
 // Measured and not kept: a shape at its body's origin, unturned, placed
 // by a copy of the body's transform where the product gives the same bits
 // (no -0, nothing infinite): 58 instructions fewer a pair, and the test
