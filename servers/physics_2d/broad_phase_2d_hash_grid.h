@@ -72,11 +72,35 @@ public:
 		/// Where the other side's record of this pair is in other->paired.
 		uint32_t mirror;
 	};
-	/// The other's rectangle in slot_aabbs and this side's copy of the
-	/// pair's colliding flag.
+	/// The other's rectangle in slot_bounds and this side's copy of the
+	/// pair's colliding flag, in one word: the flag is its top bit, so that
+	/// the motion check takes four flags with one sign-bit mask.
 	struct PartnerMark {
-		uint32_t slot : 31;
-		uint32_t colliding : 1;
+		static constexpr uint32_t COLLIDING = 1u << 31;
+		uint32_t bits;
+
+		uint32_t slot() const { return bits & ~COLLIDING; }
+		bool colliding() const { return (bits & COLLIDING) != 0; }
+		void set_colliding(bool p_colliding) { bits = p_colliding ? bits | COLLIDING : bits & ~COLLIDING; }
+	};
+	/// A rectangle as the motion check compares it: x, y, -(x + width) and
+	/// -(y + height). The query's far side against it, (x + width,
+	/// y + height, -x, -y), is then apart on a lane exactly where it is
+	/// "<=" (negation is exact), the four tests of Rect2::intersects in
+	/// one comparison and no sums.
+	struct SlotBounds {
+		float v[4];
+	};
+
+	/// A cell; its 64-bit key holds x in the low half and y in the high
+	/// half, both as 32-bit two's complement.
+	struct PosKey {
+		int32_t x = 0;
+		int32_t y = 0;
+
+		uint64_t key() const { return uint64_t(uint32_t(x)) | (uint64_t(uint32_t(y)) << 32); }
+		uint32_t hash() const;
+		bool operator==(const PosKey &p_key) const { return key() == p_key.key(); }
 	};
 
 	struct Element {
@@ -86,10 +110,12 @@ public:
 		/// The all-zero rectangle means "not in the grid".
 		Rect2 aabb;
 		int subindex = 0;
-		/// Where its rectangle is mirrored in slot_aabbs.
+		/// Where its rectangle is mirrored in slot_bounds.
 		uint32_t slot = 0;
 		/// In the oversized list rather than in cells.
 		bool oversized = false;
+		/// The inclusive cell range of aabb, kept by each move.
+		PosKey cell_from, cell_to;
 		/// The last query pass that visited this entry.
 		uint64_t pass = 0;
 		/// Every entry it shares a cell with, in no particular order: a pair
@@ -103,17 +129,6 @@ public:
 		/// paired's marks, at the same places: the motion check walks
 		/// these, four bytes a partner.
 		std::vector<PartnerMark> paired_marks;
-	};
-
-	/// A cell; its 64-bit key holds x in the low half and y in the high
-	/// half, both as 32-bit two's complement.
-	struct PosKey {
-		int32_t x = 0;
-		int32_t y = 0;
-
-		uint64_t key() const { return uint64_t(uint32_t(x)) | (uint64_t(uint32_t(y)) << 32); }
-		uint32_t hash() const;
-		bool operator==(const PosKey &p_key) const { return key() == p_key.key(); }
 	};
 
 	/// Times one entry entered one cell (1 between operations).
@@ -213,7 +228,7 @@ private:
 	/// Every entry's rectangle, side by side: the motion check reads one
 	/// per partner, and from here they come from a few hot cache lines
 	/// instead of one entry each somewhere in the heap.
-	std::vector<Rect2> slot_aabbs;
+	std::vector<SlotBounds> slot_bounds;
 	std::vector<uint32_t> free_slots;
 	ID current = 0;
 	uint64_t pass = 1;
@@ -252,8 +267,14 @@ private:
 	std::vector<Flip> motion_flips;
 	/// Scratch of the bin merges: an open-addressed table from a partner's
 	/// id to its record (id in the high half, record in the low; 0 free).
+	/// Filled once a move, for the first cell it enters or leaves, and kept
+	/// up with its owner's list from then on (the links and drops mend it),
+	/// so that the move's other cells find the partners without a fill of
+	/// their own. No owner once a callback runs or an operation begins.
 	std::vector<uint64_t> lookup;
 	uint32_t lookup_mask = 0;
+	uint32_t lookup_count = 0;
+	const Element *lookup_owner = nullptr;
 	/// The entries too large for cells, in the order they came.
 	std::vector<Element *> oversized;
 	/// The crowd is reported once per broad phase, not once per newcomer.
@@ -287,18 +308,22 @@ private:
 	/// p_with's record in p_elem's partners, or -1.
 	static int64_t _find_partner(const Element *p_elem, const Element *p_with);
 	/// A new pair's records at the end of both lists.
-	static void _link(Element *p_a, Element *p_b, PairData *p_pd);
+	void _link(Element *p_a, Element *p_b, PairData *p_pd);
 	/// Pair records come from and go back to a free list: thousands are
 	/// made and ended each step when a pile settles across cell borders.
 	PairData *_new_pair();
 	void _free_pair(PairData *p_pd);
 	/// Takes record p_record out of p_elem's list, the last taking its
 	/// place; and a pair out of both lists.
-	static void _drop_record(Element *p_elem, uint32_t p_record);
-	static void _unlink(Element *p_elem, uint32_t p_record);
+	void _drop_record(Element *p_elem, uint32_t p_record);
+	void _unlink(Element *p_elem, uint32_t p_record);
 	/// Fills the lookup with p_elem's partners; then finds one (-1 if none).
 	void _fill_lookup(const Element *p_elem);
 	int64_t _look_up(ID p_id) const;
+	/// The owner's list gained, lost or moved a record: the lookup follows.
+	void _lookup_add(ID p_id, uint32_t p_record);
+	void _lookup_erase(ID p_id);
+	void _lookup_move(ID p_id, uint32_t p_record);
 	void _pair_attempt(Element *p_elem, Element *p_with);
 	void _unpair_attempt(Element *p_elem, Element *p_with);
 	void _check_motion(Element *p_elem);
