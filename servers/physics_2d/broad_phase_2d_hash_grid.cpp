@@ -122,10 +122,6 @@ void BroadPhase2DHashGrid::_link(Element *p_a, Element *p_b, PairData *p_pd) {
 	p_a->paired_marks.push_back(PartnerMark{ p_b->slot });
 	p_b->paired.push_back(Partner{ p_a, p_pd, p_a->self, in_a });
 	p_b->paired_marks.push_back(PartnerMark{ p_a->slot });
-	if (p_a == lookup_owner)
-		_lookup_add(p_b->self, in_a);
-	else if (p_b == lookup_owner)
-		_lookup_add(p_a->self, in_b);
 }
 
 BroadPhase2DHashGrid::PairData *BroadPhase2DHashGrid::_new_pair() {
@@ -145,7 +141,6 @@ void BroadPhase2DHashGrid::_drop_record(Element *p_elem, uint32_t p_record) {
 	std::vector<Partner> &list = p_elem->paired;
 	std::vector<PartnerMark> &marks = p_elem->paired_marks;
 	const uint32_t last = uint32_t(list.size() - 1);
-	const ID gone = list[p_record].other_self;
 	if (p_record != last) {
 		list[p_record] = list[last];
 		marks[p_record] = marks[last];
@@ -153,11 +148,6 @@ void BroadPhase2DHashGrid::_drop_record(Element *p_elem, uint32_t p_record) {
 	}
 	list.pop_back();
 	marks.pop_back();
-	if (p_elem == lookup_owner) {
-		_lookup_erase(gone);
-		if (p_record != last)
-			_lookup_move(list[p_record].other_self, p_record);
-	}
 }
 
 // The other side first: its last record may be a mirror of one of
@@ -174,8 +164,6 @@ static inline uint32_t bphg_lookup_hash(uint32_t p_id) {
 
 void BroadPhase2DHashGrid::_fill_lookup(const Element *p_elem) {
 	const size_t n = p_elem->paired.size();
-	lookup_owner = p_elem;
-	lookup_count = uint32_t(n);
 	size_t size = 16;
 	while (size < 2 * n)
 		size *= 2;
@@ -190,49 +178,6 @@ void BroadPhase2DHashGrid::_fill_lookup(const Element *p_elem) {
 			h = (h + 1) & lookup_mask;
 		lookup[h] = (uint64_t(id) << 32) | uint64_t(i);
 	}
-}
-
-void BroadPhase2DHashGrid::_lookup_add(ID p_id, uint32_t p_record) {
-	lookup_count++;
-	if (2 * size_t(lookup_count) > size_t(lookup_mask) + 1) {
-		// The owner's list has the record already.
-		_fill_lookup(lookup_owner);
-		return;
-	}
-	uint32_t h = bphg_lookup_hash(p_id) & lookup_mask;
-	while (lookup[h])
-		h = (h + 1) & lookup_mask;
-	lookup[h] = (uint64_t(p_id) << 32) | uint64_t(p_record);
-}
-
-// Takes p_id's place out and moves up those after it in its run that may
-// sit there (their home at or before the hole, counted around the table),
-// so that no search stops early at the hole.
-void BroadPhase2DHashGrid::_lookup_erase(ID p_id) {
-	uint32_t hole = bphg_lookup_hash(p_id) & lookup_mask;
-	while (ID(lookup[hole] >> 32) != p_id) {
-		ERR_FAIL_COND(!lookup[hole]);
-		hole = (hole + 1) & lookup_mask;
-	}
-	lookup_count--;
-	for (uint32_t at = (hole + 1) & lookup_mask; lookup[at]; at = (at + 1) & lookup_mask) {
-		const uint32_t home = bphg_lookup_hash(ID(lookup[at] >> 32)) & lookup_mask;
-		// Stays when its home lies after the hole, up to its place.
-		if (((at - home) & lookup_mask) < ((at - hole) & lookup_mask))
-			continue;
-		lookup[hole] = lookup[at];
-		hole = at;
-	}
-	lookup[hole] = 0;
-}
-
-void BroadPhase2DHashGrid::_lookup_move(ID p_id, uint32_t p_record) {
-	uint32_t h = bphg_lookup_hash(p_id) & lookup_mask;
-	while (ID(lookup[h] >> 32) != p_id) {
-		ERR_FAIL_COND(!lookup[h]);
-		h = (h + 1) & lookup_mask;
-	}
-	lookup[h] = (uint64_t(p_id) << 32) | uint64_t(p_record);
 }
 
 int64_t BroadPhase2DHashGrid::_look_up(ID p_id) const {
@@ -264,10 +209,8 @@ void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
 	pd->rc--;
 	if (pd->rc > 0)
 		return;
-	if (pd->colliding && unpair_callback) {
-		lookup_owner = nullptr; // the callback may change any list
+	if (pd->colliding && unpair_callback)
 		unpair_callback(p_elem->owner, p_elem->subindex, p_with->owner, p_with->subindex, pd->ud, unpair_userdata);
-	}
 	_free_pair(pd);
 	// The callback may have changed the lists: look again.
 	const int64_t record = _find_partner(p_elem, p_with);
@@ -375,8 +318,6 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	}
 	std::vector<EndedPair> changed;
 	changed.swap(ended_pairs);
-	if (!changed.empty())
-		lookup_owner = nullptr; // the callbacks may change any list
 	for (const EndedPair &c : changed) {
 		const bool colliding = !c.pd->colliding;
 		if (colliding) {
@@ -410,8 +351,7 @@ void BroadPhase2DHashGrid::_visit_bin(Element *p_elem, PosBin *p_bin, bool p_sta
 			if (with.owner == p_elem->owner)
 				continue;
 			if (!filled) {
-				if (lookup_owner != p_elem)
-					_fill_lookup(p_elem);
+				_fill_lookup(p_elem);
 				filled = true;
 			}
 			p_visit(with.element, _look_up(with.self));
@@ -422,8 +362,8 @@ void BroadPhase2DHashGrid::_visit_bin(Element *p_elem, PosBin *p_bin, bool p_sta
 // p_elem pairs with the bin's pairing entries; a new pair joins the end of
 // both lists. No callback runs here.
 void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
-	// The lookup takes the records added here as they come (another of the
-	// move's cells may hold the same mate). The mates are gathered first and
+	// Records added here are not in the lookup: a bin holds each entry
+	// once, so none is looked for again. The mates are gathered first and
 	// what their pairs touch is asked for ahead: the pair records, the new
 	// partners and the ends of their lists are all cold, and one after
 	// another they would each stall the walk.
@@ -476,10 +416,8 @@ void BroadPhase2DHashGrid::_end_pairs(Element *p_elem, const std::vector<EndedPa
 	for (size_t i = p_records.size(); i-- > 0;)
 		_unlink(p_elem, p_records[i]);
 	for (const EndedPair &e : p_ended) {
-		if (e.pd->colliding && unpair_callback) {
-			lookup_owner = nullptr; // the callback may change any list
+		if (e.pd->colliding && unpair_callback)
 			unpair_callback(p_elem->owner, p_elem->subindex, e.with->owner, e.with->subindex, e.pd->ud, unpair_userdata);
-		}
 		_free_pair(e.pd);
 	}
 }
@@ -718,7 +656,6 @@ BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, i
 }
 
 void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
-	lookup_owner = nullptr;
 	Element *E = _element(p_id);
 	ERR_FAIL_COND(!E);
 	Element &e = *E;
@@ -759,7 +696,6 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 }
 
 void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
-	lookup_owner = nullptr;
 	Element *E = _element(p_id);
 	ERR_FAIL_COND(!E);
 	Element &e = *E;
@@ -777,7 +713,6 @@ void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
 }
 
 void BroadPhase2DHashGrid::remove(ID p_id) {
-	lookup_owner = nullptr;
 	Element *E = _element(p_id);
 	ERR_FAIL_COND(!E);
 	Element &e = *E;
@@ -790,7 +725,6 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 		memdelete(page);
 		page = nullptr;
 	}
-	lookup_owner = nullptr; // a later entry may come at its address
 	memdelete(E);
 }
 

@@ -267,14 +267,8 @@ private:
 	std::vector<Flip> motion_flips;
 	/// Scratch of the bin merges: an open-addressed table from a partner's
 	/// id to its record (id in the high half, record in the low; 0 free).
-	/// Filled once a move, for the first cell it enters or leaves, and kept
-	/// up with its owner's list from then on (the links and drops mend it),
-	/// so that the move's other cells find the partners without a fill of
-	/// their own. No owner once a callback runs or an operation begins.
 	std::vector<uint64_t> lookup;
 	uint32_t lookup_mask = 0;
-	uint32_t lookup_count = 0;
-	const Element *lookup_owner = nullptr;
 	/// The entries too large for cells, in the order they came.
 	std::vector<Element *> oversized;
 	/// The crowd is reported once per broad phase, not once per newcomer.
@@ -308,22 +302,18 @@ private:
 	/// p_with's record in p_elem's partners, or -1.
 	static int64_t _find_partner(const Element *p_elem, const Element *p_with);
 	/// A new pair's records at the end of both lists.
-	void _link(Element *p_a, Element *p_b, PairData *p_pd);
+	static void _link(Element *p_a, Element *p_b, PairData *p_pd);
 	/// Pair records come from and go back to a free list: thousands are
 	/// made and ended each step when a pile settles across cell borders.
 	PairData *_new_pair();
 	void _free_pair(PairData *p_pd);
 	/// Takes record p_record out of p_elem's list, the last taking its
 	/// place; and a pair out of both lists.
-	void _drop_record(Element *p_elem, uint32_t p_record);
-	void _unlink(Element *p_elem, uint32_t p_record);
+	static void _drop_record(Element *p_elem, uint32_t p_record);
+	static void _unlink(Element *p_elem, uint32_t p_record);
 	/// Fills the lookup with p_elem's partners; then finds one (-1 if none).
 	void _fill_lookup(const Element *p_elem);
 	int64_t _look_up(ID p_id) const;
-	/// The owner's list gained, lost or moved a record: the lookup follows.
-	void _lookup_add(ID p_id, uint32_t p_record);
-	void _lookup_erase(ID p_id);
-	void _lookup_move(ID p_id, uint32_t p_record);
 	void _pair_attempt(Element *p_elem, Element *p_with);
 	void _unpair_attempt(Element *p_elem, Element *p_with);
 	void _check_motion(Element *p_elem);
