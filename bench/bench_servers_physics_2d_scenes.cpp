@@ -247,6 +247,35 @@
 // 46.1 before and 41.8 after (faster in seven), pour 1.23 and 1.17,
 // pyramid/20 0.115 and 0.111. The "state" hash of every scene stays as it
 // was.
+// Then the hash grid's motion check on rectangles kept as their start and
+// negated end (x, y, -(x + width), -(y + height)): a partner's four
+// separations are one comparison against the moved entry's far side and
+// no sums, and four partners' flags come from one sign mask of their
+// marks (the flag is a mark's top bit); and a move keeping its old cell
+// range with the entry instead of taking it again. Before, over steps 150
+// to 174 of the 100-row pyramid the broad phase's moves took 15.8 % of
+// the step's instructions (the motion check 8.0 %) and the space's pair
+// and unpair callbacks, the contact pairs' making and ending included,
+// 1.8 %; over the pour's 600 steps 14.2 % (7.9 %) and 1.0 %. Callgrind,
+// steps 150 to 174 of the 100-row pyramid: 3,085 M to 3,006 M
+// instructions, the moves 488 M to 407 M (the motion check with its
+// callbacks 246 M to 181 M); the pour's 600 steps 3,850 M to 3,731 M
+// (moves 549 M to 424 M); pyramid/20's whole run 539.1 M to 538.8 M.
+// CPU ms, medians of five runs taken in turn with the program before on
+// one pinned core (load high, one run spreading 20 %):
+//   scene          before         after          Box2D
+//   pyramid/20     0.126 (0.42)   0.104 (0.32)   0.29-0.42
+//   pyramid/100    37.3  (1.58)   36.8  (1.58)   22.1-30.9
+//   pour           1.14  (0.66)   1.16  (0.71)   1.62-2.08
+// Ten more rounds of the server's alone: pyramid/100 45.3 before, 43.5
+// after (faster in seven), pour 1.24 and 1.26 (faster in four); the load
+// swamps a change of this size. The "state" hash of every scene stays as
+// it was. Tried and dropped: the partner lookup filled once a move (for
+// its first cell with mates) and mended by each link and drop, so that
+// the move's other cells skip their fills. A move that changes cells
+// mostly meets mates in one of them: the fills' own instructions went
+// from 26.6 M to 24.7 M over the 25 steps, and the mending added 38 M
+// (3,020 M to 3,058 M in all).
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
