@@ -299,6 +299,21 @@
 // rad/s; Bullet's at 0.1 to 0.7 m/s until it sleeps at step 130. With
 // Bullet's thresholds set on the server, its tower sleeps at step 152;
 // with the server's set on Bullet, Bullet's tower stays awake through 400.
+// Every scene with the server's thresholds set on Bullet (its bodies'
+// sleeping thresholds 0.1 m/s and 8 degrees/s, its time to sleep 0.5 s;
+// five rounds taken in turn with the program as it stands, one core, ms a
+// step and the median of each run's ratio):
+//   scene    Bullet's own thresholds     the server's thresholds
+//   Pile     21.9 / 25.2 (0.88)          21.7 / 25.6 (0.82)
+//   Tower    0.0600 / 0.0336 (1.78)      0.0603 / 0.0498 (1.21)
+//   Pyramid  0.175 / 0.499 (0.36)        0.176 / 0.165 (1.09)
+//   Spheres  4.13 / 3.76 (1.05)          4.37 / 4.61 (0.95)
+//   Pen      2.90 / 4.65 (0.63)          3.07 / 5.09 (0.62)
+// Both towers then stay awake to the end, and Bullet's pyramid comes to
+// rest sooner than under its own thresholds (held 0.5 s instead of 2 s)
+// and sooner than the server's: both are asleep after the 600 steps. The
+// figures above the line keep each engine's own defaults, as a game sets
+// them up.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
