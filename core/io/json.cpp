@@ -625,6 +625,10 @@ public:
 		// shape repeat their keys in order, so that the next key is most
 		// often the text it holds.
 		Slot *next = nullptr;
+		// A text of up to HEAD_LENGTH code points once more, here, with its
+		// closing quote after it (the rest 0): a look-up compares the
+		// source with it without reading the String's block.
+		CharType head[8] = {};
 	};
 
 private:
@@ -633,7 +637,8 @@ private:
 
 public:
 	enum {
-		MAX_LENGTH = 32 // source code points between the quotes
+		MAX_LENGTH = 32, // source code points between the quotes
+		HEAD_LENGTH = 7 // texts kept in a slot's head
 	};
 
 	// Slots scale with the document (a short one gets few to clear), 16 to 1024.
@@ -655,10 +660,29 @@ public:
 	// Four code points at a time, the last four overlapping the ones before
 	// when the length is not a multiple of four, so nothing outside either
 	// text is read; two or three as the first two and the last two.
-	static inline bool holds(const Slot &p_slot, const CharType *p_source, int p_length, uint32_t p_hash) {
+	// p_room tells that eight code points may be read at p_source.
+	static inline bool holds(const Slot &p_slot, const CharType *p_source, int p_length, uint32_t p_hash, bool p_room) {
 		if (p_slot.hash != p_hash || p_slot.length != p_length || !p_slot.source)
 			return false;
+		if (p_room && p_length <= HEAD_LENGTH)
+			return head_matches(p_slot, p_source);
 		return same_text(p_slot.text.ptr(), p_source, p_length);
+	}
+	// Whether the source (eight code points readable) begins with the
+	// slot's text and its closing quote; the slot's text is no longer than
+	// HEAD_LENGTH. One compare of eight lanes, those past the quote left out.
+	static inline bool head_matches(const Slot &p_slot, const CharType *p_source) {
+		const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)p_slot.head), _mm_loadu_si128((const __m128i *)p_source));
+		const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(p_slot.head + 4)), _mm_loadu_si128((const __m128i *)(p_source + 4)));
+		const int equal = _mm_movemask_ps(_mm_castsi128_ps(low)) | (_mm_movemask_ps(_mm_castsi128_ps(high)) << 4);
+		const int wanted = (2 << p_slot.length) - 1; // the text's lanes and the quote's
+		return (equal & wanted) == wanted;
+	}
+	// Keeps p_text (of p_length code points, at most HEAD_LENGTH) in the
+	// slot's head.
+	static inline void set_head(Slot &r_slot, const CharType *p_text, int p_length) {
+		for (int i = 0; i < 8; i++)
+			r_slot.head[i] = i < p_length ? p_text[i] : (i == p_length ? CharType('"') : CharType(0));
 	}
 	// Whether the p_length code points at p_text and p_source are the same,
 	// read as holds() reads them.
@@ -891,7 +915,7 @@ static inline __attribute__((always_inline)) Error _json_read_string(const CharT
 	if (count <= _JSONTextCache::MAX_LENGTH) {
 		hash = String::hash(p_str + begin, count);
 		slot = &r_cache.slot(hash);
-		if (_JSONTextCache::holds(*slot, p_str + begin, count, hash)) {
+		if (_JSONTextCache::holds(*slot, p_str + begin, count, hash, begin + 8 <= p_len + 1)) {
 			r_token.cached = &slot->text;
 			r_token.hashed = true;
 			r_token.hash = slot->hash;
@@ -917,6 +941,8 @@ static inline __attribute__((always_inline)) Error _json_read_string(const CharT
 		// document), so the hash over its length is the String's.
 		slot->hash = hash;
 		slot->next = nullptr;
+		if (count <= _JSONTextCache::HEAD_LENGTH)
+			_JSONTextCache::set_head(*slot, p_str + begin, count);
 		r_token.hashed = true;
 		r_token.hash = slot->hash;
 		r_token.slot = line == line_before ? slot : nullptr;
@@ -1103,9 +1129,13 @@ class _JSONReader {
 	inline bool _take_key(_JSONTextCache::Slot &p_slot, _JSONToken &r_token) {
 		const int length = p_slot.length;
 		const int begin = idx + 1;
-		if (begin + length > len || str[begin + length] != '"' ||
-				!_JSONTextCache::same_text(p_slot.text.c_str(), str + begin, length))
+		if (length <= _JSONTextCache::HEAD_LENGTH && begin + 8 <= len + 1) {
+			if (!_JSONTextCache::head_matches(p_slot, str + begin))
+				return false;
+		} else if (begin + length > len || str[begin + length] != '"' ||
+				!_JSONTextCache::same_text(p_slot.text.c_str(), str + begin, length)) {
 			return false;
+		}
 		r_token.cached = &p_slot.text;
 		r_token.hashed = true;
 		r_token.hash = p_slot.hash;
