@@ -1376,9 +1376,17 @@ Error _JSONReader::_parse_array(_JSONValueStack &r_out, int p_depth) {
 	Error err = OK;
 
 	while (idx < len) {
-		if (need_comma && _take(',')) {
-			need_comma = false;
-			continue;
+		if (need_comma) {
+			if (_take(',')) {
+				need_comma = false;
+				continue;
+			}
+			// The closing bracket, as _get_token would read it (idx is past
+			// the spaces).
+			if (str[idx] == ']') {
+				idx++;
+				break;
+			}
 		}
 		if (!need_comma) {
 			// A string or a number read at once.
@@ -1444,9 +1452,17 @@ Error _JSONReader::_read_members(int p_depth) {
 
 	while (idx < len) {
 		Error err;
-		if (need_comma && _take(',')) {
-			need_comma = false;
-			continue;
+		if (need_comma) {
+			if (_take(',')) {
+				need_comma = false;
+				continue;
+			}
+			// The closing brace, as _get_token would read it (idx is past
+			// the spaces).
+			if (str[idx] == '}') {
+				idx++;
+				return OK;
+			}
 		}
 		if (!need_comma && _at_quote()) {
 			// The common case, read at once: most often the key that came
