@@ -83,6 +83,44 @@
 // record (the parse allocates them in order) and come with it; what
 // stays is each record's own block, reached from the array's element
 // loop one record after another.
+//
+// Later (figures as above, five rounds in turn with the program before on
+// one core, the machine quieter than for the table above; the parse alone
+// timed by a case kept out of the file that frees each tree with the timer
+// paused): a member's key first compared with the key that followed the
+// previous one in the last object of that depth (the text cache's slot
+// keeps a link to it), without the scan, the hash and the slot look-up;
+// a cached text of up to seven code points kept once more in its slot
+// with its closing quote, so that a look-up compares eight lanes of the
+// source with it and never reads the String's block (most keys and short
+// values; the slot's and the String's loads were a fifth of the array
+// loop's samples);
+// the closing brace or bracket after a value taken at once (ratios of
+// the medians to RapidJSON's Parse of the same runs):
+//   case          before          after           RapidJSON
+//   Parse         59.0  (2.01)    55.3  (1.85)    29.4-29.9
+//   ParseUtf8     63.6  (2.16)    56.8  (1.90)    29.4-29.9
+//   parse alone   42.8  (1.46)    38.1  (1.27)    29.4-29.9
+//   Print         38.2            36.3            (code unchanged)
+// Two parses take 8.2 % fewer instructions in JSON::parse (894 M to 821 M,
+// callgrind), and fewer mispredicted branches in its model (6.14 M to
+// 5.01 M); the parsed values' hash is the same. A raw line feed in a key
+// keeps the key off the links (the compare counts no lines).
+//
+// Tried and dropped, in the same runs: the digits read eight at a time
+// (two loads narrowed to bytes with saturation, a digit mask, the count
+// from its first gap and the value summed in pairs, quads and halves; the
+// same mantissa and count, the values' hash the same): 894 M to 922 M
+// instructions, the model's mispredicts 5.84 M to 5.39 M, Parse median
+// 59.8 to 61.5 ms (best 54.4 to 58.9); the digit runs here are one to six
+// long. The keys' share counts taken together at the object's end (the
+// keys held as slot references until just before from_pairs, so that the
+// locked increments come one after another): Parse 63.7 to 67.4 ms (best
+// 58.1 both). The one space after a ':' or ',' skipped without a branch:
+// 850 M to 857 M instructions, branches 128 M to 126 M, Parse 52.6 to
+// 53.7 ms. What stays in the member loop: the locked increment of each
+// key's copy, waiting for the stores before it, among them a real's
+// division into the value stack.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
