@@ -1088,6 +1088,8 @@ class _JSONReader {
 		FIRST_KEY_DEPTHS = 16
 	};
 	_JSONTextCache::Slot *first_keys[FIRST_KEY_DEPTHS] = {};
+	// The same for the first text of the last array at each depth.
+	_JSONTextCache::Slot *first_elements[FIRST_KEY_DEPTHS] = {};
 	std::vector<CharType> scratch; // an escaped text as it is decoded
 
 	// Reads the next token from idx; line counts the line feeds passed.
@@ -1374,6 +1376,7 @@ Error _JSONReader::_parse_array(_JSONValueStack &r_out, int p_depth) {
 	_JSONToken token;
 	bool need_comma = false;
 	Error err = OK;
+	_JSONTextCache::Slot *previous = nullptr; // the previous element's text's slot
 
 	while (idx < len) {
 		if (need_comma) {
@@ -1389,12 +1392,32 @@ Error _JSONReader::_parse_array(_JSONValueStack &r_out, int p_depth) {
 			}
 		}
 		if (!need_comma) {
-			// A string or a number read at once.
+			// A string or a number read at once; a string most often as the
+			// one that followed the previous element the last time (for the
+			// first element: the first text of the last array at this
+			// depth), looked for as a member's key is.
 			const CharType c = _at_quote() ? CharType('"') : str[idx];
-			if (c == '"' || c == '-' || (c >= '0' && c <= '9')) {
-				err = _read_value(elements, token, p_depth);
-				if (err)
-					break;
+			if (c == '"') {
+				_JSONTextCache::Slot **first = previous == nullptr && elements.size() == base && p_depth < FIRST_KEY_DEPTHS ? &first_elements[p_depth] : nullptr;
+				_JSONTextCache::Slot *expected = previous ? previous->next : (first ? *first : nullptr);
+				if (expected && _take_key(*expected, token)) {
+					elements.push(*token.cached);
+				} else {
+					err = _read_value(elements, token, p_depth);
+					if (err)
+						break;
+				}
+				if (previous)
+					previous->next = token.slot;
+				else if (first)
+					*first = token.slot;
+				previous = token.slot;
+				need_comma = true;
+				continue;
+			}
+			if (c == '-' || (c >= '0' && c <= '9')) {
+				elements.push(_read_number());
+				previous = nullptr;
 				need_comma = true;
 				continue;
 			}
@@ -1416,6 +1439,7 @@ Error _JSONReader::_parse_array(_JSONValueStack &r_out, int p_depth) {
 		err = _parse_value(elements, token, p_depth);
 		if (err)
 			break;
+		previous = nullptr;
 		need_comma = true;
 	}
 	// The text ending inside the array ends it too: keep what was read.

@@ -1170,9 +1170,10 @@ TEST(JSON, RepeatedTextsShareOneBlockWithAnExactCount) {
 	}
 }
 
-// A key is first compared with the key that followed the previous one in
-// the last object of the same shape; a raw line feed inside a repeated key
-// still counts as a line however the key is found.
+// A key (an array's text) is first compared with the one that followed
+// the previous key (element) in the last object (array) of the same shape;
+// a raw line feed inside a repeated text still counts as a line however the
+// text is found.
 TEST(JSON, RepeatedKeysCountTheirLineFeeds) {
 	const struct {
 		const char *record;
@@ -1182,6 +1183,8 @@ TEST(JSON, RepeatedKeysCountTheirLineFeeds) {
 		{ "{\"m\": 1, \"k\n\": 2}", 1 },
 		{ "{\"a\nb\nc\": 1}", 2 },
 		{ "{\"m\": 1, \"m\": 2}", 0 },
+		{ "[\"k\n\", \"m\"]", 1 },
+		{ "[\"m\", \"k\n\", 3, \"k\n\"]", 2 },
 	};
 	for (const auto &r : rows) {
 		for (int repeats : { 1, 2, 5 }) {
