@@ -621,9 +621,9 @@ public:
 		int length = 0;
 		uint32_t hash = 0; // text.hash()
 		// The slot of the key read after this one in its object the last
-		// time this one was read as a key (null: none yet); records of one
-		// shape repeat their keys in order, so that the next key is most
-		// often the text it holds.
+		// time this one was read as a key, or of the text after it in its
+		// array (null: none yet); records of one shape repeat their keys in
+		// order, so that the next key is most often the text it holds.
 		Slot *next = nullptr;
 		// A text of up to HEAD_LENGTH code points once more, here, with its
 		// closing quote after it (the rest 0): a look-up compares the
@@ -1122,12 +1122,13 @@ class _JSONReader {
 		idx += n;
 		return number;
 	}
-	// With idx on a key's opening quote: when the key is the text that
-	// p_slot holds, takes it as _json_read_string would have found it in
-	// the cache (the same String, hash and slot) and moves past it;
-	// otherwise false, nothing changed. The slot's text has no quote, no
-	// backslash and no line feed, so the same code points followed by a
-	// quote are the whole key; all of them lie before the text's end.
+	// With idx on the opening quote of a key (or of an array's text): when
+	// it is the text that p_slot holds, takes it as _json_read_string would
+	// have found it in the cache (the same String, hash and slot) and moves
+	// past it; otherwise false, nothing changed. The slot's text has no
+	// quote, no backslash and no line feed, so the same code points
+	// followed by a quote are the whole text; all of them lie before the
+	// document's end.
 	inline bool _take_key(_JSONTextCache::Slot &p_slot, _JSONToken &r_token) {
 		const int length = p_slot.length;
 		const int begin = idx + 1;
