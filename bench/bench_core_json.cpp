@@ -117,6 +117,51 @@
 // again, slower than the 4 KiB pages a process finds freed just before.
 // A fresh game process is the second case; what would pay is a smaller
 // tree (fewer pages to touch), not the allocator.
+//
+// Later (figures as above, five rounds in turn with the program before on
+// one core; the parse alone timed by a case kept out of the file that frees
+// each tree with the timer paused): a member's key first compared with the
+// key that followed the previous one in the last object of that depth (the
+// text cache's slot keeps a link to it), without the scan, the hash and
+// the slot look-up, and an array's text the same way after the previous
+// element; a cached text of up to seven code points kept once more in its
+// slot with its closing quote, so that a look-up compares eight lanes of
+// the source with it and never reads the String's block (most keys and
+// short values; the slot's and the String's loads were a fifth of the
+// array loop's samples); the closing brace or bracket after a value taken
+// at once. Two sets of runs on a loaded machine (ratio to RapidJSON's
+// Parse, Print: its Print, of the same run, median of the five):
+//   case          before          after           RapidJSON
+//   Parse         60.0  (1.96)    60.8  (1.96)    28.3-33.2
+//                 65.6  (2.02)    55.3  (1.66)    29.3-45.7
+//   ParseUtf8     61.8  (2.15)    59.5  (1.95)
+//                 66.6  (2.02)    61.0  (1.88)
+//   parse alone   46.3  (1.43)    39.3  (1.31)
+//                 41.6  (1.27)    38.0  (1.15)
+//   Print         40.7  (1.33)    37.6  (1.27)    29.0-31.0
+//                 43.6  (1.31)    39.5  (1.27)    29.2-37.7
+// (Print's code is unchanged.) Two parses take 9.1 % fewer instructions in
+// JSON::parse (894 M to 813 M, callgrind), and fewer mispredicted branches
+// in its model (6.14 M to 4.86 M); the parsed values' hash is the same, and
+// so is the heap a record holds (1,546 bytes). The array's link alone:
+// 821 M to 813 M, no change to be told apart in time. A raw line feed in a
+// text keeps the text off the links (the compare counts no lines).
+//
+// Tried and dropped (each timed in turn with the step before it): the
+// digits read eight at a time (two loads narrowed to bytes with
+// saturation, a digit mask, the count from its first gap and the value
+// summed in pairs, quads and halves; the same mantissa and count, the
+// values' hash the same): 894 M to 922 M
+// instructions, the model's mispredicts 5.84 M to 5.39 M, Parse median
+// 59.8 to 61.5 ms (best 54.4 to 58.9); the digit runs here are one to six
+// long. The keys' share counts taken together at the object's end (the
+// keys held as slot references until just before from_pairs, so that the
+// locked increments come one after another): Parse 63.7 to 67.4 ms (best
+// 58.1 both). The one space after a ':' or ',' skipped without a branch:
+// 850 M to 857 M instructions, branches 128 M to 126 M, Parse 52.6 to
+// 53.7 ms. What stays in the member loop: the locked increment of each
+// key's copy, waiting for the stores before it, among them a real's
+// division into the value stack.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
