@@ -55,11 +55,15 @@ private:
 	// Beside the mode, which the island walk and the sleep test read with
 	// them: one cache line per body reached instead of two.
 	uint64_t island_step = 0;
-	Body2DSW *island_next = nullptr;
-	Body2DSW *island_list_next = nullptr;
 	uint64_t solve_run = 0; // the stepper's run that gave solve_slot
 	uint32_t solve_slot = 0;
 	int island_depth = 0; // the walk's frame, while island_step is this step
+	// The links are the record; the map is built from them when asked for
+	// and kept until they change. Pairs come and go by the thousand a step
+	// in a collapsing pile, and a tree insertion and removal each (a cache
+	// miss per level in a ground body's long list) came to a tenth of it.
+	// Beside the island fields: the walk reads them as it takes the body.
+	IslandLinkList island_links;
 
 	Vector2 biased_linear_velocity;
 	real_t biased_angular_velocity = 0;
@@ -103,11 +107,6 @@ private:
 	bool using_one_way_cache = false;
 	Matrix32 new_transform;
 
-	// The links are the record; the map is built from them when asked for
-	// and kept until they change. Pairs come and go by the thousand a step
-	// in a collapsing pile, and a tree insertion and removal each (a cache
-	// miss per level in a ground body's long list) came to a tenth of it.
-	IslandLinkList island_links;
 	mutable ConstraintMap constraint_map;
 	mutable bool constraint_map_stale = false;
 
@@ -188,19 +187,15 @@ public:
 	}
 
 	uint64_t get_island_step() const { return island_step; }
-	/// Asks for the island fields and the mode (one line or two, as the
-	/// body lies).
+	/// Asks for the island fields, the island links and the mode (one line
+	/// or two, as the body lies).
 	void prefetch_island() const {
 		__builtin_prefetch(&mode);
-		__builtin_prefetch(&island_step);
+		__builtin_prefetch(reinterpret_cast<const char *>(&island_links + 1) - 1);
 	}
 	void set_island_step(uint64_t p_step) { island_step = p_step; }
 	int get_island_depth() const { return island_depth; }
 	void set_island_depth(int p_depth) { island_depth = p_depth; }
-	Body2DSW *get_island_next() const { return island_next; }
-	void set_island_next(Body2DSW *p_next) { island_next = p_next; }
-	Body2DSW *get_island_list_next() const { return island_list_next; }
-	void set_island_list_next(Body2DSW *p_next) { island_list_next = p_next; }
 
 	void add_constraint(Constraint2DSW *p_constraint, int p_pos) {
 		island_links.set(p_constraint, p_pos);
@@ -286,6 +281,21 @@ public:
 	void prefetch_solver_state() const {
 		__builtin_prefetch(&mode);
 		__builtin_prefetch(&_inv_inertia);
+	}
+	/// The same for what the velocity integration reads and writes.
+	void prefetch_integration() const {
+		__builtin_prefetch(&mode);
+		__builtin_prefetch(&angular_velocity, 1);
+		__builtin_prefetch(&get_transform(), 1);
+		__builtin_prefetch(&get_inv_transform(), 1);
+		__builtin_prefetch(&continuous_cd_mode);
+		__builtin_prefetch(&fi_callback);
+	}
+	/// The same for what the sleep test reads and writes.
+	void prefetch_sleep_state() const {
+		__builtin_prefetch(&mode);
+		__builtin_prefetch(&still_time, 1);
+		__builtin_prefetch(&can_sleep);
 	}
 	real_t get_inv_mass() const { return _inv_mass; }
 	real_t get_inv_inertia() const { return _inv_inertia; }

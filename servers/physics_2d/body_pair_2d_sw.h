@@ -194,6 +194,12 @@ public:
 	/// Takes the impulses back from the rows append_rows made; returns how
 	/// many it read.
 	int take_rows(const BodyPairContactRow *p_rows);
+	/// Asks the cache for the lines take_rows reads and writes; a hint only.
+	void prefetch_contacts() const {
+		const uintptr_t to = reinterpret_cast<uintptr_t>(&collided);
+		for (uintptr_t p = reinterpret_cast<uintptr_t>(contacts) & ~uintptr_t(63); p <= to; p += 64)
+			__builtin_prefetch(reinterpret_cast<const void *>(p), 1);
+	}
 
 	int get_contact_count() const { return contact_count; }
 	bool is_colliding() const { return collided; }

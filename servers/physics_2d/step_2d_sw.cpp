@@ -6,10 +6,9 @@
 #include "core/error_macros.h"
 #include "servers/physics_2d/area_2d_sw.h"
 
-void Step2DSW::_push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_depth) {
+void Step2DSW::_push_island_body(Body2DSW *p_body, int &r_depth) {
 	p_body->set_island_step(_step);
-	p_body->set_island_next(*p_island);
-	*p_island = p_body;
+	island_bodies.push_back(p_body);
 
 	// The walk reads each of the body's constraints next, scattered over
 	// the heap, and then the body across each: ask for them all at once.
@@ -45,10 +44,10 @@ bool Step2DSW::_taken_from(const Body2DSW *p_across, uint64_t p_serial, int p_de
 	return true;
 }
 
-void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island) {
+void Step2DSW::_populate_island(Body2DSW *p_body, Constraint2DSW **p_constraint_island) {
 	// Depth first, in the order a recursion per body would visit them.
 	int depth = 0;
-	_push_island_body(p_body, p_island, depth);
+	_push_island_body(p_body, depth);
 
 	while (depth > 0) {
 		PopulateFrame *f = &populate_stack[depth - 1];
@@ -77,7 +76,7 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constrain
 				// Its one other body is at hand: done with the link.
 				f->link++;
 				if (across->get_island_step() != _step && across->get_mode() != Physics2DServer::BODY_MODE_STATIC && across->get_mode() != Physics2DServer::BODY_MODE_KINEMATIC)
-					_push_island_body(across, p_island, depth); // may move the stack: f is stale now
+					_push_island_body(across, depth); // may move the stack: f is stale now
 				continue;
 			}
 			f->next_index = 0;
@@ -93,7 +92,7 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constrain
 				continue;
 			if (n->get_mode() == Physics2DServer::BODY_MODE_STATIC || n->get_mode() == Physics2DServer::BODY_MODE_KINEMATIC)
 				continue; // they never join nor merge islands
-			_push_island_body(n, p_island, depth); // may move the stack: f is stale now
+			_push_island_body(n, depth); // may move the stack: f is stale now
 			descended = true;
 			break;
 		}
@@ -182,8 +181,14 @@ void Step2DSW::_solve_rows(const IslandEnd &p_begin, const IslandEnd &p_end, int
 	Constraint2DSW *const *order = solve_order.data() + p_begin.order;
 	const size_t count = p_end.order - p_begin.order;
 	size_t taken = 0;
-	for (size_t k = 0; k < count; k++)
+	// The pairs are far apart in the heap and long out of the cache: ask
+	// for their contacts a few pairs ahead.
+	const size_t ahead = 6;
+	for (size_t k = 0; k < count; k++) {
+		if (k + ahead < count)
+			static_cast<const BodyPair2DSW *>(order[k + ahead])->prefetch_contacts();
 		taken += static_cast<BodyPair2DSW *>(order[k])->take_rows(rows + taken);
+	}
 	for (size_t i = 0; i < body_count; i++)
 		states[i].store(bodies[i]);
 }
@@ -212,10 +217,15 @@ void Step2DSW::_solve_island(const IslandEnd &p_begin, const IslandEnd &p_end, i
 	}
 }
 
-void Step2DSW::_check_suspend(Body2DSW *p_island, float p_delta) {
+void Step2DSW::_check_suspend(size_t p_begin, size_t p_end, float p_delta) {
 	bool can_sleep = true;
 
-	for (Body2DSW *b = p_island; b; b = b->get_island_next()) {
+	Body2DSW *const *bodies = island_bodies.data();
+	const size_t ahead = 8;
+	for (size_t k = p_end; k-- > p_begin;) {
+		if (k >= p_begin + ahead)
+			bodies[k - ahead]->prefetch_sleep_state();
+		Body2DSW *b = bodies[k];
 		if (b->get_mode() == Physics2DServer::BODY_MODE_STATIC || b->get_mode() == Physics2DServer::BODY_MODE_KINEMATIC)
 			continue;
 		// every body is tested: the test also advances its still time
@@ -223,7 +233,8 @@ void Step2DSW::_check_suspend(Body2DSW *p_island, float p_delta) {
 			can_sleep = false;
 	}
 
-	for (Body2DSW *b = p_island; b; b = b->get_island_next()) {
+	for (size_t k = p_end; k-- > p_begin;) {
+		Body2DSW *b = bodies[k];
 		if (b->get_mode() == Physics2DServer::BODY_MODE_STATIC || b->get_mode() == Physics2DServer::BODY_MODE_KINEMATIC)
 			continue;
 		if (b->is_active() == can_sleep)
@@ -253,7 +264,8 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 	const size_t active_count = active_bodies.size();
 	p_space->set_active_objects(int(active_count));
 
-	Body2DSW *island_list = nullptr;
+	island_bodies.clear();
+	island_starts.clear();
 	Constraint2DSW *constraint_island_list = nullptr;
 	int island_count = 0;
 
@@ -265,12 +277,9 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 		if (body->get_island_step() == _step)
 			continue;
 
-		Body2DSW *island = nullptr;
 		Constraint2DSW *constraint_island = nullptr;
-		_populate_island(body, &island, &constraint_island);
-
-		island->set_island_list_next(island_list);
-		island_list = island;
+		island_starts.push_back(island_bodies.size());
+		_populate_island(body, &constraint_island);
 
 		if (constraint_island) {
 			constraint_island->set_island_list_next(constraint_island_list);
@@ -308,14 +317,22 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 	for (size_t i = 1; i < solve_ends.size(); i++)
 		_solve_island(solve_ends[i - 1], solve_ends[i], p_iterations, p_delta);
 
-	for (const SelfList<Body2DSW> *b = body_list->first(); b;) {
+	// The list is as it was when the forces were summed, in the same
+	// order as the array, which says what is ahead (a hint only: were the
+	// two to differ, the list is what runs).
+	size_t k = 0;
+	for (const SelfList<Body2DSW> *b = body_list->first(); b; k++) {
+		if (k + 4 < active_count)
+			active[k + 4]->prefetch_integration();
 		const SelfList<Body2DSW> *n = b->next(); // a stopped kinematic body leaves the list
 		b->self()->integrate_velocities(p_delta);
 		b = n;
 	}
 
-	for (Body2DSW *bi = island_list; bi; bi = bi->get_island_list_next())
-		_check_suspend(bi, p_delta);
+	// The islands and their bodies in the order of their chains: the last
+	// walked first, each one's bodies from the last taken.
+	for (size_t i = island_starts.size(); i-- > 0;)
+		_check_suspend(island_starts[i], i + 1 < island_starts.size() ? island_starts[i + 1] : island_bodies.size(), p_delta);
 
 	p_space->update();
 	p_space->unlock();

@@ -40,6 +40,12 @@ class Step2DSW {
 	// The space's active bodies at the start of the step, in the list's
 	// order (the walks up to the islands' setup leave the list as it is).
 	std::vector<Body2DSW *> active_bodies;
+	// Every island's bodies in the order the walk took them, island after
+	// island; island_starts holds where each island's run begins. The sleep
+	// test goes over these instead of the islands' chains through the
+	// bodies, so it can ask for bodies ahead.
+	std::vector<Body2DSW *> island_bodies;
+	std::vector<size_t> island_starts;
 	// Every island's constraints with something to solve, island after
 	// island, each in the order of its chain, so that each of the solver's
 	// passes walks an array and can fetch ahead instead of waiting on every
@@ -66,13 +72,13 @@ class Step2DSW {
 	};
 	std::vector<IslandEnd> solve_ends;
 
-	void _push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_depth);
-	void _populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island);
+	void _push_island_body(Body2DSW *p_body, int &r_depth);
+	void _populate_island(Body2DSW *p_body, Constraint2DSW **p_constraint_island);
 	bool _taken_from(const Body2DSW *p_across, uint64_t p_serial, int p_depth) const;
 	void _setup_island(Constraint2DSW *p_island, float p_delta);
 	void _solve_island(const IslandEnd &p_begin, const IslandEnd &p_end, int p_iterations, float p_delta);
 	void _solve_rows(const IslandEnd &p_begin, const IslandEnd &p_end, int p_iterations);
-	void _check_suspend(Body2DSW *p_island, float p_delta);
+	void _check_suspend(size_t p_begin, size_t p_end, float p_delta);
 
 public:
 	void step(Space2DSW *p_space, float p_delta, int p_iterations);
