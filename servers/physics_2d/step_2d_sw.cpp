@@ -44,7 +44,7 @@ bool Step2DSW::_taken_from(const Body2DSW *p_across, uint64_t p_serial, int p_de
 	return true;
 }
 
-void Step2DSW::_populate_island(Body2DSW *p_body, Constraint2DSW **p_constraint_island) {
+void Step2DSW::_populate_island(Body2DSW *p_body) {
 	// Depth first, in the order a recursion per body would visit them.
 	int depth = 0;
 	_push_island_body(p_body, depth);
@@ -69,8 +69,7 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Constraint2DSW **p_constraint_
 				continue;
 			}
 			c->set_island_step(_step);
-			c->set_island_next(*p_constraint_island);
-			*p_constraint_island = c;
+			island_constraints.push_back(c);
 			f->done_serial = link.serial + 1;
 			if (across) {
 				// Its one other body is at hand: done with the link.
@@ -103,22 +102,23 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Constraint2DSW **p_constraint_
 	}
 }
 
-void Step2DSW::_setup_island(Constraint2DSW *p_island, float p_delta) {
+void Step2DSW::_setup_island(Constraint2DSW *const *p_first, size_t p_count, float p_delta) {
 	const IslandEnd begin = solve_ends.back();
 	const uint64_t run = ++_solve_run;
 	bool pairs_only = true;
-	for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next()) {
+	// Last taken first: the order of the solve, which the results keep to.
+	for (size_t k = p_count; k-- > 0;) {
+		Constraint2DSW *ci = p_first[k];
 		// The island walk read them all, and a large island has pushed the
-		// first ones out of the cache since: ask for the next one's first
-		// lines while this one is set up.
-		// Two ahead: the next one's first line came in a round ago and
-		// leads to the one after it and to its bodies. A contact pair's
-		// setup reads all four lines of its slot, the last two holding its
-		// second contact and its counts.
-		if (Constraint2DSW *next = ci->get_island_next()) {
-			next->prefetch_lines(3);
-			if (Constraint2DSW *after = next->get_island_next())
-				after->prefetch_lines(4);
+		// first ones out of the cache since: ask for the lines of the ones
+		// ahead while this one is set up. A contact pair's setup reads all
+		// four lines of its slot, the last two holding its second contact
+		// and its counts; the bodies of the next one, whose first line
+		// was asked for three rounds ago.
+		if (k >= 4)
+			p_first[k - 4]->prefetch_lines(4);
+		if (k >= 1) {
+			const Constraint2DSW *next = p_first[k - 1];
 			for (int b = 0; b < next->get_body_count(); b++) {
 				const Body2DSW *body = next->get_body_ptr()[b];
 				body->prefetch_solver_state();
@@ -266,8 +266,9 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 
 	island_bodies.clear();
 	island_starts.clear();
-	Constraint2DSW *constraint_island_list = nullptr;
-	int island_count = 0;
+	island_constraints.clear();
+	constraint_starts.clear();
+	area_constraints.clear();
 
 	Body2DSW *const *active = active_bodies.data();
 	for (size_t k = 0; k < active_count; k++) {
@@ -277,17 +278,13 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 		if (body->get_island_step() == _step)
 			continue;
 
-		Constraint2DSW *constraint_island = nullptr;
 		island_starts.push_back(island_bodies.size());
-		_populate_island(body, &constraint_island);
-
-		if (constraint_island) {
-			constraint_island->set_island_list_next(constraint_island_list);
-			constraint_island_list = constraint_island;
-			island_count++;
-		}
+		const size_t constraints_before = island_constraints.size();
+		_populate_island(body);
+		if (island_constraints.size() > constraints_before)
+			constraint_starts.push_back(constraints_before);
 	}
-	p_space->set_island_count(island_count);
+	p_space->set_island_count(int(constraint_starts.size()));
 
 	// The pairs of a moved area run even when the bodies they touch sleep.
 	SelfList<Area2DSW>::List &aml = p_space->get_moved_area_list();
@@ -298,9 +295,7 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 			if (c->get_island_step() == _step)
 				continue;
 			c->set_island_step(_step);
-			c->set_island_next(nullptr);
-			c->set_island_list_next(constraint_island_list);
-			constraint_island_list = c;
+			area_constraints.push_back(c);
 		}
 		if (first->in_list())
 			aml.remove(first);
@@ -311,8 +306,13 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 	solve_bodies.clear();
 	solve_ends.clear();
 	solve_ends.push_back(IslandEnd{ 0, 0, 0, false });
-	for (Constraint2DSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next())
-		_setup_island(ci, p_delta);
+	// Each area pair on its own, then the islands, the last found first.
+	for (size_t i = area_constraints.size(); i-- > 0;)
+		_setup_island(&area_constraints[i], 1, p_delta);
+	for (size_t i = constraint_starts.size(); i-- > 0;) {
+		const size_t end = i + 1 < constraint_starts.size() ? constraint_starts[i + 1] : island_constraints.size();
+		_setup_island(island_constraints.data() + constraint_starts[i], end - constraint_starts[i], p_delta);
+	}
 
 	for (size_t i = 1; i < solve_ends.size(); i++)
 		_solve_island(solve_ends[i - 1], solve_ends[i], p_iterations, p_delta);
@@ -329,8 +329,8 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 		b = n;
 	}
 
-	// The islands and their bodies in the order of their chains: the last
-	// walked first, each one's bodies from the last taken.
+	// The last island walked first, each one's bodies from the last taken:
+	// the order in which bodies leave and join the active list.
 	for (size_t i = island_starts.size(); i-- > 0;)
 		_check_suspend(island_starts[i], i + 1 < island_starts.size() ? island_starts[i + 1] : island_bodies.size(), p_delta);
 
