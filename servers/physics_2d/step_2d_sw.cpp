@@ -113,18 +113,25 @@ void Step2DSW::_setup_island(Constraint2DSW *const *p_first, size_t p_count, flo
 		// first ones out of the cache since: ask for the lines of the ones
 		// ahead while this one is set up. A contact pair's setup reads all
 		// four lines of its slot, the last two holding its second contact
-		// and its counts; the bodies of the next one, whose first line
-		// was asked for three rounds ago.
+		// and its counts; then, two rounds later, what it reads of its
+		// bodies, and a round after that their shape slots, which are
+		// found through the bodies' lines.
 		if (k >= 4)
 			p_first[k - 4]->prefetch_lines(4);
-		if (k >= 1) {
-			const Constraint2DSW *next = p_first[k - 1];
-			for (int b = 0; b < next->get_body_count(); b++) {
-				const Body2DSW *body = next->get_body_ptr()[b];
-				body->prefetch_solver_state();
-				__builtin_prefetch(&body->get_transform());
+		if (k >= 2) {
+			const Constraint2DSW *ahead = p_first[k - 2];
+			if (ahead->is_contact_pair())
+				static_cast<const BodyPair2DSW *>(ahead)->prefetch_setup_bodies();
+			else {
+				for (int b = 0; b < ahead->get_body_count(); b++) {
+					const Body2DSW *body = ahead->get_body_ptr()[b];
+					body->prefetch_solver_state();
+					__builtin_prefetch(&body->get_transform());
+				}
 			}
 		}
+		if (k >= 1 && p_first[k - 1]->is_contact_pair())
+			static_cast<const BodyPair2DSW *>(p_first[k - 1])->prefetch_setup_shapes();
 		ci->setup(p_delta); // solve runs whatever this says
 		// Nothing but its own setup decides whether a constraint idles.
 		if (ci->is_idle())
@@ -254,14 +261,24 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 
 	// The list's links are in the bodies, scattered over the heap: the
 	// island walk goes over the array instead and asks for bodies ahead.
-	active_bodies.clear();
-	for (const SelfList<Body2DSW> *b = body_list->first(); b;) {
+	// The array is filled over the last step's, whose entries say which
+	// bodies are likely ahead in the list (the same ones, while none comes
+	// or goes): a hint only, as some of those bodies may be gone by now,
+	// and nothing is read through them.
+	const size_t last_count = active_bodies.size();
+	size_t active_count = 0;
+	for (const SelfList<Body2DSW> *b = body_list->first(); b; active_count++) {
+		if (active_count + 4 < last_count)
+			active_bodies[active_count + 4]->prefetch_force_integration();
 		const SelfList<Body2DSW> *n = b->next(); // in while the forces are summed
 		b->self()->integrate_forces(p_delta);
-		active_bodies.push_back(b->self());
+		if (active_count < last_count)
+			active_bodies[active_count] = b->self();
+		else
+			active_bodies.push_back(b->self());
 		b = n;
 	}
-	const size_t active_count = active_bodies.size();
+	active_bodies.resize(active_count);
 	p_space->set_active_objects(int(active_count));
 
 	island_bodies.clear();
