@@ -282,24 +282,6 @@ public:
 		__builtin_prefetch(&mode);
 		__builtin_prefetch(&_inv_inertia);
 	}
-	/// The same for the body's lines a contact pair's setup reads beyond
-	/// those: the transforms, the exceptions, the contact reports.
-	void prefetch_pair_setup() const {
-		prefetch_solver_state();
-		__builtin_prefetch(this);
-		__builtin_prefetch(&get_transform());
-		__builtin_prefetch(&get_inv_transform());
-		__builtin_prefetch(&exceptions);
-		__builtin_prefetch(&contacts);
-	}
-	/// The same for shape slot p_index (its transform, its shape and its
-	/// flags); read after prefetch_pair_setup has brought the slots' place.
-	void prefetch_shape_slot(int p_index) const {
-		const char *slot = reinterpret_cast<const char *>(&get_shape_transform(p_index));
-		__builtin_prefetch(slot);
-		__builtin_prefetch(slot + 64);
-		__builtin_prefetch(slot + 120);
-	}
 	/// The same for what the force integration reads and writes, and the
 	/// body's link in the active list, which leads to the next body. Only
 	/// works out addresses: it reads nothing through this.

@@ -208,16 +208,6 @@ public:
 	/// Takes the impulses back from the rows append_rows made; returns how
 	/// many it read.
 	int take_rows(const BodyPairContactRow *p_rows);
-	/// Asks the cache for what setup reads of the bodies; then, once those
-	/// lines are in, for their shape slots. Hints only.
-	void prefetch_setup_bodies() const {
-		A->prefetch_pair_setup();
-		B->prefetch_pair_setup();
-	}
-	void prefetch_setup_shapes() const {
-		A->prefetch_shape_slot(shape_A);
-		B->prefetch_shape_slot(shape_B);
-	}
 	/// Asks the cache for the lines take_rows reads and writes; a hint only.
 	void prefetch_contacts() const {
 		const uintptr_t to = reinterpret_cast<uintptr_t>(&collided);

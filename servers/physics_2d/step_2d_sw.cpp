@@ -113,25 +113,18 @@ void Step2DSW::_setup_island(Constraint2DSW *const *p_first, size_t p_count, flo
 		// first ones out of the cache since: ask for the lines of the ones
 		// ahead while this one is set up. A contact pair's setup reads all
 		// four lines of its slot, the last two holding its second contact
-		// and its counts; then, two rounds later, what it reads of its
-		// bodies, and a round after that their shape slots, which are
-		// found through the bodies' lines.
+		// and its counts; the bodies of the next one, whose first line
+		// was asked for three rounds ago.
 		if (k >= 4)
 			p_first[k - 4]->prefetch_lines(4);
-		if (k >= 2) {
-			const Constraint2DSW *ahead = p_first[k - 2];
-			if (ahead->is_contact_pair())
-				static_cast<const BodyPair2DSW *>(ahead)->prefetch_setup_bodies();
-			else {
-				for (int b = 0; b < ahead->get_body_count(); b++) {
-					const Body2DSW *body = ahead->get_body_ptr()[b];
-					body->prefetch_solver_state();
-					__builtin_prefetch(&body->get_transform());
-				}
+		if (k >= 1) {
+			const Constraint2DSW *next = p_first[k - 1];
+			for (int b = 0; b < next->get_body_count(); b++) {
+				const Body2DSW *body = next->get_body_ptr()[b];
+				body->prefetch_solver_state();
+				__builtin_prefetch(&body->get_transform());
 			}
 		}
-		if (k >= 1 && p_first[k - 1]->is_contact_pair())
-			static_cast<const BodyPair2DSW *>(p_first[k - 1])->prefetch_setup_shapes();
 		ci->setup(p_delta); // solve runs whatever this says
 		// Nothing but its own setup decides whether a constraint idles.
 		if (ci->is_idle())
