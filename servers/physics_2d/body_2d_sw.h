@@ -58,6 +58,13 @@ private:
 	uint64_t solve_run = 0; // the stepper's run that gave solve_slot
 	uint32_t solve_slot = 0;
 	int island_depth = 0; // the walk's frame, while island_step is this step
+	// What a contact pair's setup asks of both bodies at every step, beside
+	// the mode it asks too: whether there is any exception to look up and
+	// any contact to report, and how fast bodies are swept. The exceptions
+	// and the reports themselves are lines away.
+	Physics2DServer::CCDMode continuous_cd_mode = Physics2DServer::CCD_MODE_DISABLED;
+	bool any_exception = false;
+	bool reports_contacts = false;
 	// The links are the record; the map is built from them when asked for
 	// and kept until they change. Pairs come and go by the thousand a step
 	// in a collapsing pile, and a tree insertion and removal each (a cache
@@ -99,7 +106,6 @@ private:
 	SelfList<Body2DSW> direct_state_query_list;
 
 	VSet<RID> exceptions;
-	Physics2DServer::CCDMode continuous_cd_mode = Physics2DServer::CCD_MODE_DISABLED;
 	bool omit_force_integration = false;
 	bool active = true;
 	bool can_sleep = false;
@@ -165,16 +171,22 @@ public:
 
 	void set_max_contacts_reported(int p_size);
 	int get_max_contacts_reported() const { return contacts.size(); }
-	bool can_report_contacts() const { return !contacts.empty(); }
+	bool can_report_contacts() const { return reports_contacts; }
 	/// Keeps the deepest contacts of the step in the preallocated slots.
 	void add_contact(const Vector2 &p_local_pos, const Vector2 &p_local_normal, float p_depth, int p_local_shape, const Vector2 &p_collider_pos, int p_collider_shape, ObjectID p_collider_instance_id, const RID &p_collider, const Vector2 &p_collider_velocity_at_pos);
 	int get_contact_count() const { return contact_count; }
 	void set_contacts_reported_depth_threshold(float p_threshold) { contacts_reported_depth_threshold = p_threshold; }
 	float get_contacts_reported_depth_threshold() const { return contacts_reported_depth_threshold; }
 
-	void add_exception(const RID &p_exception) { exceptions.insert(p_exception); }
-	void remove_exception(const RID &p_exception) { exceptions.erase(p_exception); }
-	bool has_exception(const RID &p_exception) const { return exceptions.has(p_exception); }
+	void add_exception(const RID &p_exception) {
+		exceptions.insert(p_exception);
+		any_exception = !exceptions.empty();
+	}
+	void remove_exception(const RID &p_exception) {
+		exceptions.erase(p_exception);
+		any_exception = !exceptions.empty();
+	}
+	bool has_exception(const RID &p_exception) const { return any_exception && exceptions.has(p_exception); }
 	const VSet<RID> &get_exceptions() const { return exceptions; }
 
 	/// Where the stepper keeps this body's velocities while it solves a run
@@ -281,6 +293,13 @@ public:
 	void prefetch_solver_state() const {
 		__builtin_prefetch(&mode);
 		__builtin_prefetch(&_inv_inertia);
+	}
+	/// The same for what a contact pair's setup reads of the body.
+	void prefetch_pair_setup() const {
+		__builtin_prefetch(&mode);
+		__builtin_prefetch(&reports_contacts);
+		__builtin_prefetch(&_inv_inertia);
+		__builtin_prefetch(&get_transform());
 	}
 	/// The same for what the force integration reads and writes, and the
 	/// body's link in the active list, which leads to the next body. Only

@@ -120,9 +120,7 @@ void Step2DSW::_setup_island(Constraint2DSW *const *p_first, size_t p_count, flo
 		if (k >= 1) {
 			const Constraint2DSW *next = p_first[k - 1];
 			for (int b = 0; b < next->get_body_count(); b++) {
-				const Body2DSW *body = next->get_body_ptr()[b];
-				body->prefetch_solver_state();
-				__builtin_prefetch(&body->get_transform());
+				next->get_body_ptr()[b]->prefetch_pair_setup();
 			}
 		}
 		ci->setup(p_delta); // solve runs whatever this says
