@@ -276,6 +276,47 @@
 // mostly meets mates in one of them: the fills' own instructions went
 // from 26.6 M to 24.7 M over the 25 steps, and the mending added 38 M
 // (3,020 M to 3,058 M in all).
+//
+// Then the sleep test over an array of the islands' bodies as the walk
+// takes them, asking eight ahead (it had followed chains through the
+// bodies); the velocity integration asking for the bodies four ahead, and
+// the force integration by the last step's array, which it fills over;
+// the rows' impulses taken back with the pairs asked for six ahead; a
+// body's island links beside its island fields; the islands' constraints
+// kept in an array as the walk takes them, their setup asking four ahead
+// (it had followed chains through the constraints, each link a wait);
+// the contact solve's clamps in MAXSS and MINSS on the scalar registers
+// (the intrinsics' vector forms had moved the impulses through a general
+// register and back to clear the upper lanes, two such trips on the path
+// from one contact's impulse to the next's, and a plain select against a
+// constant is compiled to a branch); and a body's sweep mode and whether
+// it has exceptions or contact reports beside its mode, so a pair's setup
+// does not read the lines of the exceptions and the reports. Perf samples
+// of the 100-row pyramid (shares of each whole run): the rows' solve
+// 13.5 % to 11.6 %, the sleep test 2.2 % to 0.7 %, the velocity
+// integration 1.6 % to 0.2 %, the force integration 1.6 % to 1.0 %, the
+// impulses taken back 2.2 % to 1.0 %; a pair's setup and its loop 11.4 %
+// to 13.0 %, the island walk 8.3 % to 9.4 % (of a run whose other parts
+// shrank). The step then goes (shares of the step): a pair's setup and the
+// narrow phase 34 %, the broad phase with the pairs made and ended 32 %,
+// the rows' solve 15 %, the island walk 11 %, the integrations 2.4 %, the
+// sleep test under 1 %. CPU ms, medians of five runs taken in turn with the program
+// before on one pinned core (load 7-8; the server's 100-row pyramid ran
+// faster in four of the five rounds, the pour in all five):
+//   scene          before         after          Box2D
+//   pyramid/20     0.105 (0.34)   0.099 (0.33)   0.30-0.31
+//   pyramid/100    39.4  (1.66)   33.6  (1.45)   23.2-23.8
+//   pour           1.16  (0.72)   1.00  (0.61)   1.61-1.64
+// Three more rounds of the server's alone: over the eight, pyramid/100
+// 39.9 before and 33.9 after (faster in seven), pour 1.15 and 1.07 (slower
+// in the last three, 1.16-1.60 against 1.11-1.19, as the load rose).
+// The "state" hash of every scene stays as it was. Tried and dropped:
+// asking for a pair's bodies' lines two pairs ahead of its setup and their
+// shape slots one ahead (the setup loop then waited on the bodies' lines
+// to find the slots: a pair's setup and its loop 12.5 % of the samples to
+// 15.5 %); the walk asking, when it goes back down to a body, for the
+// bodies across the links it has yet to look at (its samples 9.6 % to
+// 9.2 %, within what one run varies by).
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
