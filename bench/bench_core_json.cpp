@@ -162,6 +162,30 @@
 // 53.7 ms. What stays in the member loop: the locked increment of each
 // key's copy, waiting for the stores before it, among them a real's
 // division into the value stack.
+//
+// Freeing, second look (free alone timed by a small driver that parses ten
+// times and times each free; the shortest of the ten, median over eight
+// processes run in turn with the program before on one core): 13.8 ms to
+// 12.6 ms. What changed: a map's clear asks for 32 lines from its block
+// instead of 16, so that the next record's texts and containers, which the
+// parse allocated right after this one, are on their way while this map's
+// entries go; a map with neither table nor block is not cleared at all (a
+// parsed body's map was cleared three times: by its free, by the body's
+// destructor and by the map's own); a Dictionary or Array body whose count
+// reads 1 is freed without the locked decrement. Parse, medians of five
+// rounds in turn: 55.0 (1.88) before, 55.2 (1.51) after, RapidJSON
+// 30.6 and 34.3 in the same runs: the gain is within this machine's noise.
+// Two frees take 203.4 M instructions (198.6 M before: the extra lines
+// cost more than the two empty clears save, 8 M).
+//
+// Tried and dropped: the array's element loop asking for a record's body
+// and block (twelve lines) four records ahead, 13.5 to 17.0 ms; the three
+// steps of the print walk (body six ahead, entries four, values' blocks
+// two), 24 ms; a clear asking only for the lines its used entries reach
+// (175.6 M instructions, yet 14.2 to 20.2 ms); 64 lines, no better than
+// 16. Freeing a text's block without the locked decrement when its count
+// reads 1 gained nothing: a record's keys are shared texts and its values
+// its own, so that branch goes one way and then the other.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
