@@ -297,7 +297,7 @@ public:
 		__builtin_prefetch(&_inv_inertia);
 	}
 	/// The same for what a contact pair's setup reads of the body: every
-	/// line from the space and slot 0's head to the masses.
+	/// line from the self, the space and slot 0's head to the masses.
 	void prefetch_pair_setup() const {
 		const uintptr_t to = reinterpret_cast<uintptr_t>(&_inv_inertia);
 		for (uintptr_t p = reinterpret_cast<uintptr_t>(get_prefetch_start()) & ~uintptr_t(63); p <= to; p += 64)
