@@ -328,14 +328,8 @@ bool BodyPair2DSW::setup(float p_step) {
 		bool gather_A = A->can_report_contacts();
 		bool gather_B = B->can_report_contacts();
 
-		// The lever arms and the normal from registers below: read back
-		// from the contact, the vector loads spanning the two stores just
-		// made wait for both to reach the cache.
-		const Vector2 rA = global_A;
-		const Vector2 rB = global_B - offset_B;
-		const Vector2 normal = c.normal;
-		c.rA = rA;
-		c.rB = rB;
+		c.rA = global_A;
+		c.rB = global_B - offset_B;
 
 		if (gather_A || gather_B) {
 			global_A += offset_A;
@@ -354,31 +348,31 @@ bool BodyPair2DSW::setup(float p_step) {
 		}
 
 		// Effective masses along the normal and the tangent.
-		real_t rnA = rA.dot(normal);
-		real_t rnB = rB.dot(normal);
+		real_t rnA = c.rA.dot(c.normal);
+		real_t rnB = c.rB.dot(c.normal);
 		real_t kNormal = A->get_inv_mass() + B->get_inv_mass();
-		kNormal += A->get_inv_inertia() * (rA.dot(rA) - rnA * rnA) + B->get_inv_inertia() * (rB.dot(rB) - rnB * rnB);
+		kNormal += A->get_inv_inertia() * (c.rA.dot(c.rA) - rnA * rnA) + B->get_inv_inertia() * (c.rB.dot(c.rB) - rnB * rnB);
 		c.mass_normal = 1.0f / kNormal;
 
-		Vector2 tangent = normal.tangent();
-		real_t rtA = rA.dot(tangent);
-		real_t rtB = rB.dot(tangent);
+		Vector2 tangent = c.normal.tangent();
+		real_t rtA = c.rA.dot(tangent);
+		real_t rtB = c.rB.dot(tangent);
 		real_t kTangent = A->get_inv_mass() + B->get_inv_mass();
-		kTangent += A->get_inv_inertia() * (rA.dot(rA) - rtA * rtA) + B->get_inv_inertia() * (rB.dot(rB) - rtB * rtB);
+		kTangent += A->get_inv_inertia() * (c.rA.dot(c.rA) - rtA * rtA) + B->get_inv_inertia() * (c.rB.dot(c.rB) - rtB * rtB);
 		c.mass_tangent = 1.0f / kTangent;
 
 		c.bias = -bias * inv_dt * MIN(0.0f, max_penetration - depth);
 		c.depth = depth;
 
 		// Warm start with last step's impulses.
-		Vector2 P = normal * c.acc_normal_impulse + tangent * c.acc_tangent_impulse;
-		A->apply_impulse(rA, -P);
-		B->apply_impulse(rB, P);
+		Vector2 P = c.normal * c.acc_normal_impulse + tangent * c.acc_tangent_impulse;
+		A->apply_impulse(c.rA, -P);
+		B->apply_impulse(c.rB, P);
 
 		c.bounce = MAX(A->get_bounce(), B->get_bounce());
 		if (c.bounce) {
-			Vector2 dv = body_pair_velocity_at(B, rB) - body_pair_velocity_at(A, rA);
-			c.bounce = c.bounce * dv.dot(normal);
+			Vector2 dv = body_pair_velocity_at(B, c.rB) - body_pair_velocity_at(A, c.rA);
+			c.bounce = c.bounce * dv.dot(c.normal);
 		}
 	}
 
