@@ -1476,7 +1476,7 @@ Error _JSONReader::_read_members(int p_depth) {
 	_JSONTextCache::Slot *previous = nullptr;
 
 	while (idx < len) {
-		Error err;
+		Error err = OK;
 		if (need_comma) {
 			if (_take(',')) {
 				need_comma = false;

@@ -303,17 +303,6 @@ public:
 		for (uintptr_t p = reinterpret_cast<uintptr_t>(get_prefetch_start()) & ~uintptr_t(63); p <= to; p += 64)
 			__builtin_prefetch(reinterpret_cast<const void *>(p));
 	}
-	/// The same for what the force integration reads and writes, and the
-	/// body's link in the active list, which leads to the next body. Only
-	/// works out addresses: it reads nothing through this.
-	void prefetch_force_integration() const {
-		__builtin_prefetch(&mode);
-		__builtin_prefetch(&angular_velocity, 1);
-		__builtin_prefetch(&applied_torque, 1);
-		__builtin_prefetch(&active_list);
-		__builtin_prefetch(&areas);
-		__builtin_prefetch(&contact_count, 1);
-	}
 	/// The same for what the velocity integration reads and writes.
 	void prefetch_integration() const {
 		__builtin_prefetch(&mode);

@@ -252,24 +252,16 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 
 	// The list's links are in the bodies, scattered over the heap: the
 	// island walk goes over the array instead and asks for bodies ahead.
-	// The array is filled over the last step's, whose entries say which
-	// bodies are likely ahead in the list (the same ones, while none comes
-	// or goes): a hint only, as some of those bodies may be gone by now,
-	// and nothing is read through them.
-	const size_t last_count = active_bodies.size();
-	size_t active_count = 0;
-	for (const SelfList<Body2DSW> *b = body_list->first(); b; active_count++) {
-		if (active_count + 4 < last_count)
-			active_bodies[active_count + 4]->prefetch_force_integration();
+	// The last step's entries are not used to ask ahead here: some of
+	// those bodies may have been freed since.
+	active_bodies.clear();
+	for (const SelfList<Body2DSW> *b = body_list->first(); b;) {
 		const SelfList<Body2DSW> *n = b->next(); // in while the forces are summed
 		b->self()->integrate_forces(p_delta);
-		if (active_count < last_count)
-			active_bodies[active_count] = b->self();
-		else
-			active_bodies.push_back(b->self());
+		active_bodies.push_back(b->self());
 		b = n;
 	}
-	active_bodies.resize(active_count);
+	const size_t active_count = active_bodies.size();
 	p_space->set_active_objects(int(active_count));
 
 	island_bodies.clear();
