@@ -186,6 +186,33 @@
 // 16. Freeing a text's block without the locked decrement when its count
 // reads 1 gained nothing: a record's keys are shared texts and its values
 // its own, so that branch goes one way and then the other.
+//
+// A parsed object's Dictionary made in the Variant that holds it
+// (Variant::dictionary_from_pairs: from_pairs' handle built in the payload,
+// not copied in with a locked increment and then let go with a locked
+// decrement), and a parsed array made at its size (Array::sized: the body
+// with its elements after it, without the empty body that resize used to
+// replace, one allocation and one free fewer a record); then, in from_pairs'
+// map build (set_reversing), the fresh block's next slot and the table's
+// fit (what _wanted_power answers for a count the table still holds) taken
+// inline instead of two calls a pair. Two parses in JSON::parse 813.3 M
+// instructions, 777.9 M after the first step, 757.8 M after the second
+// (-6.8 %, callgrind); the parsed values' hash the same (4b17a309a18fd4bd
+// on this build), the heap a record holds the same (1,546 bytes). Timed in
+// turn with the program before, medians of five (ratio as above):
+//   case          before          after           RapidJSON
+//   Parse         80.5  (1.83)    53.1  (1.62)    29.2-44.5
+//                 52.6  (1.69)    64.7  (1.70)    28.6-43.8
+//                 56.5  (1.96)    55.7  (1.43)    28.9-49.3
+//   ParseUtf8     64.3  (2.00)    75.5  (2.52)
+//                 56.9  (1.80)    58.6  (1.81)
+//                 65.7  (2.01)    59.3  (1.69)
+//   Print         54.7  (1.45)    43.3  (1.31)    29.3-40.1
+//                 36.8  (1.15)    39.0  (1.27)    29.2-37.9
+//                 37.8  (1.22)    44.2  (1.29)    30.3-40.5
+// (the first set with the first step only; Print's code is unchanged).
+// On this loaded machine the 5-7 % fewer instructions are within the
+// noise of the timed runs; the ratios lean to the new code.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"

@@ -153,6 +153,19 @@ Array::Array(bool p_shared) {
 	_p->shared = p_shared;
 }
 
+Array Array::sized(int p_count, bool p_shared) {
+	if (p_count > 0 && p_count <= ArrayPrivate::FIXED_MAX) {
+		if (ArrayPrivate *fixed = ArrayPrivate::make_fixed(p_count, p_shared))
+			return Array(fixed);
+	}
+	ArrayPrivate *p = memnew(ArrayPrivate);
+	p->refcount.init();
+	p->shared = p_shared;
+	if (p_count > 0)
+		p->array.resize(p_count);
+	return Array(p);
+}
+
 Array::~Array() {
 	_unref();
 }

@@ -41,6 +41,9 @@ class Array {
 	void _ref(const Array &p_from) const;
 	// Drops this handle's reference; the last one frees the body.
 	void _unref() const;
+	// A handle on p_body, whose count is already set for it.
+	explicit Array(ArrayPrivate *p_body) :
+			_p(p_body) {}
 
 public:
 	/// Writable element access (index-checked by the element vector; a bad index reports and gives a scratch NIL).
@@ -117,6 +120,10 @@ public:
 	Array(const Array &p_from);
 	/// A new empty body with the given flag.
 	Array(bool p_shared = false);
+	/// A new array of p_count NIL elements: what Array(p_shared) and then
+	/// resize(p_count) give, without the empty body that resize replaces
+	/// (a small one is a single allocation).
+	static Array sized(int p_count, bool p_shared = false);
 	~Array();
 };
 

@@ -907,7 +907,13 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count, const 
 		}
 
 		if (!e) {
-			void *slot = _entry_slot();
+			// The next slot of the newest block (the block made above)
+			// taken here; only a free slot or a full block goes the long way.
+			void *slot;
+			if (!free_slots && entry_block && entry_block->used < entry_block->capacity)
+				slot = _block_entries(entry_block) + entry_block->used++;
+			else
+				slot = _entry_slot();
 			if (!slot)
 				continue; // reported
 			e = new (slot) Entry(hash, std::move(p_keys[i]));
@@ -919,7 +925,11 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count, const 
 			}
 			b.hashes |= _hash_bit(hash);
 			elements++;
-			const int power = _wanted_power();
+			// _wanted_power's answer for a count the table still fits (it
+			// neither outgrew nor fell below its size), without the call.
+			const uint64_t count = elements;
+			const bool fits = count <= ((uint64_t)RELATIONSHIP << hash_table_power) && (hash_table_power <= MIN_HASH_TABLE_POWER || count >= ((uint64_t)RELATIONSHIP << (hash_table_power - 1)));
+			const int power = fits ? -1 : _wanted_power();
 			if (power != -1) {
 				if (reversed) {
 					_reverse_chains();

@@ -360,6 +360,20 @@ Variant::Variant(const Array &p_array) {
 	type = ARRAY;
 }
 
+Variant Variant::dictionary_from_pairs(Variant *p_keys, Variant *p_values, int p_count, const uint32_t *p_key_hashes) {
+	Variant v;
+	new (v._data._mem) Dictionary(Dictionary::from_pairs(p_keys, p_values, p_count, p_key_hashes)); // built there
+	v.type = DICTIONARY;
+	return v;
+}
+
+Variant Variant::array_sized(int p_count) {
+	Variant v;
+	new (v._data._mem) Array(Array::sized(p_count)); // built there
+	v.type = ARRAY;
+	return v;
+}
+
 Variant::Variant(const DVector<uint8_t> &p_raw_array) {
 	new (_data._mem) DVector<uint8_t>(p_raw_array);
 	type = RAW_ARRAY;

@@ -436,6 +436,11 @@ public:
 	static Variant adopt_reference(Reference *p_reference);
 	Variant(const Dictionary &p_dictionary);
 	Variant(const Array &p_array);
+	// A DICTIONARY holding Dictionary::from_pairs' dictionary, made in its
+	// place: no handle is copied and let go (two locked operations fewer).
+	static Variant dictionary_from_pairs(Variant *p_keys, Variant *p_values, int p_count, const uint32_t *p_key_hashes = nullptr);
+	// An ARRAY holding Array::sized(p_count), unshared, made in its place.
+	static Variant array_sized(int p_count);
 
 	// Typed arrays sharing the block.
 	Variant(const DVector<uint8_t> &p_raw_array);

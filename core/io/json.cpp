@@ -1329,7 +1329,7 @@ Error _JSONReader::_parse_value(_JSONValueStack &r_out, _JSONToken &token, int p
 			Error err = _read_members(p_depth + 1);
 			Variant object;
 			if (!err)
-				object = Variant(Dictionary::from_pairs(keys.at(base), values.at(value_base), int(keys.size() - base), key_hashes.data() + base));
+				object = Variant::dictionary_from_pairs(keys.at(base), values.at(value_base), int(keys.size() - base), key_hashes.data() + base);
 			keys.cut(base);
 			key_hashes.resize(base);
 			values.cut(value_base);
@@ -1449,12 +1449,12 @@ Error _JSONReader::_parse_array(_JSONValueStack &r_out, int p_depth) {
 		elements.cut(base);
 		return err;
 	}
-	// The elements moved into an array made in place inside the value and
-	// sized once (a small one then holds them in its own body's block).
-	Variant array = Variant(Vector<Variant>());
-	Array &elements_of = *const_cast<Array *>(array.get_array_ptr());
+	// The elements moved into an array made in place inside the value at
+	// its size (a small one then holds them in its own body's block).
 	const int count = int(elements.size() - base);
-	if (count > 0 && elements_of.resize(count) == OK) {
+	Variant array = Variant::array_sized(count);
+	Array &elements_of = *const_cast<Array *>(array.get_array_ptr());
+	if (count > 0 && elements_of.size() == count) {
 		Variant *w = &elements_of[0]; // the elements lie one after another
 		Variant *from = elements.at(base);
 		for (int i = 0; i < count; i++)

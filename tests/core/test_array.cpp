@@ -321,6 +321,49 @@ TEST(Array, SizedOnceIsOneBlockAndChangesAsAnAppendedOne) {
 	}
 }
 
+// Array::sized(n) gives what Array() and then resize(n) give, a small one in
+// a single allocation, an ordinary one as its body and its element block;
+// Variant::array_sized holds such an unshared array.
+TEST(Array, SizedIsAnArrayResizedOnce) {
+	CountingPool *pool = CountingPool::get();
+	const struct {
+		int count;
+		bool shared;
+		int allocations;
+	} cases[] = { { 0, false, 1 }, { 1, false, 1 }, { 16, true, 1 }, { 17, false, 2 }, { 40, true, 2 } };
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.count);
+		pool->reset();
+		{
+			Array a = Array::sized(c.count, c.shared);
+			EXPECT_EQ(pool->allocs, c.allocations);
+			EXPECT_EQ(pool->frees, 0);
+			EXPECT_EQ(a.is_shared(), c.shared);
+			ASSERT_EQ(a.size(), c.count);
+			for (int i = 0; i < c.count; i++)
+				EXPECT_EQ(a[i].get_type(), Variant::NIL) << i;
+			// It grows and changes as the resized one does.
+			Array resized(c.shared);
+			ASSERT_EQ(resized.resize(c.count), OK);
+			for (Array *x : { &a, &resized }) {
+				if (c.count)
+					(*x)[c.count - 1] = c.count;
+				x->push_back(-1);
+			}
+			ASSERT_EQ(a.size(), resized.size());
+			for (int i = 0; i < a.size(); i++)
+				EXPECT_TRUE(a[i] == resized[i]) << i;
+		}
+		EXPECT_EQ(pool->allocs, pool->frees);
+
+		const Variant v = Variant::array_sized(c.count);
+		ASSERT_EQ(v.get_type(), Variant::ARRAY);
+		const Array held = v;
+		EXPECT_FALSE(held.is_shared());
+		EXPECT_EQ(held.size(), c.count);
+	}
+}
+
 // A value pushed by move is the element with the count it held, and the
 // source is left NIL; a copy pushed takes a count of its own.
 TEST(Array, PushBackOfAMovedValueTakesItsCount) {

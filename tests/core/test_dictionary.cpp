@@ -346,6 +346,32 @@ TEST(Dictionary, FromPairsMatchesANewDictionaryWrittenOneByOne) {
 	}
 }
 
+// The DICTIONARY Variant::dictionary_from_pairs makes holds what from_pairs
+// makes of the same pairs; the pairs are moved from, once.
+TEST(Dictionary, VariantFromPairsHoldsWhatFromPairsMakes) {
+	Ref<Reference> r = memnew(Reference);
+	for (int count : { 0, 1, 7, 150 }) {
+		SCOPED_TRACE(count);
+		std::vector<Variant> keys, values;
+		for (int i = 0; i < count; i++) {
+			keys.push_back((i * 37) % 97 * 4);
+			values.push_back(i % 3 ? Variant(i) : Variant(r));
+		}
+		std::vector<Variant> keys_copy = keys, values_copy = values;
+		const Dictionary made = Dictionary::from_pairs(keys_copy.data(), values_copy.data(), count);
+		const Variant v = Variant::dictionary_from_pairs(keys.data(), values.data(), count);
+		ASSERT_EQ(v.get_type(), Variant::DICTIONARY);
+		const Dictionary held = v;
+		EXPECT_FALSE(held.is_shared());
+		EXPECT_EQ(key_order(held), key_order(made));
+		for (int k : key_order(made))
+			EXPECT_TRUE(held[k] == made[k]) << k;
+		for (int i = 0; i < count; i++)
+			EXPECT_EQ(values[i].get_type(), Variant::NIL) << i;
+	}
+	EXPECT_EQ(r->reference_get_count(), 1);
+}
+
 namespace {
 std::vector<int> prefetch_seen;
 void note_prefetched(const Variant &p_value) {
