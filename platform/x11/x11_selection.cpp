@@ -30,26 +30,28 @@ Bool is_awaited_notify(Display *, XEvent *p_event, XPointer p_arg) {
 			p_event->xselection.selection == awaited->selection;
 }
 
-uint64_t now_ms() {
+uint64_t now_ns() {
 	struct timespec ts;
 	clock_gettime(CLOCK_MONOTONIC, &ts);
-	return (uint64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+	return (uint64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
 }
 
 // Waits for the owner's selection-notify event; false when none came within
 // the time limit.
 bool wait_for_notify(Display *p_display, const AwaitedNotify &p_awaited, XEvent *r_event) {
-	const uint64_t deadline = now_ms() + FETCH_TIMEOUT_MS;
+	// Kept in nanoseconds: a deadline in whole milliseconds could end the
+	// wait up to one early.
+	const uint64_t deadline = now_ns() + (uint64_t)FETCH_TIMEOUT_MS * 1000000;
 	while (true) {
 		if (XCheckIfEvent(p_display, r_event, is_awaited_notify, (XPointer)&p_awaited)) {
 			return true;
 		}
-		const uint64_t now = now_ms();
+		const uint64_t now = now_ns();
 		if (now >= deadline) {
 			return false;
 		}
 		struct pollfd pfd = { ConnectionNumber(p_display), POLLIN, 0 };
-		poll(&pfd, 1, (int)(deadline - now));
+		poll(&pfd, 1, (int)((deadline - now + 999999) / 1000000)); // rounded up
 		// Reads what arrived into the queue without blocking.
 		XEventsQueued(p_display, QueuedAfterReading);
 	}
