@@ -10,7 +10,8 @@
 // operation: the live pairs (the pair callbacks not yet undone) are
 // exactly the couples of different owners, not both static, whose
 // rectangles intersect; every unpair hands back a live pair's token; each
-// query finds exactly the entries a scan finds, each once.
+// query finds exactly the entries a scan finds, each once (a segment whose
+// ends are the same point finds none).
 #include "fuzz_env.h"
 
 #include "core/globals.h"
@@ -128,7 +129,7 @@ void fuzz_bp_queries(varlo_fuzz::Bytes &r_in, BroadPhase2DSW *p_bp, const std::v
 			continue;
 		if (q.intersects(e.rect))
 			expect_rect.insert(FuzzBPSlot(fuzz_bp_owner(e.owner), e.subindex));
-		if (e.rect.intersects_segment(from, to))
+		if (from != to && e.rect.intersects_segment(from, to)) // a point is no segment: it finds nothing
 			expect_seg.insert(FuzzBPSlot(fuzz_bp_owner(e.owner), e.subindex));
 	}
 	CollisionObject2DSW *res[FUZZ_BP_MAX_ENTRIES];
