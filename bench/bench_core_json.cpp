@@ -117,6 +117,75 @@
 // again, slower than the 4 KiB pages a process finds freed just before.
 // A fresh game process is the second case; what would pay is a smaller
 // tree (fewer pages to touch), not the allocator.
+//
+// Later (figures as above, five rounds in turn with the program before on
+// one core; the parse alone timed by a case kept out of the file that frees
+// each tree with the timer paused): a member's key first compared with the
+// key that followed the previous one in the last object of that depth (the
+// text cache's slot keeps a link to it), without the scan, the hash and
+// the slot look-up, and an array's text the same way after the previous
+// element; a cached text of up to seven code points kept once more in its
+// slot with its closing quote, so that a look-up compares eight lanes of
+// the source with it and never reads the String's block (most keys and
+// short values; the slot's and the String's loads were a fifth of the
+// array loop's samples); the closing brace or bracket after a value taken
+// at once. Two sets of runs on a loaded machine (ratio to RapidJSON's
+// Parse, Print: its Print, of the same run, median of the five):
+//   case          before          after           RapidJSON
+//   Parse         60.0  (1.96)    60.8  (1.96)    28.3-33.2
+//                 65.6  (2.02)    55.3  (1.66)    29.3-45.7
+//   ParseUtf8     61.8  (2.15)    59.5  (1.95)
+//                 66.6  (2.02)    61.0  (1.88)
+//   parse alone   46.3  (1.43)    39.3  (1.31)
+//                 41.6  (1.27)    38.0  (1.15)
+//   Print         40.7  (1.33)    37.6  (1.27)    29.0-31.0
+//                 43.6  (1.31)    39.5  (1.27)    29.2-37.7
+// (Print's code is unchanged.) Two parses take 9.1 % fewer instructions in
+// JSON::parse (894 M to 813 M, callgrind), and fewer mispredicted branches
+// in its model (6.14 M to 4.86 M); the parsed values' hash is the same, and
+// so is the heap a record holds (1,546 bytes). The array's link alone:
+// 821 M to 813 M, no change to be told apart in time. A raw line feed in a
+// text keeps the text off the links (the compare counts no lines).
+//
+// Tried and dropped (each timed in turn with the step before it): the
+// digits read eight at a time (two loads narrowed to bytes with
+// saturation, a digit mask, the count from its first gap and the value
+// summed in pairs, quads and halves; the same mantissa and count, the
+// values' hash the same): 894 M to 922 M
+// instructions, the model's mispredicts 5.84 M to 5.39 M, Parse median
+// 59.8 to 61.5 ms (best 54.4 to 58.9); the digit runs here are one to six
+// long. The keys' share counts taken together at the object's end (the
+// keys held as slot references until just before from_pairs, so that the
+// locked increments come one after another): Parse 63.7 to 67.4 ms (best
+// 58.1 both). The one space after a ':' or ',' skipped without a branch:
+// 850 M to 857 M instructions, branches 128 M to 126 M, Parse 52.6 to
+// 53.7 ms. What stays in the member loop: the locked increment of each
+// key's copy, waiting for the stores before it, among them a real's
+// division into the value stack.
+//
+// Freeing, second look (free alone timed by a small driver that parses ten
+// times and times each free; the shortest of the ten, median over eight
+// processes run in turn with the program before on one core): 13.8 ms to
+// 12.6 ms. What changed: a map's clear asks for 32 lines from its block
+// instead of 16, so that the next record's texts and containers, which the
+// parse allocated right after this one, are on their way while this map's
+// entries go; a map with neither table nor block is not cleared at all (a
+// parsed body's map was cleared three times: by its free, by the body's
+// destructor and by the map's own); a Dictionary or Array body whose count
+// reads 1 is freed without the locked decrement. Parse, medians of five
+// rounds in turn: 55.0 (1.88) before, 55.2 (1.51) after, RapidJSON
+// 30.6 and 34.3 in the same runs: the gain is within this machine's noise.
+// Two frees take 203.4 M instructions (198.6 M before: the extra lines
+// cost more than the two empty clears save, 8 M).
+//
+// Tried and dropped: the array's element loop asking for a record's body
+// and block (twelve lines) four records ahead, 13.5 to 17.0 ms; the three
+// steps of the print walk (body six ahead, entries four, values' blocks
+// two), 24 ms; a clear asking only for the lines its used entries reach
+// (175.6 M instructions, yet 14.2 to 20.2 ms); 64 lines, no better than
+// 16. Freeing a text's block without the locked decrement when its count
+// reads 1 gained nothing: a record's keys are shared texts and its values
+// its own, so that branch goes one way and then the other.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"

@@ -26,6 +26,14 @@
 //   boxes  grid, cells 128  grid, cells 32  Box2D
 //   2000   1.49 to 1.11     0.77 to 0.39    1.35-1.41
 //   5050   6.59 to 5.57     2.78 to 1.11    3.80-3.84
+// After the motion check compared each partner's rectangle kept as its
+// start and negated end (one comparison and no sums a partner, four
+// partners' flags from one sign mask) and a move kept its old cell range
+// instead of taking it again, ms per step, medians of five runs taken in
+// turn with the program before on one pinned core (load high):
+//   boxes  grid, cells 128  grid, cells 32  Box2D
+//   2000   0.87 to 0.50     0.35 to 0.21    1.17-1.25
+//   5050   4.44 to 2.66     0.82 to 0.61    3.19-3.35
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

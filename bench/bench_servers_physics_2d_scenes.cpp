@@ -247,6 +247,76 @@
 // 46.1 before and 41.8 after (faster in seven), pour 1.23 and 1.17,
 // pyramid/20 0.115 and 0.111. The "state" hash of every scene stays as it
 // was.
+// Then the hash grid's motion check on rectangles kept as their start and
+// negated end (x, y, -(x + width), -(y + height)): a partner's four
+// separations are one comparison against the moved entry's far side and
+// no sums, and four partners' flags come from one sign mask of their
+// marks (the flag is a mark's top bit); and a move keeping its old cell
+// range with the entry instead of taking it again. Before, over steps 150
+// to 174 of the 100-row pyramid the broad phase's moves took 15.8 % of
+// the step's instructions (the motion check 8.0 %) and the space's pair
+// and unpair callbacks, the contact pairs' making and ending included,
+// 1.8 %; over the pour's 600 steps 14.2 % (7.9 %) and 1.0 %. Callgrind,
+// steps 150 to 174 of the 100-row pyramid: 3,085 M to 3,006 M
+// instructions, the moves 488 M to 407 M (the motion check with its
+// callbacks 246 M to 181 M); the pour's 600 steps 3,850 M to 3,731 M
+// (moves 549 M to 424 M); pyramid/20's whole run 539.1 M to 538.8 M.
+// CPU ms, medians of five runs taken in turn with the program before on
+// one pinned core (load high, one run spreading 20 %):
+//   scene          before         after          Box2D
+//   pyramid/20     0.126 (0.42)   0.104 (0.32)   0.29-0.42
+//   pyramid/100    37.3  (1.58)   36.8  (1.58)   22.1-30.9
+//   pour           1.14  (0.66)   1.16  (0.71)   1.62-2.08
+// Ten more rounds of the server's alone: pyramid/100 45.3 before, 43.5
+// after (faster in seven), pour 1.24 and 1.26 (faster in four); the load
+// swamps a change of this size. The "state" hash of every scene stays as
+// it was. Tried and dropped: the partner lookup filled once a move (for
+// its first cell with mates) and mended by each link and drop, so that
+// the move's other cells skip their fills. A move that changes cells
+// mostly meets mates in one of them: the fills' own instructions went
+// from 26.6 M to 24.7 M over the 25 steps, and the mending added 38 M
+// (3,020 M to 3,058 M in all).
+//
+// Then the sleep test over an array of the islands' bodies as the walk
+// takes them, asking eight ahead (it had followed chains through the
+// bodies); the velocity integration asking for the bodies four ahead, and
+// the force integration by the last step's array, which it fills over;
+// the rows' impulses taken back with the pairs asked for six ahead; a
+// body's island links beside its island fields; the islands' constraints
+// kept in an array as the walk takes them, their setup asking four ahead
+// (it had followed chains through the constraints, each link a wait);
+// the contact solve's clamps in MAXSS and MINSS on the scalar registers
+// (the intrinsics' vector forms had moved the impulses through a general
+// register and back to clear the upper lanes, two such trips on the path
+// from one contact's impulse to the next's, and a plain select against a
+// constant is compiled to a branch); and a body's sweep mode and whether
+// it has exceptions or contact reports beside its mode, so a pair's setup
+// does not read the lines of the exceptions and the reports. Perf samples
+// of the 100-row pyramid (shares of each whole run): the rows' solve
+// 13.5 % to 11.6 %, the sleep test 2.2 % to 0.7 %, the velocity
+// integration 1.6 % to 0.2 %, the force integration 1.6 % to 1.0 %, the
+// impulses taken back 2.2 % to 1.0 %; a pair's setup and its loop 11.4 %
+// to 13.0 %, the island walk 8.3 % to 9.4 % (of a run whose other parts
+// shrank). The step then goes (shares of the step): a pair's setup and the
+// narrow phase 34 %, the broad phase with the pairs made and ended 32 %,
+// the rows' solve 15 %, the island walk 11 %, the integrations 2.4 %, the
+// sleep test under 1 %. CPU ms, medians of five runs taken in turn with the program
+// before on one pinned core (load 7-8; the server's 100-row pyramid ran
+// faster in four of the five rounds, the pour in all five):
+//   scene          before         after          Box2D
+//   pyramid/20     0.105 (0.34)   0.099 (0.33)   0.30-0.31
+//   pyramid/100    39.4  (1.66)   33.6  (1.45)   23.2-23.8
+//   pour           1.16  (0.72)   1.00  (0.61)   1.61-1.64
+// Three more rounds of the server's alone: over the eight, pyramid/100
+// 39.9 before and 33.9 after (faster in seven), pour 1.15 and 1.07 (slower
+// in the last three, 1.16-1.60 against 1.11-1.19, as the load rose).
+// The "state" hash of every scene stays as it was. Tried and dropped:
+// asking for a pair's bodies' lines two pairs ahead of its setup and their
+// shape slots one ahead (the setup loop then waited on the bodies' lines
+// to find the slots: a pair's setup and its loop 12.5 % of the samples to
+// 15.5 %); the walk asking, when it goes back down to a body, for the
+// bodies across the links it has yet to look at (its samples 9.6 % to
+// 9.2 %, within what one run varies by).
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

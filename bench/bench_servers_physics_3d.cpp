@@ -257,6 +257,63 @@
 // instructions fewer in the tower, the same time), and the edge pairs' cross products made only when their
 // group of four axes is reached (0.5 million more in the tower and in the
 // pyramid, whose pairs mostly reach every group).
+// Then (pinned to one core, taken in turn, old then new: 5 rounds of every
+// scene, and 11 rounds of 8 tower runs; the median of the runs and of each
+// run's ratio to Bullet of the same run): before, the above; after, the
+// box pair's nine edge cross products made in lanes from the two bases'
+// rows, a group of four axes ending the test at once when one of its
+// lanes separates (nothing the axes before it recorded is kept then) and
+// otherwise taking its least overlap across the lanes, the first lane of
+// it kept as the one-axis code keeps it, and the contact validation
+// comparing a cached point's sideways drift squared, against the largest
+// square whose single-precision root is within the space's separation
+// (the space keeps it beside the separation):
+//   scene    before ms (ratio)   after ms (ratio)
+//   Pile     19.6 (0.86)         19.1 (0.87)
+//   Tower    0.0682 (1.86)       0.0628 (1.79)
+//   Pyramid  0.190 (0.37)        0.173 (0.37)
+//   Spheres  3.73 (1.09)         3.72 (1.06)
+//   Pen      2.71 (0.67)         2.78 (0.66)
+// Every body's transform and velocities at the end stayed the same bits.
+// The tower's own rounds: the new run's time over the old's of the same
+// round, a median 0.984; callgrind counts its 600 steps at 309.4 million instructions
+// before, 303.9 after, the box pair's axis tests from 23.1 to 17.9; the
+// pyramid's run from 681.9 to 660.2 million. Then the axis kept from the
+// step before taken in the unused lane of the box pair's last group of
+// four, that group first and the kept axis's overlap recorded before the
+// others: the tower's 600 steps 303.4 million instructions, the pyramid's
+// run 659.6; in time the same (9 rounds of 8 tower runs, the new run over
+// the old a median 0.996; the pyramid's 5 rounds 0.998). Runs of every
+// scene taken later, at load 11-14, moved Bullet's own figures by up to
+// 40 % from round to round and are left out.
+// Measured and not kept: a shape at its body's origin, unturned, placed
+// by a copy of the body's transform where the product gives the same bits
+// (no -0, nothing infinite): 58 instructions fewer a pair, and the test
+// (out of line, or inline) took as long as the product it saves.
+// Why the towers sleep apart: each engine runs with its own sleep
+// thresholds. Bullet's body sleeps below 0.8 m/s and 1 rad/s held 2 s, the
+// server's below 0.1 m/s and 8 degrees/s held 0.5 s. Neither tower is at
+// rest: from step 40 on the server's fastest box moves at 0.1 to 0.4 m/s
+// (a creep sideways, each box some 0.01 m/s faster than the one under
+// it, the top one 0.40 m across after 200 steps), every spin under 0.06
+// rad/s; Bullet's at 0.1 to 0.7 m/s until it sleeps at step 130. With
+// Bullet's thresholds set on the server, its tower sleeps at step 152;
+// with the server's set on Bullet, Bullet's tower stays awake through 400.
+// Every scene with the server's thresholds set on Bullet (its bodies'
+// sleeping thresholds 0.1 m/s and 8 degrees/s, its time to sleep 0.5 s;
+// five rounds taken in turn with the program as it stands, one core, ms a
+// step and the median of each run's ratio):
+//   scene    Bullet's own thresholds     the server's thresholds
+//   Pile     21.9 / 25.2 (0.88)          21.7 / 25.6 (0.82)
+//   Tower    0.0600 / 0.0336 (1.78)      0.0603 / 0.0498 (1.21)
+//   Pyramid  0.175 / 0.499 (0.36)        0.176 / 0.165 (1.09)
+//   Spheres  4.13 / 3.76 (1.05)          4.37 / 4.61 (0.95)
+//   Pen      2.90 / 4.65 (0.63)          3.07 / 5.09 (0.62)
+// Both towers then stay awake to the end, and Bullet's pyramid comes to
+// rest sooner than under its own thresholds (held 0.5 s instead of 2 s)
+// and sooner than the server's: both are asleep after the 600 steps. The
+// figures above the line keep each engine's own defaults, as a game sets
+// them up.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

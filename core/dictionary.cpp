@@ -404,7 +404,9 @@ void Dictionary::_unref() const {
 
 	DictionaryPrivate *body = _p;
 	_p = nullptr; // never seen half-destroyed through this handle
-	if (body->refcount.unref())
+	// A count of 1 is this handle's alone (nothing else can raise it): the
+	// body goes without the locked decrement.
+	if (body->refcount.get() == 1 || body->refcount.unref())
 		DictionaryPrivate::free_body(body);
 }
 

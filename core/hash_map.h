@@ -239,6 +239,17 @@ private:
 		for (int line = 0; line < 16; line++)
 			__builtin_prefetch((const uint8_t *)p_block + 64 * line);
 	}
+	// For a clear, which is most often one of many in the free of a tree
+	// allocated in order (a parsed document): the block's lines and as many
+	// again after it, where the allocations the next clears free lie (the
+	// next record's texts and containers), so that those arrive while this
+	// map's entries go. Asking for the block alone measured slower, and so
+	// did asking for a record's block from the array that holds it, a few
+	// records ahead.
+	static void _prefetch_freeing(const EntryBlock *p_block) {
+		for (int line = 0; line < 32; line++)
+			__builtin_prefetch((const uint8_t *)p_block + 64 * line);
+	}
 
 public:
 	// Stores p_data under p_key (the stored key of a present entry stays).
@@ -329,8 +340,13 @@ public:
 	inline unsigned int size() const { return elements; }
 	inline bool empty() const { return elements == 0; }
 
-	// Frees every entry and the table.
-	void clear() { _clear(nullptr); }
+	// Frees every entry and the table. A map without table or block holds
+	// nothing (no entry, no free slot, no last key), so there is nothing
+	// to do: a map emptied by its owner and then destroyed costs no call.
+	void clear() {
+		if (hash_table || entry_block)
+			_clear(nullptr);
+	}
 	// As clear(), except that the allocation p_memory, which holds one of
 	// the blocks (set_reversing's p_first_block), is not freed: its owner
 	// frees it.
@@ -757,7 +773,7 @@ void _HASH_MAP::_clear(const void *p_keep) {
 				// front to back, so that entries are not reached one chain
 				// link (one dependent cache miss) after another.
 				for (EntryBlock *b = entry_block; b; b = b->older) {
-					_prefetch_block(b);
+					_prefetch_freeing(b);
 					Entry *entries = _block_entries(b);
 					for (uint32_t i = 0; i < b->used; i++)
 						entries[i].~Entry();

@@ -604,22 +604,6 @@ enum _JSONLiteral {
 	LITERAL_NULL
 };
 
-struct _JSONToken {
-	_JSONTokenType type = TK_EOF;
-	// The string (STRING, unless cached is set) or the identifier's text
-	// (an IDENTIFIER other than true, false and null).
-	Variant value;
-	// A STRING the text cache holds: its String there, to be copied before
-	// the next string is read (which may replace it).
-	const String *cached = nullptr;
-	double number = 0; // a NUMBER's value (read as REAL)
-	_JSONLiteral literal = LITERAL_NONE; // an IDENTIFIER that is true, false or null
-	// A STRING's text hash (String::hash) when hashed is set: known for the
-	// texts the cache holds, which keys mostly are.
-	bool hashed = false;
-	uint32_t hash = 0;
-};
-
 static inline bool _json_is_ascii_letter(CharType c) {
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -633,9 +617,18 @@ class _JSONTextCache {
 public:
 	struct Slot {
 		const CharType *source = nullptr; // the quoted text in the document (null: unused)
-		int length = 0;
 		String text;
+		int length = 0;
 		uint32_t hash = 0; // text.hash()
+		// The slot of the key read after this one in its object the last
+		// time this one was read as a key, or of the text after it in its
+		// array (null: none yet); records of one shape repeat their keys in
+		// order, so that the next key is most often the text it holds.
+		Slot *next = nullptr;
+		// A text of up to HEAD_LENGTH code points once more, here, with its
+		// closing quote after it (the rest 0): a look-up compares the
+		// source with it without reading the String's block.
+		CharType head[8] = {};
 	};
 
 private:
@@ -644,7 +637,8 @@ private:
 
 public:
 	enum {
-		MAX_LENGTH = 32 // source code points between the quotes
+		MAX_LENGTH = 32, // source code points between the quotes
+		HEAD_LENGTH = 7 // texts kept in a slot's head
 	};
 
 	// Slots scale with the document (a short one gets few to clear), 16 to 1024.
@@ -666,10 +660,33 @@ public:
 	// Four code points at a time, the last four overlapping the ones before
 	// when the length is not a multiple of four, so nothing outside either
 	// text is read; two or three as the first two and the last two.
-	static inline bool holds(const Slot &p_slot, const CharType *p_source, int p_length, uint32_t p_hash) {
+	// p_room tells that eight code points may be read at p_source.
+	static inline bool holds(const Slot &p_slot, const CharType *p_source, int p_length, uint32_t p_hash, bool p_room) {
 		if (p_slot.hash != p_hash || p_slot.length != p_length || !p_slot.source)
 			return false;
-		const CharType *text = p_slot.text.ptr();
+		if (p_room && p_length <= HEAD_LENGTH)
+			return head_matches(p_slot, p_source);
+		return same_text(p_slot.text.ptr(), p_source, p_length);
+	}
+	// Whether the source (eight code points readable) begins with the
+	// slot's text and its closing quote; the slot's text is no longer than
+	// HEAD_LENGTH. One compare of eight lanes, those past the quote left out.
+	static inline bool head_matches(const Slot &p_slot, const CharType *p_source) {
+		const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)p_slot.head), _mm_loadu_si128((const __m128i *)p_source));
+		const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(p_slot.head + 4)), _mm_loadu_si128((const __m128i *)(p_source + 4)));
+		const int equal = _mm_movemask_ps(_mm_castsi128_ps(low)) | (_mm_movemask_ps(_mm_castsi128_ps(high)) << 4);
+		const int wanted = (2 << p_slot.length) - 1; // the text's lanes and the quote's
+		return (equal & wanted) == wanted;
+	}
+	// Keeps p_text (of p_length code points, at most HEAD_LENGTH) in the
+	// slot's head.
+	static inline void set_head(Slot &r_slot, const CharType *p_text, int p_length) {
+		for (int i = 0; i < 8; i++)
+			r_slot.head[i] = i < p_length ? p_text[i] : (i == p_length ? CharType('"') : CharType(0));
+	}
+	// Whether the p_length code points at p_text and p_source are the same,
+	// read as holds() reads them.
+	static inline bool same_text(const CharType *text, const CharType *p_source, int p_length) {
 		if (p_length < 4) {
 			if (p_length < 2)
 				return p_length == 0 || text[0] == p_source[0];
@@ -688,6 +705,25 @@ public:
 		differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128((const __m128i *)(text + last)), _mm_loadu_si128((const __m128i *)(p_source + last))));
 		return _mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xFFFF;
 	}
+};
+
+struct _JSONToken {
+	_JSONTokenType type = TK_EOF;
+	// The string (STRING, unless cached is set) or the identifier's text
+	// (an IDENTIFIER other than true, false and null).
+	Variant value;
+	// A STRING the text cache holds: its String there, to be copied before
+	// the next string is read (which may replace it).
+	const String *cached = nullptr;
+	double number = 0; // a NUMBER's value (read as REAL)
+	_JSONLiteral literal = LITERAL_NONE; // an IDENTIFIER that is true, false or null
+	// A STRING's text hash (String::hash) when hashed is set: known for the
+	// texts the cache holds, which keys mostly are.
+	bool hashed = false;
+	uint32_t hash = 0;
+	// The text cache's slot that holds a STRING's text after it is read
+	// (null when none does).
+	_JSONTextCache::Slot *slot = nullptr;
 };
 
 // The lanes of four code points read from a quoted text that may end its
@@ -831,6 +867,8 @@ static inline __attribute__((always_inline)) Error _json_read_string(const CharT
 	Variant &r_value = r_token.value;
 	r_token.hashed = false;
 	r_token.cached = nullptr;
+	r_token.slot = nullptr;
+	const int line_before = line;
 	const int begin = idx + 1;
 	int i = begin;
 	while (true) {
@@ -877,10 +915,13 @@ static inline __attribute__((always_inline)) Error _json_read_string(const CharT
 	if (count <= _JSONTextCache::MAX_LENGTH) {
 		hash = String::hash(p_str + begin, count);
 		slot = &r_cache.slot(hash);
-		if (_JSONTextCache::holds(*slot, p_str + begin, count, hash)) {
+		if (_JSONTextCache::holds(*slot, p_str + begin, count, hash, begin + 8 <= p_len + 1)) {
 			r_token.cached = &slot->text;
 			r_token.hashed = true;
 			r_token.hash = slot->hash;
+			// A text with a raw line feed is never looked for as the next
+			// key (that look counts no lines).
+			r_token.slot = line == line_before ? slot : nullptr;
 			return OK;
 		}
 	}
@@ -899,8 +940,12 @@ static inline __attribute__((always_inline)) Error _json_read_string(const CharT
 		// A text without escapes holds no NUL (a raw one ends the
 		// document), so the hash over its length is the String's.
 		slot->hash = hash;
+		slot->next = nullptr;
+		if (count <= _JSONTextCache::HEAD_LENGTH)
+			_JSONTextCache::set_head(*slot, p_str + begin, count);
 		r_token.hashed = true;
 		r_token.hash = slot->hash;
+		r_token.slot = line == line_before ? slot : nullptr;
 	}
 	_json_set_text(r_value, std::move(str));
 	return OK;
@@ -1037,6 +1082,14 @@ class _JSONReader {
 	_JSONValueStack keys, values, elements;
 	std::vector<uint32_t> key_hashes; // beside keys: each one's text hash
 	_JSONTextCache texts;
+	// Per depth of nesting (the first few), the slot of the first key read
+	// in the last object there.
+	enum {
+		FIRST_KEY_DEPTHS = 16
+	};
+	_JSONTextCache::Slot *first_keys[FIRST_KEY_DEPTHS] = {};
+	// The same for the first text of the last array at each depth.
+	_JSONTextCache::Slot *first_elements[FIRST_KEY_DEPTHS] = {};
 	std::vector<CharType> scratch; // an escaped text as it is decoded
 
 	// Reads the next token from idx; line counts the line feeds passed.
@@ -1068,6 +1121,30 @@ class _JSONReader {
 		}
 		idx += n;
 		return number;
+	}
+	// With idx on the opening quote of a key (or of an array's text): when
+	// it is the text that p_slot holds, takes it as _json_read_string would
+	// have found it in the cache (the same String, hash and slot) and moves
+	// past it; otherwise false, nothing changed. The slot's text has no
+	// quote, no backslash and no line feed, so the same code points
+	// followed by a quote are the whole text; all of them lie before the
+	// document's end.
+	inline bool _take_key(_JSONTextCache::Slot &p_slot, _JSONToken &r_token) {
+		const int length = p_slot.length;
+		const int begin = idx + 1;
+		if (length <= _JSONTextCache::HEAD_LENGTH && begin + 8 <= len + 1) {
+			if (!_JSONTextCache::head_matches(p_slot, str + begin))
+				return false;
+		} else if (begin + length > len || str[begin + length] != '"' ||
+				!_JSONTextCache::same_text(p_slot.text.c_str(), str + begin, length)) {
+			return false;
+		}
+		r_token.cached = &p_slot.text;
+		r_token.hashed = true;
+		r_token.hash = p_slot.hash;
+		r_token.slot = &p_slot;
+		idx = begin + length + 1;
+		return true;
 	}
 	// Skips the spaces at idx; true when a quote follows (idx then on it).
 	inline bool _at_quote() {
@@ -1300,19 +1377,48 @@ Error _JSONReader::_parse_array(_JSONValueStack &r_out, int p_depth) {
 	_JSONToken token;
 	bool need_comma = false;
 	Error err = OK;
+	_JSONTextCache::Slot *previous = nullptr; // the previous element's text's slot
 
 	while (idx < len) {
-		if (need_comma && _take(',')) {
-			need_comma = false;
-			continue;
+		if (need_comma) {
+			if (_take(',')) {
+				need_comma = false;
+				continue;
+			}
+			// The closing bracket, as _get_token would read it (idx is past
+			// the spaces).
+			if (str[idx] == ']') {
+				idx++;
+				break;
+			}
 		}
 		if (!need_comma) {
-			// A string or a number read at once.
+			// A string or a number read at once; a string most often as the
+			// one that followed the previous element the last time (for the
+			// first element: the first text of the last array at this
+			// depth), looked for as a member's key is.
 			const CharType c = _at_quote() ? CharType('"') : str[idx];
-			if (c == '"' || c == '-' || (c >= '0' && c <= '9')) {
-				err = _read_value(elements, token, p_depth);
-				if (err)
-					break;
+			if (c == '"') {
+				_JSONTextCache::Slot **first = previous == nullptr && elements.size() == base && p_depth < FIRST_KEY_DEPTHS ? &first_elements[p_depth] : nullptr;
+				_JSONTextCache::Slot *expected = previous ? previous->next : (first ? *first : nullptr);
+				if (expected && _take_key(*expected, token)) {
+					elements.push(*token.cached);
+				} else {
+					err = _read_value(elements, token, p_depth);
+					if (err)
+						break;
+				}
+				if (previous)
+					previous->next = token.slot;
+				else if (first)
+					*first = token.slot;
+				previous = token.slot;
+				need_comma = true;
+				continue;
+			}
+			if (c == '-' || (c >= '0' && c <= '9')) {
+				elements.push(_read_number());
+				previous = nullptr;
 				need_comma = true;
 				continue;
 			}
@@ -1334,6 +1440,7 @@ Error _JSONReader::_parse_array(_JSONValueStack &r_out, int p_depth) {
 		err = _parse_value(elements, token, p_depth);
 		if (err)
 			break;
+		previous = nullptr;
 		need_comma = true;
 	}
 	// The text ending inside the array ends it too: keep what was read.
@@ -1362,18 +1469,40 @@ Error _JSONReader::_parse_array(_JSONValueStack &r_out, int p_depth) {
 Error _JSONReader::_read_members(int p_depth) {
 	_JSONToken token;
 	bool need_comma = false;
+	// The slot of the key read last in this object, and so of the key
+	// looked for next (see _take_key); the first key is looked for as the
+	// first key read at this depth the last time.
+	_JSONTextCache::Slot **first_key = p_depth < FIRST_KEY_DEPTHS ? &first_keys[p_depth] : nullptr;
+	_JSONTextCache::Slot *previous = nullptr;
 
 	while (idx < len) {
 		Error err;
-		if (need_comma && _take(',')) {
-			need_comma = false;
-			continue;
+		if (need_comma) {
+			if (_take(',')) {
+				need_comma = false;
+				continue;
+			}
+			// The closing brace, as _get_token would read it (idx is past
+			// the spaces).
+			if (str[idx] == '}') {
+				idx++;
+				return OK;
+			}
 		}
 		if (!need_comma && _at_quote()) {
-			// The common case, read at once.
-			err = _json_read_string(str, len, idx, token, line, err_str, texts, scratch);
-			if (err)
-				return err;
+			// The common case, read at once: most often the key that came
+			// after the previous one the last time, else read whole.
+			_JSONTextCache::Slot *expected = previous ? previous->next : (first_key ? *first_key : nullptr);
+			if (!(expected && _take_key(*expected, token))) {
+				err = _json_read_string(str, len, idx, token, line, err_str, texts, scratch);
+				if (err)
+					return err;
+			}
+			if (previous)
+				previous->next = token.slot;
+			else if (first_key)
+				*first_key = token.slot;
+			previous = token.slot;
 		} else {
 			err = _get_token(token);
 			if (err)

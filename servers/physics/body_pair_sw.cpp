@@ -26,6 +26,21 @@ float BodyPairSW::float_at_or_below(double p_limit) {
 	return double(f) > p_limit ? std::nextafter(f, -INFINITY) : f;
 }
 
+float BodyPairSW::squared_limit(float p_limit) {
+	if (!(p_limit >= 0))
+		return p_limit < 0 ? -INFINITY : INFINITY; // every root, or none, is above a NaN
+	if (p_limit == INFINITY)
+		return INFINITY;
+	// The root rounds, so the square of the limit is only a start: down
+	// until its root is at or below the limit, up while the next one's is.
+	float t = p_limit * p_limit;
+	while (t > 0 && !(std::sqrt(t) <= p_limit))
+		t = std::nextafter(t, -INFINITY);
+	while (std::sqrt(std::nextafter(t, INFINITY)) <= p_limit)
+		t = std::nextafter(t, INFINITY);
+	return t;
+}
+
 // The solver's tests compare in single precision with the same answers.
 static const float BODY_PAIR_MIN_VELOCITY_F = BodyPairSW::float_at_or_below(BODY_PAIR_MIN_VELOCITY);
 static const float BODY_PAIR_MIN_IMPULSE_F = BodyPairSW::float_at_or_below(BODY_PAIR_MIN_IMPULSE);
@@ -204,13 +219,15 @@ BODY_PAIR_FLATTEN void BodyPairSW::validate_contacts() {
 	if (contact_count == 0)
 		return; // most pairs of a heap: the space is on another line
 	real_t max_separation = space->get_contact_max_separation();
+	// The sideways test on the squared length, without its root.
+	real_t max_separation_squared = space->get_contact_max_separation_squared();
 	for (int i = 0; i < contact_count; i++) {
 		Contact &c = contacts[i];
 		Vector3 global_A = A->get_transform().basis.xform(c.local_A);
 		Vector3 global_B = B->get_transform().basis.xform(c.local_B) + offset_B;
 		real_t depth = (global_A - global_B).dot(c.normal);
 		// Apart along the normal, or slid apart sideways.
-		if (depth < -max_separation || body_pair_length(global_B + c.normal * depth - global_A) > max_separation) {
+		if (depth < -max_separation || (global_B + c.normal * depth - global_A).length_squared() > max_separation_squared) {
 			if (i < contact_count - 1)
 				contacts[i] = contacts[contact_count - 1];
 			contact_count--;

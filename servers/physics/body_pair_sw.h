@@ -92,6 +92,11 @@ public:
 	/// (taken in double) exactly when it is above this one, NaN included.
 	static float float_at_or_below(double p_limit);
 
+	/// The largest float whose single-precision square root is at or
+	/// below p_limit (-inf when no root is, inf when every one is): a
+	/// length's square is above it exactly when the length is above
+	/// p_limit, NaN included.
+	static float squared_limit(float p_limit);
 	int get_contact_count() const { return contact_count; }
 
 	/// The solver passes of an island of contact pairs alone, on flat

@@ -424,7 +424,20 @@ public:
 		if (dmin > 0.0 || dmax < 0.0) {
 			return false; // doesn't contain 0
 		}
+		record_overlap(axis, dmin, dmax);
+		return true;
+	}
 
+	// The deepest overlap recorded so far (1e15 before any), and a new one
+	// taken in its place.
+	inline real_t get_best_depth() const { return best_depth; }
+	inline void set_best(real_t p_depth, const Vector3 &p_axis) {
+		best_depth = p_depth;
+		best_axis = p_axis;
+	}
+
+	// The rest of test_overlap once the range is known to contain 0.
+	inline void record_overlap(const Vector3 &axis, real_t dmin, real_t dmax) {
 		// The overlap is the smaller distance to either end.
 		dmin = Math::abs(dmin);
 
@@ -439,8 +452,6 @@ public:
 				best_axis = -axis; // keep it pointing from B toward A
 			}
 		}
-
-		return true;
 	}
 
 	inline void generate_contacts() {
@@ -828,35 +839,113 @@ static inline void sat_box_ranges4(const Transform &p_xform, const Vector3 &p_he
 	r_max = _mm_add_ps(distance, length);
 }
 
+// Three cross products a x b of four lanes each, with Vector3::cross's
+// operations in its order in every lane.
+static inline void sat_cross4(__m128 p_ax, __m128 p_ay, __m128 p_az, __m128 p_bx, __m128 p_by, __m128 p_bz, __m128 &r_x, __m128 &r_y, __m128 &r_z) {
+	r_x = _mm_sub_ps(_mm_mul_ps(p_ay, p_bz), _mm_mul_ps(p_az, p_by));
+	r_y = _mm_sub_ps(_mm_mul_ps(p_az, p_bx), _mm_mul_ps(p_ax, p_bz));
+	r_z = _mm_sub_ps(_mm_mul_ps(p_ax, p_by), _mm_mul_ps(p_ay, p_bx));
+}
+
+// A basis' row as four lanes, the last one zero.
+static inline __m128 sat_row4(const Vector3 &p_row) {
+	return _mm_setr_ps(p_row.x, p_row.y, p_row.z, 0.0f);
+}
+
+// record_overlap on each lane of p_compared in turn keeps the first lane of
+// the least overlap, if that is below the best so far: the least is found
+// across the lanes at once. An end's depth is its distance, the nearer
+// end's taken (the lower one's on a tie), and a NaN depth, like a lane not
+// compared, is never taken.
+template <class Separator>
+static inline void sat_record_least(Separator &p_separator, __m128 p_dmin, __m128 p_dmax, int p_compared, const real_t *p_x, const real_t *p_y, const real_t *p_z) {
+	if (!p_compared)
+		return;
+	const __m128 sign = _mm_set1_ps(-0.0f);
+	const __m128 depth_min = _mm_andnot_ps(sign, p_dmin);
+	const __m128 upper = _mm_cmplt_ps(p_dmax, depth_min);
+	__m128 depth = _mm_or_ps(_mm_and_ps(upper, p_dmax), _mm_andnot_ps(upper, depth_min));
+	const __m128 lane_bits = _mm_castsi128_ps(_mm_setr_epi32(1, 2, 4, 8));
+	const __m128 taken = _mm_and_ps(_mm_cmpord_ps(depth, depth), _mm_cmpneq_ps(_mm_and_ps(_mm_castsi128_ps(_mm_set1_epi32(p_compared)), lane_bits), _mm_setzero_ps()));
+	depth = _mm_or_ps(_mm_and_ps(taken, depth), _mm_andnot_ps(taken, _mm_set1_ps(INFINITY)));
+	__m128 least = _mm_min_ps(depth, _mm_shuffle_ps(depth, depth, _MM_SHUFFLE(2, 3, 0, 1)));
+	least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
+	if (_mm_cvtss_f32(least) < p_separator.get_best_depth()) {
+		const int lane = __builtin_ctz(_mm_movemask_ps(_mm_and_ps(taken, _mm_cmpeq_ps(depth, least))));
+		alignas(16) real_t depths[4];
+		_mm_store_ps(depths, depth);
+		const Vector3 axis(p_x[lane], p_y[lane], p_z[lane]);
+		p_separator.set_best(depths[lane], (_mm_movemask_ps(upper) >> lane) & 1 ? axis : -axis);
+	}
+}
+
 // The fifteen axes of two boxes (A's faces, B's faces, then each edge of A
 // crossed with each of B), four at a time, as the loops that test them one
 // by one would: each lane normalizes, skips a short edge cross product,
 // replaces a degenerate axis and projects both boxes with the scalar
 // code's operations in its order, and the ranges are then compared axis by
-// axis in the same order, stopping at the first that separates.
+// axis in the same order, stopping at the first that separates. The edge
+// cross products are made in lanes too: a basis' row holds the x (or y, or
+// z) of its three axes.
 template <class Separator>
-static inline bool sat_box_box_axes(Separator &p_separator, const Transform &p_xform_A, const Vector3 &p_he_A, const Transform &p_xform_B, const Vector3 &p_he_B) {
-	const Vector3 A0 = p_xform_A.basis.get_axis(0), A1 = p_xform_A.basis.get_axis(1), A2 = p_xform_A.basis.get_axis(2);
-	const Vector3 B0 = p_xform_B.basis.get_axis(0), B1 = p_xform_B.basis.get_axis(1), B2 = p_xform_B.basis.get_axis(2);
-	// The sixteen lanes' axes, written out: the last is no axis and never
-	// compared.
-	const Vector3 raw_axes[16] = { A0, A1, A2, B0, B1, B2, A0.cross(B0), A0.cross(B1), A0.cross(B2), A1.cross(B0), A1.cross(B1), A1.cross(B2),
-		A2.cross(B0), A2.cross(B1), A2.cross(B2), Vector3(0, 1, 0) };
+static inline bool sat_box_box_axes(Separator &p_separator, const Transform &p_xform_A, const Vector3 &p_he_A, const Transform &p_xform_B, const Vector3 &p_he_B, const Vector3 *p_prev_axis) {
+	const Vector3 *eA = p_xform_A.basis.elements;
+	const Vector3 *eB = p_xform_B.basis.elements;
+	// Each row: the x (y, z) of the axes 0, 1 and 2, then a zero.
+	const __m128 ax = sat_row4(eA[0]), ay = sat_row4(eA[1]), az = sat_row4(eA[2]);
+	const __m128 bx = sat_row4(eB[0]), by = sat_row4(eB[1]), bz = sat_row4(eB[2]);
+	// The lanes' axes: A0 A1 A2 B0 | B1 B2 A0xB0 A0xB1 | A0xB2 A1xB0 A1xB1
+	// A1xB2 | A2xB0 A2xB1 A2xB2 and a last lane never compared.
+	__m128 gx[4], gy[4], gz[4];
+	{
+		// A0 and A2 against B0, B1, B2 (and the zero lane).
+		__m128 c0x, c0y, c0z, c2x, c2y, c2z, mx, my, mz;
+		sat_cross4(_mm_shuffle_ps(ax, ax, 0x00), _mm_shuffle_ps(ay, ay, 0x00), _mm_shuffle_ps(az, az, 0x00), bx, by, bz, c0x, c0y, c0z);
+		sat_cross4(_mm_shuffle_ps(ax, ax, 0xaa), _mm_shuffle_ps(ay, ay, 0xaa), _mm_shuffle_ps(az, az, 0xaa), bx, by, bz, c2x, c2y, c2z);
+		// A0 A1 A1 A1 against B2 B0 B1 B2.
+		sat_cross4(_mm_shuffle_ps(ax, ax, _MM_SHUFFLE(1, 1, 1, 0)), _mm_shuffle_ps(ay, ay, _MM_SHUFFLE(1, 1, 1, 0)), _mm_shuffle_ps(az, az, _MM_SHUFFLE(1, 1, 1, 0)),
+				_mm_shuffle_ps(bx, bx, _MM_SHUFFLE(2, 1, 0, 2)), _mm_shuffle_ps(by, by, _MM_SHUFFLE(2, 1, 0, 2)), _mm_shuffle_ps(bz, bz, _MM_SHUFFLE(2, 1, 0, 2)), mx, my, mz);
+		// A's row with B0's coordinate last: lanes A0 A1 A2 B0.
+		gx[0] = _mm_shuffle_ps(ax, _mm_shuffle_ps(ax, bx, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0));
+		gy[0] = _mm_shuffle_ps(ay, _mm_shuffle_ps(ay, by, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0));
+		gz[0] = _mm_shuffle_ps(az, _mm_shuffle_ps(az, bz, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0));
+		// B1 B2 from B's rows, A0xB0 A0xB1 from c0.
+		gx[1] = _mm_shuffle_ps(bx, c0x, _MM_SHUFFLE(1, 0, 2, 1));
+		gy[1] = _mm_shuffle_ps(by, c0y, _MM_SHUFFLE(1, 0, 2, 1));
+		gz[1] = _mm_shuffle_ps(bz, c0z, _MM_SHUFFLE(1, 0, 2, 1));
+		gx[2] = mx;
+		gy[2] = my;
+		gz[2] = mz;
+		gx[3] = c2x;
+		gy[3] = c2y;
+		gz[3] = c2z;
+	}
 	alignas(16) real_t x[16], y[16], z[16];
 	const __m128 sign = _mm_set1_ps(-0.0f);
 	const __m128 eps = _mm_set1_ps(SAT_CMP_EPSILON_F);
 	const __m128 skip_below = _mm_set1_ps(SAT_EDGE_SKIP_F);
-	for (int group = 0; group < 4; group++) {
+	// The last group goes first, its last lane the axis kept from the
+	// step before (as given, not normalized), which the one-axis code
+	// tests before all others: any axis that separates ends the test, in
+	// whatever order they are taken, and the overlaps are recorded in the
+	// one-axis code's order, the kept axis's first and the last group's
+	// other three after the rest.
+	const bool prev = p_prev_axis != nullptr;
+	const __m128 prev_lane = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+	__m128 last_dmin = _mm_setzero_ps(), last_dmax = _mm_setzero_ps();
+	int last_compared = 0;
+	for (int turn = 0; turn < 4; turn++) {
+		const int group = Separator::with_margin ? turn : (turn + 3) & 3;
 		const int first = group * 4;
-		const Vector3 *raw = raw_axes + first;
-		// Gathered in registers: four stores read back as one load would
-		// wait for the stores to retire.
-		__m128 vx = _mm_setr_ps(raw[0].x, raw[1].x, raw[2].x, raw[3].x);
-		__m128 vy = _mm_setr_ps(raw[0].y, raw[1].y, raw[2].y, raw[3].y);
-		__m128 vz = _mm_setr_ps(raw[0].z, raw[1].z, raw[2].z, raw[3].z);
+		__m128 vx = gx[group], vy = gy[group], vz = gz[group];
 		__m128 length_squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz));
 		int skip = _mm_movemask_ps(_mm_cmplt_ps(length_squared, skip_below));
 		sat_normalized4(length_squared, vx, vy, vz);
+		if (group == 3 && prev) {
+			vx = _mm_or_ps(_mm_andnot_ps(prev_lane, vx), _mm_and_ps(prev_lane, _mm_set1_ps(p_prev_axis->x)));
+			vy = _mm_or_ps(_mm_andnot_ps(prev_lane, vy), _mm_and_ps(prev_lane, _mm_set1_ps(p_prev_axis->y)));
+			vz = _mm_or_ps(_mm_andnot_ps(prev_lane, vz), _mm_and_ps(prev_lane, _mm_set1_ps(p_prev_axis->z)));
+		}
 		__m128 degenerate = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, vx), eps), _mm_cmplt_ps(_mm_andnot_ps(sign, vy), eps)), _mm_cmplt_ps(_mm_andnot_ps(sign, vz), eps));
 		vx = _mm_andnot_ps(degenerate, vx);
 		vy = _mm_or_ps(_mm_andnot_ps(degenerate, vy), _mm_and_ps(degenerate, _mm_set1_ps(1.0f)));
@@ -889,19 +978,30 @@ static inline bool sat_box_box_axes(Separator &p_separator, const Transform &p_x
 		__m128 sum_A = _mm_add_ps(min_A, max_A);
 		min_B = sat_sub_half_in_double(min_B, width_A);
 		max_B = sat_add_half_in_double(max_B, width_A);
-		alignas(16) real_t dmin[4], dmax[4];
-		_mm_store_ps(dmin, sat_sub_half_in_double(min_B, sum_A));
-		_mm_store_ps(dmax, sat_sub_half_in_double(max_B, sum_A));
-		for (int lane = 0; lane < 4; lane++) {
-			int k = first + lane;
-			if (k == 15 || (k >= 6 && (skip & (1 << lane))))
-				continue;
-			if (!p_separator.test_overlap(Vector3(x[k], y[k], z[k]), dmin[lane], dmax[lane]))
-				return false;
+		const __m128 dmin4 = sat_sub_half_in_double(min_B, sum_A);
+		const __m128 dmax4 = sat_sub_half_in_double(max_B, sum_A);
+		// The lanes compared: not a short cross product, nor the last lane
+		// without a kept axis.
+		const int compared = group == 3 ? (~skip & 0x7) | (prev ? 0x8 : 0) : ~(group == 0 ? 0 : (group == 1 ? skip & 0xc : skip)) & 0xf;
+		// A separating axis ends the test, whatever the axes before it
+		// recorded: nothing of theirs is kept then.
+		const __m128 zero = _mm_setzero_ps();
+		if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(dmin4, zero), _mm_cmplt_ps(dmax4, zero))) & compared)
+			return false;
+		if (group == 3) {
+			// The kept axis now, the other three last.
+			last_dmin = dmin4;
+			last_dmax = dmax4;
+			last_compared = compared & 0x7;
+			sat_record_least(p_separator, dmin4, dmax4, compared & 0x8, x + first, y + first, z + first);
+			continue;
 		}
+		sat_record_least(p_separator, dmin4, dmax4, compared, x + first, y + first, z + first);
 	}
+	sat_record_least(p_separator, last_dmin, last_dmax, last_compared, x + 12, y + 12, z + 12);
 	return true;
 }
+
 #endif
 
 template <bool withMargin>
@@ -911,15 +1011,24 @@ static void _collision_box_box(const ShapeSW *p_a, const Transform &p_transform_
 
 	SeparatorAxisTest<BoxShapeSW, BoxShapeSW, withMargin> separator(box_A, p_transform_a, box_B, p_transform_b, p_collector, p_margin_a, p_margin_b);
 
+#if defined(__SSE2__)
+	// Bare boxes take the kept axis in the lanes; grown ones first, alone.
+	const Vector3 *prev_axis = nullptr;
+	if constexpr (withMargin) {
+		if (!separator.test_previous_axis()) {
+			return;
+		}
+	} else if (p_collector && p_collector->prev_axis && *p_collector->prev_axis != Vector3()) {
+		prev_axis = p_collector->prev_axis;
+	}
+	if (!sat_box_box_axes(separator, p_transform_a, box_A->get_half_extents(), p_transform_b, box_B->get_half_extents(), prev_axis)) {
+		return;
+	}
+#else
 	if (!separator.test_previous_axis()) {
 		return;
 	}
 
-#if defined(__SSE2__)
-	if (!sat_box_box_axes(separator, p_transform_a, box_A->get_half_extents(), p_transform_b, box_B->get_half_extents())) {
-		return;
-	}
-#else
 	// test faces of A
 	for (int i = 0; i < 3; i++) {
 		Vector3 axis = sat_normalized(p_transform_a.basis.get_axis(i));

@@ -31,7 +31,10 @@ void SpaceSW::remove_object(CollisionObjectSW *p_object) {
 void SpaceSW::set_param(PhysicsServer::SpaceParameter p_param, real_t p_value) {
 	switch (p_param) {
 		case PhysicsServer::SPACE_PARAM_CONTACT_RECYCLE_RADIUS: contact_recycle_radius = p_value; break;
-		case PhysicsServer::SPACE_PARAM_CONTACT_MAX_SEPARATION: contact_max_separation = p_value; break;
+		case PhysicsServer::SPACE_PARAM_CONTACT_MAX_SEPARATION:
+			contact_max_separation = p_value;
+			contact_max_separation_squared = BodyPairSW::squared_limit(p_value);
+			break;
 		case PhysicsServer::SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION: contact_max_allowed_penetration = p_value; break;
 		case PhysicsServer::SPACE_PARAM_BODY_LINEAR_VELOCITY_SLEEP_TRESHOLD: body_linear_velocity_sleep_treshold = p_value; break;
 		case PhysicsServer::SPACE_PARAM_BODY_ANGULAR_VELOCITY_SLEEP_TRESHOLD: body_angular_velocity_sleep_treshold = p_value; break;
@@ -431,6 +434,7 @@ bool PhysicsDirectSpaceStateSW::rest_info(RID p_shape, const Transform &p_shape_
 // ---- lifecycle ----------------------------------------------------------------------------
 
 SpaceSW::SpaceSW() {
+	contact_max_separation_squared = BodyPairSW::squared_limit(contact_max_separation);
 	body_linear_velocity_sleep_treshold = _GLOBAL_DEF("physics/sleep_threshold_linear", 0.1);
 	body_angular_velocity_sleep_treshold = _GLOBAL_DEF("physics/sleep_threshold_angular", (8.0 / 180.0 * Math_PI));
 

@@ -105,6 +105,7 @@ private:
 
 	real_t contact_recycle_radius = 0.01;
 	real_t contact_max_separation = 0.05;
+	real_t contact_max_separation_squared = 0; // BodyPairSW::squared_limit of it
 	real_t contact_max_allowed_penetration = 0.01;
 	real_t constraint_bias = 0.01;
 
@@ -218,6 +219,7 @@ public:
 
 	real_t get_contact_recycle_radius() const { return contact_recycle_radius; }
 	real_t get_contact_max_separation() const { return contact_max_separation; }
+	real_t get_contact_max_separation_squared() const { return contact_max_separation_squared; }
 	real_t get_contact_max_allowed_penetration() const { return contact_max_allowed_penetration; }
 	real_t get_constraint_bias() const { return constraint_bias; }
 	real_t get_body_linear_velocity_sleep_treshold() const { return body_linear_velocity_sleep_treshold; }

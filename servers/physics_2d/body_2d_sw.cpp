@@ -439,6 +439,7 @@ void Body2DSW::set_force_integration_callback(ObjectID p_id, const StringName &p
 void Body2DSW::set_max_contacts_reported(int p_size) {
 	// The buffer refuses a negative size itself, with its own report.
 	contacts.resize(p_size);
+	reports_contacts = !contacts.empty();
 	for (int i = 0; i < contacts.size(); i++)
 		contacts[i] = Contact();
 	contact_count = 0;

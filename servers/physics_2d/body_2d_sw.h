@@ -55,11 +55,22 @@ private:
 	// Beside the mode, which the island walk and the sleep test read with
 	// them: one cache line per body reached instead of two.
 	uint64_t island_step = 0;
-	Body2DSW *island_next = nullptr;
-	Body2DSW *island_list_next = nullptr;
 	uint64_t solve_run = 0; // the stepper's run that gave solve_slot
 	uint32_t solve_slot = 0;
 	int island_depth = 0; // the walk's frame, while island_step is this step
+	// What a contact pair's setup asks of both bodies at every step, beside
+	// the mode it asks too: whether there is any exception to look up and
+	// any contact to report, and how fast bodies are swept. The exceptions
+	// and the reports themselves are lines away.
+	Physics2DServer::CCDMode continuous_cd_mode = Physics2DServer::CCD_MODE_DISABLED;
+	bool any_exception = false;
+	bool reports_contacts = false;
+	// The links are the record; the map is built from them when asked for
+	// and kept until they change. Pairs come and go by the thousand a step
+	// in a collapsing pile, and a tree insertion and removal each (a cache
+	// miss per level in a ground body's long list) came to a tenth of it.
+	// Beside the island fields: the walk reads them as it takes the body.
+	IslandLinkList island_links;
 
 	Vector2 biased_linear_velocity;
 	real_t biased_angular_velocity = 0;
@@ -95,7 +106,6 @@ private:
 	SelfList<Body2DSW> direct_state_query_list;
 
 	VSet<RID> exceptions;
-	Physics2DServer::CCDMode continuous_cd_mode = Physics2DServer::CCD_MODE_DISABLED;
 	bool omit_force_integration = false;
 	bool active = true;
 	bool can_sleep = false;
@@ -103,11 +113,6 @@ private:
 	bool using_one_way_cache = false;
 	Matrix32 new_transform;
 
-	// The links are the record; the map is built from them when asked for
-	// and kept until they change. Pairs come and go by the thousand a step
-	// in a collapsing pile, and a tree insertion and removal each (a cache
-	// miss per level in a ground body's long list) came to a tenth of it.
-	IslandLinkList island_links;
 	mutable ConstraintMap constraint_map;
 	mutable bool constraint_map_stale = false;
 
@@ -166,16 +171,22 @@ public:
 
 	void set_max_contacts_reported(int p_size);
 	int get_max_contacts_reported() const { return contacts.size(); }
-	bool can_report_contacts() const { return !contacts.empty(); }
+	bool can_report_contacts() const { return reports_contacts; }
 	/// Keeps the deepest contacts of the step in the preallocated slots.
 	void add_contact(const Vector2 &p_local_pos, const Vector2 &p_local_normal, float p_depth, int p_local_shape, const Vector2 &p_collider_pos, int p_collider_shape, ObjectID p_collider_instance_id, const RID &p_collider, const Vector2 &p_collider_velocity_at_pos);
 	int get_contact_count() const { return contact_count; }
 	void set_contacts_reported_depth_threshold(float p_threshold) { contacts_reported_depth_threshold = p_threshold; }
 	float get_contacts_reported_depth_threshold() const { return contacts_reported_depth_threshold; }
 
-	void add_exception(const RID &p_exception) { exceptions.insert(p_exception); }
-	void remove_exception(const RID &p_exception) { exceptions.erase(p_exception); }
-	bool has_exception(const RID &p_exception) const { return exceptions.has(p_exception); }
+	void add_exception(const RID &p_exception) {
+		exceptions.insert(p_exception);
+		any_exception = !exceptions.empty();
+	}
+	void remove_exception(const RID &p_exception) {
+		exceptions.erase(p_exception);
+		any_exception = !exceptions.empty();
+	}
+	bool has_exception(const RID &p_exception) const { return any_exception && exceptions.has(p_exception); }
 	const VSet<RID> &get_exceptions() const { return exceptions; }
 
 	/// Where the stepper keeps this body's velocities while it solves a run
@@ -188,19 +199,15 @@ public:
 	}
 
 	uint64_t get_island_step() const { return island_step; }
-	/// Asks for the island fields and the mode (one line or two, as the
-	/// body lies).
+	/// Asks for the island fields, the island links and the mode (one line
+	/// or two, as the body lies).
 	void prefetch_island() const {
 		__builtin_prefetch(&mode);
-		__builtin_prefetch(&island_step);
+		__builtin_prefetch(reinterpret_cast<const char *>(&island_links + 1) - 1);
 	}
 	void set_island_step(uint64_t p_step) { island_step = p_step; }
 	int get_island_depth() const { return island_depth; }
 	void set_island_depth(int p_depth) { island_depth = p_depth; }
-	Body2DSW *get_island_next() const { return island_next; }
-	void set_island_next(Body2DSW *p_next) { island_next = p_next; }
-	Body2DSW *get_island_list_next() const { return island_list_next; }
-	void set_island_list_next(Body2DSW *p_next) { island_list_next = p_next; }
 
 	void add_constraint(Constraint2DSW *p_constraint, int p_pos) {
 		island_links.set(p_constraint, p_pos);
@@ -286,6 +293,39 @@ public:
 	void prefetch_solver_state() const {
 		__builtin_prefetch(&mode);
 		__builtin_prefetch(&_inv_inertia);
+	}
+	/// The same for what a contact pair's setup reads of the body.
+	void prefetch_pair_setup() const {
+		__builtin_prefetch(&mode);
+		__builtin_prefetch(&reports_contacts);
+		__builtin_prefetch(&_inv_inertia);
+		__builtin_prefetch(&get_transform());
+	}
+	/// The same for what the force integration reads and writes, and the
+	/// body's link in the active list, which leads to the next body. Only
+	/// works out addresses: it reads nothing through this.
+	void prefetch_force_integration() const {
+		__builtin_prefetch(&mode);
+		__builtin_prefetch(&angular_velocity, 1);
+		__builtin_prefetch(&applied_torque, 1);
+		__builtin_prefetch(&active_list);
+		__builtin_prefetch(&areas);
+		__builtin_prefetch(&contact_count, 1);
+	}
+	/// The same for what the velocity integration reads and writes.
+	void prefetch_integration() const {
+		__builtin_prefetch(&mode);
+		__builtin_prefetch(&angular_velocity, 1);
+		__builtin_prefetch(&get_transform(), 1);
+		__builtin_prefetch(&get_inv_transform(), 1);
+		__builtin_prefetch(&continuous_cd_mode);
+		__builtin_prefetch(&fi_callback);
+	}
+	/// The same for what the sleep test reads and writes.
+	void prefetch_sleep_state() const {
+		__builtin_prefetch(&mode);
+		__builtin_prefetch(&still_time, 1);
+		__builtin_prefetch(&can_sleep);
 	}
 	real_t get_inv_mass() const { return _inv_mass; }
 	real_t get_inv_inertia() const { return _inv_inertia; }

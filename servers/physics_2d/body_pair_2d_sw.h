@@ -23,10 +23,6 @@
 
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 // A body's velocities while contacts are solved, away from the body: in
 // registers over one pair's contacts, or in the stepper's compact array
 // over an island's rows. The same operations as Body2DSW::apply_impulse
@@ -81,22 +77,40 @@ struct BodyPairContactRow {
 // (NaNs and signed zeros included), without a branch: whether an impulse
 // clamps changes from contact to contact, so a branch on it is missed
 // often, and the solve is run eight times a step over every contact.
+// MAXSS and MINSS on the scalar registers the solve's arithmetic is in:
+// the intrinsics' vector forms had moved each operand through a general
+// register and back to clear the upper lanes, on the path from one
+// contact's impulse to the next's, and plain selects against a constant
+// are compiled to a branch.
 static inline real_t body_pair_max(real_t p_a, real_t p_b) {
-#ifdef __SSE2__
+#if defined(__SSE2__) && defined(__GNUC__)
 	// MAXSS returns its first operand when it is greater, else the second.
-	return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(p_a), _mm_set_ss(p_b)));
+	__asm__("maxss %1, %0"
+			: "+x"(p_a)
+			: "x"(p_b));
+	return p_a;
 #else
 	return MAX(p_a, p_b);
 #endif
 }
 static inline real_t body_pair_clamp(real_t p_v, real_t p_min, real_t p_max) {
-#ifdef __SSE2__
+#if defined(__SSE2__) && defined(__GNUC__)
 	// MINSS returns its first operand when it is less, else the second:
 	// p_max when p_v > p_max, else p_v; then p_min where p_v < p_min.
-	const __m128 v = _mm_set_ss(p_v), lo = _mm_set_ss(p_min);
-	const __m128 upper = _mm_min_ss(_mm_set_ss(p_max), v);
-	const __m128 below = _mm_cmplt_ss(v, lo);
-	return _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, upper)));
+	real_t upper = p_max;
+	__asm__("minss %1, %0"
+			: "+x"(upper)
+			: "x"(p_v));
+	real_t below, r;
+	__asm__("movaps %[v], %[below]\n\t"
+			"cmpltss %[lo], %[below]\n\t"
+			"movaps %[below], %[r]\n\t"
+			"andps %[lo], %[r]\n\t"
+			"andnps %[up], %[below]\n\t"
+			"orps %[below], %[r]"
+			: [below] "=&x"(below), [r] "=&x"(r)
+			: [v] "x"(p_v), [lo] "x"(p_min), [up] "x"(upper));
+	return r;
 #else
 	return CLAMP(p_v, p_min, p_max);
 #endif
@@ -194,6 +208,12 @@ public:
 	/// Takes the impulses back from the rows append_rows made; returns how
 	/// many it read.
 	int take_rows(const BodyPairContactRow *p_rows);
+	/// Asks the cache for the lines take_rows reads and writes; a hint only.
+	void prefetch_contacts() const {
+		const uintptr_t to = reinterpret_cast<uintptr_t>(&collided);
+		for (uintptr_t p = reinterpret_cast<uintptr_t>(contacts) & ~uintptr_t(63); p <= to; p += 64)
+			__builtin_prefetch(reinterpret_cast<const void *>(p), 1);
+	}
 
 	int get_contact_count() const { return contact_count; }
 	bool is_colliding() const { return collided; }

@@ -119,9 +119,9 @@ void BroadPhase2DHashGrid::_link(Element *p_a, Element *p_b, PairData *p_pd) {
 	const uint32_t in_a = uint32_t(p_a->paired.size());
 	const uint32_t in_b = uint32_t(p_b->paired.size());
 	p_a->paired.push_back(Partner{ p_b, p_pd, p_b->self, in_b });
-	p_a->paired_marks.push_back(PartnerMark{ p_b->slot, false });
+	p_a->paired_marks.push_back(PartnerMark{ p_b->slot });
 	p_b->paired.push_back(Partner{ p_a, p_pd, p_a->self, in_a });
-	p_b->paired_marks.push_back(PartnerMark{ p_a->slot, false });
+	p_b->paired_marks.push_back(PartnerMark{ p_a->slot });
 }
 
 BroadPhase2DHashGrid::PairData *BroadPhase2DHashGrid::_new_pair() {
@@ -218,32 +218,47 @@ void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
 	_unlink(p_elem, uint32_t(record));
 }
 
-// Which of the partners p_first .. p_first + 3 overlap p_aabb, as bits 0
-// to 3: Rect2::intersects on four at once, the same sums and comparisons
-// (a NaN compares false there as here, so it overlaps in both).
+// p_rect in the motion check's form, and the far side it is compared with
+// when it is the query (see SlotBounds).
+static inline BroadPhase2DHashGrid::SlotBounds bphg_slot_bounds(const Rect2 &p_rect) {
+	return BroadPhase2DHashGrid::SlotBounds{ { p_rect.pos.x, p_rect.pos.y, -(p_rect.pos.x + p_rect.size.width), -(p_rect.pos.y + p_rect.size.height) } };
+}
+
+static inline BroadPhase2DHashGrid::SlotBounds bphg_query_bounds(const Rect2 &p_rect) {
+	return BroadPhase2DHashGrid::SlotBounds{ { p_rect.pos.x + p_rect.size.width, p_rect.pos.y + p_rect.size.height, -p_rect.pos.x, -p_rect.pos.y } };
+}
+
+// Rect2::intersects of the query's rectangle and a slot's: the same sums
+// and comparisons (a NaN compares false there as here, so it overlaps in
+// both).
+static inline bool bphg_overlaps(const BroadPhase2DHashGrid::SlotBounds &p_query, const BroadPhase2DHashGrid::SlotBounds &p_slot) {
+	return !(p_query.v[0] <= p_slot.v[0] || p_query.v[1] <= p_slot.v[1] || p_query.v[2] <= p_slot.v[2] || p_query.v[3] <= p_slot.v[3]);
+}
+
 #if defined(__SSE2__)
-static inline int bphg_overlaps4(const Rect2 &p_aabb, const Rect2 *p_slots, const BroadPhase2DHashGrid::PartnerMark *p_first) {
-	__m128 r0 = _mm_loadu_ps(&p_slots[p_first[0].slot].pos.x);
-	__m128 r1 = _mm_loadu_ps(&p_slots[p_first[1].slot].pos.x);
-	__m128 r2 = _mm_loadu_ps(&p_slots[p_first[2].slot].pos.x);
-	__m128 r3 = _mm_loadu_ps(&p_slots[p_first[3].slot].pos.x);
-	_MM_TRANSPOSE4_PS(r0, r1, r2, r3); // x, y, width, height of the four
-	const __m128 ax = _mm_set1_ps(p_aabb.pos.x);
-	const __m128 ay = _mm_set1_ps(p_aabb.pos.y);
-	const __m128 ax_end = _mm_set1_ps(p_aabb.pos.x + p_aabb.size.width);
-	const __m128 ay_end = _mm_set1_ps(p_aabb.pos.y + p_aabb.size.height);
-	__m128 apart = _mm_cmpge_ps(ax, _mm_add_ps(r0, r2));
-	apart = _mm_or_ps(apart, _mm_cmple_ps(ax_end, r0));
-	apart = _mm_or_ps(apart, _mm_cmpge_ps(ay, _mm_add_ps(r1, r3)));
-	apart = _mm_or_ps(apart, _mm_cmple_ps(ay_end, r1));
-	return ~_mm_movemask_ps(apart) & 0xF;
+// Which of the partners p_first .. p_first + 3 overlap the query, as bits
+// 0 to 3: bphg_overlaps on four at once. A slot's four lanes are apart
+// where they compare "<="; the packs squeeze each slot's four into one
+// 32-bit lane, zero where it overlaps.
+static inline int bphg_overlaps4(__m128 p_query, const BroadPhase2DHashGrid::SlotBounds *p_slots, const BroadPhase2DHashGrid::PartnerMark *p_first) {
+	const __m128i a0 = _mm_castps_si128(_mm_cmple_ps(p_query, _mm_loadu_ps(p_slots[p_first[0].slot()].v)));
+	const __m128i a1 = _mm_castps_si128(_mm_cmple_ps(p_query, _mm_loadu_ps(p_slots[p_first[1].slot()].v)));
+	const __m128i a2 = _mm_castps_si128(_mm_cmple_ps(p_query, _mm_loadu_ps(p_slots[p_first[2].slot()].v)));
+	const __m128i a3 = _mm_castps_si128(_mm_cmple_ps(p_query, _mm_loadu_ps(p_slots[p_first[3].slot()].v)));
+	const __m128i apart = _mm_packs_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3));
+	return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(apart, _mm_setzero_si128())));
+}
+
+// The colliding flags of p_first .. p_first + 3, as bits 0 to 3.
+static inline int bphg_colliding4(const BroadPhase2DHashGrid::PartnerMark *p_first) {
+	return _mm_movemask_ps(_mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p_first))));
 }
 #endif
 
 // The partners whose overlap changed are noted during the walk and take
 // their callbacks after it, in ElementOrder.
 void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
-	const Rect2 aabb = p_elem->aabb;
+	const SlotBounds query = bphg_query_bounds(p_elem->aabb);
 	const std::vector<Partner> &list = p_elem->paired;
 	const std::vector<PartnerMark> &marks = p_elem->paired_marks;
 	std::vector<Flip> flips;
@@ -253,10 +268,10 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 #if defined(__SSE2__)
 		// Four at a time up to the first that changed; nearly all stay as
 		// they were, and the walk is most of the broad phase's time.
+		const __m128 query4 = _mm_loadu_ps(query.v);
 		while (i + 4 <= marks.size()) {
 			const PartnerMark *first = marks.data() + i;
-			int was = int(first[0].colliding) | int(first[1].colliding) << 1 | int(first[2].colliding) << 2 | int(first[3].colliding) << 3;
-			int changed = bphg_overlaps4(aabb, slot_aabbs.data(), first) ^ was;
+			const int changed = bphg_overlaps4(query4, slot_bounds.data(), first) ^ bphg_colliding4(first);
 			if (changed) {
 				i += __builtin_ctz(changed);
 				break;
@@ -266,7 +281,7 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 		if (i >= list.size())
 			break;
 #endif
-		if (aabb.intersects(slot_aabbs[marks[i].slot]) != bool(marks[i].colliding)) {
+		if (bphg_overlaps(query, slot_bounds[marks[i].slot()]) != marks[i].colliding()) {
 			// The record is read below; the walk goes on while it comes.
 			__builtin_prefetch(&list[i]);
 			flips.push_back(Flip{ 0, uint32_t(i) });
@@ -296,9 +311,9 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	for (const Flip &f : flips) {
 		const Partner &p = p_elem->paired[f.record];
 		PartnerMark &mark = p_elem->paired_marks[f.record];
-		const bool colliding = !mark.colliding;
-		mark.colliding = colliding;
-		p.other->paired_marks[p.mirror].colliding = colliding;
+		const bool colliding = !mark.colliding();
+		mark.set_colliding(colliding);
+		p.other->paired_marks[p.mirror].set_colliding(colliding);
 		ended_pairs.push_back(EndedPair{ p.other, p.pd });
 	}
 	std::vector<EndedPair> changed;
@@ -623,12 +638,12 @@ BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, i
 	e->owner = p_object;
 	e->subindex = p_subindex;
 	if (free_slots.empty()) {
-		e->slot = uint32_t(slot_aabbs.size());
-		slot_aabbs.push_back(Rect2());
+		e->slot = uint32_t(slot_bounds.size());
+		slot_bounds.push_back(bphg_slot_bounds(Rect2()));
 	} else {
 		e->slot = free_slots.back();
 		free_slots.pop_back();
-		slot_aabbs[e->slot] = Rect2();
+		slot_bounds[e->slot] = bphg_slot_bounds(Rect2());
 	}
 	const size_t p = current >> PAGE_SHIFT;
 	if (p >= element_pages.size())
@@ -661,9 +676,9 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	const bool goes_in = p_aabb != Rect2();
 	const bool big = goes_in && _is_oversized(from, to);
 	if (was_in && goes_in && !e.oversized && !big) {
-		// The old rectangle's range was taken when it came in.
-		PosKey old_from, old_to;
-		_cell_range(e.aabb, old_from, old_to);
+		// The old rectangle's range, taken when it came in.
+		const PosKey old_from = e.cell_from;
+		const PosKey old_to = e.cell_to;
 		if (!(from == old_from && to == old_to)) {
 			_enter_cells(&e, from, to, e._static, old_from, old_to);
 			_exit_cells(&e, old_from, old_to, e._static, from, to);
@@ -676,7 +691,9 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 			_join(&e, p_aabb, big);
 	}
 	e.aabb = p_aabb;
-	slot_aabbs[e.slot] = p_aabb;
+	e.cell_from = from;
+	e.cell_to = to;
+	slot_bounds[e.slot] = bphg_slot_bounds(p_aabb);
 	_check_motion(&e);
 }
 

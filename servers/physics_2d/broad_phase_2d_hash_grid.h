@@ -72,11 +72,35 @@ public:
 		/// Where the other side's record of this pair is in other->paired.
 		uint32_t mirror;
 	};
-	/// The other's rectangle in slot_aabbs and this side's copy of the
-	/// pair's colliding flag.
+	/// The other's rectangle in slot_bounds and this side's copy of the
+	/// pair's colliding flag, in one word: the flag is its top bit, so that
+	/// the motion check takes four flags with one sign-bit mask.
 	struct PartnerMark {
-		uint32_t slot : 31;
-		uint32_t colliding : 1;
+		static constexpr uint32_t COLLIDING = 1u << 31;
+		uint32_t bits;
+
+		uint32_t slot() const { return bits & ~COLLIDING; }
+		bool colliding() const { return (bits & COLLIDING) != 0; }
+		void set_colliding(bool p_colliding) { bits = p_colliding ? bits | COLLIDING : bits & ~COLLIDING; }
+	};
+	/// A rectangle as the motion check compares it: x, y, -(x + width) and
+	/// -(y + height). The query's far side against it, (x + width,
+	/// y + height, -x, -y), is then apart on a lane exactly where it is
+	/// "<=" (negation is exact), the four tests of Rect2::intersects in
+	/// one comparison and no sums.
+	struct SlotBounds {
+		float v[4];
+	};
+
+	/// A cell; its 64-bit key holds x in the low half and y in the high
+	/// half, both as 32-bit two's complement.
+	struct PosKey {
+		int32_t x = 0;
+		int32_t y = 0;
+
+		uint64_t key() const { return uint64_t(uint32_t(x)) | (uint64_t(uint32_t(y)) << 32); }
+		uint32_t hash() const;
+		bool operator==(const PosKey &p_key) const { return key() == p_key.key(); }
 	};
 
 	struct Element {
@@ -86,10 +110,12 @@ public:
 		/// The all-zero rectangle means "not in the grid".
 		Rect2 aabb;
 		int subindex = 0;
-		/// Where its rectangle is mirrored in slot_aabbs.
+		/// Where its rectangle is mirrored in slot_bounds.
 		uint32_t slot = 0;
 		/// In the oversized list rather than in cells.
 		bool oversized = false;
+		/// The inclusive cell range of aabb, kept by each move.
+		PosKey cell_from, cell_to;
 		/// The last query pass that visited this entry.
 		uint64_t pass = 0;
 		/// Every entry it shares a cell with, in no particular order: a pair
@@ -103,17 +129,6 @@ public:
 		/// paired's marks, at the same places: the motion check walks
 		/// these, four bytes a partner.
 		std::vector<PartnerMark> paired_marks;
-	};
-
-	/// A cell; its 64-bit key holds x in the low half and y in the high
-	/// half, both as 32-bit two's complement.
-	struct PosKey {
-		int32_t x = 0;
-		int32_t y = 0;
-
-		uint64_t key() const { return uint64_t(uint32_t(x)) | (uint64_t(uint32_t(y)) << 32); }
-		uint32_t hash() const;
-		bool operator==(const PosKey &p_key) const { return key() == p_key.key(); }
 	};
 
 	/// Times one entry entered one cell (1 between operations).
@@ -213,7 +228,7 @@ private:
 	/// Every entry's rectangle, side by side: the motion check reads one
 	/// per partner, and from here they come from a few hot cache lines
 	/// instead of one entry each somewhere in the heap.
-	std::vector<Rect2> slot_aabbs;
+	std::vector<SlotBounds> slot_bounds;
 	std::vector<uint32_t> free_slots;
 	ID current = 0;
 	uint64_t pass = 1;

@@ -3,8 +3,8 @@
 /*************************************************************************/
 // The base of what the stepper sets up and solves once per step: contact
 // pairs, area pairs and joints. It holds the bodies it acts on (two at most
-// in its own A and B, or in an array the subclass owns) and the links that
-// chain constraints into islands.
+// in its own A and B, or in an array the subclass owns) and the stamp of
+// the last step's island walk that took it.
 //
 // Bodies and areas keep their constraints ordered by creation number, not by
 // address: the island walk, and with it the order of solving, then follows
@@ -21,12 +21,11 @@ class Body2DSW;
 
 class Constraint2DSW : public CreationOrdered {
 	// What the island walk reads of each constraint it reaches, in the
-	// object's first cache line: its mark, its link, its bodies (in the
-	// line too when the constraint keeps them here, as every contact pair
-	// and joint does).
+	// object's first cache line: its mark and its bodies (in the line too
+	// when the constraint keeps them here, as every contact pair and joint
+	// does).
 	Body2DSW **_body_ptr;
 	uint64_t island_step = 0;
-	Constraint2DSW *island_next = nullptr;
 
 protected:
 	// The bodies of a constraint of up to two, which _body_ptr then points
@@ -42,7 +41,6 @@ protected:
 private:
 	int _body_count;
 	bool _contact_pair = false;
-	Constraint2DSW *island_list_next = nullptr;
 
 protected:
 	/// A constraint whose p_body_count bodies (two at most) are A and B.
@@ -59,10 +57,6 @@ public:
 
 	uint64_t get_island_step() const { return island_step; }
 	void set_island_step(uint64_t p_step) { island_step = p_step; }
-	Constraint2DSW *get_island_next() const { return island_next; }
-	void set_island_next(Constraint2DSW *p_next) { island_next = p_next; }
-	Constraint2DSW *get_island_list_next() const { return island_list_next; }
-	void set_island_list_next(Constraint2DSW *p_next) { island_list_next = p_next; }
 
 	/// A BodyPair2DSW: the stepper may solve its contacts as rows.
 	bool is_contact_pair() const { return _contact_pair; }

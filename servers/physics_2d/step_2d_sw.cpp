@@ -6,10 +6,9 @@
 #include "core/error_macros.h"
 #include "servers/physics_2d/area_2d_sw.h"
 
-void Step2DSW::_push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_depth) {
+void Step2DSW::_push_island_body(Body2DSW *p_body, int &r_depth) {
 	p_body->set_island_step(_step);
-	p_body->set_island_next(*p_island);
-	*p_island = p_body;
+	island_bodies.push_back(p_body);
 
 	// The walk reads each of the body's constraints next, scattered over
 	// the heap, and then the body across each: ask for them all at once.
@@ -45,10 +44,10 @@ bool Step2DSW::_taken_from(const Body2DSW *p_across, uint64_t p_serial, int p_de
 	return true;
 }
 
-void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island) {
+void Step2DSW::_populate_island(Body2DSW *p_body) {
 	// Depth first, in the order a recursion per body would visit them.
 	int depth = 0;
-	_push_island_body(p_body, p_island, depth);
+	_push_island_body(p_body, depth);
 
 	while (depth > 0) {
 		PopulateFrame *f = &populate_stack[depth - 1];
@@ -70,14 +69,13 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constrain
 				continue;
 			}
 			c->set_island_step(_step);
-			c->set_island_next(*p_constraint_island);
-			*p_constraint_island = c;
+			island_constraints.push_back(c);
 			f->done_serial = link.serial + 1;
 			if (across) {
 				// Its one other body is at hand: done with the link.
 				f->link++;
 				if (across->get_island_step() != _step && across->get_mode() != Physics2DServer::BODY_MODE_STATIC && across->get_mode() != Physics2DServer::BODY_MODE_KINEMATIC)
-					_push_island_body(across, p_island, depth); // may move the stack: f is stale now
+					_push_island_body(across, depth); // may move the stack: f is stale now
 				continue;
 			}
 			f->next_index = 0;
@@ -93,7 +91,7 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constrain
 				continue;
 			if (n->get_mode() == Physics2DServer::BODY_MODE_STATIC || n->get_mode() == Physics2DServer::BODY_MODE_KINEMATIC)
 				continue; // they never join nor merge islands
-			_push_island_body(n, p_island, depth); // may move the stack: f is stale now
+			_push_island_body(n, depth); // may move the stack: f is stale now
 			descended = true;
 			break;
 		}
@@ -104,26 +102,25 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constrain
 	}
 }
 
-void Step2DSW::_setup_island(Constraint2DSW *p_island, float p_delta) {
+void Step2DSW::_setup_island(Constraint2DSW *const *p_first, size_t p_count, float p_delta) {
 	const IslandEnd begin = solve_ends.back();
 	const uint64_t run = ++_solve_run;
 	bool pairs_only = true;
-	for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next()) {
+	// Last taken first: the order of the solve, which the results keep to.
+	for (size_t k = p_count; k-- > 0;) {
+		Constraint2DSW *ci = p_first[k];
 		// The island walk read them all, and a large island has pushed the
-		// first ones out of the cache since: ask for the next one's first
-		// lines while this one is set up.
-		// Two ahead: the next one's first line came in a round ago and
-		// leads to the one after it and to its bodies. A contact pair's
-		// setup reads all four lines of its slot, the last two holding its
-		// second contact and its counts.
-		if (Constraint2DSW *next = ci->get_island_next()) {
-			next->prefetch_lines(3);
-			if (Constraint2DSW *after = next->get_island_next())
-				after->prefetch_lines(4);
+		// first ones out of the cache since: ask for the lines of the ones
+		// ahead while this one is set up. A contact pair's setup reads all
+		// four lines of its slot, the last two holding its second contact
+		// and its counts; the bodies of the next one, whose first line
+		// was asked for three rounds ago.
+		if (k >= 4)
+			p_first[k - 4]->prefetch_lines(4);
+		if (k >= 1) {
+			const Constraint2DSW *next = p_first[k - 1];
 			for (int b = 0; b < next->get_body_count(); b++) {
-				const Body2DSW *body = next->get_body_ptr()[b];
-				body->prefetch_solver_state();
-				__builtin_prefetch(&body->get_transform());
+				next->get_body_ptr()[b]->prefetch_pair_setup();
 			}
 		}
 		ci->setup(p_delta); // solve runs whatever this says
@@ -182,8 +179,14 @@ void Step2DSW::_solve_rows(const IslandEnd &p_begin, const IslandEnd &p_end, int
 	Constraint2DSW *const *order = solve_order.data() + p_begin.order;
 	const size_t count = p_end.order - p_begin.order;
 	size_t taken = 0;
-	for (size_t k = 0; k < count; k++)
+	// The pairs are far apart in the heap and long out of the cache: ask
+	// for their contacts a few pairs ahead.
+	const size_t ahead = 6;
+	for (size_t k = 0; k < count; k++) {
+		if (k + ahead < count)
+			static_cast<const BodyPair2DSW *>(order[k + ahead])->prefetch_contacts();
 		taken += static_cast<BodyPair2DSW *>(order[k])->take_rows(rows + taken);
+	}
 	for (size_t i = 0; i < body_count; i++)
 		states[i].store(bodies[i]);
 }
@@ -212,10 +215,15 @@ void Step2DSW::_solve_island(const IslandEnd &p_begin, const IslandEnd &p_end, i
 	}
 }
 
-void Step2DSW::_check_suspend(Body2DSW *p_island, float p_delta) {
+void Step2DSW::_check_suspend(size_t p_begin, size_t p_end, float p_delta) {
 	bool can_sleep = true;
 
-	for (Body2DSW *b = p_island; b; b = b->get_island_next()) {
+	Body2DSW *const *bodies = island_bodies.data();
+	const size_t ahead = 8;
+	for (size_t k = p_end; k-- > p_begin;) {
+		if (k >= p_begin + ahead)
+			bodies[k - ahead]->prefetch_sleep_state();
+		Body2DSW *b = bodies[k];
 		if (b->get_mode() == Physics2DServer::BODY_MODE_STATIC || b->get_mode() == Physics2DServer::BODY_MODE_KINEMATIC)
 			continue;
 		// every body is tested: the test also advances its still time
@@ -223,7 +231,8 @@ void Step2DSW::_check_suspend(Body2DSW *p_island, float p_delta) {
 			can_sleep = false;
 	}
 
-	for (Body2DSW *b = p_island; b; b = b->get_island_next()) {
+	for (size_t k = p_end; k-- > p_begin;) {
+		Body2DSW *b = bodies[k];
 		if (b->get_mode() == Physics2DServer::BODY_MODE_STATIC || b->get_mode() == Physics2DServer::BODY_MODE_KINEMATIC)
 			continue;
 		if (b->is_active() == can_sleep)
@@ -243,19 +252,31 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 
 	// The list's links are in the bodies, scattered over the heap: the
 	// island walk goes over the array instead and asks for bodies ahead.
-	active_bodies.clear();
-	for (const SelfList<Body2DSW> *b = body_list->first(); b;) {
+	// The array is filled over the last step's, whose entries say which
+	// bodies are likely ahead in the list (the same ones, while none comes
+	// or goes): a hint only, as some of those bodies may be gone by now,
+	// and nothing is read through them.
+	const size_t last_count = active_bodies.size();
+	size_t active_count = 0;
+	for (const SelfList<Body2DSW> *b = body_list->first(); b; active_count++) {
+		if (active_count + 4 < last_count)
+			active_bodies[active_count + 4]->prefetch_force_integration();
 		const SelfList<Body2DSW> *n = b->next(); // in while the forces are summed
 		b->self()->integrate_forces(p_delta);
-		active_bodies.push_back(b->self());
+		if (active_count < last_count)
+			active_bodies[active_count] = b->self();
+		else
+			active_bodies.push_back(b->self());
 		b = n;
 	}
-	const size_t active_count = active_bodies.size();
+	active_bodies.resize(active_count);
 	p_space->set_active_objects(int(active_count));
 
-	Body2DSW *island_list = nullptr;
-	Constraint2DSW *constraint_island_list = nullptr;
-	int island_count = 0;
+	island_bodies.clear();
+	island_starts.clear();
+	island_constraints.clear();
+	constraint_starts.clear();
+	area_constraints.clear();
 
 	Body2DSW *const *active = active_bodies.data();
 	for (size_t k = 0; k < active_count; k++) {
@@ -265,20 +286,13 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 		if (body->get_island_step() == _step)
 			continue;
 
-		Body2DSW *island = nullptr;
-		Constraint2DSW *constraint_island = nullptr;
-		_populate_island(body, &island, &constraint_island);
-
-		island->set_island_list_next(island_list);
-		island_list = island;
-
-		if (constraint_island) {
-			constraint_island->set_island_list_next(constraint_island_list);
-			constraint_island_list = constraint_island;
-			island_count++;
-		}
+		island_starts.push_back(island_bodies.size());
+		const size_t constraints_before = island_constraints.size();
+		_populate_island(body);
+		if (island_constraints.size() > constraints_before)
+			constraint_starts.push_back(constraints_before);
 	}
-	p_space->set_island_count(island_count);
+	p_space->set_island_count(int(constraint_starts.size()));
 
 	// The pairs of a moved area run even when the bodies they touch sleep.
 	SelfList<Area2DSW>::List &aml = p_space->get_moved_area_list();
@@ -289,9 +303,7 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 			if (c->get_island_step() == _step)
 				continue;
 			c->set_island_step(_step);
-			c->set_island_next(nullptr);
-			c->set_island_list_next(constraint_island_list);
-			constraint_island_list = c;
+			area_constraints.push_back(c);
 		}
 		if (first->in_list())
 			aml.remove(first);
@@ -302,20 +314,33 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 	solve_bodies.clear();
 	solve_ends.clear();
 	solve_ends.push_back(IslandEnd{ 0, 0, 0, false });
-	for (Constraint2DSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next())
-		_setup_island(ci, p_delta);
+	// Each area pair on its own, then the islands, the last found first.
+	for (size_t i = area_constraints.size(); i-- > 0;)
+		_setup_island(&area_constraints[i], 1, p_delta);
+	for (size_t i = constraint_starts.size(); i-- > 0;) {
+		const size_t end = i + 1 < constraint_starts.size() ? constraint_starts[i + 1] : island_constraints.size();
+		_setup_island(island_constraints.data() + constraint_starts[i], end - constraint_starts[i], p_delta);
+	}
 
 	for (size_t i = 1; i < solve_ends.size(); i++)
 		_solve_island(solve_ends[i - 1], solve_ends[i], p_iterations, p_delta);
 
-	for (const SelfList<Body2DSW> *b = body_list->first(); b;) {
+	// The list is as it was when the forces were summed, in the same
+	// order as the array, which says what is ahead (a hint only: were the
+	// two to differ, the list is what runs).
+	size_t k = 0;
+	for (const SelfList<Body2DSW> *b = body_list->first(); b; k++) {
+		if (k + 4 < active_count)
+			active[k + 4]->prefetch_integration();
 		const SelfList<Body2DSW> *n = b->next(); // a stopped kinematic body leaves the list
 		b->self()->integrate_velocities(p_delta);
 		b = n;
 	}
 
-	for (Body2DSW *bi = island_list; bi; bi = bi->get_island_list_next())
-		_check_suspend(bi, p_delta);
+	// The last island walked first, each one's bodies from the last taken:
+	// the order in which bodies leave and join the active list.
+	for (size_t i = island_starts.size(); i-- > 0;)
+		_check_suspend(island_starts[i], i + 1 < island_starts.size() ? island_starts[i + 1] : island_bodies.size(), p_delta);
 
 	p_space->update();
 	p_space->unlock();

@@ -4,10 +4,10 @@
 // Advances one space by one fixed step: force integration, islands through
 // the constraints, setup and solver passes, velocity integration, sleep.
 //
-// Islands are chains through the bodies' and constraints' own links,
-// stamped with a counter that only grows, so nothing is cleared between
-// steps and a step allocates nothing once the walk stack has grown to the
-// largest island.
+// Islands are runs of the stepper's arrays of the bodies and constraints
+// the walk takes, which are stamped with a counter that only grows, so
+// nothing is cleared between steps and a step allocates nothing once the
+// arrays and the walk stack have grown to the largest scene.
 #ifndef VARLO_SERVERS_PHYSICS_2D_STEP_2D_SW_H
 #define VARLO_SERVERS_PHYSICS_2D_STEP_2D_SW_H
 
@@ -40,8 +40,20 @@ class Step2DSW {
 	// The space's active bodies at the start of the step, in the list's
 	// order (the walks up to the islands' setup leave the list as it is).
 	std::vector<Body2DSW *> active_bodies;
+	// Every island's bodies in the order the walk took them, island after
+	// island; island_starts holds where each island's run begins. The sleep
+	// test goes over these, from the last taken, and asks for bodies
+	// ahead.
+	std::vector<Body2DSW *> island_bodies;
+	std::vector<size_t> island_starts;
+	// The same for the constraints each island takes, and where each island
+	// with any begins; then the pairs of the moved areas, each set up on its
+	// own. Setup goes over them from the last taken, and asks ahead.
+	std::vector<Constraint2DSW *> island_constraints;
+	std::vector<size_t> constraint_starts;
+	std::vector<Constraint2DSW *> area_constraints;
 	// Every island's constraints with something to solve, island after
-	// island, each in the order of its chain, so that each of the solver's
+	// island, each in the order setup takes them, so that each of the solver's
 	// passes walks an array and can fetch ahead instead of waiting on every
 	// link. Taken while setup has each constraint at hand; solve_ends holds
 	// where each island's run ends.
@@ -66,13 +78,13 @@ class Step2DSW {
 	};
 	std::vector<IslandEnd> solve_ends;
 
-	void _push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_depth);
-	void _populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island);
+	void _push_island_body(Body2DSW *p_body, int &r_depth);
+	void _populate_island(Body2DSW *p_body);
 	bool _taken_from(const Body2DSW *p_across, uint64_t p_serial, int p_depth) const;
-	void _setup_island(Constraint2DSW *p_island, float p_delta);
+	void _setup_island(Constraint2DSW *const *p_first, size_t p_count, float p_delta);
 	void _solve_island(const IslandEnd &p_begin, const IslandEnd &p_end, int p_iterations, float p_delta);
 	void _solve_rows(const IslandEnd &p_begin, const IslandEnd &p_end, int p_iterations);
-	void _check_suspend(Body2DSW *p_island, float p_delta);
+	void _check_suspend(size_t p_begin, size_t p_end, float p_delta);
 
 public:
 	void step(Space2DSW *p_space, float p_delta, int p_iterations);

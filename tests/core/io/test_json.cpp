@@ -1169,3 +1169,39 @@ TEST(JSON, RepeatedTextsShareOneBlockWithAnExactCount) {
 		EXPECT_EQ(str(text), "zk");
 	}
 }
+
+// A key (an array's text) is first compared with the one that followed
+// the previous key (element) in the last object (array) of the same shape;
+// a raw line feed inside a repeated text still counts as a line however the
+// text is found.
+TEST(JSON, RepeatedKeysCountTheirLineFeeds) {
+	const struct {
+		const char *record;
+		int line_feeds; // in one record
+	} rows[] = {
+		{ "{\"k\n\": 1, \"m\": 2}", 1 },
+		{ "{\"m\": 1, \"k\n\": 2}", 1 },
+		{ "{\"a\nb\nc\": 1}", 2 },
+		{ "{\"m\": 1, \"m\": 2}", 0 },
+		{ "[\"k\n\", \"m\"]", 1 },
+		{ "[\"m\", \"k\n\", 3, \"k\n\"]", 2 },
+	};
+	for (const auto &r : rows) {
+		for (int repeats : { 1, 2, 5 }) {
+			SCOPED_TRACE(testing::Message() << r.record << " x " << repeats);
+			std::string doc = "{\"o\": [";
+			for (int i = 0; i < repeats; i++)
+				doc += std::string(i ? ", " : "") + r.record;
+			doc += "], \"e\": ?}";
+			Dictionary d;
+			String err_str;
+			int err_line = -1;
+			EXPECT_EQ(JSON::parse(String::utf8(doc.c_str()), d, err_str, err_line), ERR_PARSE_ERROR);
+			EXPECT_EQ(err_line, r.line_feeds * repeats);
+			const Array objects = d["o"];
+			ASSERT_EQ(objects.size(), repeats);
+			for (int i = 0; i < repeats; i++)
+				EXPECT_EQ(canon(objects[i]), canon(objects[0])) << i;
+		}
+	}
+}

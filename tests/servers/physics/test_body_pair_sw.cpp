@@ -53,6 +53,8 @@ protected:
 		c.acc_normal_impulse = p_impulse;
 		c.acc_tangent_impulse = Vector3(p_impulse, 0, 0);
 	}
+	/// Drops the cached points that drifted apart, as a step's setup does.
+	void validate() { pair->validate_contacts(); }
 	int count() const { return pair->contact_count; }
 	void forget_all() { pair->contact_count = 0; }
 	Vector3 on_A(int p_i) const { return pair->contacts[p_i].local_A; }
@@ -193,6 +195,56 @@ TEST(BodyPairSWThresholds, AFloatIsAboveOrBelowTheSingleLimitExactlyWhenAboveOrB
 			SCOPED_TRACE(v);
 			EXPECT_EQ(v > single, double(v) > limit);
 			EXPECT_EQ(v < single_above, double(v) < limit);
+		}
+	}
+}
+
+TEST_F(BodyPairSWTest, ACachedPointSlidFurtherThanTheSpacesSeparationIsDropped) {
+	// The two ends of a cached point slid apart sideways: kept within the
+	// space's contact separation, dropped beyond it, the separation as the
+	// space was last given it.
+	struct Row {
+		real_t separation; // 0: the space's default, 0.05
+		real_t slide;
+		bool kept;
+	};
+	const Row rows[] = { { 0, 0.03f, true }, { 0, 0.3f, false }, { 0.5f, 0.3f, true }, { 0.5f, 0.6f, false }, { 0.05f, 0.06f, false } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(testing::Message() << "separation " << row.separation << ", slide " << row.slide);
+		if (row.separation)
+			s->set_param(PhysicsServer::SPACE_PARAM_CONTACT_MAX_SEPARATION, row.separation);
+		forget_all();
+		cached(body_pair_corners[0], body_pair_corners[0] + Vector3(row.slide, 0, 0), 1);
+		validate();
+		EXPECT_EQ(count(), row.kept ? 1 : 0);
+	}
+}
+
+TEST(BodyPairSWThresholds, ASquaredLengthIsAboveTheSquaredLimitExactlyWhenTheLengthIsAboveTheLimit) {
+	// The contact validation compares squared lengths: every float a few
+	// steps either side of each limit's square, and the odd ones, must get
+	// the answer of the single-precision root.
+	const float limits[] = { 0.05f, 0.01f, 1, 0.1f, 3, 1e-30f, 0, 3e19f, INFINITY, -1, NAN };
+	for (float limit : limits) {
+		SCOPED_TRACE(limit);
+		const float squared = BodyPairSW::squared_limit(limit);
+		std::vector<float> values = { 0.0f, INFINITY, NAN, 1e30f, 1e-40f, std::nextafter(INFINITY, 0.0f) };
+		for (float start : { squared, limit * limit }) {
+			if (!std::isfinite(start))
+				continue;
+			float at = start;
+			for (int i = 0; i < 4; i++)
+				at = std::nextafter(at, -INFINITY);
+			for (int i = 0; i < 9; i++) {
+				values.push_back(at);
+				at = std::nextafter(at, INFINITY);
+			}
+		}
+		for (float v : values) {
+			if (!(v >= 0) && !std::isnan(v))
+				continue; // no square is below 0
+			SCOPED_TRACE(v);
+			EXPECT_EQ(v > squared, std::sqrt(v) > limit);
 		}
 	}
 }

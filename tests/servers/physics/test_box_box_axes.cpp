@@ -105,6 +105,9 @@ std::vector<BoxPairCase> box_pair_cases() {
 		// nine cross products skipped), ties between the axes.
 		{ one, one, at(0, 0, 0), at(0, 1.99f, 0), Vector3() },
 		{ one, one, at(0, 0, 0), at(0.01f, 1.98f, -0.02f), Vector3(0, -1, 0) },
+		// Corner on corner, B a quarter turn about y: A's three face axes
+		// and B's first (another axis) overlap alike, and the first is kept.
+		{ one, one, at(0, 0, 0), Transform(Matrix3(0, 0, 1, 0, 1, 0, -1, 0, 0), Vector3(1.99f, 1.99f, 1.99f)), Vector3() },
 		// Touching, one turned about a face axis, then about a slant one.
 		{ one, Vector3(0.5f, 2, 1), at(0, 0, 0), turned(Vector3(0, 1, 0), 0.3f, Vector3(0.4f, 2.7f, 0)), Vector3() },
 		{ one, one, turned(Vector3(1, 2, 3), 0.7f, Vector3()), turned(Vector3(-1, 0.5f, 2), 1.1f, Vector3(1.2f, 1.3f, 0.9f)), Vector3() },

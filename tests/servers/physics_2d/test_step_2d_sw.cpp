@@ -144,6 +144,29 @@ TEST_F(StepFixture, AnIslandSleepsOrWakesAsAWhole) {
 	EXPECT_EQ(0, active_count());
 }
 
+// Bodies an awake island wakes join the active list island by island, the
+// island walked last first and each one's bodies from the last taken, each
+// at the front: the order the next step walks, sets up and solves them in.
+// The list holds b before a (the later first), so b's island is walked
+// first and a's bodies come in, a2 then a1, before b1.
+TEST_F(StepFixture, WokenBodiesJoinTheActiveListInTheWalksOrder) {
+	Body2DSW *a = add_body();
+	Body2DSW *a1 = add_body();
+	Body2DSW *a2 = add_body();
+	Body2DSW *b = add_body();
+	Body2DSW *b1 = add_body();
+	CountingConstraint chain_1({ a, a1 }), chain_2({ a1, a2 }), other({ b, b1 });
+	for (Body2DSW *sleeper : { a1, a2, b1 })
+		sleeper->set_state(PS::BODY_STATE_SLEEPING, true);
+	a->set_linear_velocity(Vector2(5, 0));
+	b->set_linear_velocity(Vector2(0, 5));
+	stepper.step(space, 0.1, 1);
+	std::vector<Body2DSW *> order;
+	for (const SelfList<Body2DSW> *e = space->get_active_body_list().first(); e; e = e->next())
+		order.push_back(e->self());
+	EXPECT_EQ((std::vector<Body2DSW *>{ b1, a1, a2, b, a }), order);
+}
+
 TEST_F(StepFixture, AStoppedKinematicBodyLeavesTheListMidWalk) {
 	Body2DSW *moving = add_body();
 	Body2DSW *kinematic = add_body(PS::BODY_MODE_KINEMATIC);

@@ -597,6 +597,10 @@ TEST_F(MethodWalk, NoBoundMethodCrashesHangsOrAllocatesTooMuch) {
 	for (const Target &t : method_walk::walk_targets()) {
 		if (!only_list.empty() && only_list.find(t.type) < 0 && only_list.find(t.singleton) < 0)
 			continue;
+		// The probe fails by design; it is registered when its own test ran
+		// first in this process.
+		if (t.type == "MethodWalkProbe")
+			continue;
 		WalkJob job;
 		job.name = std::string(t.type.utf8().get_data()) + (t.singleton.empty() ? "" : std::string(" (") + t.singleton.utf8().get_data() + ")");
 		job.seed = seed ^ method_walk::name_hash(t.type.utf8().get_data());
