@@ -5,7 +5,9 @@
 // that: the printed text must read again into the same members (compared by
 // the length of their printed text, which does not depend on key order).
 // Values the text cannot carry are left out of that check: numbers past the
-// double range (they print as inf or nan). The same text read again into
+// double range (they print as inf or nan). The line count a successful
+// reading ends with must be that of the raw line feeds before some place
+// it can end at. The same text read again into
 // a copy of what the first reading made must leave the copy with the same
 // members (every key written again with the same value) and the first one
 // as it was, and read into a shared dictionary must give the same members.
@@ -95,6 +97,21 @@ String json_fuzz_raw_text(const uint8_t *p_data, size_t p_size) {
 	return text;
 }
 
+// Whether p_line is a line count a reading that succeeded can end with:
+// the raw line feeds before the end of the text or before the end of one
+// of its '}' (where the top-level object may have closed).
+bool json_fuzz_line_possible(const String &p_text, int p_line) {
+	const CharType *c = p_text.c_str();
+	const int len = p_text.length();
+	int lines = 0;
+	for (int i = 0; i < len; i++) {
+		if (c[i] == '}' && lines == p_line)
+			return true;
+		lines += c[i] == '\n';
+	}
+	return lines == p_line;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
@@ -106,6 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	int line = 0;
 	if (JSON::parse(text, d, err, line) != OK)
 		return 0;
+	if (!json_fuzz_line_possible(text, line))
+		abort(); // a line feed passed and not counted, or counted twice
 	const String printed = JSON::print(d);
 	// A copy shares d's body until written: the second reading must leave
 	// d alone.
