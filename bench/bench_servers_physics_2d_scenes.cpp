@@ -317,6 +317,36 @@
 // 15.5 %); the walk asking, when it goes back down to a body, for the
 // bodies across the links it has yet to look at (its samples 9.6 % to
 // 9.2 %, within what one run varies by).
+// Then a copy of a body's slot 0 (its transform, shape and trigger flag)
+// beside the body's transform, kept by every writer of the slots, which a
+// pair's setup reads instead of the slot array (it had waited on the
+// body's line for the array, then on the slot's lines); the body's self
+// moved before its space, as the compiler reads it for the exception test
+// before it knows whether there is any exception (13 % of the setup's
+// samples had waited there once the copy was in); the masses, friction
+// and bounce right after the velocities; and the setup's prefetch of a
+// body asking for every line from its self to its masses. Perf, the
+// 100-row pyramid: a pair's setup 7.6 % of the run's samples to 3.6 %,
+// the island's setup loop around it 5.4 % to 5.5-5.8 %. Callgrind, steps
+// 150 to 164 with a last level of 512 KB: 1,740 M instructions either
+// way, L1 data read misses 15.98 M to 15.30 M (the setup's 1.79 M to
+// 1.13 M), 512-KB read misses 13.02 M to 12.65 M. CPU ms, medians of five
+// runs taken in turn with the program before on one pinned core (load
+// high; the server's 100-row pyramid ran faster in three of the five
+// rounds, by 3 %, 1 % and 19 %, and slower by 4 % and 11 %):
+//   scene          before         after          Box2D
+//   pyramid/20     0.109 (0.36)   0.091 (0.31)   0.29-0.33
+//   pyramid/100    28.2  (1.24)   29.3  (1.33)   21.2-26.1
+//   pour           0.974 (0.62)   0.988 (0.55)   1.57-2.06
+// With the copy alone (five rounds earlier, load 12): pyramid/100 32.9
+// before and 32.5 after, faster in all five. The gain is below what the
+// load moves one run by. The "state" hash of every scene stays as it
+// was. Tried and dropped: the setup's lever arms (and then its masses)
+// taken from registers instead of read back from the contact it has just
+// written, where a load spanning the two stores waited on both: 14-23 M
+// more instructions over the 15 steps (the copies spilled around the
+// contact reports' calls), the setup's samples within what one run
+// varies by.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

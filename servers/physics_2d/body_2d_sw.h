@@ -78,16 +78,17 @@ private:
 	Vector2 linear_velocity;
 	real_t angular_velocity = 0;
 
+	// What a pair's setup and solve read, after the velocities.
+	real_t bounce = 0;
+	real_t friction = 1;
+	real_t _inv_mass = 1;
+	real_t _inv_inertia = 0;
+
 	real_t linear_damp = -1;
 	real_t angular_damp = -1;
 	real_t gravity_scale = 1;
 
 	real_t mass = 1;
-	real_t bounce = 0;
-	real_t friction = 1;
-
-	real_t _inv_mass = 1;
-	real_t _inv_inertia = 0;
 
 	Vector2 gravity;
 	real_t area_linear_damp = 0;
@@ -292,14 +293,15 @@ public:
 	/// reads; a hint only.
 	void prefetch_solver_state() const {
 		__builtin_prefetch(&mode);
+		__builtin_prefetch(&biased_linear_velocity);
 		__builtin_prefetch(&_inv_inertia);
 	}
-	/// The same for what a contact pair's setup reads of the body.
+	/// The same for what a contact pair's setup reads of the body: every
+	/// line from the self, the space and slot 0's head to the masses.
 	void prefetch_pair_setup() const {
-		__builtin_prefetch(&mode);
-		__builtin_prefetch(&reports_contacts);
-		__builtin_prefetch(&_inv_inertia);
-		__builtin_prefetch(&get_transform());
+		const uintptr_t to = reinterpret_cast<uintptr_t>(&_inv_inertia);
+		for (uintptr_t p = reinterpret_cast<uintptr_t>(get_prefetch_start()) & ~uintptr_t(63); p <= to; p += 64)
+			__builtin_prefetch(reinterpret_cast<const void *>(p));
 	}
 	/// The same for what the force integration reads and writes, and the
 	/// body's link in the active list, which leads to the next body. Only

@@ -248,15 +248,17 @@ bool BodyPair2DSW::setup(float p_step) {
 	offset_B = B->get_transform().get_origin() - A->get_transform().get_origin();
 	_validate_contacts();
 
+	const CollisionObject2DSW::ShapeSlotHead &slot_A = A->get_shape_slot_head(shape_A);
+	const CollisionObject2DSW::ShapeSlotHead &slot_B = B->get_shape_slot_head(shape_B);
 	Vector2 offset_A = A->get_transform().get_origin();
 	Matrix32 xform_Au = A->get_transform().untranslated();
-	Matrix32 xform_A = xform_Au * A->get_shape_transform(shape_A);
+	Matrix32 xform_A = xform_Au * slot_A.xform;
 	Matrix32 xform_Bu = B->get_transform();
 	xform_Bu.elements[2] -= A->get_transform().get_origin();
-	Matrix32 xform_B = xform_Bu * B->get_shape_transform(shape_B);
+	Matrix32 xform_B = xform_Bu * slot_B.xform;
 
-	Shape2DSW *shape_A_ptr = A->get_shape(shape_A);
-	Shape2DSW *shape_B_ptr = B->get_shape(shape_B);
+	Shape2DSW *shape_A_ptr = slot_A.shape;
+	Shape2DSW *shape_B_ptr = slot_B.shape;
 
 	Vector2 motion_A, motion_B;
 	if (A->get_continuous_collision_detection_mode() == Physics2DServer::CCD_MODE_CAST_SHAPE)
@@ -338,7 +340,7 @@ bool BodyPair2DSW::setup(float p_step) {
 				B->add_contact(global_B, c.normal, depth, shape_B, global_A, shape_A, A->get_instance_id(), A->get_self(), body_pair_velocity_at(A, c.rA));
 		}
 
-		if (A->is_shape_set_as_trigger(shape_A) || B->is_shape_set_as_trigger(shape_B) || (body_pair_is_immovable(A) && body_pair_is_immovable(B))) {
+		if (slot_A.trigger || slot_B.trigger || (body_pair_is_immovable(A) && body_pair_is_immovable(B))) {
 			// Reported, never solved.
 			c.active = false;
 			collided = false;

@@ -20,6 +20,7 @@ void CollisionObject2DSW::add_shape(Shape2DSW *p_shape, const Matrix32 &p_transf
 	s.xform_inv = p_transform.affine_inverse();
 	shapes.push_back(s);
 	p_shape->add_owner(this);
+	_copy_first_slot();
 	_update_shapes();
 	_shapes_changed();
 }
@@ -30,6 +31,7 @@ void CollisionObject2DSW::set_shape(int p_index, Shape2DSW *p_shape) {
 	shapes[p_index].shape->remove_owner(this);
 	shapes[p_index].shape = p_shape;
 	p_shape->add_owner(this);
+	_copy_first_slot();
 	_update_shapes();
 	_shapes_changed();
 }
@@ -38,6 +40,7 @@ void CollisionObject2DSW::set_shape_transform(int p_index, const Matrix32 &p_tra
 	ERR_FAIL_INDEX(p_index, shapes.size());
 	shapes[p_index].xform = p_transform;
 	shapes[p_index].xform_inv = p_transform.affine_inverse();
+	_copy_first_slot();
 	_update_shapes();
 	_shapes_changed();
 }
@@ -59,6 +62,7 @@ void CollisionObject2DSW::remove_shape(int p_index) {
 	}
 	shapes[p_index].shape->remove_owner(this);
 	shapes.remove(p_index);
+	_copy_first_slot();
 	// Register the renumbered slots now: an object that never moves again
 	// (a static body) would otherwise keep them out of every collision.
 	_update_shapes();

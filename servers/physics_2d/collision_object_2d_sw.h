@@ -33,12 +33,20 @@ public:
 
 private:
 	Type type;
-	RID self;
 	ObjectID instance_id = 0;
 	bool pickable = true;
 
-	struct Shape {
+public:
+	/// What a contact pair's setup reads of a slot, at the slot's head.
+	struct ShapeSlotHead {
 		Matrix32 xform;
+		Shape2DSW *shape = nullptr;
+		/// Reports only; takes no part in contact response.
+		bool trigger = false;
+	};
+
+private:
+	struct Shape : ShapeSlotHead {
 		Matrix32 xform_inv;
 		BroadPhase2DSW::ID bpid = 0;
 		/// The shape's world rectangle, grown a little, as of the last update.
@@ -47,14 +55,20 @@ private:
 		/// shape leaves it (see _place_entries).
 		Rect2 bp_rect;
 		bool bp_placed = false;
-		Shape2DSW *shape = nullptr;
 		Variant metadata;
-		/// Reports only; takes no part in contact response.
-		bool trigger = false;
 	};
 
 	Vector<Shape> shapes;
+	// From here to the body's masses: what a contact pair's setup reads
+	// (the self when an exception is looked up, which the compiler reads
+	// before it knows whether there is one).
+	RID self;
 	Space2DSW *space = nullptr;
+	// A copy of slot 0's head (null shape with no slot), kept by every
+	// writer of the slots: most bodies have one shape, and a pair's setup
+	// reads it beside the transform instead of waiting on the body's line
+	// for the slot array and then on the slot's lines.
+	ShapeSlotHead first_slot;
 	Matrix32 transform;
 	Matrix32 inv_transform;
 	uint32_t collision_mask = 1;
@@ -70,6 +84,8 @@ private:
 	void _place_entries(const Vector2 *p_motion);
 	/// The slot's shape rectangle in world space.
 	Rect2 _shape_world_rect(const Shape &p_shape) const;
+	/// Takes slot 0's head again into first_slot.
+	void _copy_first_slot() { first_slot = shapes.size() ? static_cast<const ShapeSlotHead &>(shapes.ptr()[0]) : ShapeSlotHead(); }
 
 protected:
 	/// Stores the transform; with p_update_shapes the entries follow it.
@@ -109,6 +125,14 @@ public:
 		return shapes[p_index];
 	}
 
+	/// Slot p_index's head as _shape_at reads it; slot 0's from the copy
+	/// beside the transform.
+	inline const ShapeSlotHead &get_shape_slot_head(int p_index) const {
+		if (likely(p_index == 0 && first_slot.shape))
+			return first_slot;
+		return _shape_at(p_index);
+	}
+
 	void add_shape(Shape2DSW *p_shape, const Matrix32 &p_transform = Matrix32());
 	void set_shape(int p_index, Shape2DSW *p_shape);
 	void set_shape_transform(int p_index, const Matrix32 &p_transform);
@@ -124,9 +148,15 @@ public:
 	const Matrix32 &get_shape_inv_transform(int p_index) const { return _shape_at(p_index).xform_inv; }
 	const Rect2 &get_shape_aabb(int p_index) const { return _shape_at(p_index).aabb_cache; }
 	const Variant &get_shape_metadata(int p_index) const { return _shape_at(p_index).metadata; }
-	void set_shape_as_trigger(int p_index, bool p_enable) { shapes[p_index].trigger = p_enable; }
+	void set_shape_as_trigger(int p_index, bool p_enable) {
+		shapes[p_index].trigger = p_enable;
+		_copy_first_slot();
+	}
 	bool is_shape_set_as_trigger(int p_index) const { return _shape_at(p_index).trigger; }
 
+	/// Where the fields a contact pair's setup reads begin (the self, the
+	/// space, slot 0's head and the transforms); for the bodies' prefetch.
+	const void *get_prefetch_start() const { return &self; }
 	const Matrix32 &get_transform() const { return transform; }
 	const Matrix32 &get_inv_transform() const { return inv_transform; }
 	Space2DSW *get_space() const { return space; }

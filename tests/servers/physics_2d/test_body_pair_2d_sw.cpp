@@ -140,6 +140,39 @@ TEST_F(BodyPairScene, FilteredPairsLetTheBodyThrough) {
 	}
 }
 
+// A pair's setup takes slot 0 from a copy beside the body's transform:
+// every change to the slot reaches it, whether or not the body's pairs are
+// made again. Each body rests on the floor first, then its slot 0 changes
+// so that the box's bottom is 2 lower or higher than the origin says.
+TEST_F(BodyPairScene, APairSetsUpWithWhatSlotZeroHoldsNow) {
+	struct Case {
+		const char *name;
+		int change;
+		real_t rest_before, rest_after; // the origin's height on the floor
+	};
+	const Case cases[] = {
+		{ "transform moved down", 0, -0.99f, -2.99f },
+		{ "shape made taller", 1, -0.99f, -2.99f },
+		{ "slot 0 removed, slot 1 renumbered", 2, -2.99f, -0.99f },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Body2DSW *b = add_body(PS::BODY_MODE_RIGID, c.change == 2 ? box(1, 3) : box(1, 1), Vector2(0, -4));
+		if (c.change == 2)
+			b->add_shape(box(1, 1));
+		step(90);
+		EXPECT_NEAR(c.rest_before, b->get_transform().get_origin().y, 0.02);
+		switch (c.change) {
+			case 0: b->set_shape_transform(0, Matrix32(0, Vector2(0, 2))); break;
+			case 1: b->set_shape(0, box(1, 3)); break;
+			case 2: b->remove_shape(0); break;
+		}
+		step(120);
+		EXPECT_NEAR(c.rest_after, b->get_transform().get_origin().y, 0.02);
+		b->set_space(nullptr);
+	}
+}
+
 // A small box at 10 units a step passes a thin floor between two steps
 // unless its continuous collision detection catches it.
 TEST_F(BodyPairScene, FastBodiesStopOnAThinFloorOnlyWithContinuousDetection) {
