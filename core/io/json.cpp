@@ -933,7 +933,10 @@ static inline __attribute__((always_inline)) Error _json_read_string(const CharT
 		memcpy(w, p_str + begin, count * sizeof(CharType));
 		w[count] = 0;
 	}
-	if (slot && str.length() == count) {
+	// A text with a raw line feed is not kept: a slot may be looked for as
+	// the next key through a link made while it held another text, and
+	// that look counts no lines.
+	if (slot && str.length() == count && line == line_before) {
 		slot->source = p_str + begin;
 		slot->length = count;
 		slot->text = str;

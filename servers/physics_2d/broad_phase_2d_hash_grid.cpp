@@ -661,9 +661,11 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	Element &e = *E;
 	if (p_aabb == e.aabb)
 		return;
-	// The motion check's first lines, asked for while the cells are found.
+	// The motion check's first lines, asked for while the cells are found
+	// (the second no further than the list's end: an empty one has no
+	// block, and no offset may be added to its null).
 	__builtin_prefetch(e.paired_marks.data());
-	__builtin_prefetch(e.paired_marks.data() + 16);
+	__builtin_prefetch(e.paired_marks.data() + MIN(e.paired_marks.size(), size_t(16)));
 	PosKey from, to;
 	ERR_FAIL_COND(!_cell_range(p_aabb, from, to));
 

@@ -3,8 +3,8 @@
 /*************************************************************************/
 // Decoding of texts too large for the caches, whose ASCII runs are written
 // straight to memory: runs of every length meeting every other kind of
-// sequence, at every alignment of the decoded block, and a bad sequence far
-// into such a text.
+// sequence, at every alignment of the decoded block, a bad sequence far
+// into such a text, and a NUL inside one of its runs.
 
 #include "core/print_string.h"
 #include "core/ustring.h"
@@ -119,5 +119,21 @@ TEST(StringUtf8Large, BadSequenceFarInKeepsWhatCameBefore) {
 		EXPECT_EQ(s.size(), int(r.keep) + 1);
 		EXPECT_EQ(s.c_str()[r.keep], 0);
 		EXPECT_EQ(cap.text(), r.report);
+	}
+}
+
+// A NUL far into the text ends it there, without a report, wherever it
+// falls in a 16-byte block of a long ASCII run.
+TEST(StringUtf8Large, NulFarInEndsTheText) {
+	for (int at : { 16 * 1000, 16 * 1000 + 7, 16 * 1000 + 15, (1 << 20) + 3 }) {
+		SCOPED_TRACE(at);
+		std::string in(2 << 20, 'a');
+		in[at] = '\0';
+		OutputCapture cap;
+		String s;
+		EXPECT_FALSE(s.parse_utf8(in.c_str(), int(in.size())));
+		EXPECT_EQ(s.length(), at);
+		EXPECT_EQ(s.c_str()[at], 0);
+		EXPECT_EQ(cap.text(), "");
 	}
 }

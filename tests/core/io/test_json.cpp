@@ -387,6 +387,10 @@ TEST(JSON, Parse) {
 		{ "apostrophe", "{'a': 1}", ERR_PARSE_ERROR, "Unexpected character.", 0, "{}" },
 		{ "error line counts line feeds", "{\n\"a\": 1,\n\"b\"\n 2}", ERR_PARSE_ERROR, "Expected ':'", 3, "{(\"a\":1)}" },
 		{ "line feeds inside strings count", "{\"a\": \"x\ny\", ?}", ERR_PARSE_ERROR, "Unexpected character.", 1, "{(\"a\":\"x\\ny\")}" },
+		// "a\ne" takes the cache slot of "k" (the same one of 16), which the
+		// second nested object then looks for first, as the first key of
+		// the last object at its depth.
+		{ "line feeds count in a key looked for first", "{\"o\": {\"k\": 1}, \"q\": \"a\ne\", \"r\": {\"a\ne\": 2}, ?}", ERR_PARSE_ERROR, "Unexpected character.", 2, "{(\"o\":{(\"k\":1)}), (\"q\":\"a\\ne\"), (\"r\":{(\"a\\ne\":2)})}" },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.name);
