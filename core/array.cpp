@@ -136,9 +136,7 @@ void Array::_unref() const {
 
 	ArrayPrivate *body = _p;
 	_p = nullptr; // never seen half-destroyed through this handle
-	// A count of 1 is this handle's alone (nothing else can raise it): the
-	// body goes without the locked decrement.
-	if (body->refcount.get() == 1 || body->refcount.unref())
+	if (body->refcount.unref_held())
 		memdelete(body);
 }
 

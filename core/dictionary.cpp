@@ -404,9 +404,7 @@ void Dictionary::_unref() const {
 
 	DictionaryPrivate *body = _p;
 	_p = nullptr; // never seen half-destroyed through this handle
-	// A count of 1 is this handle's alone (nothing else can raise it): the
-	// body goes without the locked decrement.
-	if (body->refcount.get() == 1 || body->refcount.unref())
+	if (body->refcount.unref_held())
 		DictionaryPrivate::free_body(body);
 }
 

@@ -44,6 +44,10 @@ struct SafeRefCount {
 	inline void ref_held() { __atomic_add_fetch(&count, 1, __ATOMIC_RELAXED); }
 	// True when the count reached 0: the caller then destroys the shared thing.
 	inline bool unref() { return atomic_decrement(&count) == 0; }
+	// unref for a count that only its holders raise (through ref_held): at
+	// 1 the caller holds the last count and nothing can raise it again, so
+	// the thing goes without the locked decrement.
+	inline bool unref_held() { return get() == 1 || unref(); }
 	// Acquire load. Copy-on-write holders read a count of 1 as "sole owner,
 	// write in place": the acquire pairs with the release of the holder that
 	// let go, so its last reads of the shared data happen before our writes.
