@@ -27,9 +27,9 @@
 class ArrayPrivate {
 public:
 	SafeRefCount refcount; // number of Array handles on this body
-	uint32_t fixed_count = 0; // elements after the body (then `array` is empty)
-	Vector<Variant> array; // the elements; copy-on-write between bodies
+	uint16_t fixed_count = 0; // elements after the body (then `array` is empty)
 	bool shared; // fixed at creation
+	Vector<Variant> array; // the elements; copy-on-write between bodies
 
 	// The most elements a body keeps after itself.
 	static const int FIXED_MAX = 16;
@@ -57,6 +57,11 @@ public:
 	}
 };
 static_assert(sizeof(ArrayPrivate) % alignof(Variant) == 0, "elements follow the body");
+// The count and the flag share the word after the share count: a parsed
+// array of three texts is 16 + 72 bytes, not 24 + 72, which malloc's
+// 16-byte steps make one step less.
+static_assert(sizeof(void *) != 8 || sizeof(ArrayPrivate) == 16, "the body packs its count and flag beside the share count");
+static_assert(ArrayPrivate::FIXED_MAX <= UINT16_MAX, "a fixed count fits its field");
 
 ArrayPrivate *ArrayPrivate::make_fixed(int p_count, bool p_shared) {
 	void *memory = Memory::alloc_static(sizeof(ArrayPrivate) + sizeof(Variant) * size_t(p_count), "");
@@ -67,7 +72,7 @@ ArrayPrivate *ArrayPrivate::make_fixed(int p_count, bool p_shared) {
 	Variant *f = p->fixed();
 	for (int i = 0; i < p_count; i++)
 		new (&f[i]) Variant;
-	p->fixed_count = uint32_t(p_count);
+	p->fixed_count = uint16_t(p_count);
 	return p;
 }
 

@@ -132,8 +132,11 @@ private:
 // The body that handles share. A body that never held dense keys (most of
 // them: every dictionary read from a file) has no dense storage at all, only
 // a null pointer to it. The two flags sit beside the count, in the room its
-// alignment leaves, so that the body is 56 bytes (64 in from_pairs'
-// allocation, which rounds it to the entry block's alignment).
+// alignment leaves, so that the body is 56 bytes, and as many in from_pairs'
+// allocation, where the entry block follows it at the block's own alignment
+// (its words and the entries' Variants), not at the pool's 16: a parsed
+// record's 8 pairs take 728 bytes, not 736, which with the pool's and
+// malloc's headers is one 16-byte step of the heap less (752, not 768).
 class DictionaryPrivate {
 public:
 	SafeRefCount refcount; // number of Dictionary handles on this body
@@ -181,6 +184,10 @@ public:
 	static void free_body(DictionaryPrivate *p_body);
 };
 static_assert(sizeof(void *) != 8 || sizeof(DictionaryPrivate) == 56, "the body packs its two flags beside the count");
+// What the map's entry block needs of the memory it is laid in: its
+// header's and buckets' words and its entries' hashes, links and Variants.
+static const size_t _DICTIONARY_BLOCK_ALIGN = MAX(MAX(alignof(void *), alignof(uint64_t)), alignof(Variant));
+static_assert((_DICTIONARY_BLOCK_ALIGN & (_DICTIONARY_BLOCK_ALIGN - 1)) == 0, "a power of two");
 
 void DictionaryPrivate::free_body(DictionaryPrivate *p_body) {
 	if (!p_body->in_first_block) {
@@ -636,7 +643,7 @@ Dictionary Dictionary::from_pairs(Variant *p_keys, Variant *p_values, int p_coun
 	// write would make holds nothing that this one does not. Body and first
 	// entry block (room for every pair) are one allocation.
 	typedef HashMap<Variant, Variant, _DictionaryVariantHash> Map;
-	const size_t body_bytes = (sizeof(DictionaryPrivate) + 15) & ~size_t(15); // the block's alignment
+	const size_t body_bytes = (sizeof(DictionaryPrivate) + _DICTIONARY_BLOCK_ALIGN - 1) & ~size_t(_DICTIONARY_BLOCK_ALIGN - 1);
 	void *memory = Memory::alloc_static(body_bytes + Map::first_block_bytes(p_count), "");
 	ERR_FAIL_COND_V(!memory, Dictionary());
 	DictionaryPrivate *p = new (memory) DictionaryPrivate;
