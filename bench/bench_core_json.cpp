@@ -213,6 +213,37 @@
 // (the first set with the first step only; Print's code is unchanged).
 // On this loaded machine the 5-7 % fewer instructions are within the
 // noise of the timed runs; the ratios lean to the new code.
+//
+// Where a parsed record's 1,546 heap bytes went (malloc's chunks, counted
+// by a driver kept out of the file that notes every malloc of a parse with
+// its caller): the record's Dictionary 768 (body 56 and 8 of rounding to
+// 16, the entry block's header 32, its table of 8 buckets 128, 8 entries
+// of 64: hash and link 16, key and value 48), the "pos" Dictionary 448
+// (64, 32, 128 and 3 entries 192), the "name" String 160, the "tags" Array
+// 128 (body 24 and 3 elements 72), and the record's element of the
+// "items" Array 41.6 (24 and the power-of-two block's slack); every
+// allocation also pays the static pool's 16 bytes and malloc's 8 before
+// the rounding to 16. Four allocations and four frees a record. The
+// entries' Variants are fixed by their layout, the table by the key order
+// (its size decides it); what shrank is what fell just past a 16-byte
+// step: from_pairs lays the entry block right after the 56-byte body (the
+// block's own 8-byte alignment, not the pool's 16), so 728 and 408 bytes
+// are asked for, not 736 and 416, and Array's body packs its count (16 at
+// most) and flag beside the share count, 16 bytes instead of 24. 1,546 to
+// 1,498 heap bytes a record (chunks 768 -> 752, 448 -> 432, 128 -> 112),
+// the first parse's fresh pages 16,033 to 15,441; the parsed values' hash
+// the same (4b17a309a18fd4bd); two parses 757.8 M to 758.1 M instructions
+// in JSON::parse (callgrind), the frees the same. Five rounds in turn with
+// the program before, three repetitions each, medians (ratio to RapidJSON
+// as above):
+//   case          before          after           RapidJSON
+//   Parse         43.3  (1.53)    43.6  (1.57)    27.6-30.9
+//   Print         33.7  (1.17)    32.2  (1.11)    28.5-29.9
+//   FirstParse    103.3           99.8            (first_ms; second 45.2, 46.5)
+// bench_core_maps and bench_core_variant, in turn: every engine case
+// within the noise (geometric means of the medians 0.94 and 0.96 of
+// before). The 48 bytes are 3 % of the tree; the table (256 bytes a record)
+// and the entries' hash and link (176) are what a further step would take.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
