@@ -11,7 +11,6 @@
 #include "servers/physics_2d/space_2d_sw.h"
 
 Physics2DDirectBodyStateSW *Physics2DDirectBodyStateSW::singleton = nullptr;
-uint64_t Body2DSW::departures = 0;
 
 static bool body2d_finite(real_t p_value) {
 	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
@@ -111,9 +110,6 @@ real_t Body2DSW::get_param(Physics2DServer::BodyParameter p_param) const {
 void Body2DSW::set_mode(Physics2DServer::BodyMode p_mode) {
 	Physics2DServer::BodyMode prev = mode;
 	mode = p_mode;
-	// The island walk neither starts from a static body nor goes through
-	// one, and reads no other body's links out of creation order.
-	island_links.set_loose(p_mode == Physics2DServer::BODY_MODE_STATIC);
 
 	switch (p_mode) {
 		case Physics2DServer::BODY_MODE_STATIC:
@@ -215,7 +211,6 @@ Variant Body2DSW::get_state(Physics2DServer::BodyState p_state) const {
 
 void Body2DSW::set_space(Space2DSW *p_space) {
 	if (get_space()) {
-		departures++;
 		wakeup_neighbours();
 
 		if (inertia_update_list.in_list())
@@ -371,8 +366,6 @@ const Body2DSW::ConstraintMap &Body2DSW::get_constraint_map() const {
 }
 
 void Body2DSW::wakeup_neighbours() {
-	// In creation order: the order the bodies join the active list in.
-	island_links.sort();
 	for (size_t l = 0; l < island_links.size(); l++) {
 		const Constraint2DSW *c = island_links[l].constraint;
 		Body2DSW **bodies = c->get_body_ptr();
@@ -498,7 +491,6 @@ Body2DSW::Body2DSW() :
 }
 
 Body2DSW::~Body2DSW() {
-	departures++;
 	if (fi_callback)
 		memdelete(fi_callback);
 }

@@ -58,7 +58,6 @@ private:
 	uint64_t solve_run = 0; // the stepper's run that gave solve_slot
 	uint32_t solve_slot = 0;
 	int island_depth = 0; // the walk's frame, while island_step is this step
-	uint32_t walk_index = 0; // where the walk of island_step took the body
 	// What a contact pair's setup asks of both bodies at every step, beside
 	// the mode it asks too: whether there is any exception to look up and
 	// any contact to report, and how fast bodies are swept. The exceptions
@@ -66,6 +65,12 @@ private:
 	Physics2DServer::CCDMode continuous_cd_mode = Physics2DServer::CCD_MODE_DISABLED;
 	bool any_exception = false;
 	bool reports_contacts = false;
+	// The links are the record; the map is built from them when asked for
+	// and kept until they change. Pairs come and go by the thousand a step
+	// in a collapsing pile, and a tree insertion and removal each (a cache
+	// miss per level in a ground body's long list) came to a tenth of it.
+	// Beside the island fields: the walk reads them as it takes the body.
+	IslandLinkList island_links;
 
 	Vector2 biased_linear_velocity;
 	real_t biased_angular_velocity = 0;
@@ -78,14 +83,6 @@ private:
 	real_t friction = 1;
 	real_t _inv_mass = 1;
 	real_t _inv_inertia = 0;
-
-	// The links are the record; the map is built from them when asked for
-	// and kept until they change. Pairs come and go by the thousand a step
-	// in a collapsing pile, and a tree insertion and removal each (a cache
-	// miss per level in a ground body's long list) came to a tenth of it.
-	// The first few are in the body itself, after what a pair's setup
-	// reads: the walk asks for them with the island fields.
-	IslandLinkList island_links;
 
 	real_t linear_damp = -1;
 	real_t angular_damp = -1;
@@ -161,8 +158,6 @@ private:
 	void _update_inertia();
 	void _compute_area_gravity(const Area2DSW *p_area);
 
-	static uint64_t departures;
-
 	friend class Physics2DDirectBodyStateSW;
 
 protected:
@@ -205,26 +200,13 @@ public:
 	}
 
 	uint64_t get_island_step() const { return island_step; }
-	/// Asks for the island fields and the mode, and the island links' count
-	/// and first ones.
+	/// Asks for the island fields, the island links and the mode (one line
+	/// or two, as the body lies).
 	void prefetch_island() const {
 		__builtin_prefetch(&mode);
-		__builtin_prefetch(&island_links);
-		__builtin_prefetch(island_links.inline_data() + 2);
+		__builtin_prefetch(reinterpret_cast<const char *>(&island_links + 1) - 1);
 	}
-	/// The same and every line of the links kept in the body.
-	void prefetch_island_links() const {
-		__builtin_prefetch(&mode);
-		const uintptr_t to = reinterpret_cast<uintptr_t>(island_links.inline_data() + IslandLinkList::INLINE_LINKS) - 1;
-		for (uintptr_t p = reinterpret_cast<uintptr_t>(&island_links) & ~uintptr_t(63); p <= to; p += 64)
-			__builtin_prefetch(reinterpret_cast<const void *>(p));
-	}
-	/// How many times a body has left a space or been deleted: while it
-	/// stays the same, every body a stepper saw is still there.
-	static uint64_t get_departures() { return departures; }
 	void set_island_step(uint64_t p_step) { island_step = p_step; }
-	uint32_t get_walk_index() const { return walk_index; }
-	void set_walk_index(uint32_t p_index) { walk_index = p_index; }
 	int get_island_depth() const { return island_depth; }
 	void set_island_depth(int p_depth) { island_depth = p_depth; }
 

@@ -41,9 +41,6 @@ protected:
 private:
 	int _body_count;
 	bool _contact_pair = false;
-	// Where the links of the bodies at positions 0 and 1 are in their
-	// bodies' lists, for the lists kept loose (see IslandLinks).
-	uint32_t _island_link_slots[2] = { ~0u, ~0u };
 
 protected:
 	/// A constraint whose p_body_count bodies (two at most) are A and B.
@@ -60,9 +57,6 @@ public:
 
 	uint64_t get_island_step() const { return island_step; }
 	void set_island_step(uint64_t p_step) { island_step = p_step; }
-
-	uint32_t get_island_link_slot(int p_pos) const { return _island_link_slots[p_pos]; }
-	void set_island_link_slot(int p_pos, uint32_t p_slot) { _island_link_slots[p_pos] = p_slot; }
 
 	/// A BodyPair2DSW: the stepper may solve its contacts as rows.
 	bool is_contact_pair() const { return _contact_pair; }

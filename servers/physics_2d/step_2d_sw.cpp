@@ -7,16 +7,7 @@
 #include "servers/physics_2d/area_2d_sw.h"
 
 void Step2DSW::_push_island_body(Body2DSW *p_body, int &r_depth) {
-	// A walk goes deep at once: the bodies across this one's links come
-	// in too late to wait for less. The body the last step took some
-	// places after this one is likely to come soon.
-	if (p_body->get_island_step() + 1 == _step) {
-		const size_t hint = size_t(p_body->get_walk_index()) + 8;
-		if (hint < walk_hint_count)
-			walk_hint[hint]->prefetch_island_links();
-	}
 	p_body->set_island_step(_step);
-	p_body->set_walk_index(uint32_t(island_bodies.size()));
 	island_bodies.push_back(p_body);
 
 	// The walk reads each of the body's constraints next, scattered over
@@ -273,15 +264,6 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 	const size_t active_count = active_bodies.size();
 	p_space->set_active_objects(int(active_count));
 
-	// The bodies the last walk took are all still there only while no
-	// body has left since; otherwise no hints.
-	if (last_departures == Body2DSW::get_departures()) {
-		walk_hint = last_island_bodies.data();
-		walk_hint_count = last_island_bodies.size();
-	} else {
-		walk_hint = nullptr;
-		walk_hint_count = 0;
-	}
 	island_bodies.clear();
 	island_starts.clear();
 	island_constraints.clear();
@@ -351,13 +333,6 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 	// the order in which bodies leave and join the active list.
 	for (size_t i = island_starts.size(); i-- > 0;)
 		_check_suspend(island_starts[i], i + 1 < island_starts.size() ? island_starts[i + 1] : island_bodies.size(), p_delta);
-
-	// This walk's bodies become the next one's hints; the arrays swap and
-	// keep their room.
-	island_bodies.swap(last_island_bodies);
-	last_departures = Body2DSW::get_departures();
-	walk_hint = nullptr;
-	walk_hint_count = 0;
 
 	p_space->update();
 	p_space->unlock();

@@ -46,14 +46,6 @@ class Step2DSW {
 	// ahead.
 	std::vector<Body2DSW *> island_bodies;
 	std::vector<size_t> island_starts;
-	// The last step's island_bodies, while no body has left a space or
-	// been deleted since (last_departures): the walk mostly takes the
-	// bodies in the same order from step to step, and asks for the one
-	// taken that many places ahead last time (a hint only).
-	std::vector<Body2DSW *> last_island_bodies;
-	uint64_t last_departures = 0;
-	const Body2DSW *const *walk_hint = nullptr;
-	size_t walk_hint_count = 0;
 	// The same for the constraints each island takes, and where each island
 	// with any begins; then the pairs of the moved areas, each set up on its
 	// own. Setup goes over them from the last taken, and asks ahead.

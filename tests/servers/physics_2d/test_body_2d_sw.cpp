@@ -9,10 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <string>
-#include <utility>
 #include <vector>
 
 using varlo_test::OutputCapture;
@@ -536,99 +534,6 @@ TEST_F(BodyFixture, IslandLinksFollowTheConstraintMap) {
 		delete c;
 	}
 	check();
-}
-
-} // namespace
-
-namespace {
-
-// A static body's links are kept loose (joining at the end, leaving by the
-// last one taking the place), a moving body's in creation order; both hold
-// what the map holds through more links than the body keeps in itself,
-// removals from the middle and entries made again, and a static body
-// turned rigid has its links back in creation order.
-TEST_F(BodyFixture, IslandLinksOfEveryModeHoldTheMapsEntries) {
-	const PS::BodyMode modes[] = { PS::BODY_MODE_RIGID, PS::BODY_MODE_STATIC };
-	for (PS::BodyMode mode : modes) {
-		SCOPED_TRACE(mode);
-		Body2DSW a, b;
-		a.set_mode(mode);
-		std::vector<TwoBodyConstraint *> made;
-		for (int i = 0; i < 2 * Body2DSW::IslandLinkList::INLINE_LINKS; i++)
-			made.push_back(new TwoBodyConstraint(&a, &b));
-		auto check = [&](bool p_in_order) {
-			const Body2DSW::IslandLinkList &links = a.get_island_links();
-			ASSERT_EQ(size_t(a.get_constraint_map().size()), links.size());
-			std::vector<std::pair<uint64_t, int>> listed;
-			for (size_t i = 0; i < links.size(); i++) {
-				EXPECT_EQ(links[i].constraint->get_creation_serial(), links[i].serial);
-				EXPECT_EQ(links[i].pos == 0 ? &b : &a, links[i].partner); // the body across
-				listed.push_back({ links[i].serial, links[i].pos });
-			}
-			if (!p_in_order)
-				std::sort(listed.begin(), listed.end());
-			size_t i = 0;
-			for (const Body2DSW::ConstraintMap::Element *E = a.get_constraint_map().front(); E; E = E->next(), i++) {
-				EXPECT_EQ(E->key().serial, listed[i].first);
-				EXPECT_EQ(E->get(), listed[i].second);
-			}
-		};
-		const bool ordered = mode != PS::BODY_MODE_STATIC;
-		check(ordered);
-		for (int i : { 0, 5, 2, 11, 5, 7 }) // 5 twice: gone already, nothing changes
-			a.remove_constraint(made[i]);
-		check(ordered);
-		a.add_constraint(made[5], 0);
-		a.add_constraint(made[3], 1); // there already: a new position only
-		check(ordered);
-		EXPECT_EQ(made.size() - 4, a.get_island_links().size());
-		a.set_mode(PS::BODY_MODE_RIGID);
-		check(true);
-		a.remove_constraint(made[1]); // found by its place after the sort too
-		check(true);
-		for (TwoBodyConstraint *c : made) {
-			a.remove_constraint(c);
-			b.remove_constraint(c);
-			delete c;
-		}
-		EXPECT_EQ(0u, a.get_island_links().size());
-	}
-}
-
-// A static body's neighbours wake, and so join the active list, in the
-// order their constraints were made, whatever order its loose links are in.
-TEST_F(BodyFixture, AStaticBodyWakesItsNeighboursInCreationOrder) {
-	Body2DSW ground;
-	ground.set_mode(PS::BODY_MODE_STATIC);
-	ground.set_space(space);
-	const int count = 4;
-	Body2DSW bodies[count];
-	std::vector<TwoBodyConstraint *> made;
-	for (int i = 0; i < count; i++) {
-		bodies[i].set_space(space);
-		bodies[i].set_state(PS::BODY_STATE_SLEEPING, true);
-		made.push_back(new TwoBodyConstraint(&ground, &bodies[i]));
-	}
-	// The first one's link leaves and the last one's takes its place.
-	ground.remove_constraint(made[0]);
-	bodies[0].remove_constraint(made[0]);
-	delete made[0];
-	made[0] = new TwoBodyConstraint(&ground, &bodies[0]); // now the last made
-	ASSERT_EQ(0, active_count());
-	ground.set_state(PS::BODY_STATE_TRANSFORM, Matrix32(0, Vector2(1, 0)));
-	std::vector<const Body2DSW *> woken;
-	for (const SelfList<Body2DSW> *e = space->get_active_body_list().first(); e; e = e->next())
-		woken.push_back(e->self());
-	// Woken 1, 2, 3, then 0; each joins the list at its head.
-	const std::vector<const Body2DSW *> expected = { &bodies[0], &bodies[3], &bodies[2], &bodies[1] };
-	EXPECT_EQ(expected, woken);
-	for (int i = 0; i < count; i++) {
-		ground.remove_constraint(made[i]);
-		bodies[i].remove_constraint(made[i]);
-		delete made[i];
-		bodies[i].set_space(nullptr);
-	}
-	ground.set_space(nullptr);
 }
 
 } // namespace
