@@ -347,6 +347,39 @@
 // more instructions over the 15 steps (the copies spilled around the
 // contact reports' calls), the setup's samples within what one run
 // varies by.
+// Tried and dropped, each bit-identical (the "state" hash of every scene
+// as it was), none faster than what the load moves one run by. Perf
+// samples of the 100-row pyramid, shares of each whole run: a pair's
+// links entered and left (the pair's making and ending with the links'
+// search, insertion and removal) 5.3 %, the island walk 8.5 %.
+// - A static body's links kept in no order (a link joining the end and
+//   leaving by the last one taking its place, found through a slot its
+//   constraint keeps, the list sorted again for a wake-up or a change of
+//   mode; the walk never starts from nor goes through a static body).
+//   The links' share stayed at 5.3-5.6 %: nearly all of it is the wait
+//   on the moving bodies' own short lists, which are cold when the
+//   broad phase makes or ends a pair, not the ground's long one. Medians
+//   of five runs taken in turn with the program before, CPU ms:
+//   pyramid/100 26.6 (1.26) before, 26.3 (1.21) after, Box2D 20.3-22.3,
+//   but slower in four of the five rounds; pour 0.976 and 0.977.
+// - With that, a body's first six links kept in the body itself, after
+//   the masses, and asked for with its island fields: the links' share
+//   5.6 %, the walk's 8.7 %; a search of the short lists without a branch
+//   (a select each round) took it to 7.4 % (the wait on each round's line
+//   comes before the next round's address is known, where the predicted
+//   branches had run ahead).
+// - With both, the walk asking for the body the last step's walk took
+//   eight places after the one it takes (the last step's array kept while
+//   no body has left a space or been deleted): by place in the array only
+//   19-35 % of the bodies come in the same order as the last step (the
+//   walk's share 9.0 %), and by each body's place in the last walk the
+//   share was 9.6 %.
+//   Medians of five runs in turn: pyramid/100 27.8 (1.27) before, 27.3
+//   (1.25) after, Box2D 20.9-22.6; pyramid/20 0.092 either way; pour
+//   0.997 before, 1.032 after (the bodies 200 bytes larger).
+// What the walk waits on is the line of the body at the top of its stack
+// (its links) and the island stamp of the body across: asked for when the
+// body is pushed, and wanted at once, as the walk goes deep first.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
