@@ -219,9 +219,24 @@
 // NaN is kept) give 1,521 to 1,491 octagon-octagon, 1,070 to 1,053
 // circle-octagon, 931 to 913 direct; but a world point can overflow to
 // infinity (and then a projection to NaN) for finite placements near the
-// float limits, where the loops skip it and that form would not. Not
-// kept: a check that every stored point is small (by estimate some ten
-// instructions a polygon side, not built) would eat most of the gain.
+// float limits, where the loops skip it and that form would not.
+// Later (callgrind instructions per test over the 1,024 placements; µs
+// per 1,024 tests, medians of five runs of the program before and after
+// in turn on one core, ratio to Box2D's of the same run): the circle-
+// polygon pairs take those picks when the magnitude the bound for point 0
+// already makes is below 2^40 with a radius not negative (the centre and
+// every world point are then within about 2^40, every projection a
+// number); other placements take the loops:
+//   pair                  before             after              Box2D
+//   octagon-octagon       143 (0.94) 1,521   144 (0.98) 1,521   146-191
+//   box-box                69 (0.74)   793    70 (0.75)   793    92-114
+//   circle-octagon        120 (7.68) 1,070   120 (7.50) 1,057   15.5-19.9
+//   capsule-capsule       110 (1.46)   868   110 (1.41)   868    75-80
+//   SatDirect circle-oct   99 (6.22)   931    97 (6.05)   923
+// (the times move within the noise; only the counts show the saving.)
+// The polygon pair's picks would need their own check that its points are
+// small (by estimate some ten instructions a side against the 30 the
+// order saves octagon-octagon, not built).
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"
