@@ -180,6 +180,63 @@
 // first axis (B's x column), answering 318 of the placements from it:
 // 867 to 905 instructions, as the capsules' first group of four axes costs
 // little more than the bound that all pairs then pay.
+// Where the counts go (callgrind over the 1,024 placements, RelWithDebInfo
+// -O2): circle-octagon's 1,070 instructions a test are about 115 in the
+// entry (the types, the finite check, the kind, the table), about 100 for
+// the polygon's side, and, in the 499 touching placements, two passes of
+// eight axes of some 350 instructions each (the 64 picks over the points
+// with their copies of registers are most of it) and some 350 to make
+// the contact (the two supports, get_support_indices, the foot on the
+// edge, the callback); capsule-capsule's 868 are about 115 in the entry,
+// the first four axes in every test, the last two and the contacts in the
+// 54 % that pass them.
+// Tried and dropped (callgrind instructions per test; µs per 1,024 tests,
+// medians of five runs of the program before and after in turn on one
+// core, Box2D's of the same runs):
+//   the circle-polygon edge axes all made first, and the point axes four
+//   at a time only where a bound without their ranges (the circle's reach
+//   and the far end along the axis from the least edge's two ends, each
+//   times |w|, against (D + margins + 2^-12 M) |w|, D the least edge
+//   depth) could not show them above D and free of a gap: 40 % of the
+//   groups of point axes were left out (a double model of the placements
+//   gives 56 %), but the two halves no longer share the points' splats,
+//   the bound and the pair's magnitude cost some 60 instructions, and the
+//   placements that an edge separates make their axes again in the
+//   loop's order: 1,070 to 1,182 instructions, 931 to 1,028 direct;
+//   136 to 154 µs, direct 115 to 126 (Box2D 16.2 and 18.8);
+//   the capsule pair's six axes folded before the separator is made (when
+//   there is no hint to test first), so that a separated pair never
+//   makes it: 868 to 873 instructions (its stores were not what costs);
+//   the entry's refusals and the shapes' own types in a cold function
+//   called last, so that the common path saves no registers for them:
+//   GCC 12 keeps the same saved registers, the counts stay 1,521, 793,
+//   1,070 and 868.
+// A third of the eight-axis pass is register copies (109 MOVAPS of some
+// 350): a pick's MAXPS and MINPS overwrite their first operand, and
+// d > hi ? d : hi needs the point's projection there. The picks written
+// hi > d ? hi : d instead (the same bits for any decision while every
+// projection is a number: they differ only in a zero's sign and in which
+// NaN is kept) give 1,521 to 1,491 octagon-octagon, 1,070 to 1,053
+// circle-octagon, 931 to 913 direct; but a world point can overflow to
+// infinity (and then a projection to NaN) for finite placements near the
+// float limits, where the loops skip it and that form would not.
+// Later (callgrind instructions per test over the 1,024 placements; µs
+// per 1,024 tests, medians of five runs of the program before and after
+// in turn on one core, ratio to Box2D's of the same run): the circle-
+// polygon pairs take those picks when the magnitude the bound for point 0
+// already makes is below 2^40 with a radius not negative (the centre and
+// every world point are then within about 2^40, every projection a
+// number); other placements take the loops:
+//   pair                  before             after              Box2D
+//   octagon-octagon       143 (0.94) 1,521   144 (0.98) 1,521   146-191
+//   box-box                69 (0.74)   793    70 (0.75)   793    92-114
+//   circle-octagon        120 (7.68) 1,070   120 (7.50) 1,057   15.5-19.9
+//   capsule-capsule       110 (1.46)   868   110 (1.41)   868    75-80
+//   SatDirect circle-oct   99 (6.22)   931    97 (6.05)   923
+// (the times move within the noise; only the counts show the saving.)
+// The polygon pair's picks would need their own check that its points are
+// small (by estimate some ten instructions a side against the 30 the
+// order saves octagon-octagon, not built).
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"

@@ -631,7 +631,11 @@ static inline Vector2 sat_capsule_end(const Matrix32 &p_xform, const CapsuleShap
 // Not taken for magnitudes near 2^40 and above (a float square could
 // overflow), a point 0 within about 2^-50 of the centre (one could
 // underflow), or a negative radius.
-static inline __attribute__((always_inline)) bool sat_circle_clear_of_point_0(const Matrix32 &p_transform_circle, real_t p_radius, const Matrix32 &p_transform_polygon, real_t p_point_reach, const Vector2 &p_point_0, real_t p_margin_A, real_t p_margin_B) {
+// r_small is set when the radius is not negative and M is below 2^40:
+// the centre and every stored point of the polygon are then within about
+// 2^40 in each coordinate, so each projection along a usable axis is a
+// number.
+static inline __attribute__((always_inline)) bool sat_circle_clear_of_point_0(const Matrix32 &p_transform_circle, real_t p_radius, const Matrix32 &p_transform_polygon, real_t p_point_reach, const Vector2 &p_point_0, real_t p_margin_A, real_t p_margin_B, bool &r_small) {
 #if defined(__SSE2__)
 	static_assert(sizeof(Matrix32) == 6 * sizeof(float), "a placement is six floats");
 	const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
@@ -653,12 +657,14 @@ static inline __attribute__((always_inline)) bool sat_circle_clear_of_point_0(co
 	const __m128 sums = _mm_add_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)));
 	const float margins = Math::abs(p_margin_A) + Math::abs(p_margin_B);
 	const float magnitude = Math::abs(ec[2].x) + Math::abs(ec[2].y) + Math::abs(ep[2].x) + Math::abs(ep[2].y) + p_radius * _mm_cvtss_f32(sums) + p_point_reach * _mm_cvtss_f32(_mm_movehl_ps(sums, sums)) + margins;
-	if (!(p_radius >= 0) || !(magnitude < 0x1p40f) || !(ww > 0x1p-100f)) {
+	r_small = p_radius >= 0 && magnitude < 0x1p40f;
+	if (!r_small || !(ww > 0x1p-100f)) {
 		return false;
 	}
 	const float along = wx * (ec[2].x - ep[2].x) + wy * (ec[2].y - ep[2].y);
 	return along - p_radius * roots[2] - p_point_reach * roots[3] > (margins + 0x1p-12f * magnitude) * roots[1];
 #else
+	r_small = false;
 	return false;
 #endif
 }
@@ -668,11 +674,11 @@ static inline __attribute__((always_inline)) bool sat_circle_clear_of_point_0(co
 // to the circle's centre, then its edge's normal, as the loop over the
 // points takes them, each normalised, stood in for and projected on both
 // sides with the same float operations in the same order per axis (the
-// lanes never mix; MAXPS and MINPS keep the comparisons' picks, NaN
-// included), then folded one by one in that order, so the first axis that
-// separates and the best axis are the loop's. Separated pairs project a
-// few more axes than the loop does; the rest is four times fewer
-// instructions.
+// lanes never mix; MAXPS and MINPS keep the comparisons' picks, or, with
+// every projection a number, picks that decide alike), then folded one by
+// one in that order, so the first axis that separates and the best axis
+// are the loop's. Separated pairs project a few more axes than the loop
+// does; the rest is four times fewer instructions.
 enum {
 	SAT_CIRCLE_POLYGON_MAX_POINTS = 16,
 };
@@ -743,6 +749,18 @@ static inline __attribute__((always_inline)) void sat_pick4(__m128 p_x, __m128 p
 	__m128 d = _mm_add_ps(_mm_mul_ps(p_x, p_px), _mm_mul_ps(p_y, p_py));
 	r_hi = _mm_max_ps(d, r_hi); // d > hi ? d : hi
 	r_lo = _mm_min_ps(d, r_lo); // d < lo ? d : lo
+}
+
+// The same picks when every projection is a number: hi > d ? hi : d and
+// lo < d ? lo : d differ from them only where d equals the end so far with
+// the other sign of zero, and every decision made from the ranges (the
+// gaps, the depths compared, their absolute values) is the same for +0 and
+// -0. They keep the ends in place: the register copies the comparisons'
+// operand order asks for go.
+static inline __attribute__((always_inline)) void sat_pick4_numbers(__m128 p_x, __m128 p_y, __m128 p_px, __m128 p_py, __m128 &r_lo, __m128 &r_hi) {
+	__m128 d = _mm_add_ps(_mm_mul_ps(p_x, p_px), _mm_mul_ps(p_y, p_py));
+	r_hi = _mm_max_ps(r_hi, d);
+	r_lo = _mm_min_ps(r_lo, d);
 }
 
 template <int lane>
@@ -867,7 +885,8 @@ static inline __attribute__((always_inline)) void sat_circle_range4(__m128 p_x, 
 // project_range, the stored polygon B's range and the gap. The polygon's
 // stored points (p_px, p_py, p_lanes of them, copies of point 0 past the
 // last) are read once for both groups: the two groups' chains are
-// independent, so their roots, divisions and folds overlap.
+// independent, so their roots, divisions and folds overlap. The centre and
+// every stored point must be within about 2^40 in each coordinate.
 static inline __attribute__((always_inline)) void sat_circle_polygon_eight(float *p_point_x, float *p_point_y, float *p_edge_x, float *p_edge_y, const Matrix32 &p_transform_circle, real_t p_radius, const float *p_px, const float *p_py, int p_lanes, bool p_with_margin, real_t p_margin_A, real_t p_margin_B, float *p_point_dmin, float *p_point_dmax, float *p_edge_dmin, float *p_edge_dmax, unsigned &r_point_bits, unsigned &r_edge_bits) {
 	__m128 px, py, ex, ey;
 	sat_load_usable_axes4(p_point_x, p_point_y, false, px, py);
@@ -877,31 +896,31 @@ static inline __attribute__((always_inline)) void sat_circle_polygon_eight(float
 	sat_circle_range4(px, py, p_transform_circle, p_radius, point_min_A, point_max_A);
 	sat_circle_range4(ex, ey, p_transform_circle, p_radius, edge_min_A, edge_max_A);
 
-	// SatSide::range: from point 0, then each point's pick (MAXPS and
-	// MINPS are the comparisons' picks, NaN included), the points read
+	// SatSide::range: from point 0, then each point's pick (every
+	// projection is a number here: sat_pick4_numbers), the points read
 	// four at a time as sat_polygon_range4 reads them.
 	const __m128i vx0 = _mm_load_si128(reinterpret_cast<const __m128i *>(p_px));
 	const __m128i vy0 = _mm_load_si128(reinterpret_cast<const __m128i *>(p_py));
 	__m128 point_lo = _mm_add_ps(_mm_mul_ps(px, sat_splat<0>(vx0)), _mm_mul_ps(py, sat_splat<0>(vy0)));
 	__m128 edge_lo = _mm_add_ps(_mm_mul_ps(ex, sat_splat<0>(vx0)), _mm_mul_ps(ey, sat_splat<0>(vy0)));
 	__m128 point_hi = point_lo, edge_hi = edge_lo;
-	sat_pick4(px, py, sat_splat<1>(vx0), sat_splat<1>(vy0), point_lo, point_hi);
-	sat_pick4(ex, ey, sat_splat<1>(vx0), sat_splat<1>(vy0), edge_lo, edge_hi);
-	sat_pick4(px, py, sat_splat<2>(vx0), sat_splat<2>(vy0), point_lo, point_hi);
-	sat_pick4(ex, ey, sat_splat<2>(vx0), sat_splat<2>(vy0), edge_lo, edge_hi);
-	sat_pick4(px, py, sat_splat<3>(vx0), sat_splat<3>(vy0), point_lo, point_hi);
-	sat_pick4(ex, ey, sat_splat<3>(vx0), sat_splat<3>(vy0), edge_lo, edge_hi);
+	sat_pick4_numbers(px, py, sat_splat<1>(vx0), sat_splat<1>(vy0), point_lo, point_hi);
+	sat_pick4_numbers(ex, ey, sat_splat<1>(vx0), sat_splat<1>(vy0), edge_lo, edge_hi);
+	sat_pick4_numbers(px, py, sat_splat<2>(vx0), sat_splat<2>(vy0), point_lo, point_hi);
+	sat_pick4_numbers(ex, ey, sat_splat<2>(vx0), sat_splat<2>(vy0), edge_lo, edge_hi);
+	sat_pick4_numbers(px, py, sat_splat<3>(vx0), sat_splat<3>(vy0), point_lo, point_hi);
+	sat_pick4_numbers(ex, ey, sat_splat<3>(vx0), sat_splat<3>(vy0), edge_lo, edge_hi);
 	for (int i = 4; i < p_lanes; i += 4) {
 		const __m128i vx = _mm_load_si128(reinterpret_cast<const __m128i *>(p_px + i));
 		const __m128i vy = _mm_load_si128(reinterpret_cast<const __m128i *>(p_py + i));
-		sat_pick4(px, py, sat_splat<0>(vx), sat_splat<0>(vy), point_lo, point_hi);
-		sat_pick4(ex, ey, sat_splat<0>(vx), sat_splat<0>(vy), edge_lo, edge_hi);
-		sat_pick4(px, py, sat_splat<1>(vx), sat_splat<1>(vy), point_lo, point_hi);
-		sat_pick4(ex, ey, sat_splat<1>(vx), sat_splat<1>(vy), edge_lo, edge_hi);
-		sat_pick4(px, py, sat_splat<2>(vx), sat_splat<2>(vy), point_lo, point_hi);
-		sat_pick4(ex, ey, sat_splat<2>(vx), sat_splat<2>(vy), edge_lo, edge_hi);
-		sat_pick4(px, py, sat_splat<3>(vx), sat_splat<3>(vy), point_lo, point_hi);
-		sat_pick4(ex, ey, sat_splat<3>(vx), sat_splat<3>(vy), edge_lo, edge_hi);
+		sat_pick4_numbers(px, py, sat_splat<0>(vx), sat_splat<0>(vy), point_lo, point_hi);
+		sat_pick4_numbers(ex, ey, sat_splat<0>(vx), sat_splat<0>(vy), edge_lo, edge_hi);
+		sat_pick4_numbers(px, py, sat_splat<1>(vx), sat_splat<1>(vy), point_lo, point_hi);
+		sat_pick4_numbers(ex, ey, sat_splat<1>(vx), sat_splat<1>(vy), edge_lo, edge_hi);
+		sat_pick4_numbers(px, py, sat_splat<2>(vx), sat_splat<2>(vy), point_lo, point_hi);
+		sat_pick4_numbers(ex, ey, sat_splat<2>(vx), sat_splat<2>(vy), edge_lo, edge_hi);
+		sat_pick4_numbers(px, py, sat_splat<3>(vx), sat_splat<3>(vy), point_lo, point_hi);
+		sat_pick4_numbers(ex, ey, sat_splat<3>(vx), sat_splat<3>(vy), edge_lo, edge_hi);
 	}
 	if (p_with_margin) {
 		const __m128 margin_A = _mm_set1_ps(p_margin_A), margin_B = _mm_set1_ps(p_margin_B);
@@ -1142,6 +1161,8 @@ static inline __attribute__((always_inline)) bool sat_polygon_polygon_axes(Separ
 // centre, then its edge's normal; here the point axes and the edge axes
 // sit in two arrays, and the first that separates is the lowest in the
 // loop's order, 2 i for point axis i, 2 i + 1 for edge axis i.
+// For a centre and stored points within about 2^40 in each coordinate
+// (sat_circle_clear_of_point_0's r_small): the loops take the others.
 template <class Pair>
 static inline __attribute__((always_inline)) bool sat_circle_polygon_axes(Pair &p_pair, const CircleShape2DSW *p_circle, const Matrix32 &p_transform_circle, const ConvexPolygonShape2DSW *p_polygon, bool p_with_margin = false, real_t p_margin_A = 0, real_t p_margin_B = 0) {
 	const int point_count = p_polygon->get_point_count();
@@ -1450,11 +1471,11 @@ static void _collision_circle_convex_polygon(SAT_PAIR_ARGS) {
 	const ConvexPolygonShape2DSW *convex_B = static_cast<const ConvexPolygonShape2DSW *>(p_b);
 	// Point 0 as the polygon's side stores it. Without a hint, a circle
 	// clear of it needs no sides made; with one, the hint's axis comes first.
-	bool clear = false;
+	bool clear = false, small = false;
 	Vector2 clear_axis;
 	if constexpr (!castA && !castB) {
 		const Vector2 point_0 = p_transform_b.xform(convex_B->get_point(0));
-		clear = sat_2d_vector_paths && sat_circle_clear_of_point_0(p_transform_a, circle_A->get_radius(), p_transform_b, convex_B->get_point_reach(), point_0, withMargin ? p_margin_A : 0, withMargin ? p_margin_B : 0);
+		clear = sat_2d_vector_paths && sat_circle_clear_of_point_0(p_transform_a, circle_A->get_radius(), p_transform_b, convex_B->get_point_reach(), point_0, withMargin ? p_margin_A : 0, withMargin ? p_margin_B : 0, small);
 		if (clear) {
 			clear_axis = sat_usable_axis((p_transform_a.get_origin() - point_0).normalized());
 			Vector2 *hint = p_collector ? p_collector->sep_axis : nullptr;
@@ -1475,7 +1496,7 @@ static void _collision_circle_convex_polygon(SAT_PAIR_ARGS) {
 
 #if defined(__SSE2__)
 	if constexpr (!castA && !castB) {
-		if (sat_2d_vector_paths && convex_B->get_point_count() <= SAT_CIRCLE_POLYGON_MAX_POINTS && separator.get_side_B().stored_point_count() == convex_B->get_point_count()) {
+		if (sat_2d_vector_paths && small && convex_B->get_point_count() <= SAT_CIRCLE_POLYGON_MAX_POINTS && separator.get_side_B().stored_point_count() == convex_B->get_point_count()) {
 			SAT_TEST(sat_circle_polygon_axes(separator, circle_A, p_transform_a, convex_B, withMargin, separator.get_margin_A(), separator.get_margin_B()));
 			separator.generate_contacts();
 			return;
@@ -2068,7 +2089,8 @@ __attribute__((flatten)) bool sat_2d_circle_convex_polygon(const CircleShape2DSW
 	// clear of it needs no side made; with one, the hint's axis comes first.
 	const Vector2 &centre = p_transform_circle.get_origin();
 	const Vector2 point_0 = p_transform_polygon.xform(p_polygon->get_point(0));
-	const bool clear = sat_2d_vector_paths && sat_circle_clear_of_point_0(p_transform_circle, p_circle->get_radius(), p_transform_polygon, p_polygon->get_point_reach(), point_0, 0, 0);
+	bool small = false;
+	const bool clear = sat_2d_vector_paths && sat_circle_clear_of_point_0(p_transform_circle, p_circle->get_radius(), p_transform_polygon, p_polygon->get_point_reach(), point_0, 0, 0, small);
 	const bool hinted = sep_axis && *sep_axis != Vector2();
 	if (clear && !hinted) {
 		if (sep_axis) {
@@ -2083,7 +2105,7 @@ __attribute__((flatten)) bool sat_2d_circle_convex_polygon(const CircleShape2DSW
 		return false;
 	}
 #if defined(__SSE2__)
-	if (sat_2d_vector_paths && p_polygon->get_point_count() <= SAT_CIRCLE_POLYGON_MAX_POINTS) {
+	if (sat_2d_vector_paths && small && p_polygon->get_point_count() <= SAT_CIRCLE_POLYGON_MAX_POINTS) {
 		SAT_DIRECT_TEST(sat_circle_polygon_axes(pair, p_circle, p_transform_circle, p_polygon));
 	} else
 #endif

@@ -568,3 +568,51 @@ TEST(SatVectorPaths, CircleBeyondPointZeroGivesTheLoopsBits) {
 	// Most gaps leave the pair apart; the overlap and the smallest gaps may not.
 	EXPECT_GT(apart, 40);
 }
+
+// A polygon whose last world point overflows to infinity under a finite
+// placement, beside a zero-length edge (whose +y stand-in axis projects
+// that point as NaN): the vector forms, which take every projection for a
+// number, are not used for it, and the general query and the direct pair
+// give the loops' bits; the circle touching and apart, with and without
+// hint.
+TEST(SatVectorPaths, PolygonWithAnOverflowingPointGivesTheLoopsBits) {
+	ConvexPolygonShape2DSW polygon;
+	set_polygon(polygon, { Vector2(-1, -1), Vector2(1, -1), Vector2(1, -1), Vector2(0, 1), Vector2(3e38f, 0) });
+	CircleShape2DSW circle;
+	circle.set_data(1.0);
+	const Matrix32 place = xf(Vector2(2, 0), Vector2(0, 2), Vector2(0, 0)); // the last point's x overflows
+	const Vector2 centres[] = { Vector2(0.5, 2.5), Vector2(-1.5, 1.0), Vector2(0.25, -2.5), Vector2(0.5, 4.5) };
+	const Vector2 hints[] = { Vector2(), Vector2(0, 1) };
+	for (const Vector2 &centre : centres) {
+		for (const Vector2 &hint : hints) {
+			SCOPED_TRACE("centre " + std::to_string(centre.x) + ", " + std::to_string(centre.y) + ", hint " + std::to_string(hint.y));
+			const Matrix32 xform_circle = xf(Vector2(1, 0), Vector2(0, 1), centre);
+			Query q;
+			q.hint = hint;
+			Result vector_result = run(circle, xform_circle, polygon, place, q), loop_result;
+			Vector2 direct_hint = hint, point_circle, point_polygon, loop_direct_hint = hint, loop_point_circle, loop_point_polygon;
+			int direct_pairs = -1, loop_direct_pairs = -1;
+			bool direct = sat_2d_circle_convex_polygon(&circle, xform_circle, &polygon, place, &direct_hint, point_circle, point_polygon, direct_pairs);
+			bool loop_direct;
+			{
+				SatVectorPathsOff off;
+				loop_result = run(circle, xform_circle, polygon, place, q);
+				loop_direct = sat_2d_circle_convex_polygon(&circle, xform_circle, &polygon, place, &loop_direct_hint, loop_point_circle, loop_point_polygon, loop_direct_pairs);
+			}
+			ASSERT_EQ(sat_vector_result_bits(loop_result), sat_vector_result_bits(vector_result));
+			Result direct_result, loop_direct_result;
+			direct_result.collided = direct;
+			direct_result.sep_axis = direct_hint;
+			if (direct && direct_pairs == 1) {
+				direct_result.pairs.push_back(ContactPair(point_circle, point_polygon));
+			}
+			loop_direct_result.collided = loop_direct;
+			loop_direct_result.sep_axis = loop_direct_hint;
+			if (loop_direct && loop_direct_pairs == 1) {
+				loop_direct_result.pairs.push_back(ContactPair(loop_point_circle, loop_point_polygon));
+			}
+			EXPECT_EQ(loop_direct_pairs, direct_pairs);
+			EXPECT_EQ(sat_vector_result_bits(loop_direct_result), sat_vector_result_bits(direct_result));
+		}
+	}
+}
