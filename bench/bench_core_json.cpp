@@ -213,6 +213,32 @@
 // (the first set with the first step only; Print's code is unchanged).
 // On this loaded machine the 5-7 % fewer instructions are within the
 // noise of the timed runs; the ratios lean to the new code.
+//
+// Tried and dropped: the copies of a cached text (keys, short values;
+// about 14 a record) without the locked increment each. The text cache's
+// slot held its text as a STRING Variant and raised the block's count
+// ahead by 65,536 with one locked add (String::add_spares, a new
+// function), each copy then the slot's value copied bytewise
+// (Variant::construct_plain_copy) with a spare taken off the slot's tally,
+// and the spares left given back with one locked subtraction when the slot
+// took another text and when the cache went, before the parse returned.
+// The parsed values' hash the same, and so the hash of every parsed
+// text's count once the parse returned, also for a cut document, one with
+// an error and one with line feeds. Two parses 757.8 M to 765.8 M
+// instructions in JSON::parse (a first form, each copy an empty String
+// made in the stack's slot through Variant(const String &) and then given
+// the block, 793.4 M). Two sets of five rounds in turn with the program
+// before (ratio as above):
+//   case          before          after           RapidJSON
+//   Parse         48.3  (1.60)    50.2  (1.59)    28.0-34.4
+//                 47.4  (1.63)    49.7  (1.61)    28.4-33.8
+//   ParseUtf8     55.6  (1.65)    50.2  (1.69)
+//                 45.7  (1.59)    51.3  (1.69)
+//   Print         35.6  (1.16)    35.9  (1.21)    28.5-35.3
+//                 36.2  (1.19)    34.9  (1.17)
+// No gain to be told apart: the locked increment's wait is not what holds
+// the member loop back on this machine, and the tally costs more
+// instructions than the increment saved.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
