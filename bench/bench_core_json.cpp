@@ -238,7 +238,16 @@
 //                 36.2  (1.19)    34.9  (1.17)
 // No gain to be told apart: the locked increment's wait is not what holds
 // the member loop back on this machine, and the tally costs more
-// instructions than the increment saved.
+// instructions than the increment saved. A third set, the machine quieter,
+// Parse only: 43.0-43.6 ms before, 44.3-48.4 after (RapidJSON 27.5-30.8).
+//
+// Also measured and not kept: _take_key inlined into its callers (it was
+// a call from the member and element loops, about 1.1 M of them in two
+// parses): 757.8 M to 750.9 M instructions in JSON::parse, the hash the
+// same. Three sets of five rounds in turn: Parse 49.8 (1.64) to 51.0
+// (1.58), 56.5 (1.48) to 56.6 (1.41), 49.7 (1.60) to 47.6 (1.61); ParseUtf8
+// 51.7 to 52.9, 55.8 to 60.2, 57.9 to 51.9 (RapidJSON 27.8-65.3 across the
+// runs): within this machine's noise.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
