@@ -244,6 +244,41 @@
 // within the noise (geometric means of the medians 0.94 and 0.96 of
 // before). The 48 bytes are 3 % of the tree; the table (256 bytes a record)
 // and the entries' hash and link (176) are what a further step would take.
+//
+// Tried and dropped: the copies of a cached text (keys, short values;
+// about 14 a record) without the locked increment each. The text cache's
+// slot held its text as a STRING Variant and raised the block's count
+// ahead by 65,536 with one locked add (String::add_spares, a new
+// function), each copy then the slot's value copied bytewise
+// (Variant::construct_plain_copy) with a spare taken off the slot's tally,
+// and the spares left given back with one locked subtraction when the slot
+// took another text and when the cache went, before the parse returned.
+// The parsed values' hash the same, and so the hash of every parsed
+// text's count once the parse returned, also for a cut document, one with
+// an error and one with line feeds. Two parses 757.8 M to 765.8 M
+// instructions in JSON::parse (a first form, each copy an empty String
+// made in the stack's slot through Variant(const String &) and then given
+// the block, 793.4 M). Two sets of five rounds in turn with the program
+// before (ratio as above):
+//   case          before          after           RapidJSON
+//   Parse         48.3  (1.60)    50.2  (1.59)    28.0-34.4
+//                 47.4  (1.63)    49.7  (1.61)    28.4-33.8
+//   ParseUtf8     55.6  (1.65)    50.2  (1.69)
+//                 45.7  (1.59)    51.3  (1.69)
+//   Print         35.6  (1.16)    35.9  (1.21)    28.5-35.3
+//                 36.2  (1.19)    34.9  (1.17)
+// No gain to be told apart: the locked increment's wait is not what holds
+// the member loop back on this machine, and the tally costs more
+// instructions than the increment saved. A third set, the machine quieter,
+// Parse only: 43.0-43.6 ms before, 44.3-48.4 after (RapidJSON 27.5-30.8).
+//
+// Also measured and not kept: _take_key inlined into its callers (it was
+// a call from the member and element loops, about 1.1 M of them in two
+// parses): 757.8 M to 750.9 M instructions in JSON::parse, the hash the
+// same. Three sets of five rounds in turn: Parse 49.8 (1.64) to 51.0
+// (1.58), 56.5 (1.48) to 56.6 (1.41), 49.7 (1.60) to 47.6 (1.61); ParseUtf8
+// 51.7 to 52.9, 55.8 to 60.2, 57.9 to 51.9 (RapidJSON 27.8-65.3 across the
+// runs): within this machine's noise.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
