@@ -4,7 +4,8 @@
 // Straight stacks of boxes, whose rows share each body only with the rows
 // of the pairs just above and below it, solved on rows (which then take two
 // passes at once, the second some rows behind the first) and through each
-// pair's own solve, at odd and even pass counts: the same bits.
+// pair's own solve, at odd and even pass counts: the same bits. A tall
+// stack's rows take four passes at once, one on each lane of a register.
 
 #include "physics_server_sw_fixture.h"
 #include "servers/physics/area_sw.h"
@@ -85,6 +86,11 @@ TEST_F(PhysicsServerSWTest, StacksSolvedOnRowsEndInTheSameBitsAtAnyPassCount) {
 		{ 6, 3, 0.05f },
 		{ 6, 8, 0.3f },
 		{ 9, 7, 0 },
+		// Four passes at once, the passes not a multiple of four, and more
+		// passes than four lanes take in one round.
+		{ 12, 5, 0.1f },
+		{ 20, 8, 0.02f },
+		{ 16, 10, 0.05f },
 	};
 	for (const RowsStackCase &c : cases) {
 		SCOPED_TRACE(testing::Message() << c.boxes << " boxes, " << c.passes << " passes");
