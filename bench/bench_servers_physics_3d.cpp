@@ -343,7 +343,14 @@
 // 0.0532 for its four lanes); the steps' normals, arms, inverse masses and
 // tensors laid out on the lanes once for the passes that take the same
 // four rows, read from memory instead of gathered each step (0.0537
-// against 0.0529).
+// against 0.0529); each lane's bodies' velocities kept on the lanes from
+// a step to the next when every lane stays on the same two bodies (three
+// steps in four of the tower's) instead of gathered again (0.0616 against
+// 0.0618, at a higher load). A four-row step takes some 167 ns of the
+// tower's solve; it is some 1,420 instructions against the processor's
+// window of some 256, so a step's first loads and shuffles start only as
+// the step before retires (the profile's hottest spot is a step's first
+// gather of the rows' normals).
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
