@@ -745,10 +745,20 @@ inline void bp4l_scatter(T *const *p, Vector3 T::*p_member, const Bp4Lanes &p_v)
 	bp4l_scatter(&(p[0]->*p_member).x, &(p[1]->*p_member).x, &(p[2]->*p_member).x, &(p[3]->*p_member).x, p_v);
 }
 
-// Four rows' impulses on a body's velocities: Rows::Body::apply_impulse.
-inline void bp4l_apply(Bp4Lanes &r_linear, Bp4Lanes &r_angular, __m128 p_inv_mass, const Bp4Lanes *p_inv_inertia, const Bp4Lanes &p_pos, const Bp4Lanes &p_j) {
-	r_linear = bp4l_add(r_linear, bp4l_mul(p_j, p_inv_mass));
-	r_angular = bp4l_add(r_angular, bp4l_xform(p_inv_inertia, bp4l_cross(p_pos, p_j)));
+// The sum of p_v and p_d on p_take's lanes, p_v itself on the others: a
+// float plus -0 is that float, bit for bit (+0 and -0, NaN and infinities
+// too), so the others add -0.
+inline __m128 bp4l_add_on(__m128 p_v, __m128 p_d, __m128 p_take) {
+	return _mm_add_ps(p_v, _mm_or_ps(_mm_and_ps(p_take, p_d), _mm_andnot_ps(p_take, _mm_set1_ps(-0.0f))));
+}
+
+// Four rows' impulses on a body's velocities, Rows::Body::apply_impulse,
+// on p_take's lanes alone.
+inline void bp4l_apply_on(Bp4Lanes &r_linear, Bp4Lanes &r_angular, __m128 p_inv_mass, const Bp4Lanes *p_inv_inertia, const Bp4Lanes &p_pos, const Bp4Lanes &p_j, __m128 p_take) {
+	Bp4Lanes dl = bp4l_mul(p_j, p_inv_mass);
+	Bp4Lanes da = bp4l_xform(p_inv_inertia, bp4l_cross(p_pos, p_j));
+	r_linear = { bp4l_add_on(r_linear.x, dl.x, p_take), bp4l_add_on(r_linear.y, dl.y, p_take), bp4l_add_on(r_linear.z, dl.z, p_take) };
+	r_angular = { bp4l_add_on(r_angular.x, da.x, p_take), bp4l_add_on(r_angular.y, da.y, p_take), bp4l_add_on(r_angular.z, da.z, p_take) };
 }
 
 } // namespace
@@ -920,8 +930,9 @@ static inline void body_pair_pass_two_rows(BodyPairSW::Rows::Row *p_first, BodyP
 
 // The passes of four rows that share no body, a row on each lane, each
 // lane the one-row code's operations in its order. Whether a row's
-// impulses apply picks, lane by lane, the new values or the old ones; a
-// lane of p_live clear (a row no longer active, or a spare row) keeps
+// impulses apply picks, lane by lane, the new totals or the old ones and
+// adds the velocities' changes or -0 (which changes nothing); a lane of
+// p_live clear (a row no longer active, or a spare row) keeps
 // every old value. Each row's active flag is set to whether any of its
 // three impulses applied.
 static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, BodyPairSW::Rows::Body *const *p_A, BodyPairSW::Rows::Body *const *p_B, __m128 p_live) {
@@ -964,13 +975,12 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 		__m128 jbn = _mm_mul_ps(gap, mass_n);
 		__m128 jbNew = _mm_max_ps(_mm_add_ps(acc_b, jbn), zero);
 		Bp4Lanes jb = bp4l_mul(n, _mm_sub_ps(jbNew, acc_b));
-		Bp4Lanes nl_A = bl_A, na_A = ba_A, nl_B = bl_B, na_B = ba_B;
-		bp4l_apply(nl_A, na_A, im_A, ii_A, rA, bp4l_neg(jb));
-		bp4l_apply(nl_B, na_B, im_B, ii_B, rB, jb);
-		bp4l_scatter(p_A, &Body::biased_linear_velocity, bp4l_pick(take, nl_A, bl_A));
-		bp4l_scatter(p_A, &Body::biased_angular_velocity, bp4l_pick(take, na_A, ba_A));
-		bp4l_scatter(p_B, &Body::biased_linear_velocity, bp4l_pick(take, nl_B, bl_B));
-		bp4l_scatter(p_B, &Body::biased_angular_velocity, bp4l_pick(take, na_B, ba_B));
+		bp4l_apply_on(bl_A, ba_A, im_A, ii_A, rA, bp4l_neg(jb), take);
+		bp4l_apply_on(bl_B, ba_B, im_B, ii_B, rB, jb, take);
+		bp4l_scatter(p_A, &Body::biased_linear_velocity, bl_A);
+		bp4l_scatter(p_A, &Body::biased_angular_velocity, ba_A);
+		bp4l_scatter(p_B, &Body::biased_linear_velocity, bl_B);
+		bp4l_scatter(p_B, &Body::biased_angular_velocity, ba_B);
 		acc_b = bp4l_pick(take, jbNew, acc_b);
 		applied = take;
 	}
@@ -989,13 +999,8 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 		__m128 jn = _mm_mul_ps(bp4_neg(_mm_add_ps(bounce, vn)), mass_n);
 		__m128 jnNew = _mm_max_ps(_mm_add_ps(acc_n, jn), zero);
 		Bp4Lanes j = bp4l_mul(n, _mm_sub_ps(jnNew, acc_n));
-		Bp4Lanes nl_A = l_A, na_A = a_A, nl_B = l_B, na_B = a_B;
-		bp4l_apply(nl_A, na_A, im_A, ii_A, rA, bp4l_neg(j));
-		bp4l_apply(nl_B, na_B, im_B, ii_B, rB, j);
-		l_A = bp4l_pick(take, nl_A, l_A);
-		a_A = bp4l_pick(take, na_A, a_A);
-		l_B = bp4l_pick(take, nl_B, l_B);
-		a_B = bp4l_pick(take, na_B, a_B);
+		bp4l_apply_on(l_A, a_A, im_A, ii_A, rA, bp4l_neg(j), take);
+		bp4l_apply_on(l_B, a_B, im_B, ii_B, rB, j, take);
 		acc_n = bp4l_pick(take, jnNew, acc_n);
 		applied = _mm_or_ps(applied, take);
 	}
@@ -1020,13 +1025,8 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 		__m128 clamp = _mm_and_ps(_mm_cmpgt_ps(fi_len, bp4_splat(BODY_PAIR_MIN_IMPULSE_F)), _mm_cmpgt_ps(fi_len, jtMax));
 		acc = bp4l_pick(clamp, bp4l_mul(acc, _mm_div_ps(jtMax, fi_len)), acc);
 		Bp4Lanes jt = bp4l_sub(acc, jtOld);
-		Bp4Lanes nl_A = l_A, na_A = a_A, nl_B = l_B, na_B = a_B;
-		bp4l_apply(nl_A, na_A, im_A, ii_A, rA, bp4l_neg(jt));
-		bp4l_apply(nl_B, na_B, im_B, ii_B, rB, jt);
-		l_A = bp4l_pick(take, nl_A, l_A);
-		a_A = bp4l_pick(take, na_A, a_A);
-		l_B = bp4l_pick(take, nl_B, l_B);
-		a_B = bp4l_pick(take, na_B, a_B);
+		bp4l_apply_on(l_A, a_A, im_A, ii_A, rA, bp4l_neg(jt), take);
+		bp4l_apply_on(l_B, a_B, im_B, ii_B, rB, jt, take);
 		bp4l_scatter(p_rows, &Row::acc_tangent_impulse, bp4l_pick(take, acc, jtOld));
 		applied = _mm_or_ps(applied, take);
 	}

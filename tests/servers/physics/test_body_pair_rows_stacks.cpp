@@ -22,6 +22,10 @@ struct RowsStackCase {
 	int boxes;
 	int passes; // solver iterations a step
 	float lean; // each box's turn about the vertical, radians per box
+	// Whether the boxes start straight above each other, each a little
+	// into the one below, at rest with no force integrated, their
+	// velocities -0 (which a pass that applies nothing must keep).
+	bool still = false;
 };
 
 // The bits of every box's transform and four velocities after stepping a
@@ -41,10 +45,17 @@ std::vector<uint32_t> rows_stack_bits(const RowsStackCase &p_case, bool p_rows) 
 		b->add_shape(i < 0 ? &ground_shape : &box_shape, Transform());
 		b->set_mode(i < 0 ? PhysicsServer::BODY_MODE_STATIC : PhysicsServer::BODY_MODE_RIGID);
 		Matrix3 turn(Vector3(0, 1, 0), p_case.lean * i);
-		b->set_state(PhysicsServer::BODY_STATE_TRANSFORM, Transform(turn, Vector3(0.02f * (i % 3), i < 0 ? -1 : 0.5f + 1.001f * i, 0)));
+		float x = p_case.still ? 0 : 0.02f * (i % 3);
+		float spacing = p_case.still ? 0.999f : 1.001f;
+		b->set_state(PhysicsServer::BODY_STATE_TRANSFORM, Transform(turn, Vector3(x, i < 0 ? -1 : 0.5f + spacing * i, 0)));
 		b->set_space(space);
-		if (i >= 0)
+		if (i >= 0 && p_case.still) {
+			b->set_omit_force_integration(true);
+			b->set_state(PhysicsServer::BODY_STATE_LINEAR_VELOCITY, Vector3(-0.0f, -0.0f, -0.0f));
+			b->set_state(PhysicsServer::BODY_STATE_ANGULAR_VELOCITY, Vector3(-0.0f, -0.0f, -0.0f));
+		} else if (i >= 0) {
 			b->set_state(PhysicsServer::BODY_STATE_ANGULAR_VELOCITY, Vector3(0.1f * (i % 2), 0.2f, 0));
+		}
 		bodies.push_back(b);
 	}
 
@@ -91,6 +102,7 @@ TEST_F(PhysicsServerSWTest, StacksSolvedOnRowsEndInTheSameBitsAtAnyPassCount) {
 		{ 12, 5, 0.1f },
 		{ 20, 8, 0.02f },
 		{ 16, 10, 0.05f },
+		{ 20, 8, 0, true },
 	};
 	for (const RowsStackCase &c : cases) {
 		SCOPED_TRACE(testing::Message() << c.boxes << " boxes, " << c.passes << " passes");
