@@ -314,6 +314,50 @@
 // and sooner than the server's: both are asleep after the 600 steps. The
 // figures above the line keep each engine's own defaults, as a game sets
 // them up.
+// Then (pinned to one core, 5 rounds of every scene taken in turn, old then
+// new; the median of the runs and of each run's ratio to Bullet of the
+// same run): before, the above; after, a stack's rows taking four passes
+// at once with a row on each lane of a register (x, y and z of the four
+// rows in three registers, each lane the one-row code's operations in its
+// order, an impulse that does not apply picking the old values lane by
+// lane), pass p on lane p % 4 and a lag of rows behind pass p - 1, when
+// that takes fewer steps than two passes side by side (a four-row step
+// costs about one and a half two-row steps): the tower's 8 passes over 80
+// rows take 184 such steps instead of some 330 of two rows:
+//   scene    before ms (ratio)   after ms (ratio)
+//   Pile     19.2 (0.83)         19.2 (0.81)
+//   Tower    0.0596 (1.81)       0.0538 (1.62)
+//   Pyramid  0.178 (0.36)        0.172 (0.34)
+//   Spheres  3.85 (1.09)         4.00 (1.05)
+//   Pen      2.88 (0.65)         2.82 (0.67)
+// Every body's transform and velocities at the end stayed the same bits.
+// Only the tower takes the change (the other scenes' islands share the
+// ground between rows far apart); the others moved with Bullet's figures
+// (its spheres 3.07 to 4.22 ms over the runs). A four-row step is some
+// 1,420 instructions, 600 of them moves (330 to and from the stack: the
+// four rows' arms, normals and tensors fill more than the 16 registers).
+// Measured on the tower and not kept (the same bits, 4 to 8 rounds in
+// turn): the same code built for AVX and taken when the processor has it,
+// its three-operand forms on four lanes (0.0531 ms against 0.0530) and
+// eight lanes, the eight passes at once in 136 steps (0.0686 against
+// 0.0532 for its four lanes); the steps' normals, arms, inverse masses and
+// tensors laid out on the lanes once for the passes that take the same
+// four rows, read from memory instead of gathered each step (0.0537
+// against 0.0529); each lane's bodies' velocities kept on the lanes from
+// a step to the next when every lane stays on the same two bodies (three
+// steps in four of the tower's) instead of gathered again (0.0616 against
+// 0.0618, at a higher load). A four-row step takes some 167 ns of the
+// tower's solve; it is some 1,420 instructions against the processor's
+// window of some 256, so a step's first loads and shuffles start only as
+// the step before retires (the profile's hottest spot is a step's first
+// gather of the rows' normals).
+// Then, on the lanes, an impulse that does not apply adding -0 to the
+// velocities (a float plus -0 is that float, bit for bit) instead of
+// making the new ones and picking the old: the tower's step over 10
+// rounds in turn, old then new, 0.0531 and 0.0521 ms (the new run over
+// the old of the same round a median 0.98), every scene's state_hash the
+// same. A run of every scene taken after it, at a load that moved
+// Bullet's own figures by up to 95 % from round to round, is left out.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -656,6 +658,109 @@ inline void bp4_apply(__m128 &r_linear, __m128 &r_angular, const BodyPairSW::Row
 	r_angular = _mm_add_ps(r_angular, bp4_xform(p_body.inv_inertia_columns, bp4_cross(p_pos, p_j)));
 }
 
+// Four rows on the four lanes of a register, a vector of each row as three
+// registers (x, y and z of every row): each lane does the scalar code's
+// operations on its row in its order, so the bits are the same.
+struct Bp4Lanes {
+	__m128 x, y, z;
+};
+
+inline Bp4Lanes bp4l_add(const Bp4Lanes &p_a, const Bp4Lanes &p_b) {
+	return { _mm_add_ps(p_a.x, p_b.x), _mm_add_ps(p_a.y, p_b.y), _mm_add_ps(p_a.z, p_b.z) };
+}
+
+inline Bp4Lanes bp4l_sub(const Bp4Lanes &p_a, const Bp4Lanes &p_b) {
+	return { _mm_sub_ps(p_a.x, p_b.x), _mm_sub_ps(p_a.y, p_b.y), _mm_sub_ps(p_a.z, p_b.z) };
+}
+
+inline Bp4Lanes bp4l_mul(const Bp4Lanes &p_a, __m128 p_s) {
+	return { _mm_mul_ps(p_a.x, p_s), _mm_mul_ps(p_a.y, p_s), _mm_mul_ps(p_a.z, p_s) };
+}
+
+inline Bp4Lanes bp4l_div(const Bp4Lanes &p_a, __m128 p_s) {
+	return { _mm_div_ps(p_a.x, p_s), _mm_div_ps(p_a.y, p_s), _mm_div_ps(p_a.z, p_s) };
+}
+
+inline Bp4Lanes bp4l_neg(const Bp4Lanes &p_a) {
+	return { bp4_neg(p_a.x), bp4_neg(p_a.y), bp4_neg(p_a.z) };
+}
+
+// Vector3::cross.
+inline Bp4Lanes bp4l_cross(const Bp4Lanes &p_a, const Bp4Lanes &p_b) {
+	return { _mm_sub_ps(_mm_mul_ps(p_a.y, p_b.z), _mm_mul_ps(p_a.z, p_b.y)),
+		_mm_sub_ps(_mm_mul_ps(p_a.z, p_b.x), _mm_mul_ps(p_a.x, p_b.z)),
+		_mm_sub_ps(_mm_mul_ps(p_a.x, p_b.y), _mm_mul_ps(p_a.y, p_b.x)) };
+}
+
+// Vector3::dot.
+inline __m128 bp4l_dot(const Bp4Lanes &p_a, const Bp4Lanes &p_b) {
+	return _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_a.x, p_b.x), _mm_mul_ps(p_a.y, p_b.y)), _mm_mul_ps(p_a.z, p_b.z));
+}
+
+// Matrix3::xform, p_columns[k] the tensors' column k.
+inline Bp4Lanes bp4l_xform(const Bp4Lanes *p_columns, const Bp4Lanes &p_v) {
+	const Bp4Lanes &c0 = p_columns[0], &c1 = p_columns[1], &c2 = p_columns[2];
+	return { _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0.x, p_v.x), _mm_mul_ps(c1.x, p_v.y)), _mm_mul_ps(c2.x, p_v.z)),
+		_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0.y, p_v.x), _mm_mul_ps(c1.y, p_v.y)), _mm_mul_ps(c2.y, p_v.z)),
+		_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0.z, p_v.x), _mm_mul_ps(c1.z, p_v.y)), _mm_mul_ps(c2.z, p_v.z)) };
+}
+
+// p_mask's lanes of p_a, the others of p_b.
+inline __m128 bp4l_pick(__m128 p_mask, __m128 p_a, __m128 p_b) {
+	return _mm_or_ps(_mm_and_ps(p_mask, p_a), _mm_andnot_ps(p_mask, p_b));
+}
+
+inline Bp4Lanes bp4l_pick(__m128 p_mask, const Bp4Lanes &p_a, const Bp4Lanes &p_b) {
+	return { bp4l_pick(p_mask, p_a.x, p_b.x), bp4l_pick(p_mask, p_a.y, p_b.y), bp4l_pick(p_mask, p_a.z, p_b.z) };
+}
+
+// The first three of four floats at each of four places, lane k from p[k].
+inline Bp4Lanes bp4l_gather(const float *p0, const float *p1, const float *p2, const float *p3) {
+	__m128 t0 = _mm_unpacklo_ps(_mm_load_ps(p0), _mm_load_ps(p1)); // x0 x1 y0 y1
+	__m128 t1 = _mm_unpacklo_ps(_mm_load_ps(p2), _mm_load_ps(p3)); // x2 x3 y2 y3
+	__m128 t2 = _mm_unpackhi_ps(_mm_load_ps(p0), _mm_load_ps(p1)); // z0 z1 w0 w1
+	__m128 t3 = _mm_unpackhi_ps(_mm_load_ps(p2), _mm_load_ps(p3)); // z2 z3 w2 w3
+	return { _mm_movelh_ps(t0, t1), _mm_movehl_ps(t1, t0), _mm_movelh_ps(t2, t3) };
+}
+
+template <class T>
+inline Bp4Lanes bp4l_gather(T *const *p, Vector3 T::*p_member) {
+	return bp4l_gather(&(p[0]->*p_member).x, &(p[1]->*p_member).x, &(p[2]->*p_member).x, &(p[3]->*p_member).x);
+}
+
+// The inverse of bp4l_gather, each place's fourth float a zero.
+inline void bp4l_scatter(float *p0, float *p1, float *p2, float *p3, const Bp4Lanes &p_v) {
+	__m128 t0 = _mm_unpacklo_ps(p_v.x, p_v.y); // x0 y0 x1 y1
+	__m128 t1 = _mm_unpackhi_ps(p_v.x, p_v.y); // x2 y2 x3 y3
+	__m128 t2 = _mm_unpacklo_ps(p_v.z, _mm_setzero_ps()); // z0 0 z1 0
+	__m128 t3 = _mm_unpackhi_ps(p_v.z, _mm_setzero_ps()); // z2 0 z3 0
+	_mm_store_ps(p0, _mm_movelh_ps(t0, t2));
+	_mm_store_ps(p1, _mm_movehl_ps(t2, t0));
+	_mm_store_ps(p2, _mm_movelh_ps(t1, t3));
+	_mm_store_ps(p3, _mm_movehl_ps(t3, t1));
+}
+
+template <class T>
+inline void bp4l_scatter(T *const *p, Vector3 T::*p_member, const Bp4Lanes &p_v) {
+	bp4l_scatter(&(p[0]->*p_member).x, &(p[1]->*p_member).x, &(p[2]->*p_member).x, &(p[3]->*p_member).x, p_v);
+}
+
+// The sum of p_v and p_d on p_take's lanes, p_v itself on the others: a
+// float plus -0 is that float, bit for bit (+0 and -0, NaN and infinities
+// too), so the others add -0.
+inline __m128 bp4l_add_on(__m128 p_v, __m128 p_d, __m128 p_take) {
+	return _mm_add_ps(p_v, _mm_or_ps(_mm_and_ps(p_take, p_d), _mm_andnot_ps(p_take, _mm_set1_ps(-0.0f))));
+}
+
+// Four rows' impulses on a body's velocities, Rows::Body::apply_impulse,
+// on p_take's lanes alone.
+inline void bp4l_apply_on(Bp4Lanes &r_linear, Bp4Lanes &r_angular, __m128 p_inv_mass, const Bp4Lanes *p_inv_inertia, const Bp4Lanes &p_pos, const Bp4Lanes &p_j, __m128 p_take) {
+	Bp4Lanes dl = bp4l_mul(p_j, p_inv_mass);
+	Bp4Lanes da = bp4l_xform(p_inv_inertia, bp4l_cross(p_pos, p_j));
+	r_linear = { bp4l_add_on(r_linear.x, dl.x, p_take), bp4l_add_on(r_linear.y, dl.y, p_take), bp4l_add_on(r_linear.z, dl.z, p_take) };
+	r_angular = { bp4l_add_on(r_angular.x, da.x, p_take), bp4l_add_on(r_angular.y, da.y, p_take), bp4l_add_on(r_angular.z, da.z, p_take) };
+}
+
 } // namespace
 
 // The passes of N rows that share no body, each row's operations those of
@@ -822,6 +927,176 @@ static inline void body_pair_pass_two_rows(BodyPairSW::Rows::Row *p_first, BodyP
 	BodyPairSW::Rows::Body *B[2] = { p_bodies + p_first->b, p_bodies + p_second->b };
 	body_pair_solve_rows<2>(rows, A, B);
 }
+
+// The passes of four rows that share no body, a row on each lane, each
+// lane the one-row code's operations in its order. Whether a row's
+// impulses apply picks, lane by lane, the new totals or the old ones and
+// adds the velocities' changes or -0 (which changes nothing); a lane of
+// p_live clear (a row no longer active, or a spare row) keeps
+// every old value. Each row's active flag is set to whether any of its
+// three impulses applied.
+static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, BodyPairSW::Rows::Body *const *p_A, BodyPairSW::Rows::Body *const *p_B, __m128 p_live) {
+	typedef BodyPairSW::Rows::Row Row;
+	typedef BodyPairSW::Rows::Body Body;
+	const __m128 min_velocity = bp4_splat(BODY_PAIR_MIN_VELOCITY_F);
+	const __m128 sign = _mm_set1_ps(-0.0f);
+	const __m128 zero = _mm_setzero_ps();
+
+	Bp4Lanes n = bp4l_gather(p_rows, &Row::normal);
+	Bp4Lanes rA = bp4l_gather(p_rows, &Row::rA);
+	Bp4Lanes rB = bp4l_gather(p_rows, &Row::rB);
+	// acc_normal_impulse, acc_bias_impulse, mass_normal and bias as the
+	// first three floats and the fourth; bounce and friction as two.
+	const float *s0 = &p_rows[0]->acc_normal_impulse, *s1 = &p_rows[1]->acc_normal_impulse, *s2 = &p_rows[2]->acc_normal_impulse, *s3 = &p_rows[3]->acc_normal_impulse;
+	Bp4Lanes scalars = bp4l_gather(s0, s1, s2, s3);
+	__m128 row_bias = _mm_movehl_ps(_mm_unpackhi_ps(_mm_load_ps(s2), _mm_load_ps(s3)), _mm_unpackhi_ps(_mm_load_ps(s0), _mm_load_ps(s1)));
+	__m128 acc_n = scalars.x, acc_b = scalars.y, mass_n = scalars.z;
+	Bp4Lanes more = bp4l_gather(&p_rows[0]->bounce, &p_rows[1]->bounce, &p_rows[2]->bounce, &p_rows[3]->bounce);
+	__m128 bounce = more.x, friction = more.y;
+	__m128 im_A = _mm_setr_ps(p_A[0]->inv_mass, p_A[1]->inv_mass, p_A[2]->inv_mass, p_A[3]->inv_mass);
+	__m128 im_B = _mm_setr_ps(p_B[0]->inv_mass, p_B[1]->inv_mass, p_B[2]->inv_mass, p_B[3]->inv_mass);
+	Bp4Lanes ii_A[3], ii_B[3];
+	for (int k = 0; k < 3; k++) {
+		ii_A[k] = bp4l_gather(p_A[0]->inv_inertia_columns[k], p_A[1]->inv_inertia_columns[k], p_A[2]->inv_inertia_columns[k], p_A[3]->inv_inertia_columns[k]);
+		ii_B[k] = bp4l_gather(p_B[0]->inv_inertia_columns[k], p_B[1]->inv_inertia_columns[k], p_B[2]->inv_inertia_columns[k], p_B[3]->inv_inertia_columns[k]);
+	}
+	__m128 applied;
+
+	// Bias: the biased velocities only.
+	{
+		Bp4Lanes bl_A = bp4l_gather(p_A, &Body::biased_linear_velocity);
+		Bp4Lanes ba_A = bp4l_gather(p_A, &Body::biased_angular_velocity);
+		Bp4Lanes bl_B = bp4l_gather(p_B, &Body::biased_linear_velocity);
+		Bp4Lanes ba_B = bp4l_gather(p_B, &Body::biased_angular_velocity);
+		Bp4Lanes dbv = bp4l_sub(bp4l_sub(bp4l_add(bl_B, bp4l_cross(ba_B, rB)), bl_A), bp4l_cross(ba_A, rA));
+		__m128 vbn = bp4l_dot(dbv, n);
+		__m128 gap = _mm_sub_ps(row_bias, vbn);
+		__m128 take = _mm_and_ps(p_live, _mm_cmpgt_ps(_mm_andnot_ps(sign, gap), min_velocity));
+		__m128 jbn = _mm_mul_ps(gap, mass_n);
+		__m128 jbNew = _mm_max_ps(_mm_add_ps(acc_b, jbn), zero);
+		Bp4Lanes jb = bp4l_mul(n, _mm_sub_ps(jbNew, acc_b));
+		bp4l_apply_on(bl_A, ba_A, im_A, ii_A, rA, bp4l_neg(jb), take);
+		bp4l_apply_on(bl_B, ba_B, im_B, ii_B, rB, jb, take);
+		bp4l_scatter(p_A, &Body::biased_linear_velocity, bl_A);
+		bp4l_scatter(p_A, &Body::biased_angular_velocity, ba_A);
+		bp4l_scatter(p_B, &Body::biased_linear_velocity, bl_B);
+		bp4l_scatter(p_B, &Body::biased_angular_velocity, ba_B);
+		acc_b = bp4l_pick(take, jbNew, acc_b);
+		applied = take;
+	}
+
+	// Normal.
+	Bp4Lanes l_A = bp4l_gather(p_A, &Body::linear_velocity);
+	Bp4Lanes a_A = bp4l_gather(p_A, &Body::angular_velocity);
+	Bp4Lanes l_B = bp4l_gather(p_B, &Body::linear_velocity);
+	Bp4Lanes a_B = bp4l_gather(p_B, &Body::angular_velocity);
+	{
+		Bp4Lanes crA = bp4l_cross(a_A, rA);
+		Bp4Lanes crB = bp4l_cross(a_B, rB);
+		Bp4Lanes dv = bp4l_sub(bp4l_sub(bp4l_add(l_B, crB), l_A), crA);
+		__m128 vn = bp4l_dot(dv, n);
+		__m128 take = _mm_and_ps(p_live, _mm_cmpgt_ps(_mm_andnot_ps(sign, vn), min_velocity));
+		__m128 jn = _mm_mul_ps(bp4_neg(_mm_add_ps(bounce, vn)), mass_n);
+		__m128 jnNew = _mm_max_ps(_mm_add_ps(acc_n, jn), zero);
+		Bp4Lanes j = bp4l_mul(n, _mm_sub_ps(jnNew, acc_n));
+		bp4l_apply_on(l_A, a_A, im_A, ii_A, rA, bp4l_neg(j), take);
+		bp4l_apply_on(l_B, a_B, im_B, ii_B, rB, j, take);
+		acc_n = bp4l_pick(take, jnNew, acc_n);
+		applied = _mm_or_ps(applied, take);
+	}
+
+	// Friction, within the cone of the accumulated normal impulse.
+	Bp4Lanes jtOld = bp4l_gather(p_rows, &Row::acc_tangent_impulse);
+	{
+		Bp4Lanes lvA = bp4l_add(l_A, bp4l_cross(a_A, rA));
+		Bp4Lanes lvB = bp4l_add(l_B, bp4l_cross(a_B, rB));
+		Bp4Lanes dtv = bp4l_sub(lvB, lvA);
+		Bp4Lanes tv = bp4l_sub(dtv, bp4l_mul(n, bp4l_dot(dtv, n)));
+		__m128 tvl = _mm_sqrt_ps(bp4l_dot(tv, tv));
+		__m128 take = _mm_and_ps(p_live, _mm_cmpgt_ps(tvl, min_velocity));
+		tv = bp4l_div(tv, tvl);
+		Bp4Lanes temp1 = bp4l_xform(ii_A, bp4l_cross(rA, tv));
+		Bp4Lanes temp2 = bp4l_xform(ii_B, bp4l_cross(rB, tv));
+		__m128 den = _mm_add_ps(_mm_add_ps(im_A, im_B), bp4l_dot(tv, bp4l_add(bp4l_cross(temp1, rA), bp4l_cross(temp2, rB))));
+		__m128 t = _mm_div_ps(bp4_neg(tvl), den);
+		Bp4Lanes acc = bp4l_add(jtOld, bp4l_mul(tv, t));
+		__m128 fi_len = _mm_sqrt_ps(bp4l_dot(acc, acc));
+		__m128 jtMax = _mm_mul_ps(acc_n, friction);
+		__m128 clamp = _mm_and_ps(_mm_cmpgt_ps(fi_len, bp4_splat(BODY_PAIR_MIN_IMPULSE_F)), _mm_cmpgt_ps(fi_len, jtMax));
+		acc = bp4l_pick(clamp, bp4l_mul(acc, _mm_div_ps(jtMax, fi_len)), acc);
+		Bp4Lanes jt = bp4l_sub(acc, jtOld);
+		bp4l_apply_on(l_A, a_A, im_A, ii_A, rA, bp4l_neg(jt), take);
+		bp4l_apply_on(l_B, a_B, im_B, ii_B, rB, jt, take);
+		bp4l_scatter(p_rows, &Row::acc_tangent_impulse, bp4l_pick(take, acc, jtOld));
+		applied = _mm_or_ps(applied, take);
+	}
+	bp4l_scatter(p_A, &Body::linear_velocity, l_A);
+	bp4l_scatter(p_A, &Body::angular_velocity, a_A);
+	bp4l_scatter(p_B, &Body::linear_velocity, l_B);
+	bp4l_scatter(p_B, &Body::angular_velocity, a_B);
+
+	// The four floats back, each row's own.
+	__m128 t0 = _mm_unpacklo_ps(acc_n, acc_b); // n0 b0 n1 b1
+	__m128 t1 = _mm_unpackhi_ps(acc_n, acc_b); // n2 b2 n3 b3
+	__m128 t2 = _mm_unpacklo_ps(mass_n, row_bias); // m0 s0 m1 s1
+	__m128 t3 = _mm_unpackhi_ps(mass_n, row_bias); // m2 s2 m3 s3
+	_mm_store_ps(&p_rows[0]->acc_normal_impulse, _mm_movelh_ps(t0, t2));
+	_mm_store_ps(&p_rows[1]->acc_normal_impulse, _mm_movehl_ps(t2, t0));
+	_mm_store_ps(&p_rows[2]->acc_normal_impulse, _mm_movelh_ps(t1, t3));
+	_mm_store_ps(&p_rows[3]->acc_normal_impulse, _mm_movehl_ps(t3, t1));
+	int mask = _mm_movemask_ps(applied);
+	for (int k = 0; k < 4; k++)
+		p_rows[k]->active = (mask >> k) & 1;
+}
+
+// p_iterations passes over p_count rows, four passes at once, pass p on
+// lane p % 4 and a lag of rows behind pass p - 1, when no two rows that
+// far apart or farther share a body: each body then sees its passes'
+// operations in the order of the passes one after the other, and the four
+// rows of a step share nothing. A lane takes its next pass (four on) once
+// it has passed every row and the rows of the three lanes beside it have
+// moved on by a lag. A lane with no row takes a spare row that is not
+// active, on a spare body.
+// The steps body_pair_pass_lanes takes.
+static size_t body_pair_lane_steps(size_t p_count, size_t p_lag, int p_iterations) {
+	size_t span = MAX(p_count, 4 * p_lag);
+	size_t last = size_t(p_iterations - 1);
+	return last / 4 * span + last % 4 * p_lag + p_count;
+}
+
+static void body_pair_pass_lanes(BodyPairSW::Rows::Row *p_first, size_t p_count, size_t p_lag, int p_iterations, BodyPairSW::Rows::Body *p_bodies) {
+	BodyPairSW::Rows::Row spare_row;
+	memset(static_cast<void *>(&spare_row), 0, sizeof(spare_row));
+	BodyPairSW::Rows::Body spare_body;
+	memset(static_cast<void *>(&spare_body), 0, sizeof(spare_body));
+	const size_t lanes = 4;
+	size_t span = MAX(p_count, lanes * p_lag);
+	size_t steps = body_pair_lane_steps(p_count, p_lag, p_iterations);
+	ptrdiff_t at[lanes];
+	int pass[lanes];
+	for (size_t k = 0; k < lanes; k++) {
+		at[k] = -ptrdiff_t(k * p_lag);
+		pass[k] = int(k);
+	}
+	for (size_t s = 0; s < steps; s++) {
+		BodyPairSW::Rows::Row *rows[lanes];
+		BodyPairSW::Rows::Body *A[lanes], *B[lanes];
+		int32_t live[lanes];
+		for (size_t k = 0; k < lanes; k++) {
+			bool on = at[k] >= 0 && size_t(at[k]) < p_count && pass[k] < p_iterations;
+			BodyPairSW::Rows::Row *r = on ? p_first + at[k] : &spare_row;
+			rows[k] = r;
+			A[k] = on ? p_bodies + r->a : &spare_body;
+			B[k] = on ? p_bodies + r->b : &spare_body;
+			live[k] = -int32_t(r->active);
+			if (++at[k] == ptrdiff_t(span)) {
+				at[k] = 0;
+				pass[k] += int(lanes);
+			}
+		}
+		body_pair_solve_lanes(rows, A, B, _mm_castsi128_ps(_mm_setr_epi32(live[0], live[1], live[2], live[3])));
+	}
+}
 #endif
 
 size_t BodyPairSW::Rows::_lag(const Row *p_rows, size_t p_count, size_t p_bodies_start, size_t p_body_count) {
@@ -877,7 +1152,13 @@ BODY_PAIR_FLATTEN void BodyPairSW::Rows::solve_island(size_t p_island, int p_ite
 	// that shares a body with one of them has been passed.
 	size_t count = size_t(last - first);
 	size_t lag = _lag(first, count, bodies_start, end.bodies_end - bodies_start);
-	if (lag < count && p_iterations >= 2) {
+	// Four lanes' steps cost about one and a half steps of two rows side
+	// by side: the four passes at once when they take fewer such steps.
+	size_t two_row_steps = size_t(p_iterations + 1) / 2 * count + lag;
+	if (lag < count && p_iterations >= 2 && 3 * body_pair_lane_steps(count, lag, p_iterations) < 2 * two_row_steps) {
+		body_pair_pass_lanes(first, count, lag, p_iterations, row_bodies);
+		pass = p_iterations;
+	} else if (lag < count && p_iterations >= 2) {
 		for (size_t i = 0; i < lag; i++)
 			body_pair_pass_row(first + i, row_bodies);
 		for (; pass + 1 < p_iterations; pass += 2) {

@@ -4,7 +4,8 @@
 // Straight stacks of boxes, whose rows share each body only with the rows
 // of the pairs just above and below it, solved on rows (which then take two
 // passes at once, the second some rows behind the first) and through each
-// pair's own solve, at odd and even pass counts: the same bits.
+// pair's own solve, at odd and even pass counts: the same bits. A tall
+// stack's rows take four passes at once, one on each lane of a register.
 
 #include "physics_server_sw_fixture.h"
 #include "servers/physics/area_sw.h"
@@ -21,6 +22,10 @@ struct RowsStackCase {
 	int boxes;
 	int passes; // solver iterations a step
 	float lean; // each box's turn about the vertical, radians per box
+	// Whether the boxes start straight above each other, each a little
+	// into the one below, at rest with no force integrated, their
+	// velocities -0 (which a pass that applies nothing must keep).
+	bool still = false;
 };
 
 // The bits of every box's transform and four velocities after stepping a
@@ -40,10 +45,17 @@ std::vector<uint32_t> rows_stack_bits(const RowsStackCase &p_case, bool p_rows) 
 		b->add_shape(i < 0 ? &ground_shape : &box_shape, Transform());
 		b->set_mode(i < 0 ? PhysicsServer::BODY_MODE_STATIC : PhysicsServer::BODY_MODE_RIGID);
 		Matrix3 turn(Vector3(0, 1, 0), p_case.lean * i);
-		b->set_state(PhysicsServer::BODY_STATE_TRANSFORM, Transform(turn, Vector3(0.02f * (i % 3), i < 0 ? -1 : 0.5f + 1.001f * i, 0)));
+		float x = p_case.still ? 0 : 0.02f * (i % 3);
+		float spacing = p_case.still ? 0.999f : 1.001f;
+		b->set_state(PhysicsServer::BODY_STATE_TRANSFORM, Transform(turn, Vector3(x, i < 0 ? -1 : 0.5f + spacing * i, 0)));
 		b->set_space(space);
-		if (i >= 0)
+		if (i >= 0 && p_case.still) {
+			b->set_omit_force_integration(true);
+			b->set_state(PhysicsServer::BODY_STATE_LINEAR_VELOCITY, Vector3(-0.0f, -0.0f, -0.0f));
+			b->set_state(PhysicsServer::BODY_STATE_ANGULAR_VELOCITY, Vector3(-0.0f, -0.0f, -0.0f));
+		} else if (i >= 0) {
 			b->set_state(PhysicsServer::BODY_STATE_ANGULAR_VELOCITY, Vector3(0.1f * (i % 2), 0.2f, 0));
+		}
 		bodies.push_back(b);
 	}
 
@@ -85,6 +97,12 @@ TEST_F(PhysicsServerSWTest, StacksSolvedOnRowsEndInTheSameBitsAtAnyPassCount) {
 		{ 6, 3, 0.05f },
 		{ 6, 8, 0.3f },
 		{ 9, 7, 0 },
+		// Four passes at once, the passes not a multiple of four, and more
+		// passes than four lanes take in one round.
+		{ 12, 5, 0.1f },
+		{ 20, 8, 0.02f },
+		{ 16, 10, 0.05f },
+		{ 20, 8, 0, true },
 	};
 	for (const RowsStackCase &c : cases) {
 		SCOPED_TRACE(testing::Message() << c.boxes << " boxes, " << c.passes << " passes");
