@@ -338,9 +338,11 @@
 //   Spheres  3.68 (1.05)         3.48 (1.03)
 //   Pen      2.60 (0.70)         2.60 (0.73)
 // Every body's transform and velocities at the end stayed the same bits.
-// Counted by callgrind: the spheres' run from 9.99 to 9.36 billion
-// instructions, their 26,275 tree queries (some 500 nodes each: the
-// tree's order of leaves is the pairs' order, so its shape stays) from
+// A second run of the spheres alone, 5 rounds at a higher load: 4.71 ms
+// (0.99) before, 4.32 (0.98) after. Counted by callgrind: the spheres'
+// run from 9.99 to 9.36 billion instructions, their 26,275 tree queries
+// (some 500 nodes each: the tree's order of leaves is the pairs' order,
+// so its shape stays) from
 // 417 to 215 million, the 566,000 sphere and box pair calls from 1,084 to
 // 788 million; the pen's run from 8.14 to 7.83 billion. The pair tests of
 // bench_servers_physics_sat, sphere-box, from 552 to 253 ns a test (the
