@@ -270,7 +270,7 @@ void BroadPhaseBVH::_query_fat(const Box &p_box) {
 		const int32_t second = node.child2;
 #if defined(__SSE2__)
 		// bvh_meet on the corners: apart when one box starts past the
-		// other's end on any axis; the fourth lanes are 0 and never part.
+		// other's end on any axis; the fourth lanes are 0 and never separate.
 		const Node &a = all[first];
 		const Node &b = all[second];
 		const __m128 apart_a = _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(a.box.start), end), _mm_cmplt_ps(_mm_load_ps(a.box.end), start));
