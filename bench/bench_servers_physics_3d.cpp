@@ -358,6 +358,42 @@
 // the old of the same round a median 0.98), every scene's state_hash the
 // same. A run of every scene taken after it, at a load that moved
 // Bullet's own figures by up to 95 % from round to round, is left out.
+//
+// Where the spheres' step went, before the change below (perf, self time):
+// the solve 30 %; the pairs' setup (the pair setup, the island's setup
+// and the walk's apart test) 15 %; the broad phase 15 % (the tree queries
+// of bodies that left their fat boxes 6 %, the records' drops, flips and
+// checks 6 %, the rest placing the entries); the island walk 9 %; the
+// sphere and box pair function 7 %, the sphere pair 3 %; making and
+// freeing the pairs (their allocation with them) 3 %; the contact callback
+// 2 %; the bodies' integration 4 %. A step makes and ends some 230 pairs.
+// Then (pinned to one core, taken in turn, old then new, 5 rounds; the
+// median of the runs and of each run's ratio to Bullet of the same run):
+// before, the above; after, the tree query testing a node's two children
+// together in lanes and taking only those that meet (the leaves come in
+// the same order), a shape's world box placed in lanes with
+// Transform::xform's sums and expand_to's steps, the sphere's projection
+// and the shape readers inline, and the sphere and box pair's seven axes
+// after the kept one taken in two groups of four lanes (each lane the
+// one-axis code's operations, recorded in its order):
+//   scene    before ms (ratio)   after ms (ratio)
+//   Pile     17.3 (0.84)         17.4 (0.84)
+//   Tower    0.0592 (1.81)       0.0597 (1.82)
+//   Pyramid  0.172 (0.37)        0.172 (0.36)
+//   Spheres  3.68 (1.05)         3.48 (1.03)
+//   Pen      2.60 (0.70)         2.60 (0.73)
+// Every body's transform and velocities at the end stayed the same bits.
+// A second run of the spheres alone, 5 rounds at a higher load: 4.71 ms
+// (0.99) before, 4.32 (0.98) after. Counted by callgrind: the spheres'
+// run from 9.99 to 9.36 billion instructions, their 26,275 tree queries
+// (some 500 nodes each: the tree's order of leaves is the pairs' order,
+// so its shape stays) from
+// 417 to 215 million, the 566,000 sphere and box pair calls from 1,084 to
+// 788 million; the pen's run from 8.14 to 7.83 billion. The pair tests of
+// bench_servers_physics_sat, sphere-box, from 552 to 253 ns a test (the
+// others the same). Measured and not kept: the tree's nodes aligned to
+// cache lines and the first child's children asked for ahead in the
+// query, slower in 7 of 9 spheres runs taken in turn.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

@@ -13,6 +13,12 @@
 // and a sphere against triangle meshes of 1k and 100k triangles, touching a
 // handful of them: the mesh's cost should follow the triangles touched, not
 // the mesh's size.
+// The sphere and box pair's axes after the kept one taken in two groups of
+// four lanes (pinned to one core, 3 rounds taken in turn, old then new, ns
+// a test): sphere-box 552 before, 253 after; box-box 348 and 336,
+// capsule-capsule 894 and 855, hull-hull 16,300 and 14,800, the meshes
+// 2,730 and 2,740 (1k), 4,220 and 3,550 (100k): those the change does not
+// take moved with the machine's load.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

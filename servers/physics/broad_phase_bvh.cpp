@@ -243,22 +243,50 @@ void BroadPhaseBVH::_remove_leaf(int32_t p_leaf) {
 
 void BroadPhaseBVH::_query_fat(const Box &p_box) {
 	found.clear();
-	if (root == NONE)
+	if (root == NONE || !bvh_meet(nodes[root].box, p_box))
 		return;
-	stack.clear();
-	stack.push_back(root);
-	while (!stack.empty()) {
-		int32_t n = stack.back();
-		stack.pop_back();
-		const Node &node = nodes[n];
-		if (!bvh_meet(node.box, p_box))
-			continue;
+	// A node on the stack met the box already: its two children are tested
+	// together (both lines asked for at once), and only those that meet are
+	// taken, the first on top, so the leaves come in the order of a walk
+	// that tests each node as it takes it.
+	const size_t depth = 2 * size_t(nodes[root].height) + 4;
+	if (stack.size() < depth)
+		stack.resize(depth);
+	int32_t *const bottom = stack.data();
+	int32_t *top = bottom;
+	*top++ = root;
+	const Node *const all = nodes.data();
+#if defined(__SSE2__)
+	const __m128 start = _mm_load_ps(p_box.start);
+	const __m128 end = _mm_load_ps(p_box.end);
+#endif
+	while (top != bottom) {
+		const Node &node = all[*--top];
 		if (node.child1 == NONE) {
 			found.push_back(node.slot);
-		} else {
-			stack.push_back(node.child2);
-			stack.push_back(node.child1);
+			continue;
 		}
+		const int32_t first = node.child1;
+		const int32_t second = node.child2;
+#if defined(__SSE2__)
+		// bvh_meet on the corners: apart when one box starts past the
+		// other's end on any axis; the fourth lanes are 0 and never separate.
+		const Node &a = all[first];
+		const Node &b = all[second];
+		const __m128 apart_a = _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(a.box.start), end), _mm_cmplt_ps(_mm_load_ps(a.box.end), start));
+		const __m128 apart_b = _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(b.box.start), end), _mm_cmplt_ps(_mm_load_ps(b.box.end), start));
+		const bool meet_a = _mm_movemask_ps(apart_a) == 0;
+		const bool meet_b = _mm_movemask_ps(apart_b) == 0;
+#else
+		const bool meet_a = bvh_meet(all[first].box, p_box);
+		const bool meet_b = bvh_meet(all[second].box, p_box);
+#endif
+		// Each level above the node holds one waiting sibling at most: the
+		// stack never reaches past the root's height and two.
+		*top = second;
+		top += meet_b;
+		*top = first;
+		top += meet_a;
 	}
 }
 

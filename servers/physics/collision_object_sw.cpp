@@ -6,6 +6,10 @@
 #include "core/error_macros.h"
 #include "servers/physics/space_sw.h"
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 CollisionObjectSW::CollisionObjectSW(Type p_type) :
 		type(p_type) {
 }
@@ -91,8 +95,45 @@ void CollisionObjectSW::_ensure_registered(BroadPhaseSW *p_bp, int p_index) {
 	p_bp->set_static(s.bpid, _static);
 }
 
+#if defined(__SSE2__)
+// Transform::xform of a box, three lanes at a time: the same corners made
+// by the same sums, and the same expand_to steps (the end rebuilt from the
+// start and size each time), a lane's min and max keeping the old value on
+// a tie as the comparisons there do. Every body takes it every step.
+static inline AABB co_box_xform(const Transform &p_xform, const AABB &p_box) {
+	const Matrix3 &m = p_xform.basis;
+	const __m128 c0 = _mm_setr_ps(m.elements[0][0], m.elements[1][0], m.elements[2][0], 0);
+	const __m128 c1 = _mm_setr_ps(m.elements[0][1], m.elements[1][1], m.elements[2][1], 0);
+	const __m128 c2 = _mm_setr_ps(m.elements[0][2], m.elements[1][2], m.elements[2][2], 0);
+	const __m128 origin = _mm_setr_ps(p_xform.origin.x, p_xform.origin.y, p_xform.origin.z, 0);
+	const __m128 x = _mm_mul_ps(c0, _mm_set1_ps(p_box.size.x));
+	const __m128 y = _mm_mul_ps(c1, _mm_set1_ps(p_box.size.y));
+	const __m128 z = _mm_mul_ps(c2, _mm_set1_ps(p_box.size.z));
+	const __m128 pos = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p_box.pos.x)), _mm_mul_ps(c1, _mm_set1_ps(p_box.pos.y))), _mm_mul_ps(c2, _mm_set1_ps(p_box.pos.z))), origin);
+	const __m128 xy = _mm_add_ps(_mm_add_ps(pos, x), y);
+	const __m128 corners[7] = { _mm_add_ps(pos, x), _mm_add_ps(pos, y), _mm_add_ps(pos, z), xy,
+		_mm_add_ps(_mm_add_ps(pos, x), z), _mm_add_ps(_mm_add_ps(pos, y), z), _mm_add_ps(xy, z) };
+	__m128 begin = pos;
+	__m128 size = _mm_setzero_ps();
+	for (int i = 0; i < 7; i++) {
+		__m128 end = _mm_add_ps(begin, size);
+		begin = _mm_min_ps(corners[i], begin); // corner < begin ? corner : begin
+		end = _mm_max_ps(corners[i], end); // corner > end ? corner : end
+		size = _mm_sub_ps(end, begin);
+	}
+	alignas(16) float b[4], e[4];
+	_mm_store_ps(b, begin);
+	_mm_store_ps(e, size);
+	return AABB(Vector3(b[0], b[1], b[2]), Vector3(e[0], e[1], e[2]));
+}
+#endif
+
 AABB CollisionObjectSW::_shape_world_rect(const Shape &p_shape) const {
+#if defined(__SSE2__)
+	return co_box_xform(transform * p_shape.xform, p_shape.shape->get_aabb());
+#else
 	return (transform * p_shape.xform).xform(p_shape.shape->get_aabb());
+#endif
 }
 
 // Whether p_inner lies within p_outer, faces included.

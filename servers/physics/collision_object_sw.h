@@ -105,9 +105,11 @@ public:
 	void remove_shape(int p_index);
 
 	int get_shape_count() const { return shapes.size(); }
-	/// The readers do not check the index; the server checks it first.
-	ShapeSW *get_shape(int p_index) const { return shapes[p_index].shape; }
-	const Transform &get_shape_transform(int p_index) const { return shapes[p_index].xform; }
+	/// The readers do not check the index; the server checks it first (the
+	/// pairs' setup reads them for every pair, and Vector's checked read is
+	/// a call).
+	ShapeSW *get_shape(int p_index) const { return shapes.ptr()[p_index].shape; }
+	const Transform &get_shape_transform(int p_index) const { return shapes.ptr()[p_index].xform; }
 	/// Asks the cache for the first shape's record (its transform and
 	/// shape), which a contact setup reads; a hint only.
 	void prefetch_first_shape() const {
@@ -116,10 +118,10 @@ public:
 				__builtin_prefetch(reinterpret_cast<const char *>(s) + i);
 		}
 	}
-	const Transform &get_shape_inv_transform(int p_index) const { return shapes[p_index].xform_inv; }
-	const AABB &get_shape_aabb(int p_index) const { return shapes[p_index].aabb_cache; }
+	const Transform &get_shape_inv_transform(int p_index) const { return shapes.ptr()[p_index].xform_inv; }
+	const AABB &get_shape_aabb(int p_index) const { return shapes.ptr()[p_index].aabb_cache; }
 	void set_shape_as_trigger(int p_index, bool p_enable) { shapes[p_index].trigger = p_enable; }
-	bool is_shape_set_as_trigger(int p_index) const { return shapes[p_index].trigger; }
+	bool is_shape_set_as_trigger(int p_index) const { return shapes.ptr()[p_index].trigger; }
 
 	const Transform &get_transform() const { return transform; }
 	const Transform &get_inv_transform() const { return inv_transform; }

@@ -655,6 +655,11 @@ static void _collision_sphere_sphere(const ShapeSW *p_a, const Transform &p_tran
 	separator.generate_contacts();
 }
 
+#if defined(__SSE2__)
+template <class Separator>
+static inline bool sat_sphere_box_axes(Separator &p_separator, const Transform &p_xform_A, real_t p_radius, const Transform &p_xform_B, const Vector3 &p_he);
+#endif
+
 template <bool withMargin>
 static void _collision_sphere_box(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
 	const SphereShapeSW *sphere_A = static_cast<const SphereShapeSW *>(p_a);
@@ -665,6 +670,15 @@ static void _collision_sphere_box(const ShapeSW *p_a, const Transform &p_transfo
 	if (!separator.test_previous_axis()) {
 		return;
 	}
+
+#if defined(__SSE2__)
+	if constexpr (!withMargin) {
+		// Every ball on a floor takes this each step: the rest in lanes.
+		if (sat_sphere_box_axes(separator, p_transform_a, sphere_A->get_radius(), p_transform_b, box_B->get_half_extents()))
+			separator.generate_contacts();
+		return;
+	}
+#endif
 
 	// test faces
 	for (int i = 0; i < 3; i++) {
@@ -999,6 +1013,84 @@ static inline bool sat_box_box_axes(Separator &p_separator, const Transform &p_x
 		sat_record_least(p_separator, dmin4, dmax4, compared, x + first, y + first, z + first);
 	}
 	sat_record_least(p_separator, last_dmin, last_dmax, last_compared, x + 12, y + 12, z + 12);
+	return true;
+}
+
+// A sphere's range on four axes, one a lane: each lane does
+// SphereShapeSW::project_range's operations in its order.
+static inline void sat_sphere_ranges4(const Transform &p_xform, real_t p_radius, __m128 p_x, __m128 p_y, __m128 p_z, __m128 &r_min, __m128 &r_max) {
+	const Vector3 *e = p_xform.basis.elements;
+	const Vector3 &o = p_xform.origin;
+	__m128 distance = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, _mm_set1_ps(o.x)), _mm_mul_ps(p_y, _mm_set1_ps(o.y))), _mm_mul_ps(p_z, _mm_set1_ps(o.z)));
+	__m128 lx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0][0]), p_x), _mm_mul_ps(_mm_set1_ps(e[1][0]), p_y)), _mm_mul_ps(_mm_set1_ps(e[2][0]), p_z));
+	__m128 ly = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0][1]), p_x), _mm_mul_ps(_mm_set1_ps(e[1][1]), p_y)), _mm_mul_ps(_mm_set1_ps(e[2][1]), p_z));
+	__m128 lz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0][2]), p_x), _mm_mul_ps(_mm_set1_ps(e[1][2]), p_y)), _mm_mul_ps(_mm_set1_ps(e[2][2]), p_z));
+	// The root of a float's double, rounded back, is the float root.
+	__m128 scale = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(lx, lx), _mm_mul_ps(ly, ly)), _mm_mul_ps(lz, lz)));
+	__m128 reach = _mm_mul_ps(_mm_set1_ps(p_radius), scale);
+	r_min = _mm_sub_ps(distance, reach);
+	r_max = _mm_add_ps(distance, reach);
+}
+
+// The seven axes of a sphere and a bare box after the kept one, in two
+// groups of lanes: the box's three faces and the line from the box's
+// nearest corner to the centre, then the three edges turned towards that
+// line. Each lane normalizes, replaces a degenerate axis and projects both
+// shapes with the one-axis code's operations, an axis that separates ends
+// the test and the overlaps are recorded in the one-axis code's order.
+template <class Separator>
+static inline bool sat_sphere_box_axes(Separator &p_separator, const Transform &p_xform_A, real_t p_radius, const Transform &p_xform_B, const Vector3 &p_he) {
+	const Vector3 *eB = p_xform_B.basis.elements;
+	// Each row: the x (y, z) of the box's axes 0, 1 and 2, then a zero.
+	const __m128 bx = sat_row4(eB[0]), by = sat_row4(eB[1]), bz = sat_row4(eB[2]);
+	const Vector3 cpoint = sat_box_corner_towards(p_xform_B, p_he, p_xform_A.origin);
+	const Vector3 point_axis = (p_xform_A.origin - cpoint).normalized();
+	const __m128 sign = _mm_set1_ps(-0.0f);
+	const __m128 eps = _mm_set1_ps(SAT_CMP_EPSILON_F);
+	const __m128 last_lane = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+	const __m128 zero = _mm_setzero_ps();
+	for (int group = 0; group < 2; group++) {
+		__m128 vx, vy, vz;
+		if (group == 0) {
+			vx = bx;
+			vy = by;
+			vz = bz;
+		} else {
+			// point_axis x axis, then that x axis again.
+			__m128 cx, cy, cz;
+			sat_cross4(_mm_set1_ps(point_axis.x), _mm_set1_ps(point_axis.y), _mm_set1_ps(point_axis.z), bx, by, bz, cx, cy, cz);
+			sat_cross4(cx, cy, cz, bx, by, bz, vx, vy, vz);
+		}
+		sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz)), vx, vy, vz);
+		if (group == 0) {
+			vx = _mm_or_ps(_mm_andnot_ps(last_lane, vx), _mm_and_ps(last_lane, _mm_set1_ps(point_axis.x)));
+			vy = _mm_or_ps(_mm_andnot_ps(last_lane, vy), _mm_and_ps(last_lane, _mm_set1_ps(point_axis.y)));
+			vz = _mm_or_ps(_mm_andnot_ps(last_lane, vz), _mm_and_ps(last_lane, _mm_set1_ps(point_axis.z)));
+		}
+		__m128 degenerate = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, vx), eps), _mm_cmplt_ps(_mm_andnot_ps(sign, vy), eps)), _mm_cmplt_ps(_mm_andnot_ps(sign, vz), eps));
+		vx = _mm_andnot_ps(degenerate, vx);
+		vy = _mm_or_ps(_mm_andnot_ps(degenerate, vy), _mm_and_ps(degenerate, _mm_set1_ps(1.0f)));
+		vz = _mm_andnot_ps(degenerate, vz);
+		__m128 min_A, max_A, min_B, max_B;
+		sat_sphere_ranges4(p_xform_A, p_radius, vx, vy, vz, min_A, max_A);
+		sat_box_ranges4(p_xform_B, p_he, vx, vy, vz, min_B, max_B);
+		// test_ranges' arithmetic up to the ends of the overlap, its
+		// doubles in double lanes.
+		__m128 width_A = _mm_sub_ps(max_A, min_A);
+		__m128 sum_A = _mm_add_ps(min_A, max_A);
+		min_B = sat_sub_half_in_double(min_B, width_A);
+		max_B = sat_add_half_in_double(max_B, width_A);
+		const __m128 dmin4 = sat_sub_half_in_double(min_B, sum_A);
+		const __m128 dmax4 = sat_sub_half_in_double(max_B, sum_A);
+		const int compared = group == 0 ? 0xf : 0x7;
+		if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(dmin4, zero), _mm_cmplt_ps(dmax4, zero))) & compared)
+			return false;
+		alignas(16) real_t x[4], y[4], z[4];
+		_mm_store_ps(x, vx);
+		_mm_store_ps(y, vy);
+		_mm_store_ps(z, vz);
+		sat_record_least(p_separator, dmin4, dmax4, compared, x, y, z);
+	}
 	return true;
 }
 

@@ -199,14 +199,6 @@ void SphereShapeSW::_setup(real_t p_radius) {
 	configure(AABB(Vector3(-radius, -radius, -radius), Vector3(radius * 2.0, radius * 2.0, radius * 2.0)));
 }
 
-void SphereShapeSW::project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const {
-	real_t d = p_normal.dot(p_transform.origin);
-	// A scaled basis stretches the radius along the axis.
-	real_t scale = p_transform.basis.xform_inv(p_normal).length();
-	r_min = d - radius * scale;
-	r_max = d + radius * scale;
-}
-
 Vector3 SphereShapeSW::get_support(const Vector3 &p_normal) const {
 	return p_normal * radius;
 }

@@ -165,7 +165,14 @@ public:
 	real_t get_radius() const { return radius; }
 
 	PhysicsServer::ShapeType get_type() const override { return PhysicsServer::SHAPE_SPHERE; }
-	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override;
+	/// Inline: the separating-axis tests project a sphere on every axis.
+	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override {
+		real_t d = p_normal.dot(p_transform.origin);
+		// A scaled basis stretches the radius along the axis.
+		real_t scale = p_transform.basis.xform_inv(p_normal).length();
+		r_min = d - radius * scale;
+		r_max = d + radius * scale;
+	}
 	Vector3 get_support(const Vector3 &p_normal) const override;
 	void get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const override;
 	bool intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_result, Vector3 &r_normal) const override;

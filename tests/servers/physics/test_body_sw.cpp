@@ -10,6 +10,7 @@
 
 #include "core/math/math_funcs.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,43 @@ struct BodySWInertiaScene {
 };
 
 } // namespace
+
+// Each shape's box in the broad phase is its own box placed by the body's
+// and the shape's transforms as Transform::xform places a box, then grown
+// by 5 % of the mean of its x and y sizes: the same bits, for turned,
+// stretched and mirrored bases, bases with -0 entries and shapes set off
+// the body's origin.
+TEST_F(PhysicsServerSWTest, ShapeBoxesArePlacedAsTransformPlacesABox) {
+	BoxShapeSW box;
+	box.set_data(Vector3(0.5f, 1.25f, 2));
+	SphereShapeSW ball;
+	ball.set_data(0.7);
+	Matrix3 mirrored(-1.5f, 0.1f, 0, 0, 0.25f, 0, 0.3f, 0, 3);
+	Matrix3 negative_zero(-0.0f, 1, 0, -1, -0.0f, 0, 0, 0, 1);
+	struct Row {
+		const char *name;
+		ShapeSW *shape;
+		Transform body, offset;
+	};
+	const Row rows[] = {
+		{ "turned box", &box, Transform(Matrix3(Vector3(1, 2, 3).normalized(), 0.7f), Vector3(3.3f, -1.1f, 0.2f)), Transform() },
+		{ "turned ball set off", &ball, Transform(Matrix3(Vector3(-2, 1, 0.5f).normalized(), 2.1f), Vector3(-7, 4.5f, 1e-3f)), Transform(Matrix3(Vector3(0, 1, 0), 0.3f), Vector3(0.1f, 2, -0.3f)) },
+		{ "mirrored and stretched box", &box, Transform(mirrored, Vector3(1e4f, -0.0f, 3)), Transform(Matrix3(), Vector3(-0.5f, 0, 0.25f)) },
+		{ "basis with -0 entries", &box, Transform(negative_zero, Vector3(-0.0f, -0.0f, -0.0f)), Transform() },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		BodySWInertiaScene scene;
+		scene.body.add_shape(row.shape, row.offset);
+		scene.body.set_space(scene.space);
+		scene.body.set_state(PS::BODY_STATE_TRANSFORM, row.body);
+		// The body keeps the transform as its state setter makes it.
+		AABB want = (scene.body.get_transform() * row.offset).xform(row.shape->get_aabb());
+		want = want.grow((want.size.x + want.size.y) * 0.5 * 0.05);
+		const AABB &got = scene.body.get_shape_aabb(0);
+		EXPECT_EQ(0, memcmp(&got, &want, sizeof(AABB))) << String(got).utf8().get_data() << " against " << String(want).utf8().get_data();
+	}
+}
 
 // A shape's moment about the body's origin grows by its mass times the
 // squared distance of its centre from each axis, on either side of the

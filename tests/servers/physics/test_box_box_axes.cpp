@@ -1,9 +1,10 @@
 /*************************************************************************/
 /*  test_box_box_axes.cpp                                                */
 /*************************************************************************/
-// The box pair's axis tests against the one-axis-at-a-time computation
-// they replace: for every pair the same answer (touching or apart) and,
-// when touching, the same best axis to the bit.
+// The box pair's and the sphere and box pair's axis tests against the
+// one-axis-at-a-time computation they replace: for every pair the same
+// answer (touching or apart) and, when touching, the same best axis to the
+// bit.
 
 #include "servers/physics/collision_solver_sat.h"
 
@@ -189,6 +190,145 @@ TEST(BoxBoxAxes, AnswersAndBestAxesMatchTheAxisByAxisTest) {
 	// The table holds both answers in numbers.
 	EXPECT_GT(touching, 500);
 	EXPECT_GT(apart, 500);
+}
+
+// The sphere and box pair's axes one by one, as SeparatorAxisTest's
+// test_axis takes them, in the pair's order: the box's faces, the line from
+// its corner towards the centre, then the box's edges turned towards it.
+struct ScalarSphereBoxAxes : ScalarBoxAxes {
+	const SphereShapeSW *ball;
+
+	bool test_axis(const Vector3 &p_axis) {
+		const float eps = sat_float_at_or_above(1e-05);
+		Vector3 axis = p_axis;
+		if (std::fabs(axis.x) < eps && std::fabs(axis.y) < eps && std::fabs(axis.z) < eps)
+			axis = Vector3(0.0, 1.0, 0.0);
+		real_t min_A, max_A, min_B, max_B;
+		ball->project_range(axis, xform_A, min_A, max_A);
+		box_B->project_range(axis, xform_B, min_B, max_B);
+		min_B -= (max_A - min_A) * 0.5;
+		max_B += (max_A - min_A) * 0.5;
+		real_t dmin = min_B - (min_A + max_A) * 0.5;
+		real_t dmax = max_B - (min_A + max_A) * 0.5;
+		if (dmin > 0.0 || dmax < 0.0)
+			return false;
+		dmin = std::fabs(dmin);
+		if (dmax < dmin) {
+			if (dmax < best_depth) {
+				best_depth = dmax;
+				best_axis = axis;
+			}
+		} else if (dmin < best_depth) {
+			best_depth = dmin;
+			best_axis = -axis;
+		}
+		return true;
+	}
+
+	bool run(const Vector3 &p_prev_axis) {
+		if (p_prev_axis != Vector3() && !test_axis(p_prev_axis))
+			return false;
+		for (int i = 0; i < 3; i++) {
+			if (!test_axis(normalized(xform_B.basis.get_axis(i))))
+				return false;
+		}
+		const Vector3 he = box_B->get_half_extents();
+		Vector3 towards = xform_B.xform_inv(xform_A.origin);
+		Vector3 corner(towards.x < 0 ? -he.x : he.x, towards.y < 0 ? -he.y : he.y, towards.z < 0 ? -he.z : he.z);
+		Vector3 point_axis = normalized(xform_A.origin - xform_B.xform(corner));
+		if (!test_axis(point_axis))
+			return false;
+		for (int i = 0; i < 3; i++) {
+			Vector3 edge = xform_B.basis.get_axis(i);
+			if (!test_axis(normalized(point_axis.cross(edge).cross(edge))))
+				return false;
+		}
+		return best_axis != Vector3();
+	}
+};
+
+struct SphereBoxCase {
+	real_t radius;
+	Vector3 half;
+	Transform xform_A, xform_B;
+	Vector3 prev_axis;
+};
+
+TEST(BoxBoxAxes, SphereBoxAnswersAndBestAxesMatchTheAxisByAxisTest) {
+	const Vector3 one(1, 1, 1);
+	std::vector<SphereBoxCase> cases = {
+		// On a floor, the centre over the box's corner line: the line is
+		// a face axis, so that edge's turned axis is zero and replaced.
+		{ 0.5f, Vector3(100, 1, 100), at(100, 1.49f, 100), at(0, 0, 0), Vector3() },
+		{ 1.5f, one, at(2.4f, 1, 1), at(0, 0, 0), Vector3() },
+		// Resting on a floor, with the axis kept from the step before.
+		{ 0.5f, Vector3(100, 1, 100), turned(Vector3(1, 2, 3), 0.7f, Vector3(3, 1.48f, -2)), at(0, 0, 0), Vector3(0, 1, 0) },
+		// Against a turned box, then a stretched one, then apart.
+		{ 0.7f, Vector3(0.5f, 2, 1), at(0, 0, 0), turned(Vector3(0, 1, 0), 0.3f, Vector3(0.9f, 1.5f, 0)), Vector3() },
+		{ 1, one, turned(Vector3(-1, 0.5f, 2), 1.1f, Vector3()), Transform(Matrix3(2, 0, 0, 0, 0.5f, 0, 0.3f, 0, 1), Vector3(2.1f, 0.4f, 0.2f)), Vector3(1, 0, 0) },
+		{ 0.5f, one, at(0, 2.6f, 0), at(0, 0, 0), Vector3() },
+		// A flattened box: its second face axis of zero length, replaced
+		// by the vertical, along which the ball overlaps least.
+		{ 0.5f, one, at(0, 0.3f, 0), Transform(Matrix3(1, 0, 0, 0, 0, 0, 0, 0, 1), Vector3()), Vector3() },
+	};
+	Lcg lcg{ 777 };
+	// On the edge of touching, as for the box pairs.
+	for (int i = 0; i < 400; i++) {
+		SphereBoxCase c;
+		c.radius = lcg.next(0.1f, 2);
+		c.half = lcg.vec(0.1f, 2);
+		c.xform_A = turned(lcg.vec(-1, 1) + Vector3(0.01f, 0, 0), lcg.next(-3, 3), lcg.vec(-1, 1));
+		c.xform_B = turned(lcg.vec(-1, 1) + Vector3(0, 0.01f, 0), lcg.next(-3, 3), Vector3());
+		Vector3 direction = lcg.vec(-1, 1) + Vector3(0, 0, 0.01f);
+		std::unique_ptr<SphereShapeSW> ball = sphere(c.radius);
+		std::unique_ptr<BoxShapeSW> box_B = box(c.half);
+		auto touches = [&](float p_t) {
+			Transform xform_B = c.xform_B;
+			xform_B.origin = c.xform_A.origin + direction * p_t;
+			ScalarSphereBoxAxes ref;
+			ref.box_B = box_B.get();
+			ref.ball = ball.get();
+			ref.xform_A = c.xform_A;
+			ref.xform_B = xform_B;
+			return ref.run(Vector3());
+		};
+		float lo = 0, hi = 64;
+		if (!touches(lo) || touches(hi))
+			continue;
+		while (std::nextafter(lo, hi) != hi) {
+			float mid = lo + (hi - lo) * 0.5f;
+			if (mid == lo || mid == hi)
+				mid = std::nextafter(lo, hi);
+			(touches(mid) ? lo : hi) = mid;
+		}
+		for (float t : { lo, hi }) {
+			c.xform_B.origin = c.xform_A.origin + direction * t;
+			c.prev_axis = i % 4 == 0 ? lcg.vec(-1, 1).normalized() : Vector3();
+			cases.push_back(c);
+		}
+	}
+	int touching = 0, apart = 0;
+	for (size_t i = 0; i < cases.size(); i++) {
+		const SphereBoxCase &c = cases[i];
+		std::unique_ptr<SphereShapeSW> ball = sphere(c.radius);
+		std::unique_ptr<BoxShapeSW> box_B = box(c.half);
+		ScalarSphereBoxAxes ref;
+		ref.box_B = box_B.get();
+		ref.ball = ball.get();
+		ref.xform_A = c.xform_A;
+		ref.xform_B = c.xform_B;
+		bool expect = ref.run(c.prev_axis);
+		Vector3 axis = c.prev_axis;
+		bool touched = sat_calculate_penetration(ball.get(), c.xform_A, box_B.get(), c.xform_B, nullptr, nullptr, false, &axis, 0, 0);
+		ASSERT_EQ(touched, expect) << "case " << i;
+		Vector3 want = expect ? ref.best_axis : c.prev_axis;
+		EXPECT_EQ(bits(axis.x), bits(want.x)) << "case " << i;
+		EXPECT_EQ(bits(axis.y), bits(want.y)) << "case " << i;
+		EXPECT_EQ(bits(axis.z), bits(want.z)) << "case " << i;
+		(expect ? touching : apart)++;
+	}
+	EXPECT_GT(touching, 300);
+	EXPECT_GT(apart, 300);
 }
 
 } // namespace

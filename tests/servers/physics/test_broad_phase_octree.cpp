@@ -366,3 +366,53 @@ TEST(BroadPhaseBVH, StaleUnknownAndNonFiniteAreRefused) {
 	EXPECT_EQ(bp.cull_aabb(AABB(Vector3(1.2, 1.2, 1.2), Vector3(0.1, 0.1, 0.1)), found, 2), 1);
 	EXPECT_EQ(found[0], &b);
 }
+
+// The pairs an entry's move begins come in the order of its records, those
+// of a new entry in the order the tree is walked, which cull_aabb of the
+// entry's box follows too: the order the pairs' constraints are made in,
+// and so solved in.
+TEST(BroadPhaseBVH, AMovesNewPairsBeginInTheOrderItsCullFindsThem) {
+	struct Order {
+		std::vector<int> others;
+		static void *pair(CollisionObjectSW *A, int a, CollisionObjectSW *B, int b, void *p_self) {
+			static_cast<Order *>(p_self)->others.push_back(b);
+			return nullptr;
+		}
+	};
+	BroadPhaseBVH bp;
+	Order order;
+	bp.set_pair_callback(Order::pair, &order);
+	const int crowd = 80;
+	std::vector<std::unique_ptr<BodySW>> bodies;
+	uint32_t seed = 7;
+	for (int i = 0; i < crowd; i++) {
+		bodies.emplace_back(new BodySW);
+		BroadPhaseSW::ID id = bp.create(bodies.back().get(), i);
+		Vector3 at(bpo_unit(seed) * 10, bpo_unit(seed) * 10, bpo_unit(seed) * 10);
+		bp.move(id, AABB(at, Vector3(0.5f, 0.5f, 0.5f) + Vector3(bpo_unit(seed), bpo_unit(seed), bpo_unit(seed)) * 1.5f));
+	}
+	const AABB boxes[] = {
+		AABB(Vector3(4, 4, 4), Vector3(3, 3, 3)),
+		AABB(Vector3(-1, 2, 0), Vector3(12, 1, 12)),
+		AABB(Vector3(0.5f, 0.5f, 0.5f), Vector3(9, 9, 9)),
+	};
+	for (const AABB &box : boxes) {
+		SCOPED_TRACE(String(box).utf8().get_data());
+		bodies.emplace_back(new BodySW);
+		BroadPhaseSW::ID id = bp.create(bodies.back().get(), 1000);
+		order.others.clear();
+		bp.move(id, box); // the new entry makes the records: it is each pair's first
+		// The tree as the move left it, the entry itself in it.
+		CollisionObjectSW *found[256];
+		int indices[256];
+		const int count = bp.cull_aabb(box, found, 256, indices);
+		std::vector<int> want;
+		for (int i = 0; i < count; i++) {
+			if (indices[i] != 1000)
+				want.push_back(indices[i]);
+		}
+		ASSERT_GT(want.size(), 3u);
+		EXPECT_EQ(order.others, want);
+		bp.remove(id);
+	}
+}
