@@ -314,6 +314,12 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 		const bool colliding = !mark.colliding();
 		mark.set_colliding(colliding);
 		p.other->paired_marks[p.mirror].set_colliding(colliding);
+		// The callbacks read the other's owner and, for a pair that ends,
+		// the space's object of it: asked for here, where the other and
+		// the record have come, so that those of all the flips come at once.
+		__builtin_prefetch(p.other->owner);
+		if (!colliding)
+			__builtin_prefetch(p.pd->ud);
 		ended_pairs.push_back(EndedPair{ p.other, p.pd });
 	}
 	std::vector<EndedPair> changed;
@@ -413,6 +419,14 @@ void BroadPhase2DHashGrid::_end_pairs(Element *p_elem, const std::vector<EndedPa
 	}
 	for (size_t i = tail; i < list.size(); i++)
 		__builtin_prefetch(list[i].other->paired.data() + list[i].mirror);
+	// And the space's objects of the pairs whose unpair callbacks follow
+	// the unlinks, with the other owners they are handed.
+	for (const EndedPair &e : p_ended) {
+		if (e.pd->colliding) {
+			__builtin_prefetch(e.pd->ud);
+			__builtin_prefetch(e.with->owner);
+		}
+	}
 	for (size_t i = p_records.size(); i-- > 0;)
 		_unlink(p_elem, p_records[i]);
 	for (const EndedPair &e : p_ended) {
