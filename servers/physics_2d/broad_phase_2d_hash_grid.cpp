@@ -374,15 +374,19 @@ void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p
 	// partners and the ends of their lists are all cold, and one after
 	// another they would each stall the walk.
 	bin_mates.clear();
+	// A known pair's record is asked for in the walk and its pair record
+	// only after it, so that neither waits on the other.
 	_visit_bin(p_elem, p_bin, p_static, [this, p_elem](Element *p_with, int64_t p_found) {
 		if (p_found >= 0)
-			__builtin_prefetch(p_elem->paired[size_t(p_found)].pd);
+			__builtin_prefetch(&p_elem->paired[size_t(p_found)]);
 		else
 			__builtin_prefetch(&p_with->paired);
 		bin_mates.push_back(BinMate{ p_with, p_found });
 	});
 	for (const BinMate &m : bin_mates) {
-		if (m.found < 0) {
+		if (m.found >= 0) {
+			__builtin_prefetch(p_elem->paired[size_t(m.found)].pd);
+		} else {
 			__builtin_prefetch(m.with->paired.data() + m.with->paired.size());
 			__builtin_prefetch(m.with->paired_marks.data() + m.with->paired_marks.size());
 		}
@@ -443,9 +447,11 @@ void BroadPhase2DHashGrid::_unpair_with_bin(Element *p_elem, PosBin *p_bin, bool
 	bin_mates.clear();
 	_visit_bin(p_elem, p_bin, p_static, [this, p_elem](Element *p_with, int64_t p_found) {
 		ERR_FAIL_COND(p_found < 0);
-		__builtin_prefetch(p_elem->paired[size_t(p_found)].pd);
+		__builtin_prefetch(&p_elem->paired[size_t(p_found)]);
 		bin_mates.push_back(BinMate{ p_with, p_found });
 	});
+	for (const BinMate &m : bin_mates)
+		__builtin_prefetch(p_elem->paired[size_t(m.found)].pd);
 	ended_pairs.clear();
 	ended_records.clear();
 	for (const BinMate &m : bin_mates) {
