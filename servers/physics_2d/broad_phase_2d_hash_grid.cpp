@@ -92,7 +92,7 @@ int BroadPhase2DHashGrid::ElementSet::find(const Element *p_elem) const {
 }
 
 void BroadPhase2DHashGrid::ElementSet::insert(Element *p_elem) {
-	Item item{ p_elem, p_elem->owner, p_elem->self, RC() };
+	Item item{ p_elem, p_elem->owner, p_elem->self, p_elem->slot, RC() };
 	item.rc.inc();
 	items.insert(items.begin() + _lower_bound(p_elem->self), item);
 }
@@ -158,36 +158,17 @@ void BroadPhase2DHashGrid::_unlink(Element *p_elem, uint32_t p_record) {
 	_drop_record(p_elem, p_record);
 }
 
-static inline uint32_t bphg_lookup_hash(uint32_t p_id) {
-	return p_id * 2654435761u;
-}
-
 void BroadPhase2DHashGrid::_fill_lookup(const Element *p_elem) {
-	const size_t n = p_elem->paired.size();
-	size_t size = 16;
-	while (size < 2 * n)
-		size *= 2;
-	if (lookup.size() < size)
-		lookup.resize(size);
-	std::fill(lookup.begin(), lookup.begin() + long(size), uint64_t(0));
-	lookup_mask = uint32_t(size - 1);
-	for (size_t i = 0; i < n; i++) {
-		const ID id = p_elem->paired[i].other_self;
-		uint32_t h = bphg_lookup_hash(id) & lookup_mask;
-		while (lookup[h])
-			h = (h + 1) & lookup_mask;
-		lookup[h] = (uint64_t(id) << 32) | uint64_t(i);
+	if (++lookup_stamp == 0) {
+		// Once in four billion fills: no place may look filled by then.
+		std::fill(lookup.begin(), lookup.end(), uint64_t(0));
+		lookup_stamp = 1;
 	}
-}
-
-int64_t BroadPhase2DHashGrid::_look_up(ID p_id) const {
-	uint32_t h = bphg_lookup_hash(p_id) & lookup_mask;
-	while (uint64_t e = lookup[h]) {
-		if (ID(e >> 32) == p_id)
-			return int64_t(uint32_t(e));
-		h = (h + 1) & lookup_mask;
-	}
-	return -1;
+	const uint64_t stamp = uint64_t(lookup_stamp) << 32;
+	const PartnerMark *marks = p_elem->paired_marks.data();
+	const size_t n = p_elem->paired_marks.size();
+	for (size_t i = 0; i < n; i++)
+		lookup[marks[i].slot()] = stamp | uint64_t(i);
 }
 
 void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
@@ -360,7 +341,7 @@ void BroadPhase2DHashGrid::_visit_bin(Element *p_elem, PosBin *p_bin, bool p_sta
 				_fill_lookup(p_elem);
 				filled = true;
 			}
-			p_visit(with.element, _look_up(with.self));
+			p_visit(with.element, _look_up(with.slot));
 		}
 	}
 }
@@ -660,6 +641,7 @@ BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, i
 	if (free_slots.empty()) {
 		e->slot = uint32_t(slot_bounds.size());
 		slot_bounds.push_back(bphg_slot_bounds(Rect2()));
+		lookup.push_back(0);
 	} else {
 		e->slot = free_slots.back();
 		free_slots.pop_back();

@@ -142,14 +142,15 @@ public:
 	/// times it entered the cell. A flat array: a cell holds a few dozen
 	/// entries, and the moves of a falling pile enter and leave cells by
 	/// the thousand a step, which as a tree took an allocation and a walk
-	/// of scattered nodes each. The owner and id sit beside the entry, so
-	/// that a walk over the cell's mates reads none of them.
+	/// of scattered nodes each. The owner, id and slot sit beside the
+	/// entry, so that a walk over the cell's mates reads none of them.
 	class ElementSet {
 	public:
 		struct Item {
 			Element *element;
 			CollisionObject2DSW *owner;
 			ID self;
+			uint32_t slot;
 			RC rc;
 		};
 
@@ -265,10 +266,12 @@ private:
 		uint32_t record;
 	};
 	std::vector<Flip> motion_flips;
-	/// Scratch of the bin merges: an open-addressed table from a partner's
-	/// id to its record (id in the high half, record in the low; 0 free).
+	/// Scratch of the bin merges: a partner's record at the place of its
+	/// slot, good while its stamp is the last fill's (stamp in the high
+	/// half, record in the low). A fill writes the partners' places only,
+	/// from their marks, and clears nothing.
 	std::vector<uint64_t> lookup;
-	uint32_t lookup_mask = 0;
+	uint32_t lookup_stamp = 0;
 	/// The entries too large for cells, in the order they came.
 	std::vector<Element *> oversized;
 	/// The crowd is reported once per broad phase, not once per newcomer.
@@ -311,9 +314,13 @@ private:
 	/// place; and a pair out of both lists.
 	static void _drop_record(Element *p_elem, uint32_t p_record);
 	static void _unlink(Element *p_elem, uint32_t p_record);
-	/// Fills the lookup with p_elem's partners; then finds one (-1 if none).
+	/// Fills the lookup with p_elem's partners; then finds the one in slot
+	/// p_slot (-1 if none).
 	void _fill_lookup(const Element *p_elem);
-	int64_t _look_up(ID p_id) const;
+	int64_t _look_up(uint32_t p_slot) const {
+		const uint64_t e = lookup[p_slot];
+		return uint32_t(e >> 32) == lookup_stamp ? int64_t(uint32_t(e)) : -1;
+	}
 	void _pair_attempt(Element *p_elem, Element *p_with);
 	void _unpair_attempt(Element *p_elem, Element *p_with);
 	void _check_motion(Element *p_elem);
