@@ -115,11 +115,11 @@ int64_t BroadPhase2DHashGrid::_find_partner(const Element *p_elem, const Element
 	return -1;
 }
 
-void BroadPhase2DHashGrid::_link(Element *p_a, Element *p_b, PairData *p_pd) {
+void BroadPhase2DHashGrid::_link(Element *p_a, Element *p_b, ID p_b_self, uint32_t p_b_slot, PairData *p_pd) {
 	const uint32_t in_a = uint32_t(p_a->paired.size());
 	const uint32_t in_b = uint32_t(p_b->paired.size());
-	p_a->paired.push_back(Partner{ p_b, p_pd, p_b->self, in_b });
-	p_a->paired_marks.push_back(PartnerMark{ p_b->slot });
+	p_a->paired.push_back(Partner{ p_b, p_pd, p_b_self, in_b });
+	p_a->paired_marks.push_back(PartnerMark{ p_b_slot });
 	p_b->paired.push_back(Partner{ p_a, p_pd, p_a->self, in_a });
 	p_b->paired_marks.push_back(PartnerMark{ p_a->slot });
 }
@@ -323,11 +323,12 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 
 // ---- entering and leaving cells ---------------------------------------------
 
-// Calls p_visit(with, record) for each of the bin's pairing entries p_elem
-// pairs with (the non-static ones, and the static ones too when p_elem is
-// not static; never its own owner's, which also keeps it from pairing with
-// itself), in the bin's order, record being with's place among p_elem's partners (-1 for
-// none), as the lookup found it before the first visit.
+// Calls p_visit(item, record) with the bin's item of each of its pairing
+// entries p_elem pairs with (the non-static ones, and the static ones too
+// when p_elem is not static; never its own owner's, which also keeps it
+// from pairing with itself), in the bin's order, record being the entry's
+// place among p_elem's partners (-1 for none), as the lookup found it
+// before the first visit.
 template <class Visit>
 void BroadPhase2DHashGrid::_visit_bin(Element *p_elem, PosBin *p_bin, bool p_static, Visit p_visit) {
 	bool filled = false;
@@ -341,7 +342,7 @@ void BroadPhase2DHashGrid::_visit_bin(Element *p_elem, PosBin *p_bin, bool p_sta
 				_fill_lookup(p_elem);
 				filled = true;
 			}
-			p_visit(with.element, _look_up(with.slot));
+			p_visit(with, _look_up(with.slot));
 		}
 	}
 }
@@ -357,12 +358,12 @@ void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p
 	bin_mates.clear();
 	// A known pair's record is asked for in the walk and its pair record
 	// only after it, so that neither waits on the other.
-	_visit_bin(p_elem, p_bin, p_static, [this, p_elem](Element *p_with, int64_t p_found) {
+	_visit_bin(p_elem, p_bin, p_static, [this, p_elem](const ElementSet::Item &p_with, int64_t p_found) {
 		if (p_found >= 0)
 			__builtin_prefetch(&p_elem->paired[size_t(p_found)]);
 		else
-			__builtin_prefetch(&p_with->paired);
-		bin_mates.push_back(BinMate{ p_with, p_found });
+			__builtin_prefetch(&p_with.element->paired);
+		bin_mates.push_back(BinMate{ p_with.element, int32_t(p_found), p_with.self, p_with.slot });
 	});
 	for (const BinMate &m : bin_mates) {
 		if (m.found >= 0) {
@@ -376,7 +377,7 @@ void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p
 		if (m.found >= 0)
 			p_elem->paired[size_t(m.found)].pd->rc++;
 		else
-			_link(p_elem, m.with, _new_pair());
+			_link(p_elem, m.with, m.self, m.slot, _new_pair());
 	}
 }
 
@@ -426,10 +427,10 @@ void BroadPhase2DHashGrid::_end_pairs(Element *p_elem, const std::vector<EndedPa
 void BroadPhase2DHashGrid::_unpair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
 	// The mates first, each pair record asked for ahead (see above).
 	bin_mates.clear();
-	_visit_bin(p_elem, p_bin, p_static, [this, p_elem](Element *p_with, int64_t p_found) {
+	_visit_bin(p_elem, p_bin, p_static, [this, p_elem](const ElementSet::Item &p_with, int64_t p_found) {
 		ERR_FAIL_COND(p_found < 0);
 		__builtin_prefetch(&p_elem->paired[size_t(p_found)]);
-		bin_mates.push_back(BinMate{ p_with, p_found });
+		bin_mates.push_back(BinMate{ p_with.element, int32_t(p_found), p_with.self, p_with.slot });
 	});
 	for (const BinMate &m : bin_mates)
 		__builtin_prefetch(p_elem->paired[size_t(m.found)].pd);

@@ -253,7 +253,11 @@ private:
 	/// none), gathered before the pairs are counted or made.
 	struct BinMate {
 		Element *with;
-		int64_t found;
+		int32_t found;
+		/// with's id and slot, from the bin: a new pair's records take
+		/// them from here and not from with's first line.
+		ID self;
+		uint32_t slot;
 	};
 	std::vector<BinMate> bin_mates;
 	std::vector<uint32_t> ended_records;
@@ -305,7 +309,8 @@ private:
 	/// p_with's record in p_elem's partners, or -1.
 	static int64_t _find_partner(const Element *p_elem, const Element *p_with);
 	/// A new pair's records at the end of both lists.
-	static void _link(Element *p_a, Element *p_b, PairData *p_pd);
+	static void _link(Element *p_a, Element *p_b, PairData *p_pd) { _link(p_a, p_b, p_b->self, p_b->slot, p_pd); }
+	static void _link(Element *p_a, Element *p_b, ID p_b_self, uint32_t p_b_slot, PairData *p_pd);
 	/// Pair records come from and go back to a free list: thousands are
 	/// made and ended each step when a pile settles across cell borders.
 	PairData *_new_pair();
