@@ -161,14 +161,15 @@ void BroadPhase2DHashGrid::_unlink(Element *p_elem, uint32_t p_record) {
 void BroadPhase2DHashGrid::_fill_lookup(const Element *p_elem) {
 	if (++lookup_stamp == 0) {
 		// Once in four billion fills: no place may look filled by then.
-		std::fill(lookup.begin(), lookup.end(), uint64_t(0));
+		std::fill(lookup.begin(), lookup.end(), LookupPlace{ 0, 0, nullptr });
 		lookup_stamp = 1;
 	}
-	const uint64_t stamp = uint64_t(lookup_stamp) << 32;
+	const uint32_t stamp = lookup_stamp;
+	const Partner *list = p_elem->paired.data();
 	const PartnerMark *marks = p_elem->paired_marks.data();
 	const size_t n = p_elem->paired_marks.size();
 	for (size_t i = 0; i < n; i++)
-		lookup[marks[i].slot()] = stamp | uint64_t(i);
+		lookup[marks[i].slot()] = LookupPlace{ stamp, uint32_t(i), list[i].pd };
 }
 
 void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
@@ -323,12 +324,12 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 
 // ---- entering and leaving cells ---------------------------------------------
 
-// Calls p_visit(item, record) with the bin's item of each of its pairing
+// Calls p_visit(item, place) with the bin's item of each of its pairing
 // entries p_elem pairs with (the non-static ones, and the static ones too
 // when p_elem is not static; never its own owner's, which also keeps it
-// from pairing with itself), in the bin's order, record being the entry's
-// place among p_elem's partners (-1 for none), as the lookup found it
-// before the first visit.
+// from pairing with itself), in the bin's order, place being the entry's
+// lookup place among p_elem's partners (null for none), as the lookup
+// found it before the first visit.
 template <class Visit>
 void BroadPhase2DHashGrid::_visit_bin(Element *p_elem, PosBin *p_bin, bool p_static, Visit p_visit) {
 	bool filled = false;
@@ -356,26 +357,24 @@ void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p
 	// partners and the ends of their lists are all cold, and one after
 	// another they would each stall the walk.
 	bin_mates.clear();
-	// A known pair's record is asked for in the walk and its pair record
-	// only after it, so that neither waits on the other.
-	_visit_bin(p_elem, p_bin, p_static, [this, p_elem](const ElementSet::Item &p_with, int64_t p_found) {
-		if (p_found >= 0)
-			__builtin_prefetch(&p_elem->paired[size_t(p_found)]);
+	// A known pair's record comes with its lookup place, so the walk asks
+	// for it at once.
+	_visit_bin(p_elem, p_bin, p_static, [this](const ElementSet::Item &p_with, const LookupPlace *p_found) {
+		if (p_found)
+			__builtin_prefetch(p_found->pd);
 		else
 			__builtin_prefetch(&p_with.element->paired);
-		bin_mates.push_back(BinMate{ p_with.element, int32_t(p_found), p_with.self, p_with.slot });
+		bin_mates.push_back(BinMate{ p_with.element, p_found ? p_found->pd : nullptr, p_found ? int32_t(p_found->record) : -1, p_with.self, p_with.slot });
 	});
 	for (const BinMate &m : bin_mates) {
-		if (m.found >= 0) {
-			__builtin_prefetch(p_elem->paired[size_t(m.found)].pd);
-		} else {
+		if (m.found < 0) {
 			__builtin_prefetch(m.with->paired.data() + m.with->paired.size());
 			__builtin_prefetch(m.with->paired_marks.data() + m.with->paired_marks.size());
 		}
 	}
 	for (const BinMate &m : bin_mates) {
 		if (m.found >= 0)
-			p_elem->paired[size_t(m.found)].pd->rc++;
+			m.pd->rc++;
 		else
 			_link(p_elem, m.with, m.self, m.slot, _new_pair());
 	}
@@ -427,17 +426,15 @@ void BroadPhase2DHashGrid::_end_pairs(Element *p_elem, const std::vector<EndedPa
 void BroadPhase2DHashGrid::_unpair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
 	// The mates first, each pair record asked for ahead (see above).
 	bin_mates.clear();
-	_visit_bin(p_elem, p_bin, p_static, [this, p_elem](const ElementSet::Item &p_with, int64_t p_found) {
-		ERR_FAIL_COND(p_found < 0);
-		__builtin_prefetch(&p_elem->paired[size_t(p_found)]);
-		bin_mates.push_back(BinMate{ p_with.element, int32_t(p_found), p_with.self, p_with.slot });
+	_visit_bin(p_elem, p_bin, p_static, [this](const ElementSet::Item &p_with, const LookupPlace *p_found) {
+		ERR_FAIL_COND(!p_found);
+		__builtin_prefetch(p_found->pd);
+		bin_mates.push_back(BinMate{ p_with.element, p_found->pd, int32_t(p_found->record), p_with.self, p_with.slot });
 	});
-	for (const BinMate &m : bin_mates)
-		__builtin_prefetch(p_elem->paired[size_t(m.found)].pd);
 	ended_pairs.clear();
 	ended_records.clear();
 	for (const BinMate &m : bin_mates) {
-		PairData *pd = p_elem->paired[size_t(m.found)].pd;
+		PairData *pd = m.pd;
 		if (--pd->rc > 0)
 			continue;
 		ended_pairs.push_back(EndedPair{ m.with, pd });
@@ -642,7 +639,7 @@ BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, i
 	if (free_slots.empty()) {
 		e->slot = uint32_t(slot_bounds.size());
 		slot_bounds.push_back(bphg_slot_bounds(Rect2()));
-		lookup.push_back(0);
+		lookup.push_back(LookupPlace{ 0, 0, nullptr });
 	} else {
 		e->slot = free_slots.back();
 		free_slots.pop_back();

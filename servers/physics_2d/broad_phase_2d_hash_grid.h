@@ -253,6 +253,8 @@ private:
 	/// none), gathered before the pairs are counted or made.
 	struct BinMate {
 		Element *with;
+		/// The pair's record when found, else null.
+		PairData *pd;
 		int32_t found;
 		/// with's id and slot, from the bin: a new pair's records take
 		/// them from here and not from with's first line.
@@ -270,11 +272,17 @@ private:
 		uint32_t record;
 	};
 	std::vector<Flip> motion_flips;
-	/// Scratch of the bin merges: a partner's record at the place of its
-	/// slot, good while its stamp is the last fill's (stamp in the high
-	/// half, record in the low). A fill writes the partners' places only,
-	/// from their marks, and clears nothing.
-	std::vector<uint64_t> lookup;
+	/// Scratch of the bin merges: a partner's place in the list and its
+	/// pair record at the place of its slot, good while the stamp is the
+	/// last fill's. A fill writes the partners' places only, going down
+	/// their list and marks in turn, and clears nothing; a mate's pair
+	/// record then comes from here, not from a record somewhere in the list.
+	struct LookupPlace {
+		uint32_t stamp;
+		uint32_t record;
+		PairData *pd;
+	};
+	std::vector<LookupPlace> lookup;
 	uint32_t lookup_stamp = 0;
 	/// The entries too large for cells, in the order they came.
 	std::vector<Element *> oversized;
@@ -320,11 +328,11 @@ private:
 	static void _drop_record(Element *p_elem, uint32_t p_record);
 	static void _unlink(Element *p_elem, uint32_t p_record);
 	/// Fills the lookup with p_elem's partners; then finds the one in slot
-	/// p_slot (-1 if none).
+	/// p_slot (null if none).
 	void _fill_lookup(const Element *p_elem);
-	int64_t _look_up(uint32_t p_slot) const {
-		const uint64_t e = lookup[p_slot];
-		return uint32_t(e >> 32) == lookup_stamp ? int64_t(uint32_t(e)) : -1;
+	const LookupPlace *_look_up(uint32_t p_slot) const {
+		const LookupPlace &place = lookup[p_slot];
+		return place.stamp == lookup_stamp ? &place : nullptr;
 	}
 	void _pair_attempt(Element *p_elem, Element *p_with);
 	void _unpair_attempt(Element *p_elem, Element *p_with);
