@@ -66,8 +66,9 @@ public:
 	struct Partner {
 		Element *other;
 		PairData *pd;
-		/// The other's id: the key of the lookups, and the order in which a
-		/// walk's callbacks run. Kept here so that neither reads the other.
+		/// The other's id: the key of a single search (_find_partner), and
+		/// the order in which a walk's callbacks run. Kept here so that
+		/// neither reads the other.
 		ID other_self;
 		/// Where the other side's record of this pair is in other->paired.
 		uint32_t mirror;
