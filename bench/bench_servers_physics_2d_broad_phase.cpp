@@ -34,6 +34,20 @@
 //   boxes  grid, cells 128  grid, cells 32  Box2D
 //   2000   0.87 to 0.50     0.35 to 0.21    1.17-1.25
 //   5050   4.44 to 2.66     0.82 to 0.61    3.19-3.35
+// After the bin merges found a partner's place and pair record in a table
+// at the partner's slot (stamped by each fill, nothing cleared) instead of
+// an open-addressed table by id, a new pair's records took the mate's id
+// and slot from the cell's item, and the callbacks' objects were asked
+// for ahead: callgrind, 5050 boxes in cells of 32, 336 instructions a
+// move to 270 and 1.02 L1 data misses a move to 0.92 (512-KB misses 0.56
+// to 0.59); 2000 in cells of 128 349 M to 350 M over the same 14
+// iterations. Timed, ms per step, medians of two sets of five runs taken
+// in turn with the program before on one pinned core (load 5-8):
+//   boxes  grid, cells 128             grid, cells 32               Box2D
+//   2000   0.48 to 0.49, 0.50 to 0.54  0.196 to 0.213, 0.20 to 0.22  1.13-1.14
+//   5050   1.63 to 1.95, 3.35 to 3.45  0.63 to 0.59, 0.61 to 0.70   3.13-3.17
+// Single runs spread up to 2.6 times (cells 128) and 1.6 times (cells 32)
+// here, so the sets disagree; the counts are what is repeatable.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

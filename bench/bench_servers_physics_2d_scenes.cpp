@@ -380,6 +380,40 @@
 // What the walk waits on is the line of the body at the top of its stack
 // (its links) and the island stamp of the body across: asked for when the
 // body is pushed, and wanted at once, as the walk goes deep first.
+//
+// Then the hash grid's bin merges finding a partner's place in its list
+// and its pair record in a table at the partner's slot, stamped by each
+// fill (it had been an open-addressed table by id, cleared and filled
+// from the partner records for each cell with mates, the pair record then
+// read through the record in the list; a fill now goes down the list and
+// the marks and clears nothing), a cell's item keeping its entry's slot,
+// a new pair's records taking the mate's id and slot from the bin's item
+// instead of the mate's first line, the motion check and the unpairs of a
+// cell left asking for the space's object of each pair that ends and for
+// the other owner before the callbacks reach them, and the space asking
+// for the next free pair slot when it takes one. In the 100-row pyramid
+// (which still collapses, every box awake) the broad phase with its pair
+// and unpair callbacks had been about 18 % of the perf samples, the motion
+// check 6 %, the space's unpair callback 1.05 % (nearly all of it waiting
+// on the pair's line; 0.2 % after), the fill 1.1 % (0.2-0.3 % after).
+// Callgrind, steps 150 to 159 of the 100-row pyramid with a last level of
+// 512 KB: 1,147 M to 1,135 M instructions, the broad phase's moves 158.8 M
+// to 147.3 M (the cell exits 45.8 M to 38.1 M, the entries 34.6 M to
+// 30.5 M), their L1 data read misses 2.94 M to 2.87 M; the pour's whole
+// run 3,994 M to 3,980 M (moves 429 M to 416 M); pyramid/20 454.3 M either
+// way (the asking ahead is in no count). CPU ms, medians of five runs
+// taken in turn with the program before on one pinned core (load 5-8;
+// Box2D's 100-row pyramid 21.4-24.5 ms, the ratio the median of the
+// rounds' own ratios):
+//   scene          before         after          Box2D
+//   pyramid/20     0.094 (0.27)   0.097 (0.30)   0.29-0.35
+//   pyramid/100    28.5  (1.30)   29.4  (1.28)   21.4-24.5
+//   pour           1.09  (0.67)   1.14  (0.72)   1.56-1.86
+// Five more rounds of the server's alone: pyramid/100 29.7 before and
+// 28.5 after, faster in four of the five; pour 1.02 and 1.04; pyramid/20
+// 0.113 and 0.095. An earlier five of the first three changes:
+// pyramid/100 27.8 and 27.1 (faster in four). The gain is about what the
+// load moves one run by. The "state" hash of every scene stays as it was.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

@@ -92,7 +92,7 @@ int BroadPhase2DHashGrid::ElementSet::find(const Element *p_elem) const {
 }
 
 void BroadPhase2DHashGrid::ElementSet::insert(Element *p_elem) {
-	Item item{ p_elem, p_elem->owner, p_elem->self, RC() };
+	Item item{ p_elem, p_elem->owner, p_elem->self, p_elem->slot, RC() };
 	item.rc.inc();
 	items.insert(items.begin() + _lower_bound(p_elem->self), item);
 }
@@ -115,11 +115,11 @@ int64_t BroadPhase2DHashGrid::_find_partner(const Element *p_elem, const Element
 	return -1;
 }
 
-void BroadPhase2DHashGrid::_link(Element *p_a, Element *p_b, PairData *p_pd) {
+void BroadPhase2DHashGrid::_link(Element *p_a, Element *p_b, ID p_b_self, uint32_t p_b_slot, PairData *p_pd) {
 	const uint32_t in_a = uint32_t(p_a->paired.size());
 	const uint32_t in_b = uint32_t(p_b->paired.size());
-	p_a->paired.push_back(Partner{ p_b, p_pd, p_b->self, in_b });
-	p_a->paired_marks.push_back(PartnerMark{ p_b->slot });
+	p_a->paired.push_back(Partner{ p_b, p_pd, p_b_self, in_b });
+	p_a->paired_marks.push_back(PartnerMark{ p_b_slot });
 	p_b->paired.push_back(Partner{ p_a, p_pd, p_a->self, in_a });
 	p_b->paired_marks.push_back(PartnerMark{ p_a->slot });
 }
@@ -158,36 +158,18 @@ void BroadPhase2DHashGrid::_unlink(Element *p_elem, uint32_t p_record) {
 	_drop_record(p_elem, p_record);
 }
 
-static inline uint32_t bphg_lookup_hash(uint32_t p_id) {
-	return p_id * 2654435761u;
-}
-
 void BroadPhase2DHashGrid::_fill_lookup(const Element *p_elem) {
-	const size_t n = p_elem->paired.size();
-	size_t size = 16;
-	while (size < 2 * n)
-		size *= 2;
-	if (lookup.size() < size)
-		lookup.resize(size);
-	std::fill(lookup.begin(), lookup.begin() + long(size), uint64_t(0));
-	lookup_mask = uint32_t(size - 1);
-	for (size_t i = 0; i < n; i++) {
-		const ID id = p_elem->paired[i].other_self;
-		uint32_t h = bphg_lookup_hash(id) & lookup_mask;
-		while (lookup[h])
-			h = (h + 1) & lookup_mask;
-		lookup[h] = (uint64_t(id) << 32) | uint64_t(i);
+	if (++lookup_stamp == 0) {
+		// Once in four billion fills: no place may look filled by then.
+		std::fill(lookup.begin(), lookup.end(), LookupPlace{ 0, 0, nullptr });
+		lookup_stamp = 1;
 	}
-}
-
-int64_t BroadPhase2DHashGrid::_look_up(ID p_id) const {
-	uint32_t h = bphg_lookup_hash(p_id) & lookup_mask;
-	while (uint64_t e = lookup[h]) {
-		if (ID(e >> 32) == p_id)
-			return int64_t(uint32_t(e));
-		h = (h + 1) & lookup_mask;
-	}
-	return -1;
+	const uint32_t stamp = lookup_stamp;
+	const Partner *list = p_elem->paired.data();
+	const PartnerMark *marks = p_elem->paired_marks.data();
+	const size_t n = p_elem->paired_marks.size();
+	for (size_t i = 0; i < n; i++)
+		lookup[marks[i].slot()] = LookupPlace{ stamp, uint32_t(i), list[i].pd };
 }
 
 void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
@@ -314,6 +296,12 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 		const bool colliding = !mark.colliding();
 		mark.set_colliding(colliding);
 		p.other->paired_marks[p.mirror].set_colliding(colliding);
+		// The callbacks read the other's owner and, for a pair that ends,
+		// the space's object of it: asked for here, where the other and
+		// the record have come, so that those of all the flips come at once.
+		__builtin_prefetch(p.other->owner);
+		if (!colliding)
+			__builtin_prefetch(p.pd->ud);
 		ended_pairs.push_back(EndedPair{ p.other, p.pd });
 	}
 	std::vector<EndedPair> changed;
@@ -336,11 +324,12 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 
 // ---- entering and leaving cells ---------------------------------------------
 
-// Calls p_visit(with, record) for each of the bin's pairing entries p_elem
-// pairs with (the non-static ones, and the static ones too when p_elem is
-// not static; never its own owner's, which also keeps it from pairing with
-// itself), in the bin's order, record being with's place among p_elem's partners (-1 for
-// none), as the lookup found it before the first visit.
+// Calls p_visit(item, place) with the bin's item of each of its pairing
+// entries p_elem pairs with (the non-static ones, and the static ones too
+// when p_elem is not static; never its own owner's, which also keeps it
+// from pairing with itself), in the bin's order, place being the entry's
+// lookup place among p_elem's partners (null for none), as the lookup
+// found it before the first visit.
 template <class Visit>
 void BroadPhase2DHashGrid::_visit_bin(Element *p_elem, PosBin *p_bin, bool p_static, Visit p_visit) {
 	bool filled = false;
@@ -354,7 +343,7 @@ void BroadPhase2DHashGrid::_visit_bin(Element *p_elem, PosBin *p_bin, bool p_sta
 				_fill_lookup(p_elem);
 				filled = true;
 			}
-			p_visit(with.element, _look_up(with.self));
+			p_visit(with, _look_up(with.slot));
 		}
 	}
 }
@@ -368,12 +357,14 @@ void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p
 	// partners and the ends of their lists are all cold, and one after
 	// another they would each stall the walk.
 	bin_mates.clear();
-	_visit_bin(p_elem, p_bin, p_static, [this, p_elem](Element *p_with, int64_t p_found) {
-		if (p_found >= 0)
-			__builtin_prefetch(p_elem->paired[size_t(p_found)].pd);
+	// A known pair's record comes with its lookup place, so the walk asks
+	// for it at once.
+	_visit_bin(p_elem, p_bin, p_static, [this](const ElementSet::Item &p_with, const LookupPlace *p_found) {
+		if (p_found)
+			__builtin_prefetch(p_found->pd);
 		else
-			__builtin_prefetch(&p_with->paired);
-		bin_mates.push_back(BinMate{ p_with, p_found });
+			__builtin_prefetch(&p_with.element->paired);
+		bin_mates.push_back(BinMate{ p_with.element, p_found ? p_found->pd : nullptr, p_found ? int32_t(p_found->record) : -1, p_with.self, p_with.slot });
 	});
 	for (const BinMate &m : bin_mates) {
 		if (m.found < 0) {
@@ -383,9 +374,9 @@ void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p
 	}
 	for (const BinMate &m : bin_mates) {
 		if (m.found >= 0)
-			p_elem->paired[size_t(m.found)].pd->rc++;
+			m.pd->rc++;
 		else
-			_link(p_elem, m.with, _new_pair());
+			_link(p_elem, m.with, m.self, m.slot, _new_pair());
 	}
 }
 
@@ -413,6 +404,14 @@ void BroadPhase2DHashGrid::_end_pairs(Element *p_elem, const std::vector<EndedPa
 	}
 	for (size_t i = tail; i < list.size(); i++)
 		__builtin_prefetch(list[i].other->paired.data() + list[i].mirror);
+	// And the space's objects of the pairs whose unpair callbacks follow
+	// the unlinks, with the other owners they are handed.
+	for (const EndedPair &e : p_ended) {
+		if (e.pd->colliding) {
+			__builtin_prefetch(e.pd->ud);
+			__builtin_prefetch(e.with->owner);
+		}
+	}
 	for (size_t i = p_records.size(); i-- > 0;)
 		_unlink(p_elem, p_records[i]);
 	for (const EndedPair &e : p_ended) {
@@ -427,15 +426,15 @@ void BroadPhase2DHashGrid::_end_pairs(Element *p_elem, const std::vector<EndedPa
 void BroadPhase2DHashGrid::_unpair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
 	// The mates first, each pair record asked for ahead (see above).
 	bin_mates.clear();
-	_visit_bin(p_elem, p_bin, p_static, [this, p_elem](Element *p_with, int64_t p_found) {
-		ERR_FAIL_COND(p_found < 0);
-		__builtin_prefetch(p_elem->paired[size_t(p_found)].pd);
-		bin_mates.push_back(BinMate{ p_with, p_found });
+	_visit_bin(p_elem, p_bin, p_static, [this](const ElementSet::Item &p_with, const LookupPlace *p_found) {
+		ERR_FAIL_COND(!p_found);
+		__builtin_prefetch(p_found->pd);
+		bin_mates.push_back(BinMate{ p_with.element, p_found->pd, int32_t(p_found->record), p_with.self, p_with.slot });
 	});
 	ended_pairs.clear();
 	ended_records.clear();
 	for (const BinMate &m : bin_mates) {
-		PairData *pd = p_elem->paired[size_t(m.found)].pd;
+		PairData *pd = m.pd;
 		if (--pd->rc > 0)
 			continue;
 		ended_pairs.push_back(EndedPair{ m.with, pd });
@@ -640,6 +639,7 @@ BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, i
 	if (free_slots.empty()) {
 		e->slot = uint32_t(slot_bounds.size());
 		slot_bounds.push_back(bphg_slot_bounds(Rect2()));
+		lookup.push_back(LookupPlace{ 0, 0, nullptr });
 	} else {
 		e->slot = free_slots.back();
 		free_slots.pop_back();

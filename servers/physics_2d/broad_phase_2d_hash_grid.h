@@ -66,8 +66,9 @@ public:
 	struct Partner {
 		Element *other;
 		PairData *pd;
-		/// The other's id: the key of the lookups, and the order in which a
-		/// walk's callbacks run. Kept here so that neither reads the other.
+		/// The other's id: the key of a single search (_find_partner), and
+		/// the order in which a walk's callbacks run. Kept here so that
+		/// neither reads the other.
 		ID other_self;
 		/// Where the other side's record of this pair is in other->paired.
 		uint32_t mirror;
@@ -142,14 +143,15 @@ public:
 	/// times it entered the cell. A flat array: a cell holds a few dozen
 	/// entries, and the moves of a falling pile enter and leave cells by
 	/// the thousand a step, which as a tree took an allocation and a walk
-	/// of scattered nodes each. The owner and id sit beside the entry, so
-	/// that a walk over the cell's mates reads none of them.
+	/// of scattered nodes each. The owner, id and slot sit beside the
+	/// entry, so that a walk over the cell's mates reads none of them.
 	class ElementSet {
 	public:
 		struct Item {
 			Element *element;
 			CollisionObject2DSW *owner;
 			ID self;
+			uint32_t slot;
 			RC rc;
 		};
 
@@ -252,7 +254,13 @@ private:
 	/// none), gathered before the pairs are counted or made.
 	struct BinMate {
 		Element *with;
-		int64_t found;
+		/// The pair's record when found, else null.
+		PairData *pd;
+		int32_t found;
+		/// with's id and slot, from the bin: a new pair's records take
+		/// them from here and not from with's first line.
+		ID self;
+		uint32_t slot;
 	};
 	std::vector<BinMate> bin_mates;
 	std::vector<uint32_t> ended_records;
@@ -265,10 +273,18 @@ private:
 		uint32_t record;
 	};
 	std::vector<Flip> motion_flips;
-	/// Scratch of the bin merges: an open-addressed table from a partner's
-	/// id to its record (id in the high half, record in the low; 0 free).
-	std::vector<uint64_t> lookup;
-	uint32_t lookup_mask = 0;
+	/// Scratch of the bin merges: a partner's place in the list and its
+	/// pair record at the place of its slot, good while the stamp is the
+	/// last fill's. A fill writes the partners' places only, going down
+	/// their list and marks in turn, and clears nothing; a mate's pair
+	/// record then comes from here, not from a record somewhere in the list.
+	struct LookupPlace {
+		uint32_t stamp;
+		uint32_t record;
+		PairData *pd;
+	};
+	std::vector<LookupPlace> lookup;
+	uint32_t lookup_stamp = 0;
 	/// The entries too large for cells, in the order they came.
 	std::vector<Element *> oversized;
 	/// The crowd is reported once per broad phase, not once per newcomer.
@@ -302,7 +318,8 @@ private:
 	/// p_with's record in p_elem's partners, or -1.
 	static int64_t _find_partner(const Element *p_elem, const Element *p_with);
 	/// A new pair's records at the end of both lists.
-	static void _link(Element *p_a, Element *p_b, PairData *p_pd);
+	static void _link(Element *p_a, Element *p_b, PairData *p_pd) { _link(p_a, p_b, p_b->self, p_b->slot, p_pd); }
+	static void _link(Element *p_a, Element *p_b, ID p_b_self, uint32_t p_b_slot, PairData *p_pd);
 	/// Pair records come from and go back to a free list: thousands are
 	/// made and ended each step when a pile settles across cell borders.
 	PairData *_new_pair();
@@ -311,9 +328,13 @@ private:
 	/// place; and a pair out of both lists.
 	static void _drop_record(Element *p_elem, uint32_t p_record);
 	static void _unlink(Element *p_elem, uint32_t p_record);
-	/// Fills the lookup with p_elem's partners; then finds one (-1 if none).
+	/// Fills the lookup with p_elem's partners; then finds the one in slot
+	/// p_slot (null if none).
 	void _fill_lookup(const Element *p_elem);
-	int64_t _look_up(ID p_id) const;
+	const LookupPlace *_look_up(uint32_t p_slot) const {
+		const LookupPlace &place = lookup[p_slot];
+		return place.stamp == lookup_stamp ? &place : nullptr;
+	}
 	void _pair_attempt(Element *p_elem, Element *p_with);
 	void _unpair_attempt(Element *p_elem, Element *p_with);
 	void _check_motion(Element *p_elem);

@@ -136,6 +136,10 @@ void *Space2DSW::_take_pair_slot() {
 	}
 	void *slot = free_pair_slots.back();
 	free_pair_slots.pop_back();
+	// The next pair's slot, most often one a pair ended in lately and
+	// gone cold since: its first line is written next time.
+	if (!free_pair_slots.empty())
+		__builtin_prefetch(free_pair_slots.back(), 1);
 	return slot;
 }
 
