@@ -237,6 +237,32 @@
 // The polygon pair's picks would need their own check that its points are
 // small (by estimate some ten instructions a side against the 30 the
 // order saves octagon-octagon, not built).
+// Later (callgrind instructions per test over the 1,024 placements; µs
+// per 1,024 tests, medians of five runs of the program before and after
+// in turn on one core, ratio to Box2D's of the same run): a convex
+// polygon notes in set_data whether its normals lie apart (no two with a
+// cosine above 0.998, none longer than 1.0001), so that no direction at
+// most 1.0001 long passes the support threshold with two of them; the
+// circle-polygon and polygon pairs' passes hand the edge of the least
+// overlap to the contact making, and get_support_indices answers with
+// that edge, without the search, when its normal passes (then it is the
+// search's first). It skips the search in 253 of circle-octagon's 499
+// touching placements and in one of the two searches of 70 % of the
+// octagon pairs that touch. The world supports' function forced inline
+// (left as a call once it took the edge):
+//   pair                  before             after              Box2D
+//   octagon-octagon       157 (0.96) 1,521   156 (0.90) 1,521   159-184
+//   box-box                78 (0.75)   793    79 (0.70)   779    93-115
+//   circle-octagon        129 (7.16) 1,057   130 (6.94) 1,047   16.5-24.8
+//   capsule-capsule       125 (1.43)   868   117 (1.29)   868    77-101
+//   SatDirect circle-oct  106 (6.39)   923   101 (5.49)   914
+// (the times move within the noise of this loaded machine; box-box's
+// count falls as its corners' function now inlines too.) The octagon pair
+// saves some 20 instructions a test in its contacts but its axes' code
+// comes out as many longer: without the edge handed over it is 1,530.
+// Tried and dropped: the edge check as an inline function in front of
+// the search (the search a second call): octagon-octagon 1,523, and 1,532
+// with the check forced inline.
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"

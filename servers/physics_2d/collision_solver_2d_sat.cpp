@@ -339,16 +339,17 @@ public:
 // p_local_dir. A rectangle's or polygon's are read from its side's world
 // points: the same xform of the same local points, so the same bits. Another
 // shape's come from its own get_supports, called by name (its type is
-// known), and its transform; its side is not read.
+// known), and its transform; its side is not read. p_edge: a polygon's
+// likely support edge (the kept axis' edge), or -1.
 template <class Shape, class Side>
-static inline void sat_world_supports(const Shape *p_shape, const Side &p_side, const Matrix32 &p_xform, const Vector2 &p_local_dir, Vector2 *r_supports, int &r_amount) {
+static inline __attribute__((always_inline)) void sat_world_supports(const Shape *p_shape, const Side &p_side, const Matrix32 &p_xform, const Vector2 &p_local_dir, Vector2 *r_supports, int &r_amount, int p_edge = -1) {
 	if constexpr (std::is_same<Shape, RectangleShape2DSW>::value || std::is_same<Shape, ConvexPolygonShape2DSW>::value) {
 		static_assert(std::is_same<Side, SatSide<Shape, false>>::value, "the side of the shape whose supports are read");
 		int indices[2];
 		if constexpr (std::is_same<Shape, RectangleShape2DSW>::value) {
 			p_shape->get_support_corners(p_local_dir, indices, r_amount);
 		} else {
-			p_shape->get_support_indices(p_local_dir, indices, r_amount);
+			p_shape->get_support_indices(p_local_dir, indices, r_amount, p_edge);
 		}
 		for (int i = 0; i < r_amount; i++) {
 			r_supports[i] = p_side.point(indices[i]);
@@ -436,15 +437,21 @@ class SeparatorAxisTest2D {
 	_CollectorCallback2D *callback;
 	SatSide<ShapeA, castA> side_A;
 	SatSide<ShapeB, castB> side_B;
+	// A polygon's edge whose normal is likely the kept axis (-1: none);
+	// set and read only for a polygon.
+	int edge_A;
+	int edge_B;
+	static constexpr bool polygon_A = std::is_same<ShapeA, ConvexPolygonShape2DSW>::value;
+	static constexpr bool polygon_B = std::is_same<ShapeB, ConvexPolygonShape2DSW>::value;
 
 	// World supports of one side in the direction p_dir; a swept side's
 	// supports stretch along its motion.
 	template <bool cast, class Shape>
-	static inline void _get_supports(const Shape *p_shape, const SatSide<Shape, cast> &p_side, const Vector2 &p_motion, const Vector2 &p_dir, const Matrix32 &p_xform, Vector2 *r_supports, int &r_amount) {
+	static inline void _get_supports(const Shape *p_shape, const SatSide<Shape, cast> &p_side, const Vector2 &p_motion, const Vector2 &p_dir, const Matrix32 &p_xform, Vector2 *r_supports, int &r_amount, int p_edge) {
 		if constexpr (cast) {
 			p_shape->get_supports_transformed_cast(p_motion, p_dir, p_xform, r_supports, r_amount);
 		} else {
-			sat_world_supports(p_shape, p_side, p_xform, p_xform.basis_xform_inv(p_dir).normalized(), r_supports, r_amount);
+			sat_world_supports(p_shape, p_side, p_xform, p_xform.basis_xform_inv(p_dir).normalized(), r_supports, r_amount, p_edge);
 		}
 	}
 
@@ -541,7 +548,7 @@ public:
 		// writes none.
 		Vector2 supports_A[max_supports];
 		int support_count_A = 0;
-		_get_supports<castA>(shape_A, side_A, motion_A, -best_axis, *transform_A, supports_A, support_count_A);
+		_get_supports<castA>(shape_A, side_A, motion_A, -best_axis, *transform_A, supports_A, support_count_A, polygon_A ? edge_A : -1);
 		if constexpr (withMargin) {
 			for (int i = 0; i < support_count_A; i++) {
 				supports_A[i] += -best_axis * margin_A;
@@ -550,7 +557,7 @@ public:
 
 		Vector2 supports_B[max_supports];
 		int support_count_B = 0;
-		_get_supports<castB>(shape_B, side_B, motion_B, best_axis, *transform_B, supports_B, support_count_B);
+		_get_supports<castB>(shape_B, side_B, motion_B, best_axis, *transform_B, supports_B, support_count_B, polygon_B ? edge_B : -1);
 		if constexpr (withMargin) {
 			for (int i = 0; i < support_count_B; i++) {
 				supports_B[i] += best_axis * margin_B;
@@ -576,6 +583,12 @@ public:
 		motion_A = p_motion_A;
 		motion_B = p_motion_B;
 		callback = p_collector;
+		if constexpr (polygon_A) {
+			edge_A = -1;
+		}
+		if constexpr (polygon_B) {
+			edge_B = -1;
+		}
 		side_A.init(p_shape_A, transform_A, motion_A);
 		side_B.init(p_shape_B, transform_B, motion_B);
 	}
@@ -596,6 +609,10 @@ public:
 	inline __attribute__((always_inline)) void keep_overlap(const Vector2 &p_axis, real_t p_dmin, real_t p_dmax) {
 		sat_keep_overlap(p_axis, p_dmin, p_dmax, best_depth, best_axis);
 	}
+	// The polygon edge whose normal the kept axis likely is: its supports
+	// are tried there first (any edge gives the same supports).
+	inline void likely_edge_A(int p_edge) { edge_A = p_edge; }
+	inline void likely_edge_B(int p_edge) { edge_B = p_edge; }
 };
 
 // End k of a capsule: the y column as stored (a scale stretches the capsule),
@@ -1153,6 +1170,10 @@ static inline __attribute__((always_inline)) bool sat_polygon_polygon_axes(Separ
 	if (least.index >= 0) {
 		const int i = least.index;
 		p_separator.keep_overlap(Vector2(x[i], y[i]), dmin[i], dmax[i]);
+		// Lane i is A's edge i, or B's edge i - lanes_A (a negative
+		// number is none).
+		p_separator.likely_edge_A(i < lanes_A ? i : -1);
+		p_separator.likely_edge_B(i - lanes_A);
 	}
 	return true;
 }
@@ -1218,6 +1239,7 @@ static inline __attribute__((always_inline)) bool sat_circle_polygon_axes(Pair &
 	if (edge_first) {
 		const int i = edge.index;
 		p_pair.keep_overlap(Vector2(edge_x[i], edge_y[i]), edge_dmin[i], edge_dmax[i]);
+		p_pair.likely_edge_B(i);
 	} else if (point.index >= 0) {
 		const int i = point.index;
 		p_pair.keep_overlap(Vector2(point_x[i], point_y[i]), point_dmin[i], point_dmax[i]);
@@ -1963,6 +1985,7 @@ class SatDirectPair {
 public:
 	real_t best_depth = 1e15;
 	Vector2 best_axis;
+	int edge_B = -1; // as the separator's
 
 	SatDirectPair(const ShapeA *p_shape_A, const Matrix32 &p_transform_A, const ShapeB *p_shape_B, const Matrix32 &p_transform_B, Vector2 *p_sep_axis) :
 			sep_axis(p_sep_axis) {
@@ -2013,6 +2036,8 @@ public:
 		return true;
 	}
 
+	inline void likely_edge_B(int p_edge) { edge_B = p_edge; }
+
 	const SatSide<ShapeB, false> &get_side_B() const { return side_B; }
 };
 
@@ -2023,12 +2048,12 @@ public:
 // A rectangle's or polygon's supports come from its side's world points
 // (p_side_other: the pair's side of that shape; unread for other shapes).
 template <class Other, class Side>
-static inline int sat_circle_supports_pair(const CircleShape2DSW *p_circle, const Matrix32 &p_transform_circle, const Other *p_other, const Matrix32 &p_transform_other, const Side &p_side_other, const Vector2 &p_circle_dir, Vector2 &r_point_circle, Vector2 &r_point_other) {
+static inline int sat_circle_supports_pair(const CircleShape2DSW *p_circle, const Matrix32 &p_transform_circle, const Other *p_other, const Matrix32 &p_transform_other, const Side &p_side_other, const Vector2 &p_circle_dir, Vector2 &r_point_circle, Vector2 &r_point_other, int p_edge = -1) {
 	r_point_circle = p_transform_circle.xform(p_transform_circle.basis_xform_inv(p_circle_dir).normalized() * p_circle->get_radius());
 
 	Vector2 supports[2];
 	int support_count = 0;
-	sat_world_supports(p_other, p_side_other, p_transform_other, p_transform_other.basis_xform_inv(-p_circle_dir).normalized(), supports, support_count);
+	sat_world_supports(p_other, p_side_other, p_transform_other, p_transform_other.basis_xform_inv(-p_circle_dir).normalized(), supports, support_count, p_edge);
 	if (support_count < 1) {
 		return 0;
 	}
@@ -2118,7 +2143,7 @@ __attribute__((flatten)) bool sat_2d_circle_convex_polygon(const CircleShape2DSW
 	if (!pair.touching()) {
 		return false;
 	}
-	r_pair_count = sat_circle_supports_pair(p_circle, p_transform_circle, p_polygon, p_transform_polygon, pair.get_side_B(), -pair.best_axis, r_point_circle, r_point_other);
+	r_pair_count = sat_circle_supports_pair(p_circle, p_transform_circle, p_polygon, p_transform_polygon, pair.get_side_B(), -pair.best_axis, r_point_circle, r_point_other, pair.edge_B);
 	return true;
 }
 

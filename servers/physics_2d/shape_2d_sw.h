@@ -402,6 +402,9 @@ class ConvexPolygonShape2DSW : public Shape2DSW {
 	Point *points = nullptr;
 	int point_count = 0;
 	real_t point_reach = 0; // no point lies farther from the local origin
+	// No two edge normals lie close enough together for one direction to
+	// pass the support threshold with both (set_data makes it).
+	bool normals_apart = false;
 
 public:
 	int get_point_count() const { return point_count; }
@@ -412,7 +415,10 @@ public:
 	const Vector2 &get_point(int p_idx) const { return points[p_idx].pos; }
 	const Vector2 &get_segment_normal(int p_idx) const { return points[p_idx].normal; }
 	// get_supports as point numbers (r_amount 0 for an empty polygon).
-	void get_support_indices(const Vector2 &p_normal, int *r_indices, int &r_amount) const;
+	// p_edge: a likely answer, the edge whose normal p_normal likely is
+	// (-1 for none); when the answer is that edge, it is found without the
+	// search.
+	void get_support_indices(const Vector2 &p_normal, int *r_indices, int &r_amount, int p_edge = -1) const;
 	Vector2 get_xformed_segment_normal(const Matrix32 &p_xform, int p_idx) const {
 		Vector2 a = points[p_idx].pos;
 		p_idx++;

@@ -116,3 +116,78 @@ TEST(ConvexPolygonSupports, GiveWhatOnePointAfterAnotherGives) {
 	EXPECT_GT(edges, 50);
 	EXPECT_GT(points, 1000);
 }
+
+// A likely edge handed to get_support_indices must not change its answer:
+// taken only where no other normal can pass with it. Outlines whose
+// normals lie apart, two edges 0.005 rad apart (both pass along either
+// normal), and normals given 1.5 long (both of a corner pass between
+// them); directions along each normal, turned just inside and outside the
+// threshold, 1.5 long, halfway between neighbours, and at random; every
+// edge as the likely one.
+TEST(ConvexPolygonSupports, ALikelyEdgeGivesWhatTheSearchGives) {
+	std::vector<std::pair<std::string, ConvexPolygonShape2DSW *>> outlines;
+	std::vector<std::unique_ptr<ConvexPolygonShape2DSW>> keep;
+	auto add = [&](const std::string &p_name) {
+		keep.emplace_back(new ConvexPolygonShape2DSW);
+		outlines.push_back({ p_name, keep.back().get() });
+		return keep.back().get();
+	};
+	for (int count : { 5, 8, 17 }) {
+		std::vector<Vector2> pts;
+		for (int i = 0; i < count; i++) {
+			float a = i * 6.2831853f / count;
+			pts.push_back(Vector2(std::cos(a) * 1.25f, std::sin(a) * 0.75f));
+		}
+		set_polygon(*add(std::to_string(count) + "-gon"), pts);
+	}
+	set_polygon(*add("nearly straight"), { Vector2(-1, -1), Vector2(0, -1), Vector2(1, -0.995f), Vector2(1, 1), Vector2(-1, 1) });
+	{
+		DVector<real_t> numbers;
+		const float square[4][4] = { { -1, -1, 0, -1.5f }, { 1, -1, 1.5f, 0 }, { 1, 1, 0, 1.5f }, { -1, 1, -1.5f, 0 } };
+		for (const float(&p)[4] : square) {
+			for (float f : p) {
+				numbers.push_back(f);
+			}
+		}
+		add("long normals")->set_data(numbers);
+	}
+
+	std::mt19937 rng(20261231);
+	std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+	int edges = 0;
+	for (const std::pair<std::string, ConvexPolygonShape2DSW *> &o : outlines) {
+		const ConvexPolygonShape2DSW &polygon = *o.second;
+		const int count = polygon.get_point_count();
+		ASSERT_GT(count, 0) << o.first;
+		std::vector<Vector2> directions = { Vector2(), Vector2(NAN, 0) };
+		for (int i = 0; i < count; i++) {
+			const Vector2 n = polygon.get_segment_normal(i).normalized();
+			for (float turn : { 0.0f, 0.006f, -0.006f, 0.0066f, -0.0066f }) {
+				directions.push_back(n.rotated(turn));
+				directions.push_back(n.rotated(turn) * 1.5f);
+			}
+			const Vector2 between = (n + polygon.get_segment_normal((i + 1) % count).normalized()).normalized();
+			directions.push_back(between);
+			directions.push_back(between * 1.5f);
+		}
+		for (int i = 0; i < 100; i++) {
+			float a = unit(rng) * 6.2831853f;
+			directions.push_back(Vector2(std::cos(a), std::sin(a)));
+		}
+		for (const Vector2 &dir : directions) {
+			int want[2] = { -1, -1 }, want_amount = -1;
+			polygon.get_support_indices(dir, want, want_amount);
+			edges += want_amount == 2;
+			for (int edge = -1; edge < count; edge++) {
+				SCOPED_TRACE(o.first + " towards " + std::to_string(dir.x) + ", " + std::to_string(dir.y) + ", edge " + std::to_string(edge));
+				int got[2] = { -1, -1 }, got_amount = -1;
+				polygon.get_support_indices(dir, got, got_amount, edge);
+				ASSERT_EQ(want_amount, got_amount);
+				for (int k = 0; k < want_amount; k++) {
+					ASSERT_EQ(want[k], got[k]);
+				}
+			}
+		}
+	}
+	EXPECT_GT(edges, 100);
+}
