@@ -366,8 +366,8 @@
 // a step keeping its bodies' inverse masses and tensors on the lanes, in
 // memory, for the next step on the same bodies (three in four of the
 // tower's) instead of gathering them again: the tower's 600 steps 309.4
-// million instructions instead of 316.7 (316.7, 314.1 with the one- and
-// two-row steps alone); in time, over 33 rounds of the tower at load 6-9:
+// million instructions instead of 316.7 (314.1 with the one- and two-row
+// steps alone); in time, over 33 rounds of the tower at load 6-9:
 //   scene    before ms (ratio)   after ms (ratio)   new / old
 //   Tower    0.0584 (1.52)       0.0562 (1.54)      0.987
 // and 5 rounds of every scene (the others do not take the lanes and
