@@ -394,6 +394,37 @@
 // others the same). Measured and not kept: the tree's nodes aligned to
 // cache lines and the first child's children asked for ahead in the
 // query, slower in 7 of 9 spheres runs taken in turn.
+//
+// Then (pinned to one core, rounds taken in turn, old then new; the
+// median of the runs and of each run's ratio to Bullet of the same run,
+// and of the new run over the old of each round): before, the above;
+// after, the lane steps with one or two rows on (the first lag of steps,
+// as the lanes fill, and the last) taking the one- and two-row code, and
+// a step keeping its bodies' inverse masses and tensors on the lanes, in
+// memory, for the next step on the same bodies (three in four of the
+// tower's) instead of gathering them again: the tower's 600 steps 309.4
+// million instructions instead of 316.7 (314.1 with the one- and two-row
+// steps alone); in time, over 33 rounds of the tower at load 6-9:
+//   scene    before ms (ratio)   after ms (ratio)   new / old
+//   Tower    0.0584 (1.52)       0.0562 (1.54)      0.987
+// and 5 rounds of every scene (the others do not take the lanes and
+// moved with the load: the pyramid's 0.94 is one of them):
+//   Pile     22.1 (0.87)         22.9 (0.86)        0.975
+//   Tower    0.0546 (1.55)       0.0535 (1.55)      0.933
+//   Pyramid  0.191 (0.36)        0.184 (0.35)       0.940
+//   Spheres  4.32 (0.93)         4.37 (1.01)        1.011
+//   Pen      3.27 (0.62)         3.05 (0.60)        0.944
+// Every scene's state_hash stayed the same. The one- and two-row steps
+// alone gained little in time (34 rounds, a median 0.995): a step of one
+// row takes nearly as long as one of four, each a chain of dependent
+// operations from the step before.
+// Measured on the tower and not kept (the same bits): the next step's
+// bias pass (the biased velocities' own chain) split from its normal and
+// friction passes and run inside this step's, between the normal and the
+// friction or before the step's gathers, so that the processor takes it
+// while the friction's chain waits: its rows' normals, arms, masses and
+// tensors gathered twice, 357.1 and 344.2 million instructions instead of
+// 316.7, and 1.06 and 1.12 times the old step's time (5 rounds each).
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

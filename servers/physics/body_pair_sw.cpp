@@ -928,14 +928,25 @@ static inline void body_pair_pass_two_rows(BodyPairSW::Rows::Row *p_first, BodyP
 	body_pair_solve_rows<2>(rows, A, B);
 }
 
+// The inverse masses and tensors of a step's bodies on the lanes, kept in
+// memory (where the step reads them, as 16 registers do not hold them
+// with the rows' data) for the next step when it takes the same bodies:
+// three steps in four of a stack's, whose pairs keep four points each.
+struct Bp4Bodies {
+	BodyPairSW::Rows::Body *A[4], *B[4];
+	__m128 im_A, im_B;
+	Bp4Lanes ii_A[3], ii_B[3];
+};
+
 // The passes of four rows that share no body, a row on each lane, each
 // lane the one-row code's operations in its order. Whether a row's
 // impulses apply picks, lane by lane, the new totals or the old ones and
 // adds the velocities' changes or -0 (which changes nothing); a lane of
 // p_live clear (a row no longer active, or a spare row) keeps
 // every old value. Each row's active flag is set to whether any of its
-// three impulses applied.
-static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, BodyPairSW::Rows::Body *const *p_A, BodyPairSW::Rows::Body *const *p_B, __m128 p_live) {
+// three impulses applied. r_bodies: the bodies' inverse masses and
+// tensors on the lanes, taken again when the bodies are not the same.
+static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, BodyPairSW::Rows::Body *const *p_A, BodyPairSW::Rows::Body *const *p_B, __m128 p_live, Bp4Bodies &r_bodies) {
 	typedef BodyPairSW::Rows::Row Row;
 	typedef BodyPairSW::Rows::Body Body;
 	const __m128 min_velocity = bp4_splat(BODY_PAIR_MIN_VELOCITY_F);
@@ -953,13 +964,23 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 	__m128 acc_n = scalars.x, acc_b = scalars.y, mass_n = scalars.z;
 	Bp4Lanes more = bp4l_gather(&p_rows[0]->bounce, &p_rows[1]->bounce, &p_rows[2]->bounce, &p_rows[3]->bounce);
 	__m128 bounce = more.x, friction = more.y;
-	__m128 im_A = _mm_setr_ps(p_A[0]->inv_mass, p_A[1]->inv_mass, p_A[2]->inv_mass, p_A[3]->inv_mass);
-	__m128 im_B = _mm_setr_ps(p_B[0]->inv_mass, p_B[1]->inv_mass, p_B[2]->inv_mass, p_B[3]->inv_mass);
-	Bp4Lanes ii_A[3], ii_B[3];
-	for (int k = 0; k < 3; k++) {
-		ii_A[k] = bp4l_gather(p_A[0]->inv_inertia_columns[k], p_A[1]->inv_inertia_columns[k], p_A[2]->inv_inertia_columns[k], p_A[3]->inv_inertia_columns[k]);
-		ii_B[k] = bp4l_gather(p_B[0]->inv_inertia_columns[k], p_B[1]->inv_inertia_columns[k], p_B[2]->inv_inertia_columns[k], p_B[3]->inv_inertia_columns[k]);
+	bool same = true;
+	for (int k = 0; k < 4; k++)
+		same &= (p_A[k] == r_bodies.A[k]) & (p_B[k] == r_bodies.B[k]);
+	if (!same) {
+		for (int k = 0; k < 4; k++) {
+			r_bodies.A[k] = p_A[k];
+			r_bodies.B[k] = p_B[k];
+		}
+		r_bodies.im_A = _mm_setr_ps(p_A[0]->inv_mass, p_A[1]->inv_mass, p_A[2]->inv_mass, p_A[3]->inv_mass);
+		r_bodies.im_B = _mm_setr_ps(p_B[0]->inv_mass, p_B[1]->inv_mass, p_B[2]->inv_mass, p_B[3]->inv_mass);
+		for (int k = 0; k < 3; k++) {
+			r_bodies.ii_A[k] = bp4l_gather(p_A[0]->inv_inertia_columns[k], p_A[1]->inv_inertia_columns[k], p_A[2]->inv_inertia_columns[k], p_A[3]->inv_inertia_columns[k]);
+			r_bodies.ii_B[k] = bp4l_gather(p_B[0]->inv_inertia_columns[k], p_B[1]->inv_inertia_columns[k], p_B[2]->inv_inertia_columns[k], p_B[3]->inv_inertia_columns[k]);
+		}
 	}
+	const __m128 im_A = r_bodies.im_A, im_B = r_bodies.im_B;
+	const Bp4Lanes *ii_A = r_bodies.ii_A, *ii_B = r_bodies.ii_B;
 	__m128 applied;
 
 	// Bias: the biased velocities only.
@@ -1072,6 +1093,8 @@ static void body_pair_pass_lanes(BodyPairSW::Rows::Row *p_first, size_t p_count,
 	const size_t lanes = 4;
 	size_t span = MAX(p_count, lanes * p_lag);
 	size_t steps = body_pair_lane_steps(p_count, p_lag, p_iterations);
+	Bp4Bodies kept;
+	memset(static_cast<void *>(&kept), 0, sizeof(kept)); // no step's bodies yet
 	ptrdiff_t at[lanes];
 	int pass[lanes];
 	for (size_t k = 0; k < lanes; k++) {
@@ -1082,10 +1105,14 @@ static void body_pair_pass_lanes(BodyPairSW::Rows::Row *p_first, size_t p_count,
 		BodyPairSW::Rows::Row *rows[lanes];
 		BodyPairSW::Rows::Body *A[lanes], *B[lanes];
 		int32_t live[lanes];
+		BodyPairSW::Rows::Row *on_rows[lanes];
+		size_t on_count = 0;
 		for (size_t k = 0; k < lanes; k++) {
 			bool on = at[k] >= 0 && size_t(at[k]) < p_count && pass[k] < p_iterations;
 			BodyPairSW::Rows::Row *r = on ? p_first + at[k] : &spare_row;
 			rows[k] = r;
+			on_rows[on_count] = r;
+			on_count += on;
 			A[k] = on ? p_bodies + r->a : &spare_body;
 			B[k] = on ? p_bodies + r->b : &spare_body;
 			live[k] = -int32_t(r->active);
@@ -1094,7 +1121,15 @@ static void body_pair_pass_lanes(BodyPairSW::Rows::Row *p_first, size_t p_count,
 				pass[k] += int(lanes);
 			}
 		}
-		body_pair_solve_lanes(rows, A, B, _mm_castsi128_ps(_mm_setr_epi32(live[0], live[1], live[2], live[3])));
+		// The steps as the lanes fill and empty (the first lag of them and
+		// the last, one or two rows on) take the one- and two-row code,
+		// cheaper than four lanes of which two or three are spare.
+		if (on_count == 1)
+			body_pair_pass_row(on_rows[0], p_bodies);
+		else if (on_count == 2)
+			body_pair_pass_two_rows(on_rows[0], on_rows[1], p_bodies);
+		else
+			body_pair_solve_lanes(rows, A, B, _mm_castsi128_ps(_mm_setr_epi32(live[0], live[1], live[2], live[3])), kept);
 	}
 }
 #endif

@@ -5,7 +5,8 @@
 // of the pairs just above and below it, solved on rows (which then take two
 // passes at once, the second some rows behind the first) and through each
 // pair's own solve, at odd and even pass counts: the same bits. A tall
-// stack's rows take four passes at once, one on each lane of a register.
+// stack's rows take four passes at once, one on each lane of a register,
+// its pairs' bodies in either role.
 
 #include "physics_server_sw_fixture.h"
 #include "servers/physics/area_sw.h"
@@ -26,6 +27,11 @@ struct RowsStackCase {
 	// into the one below, at rest with no force integrated, their
 	// velocities -0 (which a pass that applies nothing must keep).
 	bool still = false;
+	// Whether the boxes are made every other one first (the even ones, then
+	// the odd ones), so that a pair's first body is the upper box in some
+	// pairs and the lower in others: two pairs in turn then share their
+	// first body or their second.
+	bool interleaved = false;
 };
 
 // The bits of every box's transform and four velocities after stepping a
@@ -40,7 +46,12 @@ std::vector<uint32_t> rows_stack_bits(const RowsStackCase &p_case, bool p_rows) 
 	box_shape.set_data(Vector3(0.5f, 0.5f, 0.5f));
 
 	std::vector<BodySW *> bodies;
-	for (int i = -1; i < p_case.boxes; i++) {
+	std::vector<int> order = { -1 };
+	for (int i = 0; i < p_case.boxes; i += p_case.interleaved ? 2 : 1)
+		order.push_back(i);
+	for (int i = 1; p_case.interleaved && i < p_case.boxes; i += 2)
+		order.push_back(i);
+	for (int i : order) {
 		BodySW *b = memnew(BodySW);
 		b->add_shape(i < 0 ? &ground_shape : &box_shape, Transform());
 		b->set_mode(i < 0 ? PhysicsServer::BODY_MODE_STATIC : PhysicsServer::BODY_MODE_RIGID);
@@ -103,6 +114,8 @@ TEST_F(PhysicsServerSWTest, StacksSolvedOnRowsEndInTheSameBitsAtAnyPassCount) {
 		{ 20, 8, 0.02f },
 		{ 16, 10, 0.05f },
 		{ 20, 8, 0, true },
+		{ 20, 8, 0.02f, false, true },
+		{ 13, 6, 0.05f, false, true },
 	};
 	for (const RowsStackCase &c : cases) {
 		SCOPED_TRACE(testing::Message() << c.boxes << " boxes, " << c.passes << " passes");
