@@ -414,6 +414,31 @@
 // 0.113 and 0.095. An earlier five of the first three changes:
 // pyramid/100 27.8 and 27.1 (faster in four). The gain is about what the
 // load moves one run by. The "state" hash of every scene stays as it was.
+//
+// Then a body's mode, island stamp and frame and the two ends of its
+// island links in 32 bytes, after the masses (they had spread over 52
+// bytes from the mode to the links' end, the rows' slot and the setup's
+// flags between), and a pair's setup asking for the lines from the self
+// to the mode (it had run on past the island fields, which it does not
+// read, to the masses). The heap gives bodies 16-byte places: what the
+// walk reads of a body, and of the body across, now lies in one line for
+// three bodies in four, one in four before. The body stays at 528 bytes.
+// Callgrind with a last level of 512 KB (it counts no prefetch, so a line
+// asked for ahead still shows as a miss), steps 150 to 164 of the 100-row
+// pyramid: 1,739.7 M to 1,737.5 M instructions, the same 459.4 M data
+// reads, L1 data read misses 15.31 M to 15.02 M (the walk's 0.87 M to
+// 0.86 M), 512-KB read misses 12.64 M to 12.45 M; the pour's steps
+// 3,700.6 M to 3,694.5 M instructions, L1 read misses 43.5 M to 42.4 M,
+// 512-KB 21.4 M to 21.1 M; pyramid/20's L1 read misses 3.03 M to 2.96 M.
+// CPU ms, medians of ten runs taken in turn with the program before on
+// one pinned core (the server's 100-row pyramid ran faster in seven of
+// the ten; pyramid/20 and the pour in ten rounds of their own, Box2D's
+// pyramid/20 in five of the first):
+//   scene          before         after          Box2D
+//   pyramid/20     0.097          0.095          0.30-0.37
+//   pyramid/100    30.3  (1.33)   28.7  (1.22)   21.7-25.3
+//   pour           1.035 (0.62)   1.041 (0.64)   1.56-1.94
+// The "state" hash of every scene stays as it was.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

@@ -51,26 +51,15 @@ public:
 	typedef IslandLinks<Constraint2DSW> IslandLinkList;
 
 private:
-	Physics2DServer::BodyMode mode = Physics2DServer::BODY_MODE_RIGID;
-	// Beside the mode, which the island walk and the sleep test read with
-	// them: one cache line per body reached instead of two.
-	uint64_t island_step = 0;
+	// What a contact pair's setup asks of both bodies at every step: the
+	// run that gave the body its slot in an island's rows, whether there is
+	// any exception to look up and any contact to report, how fast bodies
+	// are swept. The exceptions and the reports themselves are lines away.
+	Physics2DServer::CCDMode continuous_cd_mode = Physics2DServer::CCD_MODE_DISABLED;
 	uint64_t solve_run = 0; // the stepper's run that gave solve_slot
 	uint32_t solve_slot = 0;
-	int island_depth = 0; // the walk's frame, while island_step is this step
-	// What a contact pair's setup asks of both bodies at every step, beside
-	// the mode it asks too: whether there is any exception to look up and
-	// any contact to report, and how fast bodies are swept. The exceptions
-	// and the reports themselves are lines away.
-	Physics2DServer::CCDMode continuous_cd_mode = Physics2DServer::CCD_MODE_DISABLED;
 	bool any_exception = false;
 	bool reports_contacts = false;
-	// The links are the record; the map is built from them when asked for
-	// and kept until they change. Pairs come and go by the thousand a step
-	// in a collapsing pile, and a tree insertion and removal each (a cache
-	// miss per level in a ground body's long list) came to a tenth of it.
-	// Beside the island fields: the walk reads them as it takes the body.
-	IslandLinkList island_links;
 
 	Vector2 biased_linear_velocity;
 	real_t biased_angular_velocity = 0;
@@ -83,6 +72,19 @@ private:
 	real_t friction = 1;
 	real_t _inv_mass = 1;
 	real_t _inv_inertia = 0;
+
+	// The mode, the island fields and the ends of the island links, in 32
+	// bytes: the island walk reads these of every body it takes and the
+	// stamp and mode of every body across a link, the sleep test and the
+	// integrations the mode, and a pair's setup everything up to the mode.
+	Physics2DServer::BodyMode mode = Physics2DServer::BODY_MODE_RIGID;
+	int island_depth = 0; // the walk's frame, while island_step is this step
+	uint64_t island_step = 0;
+	// The links are the record; the map is built from them when asked for
+	// and kept until they change. Pairs come and go by the thousand a step
+	// in a collapsing pile, and a tree insertion and removal each (a cache
+	// miss per level in a ground body's long list) came to a tenth of it.
+	IslandLinkList island_links;
 
 	real_t linear_damp = -1;
 	real_t angular_damp = -1;
@@ -200,11 +202,11 @@ public:
 	}
 
 	uint64_t get_island_step() const { return island_step; }
-	/// Asks for the island fields, the island links and the mode (one line
-	/// or two, as the body lies).
+	/// Asks for the mode, the island fields and the island links' two ends
+	/// (the first two words of the list): one line, or two as the body lies.
 	void prefetch_island() const {
 		__builtin_prefetch(&mode);
-		__builtin_prefetch(reinterpret_cast<const char *>(&island_links + 1) - 1);
+		__builtin_prefetch(reinterpret_cast<const char *>(&island_links) + 2 * sizeof(void *) - 1);
 	}
 	void set_island_step(uint64_t p_step) { island_step = p_step; }
 	int get_island_depth() const { return island_depth; }
@@ -297,9 +299,9 @@ public:
 		__builtin_prefetch(&_inv_inertia);
 	}
 	/// The same for what a contact pair's setup reads of the body: every
-	/// line from the self, the space and slot 0's head to the masses.
+	/// line from the self, the space and slot 0's head to the mode.
 	void prefetch_pair_setup() const {
-		const uintptr_t to = reinterpret_cast<uintptr_t>(&_inv_inertia);
+		const uintptr_t to = reinterpret_cast<uintptr_t>(&mode);
 		for (uintptr_t p = reinterpret_cast<uintptr_t>(get_prefetch_start()) & ~uintptr_t(63); p <= to; p += 64)
 			__builtin_prefetch(reinterpret_cast<const void *>(p));
 	}
