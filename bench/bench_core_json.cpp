@@ -244,6 +244,27 @@
 // within the noise (geometric means of the medians 0.94 and 0.96 of
 // before). The 48 bytes are 3 % of the tree; the table (256 bytes a record)
 // and the entries' hash and link (176) are what a further step would take.
+//
+// Tried and dropped: an escaped text decoded straight into its String's
+// block instead of the scratch block and a copy. Two parses (callgrind,
+// JSON::parse) call _json_read_escaped 100,572 times, for 75.6 M
+// instructions with what it calls; the copy out of the scratch block is
+// not where they go (both of its copies together take 3.2 M in memcpy, 32
+// a text): 29.8 M are the String's block (_grow_out_of_place, the pool and
+// malloc), which any way of building the text pays, and the rest the
+// decode itself. Three ways, each against 758.1 M before: the rest of the
+// text measured first (one escape one code point) and decoded into a block
+// of exactly that size, so that the heap stays the same: 773.6 M (the
+// measure reads the escaped part again, 155 instructions a text); the
+// String's block taken at the rounded size of the plain part and four
+// more, filled up to its room and grown as the appends grow (the count
+// brought down by resize at the end): 769.5 M (resize 62 a text, the
+// grow helper's call 44); the same with the first block taken inline and
+// the end's count set in place when the block is at the rounded size of
+// the text: 759.6 M. The parsed values' hash and the error texts and
+// lines of 42,589 documents (the bench's, and escapes, broken escapes,
+// NULs and line feeds at every place of short texts) were the same before
+// and after the first way. None takes fewer instructions; not timed.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
