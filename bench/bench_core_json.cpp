@@ -279,6 +279,27 @@
 // (1.58), 56.5 (1.48) to 56.6 (1.41), 49.7 (1.60) to 47.6 (1.61); ParseUtf8
 // 51.7 to 52.9, 55.8 to 60.2, 57.9 to 51.9 (RapidJSON 27.8-65.3 across the
 // runs): within this machine's noise.
+//
+// Tried and dropped: an escaped text decoded straight into its String's
+// block instead of the scratch block and a copy. Two parses (callgrind,
+// JSON::parse) call _json_read_escaped 100,572 times, for 75.6 M
+// instructions with what it calls; the copy out of the scratch block is
+// not where they go (both of its copies together take 3.2 M in memcpy, 32
+// a text): 29.8 M are the String's block (_grow_out_of_place, the pool and
+// malloc), which any way of building the text pays, and the rest the
+// decode itself. Three ways, each against 758.1 M before: the rest of the
+// text measured first (one escape one code point) and decoded into a block
+// of exactly that size, so that the heap stays the same: 773.6 M (the
+// measure reads the escaped part again, 155 instructions a text); the
+// String's block taken at the rounded size of the plain part and four
+// more, filled up to its room and grown as the appends grow (the count
+// brought down by resize at the end): 769.5 M (resize 62 a text, the
+// grow helper's call 44); the same with the first block taken inline and
+// the end's count set in place when the block is at the rounded size of
+// the text: 759.6 M. The parsed values' hash and the error texts and
+// lines of 42,589 documents (the bench's, and escapes, broken escapes,
+// NULs and line feeds at every place of short texts) were the same before
+// and after the first way. None takes fewer instructions; not timed.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
