@@ -4,7 +4,8 @@
 // The pair slots of a space: whole aligned lines, the last given back taken
 // first, a slab asked of the pool only when every slot is taken, no memory
 // reported by a null; and a 3D space whose pairs begin and end in its steps
-// allocating nothing once its slots are there.
+// allocating nothing once its slots are there, each kind of pair given back
+// to its own slots.
 
 #include "core/counting_pool.h"
 #include "physics_server_sw_fixture.h"
@@ -102,4 +103,49 @@ TEST_F(PhysicsServerSWTest, PairsBegunAndEndedInTheStepsAllocateNothingOnceTheir
 	EXPECT_GT(changes, 30);
 	EXPECT_LT(origin_of(objects.back()).y, -60); // still falling past the column
 	EXPECT_GT(origin_of(objects.back()).y, -88);
+}
+
+// A ball moved into an area and out again, and another onto a static ball
+// and off, 300 times: each round begins and ends an area pair and a contact
+// pair, in the slots of their own kind. The area and the body keep records
+// of their meeting (the same blocks each round); the pairs themselves take
+// no new slab after the first round: a slot given back to the wrong kind
+// would have the area pairs run through their slab in 256 rounds.
+TEST_F(PhysicsServerSWTest, AreaAndContactPairsBegunAndEndedGoBackToTheSlotsOfTheirKind) {
+	RID ball = sphere(0.5);
+	area(ball, Vector3(0, 0, 0));
+	body(PS::BODY_MODE_STATIC, ball, Vector3(10, 0, 0));
+	RID in_area = body(PS::BODY_MODE_RIGID, ball, Vector3(0, 50, 0));
+	RID on_ball = body(PS::BODY_MODE_RIGID, ball, Vector3(10, 50, 0));
+	// Made once: a transform's Variant allocates.
+	const Variant area_in = Transform(Matrix3(), Vector3(0, 0.3, 0));
+	const Variant ball_on = Transform(Matrix3(), Vector3(10, 0.8, 0));
+	const Variant area_out = Transform(Matrix3(), Vector3(0, 50, 0));
+	const Variant ball_off = Transform(Matrix3(), Vector3(10, 50, 0));
+	const Variant still = Vector3();
+
+	CountingPool *pool = CountingPool::get();
+	const int rounds = 300;
+	std::vector<int> allocs(rounds);
+	int pairs_on = 0;
+	for (int i = 0; i < rounds; i++) {
+		for (bool on : { true, false }) {
+			ps->sync();
+			ps->flush_queries();
+			pool->reset();
+			ps->body_set_state(in_area, PS::BODY_STATE_TRANSFORM, on ? area_in : area_out);
+			ps->body_set_state(on_ball, PS::BODY_STATE_TRANSFORM, on ? ball_on : ball_off);
+			ps->body_set_state(in_area, PS::BODY_STATE_LINEAR_VELOCITY, still);
+			ps->body_set_state(on_ball, PS::BODY_STATE_LINEAR_VELOCITY, still);
+			ps->step(STEP);
+			allocs[i] += pool->allocs;
+			if (on)
+				pairs_on += ps->get_process_info(PS::INFO_COLLISION_PAIRS) == 2;
+		}
+	}
+	EXPECT_EQ(pairs_on, rounds);
+	for (int i = 2; i < rounds; i++) {
+		SCOPED_TRACE(i);
+		ASSERT_EQ(allocs[i], allocs[1]);
+	}
 }
