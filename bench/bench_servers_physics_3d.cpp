@@ -425,6 +425,26 @@
 // while the friction's chain waits: its rows' normals, arms, masses and
 // tensors gathered twice, 357.1 and 344.2 million instructions instead of
 // 316.7, and 1.06 and 1.12 times the old step's time (5 rounds each).
+//
+// The contact pairs and the area pairs taken from slots of whole cache
+// lines carved from slabs (servers/pair_slots.h), the last freed taken
+// first, instead of one heap block each: the spheres' some 230 pairs made
+// and ended a step no longer allocate. Pinned to one core, taken in turn,
+// old then new, 5 rounds (the median of the runs and of each run's ratio
+// to Bullet of the same run), every scene's state_hash the same:
+//   scene    before ms (ratio)   after ms (ratio)
+//   Pile     21.3 (0.79)         20.8 (0.77)
+//   Tower    0.0546 (1.57)       0.0637 (1.58)
+//   Pyramid  0.198 (0.36)        0.193 (0.34)
+//   Spheres  4.04 (1.04)         3.85 (0.94)
+//   Pen      3.11 (0.53)         3.03 (0.63)
+// The machine's load moved the tower's runs from 0.051 to 0.081 ms; a
+// second run of the tower, the spheres and the pen alone: tower 0.0541
+// (1.59) before, 0.0534 (1.58) after; spheres 4.07 (0.99), 3.70 (1.01);
+// pen 2.78 (0.61), 2.82 (0.60). Counted by callgrind: the spheres' run
+// from 9.360 to 9.316 billion instructions (malloc and free from 34 to 6.5
+// million), the pen's from 7.835 to 7.799 billion, the tower's from
+// 314.29 to 314.25 million.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

@@ -111,19 +111,29 @@ void *SpaceSW::_broadphase_pair(CollisionObjectSW *A, int p_subindex_A, Collisio
 
 	if (type_A == CollisionObjectSW::TYPE_AREA) {
 		AreaSW *area = static_cast<AreaSW *>(A);
-		ERR_FAIL_COND_V(type_B!=CollisionObjectSW::TYPE_BODY, __null);
+		ERR_FAIL_COND_V(type_B != CollisionObjectSW::TYPE_BODY, nullptr);
 		BodySW *body = static_cast<BodySW *>(B);
-		return memnew(AreaPairSW(body, p_subindex_B, area, p_subindex_A));
+		void *slot = self->area_pair_slots.take();
+		ERR_FAIL_COND_V(!slot, nullptr); // out of memory: the pair stays without a constraint
+		return new (slot) AreaPairSW(body, p_subindex_B, area, p_subindex_A);
 	}
 
-	return memnew(BodyPairSW(static_cast<BodySW *>(A), p_subindex_A, static_cast<BodySW *>(B), p_subindex_B));
+	void *slot = self->body_pair_slots.take();
+	ERR_FAIL_COND_V(!slot, nullptr); // out of memory: the pair stays without a constraint
+	return new (slot) BodyPairSW(static_cast<BodySW *>(A), p_subindex_A, static_cast<BodySW *>(B), p_subindex_B);
 }
 
 void SpaceSW::_broadphase_unpair(CollisionObjectSW *A, int p_subindex_A, CollisionObjectSW *B, int p_subindex_B, void *p_data, void *p_self) {
 	SpaceSW *self = static_cast<SpaceSW *>(p_self);
 	self->collision_pairs--;
-	if (p_data)
-		memdelete(static_cast<ConstraintSW *>(p_data));
+	ConstraintSW *c = static_cast<ConstraintSW *>(p_data);
+	if (!c)
+		return; // its pair found no memory
+	// Made in a slot by the pair callback above.
+	PairSlots &slots = c->is_contact_pair() ? self->body_pair_slots : self->area_pair_slots;
+	void *slot = _memblock_of(c);
+	c->~ConstraintSW();
+	slots.give(slot);
 }
 
 // ---- contact collectors ------------------------------------------------------------------
@@ -433,7 +443,9 @@ bool PhysicsDirectSpaceStateSW::rest_info(RID p_shape, const Transform &p_shape_
 
 // ---- lifecycle ----------------------------------------------------------------------------
 
-SpaceSW::SpaceSW() {
+SpaceSW::SpaceSW() :
+		body_pair_slots(sizeof(BodyPairSW)),
+		area_pair_slots(sizeof(AreaPairSW)) {
 	contact_max_separation_squared = BodyPairSW::squared_limit(contact_max_separation);
 	body_linear_velocity_sleep_treshold = _GLOBAL_DEF("physics/sleep_threshold_linear", 0.1);
 	body_angular_velocity_sleep_treshold = _GLOBAL_DEF("physics/sleep_threshold_angular", (8.0 / 180.0 * Math_PI));

@@ -26,6 +26,7 @@
 #include "core/self_list.h"
 #include "core/set.h"
 #include "servers/creation_order.h"
+#include "servers/pair_slots.h"
 #include "servers/physics/broad_phase_sw.h"
 #include "servers/physics_server.h"
 
@@ -125,6 +126,12 @@ private:
 	int island_count = 0;
 	int active_objects = 0;
 	int collision_pairs = 0;
+
+	// The pair constraints live in slots of whole cache lines taken from
+	// slabs, the last freed taken first, so that pairs begun and ended in a
+	// step reuse memory instead of allocating.
+	PairSlots body_pair_slots;
+	PairSlots area_pair_slots;
 
 	RID static_global_body;
 
