@@ -72,6 +72,10 @@ public:
 			return nullptr;
 		void *slot = free_slots;
 		free_slots = *static_cast<void **>(slot);
+		// The next slot, most often one a pair ended in lately and gone
+		// cold since: its first line is read and written at the next take.
+		if (free_slots)
+			__builtin_prefetch(free_slots, 1);
 		return slot;
 	}
 

@@ -112,36 +112,14 @@ void *Space2DSW::_broadphase_pair(CollisionObject2DSW *A, int p_subindex_A, Coll
 		return memnew(AreaPair2DSW(body, p_subindex_B, area, p_subindex_A));
 	}
 
-	void *slot = self->_take_pair_slot();
+	void *slot = self->body_pair_slots.take();
 	ERR_FAIL_COND_V(!slot, nullptr); // out of memory: the pair stays without a constraint
 	return new (slot) BodyPair2DSW(static_cast<Body2DSW *>(A), p_subindex_A, static_cast<Body2DSW *>(B), p_subindex_B);
 }
 
-static const size_t SPACE_2D_SW_LINE = 64;
-static const size_t SPACE_2D_SW_PAIR_SLOT = (sizeof(BodyPair2DSW) + SPACE_2D_SW_LINE - 1) & ~(SPACE_2D_SW_LINE - 1);
-static const size_t SPACE_2D_SW_PAIRS_PER_SLAB = 256;
 // The stepper's setup asks for a pair's four lines; a field more and every
 // pair would take a fifth.
-static_assert(SPACE_2D_SW_PAIR_SLOT <= 4 * SPACE_2D_SW_LINE, "a contact pair outgrew four cache lines");
-
-void *Space2DSW::_take_pair_slot() {
-	if (free_pair_slots.empty()) {
-		uint8_t *slab = static_cast<uint8_t *>(Memory::alloc_static(SPACE_2D_SW_PAIR_SLOT * SPACE_2D_SW_PAIRS_PER_SLAB + SPACE_2D_SW_LINE));
-		ERR_FAIL_COND_V(!slab, nullptr);
-		pair_slabs.push_back(slab);
-		uint8_t *first = reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(slab) + SPACE_2D_SW_LINE - 1) & ~uintptr_t(SPACE_2D_SW_LINE - 1));
-		// Backwards, so that the slab's slots are taken from its start.
-		for (size_t i = SPACE_2D_SW_PAIRS_PER_SLAB; i-- > 0;)
-			free_pair_slots.push_back(first + i * SPACE_2D_SW_PAIR_SLOT);
-	}
-	void *slot = free_pair_slots.back();
-	free_pair_slots.pop_back();
-	// The next pair's slot, most often one a pair ended in lately and
-	// gone cold since: its first line is written next time.
-	if (!free_pair_slots.empty())
-		__builtin_prefetch(free_pair_slots.back(), 1);
-	return slot;
-}
+static_assert(PairSlots::slot_bytes(sizeof(BodyPair2DSW)) <= 4 * PairSlots::LINE, "a contact pair outgrew four cache lines");
 
 void Space2DSW::_broadphase_unpair(CollisionObject2DSW *A, int p_subindex_A, CollisionObject2DSW *B, int p_subindex_B, void *p_data, void *p_self) {
 	Space2DSW *self = static_cast<Space2DSW *>(p_self);
@@ -151,8 +129,9 @@ void Space2DSW::_broadphase_unpair(CollisionObject2DSW *A, int p_subindex_A, Col
 		return; // its pair found no memory
 	if (c->is_contact_pair()) {
 		// Made in a slot by the pair callback above.
+		void *slot = _memblock_of(c);
 		c->~Constraint2DSW();
-		self->free_pair_slots.push_back(c);
+		self->body_pair_slots.give(slot);
 		return;
 	}
 	memdelete(c);
@@ -778,7 +757,8 @@ bool Physics2DDirectSpaceStateSW::rest_info(RID p_shape, const Matrix32 &p_shape
 
 // ---- lifecycle ----------------------------------------------------------------------------
 
-Space2DSW::Space2DSW() {
+Space2DSW::Space2DSW() :
+		body_pair_slots(sizeof(BodyPair2DSW)) {
 	direct_access = memnew(Physics2DDirectSpaceStateSW);
 	direct_access->space = this;
 
@@ -813,7 +793,6 @@ Space2DSW::~Space2DSW() {
 	space_2d_sw_unlink_all<Area2DSW>(monitor_query_list);
 	space_2d_sw_unlink_all<Area2DSW>(area_moved_list);
 
-	// Every pair ended with its objects above: the slots are all free.
-	for (void *slab : pair_slabs)
-		Memory::free_static(slab);
+	// Every pair ended with its objects above: the slots are all free, and
+	// their slabs go with body_pair_slots.
 }

@@ -27,10 +27,10 @@
 #include "core/self_list.h"
 #include "core/set.h"
 #include "servers/creation_order.h"
+#include "servers/pair_slots.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
 #include "servers/physics_2d_server.h"
 
-#include <vector>
 
 class Area2DSW;
 class Body2DSW;
@@ -142,12 +142,10 @@ private:
 	int collision_pairs = 0;
 
 	// A falling pile makes and ends contact pairs by the thousand a step:
-	// they live in slots of whole cache lines carved from slabs, the last
-	// freed taken first (still in the cache), instead of one heap block
-	// each at any offset in its lines.
-	std::vector<void *> pair_slabs;
-	std::vector<void *> free_pair_slots;
-	void *_take_pair_slot();
+	// they live in slots of whole cache lines, the last freed taken first
+	// (still in the cache), instead of one heap block each at any offset in
+	// its lines.
+	PairSlots body_pair_slots;
 
 	static void *_broadphase_pair(CollisionObject2DSW *A, int p_subindex_A, CollisionObject2DSW *B, int p_subindex_B, void *p_self);
 	static void _broadphase_unpair(CollisionObject2DSW *A, int p_subindex_A, CollisionObject2DSW *B, int p_subindex_B, void *p_data, void *p_self);
