@@ -580,7 +580,7 @@ struct PsbServerScene {
 		for (RID rid : bodies) {
 			const Body2DSW::IslandLinkList &links = ps->body(rid)->get_island_links();
 			for (size_t i = 0; i < links.size(); i++) {
-				if (links[i].pos != 0)
+				if (links[i].pos() != 0)
 					continue;
 				const BodyPair2DSW *pair = dynamic_cast<const BodyPair2DSW *>(links[i].constraint);
 				if (pair && pair->get_contact_count() > 0) {
