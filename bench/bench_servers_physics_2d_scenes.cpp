@@ -439,6 +439,26 @@
 //   pyramid/100    30.3  (1.33)   28.7  (1.22)   21.7-25.3
 //   pour           1.035 (0.62)   1.041 (0.64)   1.56-1.94
 // The "state" hash of every scene stays as it was.
+// Then a body's island links in 24 bytes instead of 32: the body's
+// position in the constraint (0 or 1) in the low bit under the creation
+// serial, one word, so the walk and the lookup of IslandLinks::set read
+// fewer lines. Callgrind (512-KB last level), steps 150 to 164 of the
+// 100-row pyramid: 1,713.7 M to 1,717.5 M instructions (set no longer
+// inlined), data reads 458.6 M to 456.9 M, L1 data read misses 14.93 M to
+// 14.63 M (the walk's 0.86 M to 0.65 M, the pushes of its bodies 0.59 M to
+// 0.45 M), 512-KB read misses 12.38 M to 12.06 M; pyramid/20's whole run
+// 526.2 M to 526.0 M instructions, L1 read misses 4.60 M to 4.46 M. CPU
+// ms, medians of five runs taken in turn with the program before on one
+// pinned core (load high; the 100-row pyramid ran faster in three of the
+// five):
+//   scene          before         after          Box2D
+//   pyramid/20     0.092 (0.30)   0.097 (0.31)   0.29-0.36
+//   pyramid/100    31.7  (1.34)   29.8  (1.26)   21.9-27.1
+//   pour           1.21  (0.63)   1.05  (0.62)   1.60-1.99
+// Ten more rounds of pyramid/20 alone: 0.120 before, 0.120 after. The
+// "state" hash of every scene stays as it was. Tried and dropped: the
+// check of the serial and position as one test of both bits (the same
+// instructions; set stays out of line).
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
@@ -580,7 +600,7 @@ struct PsbServerScene {
 		for (RID rid : bodies) {
 			const Body2DSW::IslandLinkList &links = ps->body(rid)->get_island_links();
 			for (size_t i = 0; i < links.size(); i++) {
-				if (links[i].pos != 0)
+				if (links[i].pos() != 0)
 					continue;
 				const BodyPair2DSW *pair = dynamic_cast<const BodyPair2DSW *>(links[i].constraint);
 				if (pair && pair->get_contact_count() > 0) {

@@ -359,7 +359,7 @@ const Body2DSW::ConstraintMap &Body2DSW::get_constraint_map() const {
 	if (constraint_map_stale) {
 		constraint_map.clear();
 		for (size_t i = 0; i < island_links.size(); i++)
-			constraint_map.insert(ConstraintKey(island_links[i].constraint), island_links[i].pos);
+			constraint_map.insert(ConstraintKey(island_links[i].constraint), island_links[i].pos());
 		constraint_map_stale = false;
 	}
 	return constraint_map;
@@ -370,7 +370,7 @@ void Body2DSW::wakeup_neighbours() {
 		const Constraint2DSW *c = island_links[l].constraint;
 		Body2DSW **bodies = c->get_body_ptr();
 		for (int i = 0; i < c->get_body_count(); i++) {
-			if (i == island_links[l].pos)
+			if (i == island_links[l].pos())
 				continue;
 			Body2DSW *b = bodies[i];
 			if (b->mode != Physics2DServer::BODY_MODE_RIGID)

@@ -59,18 +59,18 @@ void Step2DSW::_populate_island(Body2DSW *p_body) {
 
 		const Body2DSW::IslandLinkList::Link &link = links[f->link];
 		Constraint2DSW *c = link.constraint;
-		int own = link.pos;
+		int own = link.pos();
 
 		if (f->next_index < 0) {
 			Body2DSW *across = static_cast<Body2DSW *>(const_cast<void *>(link.partner));
-			if (across ? _taken_from(across, link.serial, depth) : c->get_island_step() == _step) {
+			if (across ? _taken_from(across, link.serial(), depth) : c->get_island_step() == _step) {
 				f->link++; // taken by this island already
-				f->done_serial = link.serial + 1;
+				f->done_serial = link.serial() + 1;
 				continue;
 			}
 			c->set_island_step(_step);
 			island_constraints.push_back(c);
-			f->done_serial = link.serial + 1;
+			f->done_serial = link.serial() + 1;
 			if (across) {
 				// Its one other body is at hand: done with the link.
 				f->link++;

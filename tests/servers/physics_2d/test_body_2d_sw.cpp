@@ -516,7 +516,8 @@ TEST_F(BodyFixture, IslandLinksFollowTheConstraintMap) {
 		size_t i = 0;
 		for (const Body2DSW::ConstraintMap::Element *E = a.get_constraint_map().front(); E; E = E->next(), i++) {
 			EXPECT_EQ(E->key().constraint, links[i].constraint);
-			EXPECT_EQ(E->get(), links[i].pos);
+			EXPECT_EQ(E->get(), links[i].pos());
+			EXPECT_EQ(E->key().constraint->get_creation_serial(), links[i].serial());
 		}
 	};
 	check();

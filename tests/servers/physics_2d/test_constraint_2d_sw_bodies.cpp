@@ -57,7 +57,7 @@ TEST_F(ConstraintBodiesFixture, BodiesSitInTheFirstLineInTheirOrder) {
 			const Body2DSW::IslandLinkList &links = bodies[i]->get_island_links();
 			ASSERT_EQ(1u, links.size());
 			EXPECT_EQ(k.get(), links[0].constraint);
-			EXPECT_EQ(i, links[0].pos);
+			EXPECT_EQ(i, links[0].pos());
 			// and the body across it, which the walk asks for ahead
 			const void *across = c.count == 2 ? bodies[1 - i] : nullptr;
 			EXPECT_EQ(across, links[0].partner);
