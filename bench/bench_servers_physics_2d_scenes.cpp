@@ -455,6 +455,12 @@
 // The 100-row pyramid ran slower in all five rounds (3-16 %); the hashes
 // stayed as they were. Both groups would fit their lines only with the
 // pair setup's reach from the self to the mode 24 bytes shorter.
+// The same placement with the bounce and friction moved before the
+// velocities (the velocities, masses, mode, island fields and links' ends
+// then filling the body's fourth line, the solve's fields in one line for
+// every body): pyramid/100 29.0 (1.30) against 28.8 (1.27), Box2D
+// 22.0-23.1, medians of four rounds taken in turn, faster in one of the
+// four; not kept either.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
