@@ -459,6 +459,29 @@
 // "state" hash of every scene stays as it was. Tried and dropped: the
 // check of the serial and position as one test of both bits (the same
 // instructions; set stays out of line).
+//
+//
+// Tried and not kept: each body placed on a 64-byte line by the server
+// (the pool's block padded by a line, its start kept in the 8 bytes before
+// the body), so the walk's 32 bytes lie in one line for every body. The
+// pair setup's lines from the self to the mode stay four either way, and
+// the solve's velocities and masses now always take two lines (one in four
+// bodies had them in one); the padding grows a body's block from 560 to 624
+// bytes. CPU ms, medians of five runs taken in turn with the program
+// before on one pinned core (the ratio the median of the rounds' own):
+//   scene          before         aligned        Box2D
+//   pyramid/20     0.108          0.097          0.29-0.38
+//   pyramid/100    29.3  (1.20)   30.3  (1.34)   20.7-26.0
+//   pour           0.977          0.994          1.56-1.91
+// The 100-row pyramid ran slower in all five rounds (3-16 %); the hashes
+// stayed as they were. Both groups would fit their lines only with the
+// pair setup's reach from the self to the mode 24 bytes shorter.
+// The same placement with the bounce and friction moved before the
+// velocities (the velocities, masses, mode, island fields and links' ends
+// then filling the body's fourth line, the solve's fields in one line for
+// every body): pyramid/100 29.0 (1.30) against 28.8 (1.27), Box2D
+// 22.0-23.1, medians of four rounds taken in turn, faster in one of the
+// four; not kept either.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
