@@ -439,6 +439,7 @@
 //   pyramid/100    30.3  (1.33)   28.7  (1.22)   21.7-25.3
 //   pour           1.035 (0.62)   1.041 (0.64)   1.56-1.94
 // The "state" hash of every scene stays as it was.
+//
 // Then a body's island links in 24 bytes instead of 32: the body's
 // position in the constraint (0 or 1) in the low bit under the creation
 // serial, one word, so the walk and the lookup of IslandLinks::set read
