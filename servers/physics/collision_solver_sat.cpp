@@ -836,6 +836,15 @@ static void _collision_sphere_face(const ShapeSW *p_a, const Transform &p_transf
 // ---- Box rows -------------------------------------------------------------
 
 #if defined(__SSE2__)
+// test_ranges' arithmetic up to the ends of the overlap of four axes' ranges,
+// its doubles in double lanes.
+static inline __attribute__((always_inline)) void sat_overlap_ends4(__m128 p_min_A, __m128 p_max_A, __m128 p_min_B, __m128 p_max_B, __m128 &r_dmin, __m128 &r_dmax) {
+	const __m128 width_A = _mm_sub_ps(p_max_A, p_min_A);
+	const __m128 sum_A = _mm_add_ps(p_min_A, p_max_A);
+	r_dmin = sat_sub_half_in_double(sat_sub_half_in_double(p_min_B, width_A), sum_A);
+	r_dmax = sat_sub_half_in_double(sat_add_half_in_double(p_max_B, width_A), sum_A);
+}
+
 // A box's range on four axes, one a lane: each lane does
 // BoxShapeSW::project_range's operations in its order, so the bits are the
 // same.
@@ -986,14 +995,8 @@ static inline bool sat_box_box_axes(Separator &p_separator, const Transform &p_x
 			}
 			continue;
 		}
-		// test_ranges' arithmetic up to the ends of the overlap, its
-		// doubles in double lanes.
-		__m128 width_A = _mm_sub_ps(max_A, min_A);
-		__m128 sum_A = _mm_add_ps(min_A, max_A);
-		min_B = sat_sub_half_in_double(min_B, width_A);
-		max_B = sat_add_half_in_double(max_B, width_A);
-		const __m128 dmin4 = sat_sub_half_in_double(min_B, sum_A);
-		const __m128 dmax4 = sat_sub_half_in_double(max_B, sum_A);
+		__m128 dmin4, dmax4;
+		sat_overlap_ends4(min_A, max_A, min_B, max_B, dmin4, dmax4);
 		// The lanes compared: not a short cross product, nor the last lane
 		// without a kept axis.
 		const int compared = group == 3 ? (~skip & 0x7) | (prev ? 0x8 : 0) : ~(group == 0 ? 0 : (group == 1 ? skip & 0xc : skip)) & 0xf;
@@ -1074,14 +1077,8 @@ static inline bool sat_sphere_box_axes(Separator &p_separator, const Transform &
 		__m128 min_A, max_A, min_B, max_B;
 		sat_sphere_ranges4(p_xform_A, p_radius, vx, vy, vz, min_A, max_A);
 		sat_box_ranges4(p_xform_B, p_he, vx, vy, vz, min_B, max_B);
-		// test_ranges' arithmetic up to the ends of the overlap, its
-		// doubles in double lanes.
-		__m128 width_A = _mm_sub_ps(max_A, min_A);
-		__m128 sum_A = _mm_add_ps(min_A, max_A);
-		min_B = sat_sub_half_in_double(min_B, width_A);
-		max_B = sat_add_half_in_double(max_B, width_A);
-		const __m128 dmin4 = sat_sub_half_in_double(min_B, sum_A);
-		const __m128 dmax4 = sat_sub_half_in_double(max_B, sum_A);
+		__m128 dmin4, dmax4;
+		sat_overlap_ends4(min_A, max_A, min_B, max_B, dmin4, dmax4);
 		const int compared = group == 0 ? 0xf : 0x7;
 		if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(dmin4, zero), _mm_cmplt_ps(dmax4, zero))) & compared)
 			return false;

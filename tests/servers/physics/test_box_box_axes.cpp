@@ -24,7 +24,7 @@ namespace {
 // The axes one by one, as SeparatorAxisTest's test_axis takes them with
 // the box projection, in the box pair's order.
 struct ScalarBoxAxes {
-	const BoxShapeSW *box_A;
+	const ShapeSW *shape_A; // a box, or the sphere pair's ball
 	const BoxShapeSW *box_B;
 	Transform xform_A, xform_B;
 	real_t best_depth = 1e15;
@@ -41,7 +41,7 @@ struct ScalarBoxAxes {
 		if (std::fabs(axis.x) < eps && std::fabs(axis.y) < eps && std::fabs(axis.z) < eps)
 			axis = Vector3(0.0, 1.0, 0.0);
 		real_t min_A, max_A, min_B, max_B;
-		box_A->project_range(axis, xform_A, min_A, max_A);
+		shape_A->project_range(axis, xform_A, min_A, max_A);
 		box_B->project_range(axis, xform_B, min_B, max_B);
 		min_B -= (max_A - min_A) * 0.5;
 		max_B += (max_A - min_A) * 0.5;
@@ -196,35 +196,6 @@ TEST(BoxBoxAxes, AnswersAndBestAxesMatchTheAxisByAxisTest) {
 // test_axis takes them, in the pair's order: the box's faces, the line from
 // its corner towards the centre, then the box's edges turned towards it.
 struct ScalarSphereBoxAxes : ScalarBoxAxes {
-	const SphereShapeSW *ball;
-
-	bool test_axis(const Vector3 &p_axis) {
-		const float eps = sat_float_at_or_above(1e-05);
-		Vector3 axis = p_axis;
-		if (std::fabs(axis.x) < eps && std::fabs(axis.y) < eps && std::fabs(axis.z) < eps)
-			axis = Vector3(0.0, 1.0, 0.0);
-		real_t min_A, max_A, min_B, max_B;
-		ball->project_range(axis, xform_A, min_A, max_A);
-		box_B->project_range(axis, xform_B, min_B, max_B);
-		min_B -= (max_A - min_A) * 0.5;
-		max_B += (max_A - min_A) * 0.5;
-		real_t dmin = min_B - (min_A + max_A) * 0.5;
-		real_t dmax = max_B - (min_A + max_A) * 0.5;
-		if (dmin > 0.0 || dmax < 0.0)
-			return false;
-		dmin = std::fabs(dmin);
-		if (dmax < dmin) {
-			if (dmax < best_depth) {
-				best_depth = dmax;
-				best_axis = axis;
-			}
-		} else if (dmin < best_depth) {
-			best_depth = dmin;
-			best_axis = -axis;
-		}
-		return true;
-	}
-
 	bool run(const Vector3 &p_prev_axis) {
 		if (p_prev_axis != Vector3() && !test_axis(p_prev_axis))
 			return false;
@@ -287,7 +258,7 @@ TEST(BoxBoxAxes, SphereBoxAnswersAndBestAxesMatchTheAxisByAxisTest) {
 			xform_B.origin = c.xform_A.origin + direction * p_t;
 			ScalarSphereBoxAxes ref;
 			ref.box_B = box_B.get();
-			ref.ball = ball.get();
+			ref.shape_A = ball.get();
 			ref.xform_A = c.xform_A;
 			ref.xform_B = xform_B;
 			return ref.run(Vector3());
@@ -314,7 +285,7 @@ TEST(BoxBoxAxes, SphereBoxAnswersAndBestAxesMatchTheAxisByAxisTest) {
 		std::unique_ptr<BoxShapeSW> box_B = box(c.half);
 		ScalarSphereBoxAxes ref;
 		ref.box_B = box_B.get();
-		ref.ball = ball.get();
+		ref.shape_A = ball.get();
 		ref.xform_A = c.xform_A;
 		ref.xform_B = c.xform_B;
 		bool expect = ref.run(c.prev_axis);

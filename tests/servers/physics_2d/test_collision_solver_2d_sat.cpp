@@ -369,6 +369,17 @@ std::vector<uint32_t> sat_vector_result_bits(const Result &p_result) {
 	return bits;
 }
 
+// The direct circle and polygon pair's outputs as one query's: the contact
+// pair it gives when it gives one, and the hint.
+Result sat_direct_result(bool p_collided, const Vector2 &p_hint, int p_pairs, const Vector2 &p_point_circle, const Vector2 &p_point_polygon) {
+	Result r;
+	r.collided = p_collided;
+	r.sep_axis = p_hint;
+	if (p_collided && p_pairs == 1)
+		r.pairs.push_back(ContactPair(p_point_circle, p_point_polygon));
+	return r;
+}
+
 struct SatVectorPathsOff {
 	SatVectorPathsOff() { sat_2d_vector_paths = false; }
 	~SatVectorPathsOff() { sat_2d_vector_paths = true; }
@@ -544,20 +555,8 @@ TEST(SatVectorPaths, CircleBeyondPointZeroGivesTheLoopsBits) {
 						ASSERT_EQ(sat_vector_result_bits(loop_result), sat_vector_result_bits(vector_result));
 						EXPECT_EQ(sat_vector_result_bits(loop_unhinted), sat_vector_result_bits(unhinted));
 						if (margin == 0) {
-							// The direct pair's outputs as one contact pair and the hint.
-							Result direct_result, loop_direct_result;
-							direct_result.collided = direct;
-							direct_result.sep_axis = direct_hint;
-							if (direct && direct_pairs == 1) {
-								direct_result.pairs.push_back(ContactPair(point_circle, point_polygon));
-							}
-							loop_direct_result.collided = loop_direct;
-							loop_direct_result.sep_axis = loop_direct_hint;
-							if (loop_direct && loop_direct_pairs == 1) {
-								loop_direct_result.pairs.push_back(ContactPair(loop_point_circle, loop_point_polygon));
-							}
 							EXPECT_EQ(loop_direct_pairs, direct_pairs);
-							EXPECT_EQ(sat_vector_result_bits(loop_direct_result), sat_vector_result_bits(direct_result));
+							EXPECT_EQ(sat_vector_result_bits(sat_direct_result(loop_direct, loop_direct_hint, loop_direct_pairs, loop_point_circle, loop_point_polygon)), sat_vector_result_bits(sat_direct_result(direct, direct_hint, direct_pairs, point_circle, point_polygon)));
 						}
 						apart += !vector_result.collided;
 					}
@@ -600,19 +599,8 @@ TEST(SatVectorPaths, PolygonWithAnOverflowingPointGivesTheLoopsBits) {
 				loop_direct = sat_2d_circle_convex_polygon(&circle, xform_circle, &polygon, place, &loop_direct_hint, loop_point_circle, loop_point_polygon, loop_direct_pairs);
 			}
 			ASSERT_EQ(sat_vector_result_bits(loop_result), sat_vector_result_bits(vector_result));
-			Result direct_result, loop_direct_result;
-			direct_result.collided = direct;
-			direct_result.sep_axis = direct_hint;
-			if (direct && direct_pairs == 1) {
-				direct_result.pairs.push_back(ContactPair(point_circle, point_polygon));
-			}
-			loop_direct_result.collided = loop_direct;
-			loop_direct_result.sep_axis = loop_direct_hint;
-			if (loop_direct && loop_direct_pairs == 1) {
-				loop_direct_result.pairs.push_back(ContactPair(loop_point_circle, loop_point_polygon));
-			}
 			EXPECT_EQ(loop_direct_pairs, direct_pairs);
-			EXPECT_EQ(sat_vector_result_bits(loop_direct_result), sat_vector_result_bits(direct_result));
+			EXPECT_EQ(sat_vector_result_bits(sat_direct_result(loop_direct, loop_direct_hint, loop_direct_pairs, loop_point_circle, loop_point_polygon)), sat_vector_result_bits(sat_direct_result(direct, direct_hint, direct_pairs, point_circle, point_polygon)));
 		}
 	}
 }
