@@ -21,6 +21,25 @@ using namespace shape3d_test;
 
 namespace {
 
+// The two neighbouring distances along a line at which a pair last touches
+// (r_lo) and first stands apart (r_hi), or false when it does not touch at 0
+// or still touches at 64.
+template <class Touches>
+bool edge_of_touching(const Touches &p_touches, float &r_lo, float &r_hi) {
+	float lo = 0, hi = 64;
+	if (!p_touches(lo) || p_touches(hi))
+		return false;
+	while (std::nextafter(lo, hi) != hi) {
+		float mid = lo + (hi - lo) * 0.5f;
+		if (mid == lo || mid == hi)
+			mid = std::nextafter(lo, hi);
+		(p_touches(mid) ? lo : hi) = mid;
+	}
+	r_lo = lo;
+	r_hi = hi;
+	return true;
+}
+
 // The axes one by one, as SeparatorAxisTest's test_axis takes them with
 // the box projection, in the box pair's order.
 struct ScalarBoxAxes {
@@ -140,15 +159,9 @@ std::vector<BoxPairCase> box_pair_cases() {
 			ScalarBoxAxes ref{ box_A.get(), box_B.get(), c.xform_A, xform_B };
 			return ref.run(Vector3());
 		};
-		float lo = 0, hi = 64;
-		if (!touches(lo) || touches(hi))
+		float lo, hi;
+		if (!edge_of_touching(touches, lo, hi))
 			continue;
-		while (std::nextafter(lo, hi) != hi) {
-			float mid = lo + (hi - lo) * 0.5f;
-			if (mid == lo || mid == hi)
-				mid = std::nextafter(lo, hi);
-			(touches(mid) ? lo : hi) = mid;
-		}
 		for (float t : { lo, hi }) {
 			c.xform_B.origin = c.xform_A.origin + direction * t;
 			cases.push_back(c);
@@ -263,15 +276,9 @@ TEST(BoxBoxAxes, SphereBoxAnswersAndBestAxesMatchTheAxisByAxisTest) {
 			ref.xform_B = xform_B;
 			return ref.run(Vector3());
 		};
-		float lo = 0, hi = 64;
-		if (!touches(lo) || touches(hi))
+		float lo, hi;
+		if (!edge_of_touching(touches, lo, hi))
 			continue;
-		while (std::nextafter(lo, hi) != hi) {
-			float mid = lo + (hi - lo) * 0.5f;
-			if (mid == lo || mid == hi)
-				mid = std::nextafter(lo, hi);
-			(touches(mid) ? lo : hi) = mid;
-		}
 		for (float t : { lo, hi }) {
 			c.xform_B.origin = c.xform_A.origin + direction * t;
 			c.prev_axis = i % 4 == 0 ? lcg.vec(-1, 1).normalized() : Vector3();
