@@ -40,8 +40,6 @@ bool edge_of_touching(const Touches &p_touches, float &r_lo, float &r_hi) {
 	return true;
 }
 
-// The axes one by one, as SeparatorAxisTest's test_axis takes them with
-// the box projection, in the box pair's order.
 struct ScalarBoxAxes {
 	const ShapeSW *shape_A; // a box, or the sphere pair's ball
 	const BoxShapeSW *box_B;
@@ -111,6 +109,22 @@ uint32_t bits(float p_f) {
 	memcpy(&b, &p_f, sizeof(b));
 	return b;
 }
+
+// The pair's answer against the reference's, and its best axis to the bit.
+// No result callback: the pair reports its best axis through the previous
+// axis and no contacts.
+void expect_pair_answer(const ShapeSW *p_A, const Transform &p_xform_A, const ShapeSW *p_B, const Transform &p_xform_B, const Vector3 &p_prev_axis, bool p_expect, const Vector3 &p_best_axis, size_t p_case) {
+	Vector3 axis = p_prev_axis;
+	bool touched = sat_calculate_penetration(p_A, p_xform_A, p_B, p_xform_B, nullptr, nullptr, false, &axis, 0, 0);
+	ASSERT_EQ(touched, p_expect) << "case " << p_case;
+	Vector3 want = p_expect ? p_best_axis : p_prev_axis;
+	EXPECT_EQ(bits(axis.x), bits(want.x)) << "case " << p_case;
+	EXPECT_EQ(bits(axis.y), bits(want.y)) << "case " << p_case;
+	EXPECT_EQ(bits(axis.z), bits(want.z)) << "case " << p_case;
+}
+
+// The axes one by one, as SeparatorAxisTest's test_axis takes them with
+// the box projection, in the box pair's order.
 
 struct BoxPairCase {
 	Vector3 half_A, half_B;
@@ -189,15 +203,7 @@ TEST(BoxBoxAxes, AnswersAndBestAxesMatchTheAxisByAxisTest) {
 		ScalarBoxAxes ref{ box_A.get(), box_B.get(), c.xform_A, c.xform_B };
 		bool expect = ref.run(c.prev_axis);
 
-		// No result callback: the pair reports its best axis through the
-		// previous axis and no contacts.
-		Vector3 axis = c.prev_axis;
-		bool touched = sat_calculate_penetration(box_A.get(), c.xform_A, box_B.get(), c.xform_B, nullptr, nullptr, false, &axis, 0, 0);
-		ASSERT_EQ(touched, expect) << "case " << i;
-		Vector3 want = expect ? ref.best_axis : c.prev_axis;
-		EXPECT_EQ(bits(axis.x), bits(want.x)) << "case " << i;
-		EXPECT_EQ(bits(axis.y), bits(want.y)) << "case " << i;
-		EXPECT_EQ(bits(axis.z), bits(want.z)) << "case " << i;
+		expect_pair_answer(box_A.get(), c.xform_A, box_B.get(), c.xform_B, c.prev_axis, expect, ref.best_axis, i);
 		(expect ? touching : apart)++;
 	}
 	// The table holds both answers in numbers.
@@ -296,13 +302,7 @@ TEST(BoxBoxAxes, SphereBoxAnswersAndBestAxesMatchTheAxisByAxisTest) {
 		ref.xform_A = c.xform_A;
 		ref.xform_B = c.xform_B;
 		bool expect = ref.run(c.prev_axis);
-		Vector3 axis = c.prev_axis;
-		bool touched = sat_calculate_penetration(ball.get(), c.xform_A, box_B.get(), c.xform_B, nullptr, nullptr, false, &axis, 0, 0);
-		ASSERT_EQ(touched, expect) << "case " << i;
-		Vector3 want = expect ? ref.best_axis : c.prev_axis;
-		EXPECT_EQ(bits(axis.x), bits(want.x)) << "case " << i;
-		EXPECT_EQ(bits(axis.y), bits(want.y)) << "case " << i;
-		EXPECT_EQ(bits(axis.z), bits(want.z)) << "case " << i;
+		expect_pair_answer(ball.get(), c.xform_A, box_B.get(), c.xform_B, c.prev_axis, expect, ref.best_axis, i);
 		(expect ? touching : apart)++;
 	}
 	EXPECT_GT(touching, 300);
