@@ -4,7 +4,8 @@
 // The 2D narrow phase's pair dispatch (sat_2d_calculate_penetration) on two
 // shapes of any kind with data from the bytes (mostly on a small grid, now
 // and then any float; polygons of 0 to 12 points, repeated and collinear
-// ones included, given as points or as raw point and normal numbers), any
+// ones included, given as points or as raw point and normal numbers, the
+// normals any or of about unit length in fine angle steps), any
 // transforms, motions, margins and hint. Checked: at most two contact pairs
 // per query, shapes of different kinds give the same answer in either
 // order, the vector paths give the bits of the plain loops (answer, pairs,
@@ -13,6 +14,7 @@
 #include "fuzz_env.h"
 
 #include "core/dvector.h"
+#include "core/math/math_funcs.h"
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"
 
@@ -75,7 +77,22 @@ const Shape2DSW *fuzz_sat_shape(varlo_fuzz::Bytes &r_in, FuzzSatShapes &r_shapes
 		case 6: {
 			uint8_t form = r_in.u8();
 			int count = form % 13;
-			if (form & 0x80) {
+			if ((form & 0xC0) == 0xC0) {
+				// Raw numbers with normals of about unit length (1 +- 0.002,
+				// about the 1.0001 a likely edge needs) in fine angle steps:
+				// some nearly parallel, some just far enough apart.
+				DVector<real_t> data;
+				for (int i = 0; i < count; i++) {
+					const Vector2 pos = fuzz_sat_vector(r_in);
+					const float angle = float(r_in.u8()) * float(Math_PI / 128) + float(r_in.u8()) * (1.0f / 4096);
+					const float length = 1 + float(int8_t(r_in.u8())) * (1.0f / 65536);
+					data.push_back(pos.x);
+					data.push_back(pos.y);
+					data.push_back(cosf(angle) * length);
+					data.push_back(sinf(angle) * length);
+				}
+				r_shapes.polygon.set_data(data);
+			} else if (form & 0x80) {
 				// Raw numbers: the normals are whatever the bytes say.
 				DVector<real_t> data;
 				for (int i = 0; i < count * 4; i++) {

@@ -7,15 +7,20 @@
 // repeated and coplanar ones included; triangle meshes of 0 to 63 points;
 // height maps of any size and sample count), any transforms and margins.
 // Checked: no read outside a shape's data (the sanitizers), no endless
-// loop, and shapes of different kinds give the same answer in either order.
+// loop, shapes of different kinds give the same answer in either order, and
+// a sphere and a box give the answer and best axis of their axes taken one
+// at a time.
 #include "fuzz_env.h"
 
 #include "core/dictionary.h"
 #include "core/dvector.h"
+#include "servers/physics/collision_solver_sat.h"
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
 
+#include <math.h>
 #include <stdlib.h>
+#include <string.h>
 
 namespace {
 
@@ -123,6 +128,86 @@ Transform fuzz_sat3d_transform(varlo_fuzz::Bytes &r_in) {
 
 int fuzz_sat3d_contacts = 0;
 
+// The same bits, or both not a number.
+bool fuzz_sat3d_same(float p_a, float p_b) {
+	return memcmp(&p_a, &p_b, sizeof(float)) == 0 || (isnan(p_a) && isnan(p_b));
+}
+
+// The sphere and box pair's axes one at a time, as the separator's
+// test_axis takes them without margins: the axis kept before, the box's
+// faces, the line from its corner towards the centre, the box's edges
+// turned towards that line. The pair's lanes give the same answer and best
+// axis.
+struct FuzzSat3DSphereBox {
+	const SphereShapeSW *ball;
+	const BoxShapeSW *box;
+	Transform xform_A, xform_B;
+	real_t best_depth = 1e15;
+	Vector3 best_axis;
+
+	bool test_axis(const Vector3 &p_axis) {
+		const float eps = sat_float_at_or_above(1e-05);
+		Vector3 axis = p_axis;
+		if (fabsf(axis.x) < eps && fabsf(axis.y) < eps && fabsf(axis.z) < eps)
+			axis = Vector3(0.0, 1.0, 0.0);
+		real_t min_A, max_A, min_B, max_B;
+		ball->project_range(axis, xform_A, min_A, max_A);
+		box->project_range(axis, xform_B, min_B, max_B);
+		min_B -= (max_A - min_A) * 0.5;
+		max_B += (max_A - min_A) * 0.5;
+		real_t dmin = min_B - (min_A + max_A) * 0.5;
+		real_t dmax = max_B - (min_A + max_A) * 0.5;
+		if (dmin > 0.0 || dmax < 0.0)
+			return false;
+		dmin = fabsf(dmin);
+		if (dmax < dmin) {
+			if (dmax < best_depth) {
+				best_depth = dmax;
+				best_axis = axis;
+			}
+		} else if (dmin < best_depth) {
+			best_depth = dmin;
+			best_axis = -axis;
+		}
+		return true;
+	}
+
+	bool run(const Vector3 &p_prev_axis) {
+		if (p_prev_axis != Vector3() && !test_axis(p_prev_axis))
+			return false;
+		for (int i = 0; i < 3; i++) {
+			if (!test_axis(xform_B.basis.get_axis(i).normalized()))
+				return false;
+		}
+		const Vector3 he = box->get_half_extents();
+		const Vector3 towards = xform_B.xform_inv(xform_A.origin);
+		const Vector3 corner(towards.x < 0 ? -he.x : he.x, towards.y < 0 ? -he.y : he.y, towards.z < 0 ? -he.z : he.z);
+		const Vector3 point_axis = (xform_A.origin - xform_B.xform(corner)).normalized();
+		if (!test_axis(point_axis))
+			return false;
+		for (int i = 0; i < 3; i++) {
+			const Vector3 edge = xform_B.basis.get_axis(i);
+			if (!test_axis(point_axis.cross(edge).cross(edge).normalized()))
+				return false;
+		}
+		return best_axis != Vector3();
+	}
+};
+
+void fuzz_sat3d_sphere_box(const SphereShapeSW *p_ball, const Transform &p_xform_A, const BoxShapeSW *p_box, const Transform &p_xform_B, const Vector3 &p_hint) {
+	FuzzSat3DSphereBox ref;
+	ref.ball = p_ball;
+	ref.box = p_box;
+	ref.xform_A = p_xform_A;
+	ref.xform_B = p_xform_B;
+	const bool expect = ref.run(p_hint);
+	Vector3 axis = p_hint;
+	const bool touched = sat_calculate_penetration(p_ball, p_xform_A, p_box, p_xform_B, nullptr, nullptr, false, &axis, 0, 0);
+	const Vector3 want = expect ? ref.best_axis : p_hint;
+	if (touched != expect || !fuzz_sat3d_same(axis.x, want.x) || !fuzz_sat3d_same(axis.y, want.y) || !fuzz_sat3d_same(axis.z, want.z))
+		abort();
+}
+
 void fuzz_sat3d_contact(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata) {
 	fuzz_sat3d_contacts++;
 }
@@ -157,6 +242,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (A->get_type() != B->get_type() && (ab != ba || contacts_ab != fuzz_sat3d_contacts)) {
 		abort();
 	}
+
+	if (A->get_type() == PhysicsServer::SHAPE_SPHERE && B->get_type() == PhysicsServer::SHAPE_BOX)
+		fuzz_sat3d_sphere_box(&shapes_A.sphere, xform_A, &shapes_B.box, xform_B, hint);
 
 	Vector3 point_A, point_B;
 	CollisionSolverSW::solve_distance(A, xform_A, B, xform_B, point_A, point_B);
