@@ -932,11 +932,13 @@ static inline void body_pair_pass_two_rows(BodyPairSW::Rows::Row *p_first, BodyP
 // memory (where the step reads them, as 16 registers do not hold them
 // with the rows' data) for the next step when it takes the same bodies:
 // three steps in four of a stack's, whose pairs keep four points each.
+namespace {
 struct Bp4Bodies {
 	BodyPairSW::Rows::Body *A[4], *B[4];
 	__m128 im_A, im_B;
 	Bp4Lanes ii_A[3], ii_B[3];
 };
+} // namespace
 
 // The passes of four rows that share no body, a row on each lane, each
 // lane the one-row code's operations in its order. Whether a row's
