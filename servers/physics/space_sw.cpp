@@ -111,7 +111,7 @@ void *SpaceSW::_broadphase_pair(CollisionObjectSW *A, int p_subindex_A, Collisio
 
 	if (type_A == CollisionObjectSW::TYPE_AREA) {
 		AreaSW *area = static_cast<AreaSW *>(A);
-		ERR_FAIL_COND_V(type_B != CollisionObjectSW::TYPE_BODY, nullptr);
+		ERR_FAIL_COND_V(type_B!=CollisionObjectSW::TYPE_BODY, __null);
 		BodySW *body = static_cast<BodySW *>(B);
 		void *slot = self->area_pair_slots.take();
 		ERR_FAIL_COND_V(!slot, nullptr); // out of memory: the pair stays without a constraint
