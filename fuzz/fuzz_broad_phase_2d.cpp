@@ -13,6 +13,7 @@
 // query finds the entries a scan finds, each once (a segment: at least
 // those it passes through the inside of, at most those it touches).
 #include "fuzz_env.h"
+#include "fuzz_pair_log.h"
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
@@ -28,40 +29,9 @@
 
 namespace {
 
-typedef std::pair<CollisionObject2DSW *, int> FuzzBPSlot;
-typedef std::pair<FuzzBPSlot, FuzzBPSlot> FuzzBPPair;
-
-// Owners are only compared, never reached through.
-char fuzz_bp_owner_bytes[8];
-CollisionObject2DSW *fuzz_bp_owner(int p_index) {
-	return reinterpret_cast<CollisionObject2DSW *>(&fuzz_bp_owner_bytes[p_index]);
-}
-
-FuzzBPPair fuzz_bp_ordered(FuzzBPSlot p_a, FuzzBPSlot p_b) {
-	return p_a < p_b ? FuzzBPPair(p_a, p_b) : FuzzBPPair(p_b, p_a);
-}
-
-struct FuzzBPLog {
-	std::map<FuzzBPPair, void *> live;
-	uintptr_t next_token = 1;
-
-	static void *pair(CollisionObject2DSW *A, int p_subindex_A, CollisionObject2DSW *B, int p_subindex_B, void *p_self) {
-		FuzzBPLog *log = static_cast<FuzzBPLog *>(p_self);
-		FuzzBPPair key = fuzz_bp_ordered(FuzzBPSlot(A, p_subindex_A), FuzzBPSlot(B, p_subindex_B));
-		if (log->live.count(key))
-			abort(); // paired twice without an unpair between
-		void *token = reinterpret_cast<void *>(log->next_token++);
-		log->live[key] = token;
-		return token;
-	}
-	static void unpair(CollisionObject2DSW *A, int p_subindex_A, CollisionObject2DSW *B, int p_subindex_B, void *p_data, void *p_self) {
-		FuzzBPLog *log = static_cast<FuzzBPLog *>(p_self);
-		std::map<FuzzBPPair, void *>::iterator it = log->live.find(fuzz_bp_ordered(FuzzBPSlot(A, p_subindex_A), FuzzBPSlot(B, p_subindex_B)));
-		if (it == log->live.end() || it->second != p_data)
-			abort(); // not a live pair, or not its token
-		log->live.erase(it);
-	}
-};
+typedef FuzzPairLog<CollisionObject2DSW> FuzzBPLog;
+typedef FuzzBPLog::Slot FuzzBPSlot;
+typedef FuzzBPLog::Pair FuzzBPPair;
 
 struct FuzzBPEntry {
 	BroadPhase2DSW::ID id = 0;
@@ -105,7 +75,7 @@ void fuzz_bp_check(const std::vector<FuzzBPEntry> &p_entries, const FuzzBPLog &p
 				continue;
 			if (a.rect == Rect2() || b.rect == Rect2() || !a.rect.intersects(b.rect))
 				continue;
-			expect.insert(fuzz_bp_ordered(FuzzBPSlot(fuzz_bp_owner(a.owner), a.subindex), FuzzBPSlot(fuzz_bp_owner(b.owner), b.subindex)));
+			expect.insert(FuzzBPLog::ordered(FuzzBPSlot(FuzzBPLog::owner(a.owner), a.subindex), FuzzBPSlot(FuzzBPLog::owner(b.owner), b.subindex)));
 		}
 	}
 	if (expect.size() != p_log.live.size())
@@ -133,7 +103,7 @@ void fuzz_bp_queries(varlo_fuzz::Bytes &r_in, BroadPhase2DSW *p_bp, const std::v
 	for (const FuzzBPEntry &e : p_entries) {
 		if (e.rect == Rect2())
 			continue;
-		const FuzzBPSlot slot(fuzz_bp_owner(e.owner), e.subindex);
+		const FuzzBPSlot slot(FuzzBPLog::owner(e.owner), e.subindex);
 		if (q.intersects(e.rect))
 			expect_rect.insert(slot);
 		if (from == to || !e.rect.intersects_segment(from, to))
@@ -193,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 				e.owner = (op >> 3) % 8;
 				e.subindex = next_subindex++;
 				e.is_static = op & 0x80;
-				e.id = bp->create(fuzz_bp_owner(e.owner), e.subindex);
+				e.id = bp->create(FuzzBPLog::owner(e.owner), e.subindex);
 				bp->set_static(e.id, e.is_static);
 				const Rect2 rect = fuzz_bp_rect(in, taken);
 				bp->move(e.id, rect);

@@ -14,6 +14,7 @@
 // query finds, each once, the entries a scan finds (all of them, or as
 // many as the room holds).
 #include "fuzz_env.h"
+#include "fuzz_pair_log.h"
 
 #include "core/math/aabb.h"
 #include "servers/physics/broad_phase_bvh.h"
@@ -28,40 +29,9 @@
 
 namespace {
 
-typedef std::pair<CollisionObjectSW *, int> FuzzBP3Slot;
-typedef std::pair<FuzzBP3Slot, FuzzBP3Slot> FuzzBP3Pair;
-
-// Owners are only compared, never reached through.
-char fuzz_bp3_owner_bytes[8];
-CollisionObjectSW *fuzz_bp3_owner(int p_index) {
-	return reinterpret_cast<CollisionObjectSW *>(&fuzz_bp3_owner_bytes[p_index]);
-}
-
-FuzzBP3Pair fuzz_bp3_ordered(FuzzBP3Slot p_a, FuzzBP3Slot p_b) {
-	return p_a < p_b ? FuzzBP3Pair(p_a, p_b) : FuzzBP3Pair(p_b, p_a);
-}
-
-struct FuzzBP3Log {
-	std::map<FuzzBP3Pair, void *> live;
-	uintptr_t next_token = 1;
-
-	static void *pair(CollisionObjectSW *A, int p_subindex_A, CollisionObjectSW *B, int p_subindex_B, void *p_self) {
-		FuzzBP3Log *log = static_cast<FuzzBP3Log *>(p_self);
-		FuzzBP3Pair key = fuzz_bp3_ordered(FuzzBP3Slot(A, p_subindex_A), FuzzBP3Slot(B, p_subindex_B));
-		if (log->live.count(key))
-			abort(); // paired twice without an unpair between
-		void *token = reinterpret_cast<void *>(log->next_token++);
-		log->live[key] = token;
-		return token;
-	}
-	static void unpair(CollisionObjectSW *A, int p_subindex_A, CollisionObjectSW *B, int p_subindex_B, void *p_data, void *p_self) {
-		FuzzBP3Log *log = static_cast<FuzzBP3Log *>(p_self);
-		std::map<FuzzBP3Pair, void *>::iterator it = log->live.find(fuzz_bp3_ordered(FuzzBP3Slot(A, p_subindex_A), FuzzBP3Slot(B, p_subindex_B)));
-		if (it == log->live.end() || it->second != p_data)
-			abort(); // not a live pair, or not its token
-		log->live.erase(it);
-	}
-};
+typedef FuzzPairLog<CollisionObjectSW> FuzzBP3Log;
+typedef FuzzBP3Log::Slot FuzzBP3Slot;
+typedef FuzzBP3Log::Pair FuzzBP3Pair;
 
 struct FuzzBP3Entry {
 	BroadPhaseSW::ID id = 0;
@@ -125,7 +95,7 @@ void fuzz_bp3_check(const std::vector<FuzzBP3Entry> &p_entries, const FuzzBP3Log
 				continue;
 			if (!fuzz_bp3_in_tree(a) || !fuzz_bp3_in_tree(b) || !a.aabb.intersects(b.aabb))
 				continue;
-			expect.insert(fuzz_bp3_ordered(FuzzBP3Slot(fuzz_bp3_owner(a.owner), a.subindex), FuzzBP3Slot(fuzz_bp3_owner(b.owner), b.subindex)));
+			expect.insert(FuzzBP3Log::ordered(FuzzBP3Slot(FuzzBP3Log::owner(a.owner), a.subindex), FuzzBP3Slot(FuzzBP3Log::owner(b.owner), b.subindex)));
 		}
 	}
 	if (expect.size() != p_log.live.size())
@@ -170,7 +140,7 @@ void fuzz_bp3_queries(varlo_fuzz::Bytes &r_in, BroadPhaseSW *p_bp, const std::ve
 	for (const FuzzBP3Entry &e : p_entries) {
 		if (!fuzz_bp3_in_tree(e))
 			continue;
-		const FuzzBP3Slot slot(fuzz_bp3_owner(e.owner), e.subindex);
+		const FuzzBP3Slot slot(FuzzBP3Log::owner(e.owner), e.subindex);
 		if (e.aabb.intersects(q))
 			expect_box.insert(slot);
 		if (e.aabb.intersects_segment(from, to))
@@ -207,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 				e.owner = (op >> 3) % 8;
 				e.subindex = next_subindex++;
 				e.is_static = op & 0x80;
-				e.id = bp->create(fuzz_bp3_owner(e.owner), e.subindex);
+				e.id = bp->create(FuzzBP3Log::owner(e.owner), e.subindex);
 				bp->set_static(e.id, e.is_static);
 				const AABB box = fuzz_bp3_box(in, taken);
 				bp->move(e.id, box);

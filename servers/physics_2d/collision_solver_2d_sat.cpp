@@ -1786,12 +1786,14 @@ static inline bool sat_shape_is_empty_polygon(const Shape2DSW *p_shape, Physics2
 	return p_type == Physics2DServer::SHAPE_CONVEX_POLYGON && static_cast<const ConvexPolygonShape2DSW *>(p_shape)->get_point_count() == 0;
 }
 
+#if !defined(__SSE2__)
 // A NaN or infinite placement or motion (a body whose state went bad) would
 // let a shape drop out of some projections and collide as if it stood still.
 static inline bool sat_placement_is_finite(const Matrix32 &p_xform, const Vector2 &p_motion) {
 	const Vector2 *e = p_xform.elements;
 	return std::isfinite(e[0].x) && std::isfinite(e[0].y) && std::isfinite(e[1].x) && std::isfinite(e[1].y) && std::isfinite(e[2].x) && std::isfinite(e[2].y) && std::isfinite(p_motion.x) && std::isfinite(p_motion.y);
 }
+#endif
 
 // Both placements and motions at once: a float is finite unless its
 // exponent bits are all set.
