@@ -35,6 +35,10 @@ struct _DictionaryVariantHash {
 			return *sa == *sb;
 		return p_a == p_b;
 	}
+	// Each entry's key keeps the hash in its held word (the map's entry is
+	// then 56 bytes, not 64).
+	static inline uint32_t held_hash(const Variant &p_key) { return p_key.held_word(); }
+	static inline void hold_hash(Variant &p_key, uint32_t p_hash) { p_key.set_held_word(p_hash); }
 };
 
 // The values of a shared body whose keys are the INTs 0..count-1, each

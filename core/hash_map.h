@@ -108,18 +108,49 @@ public:
 	};
 
 private:
-	struct Entry {
-		uint32_t hash; // Hasher::hash of the key, stored once
-		Entry *next; // next entry of the same bucket
+	// A hasher may keep each key's hash in the key itself, in bytes the key
+	// leaves unused (Hasher::held_hash reads it, Hasher::hold_hash writes
+	// it): the entry is then its link and its pair, without a word of its
+	// own for the hash and the padding after it (a Variant key's entry 56
+	// bytes, not 64).
+	template <class H>
+	static auto _holds_hash(int) -> decltype(H::held_hash(std::declval<const TKey &>()), std::true_type());
+	template <class H>
+	static std::false_type _holds_hash(long);
+	static constexpr bool HASH_IN_KEY = decltype(_holds_hash<Hasher>(0))::value;
+
+	template <bool IN_KEY, class Dummy = void>
+	struct EntryOf {
+		uint32_t stored_hash; // Hasher::hash of the key, stored once
+		EntryOf *next; // next entry of the same bucket
 		Pair pair;
 
-		Entry() :
-				hash(0), next(nullptr) {}
-		Entry(uint32_t p_hash, const TKey &p_key) :
-				hash(p_hash), next(nullptr), pair(p_key, TData()) {}
-		Entry(uint32_t p_hash, TKey &&p_key) :
-				hash(p_hash), next(nullptr), pair(std::move(p_key)) {}
+		inline uint32_t hash() const { return stored_hash; }
+		inline void set_hash(uint32_t p_hash) { stored_hash = p_hash; }
+
+		EntryOf() :
+				stored_hash(0), next(nullptr) {}
+		EntryOf(uint32_t p_hash, const TKey &p_key) :
+				stored_hash(p_hash), next(nullptr), pair(p_key, TData()) {}
+		EntryOf(uint32_t p_hash, TKey &&p_key) :
+				stored_hash(p_hash), next(nullptr), pair(std::move(p_key)) {}
 	};
+	template <class Dummy>
+	struct EntryOf<true, Dummy> {
+		EntryOf *next; // next entry of the same bucket
+		Pair pair; // the key holds Hasher::hash of itself, stored once
+
+		inline uint32_t hash() const { return Hasher::held_hash(pair.key); }
+		inline void set_hash(uint32_t p_hash) { Hasher::hold_hash(pair.key, p_hash); }
+
+		EntryOf() :
+				next(nullptr) { set_hash(0); }
+		EntryOf(uint32_t p_hash, const TKey &p_key) :
+				next(nullptr), pair(p_key, TData()) { set_hash(p_hash); }
+		EntryOf(uint32_t p_hash, TKey &&p_key) :
+				next(nullptr), pair(std::move(p_key)) { set_hash(p_hash); }
+	};
+	typedef EntryOf<HASH_IN_KEY> Entry;
 
 	// A chain head and a summary of the hashes in its chain: the bit
 	// _hash_bit(hash) of each entry's hash is set, so that a key whose bit is
@@ -141,18 +172,26 @@ private:
 	// allocation, which a walk reads from adjacent memory). A block may live
 	// inside a larger allocation of the map's owner (set_reversing's
 	// p_first_block): memory is what is freed with the block.
+	// The header is two words (a dictionary read from a file has one block
+	// per map): the counts are 16 bits, since no block holds more than
+	// ENTRY_BLOCK_MAX entries, and the allocation holding the block is
+	// known by how far before the block it starts.
 	struct EntryBlock {
 		EntryBlock *older; // the block made before this one, or null
-		uint32_t capacity; // entries it has room for
-		uint32_t used; // slots handed out (erased ones go to the free list)
-		uint32_t table_buckets; // size of the table at its start, or 0
-		void *memory; // the allocation holding the block
+		uint16_t capacity; // entries it has room for
+		uint16_t used; // slots handed out (erased ones go to the free list)
+		uint16_t table_buckets; // size of the table at its start, or 0
+		uint16_t memory_offset; // bytes from the start of the allocation holding the block to the block
+		inline void *memory() const { return (uint8_t *)this - memory_offset; }
 	};
 	enum {
-		ENTRY_BLOCK_HEADER = 32, // the header, rounded to the pool's alignment
+		ENTRY_BLOCK_HEADER = 16, // the header, rounded to the pool's alignment
 		ENTRY_BLOCK_BYTES = 64 * 1024, // the most a block grows to: below malloc's mmap threshold
-		ENTRY_BLOCK_MIN = 4 // entries in the first block
+		ENTRY_BLOCK_MIN = 4, // entries in the first block
+		ENTRY_BLOCK_MAX = UINT16_MAX // the most entries of one block (set_reversing's may pass ENTRY_BLOCK_BYTES)
 	};
+	static_assert(MIN_HASH_TABLE_POWER < 16, "the first table's size fits its field");
+	static_assert(ENTRY_BLOCK_BYTES / sizeof(Entry) <= ENTRY_BLOCK_MAX, "a block's count fits its field");
 	static_assert(sizeof(EntryBlock) <= ENTRY_BLOCK_HEADER && alignof(Entry) <= 16, "entry block layout");
 	// An erased entry's slot, linked into the free list in place.
 	struct FreeSlot {
@@ -176,7 +215,7 @@ private:
 	// the allocation p_memory.
 	bool _add_block(uint32_t p_capacity, bool p_with_table, void *p_at = nullptr, void *p_memory = nullptr);
 	static size_t _block_bytes(uint32_t p_capacity, bool p_with_table) {
-		return ENTRY_BLOCK_HEADER + sizeof(Bucket) * (p_with_table ? (1u << MIN_HASH_TABLE_POWER) : 0) + sizeof(Entry) * (size_t)p_capacity;
+		return ENTRY_BLOCK_HEADER + sizeof(Bucket) * (p_with_table ? (1u << MIN_HASH_TABLE_POWER) : 0) + sizeof(Entry) * (size_t)MIN(p_capacity, uint32_t(ENTRY_BLOCK_MAX));
 	}
 	// Uninitialised room for one entry: a free slot, else the newest
 	// block's next one, else a new block; null when out of memory.
@@ -286,7 +325,7 @@ public:
 		if (unlikely(!hash_table))
 			return nullptr;
 		for (Entry *e = hash_table[p_custom_hash & _mask()].head; e; e = e->next) {
-			if (e->hash == p_custom_hash && e->pair.key == p_custom_key)
+			if (e->hash() == p_custom_hash && e->pair.key == p_custom_key)
 				return &e->pair.data;
 		}
 		return nullptr;
@@ -354,7 +393,7 @@ public:
 	// Whether one of the blocks lives in the allocation p_memory.
 	bool holds_memory(const void *p_memory) const {
 		for (const EntryBlock *b = entry_block; b; b = b->older) {
-			if (b->memory == p_memory)
+			if (b->memory() == p_memory)
 				return true;
 		}
 		return false;
@@ -482,10 +521,10 @@ void _HASH_MAP::_resize(int p_power) {
 		Entry *se = hash_table[i].head;
 		while (se) {
 			Entry *next_e = se->next;
-			Bucket &b = new_hash_table[se->hash & new_mask];
+			Bucket &b = new_hash_table[se->hash() & new_mask];
 			se->next = b.head;
 			b.head = se;
-			b.hashes |= _hash_bit(se->hash);
+			b.hashes |= _hash_bit(se->hash());
 			se = next_e;
 		}
 	}
@@ -559,13 +598,18 @@ void _HASH_MAP::_release_table(Bucket *p_table) {
 _HASH_MAP_TEMPLATE
 bool _HASH_MAP::_add_block(uint32_t p_capacity, bool p_with_table, void *p_at, void *p_memory) {
 	const uint32_t table_buckets = p_with_table ? (1u << MIN_HASH_TABLE_POWER) : 0;
+	// A larger count is given the most one block holds; the rest come as
+	// the slots are taken.
+	p_capacity = MIN(p_capacity, uint32_t(ENTRY_BLOCK_MAX));
+	const size_t memory_offset = p_at ? size_t((uint8_t *)p_at - (uint8_t *)p_memory) : 0;
+	ERR_FAIL_COND_V(memory_offset > UINT16_MAX, false);
 	EntryBlock *block = p_at ? (EntryBlock *)p_at : (EntryBlock *)Memory::alloc_static(_block_bytes(p_capacity, p_with_table), "");
 	ERR_FAIL_COND_V(!block, false);
-	block->memory = p_at ? p_memory : block;
+	block->memory_offset = uint16_t(memory_offset);
 	block->older = entry_block;
-	block->capacity = p_capacity;
+	block->capacity = uint16_t(p_capacity);
 	block->used = 0;
-	block->table_buckets = table_buckets;
+	block->table_buckets = uint16_t(table_buckets);
 	entry_block = block;
 	if (table_buckets) {
 		Bucket *table = _block_table(block);
@@ -601,8 +645,9 @@ _HASH_MAP_TEMPLATE
 void _HASH_MAP::_free_blocks(const void *p_keep) {
 	while (entry_block) {
 		EntryBlock *older = entry_block->older;
-		if (entry_block->memory != p_keep)
-			Memory::free_static(entry_block->memory);
+		void *memory = entry_block->memory();
+		if (memory != p_keep)
+			Memory::free_static(memory);
 		entry_block = older;
 	}
 	free_slots = nullptr;
@@ -615,7 +660,7 @@ typename _HASH_MAP::Entry *_HASH_MAP::_find_entry(const TKey &p_key, uint32_t p_
 		return nullptr; // no entry of the chain has this hash
 	for (Entry *e = b.head; e; e = e->next) {
 		// Keys are compared only when the stored hashes agree.
-		if (e->hash == p_hash && _same_key(e->pair.key, p_key))
+		if (e->hash() == p_hash && _same_key(e->pair.key, p_key))
 			return e;
 	}
 	return nullptr;
@@ -678,7 +723,7 @@ bool _HASH_MAP::erase(const TKey &p_key) {
 
 	Entry *p = nullptr;
 	for (Entry *e = b.head; e; p = e, e = e->next) {
-		if (e->hash != hash || !_same_key(e->pair.key, p_key))
+		if (e->hash() != hash || !_same_key(e->pair.key, p_key))
 			continue;
 
 		if (p)
@@ -743,7 +788,7 @@ const typename _HASH_MAP::Entry *_HASH_MAP::_next_entry(const TKey *p_key) const
 			e = _find_entry(*p_key, Hasher::hash(*p_key));
 		ERR_FAIL_COND_V(!e, __null);
 		found = e->next;
-		from = (e->hash & _mask()) + 1;
+		from = (e->hash() & _mask()) + 1;
 	}
 
 	if (!found) {
@@ -837,11 +882,11 @@ void _HASH_MAP::copy_from(const HashMap &p_t) {
 			if (!slot)
 				continue; // reported; elements counts what was copied
 			Entry *le = new (slot) Entry;
-			le->hash = e->hash;
 			le->pair = e->pair;
+			le->set_hash(e->hash()); // after the pair: a key that holds it is assigned first
 			le->next = hash_table[i].head;
 			hash_table[i].head = le;
-			hash_table[i].hashes |= _hash_bit(e->hash);
+			hash_table[i].hashes |= _hash_bit(e->hash());
 			elements++;
 		}
 	}
@@ -902,7 +947,7 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count, const 
 		Entry *tail = nullptr;
 		Entry *e = b.head;
 		for (; e; tail = e, e = e->next) {
-			if (e->hash == hash && _same_key(e->pair.key, p_keys[i]))
+			if (e->hash() == hash && _same_key(e->pair.key, p_keys[i]))
 				break;
 		}
 

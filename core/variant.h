@@ -10,6 +10,7 @@
 //
 // Layout (fixed: other code and stored formats count on it):
 //   type   32-bit Type tag; NIL means nothing is held
+//   _held_word  32 bits the tag's padding would be, left to the value's owner
 //   _data  16-byte payload union. Numbers live in _bool/_int/_real; small
 //          values (String, Vector2, Rect2, Vector3, Plane, Quat, Color,
 //          NodePath, RID, ObjData, Dictionary, Array, the typed DVectors)
@@ -172,6 +173,11 @@ private:
 	static inline bool _is_plain(Type p_type) { return (PLAIN_TYPES_MASK >> p_type) & 1; }
 
 	Type type = NIL;
+	// The four bytes between the tag and the payload, which the payload's
+	// alignment leaves: no Variant operation sets or reads them (a copy or
+	// a move leaves the target's as they were), so the owner of a value
+	// held in place may keep a number there (see held_word).
+	uint32_t _held_word;
 
 	// Sixteen bytes handled as one vector value (kept at the payload's 8-byte
 	// alignment, so the layout does not change).
@@ -283,6 +289,12 @@ public:
 	inline const String *get_string_ptr() const { return type == STRING ? &_mem<String>() : nullptr; }
 	inline const Array *get_array_ptr() const { return type == ARRAY ? &_mem<Array>() : nullptr; }
 	inline const Dictionary *get_dictionary_ptr() const { return type == DICTIONARY ? &_mem<Dictionary>() : nullptr; }
+
+	// The word kept beside the tag by the owner of this value, which set it
+	// with set_held_word on this very value (a map keeps its key's hash
+	// there): unset until then, and never carried by a copy or a move.
+	inline uint32_t held_word() const { return _held_word; }
+	inline void set_held_word(uint32_t p_word) { _held_word = p_word; }
 
 	// Makes this value a copy of p_variant; self-copy does nothing. Safe when
 	// p_variant lives inside the payload that this value gives up.
