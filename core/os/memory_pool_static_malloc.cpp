@@ -134,15 +134,20 @@ void MemoryPoolStaticMalloc::dump_mem_to_file(const char *p_file) {
 // Dictionary's older, larger body. What the heap keeps is bounded by the peak
 // the game has already reached (the heap keeps, between two peaks, what it
 // held at the last one; it is not made larger for this), and glibc still trims
-// beyond 128 MiB of free top. Sanitizer builds replace malloc, and mallopt
-// does nothing.
+// beyond 256 MiB of free top. It was 128 MiB; but the free of a document read
+// from UTF-8 (its 40 MiB text and its tree together, and the 16 MiB steps of
+// growth above them) leaves about that much free at the top: 128 MiB and 12
+// KiB once Dictionary's entries took 56 bytes instead of 64, which glibc gave
+// back, so that the second parse touched 14,059 fresh pages instead of 296
+// (second_ms of bench_core_json's FirstParse 53 to 115 ms). Sanitizer builds
+// replace malloc, and mallopt does nothing.
 static void _set_heap_policy() {
 #ifdef __GLIBC__
 	static bool set = false;
 	if (set)
 		return;
 	set = true;
-	mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+	mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 	mallopt(M_TOP_PAD, 16 * 1024 * 1024);
 	// glibc refuses an mmap threshold above 32 MiB, below the text blocks,
 	// so mmap is switched off: blocks come from the heap (glibc still maps
