@@ -346,6 +346,48 @@ TEST(Dictionary, FromPairsMatchesANewDictionaryWrittenOneByOne) {
 	}
 }
 
+// More pairs than one entry block counts (its counts are 16 bits): the
+// first block takes what it holds and the rest come in blocks of their own.
+// Every pair is kept, in the order a map of int keys with the same hashes
+// gets from the same stores (the order depends only on the hashes),
+// erasures keep the others, and every allocation is freed.
+TEST(Dictionary, FromPairsBeyondOneBlocksCountKeepsEveryPair) {
+	const int count = 70000;
+	std::vector<Variant> keys, values;
+	std::vector<int> int_keys, int_values;
+	for (int i = 0; i < count; i++) {
+		keys.push_back(i * 7);
+		values.push_back(i);
+		int_keys.push_back(i * 7);
+		int_values.push_back(i);
+	}
+	HashMap<int, int> expected;
+	expected.set_reversing(int_keys.data(), int_values.data(), count);
+	std::vector<int> expected_order;
+	for (const int *k = expected.next(nullptr); k; k = expected.next(k))
+		expected_order.push_back(*k);
+
+	CountingPool *pool = CountingPool::get();
+	const int64_t live_before = int64_t(pool->allocs) - int64_t(pool->frees);
+	{
+		Dictionary d = Dictionary::from_pairs(keys.data(), values.data(), count);
+		ASSERT_EQ(d.size(), count);
+		EXPECT_EQ(key_order(d), expected_order);
+		const Dictionary &read = d;
+		for (int i = 0; i < count; i++)
+			ASSERT_EQ(int(read[i * 7]), i) << i;
+		// Each erasure is a writing access of an unshared body: its clone
+		// takes the blocks over.
+		d.erase(0);
+		d.erase((count - 1) * 7);
+		ASSERT_EQ(d.size(), count - 2);
+		EXPECT_FALSE(d.has(0));
+		for (int i = 1; i < count - 1; i++)
+			ASSERT_EQ(int(read[i * 7]), i) << i;
+	}
+	EXPECT_EQ(int64_t(pool->allocs) - int64_t(pool->frees), live_before);
+}
+
 // The DICTIONARY Variant::dictionary_from_pairs makes holds what from_pairs
 // makes of the same pairs; the pairs are moved from, once.
 TEST(Dictionary, VariantFromPairsHoldsWhatFromPairsMakes) {
