@@ -300,6 +300,38 @@
 // lines of 42,589 documents (the bench's, and escapes, broken escapes,
 // NULs and line feeds at every place of short texts) were the same before
 // and after the first way. None takes fewer instructions; not timed.
+//
+// A parsed object's map made smaller (core/hash_map.h): each entry's key
+// keeps its hash in the four bytes of the key Variant between its tag and
+// its payload (Variant::held_word, which no copy or move carries;
+// Dictionary's hasher offers it to HashMap with held_hash and hold_hash),
+// so that an entry is its link and its two Variants, 56 bytes and not 64;
+// and an entry block's header is two words, not four (its counts 16 bits,
+// no block holding more than 65,535 entries, and the allocation that holds
+// it known by how far before the block it starts). Malloc's chunks: the
+// record's Dictionary 752 -> 672 bytes, the "pos" Dictionary 432 -> 400;
+// 1,498 to 1,386 heap bytes a record, the first parse's fresh pages 15,441
+// to 14,066. The parsed values' hash the same (4b17a309a18fd4bd); two
+// parses 758.2 M to 761.3 M instructions in JSON::parse, their frees
+// 251.9 M to 243.7 M (callgrind). The smaller tree brought the free of
+// ParseUtf8's text and tree to 128 MiB and 12 KiB of free heap top, past
+// the static pool's trim threshold (128 MiB): glibc gave it back and the
+// second parse touched 14,059 fresh pages instead of 296 (second_ms 53 to
+// 115 ms); the threshold is now 256 MiB (memory_pool_static_malloc.cpp),
+// and the second parse touches one. Timed in turn with the program
+// before, three repetitions each, medians (ratio to RapidJSON as above):
+//   case          before          after           RapidJSON
+//   Parse         75.4  (1.60)    82.7  (2.36)    31.5-51.3
+//                 82.5  (1.84)    60.5  (1.66)    33.1-49.7 (seven rounds)
+//   Print         41.3  (1.19)    42.3  (1.36)    30.7-38.1
+//                 35.2  (1.12)    35.2  (1.12)    28.9-40.8
+//   FirstParse    114.2           157.2           (first_ms; second_ms 64.8, 92.9)
+//                 144.2           142.8           (alone, seven runs; 79.5, 82.4)
+// The machine was loaded throughout: the sets disagree by more than the
+// change. bench_core_maps (HashMap cases) and bench_core_variant, five
+// rounds in turn: geometric mean of the medians 0.97 of before; the
+// HashMap<int, int> inserts take the same instructions an insert
+// (callgrind).
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
