@@ -139,8 +139,8 @@ private:
 // alignment leaves, so that the body is 56 bytes, and as many in from_pairs'
 // allocation, where the entry block follows it at the block's own alignment
 // (its words and the entries' Variants), not at the pool's 16: a parsed
-// record's 8 pairs take 728 bytes, not 736, which with the pool's and
-// malloc's headers is one 16-byte step of the heap less (752, not 768).
+// record's 8 pairs take 648 bytes, not 656, which with the pool's and
+// malloc's headers is one 16-byte step of the heap less (672, not 688).
 class DictionaryPrivate {
 public:
 	SafeRefCount refcount; // number of Dictionary handles on this body
