@@ -536,7 +536,7 @@ TEST(String, GrowUnsetMakesTheBlockOfTheGeneralGrowth) {
 			EXPECT_EQ(pool->allocs, 1);
 			EXPECT_EQ(pool->last_alloc_size, r.bytes);
 			EXPECT_EQ(pool->frees, r.start && !r.shared ? 1 : 0); // a block of its own moved out
-			// The writer's part: from the old terminator's slot on, and a new one.
+			// What a writer fills: from the old terminator's slot on, and a new one.
 			CharType *p = s.ptr();
 			const int slots = s.size() - 1 - before;
 			for (int i = 0; i < slots; i++) {
