@@ -332,6 +332,40 @@
 // rounds in turn: geometric mean of the medians 0.97 of before; the
 // HashMap<int, int> inserts take the same instructions an insert
 // (callgrind).
+//
+// A parsed text's String made in one fresh block, and the escapes decoded
+// a backslash and its code point at a time. grow_unset on an empty String
+// (Vector::_grow_fresh) asks for the block the general growth gives (the
+// rounded size, share count 1, the count and the room recorded) inline,
+// without _grow_out_of_place's and _grow_into's steps for a block to copy
+// or move: 75 instructions a text to 32, beside the pool's 221. The
+// decoder reads the code point after a backslash with it, a short escape
+// through a table of 128 (no jump table) and a hex escape's four digits
+// through another, each digit read only after one. Two parses (callgrind,
+// JSON::parse) 758.1 M instructions before, 754.6 M after the first step,
+// 748.9 M after the second (-1.2 %; _json_read_escaped with what it calls
+// 75.6 M to 64.2 M). The parsed values' hash (types, the reals' bits, the
+// texts with their blocks' room, the key order), with the error texts and
+// lines, the same before and after over 2,427,265 documents: the bench's,
+// and short texts with each escape, broken escape, NUL, line feed, control
+// code and code point past ASCII at every place, alone and in pairs, as a
+// value and as a key, closed, cut after the quote and cut inside. Print
+// 236.9 M to 234.6 M instructions (its code is the same; the sink's grow
+// is now a call, no longer inlined at every write). Three sets of five
+// rounds in turn with the program before (ratio to RapidJSON as above):
+//   case          before          after           RapidJSON
+//   Parse         89.8  (1.81)    53.7  (1.46)    30.9-50.1
+//                 50.0  (1.54)    48.6  (1.52)    28.9-48.0
+//                 51.3  (1.58)    46.9  (1.53)    28.3-43.4
+//   ParseUtf8     81.9  (1.69)    64.4  (1.71)
+//                 48.3  (1.51)    53.2  (1.66)
+//                 54.0  (1.75)    51.8  (1.67)
+//   Print         39.9  (1.18)    43.7  (1.18)    29.2-42.6
+//                 37.2  (1.18)    40.4  (1.23)
+//                 37.2  (1.20)    38.5  (1.23)
+// and Print alone, five rounds: 36.2 (1.19) before, 38.8 (1.16) after
+// (best 35.2 and 34.7; RapidJSON 29.8-38.3). Parse's ratio leans to the
+// new code; ParseUtf8 and Print are within this machine's noise.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"

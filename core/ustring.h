@@ -264,7 +264,9 @@ public:
 	// of them, or null (reported) when the memory is not there. The caller
 	// writes every slot and ends the text with its terminator (resizing it
 	// to the length written plus one) before any other use.
-	CharType *grow_unset(int p_count) { return _grow_out_of_place(p_count); }
+	// An empty String's first block is made inline (a text of a known
+	// length made fresh), the same block the general growth gives.
+	CharType *grow_unset(int p_count) { return _grow_fresh(p_count); }
 
 	// ---- BEGIN text operations (number, search, path, escape, format) ----
 

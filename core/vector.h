@@ -226,6 +226,23 @@ protected:
 	T *_grow_out_of_place(int p_count, uint32_t p_bytes);
 	// Both of the above, once the block size is known.
 	T *_grow_into(int p_count, uint32_t p_bytes);
+	// _grow_out_of_place(p_count) for an empty Vector, inline and without
+	// the steps for a block to copy or move: the same fresh block (the
+	// rounded size, share count 1, count p_count, the room recorded), the
+	// slots left unconstructed. A Vector with a block, and a count the size
+	// rule cannot hold, go the general way (and its reports).
+	inline T *_grow_fresh(int p_count) {
+		if (unlikely(_ptr != nullptr || (uint32_t)p_count - 1u >= (uint32_t)((MAX_BLOCK_SIZE - HEADER_SIZE) / sizeof(T))))
+			return _grow_out_of_place(p_count);
+		const uint32_t bytes = _get_alloc_size(p_count);
+		void *block = Memory::alloc_static(bytes, "");
+		ERR_FAIL_COND_V(!block, nullptr);
+		reinterpret_cast<SafeRefCount *>(block)->init(1);
+		*reinterpret_cast<int *>(reinterpret_cast<uint8_t *>(block) + 4) = p_count;
+		_set_block_bytes(block, bytes);
+		_ptr = block;
+		return reinterpret_cast<T *>(reinterpret_cast<uint8_t *>(block) + HEADER_SIZE);
+	}
 	// The block itself (its header first), null when empty.
 	inline void *_block() const { return _ptr; }
 	// The room of the block (elements), 0 without one.

@@ -749,6 +749,36 @@ static CharType *_json_grow_scratch(std::vector<CharType> &r_scratch, size_t p_n
 	return r_scratch.data();
 }
 
+// What a backslash and the code point after it stand for, by that code
+// point (below 128): 0 for 'u' (four hex digits follow) and for every code
+// point that makes no escape.
+static const CharType _json_short_escape[128] = {
+	0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
+	0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
+	0, 0, '"', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '/', //
+	0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
+	0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
+	0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\\', 0, 0, 0, //
+	0, 0, 8, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 10, 0, //
+	0, 0, 13, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 //
+};
+
+// The value of a hex digit (either case), -1 for every other code point.
+static const int8_t _json_hex_digits[128] = {
+	-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, //
+	-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, //
+	-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, //
+	0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, -1, -1, -1, -1, -1, //
+	-1, 10, 11, 12, 13, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, //
+	-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, //
+	-1, 10, 11, 12, 13, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, //
+	-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 //
+};
+
+static inline int _json_hex_value(CharType p_c) {
+	return uint32_t(p_c) < 128 ? _json_hex_digits[p_c] : -1;
+}
+
 // The rest of a quoted string from its first escape, at p_at (the code
 // points from p_begin up to it plain): decoded in one pass into the
 // reader's scratch block, then copied into a String of its exact size.
@@ -788,51 +818,51 @@ static __attribute__((noinline)) Error _json_read_escaped(const CharType *p_str,
 			i++;
 		} else {
 		special:
-			if (c == '"')
-				break;
-			if (c == 0) {
-				r_err_str = "Unterminated String";
-				return ERR_PARSE_ERROR;
-			}
 			if (c == '\\') {
-				i++;
-				switch (p_str[i]) {
-					case 0:
-						r_err_str = "Unterminated String";
-						return ERR_PARSE_ERROR;
-					case 'b': c = 8; break;
-					case 't': c = 9; break;
-					case 'n': c = 10; break;
-					case 'f': c = 12; break;
-					case 'r': c = 13; break;
-					case '"':
-					case '\\':
-					case '/':
-						c = p_str[i];
-						break;
-					case 'u': {
-						// Four hex digits, one 16-bit code; surrogates stay apart.
-						c = 0;
+				// The backslash and the code point after it in one step: a
+				// short escape by the table, a hex escape by its four digits,
+				// each read only after a digit (the text's terminator is none).
+				const CharType e = p_str[i + 1];
+				const CharType plain = uint32_t(e) < 128 ? _json_short_escape[e] : 0;
+				if (likely(plain != 0)) {
+					c = plain;
+					i++;
+				} else if (e == 'u') {
+					// One 16-bit code; surrogates stay apart.
+					const int d0 = _json_hex_value(p_str[i + 2]);
+					const int d1 = d0 >= 0 ? _json_hex_value(p_str[i + 3]) : -1;
+					const int d2 = d1 >= 0 ? _json_hex_value(p_str[i + 4]) : -1;
+					const int d3 = d2 >= 0 ? _json_hex_value(p_str[i + 5]) : -1;
+					if (likely(d3 >= 0)) {
+						c = (d0 << 12) | (d1 << 8) | (d2 << 4) | d3;
+						i += 5;
+					} else {
+						// The first code point that is no hex digit tells the report.
+						i++;
 						for (int j = 1; j <= 4; j++) {
 							const CharType h = p_str[i + j];
 							if (h == 0) {
 								r_err_str = "Unterminated String";
 								return ERR_PARSE_ERROR;
 							}
-							const int digit = hex_digit_value(h);
-							if (digit < 0) {
+							if (hex_digit_value(h) < 0) {
 								r_err_str = "Malformed hex constant in string";
 								return ERR_PARSE_ERROR;
 							}
-							c = (c << 4) | digit;
 						}
-						i += 4;
-					} break;
-					default: {
-						r_err_str = "Invalid escape sequence";
-						return ERR_PARSE_ERROR;
 					}
+				} else if (e == 0) {
+					r_err_str = "Unterminated String";
+					return ERR_PARSE_ERROR;
+				} else {
+					r_err_str = "Invalid escape sequence";
+					return ERR_PARSE_ERROR;
 				}
+			} else if (c == '"') {
+				break;
+			} else if (c == 0) {
+				r_err_str = "Unterminated String";
+				return ERR_PARSE_ERROR;
 			} else if (c == '\n') {
 				line++; // a raw line feed stays in the text
 			}

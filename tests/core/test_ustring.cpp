@@ -496,6 +496,110 @@ TEST(String, AppendsGrowTheirBlocksGeometrically) {
 	pool->reset();
 }
 
+// A writer's slots (grow_unset): an empty String takes the block the
+// general growth makes, the power-of-two size of its slots with the
+// 12-byte header, owned alone (a write stays in place, a copy's write
+// unshares, its going frees it) and with the room of that size (the
+// appends after it fill that room before they grow). A String with a
+// block, and counts past the size rule, go the general way and its reports.
+TEST(String, GrowUnsetMakesTheBlockOfTheGeneralGrowth) {
+	CountingPool *pool = CountingPool::get();
+	const std::string alloc_msg = "Condition ' !block ' is true. returned: nullptr";
+	const std::string count_msg = "Condition ' p_count <= 0 || p_count > 0x7fffffff - n ' is true. returned: nullptr";
+	const std::string size_msg = "Condition ' !_get_alloc_size_checked(n + p_count, &alloc_size) ' is true. returned: nullptr";
+	struct Row {
+		const char *start; // the text before, null for an empty String
+		bool shared;
+		int count;
+		size_t bytes; // the block asked for
+		int room; // code points appended after it before the next block
+	} rows[] = {
+		{ nullptr, false, 1, 16, 0 },
+		{ nullptr, false, 4, 32, 1 },
+		{ nullptr, false, 5, 32, 0 },
+		{ nullptr, false, 6, 64, 7 },
+		{ nullptr, false, 300, 2048, 209 },
+		{ "ab", false, 3, 64, 7 },
+		{ "ab", true, 3, 64, 7 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(testing::Message() << (r.start ? r.start : "empty") << (r.shared ? " shared" : "") << ", " << r.count);
+		{
+			String s = r.start ? String(r.start) : String();
+			String sharer;
+			if (r.shared)
+				sharer = s;
+			const int before = s.length();
+			std::vector<int> expected = cps(s);
+			pool->reset();
+			ASSERT_NE(s.grow_unset(r.count), nullptr);
+			EXPECT_EQ(pool->allocs, 1);
+			EXPECT_EQ(pool->last_alloc_size, r.bytes);
+			EXPECT_EQ(pool->frees, r.start && !r.shared ? 1 : 0); // a block of its own moved out
+			// What a writer fills: from the old terminator's slot on, and a new one.
+			CharType *p = s.ptr();
+			const int slots = s.size() - 1 - before;
+			for (int i = 0; i < slots; i++) {
+				p[before + i] = 'a' + i % 26;
+				expected.push_back('a' + i % 26);
+			}
+			p[before + slots] = 0;
+			EXPECT_EQ(pool->allocs, 1); // the write access found it unshared
+			EXPECT_EQ(cps(s), expected);
+			if (r.shared) {
+				EXPECT_EQ(sharer, String(r.start));
+			}
+			pool->reset();
+			if (s.length() > 0) {
+				s.set(0, 'Z'); // its own block: written in place
+				expected[0] = 'Z';
+			}
+			String copy = s;
+			copy += CharType('Y');
+			EXPECT_EQ(pool->allocs, 1); // the copy's unsharing only
+			EXPECT_EQ(cps(s), expected);
+			copy = String();
+			pool->reset();
+			for (int i = 0; i < r.room; i++)
+				s += CharType('q');
+			EXPECT_EQ(pool->allocs + pool->reallocs, 0);
+			s += CharType('q');
+			EXPECT_EQ(pool->allocs + pool->reallocs, 1);
+			EXPECT_EQ(s.length(), before + slots + r.room + 1);
+			EXPECT_EQ(s.c_str()[s.length()], 0);
+			pool->reset();
+		}
+		EXPECT_EQ(pool->frees, r.shared ? 2 : 1); // the text's block, held by it alone, and the sharer's
+	}
+	// Refusals: each reported, the String still empty. The largest count the
+	// 32-bit size rule holds, (2^31 - 12) / 4, asks for its block (made to
+	// fail here); one more is refused before any block is asked for.
+	const struct {
+		int count;
+		bool fail_alloc;
+		std::string message;
+		int allocs;
+	} refusals[] = {
+		{ 0, false, count_msg, 0 },
+		{ -1, false, count_msg, 0 },
+		{ 5, true, alloc_msg, 1 },
+		{ 536870909, true, alloc_msg, 1 },
+		{ 536870910, false, size_msg, 0 },
+	};
+	for (const auto &r : refusals) {
+		SCOPED_TRACE(r.count);
+		String s;
+		OutputCapture cap;
+		pool->reset();
+		pool->fail_allocs = r.fail_alloc ? 1 : 0;
+		EXPECT_EQ(s.grow_unset(r.count), nullptr);
+		EXPECT_EQ(pool->allocs, r.allocs);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ r.message });
+		EXPECT_EQ(s.ptr(), nullptr);
+		pool->reset();
+	}
+}
+
 // Texts built at their size keep the power-of-two block of their bytes
 // (with the 12-byte header), also when a write unshares a grown block; a
 // grown block that shrinks past that size is cut to it, and the room left

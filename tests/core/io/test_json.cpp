@@ -382,6 +382,16 @@ TEST(JSON, Parse) {
 		{ "invalid escape", "{\"a\": \"\\x\"}", ERR_PARSE_ERROR, "Invalid escape sequence", 0, "{}" },
 		{ "bad hex", "{\"a\": \"\\u00g0\"}", ERR_PARSE_ERROR, "Malformed hex constant in string", 0, "{}" },
 		{ "short hex at end", "{\"a\": \"\\u00", ERR_PARSE_ERROR, "Unterminated String", 0, "{}" },
+		{ "hex escape of either case", "{\"a\": \"\\uABcd\\u0041\"}", OK, "", 0, "{(\"a\":\"\xea\xaf\x8d"
+																				 "A\")}" },
+		{ "hex escape ending the text", "{\"a\": \"\\u00e9", ERR_PARSE_ERROR, "Unterminated String", 0, "{}" },
+		{ "hex escape cut at its last digit", "{\"a\": \"\\u00e", ERR_PARSE_ERROR, "Unterminated String", 0, "{}" },
+		// Bytes 0xEE and 0xB0 read as -18 and -80, whose low seven bits are
+		// 'n' and '0': neither an escape nor a digit.
+		{ "escape of a code point past ASCII", "{\"a\": \"\\\xee\"}", ERR_PARSE_ERROR, "Invalid escape sequence", 0, "{}" },
+		{ "hex digit past ASCII", "{\"a\": \"\\u00\xb0"
+								  "0\"}",
+				ERR_PARSE_ERROR, "Malformed hex constant in string", 0, "{}" },
 		{ "unterminated string", "{\"a\": \"abc", ERR_PARSE_ERROR, "Unterminated String", 0, "{}" },
 		{ "backslash at end", "{\"a\": \"\\", ERR_PARSE_ERROR, "Unterminated String", 0, "{}" },
 		{ "apostrophe", "{'a': 1}", ERR_PARSE_ERROR, "Unexpected character.", 0, "{}" },
