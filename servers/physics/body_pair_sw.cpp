@@ -53,8 +53,10 @@ static const float BODY_PAIR_MIN_IMPULSE_F = BodyPairSW::float_at_or_below(BODY_
 // same arithmetic in the same order.
 #if defined(__GNUC__)
 #define BODY_PAIR_FLATTEN __attribute__((flatten))
+#define BODY_PAIR_OWN_LINE __attribute__((noinline, flatten, aligned(64)))
 #else
 #define BODY_PAIR_FLATTEN
+#define BODY_PAIR_OWN_LINE
 #endif
 
 // A vector's length as Vector3::length gives it, with the square root taken
@@ -1097,7 +1099,10 @@ static size_t body_pair_lane_steps(size_t p_count, size_t p_lag, int p_iteration
 	return last / 4 * span + last % 4 * p_lag + p_count;
 }
 
-static void body_pair_pass_lanes(BodyPairSW::Rows::Row *p_first, size_t p_count, size_t p_lag, int p_iterations, BodyPairSW::Rows::Body *p_bodies) {
+// Out of line, starting on a cache line of its own: inlined in the
+// island's solve, where the code before it moves its steps' place, the
+// same instructions measured up to a sixth slower or faster.
+BODY_PAIR_OWN_LINE static void body_pair_pass_lanes(BodyPairSW::Rows::Row *p_first, size_t p_count, size_t p_lag, int p_iterations, BodyPairSW::Rows::Body *p_bodies) {
 	BodyPairSW::Rows::Row spare_row;
 	memset(static_cast<void *>(&spare_row), 0, sizeof(spare_row));
 	BodyPairSW::Rows::Body spare_body;
