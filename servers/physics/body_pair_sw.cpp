@@ -989,11 +989,29 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 	const Bp4Lanes *ii_A = r_bodies.ii_A, *ii_B = r_bodies.ii_B;
 	__m128 applied, applied_bias;
 
-	// Normal.
 	Bp4Lanes l_A = bp4l_gather(p_A, &Body::linear_velocity);
 	Bp4Lanes a_A = bp4l_gather(p_A, &Body::angular_velocity);
 	Bp4Lanes l_B = bp4l_gather(p_B, &Body::linear_velocity);
 	Bp4Lanes a_B = bp4l_gather(p_B, &Body::angular_velocity);
+
+	// Bias: the biased velocities only, a chain of its own (no operation of
+	// it reads what the normal and friction impulses write, nor the other
+	// way). Its impulses are made here, beside the normal impulse's, and
+	// applied amid the friction's chain: ahead of the normal impulse, the
+	// whole of it came in only after the step before had drained.
+	Bp4Lanes bl_A = bp4l_gather(p_A, &Body::biased_linear_velocity);
+	Bp4Lanes ba_A = bp4l_gather(p_A, &Body::biased_angular_velocity);
+	Bp4Lanes bl_B = bp4l_gather(p_B, &Body::biased_linear_velocity);
+	Bp4Lanes ba_B = bp4l_gather(p_B, &Body::biased_angular_velocity);
+	Bp4Lanes dbv = bp4l_sub(bp4l_sub(bp4l_add(bl_B, bp4l_cross(ba_B, rB)), bl_A), bp4l_cross(ba_A, rA));
+	__m128 vbn = bp4l_dot(dbv, n);
+	__m128 gap = _mm_sub_ps(row_bias, vbn);
+	__m128 take_bias = _mm_and_ps(p_live, _mm_cmpgt_ps(_mm_andnot_ps(sign, gap), min_velocity));
+	__m128 jbn = _mm_mul_ps(gap, mass_n);
+	__m128 jbNew = _mm_max_ps(_mm_add_ps(acc_b, jbn), zero);
+	Bp4Lanes jb = bp4l_mul(n, _mm_sub_ps(jbNew, acc_b));
+
+	// Normal.
 	{
 		Bp4Lanes crA = bp4l_cross(a_A, rA);
 		Bp4Lanes crB = bp4l_cross(a_B, rB);
@@ -1017,32 +1035,16 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 		Bp4Lanes dtv = bp4l_sub(lvB, lvA);
 		Bp4Lanes tv = bp4l_sub(dtv, bp4l_mul(n, bp4l_dot(dtv, n)));
 		__m128 tvl = _mm_sqrt_ps(bp4l_dot(tv, tv));
-		// Bias: the biased velocities only, a chain of its own (no operation
-		// of it reads what the normal and friction impulses write, nor the
-		// other way), taken here, where the friction's chain waits on the
-		// root and the divisions after it: ahead of the normal impulse, its
-		// steps came in only after the chain of the step before had drained.
-		{
-			Bp4Lanes bl_A = bp4l_gather(p_A, &Body::biased_linear_velocity);
-			Bp4Lanes ba_A = bp4l_gather(p_A, &Body::biased_angular_velocity);
-			Bp4Lanes bl_B = bp4l_gather(p_B, &Body::biased_linear_velocity);
-			Bp4Lanes ba_B = bp4l_gather(p_B, &Body::biased_angular_velocity);
-			Bp4Lanes dbv = bp4l_sub(bp4l_sub(bp4l_add(bl_B, bp4l_cross(ba_B, rB)), bl_A), bp4l_cross(ba_A, rA));
-			__m128 vbn = bp4l_dot(dbv, n);
-			__m128 gap = _mm_sub_ps(row_bias, vbn);
-			__m128 take = _mm_and_ps(p_live, _mm_cmpgt_ps(_mm_andnot_ps(sign, gap), min_velocity));
-			__m128 jbn = _mm_mul_ps(gap, mass_n);
-			__m128 jbNew = _mm_max_ps(_mm_add_ps(acc_b, jbn), zero);
-			Bp4Lanes jb = bp4l_mul(n, _mm_sub_ps(jbNew, acc_b));
-			bp4l_apply_on(bl_A, ba_A, im_A, ii_A, rA, bp4l_neg(jb), take);
-			bp4l_apply_on(bl_B, ba_B, im_B, ii_B, rB, jb, take);
-			bp4l_scatter(p_A, &Body::biased_linear_velocity, bl_A);
-			bp4l_scatter(p_A, &Body::biased_angular_velocity, ba_A);
-			bp4l_scatter(p_B, &Body::biased_linear_velocity, bl_B);
-			bp4l_scatter(p_B, &Body::biased_angular_velocity, ba_B);
-			acc_b = bp4l_pick(take, jbNew, acc_b);
-			applied_bias = take;
-		}
+		// The bias impulses' changes to the biased velocities, here, where
+		// the friction's chain waits on the root and the divisions after it.
+		bp4l_apply_on(bl_A, ba_A, im_A, ii_A, rA, bp4l_neg(jb), take_bias);
+		bp4l_apply_on(bl_B, ba_B, im_B, ii_B, rB, jb, take_bias);
+		bp4l_scatter(p_A, &Body::biased_linear_velocity, bl_A);
+		bp4l_scatter(p_A, &Body::biased_angular_velocity, ba_A);
+		bp4l_scatter(p_B, &Body::biased_linear_velocity, bl_B);
+		bp4l_scatter(p_B, &Body::biased_angular_velocity, ba_B);
+		acc_b = bp4l_pick(take_bias, jbNew, acc_b);
+		applied_bias = take_bias;
 		__m128 take = _mm_and_ps(p_live, _mm_cmpgt_ps(tvl, min_velocity));
 		tv = bp4l_div(tv, tvl);
 		Bp4Lanes temp1 = bp4l_xform(ii_A, bp4l_cross(rA, tv));
