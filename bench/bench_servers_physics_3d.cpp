@@ -449,25 +449,27 @@
 // Then (pinned to one core, taken in turn, old then new; the median of the
 // runs and of each run's ratio to Bullet of the same run, and of the new
 // run over the old of each round): before, the above; after, a four-row
-// step taking its bias impulses (a chain of their own, on the biased
-// velocities) amid the friction's, after the sliding speed's root, where
-// the friction's chain waits on that root and the divisions after it,
-// instead of ahead of the normal impulse; the friction's clamp to the
+// step making its bias impulses (a chain of their own, on the biased
+// velocities) beside the normal impulse's and applying them amid the
+// friction's, after the sliding speed's root, where the friction's chain
+// waits on that root and the divisions after it, instead of the whole
+// bias pass ahead of the normal impulse; the friction's clamp to the
 // cone taken only when a lane of the step reaches the cone's edge (some
 // 3 % of the tower's steps), so that the impulse waits on the new total
 // alone and not on its length's root and a division; and the four-lane
 // passes out of line, on a cache line of their own. 10 rounds of the
 // tower:
 //   scene    before ms (ratio)   after ms (ratio)   new / old
-//   Tower    0.0768 (1.51)       0.0721 (1.41)      0.943
+//   Tower    0.0639 (1.53)       0.0584 (1.43)      0.923
 // and 5 rounds of every scene (only the tower takes the lanes; the
-// others moved with the load, the pile over 15 rounds a median new / old
-// of 1.015, between 0.78 and 1.25):
-//   Pile     22.9 (0.81)         23.7 (0.79)        1.062
-//   Tower    0.0688 (1.54)       0.0569 (1.36)      0.846
-//   Pyramid  0.222 (0.33)        0.208 (0.32)       0.976
-//   Spheres  4.89 (0.87)         4.28 (0.92)        0.934
-//   Pen      3.54 (0.59)         3.13 (0.49)        0.889
+// others moved with the load, each round's new / old between 0.92 and
+// 1.22; a run before it, whose Bullet tower went from 0.035 to 0.049 ms
+// between the two programs' runs, is left out):
+//   Pile     19.2 (0.81)         19.5 (0.80)        1.015
+//   Tower    0.0534 (1.55)       0.0556 (1.41)      0.950
+//   Pyramid  0.174 (0.34)        0.185 (0.35)       1.013
+//   Spheres  3.66 (0.95)         3.90 (0.92)        0.997
+//   Pen      2.83 (0.63)         2.74 (0.61)        1.036
 // Every scene's state_hash stayed the same. The machine ran in two states
 // through these runs: the passes' time stamp counts of one tower run (the
 // median over its islands) jumped between some 74,000 and 100,000 to
@@ -475,15 +477,19 @@
 // were. Inlined in the island's solve, two copies of the same passes' code
 // timed in turn on copies of the same rows took 0.84 to 0.88 times as
 // long as each other; out of line on a line of their own, 0.99 to 1.03.
-// Timed that way, the new step against the old: 0.94 to 0.98 (10 runs,
-// the same bits). Timed inlined, each in its own program, in the faster
-// state: the clamp alone 0.97, the bias amid the friction alone 0.96
-// (1.03 in the slower state). Measured and not kept: the bias steps
-// between the normal and the friction impulses, after the friction's
-// division, after its denominator or after the sliding velocity (1.00 to
-// 1.02 the old step's time), and the bias's velocity changes and stores
-// split from its impulse and taken after the friction's denominator
-// (0.98 to 1.02 the kept step's time).
+// Timed that way, on the same bits: the whole bias pass amid the friction
+// and the clamp on a branch against the old step, 0.94 to 0.98 (10
+// runs); the bias's impulses then made beside the normal's, 0.93 to 1.03
+// of that, a median 0.97 (13 runs; the tower's step over 9 rounds in
+// turn, a median 0.983). Timed inlined, each in its own program, in the
+// faster state: the clamp alone 0.97, the whole bias amid the friction
+// alone 0.96 (1.03 in the slower state). Measured and not kept: the whole
+// bias pass between the normal and the friction impulses, after the
+// friction's division, after its denominator or after the sliding
+// velocity (1.00 to 1.02 the old step's time); its impulses made at the
+// friction's root and applied after its denominator (0.98 to 1.02); the
+// biased velocities' gathers, or the velocities', first in the step
+// (1.01; 0.92 to 1.10, a median 1.00).
 // Timing alone (the results no longer the same): a step's velocities
 // stored to a sink instead of the bodies, so that no step waits on the
 // one before, took 1.04 to 1.08 times as long (the link through memory
