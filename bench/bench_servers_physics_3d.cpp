@@ -445,6 +445,61 @@
 // from 9.360 to 9.316 billion instructions (malloc and free from 34 to 6.5
 // million), the pen's from 7.835 to 7.799 billion, the tower's from
 // 314.29 to 314.25 million.
+//
+// Then (pinned to one core, taken in turn, old then new; the median of the
+// runs and of each run's ratio to Bullet of the same run, and of the new
+// run over the old of each round): before, the above; after, a four-row
+// step making its bias impulses (a chain of their own, on the biased
+// velocities) beside the normal impulse's and applying them amid the
+// friction's, after the sliding speed's root, where the friction's chain
+// waits on that root and the divisions after it, instead of the whole
+// bias pass ahead of the normal impulse; the friction's clamp to the
+// cone taken only when a lane of the step reaches the cone's edge (some
+// 3 % of the tower's steps), so that the impulse waits on the new total
+// alone and not on its length's root and a division; and the four-lane
+// passes out of line, on a cache line of their own. 10 rounds of the
+// tower:
+//   scene    before ms (ratio)   after ms (ratio)   new / old
+//   Tower    0.0639 (1.53)       0.0584 (1.43)      0.923
+// and 5 rounds of every scene (only the tower takes the lanes; the
+// others moved with the load, each round's new / old between 0.92 and
+// 1.22; a run before it, whose Bullet tower went from 0.035 to 0.049 ms
+// between the two programs' runs, is left out):
+//   Pile     19.2 (0.81)         19.5 (0.80)        1.015
+//   Tower    0.0534 (1.55)       0.0556 (1.41)      0.950
+//   Pyramid  0.174 (0.34)        0.185 (0.35)       1.013
+//   Spheres  3.66 (0.95)         3.90 (0.92)        0.997
+//   Pen      2.83 (0.63)         2.74 (0.61)        1.036
+// Every scene's state_hash stayed the same. The machine ran in two states
+// through these runs: the passes' time stamp counts of one tower run (the
+// median over its islands) jumped between some 74,000 and 100,000 to
+// 130,000 with the same program, Bullet's figures staying where they
+// were. Inlined in the island's solve, two copies of the same passes' code
+// timed in turn on copies of the same rows took 0.84 to 0.88 times as
+// long as each other; out of line on a line of their own, 0.99 to 1.03.
+// Timed that way, on the same bits: the whole bias pass amid the friction
+// and the clamp on a branch against the old step, 0.94 to 0.98 (10
+// runs); the bias's impulses then made beside the normal's, 0.93 to 1.03
+// of that, a median 0.97 (13 runs; the tower's step over 9 rounds in
+// turn, a median 0.983). Timed inlined, each in its own program, in the
+// faster state: the clamp alone 0.97, the whole bias amid the friction
+// alone 0.96 (1.03 in the slower state). Measured and not kept: the whole
+// bias pass between the normal and the friction impulses, after the
+// friction's division, after its denominator or after the sliding
+// velocity (1.00 to 1.02 the old step's time); its impulses made at the
+// friction's root and applied after its denominator (0.98 to 1.02); the
+// biased velocities' gathers, or the velocities', first in the step
+// (1.01; 0.92 to 1.10, a median 1.00).
+// Timing alone (the results no longer the same): a step's velocities
+// stored to a sink instead of the bodies, so that no step waits on the
+// one before, took 1.04 to 1.08 times as long (the link through memory
+// is not what a step waits on); a step without its bias impulses took
+// 0.78 to 0.83 times as long (the bias steps were not hidden under the
+// chain). The rows' arms crossed with their normals, and
+// their products with the tensors, cannot be made once for the passes:
+// the impulse's cross product with an arm is of the normal times the
+// impulse's size, whose rounding differs from that of the arm's cross
+// product with the normal times the size.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

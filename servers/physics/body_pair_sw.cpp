@@ -53,8 +53,10 @@ static const float BODY_PAIR_MIN_IMPULSE_F = BodyPairSW::float_at_or_below(BODY_
 // same arithmetic in the same order.
 #if defined(__GNUC__)
 #define BODY_PAIR_FLATTEN __attribute__((flatten))
+#define BODY_PAIR_OWN_LINE __attribute__((noinline, flatten, aligned(64)))
 #else
 #define BODY_PAIR_FLATTEN
+#define BODY_PAIR_OWN_LINE
 #endif
 
 // A vector's length as Vector3::length gives it, with the square root taken
@@ -941,7 +943,9 @@ struct Bp4Bodies {
 } // namespace
 
 // The passes of four rows that share no body, a row on each lane, each
-// lane the one-row code's operations in its order. Whether a row's
+// lane the one-row code's operations on each velocity and total in its
+// order (the bias's, on velocities of their own, amid the friction's).
+// Whether a row's
 // impulses apply picks, lane by lane, the new totals or the old ones and
 // adds the velocities' changes or -0 (which changes nothing); a lane of
 // p_live clear (a row no longer active, or a spare row) keeps
@@ -983,36 +987,31 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 	}
 	const __m128 im_A = r_bodies.im_A, im_B = r_bodies.im_B;
 	const Bp4Lanes *ii_A = r_bodies.ii_A, *ii_B = r_bodies.ii_B;
-	__m128 applied;
+	__m128 applied, applied_bias;
 
-	// Bias: the biased velocities only.
-	{
-		Bp4Lanes bl_A = bp4l_gather(p_A, &Body::biased_linear_velocity);
-		Bp4Lanes ba_A = bp4l_gather(p_A, &Body::biased_angular_velocity);
-		Bp4Lanes bl_B = bp4l_gather(p_B, &Body::biased_linear_velocity);
-		Bp4Lanes ba_B = bp4l_gather(p_B, &Body::biased_angular_velocity);
-		Bp4Lanes dbv = bp4l_sub(bp4l_sub(bp4l_add(bl_B, bp4l_cross(ba_B, rB)), bl_A), bp4l_cross(ba_A, rA));
-		__m128 vbn = bp4l_dot(dbv, n);
-		__m128 gap = _mm_sub_ps(row_bias, vbn);
-		__m128 take = _mm_and_ps(p_live, _mm_cmpgt_ps(_mm_andnot_ps(sign, gap), min_velocity));
-		__m128 jbn = _mm_mul_ps(gap, mass_n);
-		__m128 jbNew = _mm_max_ps(_mm_add_ps(acc_b, jbn), zero);
-		Bp4Lanes jb = bp4l_mul(n, _mm_sub_ps(jbNew, acc_b));
-		bp4l_apply_on(bl_A, ba_A, im_A, ii_A, rA, bp4l_neg(jb), take);
-		bp4l_apply_on(bl_B, ba_B, im_B, ii_B, rB, jb, take);
-		bp4l_scatter(p_A, &Body::biased_linear_velocity, bl_A);
-		bp4l_scatter(p_A, &Body::biased_angular_velocity, ba_A);
-		bp4l_scatter(p_B, &Body::biased_linear_velocity, bl_B);
-		bp4l_scatter(p_B, &Body::biased_angular_velocity, ba_B);
-		acc_b = bp4l_pick(take, jbNew, acc_b);
-		applied = take;
-	}
-
-	// Normal.
 	Bp4Lanes l_A = bp4l_gather(p_A, &Body::linear_velocity);
 	Bp4Lanes a_A = bp4l_gather(p_A, &Body::angular_velocity);
 	Bp4Lanes l_B = bp4l_gather(p_B, &Body::linear_velocity);
 	Bp4Lanes a_B = bp4l_gather(p_B, &Body::angular_velocity);
+
+	// Bias: the biased velocities only, a chain of its own (no operation of
+	// it reads what the normal and friction impulses write, nor the other
+	// way). Its impulses are made here, beside the normal impulse's, and
+	// applied amid the friction's chain: ahead of the normal impulse, the
+	// whole of it came in only after the step before had drained.
+	Bp4Lanes bl_A = bp4l_gather(p_A, &Body::biased_linear_velocity);
+	Bp4Lanes ba_A = bp4l_gather(p_A, &Body::biased_angular_velocity);
+	Bp4Lanes bl_B = bp4l_gather(p_B, &Body::biased_linear_velocity);
+	Bp4Lanes ba_B = bp4l_gather(p_B, &Body::biased_angular_velocity);
+	Bp4Lanes dbv = bp4l_sub(bp4l_sub(bp4l_add(bl_B, bp4l_cross(ba_B, rB)), bl_A), bp4l_cross(ba_A, rA));
+	__m128 vbn = bp4l_dot(dbv, n);
+	__m128 gap = _mm_sub_ps(row_bias, vbn);
+	__m128 take_bias = _mm_and_ps(p_live, _mm_cmpgt_ps(_mm_andnot_ps(sign, gap), min_velocity));
+	__m128 jbn = _mm_mul_ps(gap, mass_n);
+	__m128 jbNew = _mm_max_ps(_mm_add_ps(acc_b, jbn), zero);
+	Bp4Lanes jb = bp4l_mul(n, _mm_sub_ps(jbNew, acc_b));
+
+	// Normal.
 	{
 		Bp4Lanes crA = bp4l_cross(a_A, rA);
 		Bp4Lanes crB = bp4l_cross(a_B, rB);
@@ -1025,7 +1024,7 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 		bp4l_apply_on(l_A, a_A, im_A, ii_A, rA, bp4l_neg(j), take);
 		bp4l_apply_on(l_B, a_B, im_B, ii_B, rB, j, take);
 		acc_n = bp4l_pick(take, jnNew, acc_n);
-		applied = _mm_or_ps(applied, take);
+		applied = take;
 	}
 
 	// Friction, within the cone of the accumulated normal impulse.
@@ -1036,6 +1035,16 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 		Bp4Lanes dtv = bp4l_sub(lvB, lvA);
 		Bp4Lanes tv = bp4l_sub(dtv, bp4l_mul(n, bp4l_dot(dtv, n)));
 		__m128 tvl = _mm_sqrt_ps(bp4l_dot(tv, tv));
+		// The bias impulses' changes to the biased velocities, here, where
+		// the friction's chain waits on the root and the divisions after it.
+		bp4l_apply_on(bl_A, ba_A, im_A, ii_A, rA, bp4l_neg(jb), take_bias);
+		bp4l_apply_on(bl_B, ba_B, im_B, ii_B, rB, jb, take_bias);
+		bp4l_scatter(p_A, &Body::biased_linear_velocity, bl_A);
+		bp4l_scatter(p_A, &Body::biased_angular_velocity, ba_A);
+		bp4l_scatter(p_B, &Body::biased_linear_velocity, bl_B);
+		bp4l_scatter(p_B, &Body::biased_angular_velocity, ba_B);
+		acc_b = bp4l_pick(take_bias, jbNew, acc_b);
+		applied_bias = take_bias;
 		__m128 take = _mm_and_ps(p_live, _mm_cmpgt_ps(tvl, min_velocity));
 		tv = bp4l_div(tv, tvl);
 		Bp4Lanes temp1 = bp4l_xform(ii_A, bp4l_cross(rA, tv));
@@ -1046,7 +1055,12 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 		__m128 fi_len = _mm_sqrt_ps(bp4l_dot(acc, acc));
 		__m128 jtMax = _mm_mul_ps(acc_n, friction);
 		__m128 clamp = _mm_and_ps(_mm_cmpgt_ps(fi_len, bp4_splat(BODY_PAIR_MIN_IMPULSE_F)), _mm_cmpgt_ps(fi_len, jtMax));
-		acc = bp4l_pick(clamp, bp4l_mul(acc, _mm_div_ps(jtMax, fi_len)), acc);
+		// A row's total seldom reaches the cone's edge (in some 3 % of the
+		// tower's steps, any lane): the branch is predicted, and the impulse
+		// below waits on the new total alone instead of its length's root
+		// and a division.
+		if (_mm_movemask_ps(clamp) != 0)
+			acc = bp4l_pick(clamp, bp4l_mul(acc, _mm_div_ps(jtMax, fi_len)), acc);
 		Bp4Lanes jt = bp4l_sub(acc, jtOld);
 		bp4l_apply_on(l_A, a_A, im_A, ii_A, rA, bp4l_neg(jt), take);
 		bp4l_apply_on(l_B, a_B, im_B, ii_B, rB, jt, take);
@@ -1067,7 +1081,7 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 	_mm_store_ps(&p_rows[1]->acc_normal_impulse, _mm_movehl_ps(t2, t0));
 	_mm_store_ps(&p_rows[2]->acc_normal_impulse, _mm_movelh_ps(t1, t3));
 	_mm_store_ps(&p_rows[3]->acc_normal_impulse, _mm_movehl_ps(t3, t1));
-	int mask = _mm_movemask_ps(applied);
+	int mask = _mm_movemask_ps(_mm_or_ps(applied_bias, applied));
 	for (int k = 0; k < 4; k++)
 		p_rows[k]->active = (mask >> k) & 1;
 }
@@ -1087,7 +1101,10 @@ static size_t body_pair_lane_steps(size_t p_count, size_t p_lag, int p_iteration
 	return last / 4 * span + last % 4 * p_lag + p_count;
 }
 
-static void body_pair_pass_lanes(BodyPairSW::Rows::Row *p_first, size_t p_count, size_t p_lag, int p_iterations, BodyPairSW::Rows::Body *p_bodies) {
+// Out of line, starting on a cache line of its own: inlined in the
+// island's solve, where the code before it moves its steps' place, the
+// same instructions measured up to a sixth slower or faster.
+BODY_PAIR_OWN_LINE static void body_pair_pass_lanes(BodyPairSW::Rows::Row *p_first, size_t p_count, size_t p_lag, int p_iterations, BodyPairSW::Rows::Body *p_bodies) {
 	BodyPairSW::Rows::Row spare_row;
 	memset(static_cast<void *>(&spare_row), 0, sizeof(spare_row));
 	BodyPairSW::Rows::Body spare_body;
