@@ -118,10 +118,12 @@ int64_t BroadPhase2DHashGrid::_find_partner(const Element *p_elem, const Element
 void BroadPhase2DHashGrid::_link(Element *p_a, Element *p_b, ID p_b_self, uint32_t p_b_slot, PairData *p_pd) {
 	const uint32_t in_a = uint32_t(p_a->paired.size());
 	const uint32_t in_b = uint32_t(p_b->paired.size());
-	p_a->paired.push_back(Partner{ p_b, p_pd, p_b_self, in_b });
+	p_a->paired.push_back(Partner{ p_pd, p_b_self, in_b });
 	p_a->paired_marks.push_back(PartnerMark{ p_b_slot });
-	p_b->paired.push_back(Partner{ p_a, p_pd, p_a->self, in_a });
+	p_b->paired.push_back(Partner{ p_pd, p_a->self, in_a });
 	p_b->paired_marks.push_back(PartnerMark{ p_a->slot });
+	_note_lists(p_a);
+	_note_lists(p_b);
 }
 
 BroadPhase2DHashGrid::PairData *BroadPhase2DHashGrid::_new_pair() {
@@ -144,17 +146,18 @@ void BroadPhase2DHashGrid::_drop_record(Element *p_elem, uint32_t p_record) {
 	if (p_record != last) {
 		list[p_record] = list[last];
 		marks[p_record] = marks[last];
-		list[p_record].other->paired[list[p_record].mirror].mirror = p_record;
+		slot_entries[marks[p_record].slot()].records[list[p_record].mirror].mirror = p_record;
 	}
 	list.pop_back();
 	marks.pop_back();
+	slot_entries[p_elem->slot].count = last;
 }
 
 // The other side first: its last record may be a mirror of one of
 // p_elem's, whose place is then still where its mirror says.
 void BroadPhase2DHashGrid::_unlink(Element *p_elem, uint32_t p_record) {
-	const Partner p = p_elem->paired[p_record];
-	_drop_record(p.other, p.mirror);
+	const uint32_t mirror = p_elem->paired[p_record].mirror;
+	_drop_record(_other(p_elem, p_record), mirror);
 	_drop_record(p_elem, p_record);
 }
 
@@ -269,10 +272,14 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 			flips.push_back(Flip{ 0, uint32_t(i) });
 		}
 	}
+	// The other's mark comes from its slot entry and the record's mirror,
+	// the other entry (for the callbacks) beside them.
 	for (Flip &f : flips) {
 		const Partner &p = list[f.record];
+		const SlotEntry &s = slot_entries[marks[f.record].slot()];
 		__builtin_prefetch(p.pd);
-		__builtin_prefetch(&p.other->paired);
+		__builtin_prefetch(s.marks + p.mirror);
+		__builtin_prefetch(s.element);
 		f.other_self = p.other_self;
 	}
 	// Rarely more than a few: an insertion sort.
@@ -285,24 +292,21 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	}
 	// Both copies of each flag first, then the callbacks, so that one that
 	// changes the lists finds them whole.
-	for (const Flip &f : flips) {
-		const Partner &p = list[f.record];
-		__builtin_prefetch(&p.other->paired_marks[p.mirror]);
-	}
 	ended_pairs.clear();
 	for (const Flip &f : flips) {
 		const Partner &p = p_elem->paired[f.record];
 		PartnerMark &mark = p_elem->paired_marks[f.record];
+		const SlotEntry &s = slot_entries[mark.slot()];
 		const bool colliding = !mark.colliding();
 		mark.set_colliding(colliding);
-		p.other->paired_marks[p.mirror].set_colliding(colliding);
+		s.marks[p.mirror].set_colliding(colliding);
 		// The callbacks read the other's owner and, for a pair that ends,
 		// the space's object of it: asked for here, where the other and
 		// the record have come, so that those of all the flips come at once.
-		__builtin_prefetch(p.other->owner);
+		__builtin_prefetch(s.element->owner);
 		if (!colliding)
 			__builtin_prefetch(p.pd->ud);
-		ended_pairs.push_back(EndedPair{ p.other, p.pd });
+		ended_pairs.push_back(EndedPair{ s.element, p.pd });
 	}
 	std::vector<EndedPair> changed;
 	changed.swap(ended_pairs);
@@ -366,10 +370,13 @@ void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p
 			__builtin_prefetch(&p_with.element->paired);
 		bin_mates.push_back(BinMate{ p_with.element, p_found ? p_found->pd : nullptr, p_found ? int32_t(p_found->record) : -1, p_with.self, p_with.slot });
 	});
+	// The ends of the new partners' lists, from their slot entries (the
+	// entries' own lines are still on their way).
 	for (const BinMate &m : bin_mates) {
 		if (m.found < 0) {
-			__builtin_prefetch(m.with->paired.data() + m.with->paired.size());
-			__builtin_prefetch(m.with->paired_marks.data() + m.with->paired_marks.size());
+			const SlotEntry &s = slot_entries[m.slot];
+			__builtin_prefetch(s.records + s.count);
+			__builtin_prefetch(s.marks + s.count);
 		}
 	}
 	for (const BinMate &m : bin_mates) {
@@ -390,20 +397,23 @@ void BroadPhase2DHashGrid::_end_pairs(Element *p_elem, const std::vector<EndedPa
 	// records of these pairs and their last records (which take the
 	// places), and the partners of p_elem's last records, which take the
 	// places in its list and so are told where they went.
+	// The partners' lists are found through their slot entries, with the
+	// partners' own lines (their lists' ends are kept there) in parallel.
 	const std::vector<Partner> &list = p_elem->paired;
+	const std::vector<PartnerMark> &marks = p_elem->paired_marks;
 	const size_t tail = list.size() - MIN(p_records.size(), list.size());
-	for (uint32_t r : p_records)
-		__builtin_prefetch(&list[r].other->paired);
-	for (size_t i = tail; i < list.size(); i++)
-		__builtin_prefetch(&list[i].other->paired);
 	for (uint32_t r : p_records) {
-		const Partner &p = list[r];
-		__builtin_prefetch(p.other->paired.data() + p.mirror);
-		__builtin_prefetch(p.other->paired.data() + p.other->paired.size() - 1);
-		__builtin_prefetch(p.other->paired_marks.data() + p.mirror);
+		const SlotEntry &s = slot_entries[marks[r].slot()];
+		const uint32_t mirror = list[r].mirror;
+		__builtin_prefetch(&s.element->paired);
+		__builtin_prefetch(&s.element->paired_marks);
+		__builtin_prefetch(s.records + mirror);
+		__builtin_prefetch(s.marks + mirror);
+		__builtin_prefetch(s.records + s.count - 1);
+		__builtin_prefetch(s.marks + s.count - 1);
 	}
 	for (size_t i = tail; i < list.size(); i++)
-		__builtin_prefetch(list[i].other->paired.data() + list[i].mirror);
+		__builtin_prefetch(slot_entries[marks[i].slot()].records + list[i].mirror);
 	// And the space's objects of the pairs whose unpair callbacks follow
 	// the unlinks, with the other owners they are handed.
 	for (const EndedPair &e : p_ended) {
@@ -622,7 +632,7 @@ void BroadPhase2DHashGrid::_leave(Element *p_elem) {
 		const Partner &p = p_elem->paired[f.record];
 		if (--p.pd->rc > 0)
 			continue;
-		ended.push_back(EndedPair{ p.other, p.pd });
+		ended.push_back(EndedPair{ _other(p_elem, f.record), p.pd });
 		records.push_back(f.record);
 	}
 	_end_pairs(p_elem, ended, records);
@@ -639,11 +649,13 @@ BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, i
 	if (free_slots.empty()) {
 		e->slot = uint32_t(slot_bounds.size());
 		slot_bounds.push_back(bphg_slot_bounds(Rect2()));
+		slot_entries.push_back(SlotEntry{ e, nullptr, nullptr, 0 });
 		lookup.push_back(LookupPlace{ 0, 0, nullptr });
 	} else {
 		e->slot = free_slots.back();
 		free_slots.pop_back();
 		slot_bounds[e->slot] = bphg_slot_bounds(Rect2());
+		slot_entries[e->slot] = SlotEntry{ e, nullptr, nullptr, 0 };
 	}
 	const size_t p = current >> PAGE_SHIFT;
 	if (p >= element_pages.size())
@@ -721,6 +733,7 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 	if (e.aabb != Rect2())
 		_leave(&e);
 	free_slots.push_back(e.slot);
+	slot_entries[e.slot] = SlotEntry{ nullptr, nullptr, nullptr, 0 };
 	ElementPage *&page = element_pages[p_id >> PAGE_SHIFT];
 	page->at[p_id & (PAGE_SIZE - 1)] = nullptr;
 	if (--page->live == 0 && (p_id >> PAGE_SHIFT) != (current >> PAGE_SHIFT)) {
@@ -925,7 +938,7 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 	// with the smaller ID. No callback runs; the space is going away too.
 	_each_element([](Element *p_e) {
 		for (const Partner &partner : p_e->paired) {
-			if (p_e->self < partner.other->self)
+			if (p_e->self < partner.other_self)
 				memdelete(partner.pd);
 		}
 	});
