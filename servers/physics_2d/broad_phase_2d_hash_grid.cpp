@@ -685,6 +685,10 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	// block, and no offset may be added to its null).
 	__builtin_prefetch(e.paired_marks.data());
 	__builtin_prefetch(e.paired_marks.data() + MIN(e.paired_marks.size(), size_t(16)));
+	// And the first records, which a flip reads at once after the walk.
+	__builtin_prefetch(e.paired.data());
+	__builtin_prefetch(e.paired.data() + MIN(e.paired.size(), size_t(8)));
+	__builtin_prefetch(e.paired.data() + MIN(e.paired.size(), size_t(16)));
 	PosKey from, to;
 	ERR_FAIL_COND(!_cell_range(p_aabb, from, to));
 
