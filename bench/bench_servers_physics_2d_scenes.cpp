@@ -510,7 +510,11 @@
 // Five rounds earlier without the move's asking for the records (load
 // higher): pyramid/100 38.0 (1.35) before, 33.8 (1.18) after, faster in
 // all five; pour 1.31 and 1.21; pyramid/20 0.114 and 0.109. The "state"
-// hash of every scene stays as it was.
+// hash of every scene stays as it was. Tried and dropped: the motion check
+// asking for a flip's slot entry with its record as the walk finds it
+// (perf had the flips waiting on the entry's line, 7 % of the check's
+// samples): five rounds in turn, pyramid/100 27.3 before and 27.8 after
+// (faster in three), pour 0.99 and 1.03 (faster in two).
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
