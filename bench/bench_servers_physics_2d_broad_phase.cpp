@@ -48,6 +48,19 @@
 //   5050   1.63 to 1.95, 3.35 to 3.45  0.63 to 0.59, 0.61 to 0.70   3.13-3.17
 // Single runs spread up to 2.6 times (cells 128) and 1.6 times (cells 32)
 // here, so the sets disagree; the counts are what is repeatable.
+// After a pair's other side was found through a table at its slot (the
+// entry, where its records and marks are and how many, and its id) and
+// the pair records by index in pages, so that a partner record is 8 bytes
+// (it had been 24) and a flip reaches the other's mark without waiting on
+// the other entry's line, and a move asked for its first records with its
+// first marks: ms per step, medians of five runs taken in turn with the
+// program before on one pinned core (load high; the grid's "pairs" as
+// they were):
+//   boxes  grid, cells 128  grid, cells 32   Box2D
+//   2000   0.64 to 0.49     0.225 to 0.208   1.16-1.24
+//   5050   3.77 to 1.67     0.77 to 0.53     3.37
+// The 5050 boxes ran faster in all five rounds, the 2000 in cells of 128
+// in four, in cells of 32 in three.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

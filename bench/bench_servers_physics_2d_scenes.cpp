@@ -483,6 +483,38 @@
 // every body): pyramid/100 29.0 (1.30) against 28.8 (1.27), Box2D
 // 22.0-23.1, medians of four rounds taken in turn, faster in one of the
 // four; not kept either.
+//
+// Then the hash grid's pairs reaching their other side through a table at
+// its slot (the entry, where its records and marks are and how many, and
+// its id, kept by each link and drop; the slot is in the mark a walk has
+// in hand) and the pair records in pages that never move, found by index:
+// a partner record is the pair's index and the place of its mirror, 8
+// bytes (it had been 24: the other entry, the pair, the other's id and the
+// mirror). A flip had waited on its record, then on the other entry's line
+// for where the other's marks are, then on the other's mark; now on the
+// record, then on the other's mark and the pair at once. The unlinks find
+// the other's record, mark and last ones, and a new pair the ends of the
+// other's lists, the same way; and a move asks for its first records with
+// its first marks. Perf, the 100-row pyramid, one run of each: the broad
+// phase 17.2 % of 25.5 s of samples before, 16.0 % of 22.8 s after (the
+// motion check 6.2 % to 5.7 %, the record drops 1.75 % to 1.35 %, the
+// lookup fills 0.74 % to 0.44 %; the links 1.09 % to 1.58 %, as they now
+// also keep the slot entries). CPU ms, medians of five runs taken in turn
+// with the program before on one pinned core (the ratio the median of the
+// rounds' own; the 100-row pyramid and the pour ran faster in four of the
+// five rounds, pyramid/20 in two):
+//   scene          before         after          Box2D
+//   pyramid/20     0.093 (0.30)   0.093 (0.30)   0.29-0.38
+//   pyramid/100    29.9  (1.32)   26.8  (1.13)   21.7-25.4
+//   pour           0.993 (0.62)   0.966 (0.58)   1.59-1.85
+// Five rounds earlier without the move's asking for the records (load
+// higher): pyramid/100 38.0 (1.35) before, 33.8 (1.18) after, faster in
+// all five; pour 1.31 and 1.21; pyramid/20 0.114 and 0.109. The "state"
+// hash of every scene stays as it was. Tried and dropped: the motion check
+// asking for a flip's slot entry with its record as the walk finds it
+// (perf had the flips waiting on the entry's line, 7 % of the check's
+// samples): five rounds in turn, pyramid/100 27.3 before and 27.8 after
+// (faster in three), pour 0.99 and 1.03 (faster in two).
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

@@ -107,34 +107,38 @@ uint32_t BroadPhase2DHashGrid::ElementSet::release(int p_index) {
 // ---- pairs ------------------------------------------------------------------
 
 int64_t BroadPhase2DHashGrid::_find_partner(const Element *p_elem, const Element *p_with) {
-	const ID key = p_with->self;
-	for (size_t i = 0; i < p_elem->paired.size(); i++) {
-		if (p_elem->paired[i].other_self == key)
+	// Slots are unique among the live entries, and a partner is live.
+	const uint32_t key = p_with->slot;
+	for (size_t i = 0; i < p_elem->paired_marks.size(); i++) {
+		if (p_elem->paired_marks[i].slot() == key)
 			return int64_t(i);
 	}
 	return -1;
 }
 
-void BroadPhase2DHashGrid::_link(Element *p_a, Element *p_b, ID p_b_self, uint32_t p_b_slot, PairData *p_pd) {
+void BroadPhase2DHashGrid::_link(Element *p_a, Element *p_b, uint32_t p_b_slot, uint32_t p_pair) {
 	const uint32_t in_a = uint32_t(p_a->paired.size());
 	const uint32_t in_b = uint32_t(p_b->paired.size());
-	p_a->paired.push_back(Partner{ p_b, p_pd, p_b_self, in_b });
+	p_a->paired.push_back(Partner{ p_pair, in_b });
 	p_a->paired_marks.push_back(PartnerMark{ p_b_slot });
-	p_b->paired.push_back(Partner{ p_a, p_pd, p_a->self, in_a });
+	p_b->paired.push_back(Partner{ p_pair, in_a });
 	p_b->paired_marks.push_back(PartnerMark{ p_a->slot });
+	_note_lists(p_a);
+	_note_lists(p_b);
 }
 
-BroadPhase2DHashGrid::PairData *BroadPhase2DHashGrid::_new_pair() {
-	if (free_pair_data.empty())
-		return memnew(PairData);
-	PairData *pd = free_pair_data.back();
-	free_pair_data.pop_back();
-	*pd = PairData();
-	return pd;
-}
-
-void BroadPhase2DHashGrid::_free_pair(PairData *p_pd) {
-	free_pair_data.push_back(p_pd);
+uint32_t BroadPhase2DHashGrid::_new_pair() {
+	uint32_t pair;
+	if (free_pairs.empty()) {
+		pair = pair_count++;
+		if ((pair & (PAIR_PAGE_SIZE - 1)) == 0)
+			pair_pages.push_back(memnew_arr(PairData, PAIR_PAGE_SIZE));
+	} else {
+		pair = free_pairs.back();
+		free_pairs.pop_back();
+	}
+	*_pair(pair) = PairData();
+	return pair;
 }
 
 void BroadPhase2DHashGrid::_drop_record(Element *p_elem, uint32_t p_record) {
@@ -144,24 +148,25 @@ void BroadPhase2DHashGrid::_drop_record(Element *p_elem, uint32_t p_record) {
 	if (p_record != last) {
 		list[p_record] = list[last];
 		marks[p_record] = marks[last];
-		list[p_record].other->paired[list[p_record].mirror].mirror = p_record;
+		slot_entries[marks[p_record].slot()].records[list[p_record].mirror].mirror = p_record;
 	}
 	list.pop_back();
 	marks.pop_back();
+	slot_entries[p_elem->slot].count = last;
 }
 
 // The other side first: its last record may be a mirror of one of
 // p_elem's, whose place is then still where its mirror says.
 void BroadPhase2DHashGrid::_unlink(Element *p_elem, uint32_t p_record) {
-	const Partner p = p_elem->paired[p_record];
-	_drop_record(p.other, p.mirror);
+	const uint32_t mirror = p_elem->paired[p_record].mirror;
+	_drop_record(_other(p_elem, p_record), mirror);
 	_drop_record(p_elem, p_record);
 }
 
 void BroadPhase2DHashGrid::_fill_lookup(const Element *p_elem) {
 	if (++lookup_stamp == 0) {
 		// Once in four billion fills: no place may look filled by then.
-		std::fill(lookup.begin(), lookup.end(), LookupPlace{ 0, 0, nullptr });
+		std::fill(lookup.begin(), lookup.end(), LookupPlace{ 0, 0, 0 });
 		lookup_stamp = 1;
 	}
 	const uint32_t stamp = lookup_stamp;
@@ -169,7 +174,7 @@ void BroadPhase2DHashGrid::_fill_lookup(const Element *p_elem) {
 	const PartnerMark *marks = p_elem->paired_marks.data();
 	const size_t n = p_elem->paired_marks.size();
 	for (size_t i = 0; i < n; i++)
-		lookup[marks[i].slot()] = LookupPlace{ stamp, uint32_t(i), list[i].pd };
+		lookup[marks[i].slot()] = LookupPlace{ stamp, uint32_t(i), list[i].pair };
 }
 
 void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
@@ -177,7 +182,7 @@ void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 
 	const int64_t found = _find_partner(p_elem, p_with);
 	if (found >= 0) {
-		p_elem->paired[size_t(found)].pd->rc++;
+		_pair(p_elem->paired[size_t(found)].pair)->rc++;
 		return;
 	}
 	_link(p_elem, p_with, _new_pair());
@@ -187,13 +192,14 @@ void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
 	const int64_t found = _find_partner(p_elem, p_with);
 	ERR_FAIL_COND(found < 0);
 
-	PairData *pd = p_elem->paired[size_t(found)].pd;
+	const uint32_t pair = p_elem->paired[size_t(found)].pair;
+	PairData *pd = _pair(pair);
 	pd->rc--;
 	if (pd->rc > 0)
 		return;
 	if (pd->colliding && unpair_callback)
 		unpair_callback(p_elem->owner, p_elem->subindex, p_with->owner, p_with->subindex, pd->ud, unpair_userdata);
-	_free_pair(pd);
+	_free_pair(pair);
 	// The callback may have changed the lists: look again.
 	const int64_t record = _find_partner(p_elem, p_with);
 	ERR_FAIL_COND(record < 0);
@@ -269,11 +275,15 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 			flips.push_back(Flip{ 0, uint32_t(i) });
 		}
 	}
+	// The other's mark comes from its slot entry and the record's mirror,
+	// the other entry (for the callbacks) beside them.
 	for (Flip &f : flips) {
 		const Partner &p = list[f.record];
-		__builtin_prefetch(p.pd);
-		__builtin_prefetch(&p.other->paired);
-		f.other_self = p.other_self;
+		const SlotEntry &s = slot_entries[marks[f.record].slot()];
+		__builtin_prefetch(_pair(p.pair));
+		__builtin_prefetch(s.marks + p.mirror);
+		__builtin_prefetch(s.element);
+		f.other_self = s.self;
 	}
 	// Rarely more than a few: an insertion sort.
 	for (size_t i = 1; i < flips.size(); i++) {
@@ -285,24 +295,22 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	}
 	// Both copies of each flag first, then the callbacks, so that one that
 	// changes the lists finds them whole.
-	for (const Flip &f : flips) {
-		const Partner &p = list[f.record];
-		__builtin_prefetch(&p.other->paired_marks[p.mirror]);
-	}
 	ended_pairs.clear();
 	for (const Flip &f : flips) {
 		const Partner &p = p_elem->paired[f.record];
 		PartnerMark &mark = p_elem->paired_marks[f.record];
+		const SlotEntry &s = slot_entries[mark.slot()];
 		const bool colliding = !mark.colliding();
 		mark.set_colliding(colliding);
-		p.other->paired_marks[p.mirror].set_colliding(colliding);
+		s.marks[p.mirror].set_colliding(colliding);
 		// The callbacks read the other's owner and, for a pair that ends,
 		// the space's object of it: asked for here, where the other and
 		// the record have come, so that those of all the flips come at once.
-		__builtin_prefetch(p.other->owner);
+		PairData *pd = _pair(p.pair);
+		__builtin_prefetch(s.element->owner);
 		if (!colliding)
-			__builtin_prefetch(p.pd->ud);
-		ended_pairs.push_back(EndedPair{ p.other, p.pd });
+			__builtin_prefetch(pd->ud);
+		ended_pairs.push_back(EndedPair{ s.element, pd, p.pair });
 	}
 	std::vector<EndedPair> changed;
 	changed.swap(ended_pairs);
@@ -360,23 +368,27 @@ void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p
 	// A known pair's record comes with its lookup place, so the walk asks
 	// for it at once.
 	_visit_bin(p_elem, p_bin, p_static, [this](const ElementSet::Item &p_with, const LookupPlace *p_found) {
+		PairData *pd = p_found ? _pair(p_found->pair) : nullptr;
 		if (p_found)
-			__builtin_prefetch(p_found->pd);
+			__builtin_prefetch(pd);
 		else
 			__builtin_prefetch(&p_with.element->paired);
-		bin_mates.push_back(BinMate{ p_with.element, p_found ? p_found->pd : nullptr, p_found ? int32_t(p_found->record) : -1, p_with.self, p_with.slot });
+		bin_mates.push_back(BinMate{ p_with.element, pd, p_found ? p_found->pair : 0, p_found ? int32_t(p_found->record) : -1, p_with.slot });
 	});
+	// The ends of the new partners' lists, from their slot entries (the
+	// entries' own lines are still on their way).
 	for (const BinMate &m : bin_mates) {
 		if (m.found < 0) {
-			__builtin_prefetch(m.with->paired.data() + m.with->paired.size());
-			__builtin_prefetch(m.with->paired_marks.data() + m.with->paired_marks.size());
+			const SlotEntry &s = slot_entries[m.slot];
+			__builtin_prefetch(s.records + s.count);
+			__builtin_prefetch(s.marks + s.count);
 		}
 	}
 	for (const BinMate &m : bin_mates) {
 		if (m.found >= 0)
 			m.pd->rc++;
 		else
-			_link(p_elem, m.with, m.self, m.slot, _new_pair());
+			_link(p_elem, m.with, m.slot, _new_pair());
 	}
 }
 
@@ -390,20 +402,23 @@ void BroadPhase2DHashGrid::_end_pairs(Element *p_elem, const std::vector<EndedPa
 	// records of these pairs and their last records (which take the
 	// places), and the partners of p_elem's last records, which take the
 	// places in its list and so are told where they went.
+	// The partners' lists are found through their slot entries, with the
+	// partners' own lines (their lists' ends are kept there) in parallel.
 	const std::vector<Partner> &list = p_elem->paired;
+	const std::vector<PartnerMark> &marks = p_elem->paired_marks;
 	const size_t tail = list.size() - MIN(p_records.size(), list.size());
-	for (uint32_t r : p_records)
-		__builtin_prefetch(&list[r].other->paired);
-	for (size_t i = tail; i < list.size(); i++)
-		__builtin_prefetch(&list[i].other->paired);
 	for (uint32_t r : p_records) {
-		const Partner &p = list[r];
-		__builtin_prefetch(p.other->paired.data() + p.mirror);
-		__builtin_prefetch(p.other->paired.data() + p.other->paired.size() - 1);
-		__builtin_prefetch(p.other->paired_marks.data() + p.mirror);
+		const SlotEntry &s = slot_entries[marks[r].slot()];
+		const uint32_t mirror = list[r].mirror;
+		__builtin_prefetch(&s.element->paired);
+		__builtin_prefetch(&s.element->paired_marks);
+		__builtin_prefetch(s.records + mirror);
+		__builtin_prefetch(s.marks + mirror);
+		__builtin_prefetch(s.records + s.count - 1);
+		__builtin_prefetch(s.marks + s.count - 1);
 	}
 	for (size_t i = tail; i < list.size(); i++)
-		__builtin_prefetch(list[i].other->paired.data() + list[i].mirror);
+		__builtin_prefetch(slot_entries[marks[i].slot()].records + list[i].mirror);
 	// And the space's objects of the pairs whose unpair callbacks follow
 	// the unlinks, with the other owners they are handed.
 	for (const EndedPair &e : p_ended) {
@@ -417,7 +432,7 @@ void BroadPhase2DHashGrid::_end_pairs(Element *p_elem, const std::vector<EndedPa
 	for (const EndedPair &e : p_ended) {
 		if (e.pd->colliding && unpair_callback)
 			unpair_callback(p_elem->owner, p_elem->subindex, e.with->owner, e.with->subindex, e.pd->ud, unpair_userdata);
-		_free_pair(e.pd);
+		_free_pair(e.pair);
 	}
 }
 
@@ -428,8 +443,9 @@ void BroadPhase2DHashGrid::_unpair_with_bin(Element *p_elem, PosBin *p_bin, bool
 	bin_mates.clear();
 	_visit_bin(p_elem, p_bin, p_static, [this](const ElementSet::Item &p_with, const LookupPlace *p_found) {
 		ERR_FAIL_COND(!p_found);
-		__builtin_prefetch(p_found->pd);
-		bin_mates.push_back(BinMate{ p_with.element, p_found->pd, int32_t(p_found->record), p_with.self, p_with.slot });
+		PairData *pd = _pair(p_found->pair);
+		__builtin_prefetch(pd);
+		bin_mates.push_back(BinMate{ p_with.element, pd, p_found->pair, int32_t(p_found->record), p_with.slot });
 	});
 	ended_pairs.clear();
 	ended_records.clear();
@@ -437,7 +453,7 @@ void BroadPhase2DHashGrid::_unpair_with_bin(Element *p_elem, PosBin *p_bin, bool
 		PairData *pd = m.pd;
 		if (--pd->rc > 0)
 			continue;
-		ended_pairs.push_back(EndedPair{ m.with, pd });
+		ended_pairs.push_back(EndedPair{ m.with, pd, m.pair });
 		ended_records.push_back(uint32_t(m.found));
 	}
 	if (ended_pairs.empty())
@@ -614,15 +630,16 @@ void BroadPhase2DHashGrid::_leave(Element *p_elem) {
 	std::vector<Flip> order;
 	order.reserve(p_elem->paired.size());
 	for (size_t i = 0; i < p_elem->paired.size(); i++)
-		order.push_back(Flip{ p_elem->paired[i].other_self, uint32_t(i) });
+		order.push_back(Flip{ slot_entries[p_elem->paired_marks[i].slot()].self, uint32_t(i) });
 	std::sort(order.begin(), order.end(), [](const Flip &p_a, const Flip &p_b) { return p_a.other_self < p_b.other_self; });
 	std::vector<EndedPair> ended;
 	std::vector<uint32_t> records;
 	for (const Flip &f : order) {
-		const Partner &p = p_elem->paired[f.record];
-		if (--p.pd->rc > 0)
+		const uint32_t pair = p_elem->paired[f.record].pair;
+		PairData *pd = _pair(pair);
+		if (--pd->rc > 0)
 			continue;
-		ended.push_back(EndedPair{ p.other, p.pd });
+		ended.push_back(EndedPair{ _other(p_elem, f.record), pd, pair });
 		records.push_back(f.record);
 	}
 	_end_pairs(p_elem, ended, records);
@@ -639,11 +656,13 @@ BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, i
 	if (free_slots.empty()) {
 		e->slot = uint32_t(slot_bounds.size());
 		slot_bounds.push_back(bphg_slot_bounds(Rect2()));
-		lookup.push_back(LookupPlace{ 0, 0, nullptr });
+		slot_entries.push_back(SlotEntry{ e, nullptr, nullptr, 0, e->self });
+		lookup.push_back(LookupPlace{ 0, 0, 0 });
 	} else {
 		e->slot = free_slots.back();
 		free_slots.pop_back();
 		slot_bounds[e->slot] = bphg_slot_bounds(Rect2());
+		slot_entries[e->slot] = SlotEntry{ e, nullptr, nullptr, 0, e->self };
 	}
 	const size_t p = current >> PAGE_SHIFT;
 	if (p >= element_pages.size())
@@ -666,6 +685,10 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	// block, and no offset may be added to its null).
 	__builtin_prefetch(e.paired_marks.data());
 	__builtin_prefetch(e.paired_marks.data() + MIN(e.paired_marks.size(), size_t(16)));
+	// And the first records, which a flip reads at once after the walk.
+	__builtin_prefetch(e.paired.data());
+	__builtin_prefetch(e.paired.data() + MIN(e.paired.size(), size_t(8)));
+	__builtin_prefetch(e.paired.data() + MIN(e.paired.size(), size_t(16)));
 	PosKey from, to;
 	ERR_FAIL_COND(!_cell_range(p_aabb, from, to));
 
@@ -721,6 +744,7 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 	if (e.aabb != Rect2())
 		_leave(&e);
 	free_slots.push_back(e.slot);
+	slot_entries[e.slot] = SlotEntry{ nullptr, nullptr, nullptr, 0, 0 };
 	ElementPage *&page = element_pages[p_id >> PAGE_SHIFT];
 	page->at[p_id & (PAGE_SIZE - 1)] = nullptr;
 	if (--page->live == 0 && (p_id >> PAGE_SHIFT) != (current >> PAGE_SHIFT)) {
@@ -921,19 +945,13 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 	for (PosBin *pb : free_bins)
 		memdelete(pb);
 
-	// Both entries of a pair hold the same PairData: free it from the side
-	// with the smaller ID. No callback runs; the space is going away too.
-	_each_element([](Element *p_e) {
-		for (const Partner &partner : p_e->paired) {
-			if (p_e->self < partner.other->self)
-				memdelete(partner.pd);
-		}
-	});
+	// The pairs go with their pages. No callback runs; the space is going
+	// away too.
 	_each_element([](Element *p_e) { memdelete(p_e); });
 	for (ElementPage *page : element_pages) {
 		if (page)
 			memdelete(page);
 	}
-	for (PairData *pd : free_pair_data)
-		memdelete(pd);
+	for (PairData *page : pair_pages)
+		memdelete_arr(page);
 }

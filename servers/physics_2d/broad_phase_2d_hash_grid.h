@@ -62,14 +62,13 @@ public:
 
 	/// One side's view of a pair; both sides share the PairData. What the
 	/// motion check reads of it is in the side's PartnerMark of the same
-	/// place, so the check reads the record only when the flag flips.
+	/// place, so the check reads the record only when the flag flips. The
+	/// other entry and its id are found from the mark's slot (see
+	/// SlotEntry) and the PairData by its index, which keeps the record at
+	/// 8 bytes, eight to a line.
 	struct Partner {
-		Element *other;
-		PairData *pd;
-		/// The other's id: the key of a single search (_find_partner), and
-		/// the order in which a walk's callbacks run. Kept here so that
-		/// neither reads the other.
-		ID other_self;
+		/// The PairData's index in the pair pages.
+		uint32_t pair;
 		/// Where the other side's record of this pair is in other->paired.
 		uint32_t mirror;
 	};
@@ -83,6 +82,20 @@ public:
 		uint32_t slot() const { return bits & ~COLLIDING; }
 		bool colliding() const { return (bits & COLLIDING) != 0; }
 		void set_colliding(bool p_colliding) { bits = p_colliding ? bits | COLLIDING : bits & ~COLLIDING; }
+	};
+	/// What a pair's other side is reached by, at the place of its slot:
+	/// the entry, where its records and marks are and how many it has,
+	/// kept by each link and drop. The slot is in the mark a walk has in
+	/// hand, so a flip or an unlink goes from it straight to the other's
+	/// record and mark without waiting on the other entry's line first.
+	/// The id is the key of a single search (_find_partner) and the
+	/// order in which a walk's callbacks run.
+	struct SlotEntry {
+		Element *element;
+		Partner *records;
+		PartnerMark *marks;
+		uint32_t count;
+		ID self;
 	};
 	/// A rectangle as the motion check compares it: x, y, -(x + width) and
 	/// -(y + height). The query's far side against it, (x + width,
@@ -231,6 +244,7 @@ private:
 	/// per partner, and from here they come from a few hot cache lines
 	/// instead of one entry each somewhere in the heap.
 	std::vector<SlotBounds> slot_bounds;
+	std::vector<SlotEntry> slot_entries;
 	std::vector<uint32_t> free_slots;
 	ID current = 0;
 	uint64_t pass = 1;
@@ -248,23 +262,32 @@ private:
 	struct EndedPair {
 		Element *with;
 		PairData *pd;
+		uint32_t pair;
 	};
 	std::vector<EndedPair> ended_pairs;
 	/// A bin's mates of one entry and their records in its list (-1 for
 	/// none), gathered before the pairs are counted or made.
 	struct BinMate {
 		Element *with;
-		/// The pair's record when found, else null.
+		/// The pair's record and its index when found, else null.
 		PairData *pd;
+		uint32_t pair;
 		int32_t found;
-		/// with's id and slot, from the bin: a new pair's records take
-		/// them from here and not from with's first line.
-		ID self;
+		/// with's slot, from the bin: a new pair's records take it from
+		/// here and not from with's first line.
 		uint32_t slot;
 	};
 	std::vector<BinMate> bin_mates;
 	std::vector<uint32_t> ended_records;
-	std::vector<PairData *> free_pair_data;
+	/// Every PairData, in pages of PAIR_PAGE_SIZE that never move (a
+	/// pointer to one stays good while callbacks make pairs), found by its
+	/// index; the indices of ended pairs are handed out again.
+	static constexpr uint32_t PAIR_PAGE_SHIFT = 10;
+	static constexpr uint32_t PAIR_PAGE_SIZE = 1u << PAIR_PAGE_SHIFT;
+	std::vector<PairData *> pair_pages;
+	uint32_t pair_count = 0;
+	std::vector<uint32_t> free_pairs;
+	PairData *_pair(uint32_t p_pair) const { return pair_pages[p_pair >> PAIR_PAGE_SHIFT] + (p_pair & (PAIR_PAGE_SIZE - 1)); }
 	/// Emptied bins, kept with their arrays for the next cell that opens.
 	std::vector<PosBin *> free_bins;
 	/// The partners whose overlap changed in one motion check.
@@ -281,7 +304,7 @@ private:
 	struct LookupPlace {
 		uint32_t stamp;
 		uint32_t record;
-		PairData *pd;
+		uint32_t pair;
 	};
 	std::vector<LookupPlace> lookup;
 	uint32_t lookup_stamp = 0;
@@ -318,16 +341,25 @@ private:
 	/// p_with's record in p_elem's partners, or -1.
 	static int64_t _find_partner(const Element *p_elem, const Element *p_with);
 	/// A new pair's records at the end of both lists.
-	static void _link(Element *p_a, Element *p_b, PairData *p_pd) { _link(p_a, p_b, p_b->self, p_b->slot, p_pd); }
-	static void _link(Element *p_a, Element *p_b, ID p_b_self, uint32_t p_b_slot, PairData *p_pd);
+	void _link(Element *p_a, Element *p_b, uint32_t p_pair) { _link(p_a, p_b, p_b->slot, p_pair); }
+	void _link(Element *p_a, Element *p_b, uint32_t p_b_slot, uint32_t p_pair);
+	/// Notes where p_elem's records and marks are now in its slot entry.
+	void _note_lists(Element *p_elem) {
+		SlotEntry &s = slot_entries[p_elem->slot];
+		s.records = p_elem->paired.data();
+		s.marks = p_elem->paired_marks.data();
+		s.count = uint32_t(p_elem->paired.size());
+	}
+	/// The other entry of p_elem's record p_record.
+	Element *_other(const Element *p_elem, uint32_t p_record) const { return slot_entries[p_elem->paired_marks[p_record].slot()].element; }
 	/// Pair records come from and go back to a free list: thousands are
 	/// made and ended each step when a pile settles across cell borders.
-	PairData *_new_pair();
-	void _free_pair(PairData *p_pd);
+	uint32_t _new_pair();
+	void _free_pair(uint32_t p_pair) { free_pairs.push_back(p_pair); }
 	/// Takes record p_record out of p_elem's list, the last taking its
 	/// place; and a pair out of both lists.
-	static void _drop_record(Element *p_elem, uint32_t p_record);
-	static void _unlink(Element *p_elem, uint32_t p_record);
+	void _drop_record(Element *p_elem, uint32_t p_record);
+	void _unlink(Element *p_elem, uint32_t p_record);
 	/// Fills the lookup with p_elem's partners; then finds the one in slot
 	/// p_slot (null if none).
 	void _fill_lookup(const Element *p_elem);
