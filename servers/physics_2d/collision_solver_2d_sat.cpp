@@ -30,6 +30,24 @@
 
 bool sat_2d_vector_paths = true;
 
+// Vector2::normalized and Matrix32::xform as they are written, forced
+// inline: in the large pair functions GCC leaves them as calls.
+static inline __attribute__((always_inline)) Vector2 sat_normalized(const Vector2 &p_v) {
+	Vector2 v = p_v;
+	real_t l = v.x * v.x + v.y * v.y;
+	if (l != 0) {
+		l = std::sqrt(l);
+		v.x /= l;
+		v.y /= l;
+	}
+	return v;
+}
+
+static inline __attribute__((always_inline)) Vector2 sat_xform(const Matrix32 &p_xform, const Vector2 &p_v) {
+	const Vector2 *e = p_xform.elements;
+	return Vector2((e[0].x * p_v.x + e[1].x * p_v.y) + e[2].x, (e[0].y * p_v.x + e[1].y * p_v.y) + e[2].y);
+}
+
 // ---- Contact generation from supports --------------------------------------
 
 typedef void (*GenerateContactsFunc)(const Vector2 *, int, const Vector2 *, int, _CollectorCallback2D *);
@@ -354,6 +372,35 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 		for (int i = 0; i < r_amount; i++) {
 			r_supports[i] = p_side.point(indices[i]);
 		}
+	} else if constexpr (std::is_same<Shape, CapsuleShape2DSW>::value) {
+		// CapsuleShape2DSW::get_supports: both end points for a direction
+		// across the capsule, else the one end's point.
+		Vector2 n = p_local_dir;
+		const real_t d = n.y;
+		const real_t radius = p_shape->get_radius(), height = p_shape->get_height();
+		if (Math::abs(d) < CapsuleShape2DSW::support_flat_limit) {
+			n.y = 0.0;
+			n = sat_normalized(n);
+			n *= radius;
+			r_amount = 2;
+			r_supports[0] = n;
+			r_supports[0].y += height * 0.5;
+			r_supports[1] = n;
+			r_supports[1].y -= height * 0.5;
+		} else {
+			const real_t h = (d > 0) ? height : -height;
+			n *= radius;
+			n.y += h * 0.5;
+			r_amount = 1;
+			r_supports[0] = n;
+		}
+		for (int i = 0; i < r_amount; i++) {
+			r_supports[i] = sat_xform(p_xform, r_supports[i]);
+		}
+	} else if constexpr (std::is_same<Shape, CircleShape2DSW>::value) {
+		// CircleShape2DSW::get_supports: the one point along the direction.
+		r_amount = 1;
+		r_supports[0] = sat_xform(p_xform, p_local_dir * p_shape->get_radius());
 	} else {
 		p_shape->Shape::get_supports(p_local_dir, r_supports, r_amount);
 		for (int i = 0; i < r_amount; i++) {
@@ -451,7 +498,7 @@ class SeparatorAxisTest2D {
 		if constexpr (cast) {
 			p_shape->get_supports_transformed_cast(p_motion, p_dir, p_xform, r_supports, r_amount);
 		} else {
-			sat_world_supports(p_shape, p_side, p_xform, p_xform.basis_xform_inv(p_dir).normalized(), r_supports, r_amount, p_edge);
+			sat_world_supports(p_shape, p_side, p_xform, sat_normalized(p_xform.basis_xform_inv(p_dir)), r_supports, r_amount, p_edge);
 		}
 	}
 
@@ -565,7 +612,17 @@ public:
 		}
 
 		callback->normal = best_axis;
-		_generate_contacts_from_supports(supports_A, support_count_A, supports_B, support_count_B, callback);
+		if constexpr (std::is_same<ShapeA, CircleShape2DSW>::value && !castA) {
+			// _generate_contacts_from_supports with A's one support: A goes
+			// first, to B's point or to its foot on B's edge.
+			if (support_count_B == 1) {
+				_generate_contacts_point_point(supports_A, 1, supports_B, 1, callback);
+			} else if (support_count_B > 1) {
+				_generate_contacts_point_edge(supports_A, 1, supports_B, support_count_B, callback);
+			}
+		} else {
+			_generate_contacts_from_supports(supports_A, support_count_A, supports_B, support_count_B, callback);
+		}
 
 		if (callback->sep_axis && *callback->sep_axis != Vector2()) {
 			*callback->sep_axis = Vector2(); // they touch: nothing separates them
@@ -1496,7 +1553,7 @@ static void _collision_circle_convex_polygon(SAT_PAIR_ARGS) {
 	bool clear = false, small = false;
 	Vector2 clear_axis;
 	if constexpr (!castA && !castB) {
-		const Vector2 point_0 = p_transform_b.xform(convex_B->get_point(0));
+		const Vector2 point_0 = sat_xform(p_transform_b, convex_B->get_point(0));
 		clear = sat_2d_vector_paths && sat_circle_clear_of_point_0(p_transform_a, circle_A->get_radius(), p_transform_b, convex_B->get_point_reach(), point_0, withMargin ? p_margin_A : 0, withMargin ? p_margin_B : 0, small);
 		if (clear) {
 			clear_axis = sat_usable_axis((p_transform_a.get_origin() - point_0).normalized());
@@ -2115,7 +2172,7 @@ __attribute__((flatten)) bool sat_2d_circle_convex_polygon(const CircleShape2DSW
 	// Point 0 as the polygon's side stores it. Without a hint, a circle
 	// clear of it needs no side made; with one, the hint's axis comes first.
 	const Vector2 &centre = p_transform_circle.get_origin();
-	const Vector2 point_0 = p_transform_polygon.xform(p_polygon->get_point(0));
+	const Vector2 point_0 = sat_xform(p_transform_polygon, p_polygon->get_point(0));
 	bool small = false;
 	const bool clear = sat_2d_vector_paths && sat_circle_clear_of_point_0(p_transform_circle, p_circle->get_radius(), p_transform_polygon, p_polygon->get_point_reach(), point_0, 0, 0, small);
 	const bool hinted = sep_axis && *sep_axis != Vector2();
