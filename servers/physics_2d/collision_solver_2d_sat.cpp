@@ -778,18 +778,26 @@ static inline __attribute__((always_inline)) bool sat_halves_exact(__m128 p_a, _
 	return _mm_movemask_ps(tiny) == 0;
 }
 
+// What Vector2::normalize divides four vectors by, from their squared
+// lengths p_l: the root, or 1 where the sum is exactly zero (a sum of
+// squares is then +0, and so is its root: setting 1.0's bits over it gives
+// 1). Dividing by 1 keeps every float, so the division alone gives what
+// normalize keeps or makes.
+static inline __attribute__((always_inline)) __m128 sat_normalize_divisor(__m128 p_l) {
+	const __m128 keep = _mm_cmpeq_ps(p_l, _mm_setzero_ps());
+	return _mm_or_ps(_mm_sqrt_ps(p_l), _mm_and_ps(keep, _mm_set1_ps(1.0f)));
+}
+
 // Four vectors through Vector2::normalize (only an exactly zero sum keeps
 // the vector), p_tangent then taking each one's tangent (y, -x) as an
 // edge's normal is, and sat_usable_axis (+y stands in for a vector too
 // short to point).
 static inline __attribute__((always_inline)) void sat_usable_axes4(__m128 &r_x, __m128 &r_y, bool p_tangent) {
-	const __m128 zero = _mm_setzero_ps();
 	__m128 x = r_x, y = r_y;
 	__m128 l = _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
-	__m128 keep = _mm_cmpeq_ps(l, zero);
-	__m128 root = _mm_sqrt_ps(l);
-	x = _mm_or_ps(_mm_and_ps(keep, x), _mm_andnot_ps(keep, _mm_div_ps(x, root)));
-	y = _mm_or_ps(_mm_and_ps(keep, y), _mm_andnot_ps(keep, _mm_div_ps(y, root)));
+	__m128 root = sat_normalize_divisor(l);
+	x = _mm_div_ps(x, root);
+	y = _mm_div_ps(y, root);
 	if (p_tangent) {
 		__m128 t = x;
 		x = y;
@@ -1029,18 +1037,21 @@ struct SatCapsuleLanes {
 };
 
 static inline __attribute__((always_inline)) SatCapsuleLanes sat_capsule_lanes(const Matrix32 &p_xform_lo, const CapsuleShape2DSW *p_capsule_lo, const Matrix32 &p_xform_hi, const CapsuleShape2DSW *p_capsule_hi) {
+	static_assert(sizeof(Matrix32) == 6 * sizeof(float), "a placement is six floats");
 	const Vector2 *l = p_xform_lo.elements, *h = p_xform_hi.elements;
 	SatCapsuleLanes c;
-	c.e0x = _mm_setr_ps(l[0].x, l[0].x, h[0].x, h[0].x);
-	c.e0y = _mm_setr_ps(l[0].y, l[0].y, h[0].y, h[0].y);
-	c.e1x = _mm_setr_ps(l[1].x, l[1].x, h[1].x, h[1].x);
-	c.e1y = _mm_setr_ps(l[1].y, l[1].y, h[1].y, h[1].y);
-	c.ox = _mm_setr_ps(l[2].x, l[2].x, h[2].x, h[2].x);
-	c.oy = _mm_setr_ps(l[2].y, l[2].y, h[2].y, h[2].y);
-	const real_t height_lo = p_capsule_lo->get_height(), height_hi = p_capsule_hi->get_height();
-	const real_t radius_lo = p_capsule_lo->get_radius(), radius_hi = p_capsule_hi->get_radius();
-	c.height = _mm_setr_ps(height_lo, height_lo, height_hi, height_hi);
-	c.radius = _mm_setr_ps(radius_lo, radius_lo, radius_hi, radius_hi);
+	// Each number spread from whole loads of the bases and origins, not
+	// put together lane by lane.
+	const __m128 basis_lo = _mm_loadu_ps(&l[0].x), basis_hi = _mm_loadu_ps(&h[0].x);
+	c.e0x = _mm_shuffle_ps(basis_lo, basis_hi, _MM_SHUFFLE(0, 0, 0, 0));
+	c.e0y = _mm_shuffle_ps(basis_lo, basis_hi, _MM_SHUFFLE(1, 1, 1, 1));
+	c.e1x = _mm_shuffle_ps(basis_lo, basis_hi, _MM_SHUFFLE(2, 2, 2, 2));
+	c.e1y = _mm_shuffle_ps(basis_lo, basis_hi, _MM_SHUFFLE(3, 3, 3, 3));
+	const __m128 origins = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&l[2].x))), reinterpret_cast<const __m64 *>(&h[2].x));
+	c.ox = _mm_shuffle_ps(origins, origins, _MM_SHUFFLE(2, 2, 0, 0));
+	c.oy = _mm_shuffle_ps(origins, origins, _MM_SHUFFLE(3, 3, 1, 1));
+	c.height = _mm_shuffle_ps(_mm_set_ss(p_capsule_lo->get_height()), _mm_set_ss(p_capsule_hi->get_height()), _MM_SHUFFLE(0, 0, 0, 0));
+	c.radius = _mm_shuffle_ps(_mm_set_ss(p_capsule_lo->get_radius()), _mm_set_ss(p_capsule_hi->get_radius()), _MM_SHUFFLE(0, 0, 0, 0));
 	return c;
 }
 
@@ -1053,13 +1064,13 @@ static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m12
 	__m128 nx = _mm_add_ps(_mm_mul_ps(e0x, p_x), _mm_mul_ps(e0y, p_y));
 	__m128 ny = _mm_add_ps(_mm_mul_ps(e1x, p_x), _mm_mul_ps(e1y, p_y));
 	__m128 l = _mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny));
-	__m128 keep = _mm_cmpeq_ps(l, zero);
-	__m128 root = _mm_sqrt_ps(l);
-	nx = _mm_or_ps(_mm_and_ps(keep, nx), _mm_andnot_ps(keep, _mm_div_ps(nx, root)));
-	ny = _mm_or_ps(_mm_and_ps(keep, ny), _mm_andnot_ps(keep, _mm_div_ps(ny, root)));
+	__m128 root = sat_normalize_divisor(l);
+	nx = _mm_div_ps(nx, root);
+	ny = _mm_div_ps(ny, root);
 	const __m128 height = p_capsule.height;
+	// The height where ny > 0, else its negation (its sign bit flipped).
 	__m128 up = _mm_cmpgt_ps(ny, zero);
-	__m128 h = _mm_or_ps(_mm_and_ps(up, height), _mm_andnot_ps(up, _mm_xor_ps(height, _mm_set1_ps(-0.0f))));
+	__m128 h = _mm_xor_ps(height, _mm_andnot_ps(up, _mm_set1_ps(-0.0f)));
 	const __m128 radius = p_capsule.radius;
 	nx = _mm_mul_ps(nx, radius);
 	if (sat_halves_exact(h, h)) {
@@ -1081,9 +1092,10 @@ static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m12
 	__m128 qy = _mm_add_ps(_mm_xor_ps(by, sign), oy);
 	__m128 hi = _mm_add_ps(_mm_mul_ps(p_x, px), _mm_mul_ps(p_y, py));
 	__m128 lo = _mm_add_ps(_mm_mul_ps(p_x, qx), _mm_mul_ps(p_y, qy));
-	__m128 swap = _mm_cmplt_ps(hi, lo);
-	r_max = _mm_or_ps(_mm_and_ps(swap, lo), _mm_andnot_ps(swap, hi));
-	r_min = _mm_or_ps(_mm_and_ps(swap, hi), _mm_andnot_ps(swap, lo));
+	// In order: hi < lo ? lo : hi is MAXPS(lo, hi), hi < lo ? hi : lo is
+	// MINPS(hi, lo), NaN included.
+	r_max = _mm_max_ps(lo, hi);
+	r_min = _mm_min_ps(hi, lo);
 }
 
 static inline __attribute__((always_inline)) void sat_capsule_range4(__m128 p_x, __m128 p_y, const Matrix32 &p_xform, const CapsuleShape2DSW *p_capsule, __m128 &r_min, __m128 &r_max) {
