@@ -770,12 +770,17 @@ static inline float sat_usable_axis_limit() {
 // and double has more than twice float's digits plus two, so rounding
 // twice gives the once-rounded result of +, -.
 static inline __attribute__((always_inline)) bool sat_halves_exact(__m128 p_a, __m128 p_b) {
-	const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-	const __m128 floor = _mm_set1_ps(0x1p-125f);
-	const __m128 zero = _mm_setzero_ps();
-	__m128 a = _mm_and_ps(p_a, abs_mask), b = _mm_and_ps(p_b, abs_mask);
-	__m128 tiny = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(a, floor), _mm_cmpneq_ps(a, zero)), _mm_and_ps(_mm_cmplt_ps(b, floor), _mm_cmpneq_ps(b, zero)));
-	return _mm_movemask_ps(tiny) == 0;
+	// On the sizes' bits as integers m (0 to 0x7fffffff): 0 < m < F, F
+	// the bits of 2^-125, is m - 1 + 2^31 (wrapping) below F - 1 - 2^31
+	// as a signed number; zero wraps to the largest.
+	const __m128i abs_mask = _mm_set1_epi32(0x7fffffff);
+	const __m128i bias = _mm_set1_epi32(0x7fffffff);
+	const __m128i limit = _mm_set1_epi32(int32_t(uint32_t(0x01000000u - 1u + 0x80000000u)));
+	static_assert(0x1p-125f == 0x1p-125 && sizeof(float) == 4, "2^-125 is the float of bits 0x01000000");
+	__m128i a = _mm_add_epi32(_mm_and_si128(_mm_castps_si128(p_a), abs_mask), bias);
+	__m128i b = _mm_add_epi32(_mm_and_si128(_mm_castps_si128(p_b), abs_mask), bias);
+	__m128i tiny = _mm_or_si128(_mm_cmpgt_epi32(limit, a), _mm_cmpgt_epi32(limit, b));
+	return _mm_movemask_epi8(tiny) == 0;
 }
 
 // What Vector2::normalize divides four vectors by, from their squared
@@ -922,8 +927,8 @@ static inline __attribute__((always_inline)) SatLeastOverlap sat_least_overlap(c
 	for (int g = 0; g < groups; g++) {
 		__m128 dmin = _mm_and_ps(_mm_load_ps(p_dmin + 4 * g), abs_mask);
 		__m128 dmax = _mm_load_ps(p_dmax + 4 * g);
-		__m128 nearer_max = _mm_cmplt_ps(dmax, dmin);
-		__m128 depth = _mm_or_ps(_mm_and_ps(nearer_max, dmax), _mm_andnot_ps(nearer_max, dmin));
+		// dmax < dmin ? dmax : dmin, as MINPS picks (NaN included).
+		__m128 depth = _mm_min_ps(dmax, dmin);
 		__m128 keep = _mm_and_ps(_mm_cmpord_ps(depth, depth), _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(p_count - 4 * g))));
 		depths[g] = _mm_or_ps(_mm_and_ps(keep, depth), _mm_andnot_ps(keep, inf));
 		least = _mm_min_ps(least, depths[g]);
