@@ -1022,7 +1022,7 @@ static inline __attribute__((always_inline)) void sat_circle_polygon_eight(float
 
 // The edge vectors (point i + 1 minus point i) of stored points, four at a
 // time up to p_lanes.
-static inline void sat_edge_vectors(const float *p_px, const float *p_py, int p_lanes, float *r_x, float *r_y) {
+static inline __attribute__((always_inline)) void sat_edge_vectors(const float *p_px, const float *p_py, int p_lanes, float *r_x, float *r_y) {
 	for (int k = 0; k < p_lanes; k += 4) {
 		_mm_store_ps(r_x + k, _mm_sub_ps(_mm_loadu_ps(p_px + k + 1), _mm_load_ps(p_px + k)));
 		_mm_store_ps(r_y + k, _mm_sub_ps(_mm_loadu_ps(p_py + k + 1), _mm_load_ps(p_py + k)));
@@ -1117,7 +1117,11 @@ static inline __attribute__((always_inline)) bool sat_separate_or_keep(Separator
 		p_separator.separate(Vector2(p_x[k], p_y[k]));
 		return false;
 	}
-	for (int k = 0; k < p_count; k++) {
+	// Folding the first lane of the least depth alone leaves what folding
+	// every lane in order leaves.
+	const SatLeastOverlap least = sat_least_overlap(p_dmin, p_dmax, p_count);
+	if (least.index >= 0) {
+		const int k = least.index;
 		p_separator.keep_overlap(Vector2(p_x[k], p_y[k]), p_dmin[k], p_dmax[k]);
 	}
 	return true;
@@ -1573,7 +1577,7 @@ static void _collision_circle_convex_polygon(SAT_PAIR_ARGS) {
 		const Vector2 point_0 = sat_xform(p_transform_b, convex_B->get_point(0));
 		clear = sat_2d_vector_paths && sat_circle_clear_of_point_0(p_transform_a, circle_A->get_radius(), p_transform_b, convex_B->get_point_reach(), point_0, withMargin ? p_margin_A : 0, withMargin ? p_margin_B : 0, small);
 		if (clear) {
-			clear_axis = sat_usable_axis((p_transform_a.get_origin() - point_0).normalized());
+			clear_axis = sat_usable_axis(sat_normalized(p_transform_a.get_origin() - point_0));
 			Vector2 *hint = p_collector ? p_collector->sep_axis : nullptr;
 			if (!(hint && *hint != Vector2())) {
 				if (hint) {
@@ -2195,14 +2199,14 @@ __attribute__((flatten)) bool sat_2d_circle_convex_polygon(const CircleShape2DSW
 	const bool hinted = sep_axis && *sep_axis != Vector2();
 	if (clear && !hinted) {
 		if (sep_axis) {
-			*sep_axis = sat_usable_axis((centre - point_0).normalized());
+			*sep_axis = sat_usable_axis(sat_normalized(centre - point_0));
 		}
 		return false;
 	}
 	SatDirectPair<CircleShape2DSW, ConvexPolygonShape2DSW> pair(p_circle, p_transform_circle, p_polygon, p_transform_polygon, sep_axis);
 	SAT_DIRECT_TEST(pair.test_previous_axis());
 	if (clear) {
-		pair.separate(sat_usable_axis((centre - point_0).normalized()));
+		pair.separate(sat_usable_axis(sat_normalized(centre - point_0)));
 		return false;
 	}
 #if defined(__SSE2__)
