@@ -1218,8 +1218,14 @@ static inline __attribute__((always_inline)) bool sat_polygon_polygon_axes(Separ
 	for (int k = 0; k < lanes_A + lanes_B; k += 4) {
 		const __m128 vx = _mm_load_ps(x + k), vy = _mm_load_ps(y + k);
 		__m128 min_A, max_A, min_B, max_B;
-		sat_polygon_range4(vx, vy, ax, ay, lanes_A, min_A, max_A);
-		sat_polygon_range4(vx, vy, bx, by, lanes_B, min_B, max_B);
+		if (lanes_A == 8 && lanes_B == 8) {
+			// Two groups of points a side (five to eight points), unrolled.
+			sat_polygon_range4(vx, vy, ax, ay, 8, min_A, max_A);
+			sat_polygon_range4(vx, vy, bx, by, 8, min_B, max_B);
+		} else {
+			sat_polygon_range4(vx, vy, ax, ay, lanes_A, min_A, max_A);
+			sat_polygon_range4(vx, vy, bx, by, lanes_B, min_B, max_B);
+		}
 		if (p_with_margin) {
 			sat_grow4(min_A, max_A, margin_A);
 			sat_grow4(min_B, max_B, margin_B);
