@@ -979,10 +979,6 @@ static inline __attribute__((always_inline)) void sat_circle_polygon_eight(float
 	sat_load_usable_axes4(p_point_x, p_point_y, false, px, py);
 	sat_load_usable_axes4(p_edge_x, p_edge_y, true, ex, ey);
 
-	__m128 point_min_A, point_max_A, edge_min_A, edge_max_A;
-	sat_circle_range4(px, py, p_transform_circle, p_radius, point_min_A, point_max_A);
-	sat_circle_range4(ex, ey, p_transform_circle, p_radius, edge_min_A, edge_max_A);
-
 	// SatSide::range: from point 0, then each point's pick (every
 	// projection is a number here: sat_pick4_numbers), the points read
 	// four at a time as sat_polygon_range4 reads them.
@@ -1009,6 +1005,11 @@ static inline __attribute__((always_inline)) void sat_circle_polygon_eight(float
 		sat_pick4_numbers(px, py, sat_splat<3>(vx), sat_splat<3>(vy), point_lo, point_hi);
 		sat_pick4_numbers(ex, ey, sat_splat<3>(vx), sat_splat<3>(vy), edge_lo, edge_hi);
 	}
+	// The circle's ranges after the picks: the picks' registers are free by
+	// then.
+	__m128 point_min_A, point_max_A, edge_min_A, edge_max_A;
+	sat_circle_range4(px, py, p_transform_circle, p_radius, point_min_A, point_max_A);
+	sat_circle_range4(ex, ey, p_transform_circle, p_radius, edge_min_A, edge_max_A);
 	if (p_with_margin) {
 		const __m128 margin_A = _mm_set1_ps(p_margin_A), margin_B = _mm_set1_ps(p_margin_B);
 		sat_grow4(point_min_A, point_max_A, margin_A);
