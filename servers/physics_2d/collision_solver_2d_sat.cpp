@@ -30,6 +30,12 @@
 
 bool sat_2d_vector_paths = true;
 
+// Math::abs as std::fabs makes it: both clear the sign bit (NaNs too), but
+// this one in the float register (one AND), not through an integer one.
+static inline __attribute__((always_inline)) float sat_abs(float p_v) {
+	return std::fabs(p_v);
+}
+
 // Vector2::normalized and Matrix32::xform as they are written, forced
 // inline: in the large pair functions GCC leaves them as calls.
 static inline __attribute__((always_inline)) Vector2 sat_normalized(const Vector2 &p_v) {
@@ -378,7 +384,7 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 		Vector2 n = p_local_dir;
 		const real_t d = n.y;
 		const real_t radius = p_shape->get_radius(), height = p_shape->get_height();
-		if (Math::abs(d) < CapsuleShape2DSW::support_flat_limit) {
+		if (sat_abs(d) < CapsuleShape2DSW::support_flat_limit) {
 			n.y = 0.0;
 			n = sat_normalized(n);
 			n *= radius;
@@ -418,7 +424,7 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 
 // Coincident points and zero-length edges give no direction: +y stands in.
 static inline __attribute__((always_inline)) Vector2 sat_usable_axis(const Vector2 &p_axis) {
-	if (Math::abs(p_axis.x) < 1e-5 && Math::abs(p_axis.y) < 1e-5) {
+	if (sat_abs(p_axis.x) < 1e-5 && sat_abs(p_axis.y) < 1e-5) {
 		return Vector2(0, 1);
 	}
 	return p_axis;
@@ -427,7 +433,7 @@ static inline __attribute__((always_inline)) Vector2 sat_usable_axis(const Vecto
 // The end of the fold for ranges that overlap: p_dmin and p_dmax are the
 // distances from A's centre to B's widened range's ends.
 static inline __attribute__((always_inline)) void sat_keep_overlap(const Vector2 &p_axis, real_t p_dmin, real_t p_dmax, real_t &r_best_depth, Vector2 &r_best_axis) {
-	p_dmin = Math::abs(p_dmin);
+	p_dmin = sat_abs(p_dmin);
 	if (p_dmax < p_dmin) {
 		if (p_dmax < r_best_depth) {
 			r_best_depth = p_dmax;
@@ -534,7 +540,7 @@ public:
 
 	inline bool test_axis(const Vector2 &p_axis) {
 		Vector2 axis = p_axis;
-		if (Math::abs(axis.x) < 1e-5 && Math::abs(axis.y) < 1e-5) {
+		if (sat_abs(axis.x) < 1e-5 && sat_abs(axis.y) < 1e-5) {
 			// Coincident points and zero-length edges give no direction.
 			axis = Vector2(0, 1);
 		}
@@ -729,8 +735,8 @@ static inline __attribute__((always_inline)) bool sat_circle_clear_of_point_0(co
 	// |B_c|_1 and |B_p|_1.
 	const __m128 a = _mm_add_ps(_mm_and_ps(xs, abs_mask), _mm_and_ps(ys, abs_mask));
 	const __m128 sums = _mm_add_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)));
-	const float margins = Math::abs(p_margin_A) + Math::abs(p_margin_B);
-	const float magnitude = Math::abs(ec[2].x) + Math::abs(ec[2].y) + Math::abs(ep[2].x) + Math::abs(ep[2].y) + p_radius * _mm_cvtss_f32(sums) + p_point_reach * _mm_cvtss_f32(_mm_movehl_ps(sums, sums)) + margins;
+	const float margins = sat_abs(p_margin_A) + sat_abs(p_margin_B);
+	const float magnitude = sat_abs(ec[2].x) + sat_abs(ec[2].y) + sat_abs(ep[2].x) + sat_abs(ep[2].y) + p_radius * _mm_cvtss_f32(sums) + p_point_reach * _mm_cvtss_f32(_mm_movehl_ps(sums, sums)) + margins;
 	r_small = p_radius >= 0 && magnitude < 0x1p40f;
 	if (!r_small || !(ww > 0x1p-100f)) {
 		return false;
