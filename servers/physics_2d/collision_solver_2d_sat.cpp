@@ -1124,11 +1124,7 @@ static inline __attribute__((always_inline)) bool sat_separate_or_keep(Separator
 		p_separator.separate(Vector2(p_x[k], p_y[k]));
 		return false;
 	}
-	// Folding the first lane of the least depth alone leaves what folding
-	// every lane in order leaves.
-	const SatLeastOverlap least = sat_least_overlap(p_dmin, p_dmax, p_count);
-	if (least.index >= 0) {
-		const int k = least.index;
+	for (int k = 0; k < p_count; k++) {
 		p_separator.keep_overlap(Vector2(p_x[k], p_y[k]), p_dmin[k], p_dmax[k]);
 	}
 	return true;
