@@ -263,6 +263,51 @@
 // Tried and dropped: the edge check as an inline function in front of
 // the search (the search a second call): octagon-octagon 1,523, and 1,532
 // with the check forced inline.
+// Later (callgrind instructions per test over the 1,024 placements; µs
+// per 1,024 tests, medians of seven runs of the program before and after
+// in turn on one core, ratio to Box2D's of the same run): the lanes'
+// normalisation divides by 1 where the squared length is zero instead of
+// selecting the kept vector after both divisions; a capsule's height sign
+// from a sign flip and its range's ends from MAXPS and MINPS instead of
+// selects, its lanes shuffled from whole loads of the bases and origins
+// instead of put together a number at a time; the halves' exactness
+// checked on the sizes' bits as integers (the same lanes as the float
+// compares over all 2^32 patterns); the least overlap's depth as MINPS
+// picks it; a circle's and a capsule's world supports, the support
+// direction's normalisation, the circle-polygon pairs' point 0 and their
+// clear axis' normalisation inline (GCC left them as calls), an unmoved
+// circle's one support paired without the general contact table; the
+// polygon pair's ranges over two groups of points a side unrolled; the
+// circle-polygon groups make the circle's ranges after the polygon's
+// picks (969 to 961 circle-octagon); absolute values as one AND:
+//   pair                  before             after              Box2D
+//   octagon-octagon       182 (0.93) 1,521   153 (0.88) 1,440   156-260
+//   box-box                99 (0.74)   779    85 (0.86)   766    96-158
+//   circle-octagon        149 (7.11) 1,047   118 (6.87)   959   15.5-28.4
+//   capsule-capsule       142 (1.57)   868   116 (1.31)   759    77-129
+//   SatDirect circle-oct  111 (5.90)   915   116 (6.09)   870
+// (the times swing by some 50 % between runs of either program on this
+// loaded machine: box-box's fastest runs are 70 and 71 µs, the direct
+// pair's 103 and 95; only the counts are firm.) Tried and dropped (same
+// bits): the rectangle and capsule pairs folding only their first lane of
+// least overlap (sat_least_overlap) instead of every lane in turn: 766 to
+// 747 box-box, 759 to 745 capsules, but box-box slower over seven runs
+// in turn (74-78 µs before, 83-97 with it; without it, six more runs in
+// turn gave medians of 73 before and 70 after): the search is a chain of
+// dependent steps where the folds' branches are predicted; the
+// circle-polygon groups over a constant eight lanes (five to eight
+// points), unrolled: 979 to 997 circle-octagon (993 with the loop over
+// the groups kept), the direct pair 885 to 893, as more registers spill
+// around the unrolled picks.
+// Not built: the polygon's nearest feature first. With the circle's
+// centre c in the edge region of the least edge i (at s from its line),
+// each point axis u_j has, in exact numbers, a depth of at least
+// D + (rho_j - rho_i) + s (1 - n_i . u_j) (D edge i's depth, rho the
+// circle's reach along an axis), so a root-free test per point,
+// (1 - t) |c - v_j| > n_i . (c - v_j) with t from an allowance of some
+// 2^-12 of the pair's magnitude, could leave out the point axes where an
+// edge is kept (some half of the touching placements, by estimate), were
+// the edge axes made first.
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"

@@ -30,6 +30,30 @@
 
 bool sat_2d_vector_paths = true;
 
+// Math::abs as std::fabs makes it: both clear the sign bit (NaNs too), but
+// this one in the float register (one AND), not through an integer one.
+static inline __attribute__((always_inline)) float sat_abs(float p_v) {
+	return std::fabs(p_v);
+}
+
+// Vector2::normalized and Matrix32::xform as they are written, forced
+// inline: in the large pair functions GCC leaves them as calls.
+static inline __attribute__((always_inline)) Vector2 sat_normalized(const Vector2 &p_v) {
+	Vector2 v = p_v;
+	real_t l = v.x * v.x + v.y * v.y;
+	if (l != 0) {
+		l = std::sqrt(l);
+		v.x /= l;
+		v.y /= l;
+	}
+	return v;
+}
+
+static inline __attribute__((always_inline)) Vector2 sat_xform(const Matrix32 &p_xform, const Vector2 &p_v) {
+	const Vector2 *e = p_xform.elements;
+	return Vector2((e[0].x * p_v.x + e[1].x * p_v.y) + e[2].x, (e[0].y * p_v.x + e[1].y * p_v.y) + e[2].y);
+}
+
 // ---- Contact generation from supports --------------------------------------
 
 typedef void (*GenerateContactsFunc)(const Vector2 *, int, const Vector2 *, int, _CollectorCallback2D *);
@@ -354,6 +378,35 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 		for (int i = 0; i < r_amount; i++) {
 			r_supports[i] = p_side.point(indices[i]);
 		}
+	} else if constexpr (std::is_same<Shape, CapsuleShape2DSW>::value) {
+		// CapsuleShape2DSW::get_supports: both end points for a direction
+		// across the capsule, else the one end's point.
+		Vector2 n = p_local_dir;
+		const real_t d = n.y;
+		const real_t radius = p_shape->get_radius(), height = p_shape->get_height();
+		if (sat_abs(d) < CapsuleShape2DSW::support_flat_limit) {
+			n.y = 0.0;
+			n = sat_normalized(n);
+			n *= radius;
+			r_amount = 2;
+			r_supports[0] = n;
+			r_supports[0].y += height * 0.5;
+			r_supports[1] = n;
+			r_supports[1].y -= height * 0.5;
+		} else {
+			const real_t h = (d > 0) ? height : -height;
+			n *= radius;
+			n.y += h * 0.5;
+			r_amount = 1;
+			r_supports[0] = n;
+		}
+		for (int i = 0; i < r_amount; i++) {
+			r_supports[i] = sat_xform(p_xform, r_supports[i]);
+		}
+	} else if constexpr (std::is_same<Shape, CircleShape2DSW>::value) {
+		// CircleShape2DSW::get_supports: the one point along the direction.
+		r_amount = 1;
+		r_supports[0] = sat_xform(p_xform, p_local_dir * p_shape->get_radius());
 	} else {
 		p_shape->Shape::get_supports(p_local_dir, r_supports, r_amount);
 		for (int i = 0; i < r_amount; i++) {
@@ -371,7 +424,7 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 
 // Coincident points and zero-length edges give no direction: +y stands in.
 static inline __attribute__((always_inline)) Vector2 sat_usable_axis(const Vector2 &p_axis) {
-	if (Math::abs(p_axis.x) < 1e-5 && Math::abs(p_axis.y) < 1e-5) {
+	if (sat_abs(p_axis.x) < 1e-5 && sat_abs(p_axis.y) < 1e-5) {
 		return Vector2(0, 1);
 	}
 	return p_axis;
@@ -380,7 +433,7 @@ static inline __attribute__((always_inline)) Vector2 sat_usable_axis(const Vecto
 // The end of the fold for ranges that overlap: p_dmin and p_dmax are the
 // distances from A's centre to B's widened range's ends.
 static inline __attribute__((always_inline)) void sat_keep_overlap(const Vector2 &p_axis, real_t p_dmin, real_t p_dmax, real_t &r_best_depth, Vector2 &r_best_axis) {
-	p_dmin = Math::abs(p_dmin);
+	p_dmin = sat_abs(p_dmin);
 	if (p_dmax < p_dmin) {
 		if (p_dmax < r_best_depth) {
 			r_best_depth = p_dmax;
@@ -451,7 +504,7 @@ class SeparatorAxisTest2D {
 		if constexpr (cast) {
 			p_shape->get_supports_transformed_cast(p_motion, p_dir, p_xform, r_supports, r_amount);
 		} else {
-			sat_world_supports(p_shape, p_side, p_xform, p_xform.basis_xform_inv(p_dir).normalized(), r_supports, r_amount, p_edge);
+			sat_world_supports(p_shape, p_side, p_xform, sat_normalized(p_xform.basis_xform_inv(p_dir)), r_supports, r_amount, p_edge);
 		}
 	}
 
@@ -487,7 +540,7 @@ public:
 
 	inline bool test_axis(const Vector2 &p_axis) {
 		Vector2 axis = p_axis;
-		if (Math::abs(axis.x) < 1e-5 && Math::abs(axis.y) < 1e-5) {
+		if (sat_abs(axis.x) < 1e-5 && sat_abs(axis.y) < 1e-5) {
 			// Coincident points and zero-length edges give no direction.
 			axis = Vector2(0, 1);
 		}
@@ -565,7 +618,17 @@ public:
 		}
 
 		callback->normal = best_axis;
-		_generate_contacts_from_supports(supports_A, support_count_A, supports_B, support_count_B, callback);
+		if constexpr (std::is_same<ShapeA, CircleShape2DSW>::value && !castA) {
+			// _generate_contacts_from_supports with A's one support: A goes
+			// first, to B's point or to its foot on B's edge.
+			if (support_count_B == 1) {
+				_generate_contacts_point_point(supports_A, 1, supports_B, 1, callback);
+			} else if (support_count_B > 1) {
+				_generate_contacts_point_edge(supports_A, 1, supports_B, support_count_B, callback);
+			}
+		} else {
+			_generate_contacts_from_supports(supports_A, support_count_A, supports_B, support_count_B, callback);
+		}
 
 		if (callback->sep_axis && *callback->sep_axis != Vector2()) {
 			*callback->sep_axis = Vector2(); // they touch: nothing separates them
@@ -672,8 +735,8 @@ static inline __attribute__((always_inline)) bool sat_circle_clear_of_point_0(co
 	// |B_c|_1 and |B_p|_1.
 	const __m128 a = _mm_add_ps(_mm_and_ps(xs, abs_mask), _mm_and_ps(ys, abs_mask));
 	const __m128 sums = _mm_add_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)));
-	const float margins = Math::abs(p_margin_A) + Math::abs(p_margin_B);
-	const float magnitude = Math::abs(ec[2].x) + Math::abs(ec[2].y) + Math::abs(ep[2].x) + Math::abs(ep[2].y) + p_radius * _mm_cvtss_f32(sums) + p_point_reach * _mm_cvtss_f32(_mm_movehl_ps(sums, sums)) + margins;
+	const float margins = sat_abs(p_margin_A) + sat_abs(p_margin_B);
+	const float magnitude = sat_abs(ec[2].x) + sat_abs(ec[2].y) + sat_abs(ep[2].x) + sat_abs(ep[2].y) + p_radius * _mm_cvtss_f32(sums) + p_point_reach * _mm_cvtss_f32(_mm_movehl_ps(sums, sums)) + margins;
 	r_small = p_radius >= 0 && magnitude < 0x1p40f;
 	if (!r_small || !(ww > 0x1p-100f)) {
 		return false;
@@ -713,12 +776,27 @@ static inline float sat_usable_axis_limit() {
 // and double has more than twice float's digits plus two, so rounding
 // twice gives the once-rounded result of +, -.
 static inline __attribute__((always_inline)) bool sat_halves_exact(__m128 p_a, __m128 p_b) {
-	const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-	const __m128 floor = _mm_set1_ps(0x1p-125f);
-	const __m128 zero = _mm_setzero_ps();
-	__m128 a = _mm_and_ps(p_a, abs_mask), b = _mm_and_ps(p_b, abs_mask);
-	__m128 tiny = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(a, floor), _mm_cmpneq_ps(a, zero)), _mm_and_ps(_mm_cmplt_ps(b, floor), _mm_cmpneq_ps(b, zero)));
-	return _mm_movemask_ps(tiny) == 0;
+	// On the sizes' bits as integers m (0 to 0x7fffffff): 0 < m < F, F
+	// the bits of 2^-125, is m - 1 + 2^31 (wrapping) below F - 1 - 2^31
+	// as a signed number; zero wraps to the largest.
+	const __m128i abs_mask = _mm_set1_epi32(0x7fffffff);
+	const __m128i bias = _mm_set1_epi32(0x7fffffff);
+	const __m128i limit = _mm_set1_epi32(int32_t(uint32_t(0x01000000u - 1u + 0x80000000u)));
+	static_assert(0x1p-125f == 0x1p-125 && sizeof(float) == 4, "2^-125 is the float of bits 0x01000000");
+	__m128i a = _mm_add_epi32(_mm_and_si128(_mm_castps_si128(p_a), abs_mask), bias);
+	__m128i b = _mm_add_epi32(_mm_and_si128(_mm_castps_si128(p_b), abs_mask), bias);
+	__m128i tiny = _mm_or_si128(_mm_cmpgt_epi32(limit, a), _mm_cmpgt_epi32(limit, b));
+	return _mm_movemask_epi8(tiny) == 0;
+}
+
+// What Vector2::normalize divides four vectors by, from their squared
+// lengths p_l: the root, or 1 where the sum is exactly zero (a sum of
+// squares is then +0, and so is its root: setting 1.0's bits over it gives
+// 1). Dividing by 1 keeps every float, so the division alone gives what
+// normalize keeps or makes.
+static inline __attribute__((always_inline)) __m128 sat_normalize_divisor(__m128 p_l) {
+	const __m128 keep = _mm_cmpeq_ps(p_l, _mm_setzero_ps());
+	return _mm_or_ps(_mm_sqrt_ps(p_l), _mm_and_ps(keep, _mm_set1_ps(1.0f)));
 }
 
 // Four vectors through Vector2::normalize (only an exactly zero sum keeps
@@ -726,13 +804,11 @@ static inline __attribute__((always_inline)) bool sat_halves_exact(__m128 p_a, _
 // edge's normal is, and sat_usable_axis (+y stands in for a vector too
 // short to point).
 static inline __attribute__((always_inline)) void sat_usable_axes4(__m128 &r_x, __m128 &r_y, bool p_tangent) {
-	const __m128 zero = _mm_setzero_ps();
 	__m128 x = r_x, y = r_y;
 	__m128 l = _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
-	__m128 keep = _mm_cmpeq_ps(l, zero);
-	__m128 root = _mm_sqrt_ps(l);
-	x = _mm_or_ps(_mm_and_ps(keep, x), _mm_andnot_ps(keep, _mm_div_ps(x, root)));
-	y = _mm_or_ps(_mm_and_ps(keep, y), _mm_andnot_ps(keep, _mm_div_ps(y, root)));
+	__m128 root = sat_normalize_divisor(l);
+	x = _mm_div_ps(x, root);
+	y = _mm_div_ps(y, root);
 	if (p_tangent) {
 		__m128 t = x;
 		x = y;
@@ -857,8 +933,8 @@ static inline __attribute__((always_inline)) SatLeastOverlap sat_least_overlap(c
 	for (int g = 0; g < groups; g++) {
 		__m128 dmin = _mm_and_ps(_mm_load_ps(p_dmin + 4 * g), abs_mask);
 		__m128 dmax = _mm_load_ps(p_dmax + 4 * g);
-		__m128 nearer_max = _mm_cmplt_ps(dmax, dmin);
-		__m128 depth = _mm_or_ps(_mm_and_ps(nearer_max, dmax), _mm_andnot_ps(nearer_max, dmin));
+		// dmax < dmin ? dmax : dmin, as MINPS picks (NaN included).
+		__m128 depth = _mm_min_ps(dmax, dmin);
 		__m128 keep = _mm_and_ps(_mm_cmpord_ps(depth, depth), _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(p_count - 4 * g))));
 		depths[g] = _mm_or_ps(_mm_and_ps(keep, depth), _mm_andnot_ps(keep, inf));
 		least = _mm_min_ps(least, depths[g]);
@@ -909,10 +985,6 @@ static inline __attribute__((always_inline)) void sat_circle_polygon_eight(float
 	sat_load_usable_axes4(p_point_x, p_point_y, false, px, py);
 	sat_load_usable_axes4(p_edge_x, p_edge_y, true, ex, ey);
 
-	__m128 point_min_A, point_max_A, edge_min_A, edge_max_A;
-	sat_circle_range4(px, py, p_transform_circle, p_radius, point_min_A, point_max_A);
-	sat_circle_range4(ex, ey, p_transform_circle, p_radius, edge_min_A, edge_max_A);
-
 	// SatSide::range: from point 0, then each point's pick (every
 	// projection is a number here: sat_pick4_numbers), the points read
 	// four at a time as sat_polygon_range4 reads them.
@@ -939,6 +1011,11 @@ static inline __attribute__((always_inline)) void sat_circle_polygon_eight(float
 		sat_pick4_numbers(px, py, sat_splat<3>(vx), sat_splat<3>(vy), point_lo, point_hi);
 		sat_pick4_numbers(ex, ey, sat_splat<3>(vx), sat_splat<3>(vy), edge_lo, edge_hi);
 	}
+	// The circle's ranges after the picks: the picks' registers are free by
+	// then.
+	__m128 point_min_A, point_max_A, edge_min_A, edge_max_A;
+	sat_circle_range4(px, py, p_transform_circle, p_radius, point_min_A, point_max_A);
+	sat_circle_range4(ex, ey, p_transform_circle, p_radius, edge_min_A, edge_max_A);
 	if (p_with_margin) {
 		const __m128 margin_A = _mm_set1_ps(p_margin_A), margin_B = _mm_set1_ps(p_margin_B);
 		sat_grow4(point_min_A, point_max_A, margin_A);
@@ -952,7 +1029,7 @@ static inline __attribute__((always_inline)) void sat_circle_polygon_eight(float
 
 // The edge vectors (point i + 1 minus point i) of stored points, four at a
 // time up to p_lanes.
-static inline void sat_edge_vectors(const float *p_px, const float *p_py, int p_lanes, float *r_x, float *r_y) {
+static inline __attribute__((always_inline)) void sat_edge_vectors(const float *p_px, const float *p_py, int p_lanes, float *r_x, float *r_y) {
 	for (int k = 0; k < p_lanes; k += 4) {
 		_mm_store_ps(r_x + k, _mm_sub_ps(_mm_loadu_ps(p_px + k + 1), _mm_load_ps(p_px + k)));
 		_mm_store_ps(r_y + k, _mm_sub_ps(_mm_loadu_ps(p_py + k + 1), _mm_load_ps(p_py + k)));
@@ -972,18 +1049,21 @@ struct SatCapsuleLanes {
 };
 
 static inline __attribute__((always_inline)) SatCapsuleLanes sat_capsule_lanes(const Matrix32 &p_xform_lo, const CapsuleShape2DSW *p_capsule_lo, const Matrix32 &p_xform_hi, const CapsuleShape2DSW *p_capsule_hi) {
+	static_assert(sizeof(Matrix32) == 6 * sizeof(float), "a placement is six floats");
 	const Vector2 *l = p_xform_lo.elements, *h = p_xform_hi.elements;
 	SatCapsuleLanes c;
-	c.e0x = _mm_setr_ps(l[0].x, l[0].x, h[0].x, h[0].x);
-	c.e0y = _mm_setr_ps(l[0].y, l[0].y, h[0].y, h[0].y);
-	c.e1x = _mm_setr_ps(l[1].x, l[1].x, h[1].x, h[1].x);
-	c.e1y = _mm_setr_ps(l[1].y, l[1].y, h[1].y, h[1].y);
-	c.ox = _mm_setr_ps(l[2].x, l[2].x, h[2].x, h[2].x);
-	c.oy = _mm_setr_ps(l[2].y, l[2].y, h[2].y, h[2].y);
-	const real_t height_lo = p_capsule_lo->get_height(), height_hi = p_capsule_hi->get_height();
-	const real_t radius_lo = p_capsule_lo->get_radius(), radius_hi = p_capsule_hi->get_radius();
-	c.height = _mm_setr_ps(height_lo, height_lo, height_hi, height_hi);
-	c.radius = _mm_setr_ps(radius_lo, radius_lo, radius_hi, radius_hi);
+	// Each number spread from whole loads of the bases and origins, not
+	// put together lane by lane.
+	const __m128 basis_lo = _mm_loadu_ps(&l[0].x), basis_hi = _mm_loadu_ps(&h[0].x);
+	c.e0x = _mm_shuffle_ps(basis_lo, basis_hi, _MM_SHUFFLE(0, 0, 0, 0));
+	c.e0y = _mm_shuffle_ps(basis_lo, basis_hi, _MM_SHUFFLE(1, 1, 1, 1));
+	c.e1x = _mm_shuffle_ps(basis_lo, basis_hi, _MM_SHUFFLE(2, 2, 2, 2));
+	c.e1y = _mm_shuffle_ps(basis_lo, basis_hi, _MM_SHUFFLE(3, 3, 3, 3));
+	const __m128 origins = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&l[2].x))), reinterpret_cast<const __m64 *>(&h[2].x));
+	c.ox = _mm_shuffle_ps(origins, origins, _MM_SHUFFLE(2, 2, 0, 0));
+	c.oy = _mm_shuffle_ps(origins, origins, _MM_SHUFFLE(3, 3, 1, 1));
+	c.height = _mm_shuffle_ps(_mm_set_ss(p_capsule_lo->get_height()), _mm_set_ss(p_capsule_hi->get_height()), _MM_SHUFFLE(0, 0, 0, 0));
+	c.radius = _mm_shuffle_ps(_mm_set_ss(p_capsule_lo->get_radius()), _mm_set_ss(p_capsule_hi->get_radius()), _MM_SHUFFLE(0, 0, 0, 0));
 	return c;
 }
 
@@ -996,13 +1076,13 @@ static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m12
 	__m128 nx = _mm_add_ps(_mm_mul_ps(e0x, p_x), _mm_mul_ps(e0y, p_y));
 	__m128 ny = _mm_add_ps(_mm_mul_ps(e1x, p_x), _mm_mul_ps(e1y, p_y));
 	__m128 l = _mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny));
-	__m128 keep = _mm_cmpeq_ps(l, zero);
-	__m128 root = _mm_sqrt_ps(l);
-	nx = _mm_or_ps(_mm_and_ps(keep, nx), _mm_andnot_ps(keep, _mm_div_ps(nx, root)));
-	ny = _mm_or_ps(_mm_and_ps(keep, ny), _mm_andnot_ps(keep, _mm_div_ps(ny, root)));
+	__m128 root = sat_normalize_divisor(l);
+	nx = _mm_div_ps(nx, root);
+	ny = _mm_div_ps(ny, root);
 	const __m128 height = p_capsule.height;
+	// The height where ny > 0, else its negation (its sign bit flipped).
 	__m128 up = _mm_cmpgt_ps(ny, zero);
-	__m128 h = _mm_or_ps(_mm_and_ps(up, height), _mm_andnot_ps(up, _mm_xor_ps(height, _mm_set1_ps(-0.0f))));
+	__m128 h = _mm_xor_ps(height, _mm_andnot_ps(up, _mm_set1_ps(-0.0f)));
 	const __m128 radius = p_capsule.radius;
 	nx = _mm_mul_ps(nx, radius);
 	if (sat_halves_exact(h, h)) {
@@ -1024,9 +1104,10 @@ static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m12
 	__m128 qy = _mm_add_ps(_mm_xor_ps(by, sign), oy);
 	__m128 hi = _mm_add_ps(_mm_mul_ps(p_x, px), _mm_mul_ps(p_y, py));
 	__m128 lo = _mm_add_ps(_mm_mul_ps(p_x, qx), _mm_mul_ps(p_y, qy));
-	__m128 swap = _mm_cmplt_ps(hi, lo);
-	r_max = _mm_or_ps(_mm_and_ps(swap, lo), _mm_andnot_ps(swap, hi));
-	r_min = _mm_or_ps(_mm_and_ps(swap, hi), _mm_andnot_ps(swap, lo));
+	// In order: hi < lo ? lo : hi is MAXPS(lo, hi), hi < lo ? hi : lo is
+	// MINPS(hi, lo), NaN included.
+	r_max = _mm_max_ps(lo, hi);
+	r_min = _mm_min_ps(hi, lo);
 }
 
 static inline __attribute__((always_inline)) void sat_capsule_range4(__m128 p_x, __m128 p_y, const Matrix32 &p_xform, const CapsuleShape2DSW *p_capsule, __m128 &r_min, __m128 &r_max) {
@@ -1140,8 +1221,14 @@ static inline __attribute__((always_inline)) bool sat_polygon_polygon_axes(Separ
 	for (int k = 0; k < lanes_A + lanes_B; k += 4) {
 		const __m128 vx = _mm_load_ps(x + k), vy = _mm_load_ps(y + k);
 		__m128 min_A, max_A, min_B, max_B;
-		sat_polygon_range4(vx, vy, ax, ay, lanes_A, min_A, max_A);
-		sat_polygon_range4(vx, vy, bx, by, lanes_B, min_B, max_B);
+		if (lanes_A == 8 && lanes_B == 8) {
+			// Two groups of points a side (five to eight points), unrolled.
+			sat_polygon_range4(vx, vy, ax, ay, 8, min_A, max_A);
+			sat_polygon_range4(vx, vy, bx, by, 8, min_B, max_B);
+		} else {
+			sat_polygon_range4(vx, vy, ax, ay, lanes_A, min_A, max_A);
+			sat_polygon_range4(vx, vy, bx, by, lanes_B, min_B, max_B);
+		}
 		if (p_with_margin) {
 			sat_grow4(min_A, max_A, margin_A);
 			sat_grow4(min_B, max_B, margin_B);
@@ -1496,10 +1583,10 @@ static void _collision_circle_convex_polygon(SAT_PAIR_ARGS) {
 	bool clear = false, small = false;
 	Vector2 clear_axis;
 	if constexpr (!castA && !castB) {
-		const Vector2 point_0 = p_transform_b.xform(convex_B->get_point(0));
+		const Vector2 point_0 = sat_xform(p_transform_b, convex_B->get_point(0));
 		clear = sat_2d_vector_paths && sat_circle_clear_of_point_0(p_transform_a, circle_A->get_radius(), p_transform_b, convex_B->get_point_reach(), point_0, withMargin ? p_margin_A : 0, withMargin ? p_margin_B : 0, small);
 		if (clear) {
-			clear_axis = sat_usable_axis((p_transform_a.get_origin() - point_0).normalized());
+			clear_axis = sat_usable_axis(sat_normalized(p_transform_a.get_origin() - point_0));
 			Vector2 *hint = p_collector ? p_collector->sep_axis : nullptr;
 			if (!(hint && *hint != Vector2())) {
 				if (hint) {
@@ -2115,20 +2202,20 @@ __attribute__((flatten)) bool sat_2d_circle_convex_polygon(const CircleShape2DSW
 	// Point 0 as the polygon's side stores it. Without a hint, a circle
 	// clear of it needs no side made; with one, the hint's axis comes first.
 	const Vector2 &centre = p_transform_circle.get_origin();
-	const Vector2 point_0 = p_transform_polygon.xform(p_polygon->get_point(0));
+	const Vector2 point_0 = sat_xform(p_transform_polygon, p_polygon->get_point(0));
 	bool small = false;
 	const bool clear = sat_2d_vector_paths && sat_circle_clear_of_point_0(p_transform_circle, p_circle->get_radius(), p_transform_polygon, p_polygon->get_point_reach(), point_0, 0, 0, small);
 	const bool hinted = sep_axis && *sep_axis != Vector2();
 	if (clear && !hinted) {
 		if (sep_axis) {
-			*sep_axis = sat_usable_axis((centre - point_0).normalized());
+			*sep_axis = sat_usable_axis(sat_normalized(centre - point_0));
 		}
 		return false;
 	}
 	SatDirectPair<CircleShape2DSW, ConvexPolygonShape2DSW> pair(p_circle, p_transform_circle, p_polygon, p_transform_polygon, sep_axis);
 	SAT_DIRECT_TEST(pair.test_previous_axis());
 	if (clear) {
-		pair.separate(sat_usable_axis((centre - point_0).normalized()));
+		pair.separate(sat_usable_axis(sat_normalized(centre - point_0)));
 		return false;
 	}
 #if defined(__SSE2__)

@@ -272,6 +272,7 @@ Variant SegmentShape2DSW::get_data() const {
 
 // ---- CircleShape2DSW ----------------------------------------------------
 
+// As for the capsule, the narrow phase keeps an inline copy of this.
 void CircleShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_supports, int &r_amount) const {
 	r_amount = 1;
 	*r_supports = p_normal * radius;
@@ -393,12 +394,14 @@ Variant RectangleShape2DSW::get_data() const {
 
 // ---- CapsuleShape2DSW ---------------------------------------------------
 
+// The narrow phase's world supports keep a copy of this, inline: a change
+// here goes there too.
 void CapsuleShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_supports, int &r_amount) const {
 	Vector2 n = p_normal;
 
 	real_t d = n.y;
 
-	if (Math::abs(d) < SHAPE2D_SUPPORT_TRESHOLD_INV) {
+	if (Math::abs(d) < support_flat_limit) {
 		// make it flat
 		n.y = 0.0;
 		n.normalize();

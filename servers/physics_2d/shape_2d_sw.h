@@ -360,6 +360,9 @@ class CapsuleShape2DSW : public Shape2DSW {
 public:
 	const real_t &get_radius() const { return radius; }
 	const real_t &get_height() const { return height; }
+	// get_supports gives both ends' points for a direction whose local y is
+	// below this in size (compared in double).
+	static constexpr double support_flat_limit = 1.0 - 0.99998;
 
 	Physics2DServer::ShapeType get_type() const override { return Physics2DServer::SHAPE_CAPSULE; }
 	CapsuleShape2DSW() :
