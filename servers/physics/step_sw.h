@@ -32,7 +32,9 @@ class StepSW {
 	};
 	// The walk keeps its own stack: an island of a long chain of bodies
 	// would otherwise recurse once per body and overflow the thread stack.
-	Vector<PopulateFrame> populate_stack;
+	// A std::vector: the walk indexes it at every link, and Vector's
+	// writable index unshares first.
+	std::vector<PopulateFrame> populate_stack;
 	// Every constraint the island walks took, in the order taken, and where
 	// each island's run of them starts (an area pair taken on its own is a
 	// run of one). A run is set up from its end back, the order the
