@@ -359,6 +359,10 @@ class SeparatorAxisTest {
 	enum {
 		max_supports = 16
 	};
+	union SupportStore {
+		SupportStore() {}
+		Vector3 at[max_supports];
+	};
 
 	const ShapeA *shape_A;
 	const ShapeB *shape_B;
@@ -468,9 +472,14 @@ public:
 			return;
 		}
 
+		// The support sets are left unset (the shapes write the points they
+		// count, and only those are read): zeroing both tables of sixteen
+		// took more than a sphere pair's own work. The shapes' own
+		// get_supports are called directly, as their projections are.
 		int support_count_A = 0;
-		Vector3 supports_A[max_supports];
-		shape_A->get_supports(sat_normalized(transform_A->basis.xform_inv(-best_axis)), max_supports, supports_A, support_count_A);
+		SupportStore store_A;
+		Vector3 *const supports_A = store_A.at;
+		shape_A->ShapeA::get_supports(sat_normalized(transform_A->basis.xform_inv(-best_axis)), max_supports, supports_A, support_count_A);
 		for (int i = 0; i < support_count_A; i++) {
 			supports_A[i] = transform_A->xform(supports_A[i]);
 		}
@@ -482,8 +491,9 @@ public:
 		}
 
 		int support_count_B = 0;
-		Vector3 supports_B[max_supports];
-		shape_B->get_supports(sat_normalized(transform_B->basis.xform_inv(best_axis)), max_supports, supports_B, support_count_B);
+		SupportStore store_B;
+		Vector3 *const supports_B = store_B.at;
+		shape_B->ShapeB::get_supports(sat_normalized(transform_B->basis.xform_inv(best_axis)), max_supports, supports_B, support_count_B);
 		for (int i = 0; i < support_count_B; i++) {
 			supports_B[i] = transform_B->xform(supports_B[i]);
 		}
@@ -648,7 +658,8 @@ static void _collision_sphere_sphere(const ShapeSW *p_a, const Transform &p_tran
 		return;
 	}
 
-	if (!separator.test_axis((p_transform_a.origin - p_transform_b.origin).normalized())) {
+	// sat_normalized: Vector3::normalized's bits, inline.
+	if (!separator.test_axis(sat_normalized(p_transform_a.origin - p_transform_b.origin))) {
 		return;
 	}
 
@@ -1889,7 +1900,7 @@ bool sat_spheres_apart(const ShapeSW *p_shape_A, const Transform &p_transform_A,
 	// when it separates, the function reports nothing whatever the previous
 	// axis said, and leaves that axis as it was.
 	sat3d::SeparatorAxisTest<SphereShapeSW, SphereShapeSW, false> separator(static_cast<const SphereShapeSW *>(p_shape_A), p_transform_A, static_cast<const SphereShapeSW *>(p_shape_B), p_transform_B, nullptr);
-	return !separator.test_axis((p_transform_A.origin - p_transform_B.origin).normalized());
+	return !separator.test_axis(sat3d::sat_normalized(p_transform_A.origin - p_transform_B.origin));
 }
 
 bool sat_sphere_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, Vector3 *r_prev_axis) {
