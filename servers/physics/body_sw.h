@@ -211,6 +211,15 @@ public:
 		__builtin_prefetch(&biased_linear_velocity);
 		__builtin_prefetch(&_inv_inertia_tensor);
 	}
+	/// The same for what integrate_velocities reads: the object's first
+	/// lines (its shapes and transform), the mode, the velocities, the
+	/// inertia and the query link; a hint only.
+	void prefetch_integration() const {
+		prefetch_setup_state();
+		__builtin_prefetch(&mode);
+		prefetch_solver_state();
+		__builtin_prefetch(&direct_state_query_list);
+	}
 	Vector3 get_linear_velocity() const { return linear_velocity; }
 	void set_angular_velocity(const Vector3 &p_velocity) { angular_velocity = p_velocity; }
 	Vector3 get_angular_velocity() const { return angular_velocity; }

@@ -242,8 +242,10 @@ void StepSW::step(SpaceSW *p_space, float p_delta, int p_iterations) {
 	taken.clear();
 	taken_starts.clear();
 
+	active_bodies.clear();
 	for (const SelfList<BodySW> *b = body_list->first(); b; b = b->next()) {
 		BodySW *body = b->self();
+		active_bodies.push_back(body);
 		if (body->get_island_step() == _step)
 			continue;
 
@@ -298,10 +300,19 @@ void StepSW::step(SpaceSW *p_space, float p_delta, int p_iterations) {
 		}
 	}
 
-	for (const SelfList<BodySW> *b = body_list->first(); b;) {
-		const SelfList<BodySW> *n = b->next(); // a stopped kinematic body leaves the list
-		b->self()->integrate_velocities(p_delta);
-		b = n;
+	// The bodies of the active list, from the array the island loop made:
+	// integrating a body takes out of the list only that body (a stopped
+	// kinematic one) and adds only at its front (a woken body, which the
+	// list's own walk would not reach either), so the array holds the same
+	// bodies in the same order, and it names the bodies a few places ahead
+	// to ask for while one is integrated, where the list is a miss a body.
+	BodySW *const *integrated = active_bodies.data();
+	const size_t integrated_count = active_bodies.size();
+	const size_t integrate_ahead = 3;
+	for (size_t i = 0; i < integrated_count; i++) {
+		if (i + integrate_ahead < integrated_count)
+			integrated[i + integrate_ahead]->prefetch_integration();
+		integrated[i]->integrate_velocities(p_delta);
 	}
 
 	for (BodySW *bi = island_list; bi; bi = bi->get_island_list_next())

@@ -40,6 +40,9 @@ class StepSW {
 	// run of one). A run is set up from its end back, the order the
 	// constraints were chained in when each walk put them in front.
 	std::vector<ConstraintSW *> taken;
+	// The active bodies in the order of the list as the island loop walked
+	// it; kept between steps for their room.
+	std::vector<BodySW *> active_bodies;
 	std::vector<size_t> taken_starts;
 	// Whether the walk of the island took a constraint, those it left out
 	// of the setup too.
