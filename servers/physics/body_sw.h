@@ -24,6 +24,8 @@
 #include "servers/physics/collision_object_sw.h"
 #include "servers/physics/constraint_sw.h"
 
+#include <vector>
+
 
 class BodySW : public CollisionObjectSW {
 public:
@@ -95,7 +97,9 @@ private:
 				area(p_area) {}
 	};
 
-	Vector<AreaCMP> areas;
+	// An array that keeps its room: a body entering an area in a step
+	// takes no new block.
+	std::vector<AreaCMP> areas;
 
 	struct Contact {
 		Vector3 local_pos;
@@ -138,7 +142,7 @@ public:
 	/// Kept in ascending priority, a new area after those of equal priority.
 	void add_area(AreaSW *p_area);
 	void remove_area(AreaSW *p_area);
-	int get_area_count() const { return areas.size(); }
+	int get_area_count() const { return int(areas.size()); }
 
 	void set_max_contacts_reported(int p_size);
 	int get_max_contacts_reported() const { return contacts.size(); }

@@ -268,8 +268,7 @@ void StepSW::step(SpaceSW *p_space, float p_delta, int p_iterations) {
 	SelfList<AreaSW>::List &aml = p_space->get_moved_area_list();
 	while (aml.first()) {
 		SelfList<AreaSW> *first = aml.first();
-		for (const AreaSW::ConstraintSet::Element *E = first->self()->get_constraints().front(); E; E = E->next()) {
-			ConstraintSW *c = E->get();
+		for (ConstraintSW *c : first->self()->get_constraints()) {
 			if (c->get_island_step() == _step)
 				continue;
 			c->set_island_step(_step);
