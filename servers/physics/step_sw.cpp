@@ -16,7 +16,8 @@ void StepSW::_push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth) 
 
 	// The walk reads the bodies its first links name next.
 	const BodySW::IslandLinkList &links = p_body->get_island_links();
-	for (size_t i = 0; i < links.size() && i < 2; i++) {
+	const size_t link_count = links.size();
+	for (size_t i = 0; i < link_count && i < 2; i++) {
 		if (const BodySW *other = links[i].other)
 			other->prefetch_island();
 	}
@@ -25,6 +26,8 @@ void StepSW::_push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth) 
 		populate_stack.resize(r_depth * 2 + 8);
 	PopulateFrame &f = populate_stack[r_depth++];
 	f.body = p_body;
+	f.links = link_count ? &links[0] : nullptr;
+	f.link_count = link_count;
 	f.link = 0;
 	f.next_index = -1;
 }
@@ -42,8 +45,8 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island) {
 
 	while (depth > 0) {
 		PopulateFrame *f = &populate_stack[depth - 1];
-		const BodySW::IslandLinkList &links = f->body->get_island_links();
-		if (f->link == links.size()) {
+		const BodySW::IslandLinkList::Link *const links = f->links;
+		if (f->link == f->link_count) {
 			f->body->set_island_walk_serial(UINT64_MAX);
 			depth--;
 			continue;
@@ -54,7 +57,7 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island) {
 
 		if (BodySW *n = link.other) {
 			// The body of a link a little further down is read soon.
-			if (f->link + 2 < links.size()) {
+			if (f->link + 2 < f->link_count) {
 				const BodySW::IslandLinkList::Link &later = links[f->link + 2];
 				if (const BodySW *ahead = later.other) {
 					ahead->prefetch_island();

@@ -25,8 +25,12 @@ class StepSW {
 
 	// One body being walked: the constraint it is at, and the next body
 	// index of that constraint (-1 before the constraint is taken).
+	// The body's links are read once into the frame: the walk changes no
+	// link.
 	struct PopulateFrame {
 		BodySW *body = nullptr;
+		const BodySW::IslandLinkList::Link *links = nullptr;
+		size_t link_count = 0;
 		size_t link = 0; // in body's island links
 		int next_index = -1;
 	};
