@@ -479,7 +479,7 @@ public:
 		int support_count_A = 0;
 		SupportStore store_A;
 		Vector3 *const supports_A = store_A.at;
-		shape_A->ShapeA::get_supports(sat_normalized(transform_A->basis.xform_inv(-best_axis)), max_supports, supports_A, support_count_A);
+		shape_A->ShapeA::get_supports(sat_normalized(shape_sw_basis_xform_inv(transform_A->basis, -best_axis)), max_supports, supports_A, support_count_A);
 		for (int i = 0; i < support_count_A; i++) {
 			supports_A[i] = transform_A->xform(supports_A[i]);
 		}
@@ -493,7 +493,7 @@ public:
 		int support_count_B = 0;
 		SupportStore store_B;
 		Vector3 *const supports_B = store_B.at;
-		shape_B->ShapeB::get_supports(sat_normalized(transform_B->basis.xform_inv(best_axis)), max_supports, supports_B, support_count_B);
+		shape_B->ShapeB::get_supports(sat_normalized(shape_sw_basis_xform_inv(transform_B->basis, best_axis)), max_supports, supports_B, support_count_B);
 		for (int i = 0; i < support_count_B; i++) {
 			supports_B[i] = transform_B->xform(supports_B[i]);
 		}
