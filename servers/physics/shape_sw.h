@@ -39,7 +39,7 @@ class ShapeSW;
 /// Matrix3::xform_inv spelled out, the same sums in the same order (so the
 /// same bits): the narrow phase takes it for every projection of a sphere
 /// or a box, and the compiler leaves the member out of line there.
-inline Vector3 shape_sw_basis_xform_inv(const Matrix3 &p_basis, const Vector3 &p_v) {
+inline __attribute__((always_inline)) Vector3 shape_sw_basis_xform_inv(const Matrix3 &p_basis, const Vector3 &p_v) {
 	const Vector3 *e = p_basis.elements;
 	return Vector3((e[0].x * p_v.x + e[1].x * p_v.y) + e[2].x * p_v.z,
 			(e[0].y * p_v.x + e[1].y * p_v.y) + e[2].y * p_v.z,
