@@ -53,7 +53,7 @@ namespace sat3d {
 // square root rounded once to a float equals the one taken in double and
 // rounded to a float, so the bits are the same, and the box pairs take
 // some twenty of them a call.
-static inline Vector3 sat_normalized(const Vector3 &p_v) {
+static inline __attribute__((always_inline)) Vector3 sat_normalized(const Vector3 &p_v) {
 	real_t l = std::sqrt(p_v.length_squared());
 	if (l == 0) {
 		return Vector3();
@@ -331,8 +331,9 @@ public:
 	// the side does not keep them.
 	inline const Vector3 *points() const { return point_count ? store.at : nullptr; }
 
-	inline void project(const Vector3 &p_axis, real_t &r_min, real_t &r_max) const {
-		if (point_count) {
+	// Always inline: a sphere or a box side is its shape's projection alone.
+	inline __attribute__((always_inline)) void project(const Vector3 &p_axis, real_t &r_min, real_t &r_max) const {
+		if ((is_hull || is_face) && point_count) {
 			real_t mn = p_axis.dot(store.at[0]);
 			real_t mx = mn;
 			for (int i = 1; i < point_count; i++) {
