@@ -1920,3 +1920,10 @@ bool sat_sphere_box_penetration(const ShapeSW *p_sphere, const Transform &p_sphe
 	sat3d::_collision_sphere_box<false>(p_sphere, p_sphere_xform, p_box, p_box_xform, &callback, 0, 0);
 	return callback.collided;
 }
+
+bool sat_box_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, Vector3 *r_prev_axis) {
+	// As calculate_penetration sets it up for two boxes: no swap, no margin.
+	_CollectorCallback callback = sat3d::sat_collector(p_result_callback, p_userdata, false, r_prev_axis);
+	sat3d::_collision_box_box<false>(p_shape_A, p_transform_A, p_shape_B, p_transform_B, &callback, 0, 0);
+	return callback.collided;
+}
