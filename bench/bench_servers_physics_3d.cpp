@@ -500,6 +500,38 @@
 // the impulse's cross product with an arm is of the normal times the
 // impulse's size, whose rounding differs from that of the arm's cross
 // product with the normal times the size.
+//
+// Then (pinned to one core, 7 rounds of every scene taken in turn, old
+// then new, at a load that moved Bullet's spheres from 3.1 to 4.9 ms; the
+// median of the runs and of each run's ratio to Bullet of the same run):
+// before, the above; after, the island walk's stack of frames a
+// std::vector (Vector's writable index unshared at every link) holding its
+// body's links once, the velocity integration walking an array of the
+// active bodies the island loop made and asking for the bodies ahead, the
+// shape list of a moved body unshared once, the contact generation's
+// support sets left unset and the shapes' get_supports called directly, a
+// sphere's and a box's projection, the turn into a shape's frame and the
+// single-precision normalize inline, and a sphere and a box (either way
+// round) or two boxes going to their pair function without the dispatch
+// by kind:
+//   scene    before ms (ratio)   after ms (ratio)   new / old
+//   Pile     20.2 (0.83)         19.1 (0.76)        0.980
+//   Tower    0.0559 (1.52)       0.0515 (1.48)      0.945
+//   Pyramid  0.184 (0.35)        0.173 (0.34)       0.963
+//   Spheres  3.79 (0.96)         3.61 (0.97)        1.009
+//   Pen      2.80 (0.61)         2.68 (0.60)        1.005
+// and 8 rounds of the spheres and the pen alone: spheres 3.45 before, 3.37
+// after (the new run over the old a median 0.951), pen 2.63 and 2.51
+// (0.968). Every scene's state_hash stayed the same. Counted by callgrind:
+// the spheres' run from 9.317 to 8.766 billion instructions, the pen's
+// from 7.800 to 7.254, the tower's from 307.1 to 301.4 million and the
+// pyramid's from 652.6 to 634.3. An area pair begun or ended in a step
+// takes nothing of the pool now (its area's pairs and the body's areas are
+// arrays that keep their room). Measured and not kept: the island loop
+// taking the active bodies from an array made by the force integration
+// (made again when the list changed meanwhile) and asking for each body's
+// island mark ahead: the step's own share of the pile's profile fell from
+// 1.3 to 1.1 %, the island walk's and the integration's rose by more.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

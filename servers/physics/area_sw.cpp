@@ -7,8 +7,29 @@
 #include "core/object.h"
 #include "servers/physics/body_sw.h"
 
+#include <algorithm>
+
 AreaSW::BodyKey::BodyKey(BodySW *p_body, uint32_t p_body_shape, uint32_t p_area_shape) :
 		rid(p_body->get_self()), instance_id(p_body->get_instance_id()), body_shape(p_body_shape), area_shape(p_area_shape) {}
+
+// ---- pairs ----------------------------------------------------------------------
+
+// Where p_constraint is, or would go, among the pairs in creation order.
+static AreaSW::ConstraintSet::iterator area_sw_constraint_place(AreaSW::ConstraintSet &r_constraints, const ConstraintSW *p_constraint) {
+	return std::lower_bound(r_constraints.begin(), r_constraints.end(), p_constraint, ConstraintSW::CreationOrder());
+}
+
+void AreaSW::add_constraint(ConstraintSW *p_constraint) {
+	ConstraintSet::iterator place = area_sw_constraint_place(constraints, p_constraint);
+	if (place == constraints.end() || *place != p_constraint)
+		constraints.insert(place, p_constraint);
+}
+
+void AreaSW::remove_constraint(ConstraintSW *p_constraint) {
+	ConstraintSet::iterator place = area_sw_constraint_place(constraints, p_constraint);
+	if (place != constraints.end() && *place == p_constraint)
+		constraints.erase(place);
+}
 
 // ---- space, transform, broad-phase flags --------------------------------------
 

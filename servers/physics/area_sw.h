@@ -21,12 +21,17 @@
 #include "servers/physics/constraint_sw.h"
 #include "servers/physics/space_sw.h"
 
+#include <vector>
+
 class BodySW;
 
 class AreaSW : public CollisionObjectSW {
 public:
 	/// The area pairs, in the order they were made: the stepper walks them.
-	typedef Set<ConstraintSW *, ConstraintSW::CreationOrder> ConstraintSet;
+	/// An array kept in that order, not a tree: a pair begun in a step takes
+	/// no node of its own (a new pair goes at the end, being the newest),
+	/// and the room stays when pairs end.
+	typedef std::vector<ConstraintSW *> ConstraintSet;
 
 private:
 	PhysicsServer::AreaSpaceOverrideMode space_override_mode = PhysicsServer::AREA_SPACE_OVERRIDE_DISABLED;
@@ -118,8 +123,10 @@ public:
 	void set_space_override_mode(PhysicsServer::AreaSpaceOverrideMode p_mode);
 	PhysicsServer::AreaSpaceOverrideMode get_space_override_mode() const { return space_override_mode; }
 
-	void add_constraint(ConstraintSW *p_constraint) { constraints.insert(p_constraint); }
-	void remove_constraint(ConstraintSW *p_constraint) { constraints.erase(p_constraint); }
+	/// Each pair once, in creation order; adding one held already, or
+	/// removing one not held, does nothing.
+	void add_constraint(ConstraintSW *p_constraint);
+	void remove_constraint(ConstraintSW *p_constraint);
 	const ConstraintSet &get_constraints() const { return constraints; }
 
 	/// A moved area's pairs are set up in the next step even when the

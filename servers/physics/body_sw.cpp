@@ -7,9 +7,12 @@
 #include "core/math/math_funcs.h"
 #include "core/object.h"
 #include "core/os/memory.h"
+#include "core/sort.h"
 #include "servers/physics/constraint_sw.h"
 #include "servers/physics/shape_sw.h"
 #include "servers/physics/space_sw.h"
+
+#include <algorithm>
 
 PhysicsDirectBodyStateSW *PhysicsDirectBodyStateSW::singleton = nullptr;
 
@@ -249,16 +252,16 @@ void BodySW::set_space(SpaceSW *p_space) {
 }
 
 void BodySW::add_area(AreaSW *p_area) {
-	int pos = 0;
+	size_t pos = 0;
 	while (pos < areas.size() && !(p_area->get_priority() < areas[pos].area->get_priority()))
 		pos++;
-	areas.insert(pos, AreaCMP(p_area));
+	areas.insert(areas.begin() + pos, AreaCMP(p_area));
 }
 
 void BodySW::remove_area(AreaSW *p_area) {
-	int index = areas.find(AreaCMP(p_area));
-	if (index >= 0)
-		areas.remove(index);
+	std::vector<AreaCMP>::iterator found = std::find(areas.begin(), areas.end(), AreaCMP(p_area));
+	if (found != areas.end())
+		areas.erase(found);
 }
 
 void BodySW::_compute_area_gravity(const AreaSW *p_area) {
@@ -283,9 +286,10 @@ void BodySW::integrate_forces(real_t p_step) {
 
 	bool replace = false;
 	if (!areas.empty()) {
-		areas.sort();
+		SortArray<AreaCMP> sorter; // Vector::sort's sort, on the same order
+		sorter.sort(areas.data(), int(areas.size()));
 		damp_area = areas[areas.size() - 1].area;
-		for (int i = areas.size() - 1; i >= 0; i--) {
+		for (int i = int(areas.size()) - 1; i >= 0; i--) {
 			_compute_area_gravity(areas[i].area);
 			if (areas[i].area->get_space_override_mode() == PhysicsServer::AREA_SPACE_OVERRIDE_REPLACE) {
 				replace = true;

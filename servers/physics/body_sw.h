@@ -24,6 +24,8 @@
 #include "servers/physics/collision_object_sw.h"
 #include "servers/physics/constraint_sw.h"
 
+#include <vector>
+
 
 class BodySW : public CollisionObjectSW {
 public:
@@ -95,7 +97,9 @@ private:
 				area(p_area) {}
 	};
 
-	Vector<AreaCMP> areas;
+	// An array that keeps its room: a body entering an area in a step
+	// takes no new block.
+	std::vector<AreaCMP> areas;
 
 	struct Contact {
 		Vector3 local_pos;
@@ -138,7 +142,7 @@ public:
 	/// Kept in ascending priority, a new area after those of equal priority.
 	void add_area(AreaSW *p_area);
 	void remove_area(AreaSW *p_area);
-	int get_area_count() const { return areas.size(); }
+	int get_area_count() const { return int(areas.size()); }
 
 	void set_max_contacts_reported(int p_size);
 	int get_max_contacts_reported() const { return contacts.size(); }
@@ -210,6 +214,15 @@ public:
 	void prefetch_solver_state() const {
 		__builtin_prefetch(&biased_linear_velocity);
 		__builtin_prefetch(&_inv_inertia_tensor);
+	}
+	/// The same for what integrate_velocities reads: the object's first
+	/// lines (its shapes and transform), the mode, the velocities, the
+	/// inertia and the query link; a hint only.
+	void prefetch_integration() const {
+		prefetch_setup_state();
+		__builtin_prefetch(&mode);
+		prefetch_solver_state();
+		__builtin_prefetch(&direct_state_query_list);
 	}
 	Vector3 get_linear_velocity() const { return linear_velocity; }
 	void set_angular_velocity(const Vector3 &p_velocity) { angular_velocity = p_velocity; }

@@ -86,13 +86,12 @@ BroadPhaseSW *CollisionObjectSW::_broadphase() const {
 	return space ? space->get_broadphase() : nullptr;
 }
 
-void CollisionObjectSW::_ensure_registered(BroadPhaseSW *p_bp, int p_index) {
-	Shape &s = shapes[p_index];
-	if (s.bpid != 0)
+void CollisionObjectSW::_ensure_registered(BroadPhaseSW *p_bp, Shape &p_shape, int p_index) {
+	if (p_shape.bpid != 0)
 		return;
-	s.bpid = p_bp->create(this, p_index);
-	s.bp_placed = false;
-	p_bp->set_static(s.bpid, _static);
+	p_shape.bpid = p_bp->create(this, p_index);
+	p_shape.bp_placed = false;
+	p_bp->set_static(p_shape.bpid, _static);
 }
 
 #if defined(__SSE2__)
@@ -148,9 +147,15 @@ void CollisionObjectSW::_place_entries(const Vector3 *p_motion) {
 	BroadPhaseSW *bp = _broadphase();
 	if (!bp)
 		return;
-	for (int i = 0; i < shapes.size(); i++) {
-		_ensure_registered(bp, i);
-		Shape &s = shapes[i];
+	// Unshared once, not at each index: nothing the broad phase calls back
+	// copies or resizes the list. Every body takes this every step.
+	const int count = shapes.size();
+	Shape *const all = count ? shapes.ptr() : nullptr;
+	if (!all)
+		return;
+	for (int i = 0; i < count; i++) {
+		Shape &s = all[i];
+		_ensure_registered(bp, s, i);
 		AABB rect = _shape_world_rect(s);
 		if (p_motion) {
 			AABB moved = rect;

@@ -61,8 +61,8 @@ private:
 
 	/// The space's broad phase, or null.
 	BroadPhaseSW *_broadphase() const;
-	/// Registers the slot in p_bp when it has no entry yet.
-	void _ensure_registered(BroadPhaseSW *p_bp, int p_index);
+	/// Registers the slot (p_shape, at p_index) in p_bp when it has no entry yet.
+	void _ensure_registered(BroadPhaseSW *p_bp, Shape &p_shape, int p_index);
 	/// Registers every slot and moves its entry to the grown world
 	/// rectangle, or, with p_motion, to the ungrown sweep over it.
 	void _place_entries(const Vector3 *p_motion);

@@ -53,7 +53,7 @@ namespace sat3d {
 // square root rounded once to a float equals the one taken in double and
 // rounded to a float, so the bits are the same, and the box pairs take
 // some twenty of them a call.
-static inline Vector3 sat_normalized(const Vector3 &p_v) {
+static inline __attribute__((always_inline)) Vector3 sat_normalized(const Vector3 &p_v) {
 	real_t l = std::sqrt(p_v.length_squared());
 	if (l == 0) {
 		return Vector3();
@@ -331,8 +331,9 @@ public:
 	// the side does not keep them.
 	inline const Vector3 *points() const { return point_count ? store.at : nullptr; }
 
-	inline void project(const Vector3 &p_axis, real_t &r_min, real_t &r_max) const {
-		if (point_count) {
+	// Always inline: a sphere or a box side is its shape's projection alone.
+	inline __attribute__((always_inline)) void project(const Vector3 &p_axis, real_t &r_min, real_t &r_max) const {
+		if ((is_hull || is_face) && point_count) {
 			real_t mn = p_axis.dot(store.at[0]);
 			real_t mx = mn;
 			for (int i = 1; i < point_count; i++) {
@@ -358,6 +359,10 @@ template <class ShapeA, class ShapeB, bool withMargin = false>
 class SeparatorAxisTest {
 	enum {
 		max_supports = 16
+	};
+	union SupportStore {
+		SupportStore() {}
+		Vector3 at[max_supports];
 	};
 
 	const ShapeA *shape_A;
@@ -468,9 +473,14 @@ public:
 			return;
 		}
 
+		// The support sets are left unset (the shapes write the points they
+		// count, and only those are read): zeroing both tables of sixteen
+		// took more than a sphere pair's own work. The shapes' own
+		// get_supports are called directly, as their projections are.
 		int support_count_A = 0;
-		Vector3 supports_A[max_supports];
-		shape_A->get_supports(sat_normalized(transform_A->basis.xform_inv(-best_axis)), max_supports, supports_A, support_count_A);
+		SupportStore store_A;
+		Vector3 *const supports_A = store_A.at;
+		shape_A->ShapeA::get_supports(sat_normalized(shape_sw_basis_xform_inv(transform_A->basis, -best_axis)), max_supports, supports_A, support_count_A);
 		for (int i = 0; i < support_count_A; i++) {
 			supports_A[i] = transform_A->xform(supports_A[i]);
 		}
@@ -482,8 +492,9 @@ public:
 		}
 
 		int support_count_B = 0;
-		Vector3 supports_B[max_supports];
-		shape_B->get_supports(sat_normalized(transform_B->basis.xform_inv(best_axis)), max_supports, supports_B, support_count_B);
+		SupportStore store_B;
+		Vector3 *const supports_B = store_B.at;
+		shape_B->ShapeB::get_supports(sat_normalized(shape_sw_basis_xform_inv(transform_B->basis, best_axis)), max_supports, supports_B, support_count_B);
 		for (int i = 0; i < support_count_B; i++) {
 			supports_B[i] = transform_B->xform(supports_B[i]);
 		}
@@ -648,7 +659,8 @@ static void _collision_sphere_sphere(const ShapeSW *p_a, const Transform &p_tran
 		return;
 	}
 
-	if (!separator.test_axis((p_transform_a.origin - p_transform_b.origin).normalized())) {
+	// sat_normalized: Vector3::normalized's bits, inline.
+	if (!separator.test_axis(sat_normalized(p_transform_a.origin - p_transform_b.origin))) {
 		return;
 	}
 
@@ -1889,7 +1901,7 @@ bool sat_spheres_apart(const ShapeSW *p_shape_A, const Transform &p_transform_A,
 	// when it separates, the function reports nothing whatever the previous
 	// axis said, and leaves that axis as it was.
 	sat3d::SeparatorAxisTest<SphereShapeSW, SphereShapeSW, false> separator(static_cast<const SphereShapeSW *>(p_shape_A), p_transform_A, static_cast<const SphereShapeSW *>(p_shape_B), p_transform_B, nullptr);
-	return !separator.test_axis((p_transform_A.origin - p_transform_B.origin).normalized());
+	return !separator.test_axis(sat3d::sat_normalized(p_transform_A.origin - p_transform_B.origin));
 }
 
 bool sat_sphere_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, Vector3 *r_prev_axis) {
@@ -1897,5 +1909,21 @@ bool sat_sphere_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_tr
 	// margin.
 	_CollectorCallback callback = sat3d::sat_collector(p_result_callback, p_userdata, false, r_prev_axis);
 	sat3d::_collision_sphere_sphere<false>(p_shape_A, p_transform_A, p_shape_B, p_transform_B, &callback, 0, 0);
+	return callback.collided;
+}
+
+bool sat_sphere_box_penetration(const ShapeSW *p_sphere, const Transform &p_sphere_xform, const ShapeSW *p_box, const Transform &p_box_xform, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis) {
+	// As calculate_penetration sets it up for a sphere and a box: the sphere
+	// first (a box given first is exchanged, and the report with it), no
+	// margin.
+	_CollectorCallback callback = sat3d::sat_collector(p_result_callback, p_userdata, p_swap, r_prev_axis);
+	sat3d::_collision_sphere_box<false>(p_sphere, p_sphere_xform, p_box, p_box_xform, &callback, 0, 0);
+	return callback.collided;
+}
+
+bool sat_box_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, Vector3 *r_prev_axis) {
+	// As calculate_penetration sets it up for two boxes: no swap, no margin.
+	_CollectorCallback callback = sat3d::sat_collector(p_result_callback, p_userdata, false, r_prev_axis);
+	sat3d::_collision_box_box<false>(p_shape_A, p_transform_A, p_shape_B, p_transform_B, &callback, 0, 0);
 	return callback.collided;
 }

@@ -60,6 +60,16 @@ bool sat_spheres_apart(const ShapeSW *p_shape_A, const Transform &p_transform_A,
 /// What CollisionSolverSW::solve_static answers and reports for two spheres
 /// (each of them a sphere kind) with 0 margins, through the sphere pair
 /// function itself without the dispatch by kind.
+/// What CollisionSolverSW::solve_static answers and reports for a sphere
+/// (p_sphere, a sphere kind) and a box (p_box, a box kind) with 0 margins,
+/// given in that order (p_swap false) or the other way round (p_swap true),
+/// through the sphere and box pair function itself without the dispatch by
+/// kind.
+bool sat_sphere_box_penetration(const ShapeSW *p_sphere, const Transform &p_sphere_xform, const ShapeSW *p_box, const Transform &p_box_xform, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis);
+
+/// The same for two boxes (each of them a box kind) with 0 margins.
+bool sat_box_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, Vector3 *r_prev_axis);
+
 bool sat_sphere_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, Vector3 *r_prev_axis);
 
 #endif // VARLO_SERVERS_PHYSICS_COLLISION_SOLVER_SAT_H

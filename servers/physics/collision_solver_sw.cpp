@@ -163,6 +163,19 @@ bool CollisionSolverSW::solve_concave(const ShapeSW *p_shape_A, const Transform 
 bool CollisionSolverSW::solve_static(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CallbackResult p_result_callback, void *p_userdata, Vector3 *r_sep_axis, float p_margin_A, float p_margin_B) {
 	PhysicsServer::ShapeType type_A = p_shape_A->get_type();
 	PhysicsServer::ShapeType type_B = p_shape_B->get_type();
+
+	// A ball on a box, or two boxes, the pairs a heap of balls or boxes
+	// meets most: the pair function itself, as the dispatch below reaches
+	// it for these kinds with 0 margins.
+	if (p_margin_A == 0 && p_margin_B == 0) {
+		if (type_A == PhysicsServer::SHAPE_BOX && type_B == PhysicsServer::SHAPE_BOX)
+			return sat_box_pair_penetration(p_shape_A, p_transform_A, p_shape_B, p_transform_B, p_result_callback, p_userdata, r_sep_axis);
+		if (type_A == PhysicsServer::SHAPE_SPHERE && type_B == PhysicsServer::SHAPE_BOX)
+			return sat_sphere_box_penetration(p_shape_A, p_transform_A, p_shape_B, p_transform_B, p_result_callback, p_userdata, false, r_sep_axis);
+		if (type_A == PhysicsServer::SHAPE_BOX && type_B == PhysicsServer::SHAPE_SPHERE)
+			return sat_sphere_box_penetration(p_shape_B, p_transform_B, p_shape_A, p_transform_A, p_result_callback, p_userdata, true, r_sep_axis);
+	}
+
 	bool concave_A = p_shape_A->is_concave();
 	bool concave_B = p_shape_B->is_concave();
 

@@ -35,6 +35,16 @@
 #include "servers/physics_server.h"
 
 class ShapeSW;
+
+/// Matrix3::xform_inv spelled out, the same sums in the same order (so the
+/// same bits): the narrow phase takes it for every projection of a sphere
+/// or a box, and the compiler leaves the member out of line there.
+inline __attribute__((always_inline)) Vector3 shape_sw_basis_xform_inv(const Matrix3 &p_basis, const Vector3 &p_v) {
+	const Vector3 *e = p_basis.elements;
+	return Vector3((e[0].x * p_v.x + e[1].x * p_v.y) + e[2].x * p_v.z,
+			(e[0].y * p_v.x + e[1].y * p_v.y) + e[2].y * p_v.z,
+			(e[0].z * p_v.x + e[1].z * p_v.y) + e[2].z * p_v.z);
+}
 struct _VolumeSW_BVH;
 
 /// What a collision object offers the shapes it uses.
@@ -169,7 +179,7 @@ public:
 	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override {
 		real_t d = p_normal.dot(p_transform.origin);
 		// A scaled basis stretches the radius along the axis.
-		real_t scale = p_transform.basis.xform_inv(p_normal).length();
+		real_t scale = shape_sw_basis_xform_inv(p_transform.basis, p_normal).length();
 		r_min = d - radius * scale;
 		r_max = d + radius * scale;
 	}
@@ -196,7 +206,7 @@ public:
 	// Here, not in the source: the narrow phase projects a box on some
 	// sixteen axes a pair, called directly.
 	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override {
-		Vector3 local_normal = p_transform.basis.xform_inv(p_normal);
+		Vector3 local_normal = shape_sw_basis_xform_inv(p_transform.basis, p_normal);
 		real_t length = Math::abs(local_normal.x) * half_extents.x + Math::abs(local_normal.y) * half_extents.y + Math::abs(local_normal.z) * half_extents.z;
 		real_t distance = p_normal.dot(p_transform.origin);
 		r_min = distance - length;

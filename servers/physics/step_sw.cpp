@@ -16,15 +16,18 @@ void StepSW::_push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth) 
 
 	// The walk reads the bodies its first links name next.
 	const BodySW::IslandLinkList &links = p_body->get_island_links();
-	for (size_t i = 0; i < links.size() && i < 2; i++) {
+	const size_t link_count = links.size();
+	for (size_t i = 0; i < link_count && i < 2; i++) {
 		if (const BodySW *other = links[i].other)
 			other->prefetch_island();
 	}
 
-	if (r_depth == populate_stack.size())
+	if (size_t(r_depth) == populate_stack.size())
 		populate_stack.resize(r_depth * 2 + 8);
 	PopulateFrame &f = populate_stack[r_depth++];
 	f.body = p_body;
+	f.links = link_count ? &links[0] : nullptr;
+	f.link_count = link_count;
 	f.link = 0;
 	f.next_index = -1;
 }
@@ -42,8 +45,8 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island) {
 
 	while (depth > 0) {
 		PopulateFrame *f = &populate_stack[depth - 1];
-		const BodySW::IslandLinkList &links = f->body->get_island_links();
-		if (f->link == links.size()) {
+		const BodySW::IslandLinkList::Link *const links = f->links;
+		if (f->link == f->link_count) {
 			f->body->set_island_walk_serial(UINT64_MAX);
 			depth--;
 			continue;
@@ -54,7 +57,7 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island) {
 
 		if (BodySW *n = link.other) {
 			// The body of a link a little further down is read soon.
-			if (f->link + 2 < links.size()) {
+			if (f->link + 2 < f->link_count) {
 				const BodySW::IslandLinkList::Link &later = links[f->link + 2];
 				if (const BodySW *ahead = later.other) {
 					ahead->prefetch_island();
@@ -242,8 +245,10 @@ void StepSW::step(SpaceSW *p_space, float p_delta, int p_iterations) {
 	taken.clear();
 	taken_starts.clear();
 
+	active_bodies.clear();
 	for (const SelfList<BodySW> *b = body_list->first(); b; b = b->next()) {
 		BodySW *body = b->self();
+		active_bodies.push_back(body);
 		if (body->get_island_step() == _step)
 			continue;
 
@@ -266,8 +271,7 @@ void StepSW::step(SpaceSW *p_space, float p_delta, int p_iterations) {
 	SelfList<AreaSW>::List &aml = p_space->get_moved_area_list();
 	while (aml.first()) {
 		SelfList<AreaSW> *first = aml.first();
-		for (const AreaSW::ConstraintSet::Element *E = first->self()->get_constraints().front(); E; E = E->next()) {
-			ConstraintSW *c = E->get();
+		for (ConstraintSW *c : first->self()->get_constraints()) {
 			if (c->get_island_step() == _step)
 				continue;
 			c->set_island_step(_step);
@@ -298,10 +302,19 @@ void StepSW::step(SpaceSW *p_space, float p_delta, int p_iterations) {
 		}
 	}
 
-	for (const SelfList<BodySW> *b = body_list->first(); b;) {
-		const SelfList<BodySW> *n = b->next(); // a stopped kinematic body leaves the list
-		b->self()->integrate_velocities(p_delta);
-		b = n;
+	// The bodies of the active list, from the array the island loop made:
+	// integrating a body takes out of the list only that body (a stopped
+	// kinematic one) and adds only at its front (a woken body, which the
+	// list's own walk would not reach either), so the array holds the same
+	// bodies in the same order, and it names the bodies a few places ahead
+	// to ask for while one is integrated, where the list is a miss a body.
+	BodySW *const *integrated = active_bodies.data();
+	const size_t integrated_count = active_bodies.size();
+	const size_t integrate_ahead = 3;
+	for (size_t i = 0; i < integrated_count; i++) {
+		if (i + integrate_ahead < integrated_count)
+			integrated[i + integrate_ahead]->prefetch_integration();
+		integrated[i]->integrate_velocities(p_delta);
 	}
 
 	for (BodySW *bi = island_list; bi; bi = bi->get_island_list_next())

@@ -25,19 +25,28 @@ class StepSW {
 
 	// One body being walked: the constraint it is at, and the next body
 	// index of that constraint (-1 before the constraint is taken).
+	// The body's links are read once into the frame: the walk changes no
+	// link.
 	struct PopulateFrame {
 		BodySW *body = nullptr;
+		const BodySW::IslandLinkList::Link *links = nullptr;
+		size_t link_count = 0;
 		size_t link = 0; // in body's island links
 		int next_index = -1;
 	};
 	// The walk keeps its own stack: an island of a long chain of bodies
 	// would otherwise recurse once per body and overflow the thread stack.
-	Vector<PopulateFrame> populate_stack;
+	// A std::vector: the walk indexes it at every link, and Vector's
+	// writable index unshares first.
+	std::vector<PopulateFrame> populate_stack;
 	// Every constraint the island walks took, in the order taken, and where
 	// each island's run of them starts (an area pair taken on its own is a
 	// run of one). A run is set up from its end back, the order the
 	// constraints were chained in when each walk put them in front.
 	std::vector<ConstraintSW *> taken;
+	// The active bodies in the order of the list as the island loop walked
+	// it; kept between steps for their room.
+	std::vector<BodySW *> active_bodies;
 	std::vector<size_t> taken_starts;
 	// Whether the walk of the island took a constraint, those it left out
 	// of the setup too.

@@ -4,6 +4,7 @@
 // The solver's roads: planes, rays, triangle meshes and height maps against
 // spheres and boxes, the margins on the concave road, and closest points.
 
+#include "servers/physics/collision_solver_sat.h"
 #include "servers/physics/collision_solver_sw.h"
 
 #include "shape_sw_test_util.h"
@@ -71,6 +72,53 @@ TEST(CollisionSolverSW, PlaneReportsEverySupportBelowIt) {
 	EXPECT_FALSE(solve(plane.get(), Transform(), plane.get(), Transform(), nullptr));
 	EXPECT_FALSE(solve(plane.get(), Transform(), &ray, at(0, -1, 0), nullptr));
 	EXPECT_FALSE(solve(&ray, Transform(), &ray, Transform(), nullptr));
+}
+
+// A ball and a box take the pair function straight away: whichever is
+// given first, the answer, the points (in the order of the arguments) and
+// the axis left behind are those of the separating-axis dispatch, over a
+// face, an edge, a corner, inside, apart, and with an axis from before.
+TEST(CollisionSolverSW, ABallAndABoxEitherWayRoundAnswerAsTheSeparatingAxisDispatch) {
+	auto ball = sphere(0.6f);
+	auto slab = box(Vector3(1, 0.5f, 2));
+	const Transform box_xform = turned(Vector3(0.3f, 1, 0.2f).normalized(), 0.4f, Vector3(0.5f, 0, -0.25f));
+	const struct {
+		Vector3 centre; // in the box's frame
+		Vector3 axis_before;
+		bool touch;
+	} cases[] = {
+		{ Vector3(0.2f, 1.0f, 0.3f), Vector3(), true }, // over the top face
+		{ Vector3(1.3f, 0.8f, 0.1f), Vector3(), true }, // over an edge
+		{ Vector3(1.25f, 0.75f, 2.2f), Vector3(), true }, // over a corner
+		{ Vector3(0.1f, 0.1f, -0.4f), Vector3(), true }, // inside
+		{ Vector3(0, 1.3f, 0), Vector3(), false }, // apart, above the face
+		{ Vector3(0.2f, 1.0f, 0.3f), Vector3(0, 1, 0), true }, // axis from before
+		{ Vector3(1.3f, 0.8f, 0.1f), Vector3(1, 0, 0), true },
+	};
+	for (const auto &c : cases) {
+		const Transform ball_xform(Matrix3(), box_xform.xform(c.centre));
+		for (bool box_first : { false, true }) {
+			SCOPED_TRACE(testing::Message() << c.centre.x << " " << c.centre.y << " " << c.centre.z << " box first " << box_first);
+			const ShapeSW *a = box_first ? static_cast<const ShapeSW *>(slab.get()) : ball.get();
+			const ShapeSW *b = box_first ? static_cast<const ShapeSW *>(ball.get()) : slab.get();
+			const Transform &xa = box_first ? box_xform : ball_xform;
+			const Transform &xb = box_first ? ball_xform : box_xform;
+			Contacts direct, dispatched;
+			Vector3 axis_direct = c.axis_before, axis_dispatched = c.axis_before;
+			bool touch = solve(a, xa, b, xb, &direct, &axis_direct);
+			EXPECT_EQ(touch, c.touch);
+			EXPECT_EQ(touch, sat_calculate_penetration(a, xa, b, xb, Contacts::record, &dispatched, false, &axis_dispatched));
+			EXPECT_EQ(direct.pairs, dispatched.pairs);
+			EXPECT_EQ(axis_direct, axis_dispatched);
+			EXPECT_EQ(direct.pairs.empty(), !c.touch);
+			for (const ContactPair &p : direct.pairs) {
+				// The first point is on the first shape: the ball's is the
+				// one a radius from its centre.
+				const Vector3 &on_ball = box_first ? p.second : p.first;
+				EXPECT_NEAR(on_ball.distance_to(ball_xform.origin), 0.6f, 1e-4);
+			}
+		}
+	}
 }
 
 TEST(CollisionSolverSW, RayReportsItsEndAndTheHit) {

@@ -149,3 +149,56 @@ TEST_F(PhysicsServerSWTest, AreaAndContactPairsBegunAndEndedGoBackToTheSlotsOfTh
 		ASSERT_EQ(allocs[i], allocs[1]);
 	}
 }
+
+// A ball moved into an area and out again in turn: once the first rounds
+// have made the room, a round (the pair begun, entered, exited and ended)
+// takes and gives back nothing of the pool, whether or not the area
+// overrides the space (when it does, the body keeps a record of it).
+TEST_F(PhysicsServerSWTest, AnAreaPairBegunAndEndedTakesNothingOfThePoolOnceItsRoomIsThere) {
+	const PS::AreaSpaceOverrideMode modes[] = { PS::AREA_SPACE_OVERRIDE_DISABLED, PS::AREA_SPACE_OVERRIDE_COMBINE };
+	RID ball = sphere(0.5);
+	for (PS::AreaSpaceOverrideMode mode : modes) {
+		SCOPED_TRACE(int(mode));
+		RID field = area(ball, Vector3(0, 0, 0));
+		ps->area_set_space_override_mode(field, mode);
+		ps->area_set_param(field, PS::AREA_PARAM_GRAVITY, 100.0);
+		RID visitor = body(PS::BODY_MODE_RIGID, ball, Vector3(0, 50, 0));
+		const Variant inside = Transform(Matrix3(), Vector3(0, 0.3, 0));
+		const Variant outside = Transform(Matrix3(), Vector3(0, 50, 0));
+		const Variant still = Vector3();
+
+		CountingPool *pool = CountingPool::get();
+		const int rounds = 6;
+		int pool_calls[rounds] = {};
+		float fall_inside = 0;
+		for (int i = 0; i < rounds; i++) {
+			for (bool in : { true, false }) {
+				ps->sync();
+				ps->flush_queries();
+				pool->reset();
+				ps->body_set_state(visitor, PS::BODY_STATE_TRANSFORM, in ? inside : outside);
+				ps->body_set_state(visitor, PS::BODY_STATE_LINEAR_VELOCITY, still);
+				ps->step(STEP);
+				ps->step(STEP);
+				pool_calls[i] += pool->allocs + pool->reallocs + pool->frees;
+				if (in) {
+					EXPECT_EQ(ps->get_process_info(PS::INFO_COLLISION_PAIRS), 1);
+					fall_inside = Vector3(ps->body_get_state(visitor, PS::BODY_STATE_LINEAR_VELOCITY)).y;
+				}
+			}
+		}
+		// The area's gravity acts only when it overrides: the record is there.
+		const float space_fall = -9.80665f * 2 * STEP;
+		if (mode == PS::AREA_SPACE_OVERRIDE_DISABLED)
+			EXPECT_NEAR(fall_inside, space_fall, 1e-2);
+		else
+			EXPECT_LT(fall_inside, space_fall * 2);
+		for (int i = 2; i < rounds; i++) {
+			SCOPED_TRACE(i);
+			EXPECT_EQ(pool_calls[i], 0);
+		}
+		for (RID rid : objects)
+			ps->free(rid);
+		objects.clear();
+	}
+}
