@@ -511,7 +511,10 @@
 //   pyramid/20     0.097          0.096          0.30-0.33
 //   pyramid/100    30.8  (1.30)   29.0  (1.21)   21.7-26.6
 //   pour           1.085          1.074          1.59-1.86
-// The "state" hash of every scene stays as it was.
+// The "state" hash of every scene stays as it was. Tried and dropped:
+// asking 32 and 16 changes ahead (the release's samples 2.00 % of the
+// run's against 2.04 %). What the release still waits on is the removals'
+// search (three in ten of its samples), not the entries'.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
