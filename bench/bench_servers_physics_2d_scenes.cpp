@@ -515,6 +515,38 @@
 // (perf had the flips waiting on the entry's line, 7 % of the check's
 // samples): five rounds in turn, pyramid/100 27.3 before and 27.8 after
 // (faster in three), pour 0.99 and 1.03 (faster in two).
+//
+// Then the island links' changes of the pairs the moves make and end held
+// by the space while the bodies move and entered together after the moves
+// (the entries first, then the removals, each naming its constraint's
+// serial, as the constraint may be gone), each body's line asked for 16
+// changes ahead and its links' last lines 8 ahead; a link found from the
+// end of its list, a new constraint's link put last without a search.
+// Counted over steps 150 to 164 of the 100-row pyramid, the boxes' lists
+// hold 16 to 63 links for four changes in five, 8 to 15 for the rest
+// (the ground's 1,350 for one in a thousand); the changes come to 15,000
+// to 16,600 a step. Perf, the 100-row pyramid: the links' work (the set
+// and the removal of the pairs' making and ending, or the release, and
+// the callbacks) 4.8-5.2 % of the samples to 3.6 %. Callgrind (512-KB
+// last level), steps 150 to 164: 1,716.3 M to 1,722.0 M instructions, L1
+// data read misses 14.62 M to 14.71 M, 512-KB read misses 12.04 M to
+// 11.95 M (callgrind counts no prefetch); the pour's whole run 3,977.7 M
+// to 3,988.5 M instructions. GCC 12 at -O2 left out all four builtin
+// prefetches of the links' last lines where their function was inlined
+// (the release's asks were in no disassembly and its samples stayed at
+// 2.8 %, against 2.0 % with them as inline asm). CPU ms, medians of ten
+// runs taken in turn with the program before on one pinned core (load
+// high; the server's 100-row pyramid ran faster in seven of the ten;
+// pyramid/20 in ten rounds of its own, the pour in twenty, faster in
+// eight of them, Box2D's in five):
+//   scene          before         after          Box2D
+//   pyramid/20     0.097          0.096          0.30-0.33
+//   pyramid/100    30.8  (1.30)   29.0  (1.21)   21.7-26.6
+//   pour           1.085          1.074          1.59-1.86
+// The "state" hash of every scene stays as it was. Tried and dropped:
+// asking 32 and 16 changes ahead (the release's samples 2.00 % of the
+// run's against 2.04 %). What the release still waits on is the removals'
+// search (three in ten of its samples), not the entries'.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

@@ -355,6 +355,35 @@ void Body2DSW::integrate_velocities(real_t p_step) {
 		new_transform = get_transform();
 }
 
+void Body2DSW::add_constraint(Constraint2DSW *p_constraint, int p_pos) {
+	Space2DSW *in = get_space();
+	if (in && in->is_holding_island_links()) {
+		Space2DSW::IslandLinkChange &change = in->hold_island_link_change(false);
+		change.body = this;
+		change.link.constraint = nullptr;
+		island_links.set(p_constraint, p_pos, &change.link);
+		if (!change.link.constraint)
+			in->drop_last_held_entry(); // the position was refused
+		return;
+	}
+	island_links.set(p_constraint, p_pos);
+	constraint_map_stale = true;
+}
+
+void Body2DSW::remove_constraint(Constraint2DSW *p_constraint) {
+	Space2DSW *in = get_space();
+	if (in && in->is_holding_island_links()) {
+		Space2DSW::IslandLinkChange &change = in->hold_island_link_change(true);
+		change.body = this;
+		change.link.constraint = p_constraint;
+		change.link.serial_pos = p_constraint->get_creation_serial() << 1;
+		change.link.partner = nullptr;
+		return;
+	}
+	island_links.erase(p_constraint);
+	constraint_map_stale = true;
+}
+
 const Body2DSW::ConstraintMap &Body2DSW::get_constraint_map() const {
 	if (constraint_map_stale) {
 		constraint_map.clear();

@@ -212,12 +212,18 @@ public:
 	int get_island_depth() const { return island_depth; }
 	void set_island_depth(int p_depth) { island_depth = p_depth; }
 
-	void add_constraint(Constraint2DSW *p_constraint, int p_pos) {
-		island_links.set(p_constraint, p_pos);
+	/// Enter and leave the island links, or, while the body's space holds
+	/// the links' changes back, have the space enter them later.
+	void add_constraint(Constraint2DSW *p_constraint, int p_pos);
+	void remove_constraint(Constraint2DSW *p_constraint);
+	/// A change the space held back: p_link made by the links' set, or the
+	/// link of p_constraint, of creation serial p_serial, leaving.
+	void enter_island_link(const IslandLinkList::Link &p_link) {
+		island_links.enter(p_link);
 		constraint_map_stale = true;
 	}
-	void remove_constraint(Constraint2DSW *p_constraint) {
-		island_links.erase(p_constraint);
+	void erase_island_link(Constraint2DSW *p_constraint, uint64_t p_serial) {
+		island_links.erase(p_constraint, p_serial);
 		constraint_map_stale = true;
 	}
 	/// The island links as a map; valid until a constraint enters or

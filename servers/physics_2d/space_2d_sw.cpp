@@ -68,6 +68,34 @@ void Space2DSW::update() {
 		broadphase->update();
 }
 
+// The changes of one kind in order, each body's links asked for ahead:
+// the body's line with the links' ends, then the links' last lines, where
+// a search from the end reads and an entry at the end writes.
+template <bool REMOVALS>
+static void space_2d_sw_apply_link_changes(const std::vector<Space2DSW::IslandLinkChange> &p_changes) {
+	const size_t n = p_changes.size();
+	const Space2DSW::IslandLinkChange *changes = p_changes.data();
+	for (size_t i = 0; i < n; i++) {
+		if (i + 16 < n)
+			changes[i + 16].body->prefetch_island();
+		if (i + 8 < n)
+			changes[i + 8].body->get_island_links().prefetch_last_lines();
+		const Space2DSW::IslandLinkChange &c = changes[i];
+		if (REMOVALS)
+			c.body->erase_island_link(c.link.constraint, c.link.serial());
+		else
+			c.body->enter_island_link(c.link);
+	}
+}
+
+void Space2DSW::release_island_links() {
+	holding_links = false;
+	space_2d_sw_apply_link_changes<false>(held_link_entries);
+	space_2d_sw_apply_link_changes<true>(held_link_removals);
+	held_link_entries.clear();
+	held_link_removals.clear();
+}
+
 void Space2DSW::call_queries() {
 	// Each object leaves the list before its call: a callback that frees
 	// the object (or moves it to another space) leaves no link behind to

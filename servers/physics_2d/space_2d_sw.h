@@ -27,6 +27,7 @@
 #include "core/self_list.h"
 #include "core/set.h"
 #include "servers/creation_order.h"
+#include "servers/island_links.h"
 #include "servers/pair_slots.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
 #include "servers/physics_2d_server.h"
@@ -35,6 +36,7 @@
 class Area2DSW;
 class Body2DSW;
 class CollisionObject2DSW;
+class Constraint2DSW;
 class Shape2DSW;
 class Space2DSW;
 
@@ -108,6 +110,14 @@ public:
 		INTERSECTION_QUERY_MAX = 2048
 	};
 
+	/// A change to a body's island links held back by the space: the link
+	/// entering, or the link of that constraint and serial leaving (its
+	/// serial in the link's serial_pos, over a zero position bit).
+	struct IslandLinkChange {
+		Body2DSW *body;
+		IslandLinks<Constraint2DSW>::Link link;
+	};
+
 private:
 	Physics2DDirectSpaceStateSW *direct_access = nullptr;
 	RID self;
@@ -146,6 +156,20 @@ private:
 	// (still in the cache), instead of one heap block each at any offset in
 	// its lines.
 	PairSlots body_pair_slots;
+
+	// While the stepper moves the bodies, the broad phase makes and ends
+	// contact pairs by the thousand a step in a falling pile, each entering
+	// or leaving the island links of two bodies whose lists are cold: one
+	// wait after another. The changes are held here instead, in the order
+	// they come, and entered together once the bodies have moved, each
+	// body's links asked for a few changes ahead: the entries first, then
+	// the removals, which leaves every list as the changes in their order
+	// would (a link leaves only after it entered, and a removal names its
+	// constraint's serial, so a constraint made later in the same place is
+	// another link).
+	std::vector<IslandLinkChange> held_link_entries;
+	std::vector<IslandLinkChange> held_link_removals;
+	bool holding_links = false;
 
 	static void *_broadphase_pair(CollisionObject2DSW *A, int p_subindex_A, CollisionObject2DSW *B, int p_subindex_B, void *p_self);
 	static void _broadphase_unpair(CollisionObject2DSW *A, int p_subindex_A, CollisionObject2DSW *B, int p_subindex_B, void *p_data, void *p_self);
@@ -205,6 +229,22 @@ public:
 	/// then every queued area's monitor reports. Each object is unlinked
 	/// before it is called, so a callback may free it or requeue it.
 	void call_queries();
+
+	/// From hold_island_links to release_island_links, the bodies' island
+	/// links stay as they were: the constraints entering and leaving them
+	/// are held, in order, and entered by the release. Nothing may read the
+	/// links in between (the stepper holds them while the bodies move).
+	void hold_island_links() { holding_links = true; }
+	bool is_holding_island_links() const { return holding_links; }
+	/// The next held entry or removal, for the caller to fill in place;
+	/// the last entry taken back by drop_last_held_entry.
+	IslandLinkChange &hold_island_link_change(bool p_removal) {
+		std::vector<IslandLinkChange> &held = p_removal ? held_link_removals : held_link_entries;
+		held.emplace_back();
+		return held.back();
+	}
+	void drop_last_held_entry() { held_link_entries.pop_back(); }
+	void release_island_links();
 
 	/// What the last step did, for the server's process info.
 	void set_active_objects(int p_count) { active_objects = p_count; }

@@ -320,6 +320,9 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 	// The list is as it was when the forces were summed, in the same
 	// order as the array, which says what is ahead (a hint only: were the
 	// two to differ, the list is what runs).
+	// The pairs the moves make and end enter the bodies' island links
+	// together, after the moves (nothing reads the links in between).
+	p_space->hold_island_links();
 	size_t k = 0;
 	for (const SelfList<Body2DSW> *b = body_list->first(); b; k++) {
 		if (k + 4 < active_count)
@@ -328,6 +331,7 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 		b->self()->integrate_velocities(p_delta);
 		b = n;
 	}
+	p_space->release_island_links();
 
 	// The last island walked first, each one's bodies from the last taken:
 	// the order in which bodies leave and join the active list.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -535,6 +536,91 @@ TEST_F(BodyFixture, IslandLinksFollowTheConstraintMap) {
 		delete c;
 	}
 	check();
+}
+
+// A link is found from the end of the list (the newest come and go most):
+// each removal, near the end, far from it, first or last, or of a link
+// gone already, leaves the others in creation order; a change of
+// position far from the end changes that link only.
+TEST_F(BodyFixture, IslandLinksFoundAnywhereInALongList) {
+	Body2DSW a, b;
+	std::vector<TwoBodyConstraint *> made;
+	for (int i = 0; i < 40; i++)
+		made.push_back(new TwoBodyConstraint(&a, &b));
+	std::vector<TwoBodyConstraint *> left = made;
+	const int removals[] = { 39, 38, 0, 20, 36, 1, 20, 7, 35, 2 };
+	for (int r : removals) {
+		a.remove_constraint(made[r]);
+		left.erase(std::remove(left.begin(), left.end(), made[r]), left.end());
+		const Body2DSW::IslandLinkList &links = a.get_island_links();
+		ASSERT_EQ(left.size(), links.size()) << "after removing " << r;
+		for (size_t i = 0; i < left.size(); i++)
+			EXPECT_EQ(static_cast<Constraint2DSW *>(left[i]), links[i].constraint) << "after removing " << r;
+	}
+	a.add_constraint(made[3], 1);
+	const Body2DSW::IslandLinkList &links = a.get_island_links();
+	ASSERT_EQ(left.size(), links.size());
+	for (size_t i = 0; i < left.size(); i++)
+		EXPECT_EQ(left[i] == made[3] ? 1 : 0, links[i].pos());
+	for (TwoBodyConstraint *c : made) {
+		a.remove_constraint(c);
+		b.remove_constraint(c);
+		delete c;
+	}
+	EXPECT_EQ(0u, a.get_island_links().size());
+}
+
+// While the space holds the links' changes back, a body's links stay as
+// they were; the release enters the changes in the order they came, without
+// reading the constraints, which may be gone by then (a pair made and
+// ended during the moves, its memory taken by the next pair).
+TEST_F(BodyFixture, HeldIslandLinkChangesEnterInOrderAtTheRelease) {
+	Body2DSW a, b;
+	a.set_space(space);
+	b.set_space(space);
+	TwoBodyConstraint *kept = new TwoBodyConstraint(&a, &b);
+	alignas(TwoBodyConstraint) unsigned char place[sizeof(TwoBodyConstraint)];
+
+	space->hold_island_links();
+	TwoBodyConstraint *gone = new (place) TwoBodyConstraint(&a, &b);
+	const uint64_t gone_serial = gone->get_creation_serial();
+	a.remove_constraint(kept);
+	b.remove_constraint(kept);
+	a.remove_constraint(gone);
+	b.remove_constraint(gone);
+	gone->~TwoBodyConstraint();
+	TwoBodyConstraint *again = new (place) TwoBodyConstraint(&b, &a); // a at 1 now
+	a.add_constraint(again, 1); // there by then: entered once
+	{
+		OutputCapture out;
+		a.add_constraint(again, 2); // refused: nothing held
+		EXPECT_EQ(1u, out.errors().size());
+	}
+	ASSERT_EQ(1u, a.get_island_links().size());
+	EXPECT_EQ(kept, a.get_island_links()[0].constraint);
+	ASSERT_EQ(1u, b.get_island_links().size());
+	space->release_island_links();
+	EXPECT_FALSE(space->is_holding_island_links());
+
+	ASSERT_NE(gone_serial, again->get_creation_serial());
+	for (Body2DSW *body : { &a, &b }) {
+		const Body2DSW::IslandLinkList &links = body->get_island_links();
+		ASSERT_EQ(1u, links.size());
+		EXPECT_EQ(static_cast<Constraint2DSW *>(again), links[0].constraint);
+		EXPECT_EQ(again->get_creation_serial(), links[0].serial());
+		EXPECT_EQ(body == &a ? &b : &a, links[0].partner);
+		ASSERT_EQ(1, body->get_constraint_map().size());
+		EXPECT_EQ(links[0].pos(), body->get_constraint_map().front()->get());
+	}
+	EXPECT_EQ(1, a.get_island_links()[0].pos());
+	EXPECT_EQ(0, b.get_island_links()[0].pos());
+
+	a.remove_constraint(again);
+	b.remove_constraint(again);
+	again->~TwoBodyConstraint();
+	delete kept;
+	a.set_space(nullptr);
+	b.set_space(nullptr);
 }
 
 } // namespace
