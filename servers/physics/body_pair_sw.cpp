@@ -92,6 +92,32 @@ inline real_t BodyPairSW::_match_distance(const Contact &p_cached, const Vector3
 	return MIN(p_cached.local_A.distance_squared_to(p_local_A), p_cached.local_B.distance_squared_to(p_local_B));
 }
 
+#if defined(__SSE2__)
+// _match_distance of all four slots at once, a slot on each lane: each lane
+// makes the one-slot code's differences, squares and sums in its order, and
+// the lesser of its two ends as MIN picks it. The slots past contact_count
+// give lanes nobody reads (their floats stay within the pair).
+inline void BodyPairSW::_match_distances(const Vector3 &p_local_A, const Vector3 &p_local_B, real_t *r_distances) const {
+	static_assert(MAX_CONTACTS == 4, "a slot on each lane");
+	__m128 a0 = _mm_loadu_ps(&contacts[0].local_A.x), a1 = _mm_loadu_ps(&contacts[1].local_A.x);
+	__m128 a2 = _mm_loadu_ps(&contacts[2].local_A.x), a3 = _mm_loadu_ps(&contacts[3].local_A.x);
+	__m128 b0 = _mm_loadu_ps(&contacts[0].local_B.x), b1 = _mm_loadu_ps(&contacts[1].local_B.x);
+	__m128 b2 = _mm_loadu_ps(&contacts[2].local_B.x), b3 = _mm_loadu_ps(&contacts[3].local_B.x);
+	_MM_TRANSPOSE4_PS(a0, a1, a2, a3); // a0, a1, a2: the slots' x, y and z
+	_MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+	// (p_b - this).length_squared(): (x * x + y * y) + z * z.
+	__m128 ax = _mm_sub_ps(_mm_set1_ps(p_local_A.x), a0);
+	__m128 ay = _mm_sub_ps(_mm_set1_ps(p_local_A.y), a1);
+	__m128 az = _mm_sub_ps(_mm_set1_ps(p_local_A.z), a2);
+	__m128 bx = _mm_sub_ps(_mm_set1_ps(p_local_B.x), b0);
+	__m128 by = _mm_sub_ps(_mm_set1_ps(p_local_B.y), b1);
+	__m128 bz = _mm_sub_ps(_mm_set1_ps(p_local_B.z), b2);
+	__m128 da = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(ay, ay)), _mm_mul_ps(az, az));
+	__m128 db = _mm_add_ps(_mm_add_ps(_mm_mul_ps(bx, bx), _mm_mul_ps(by, by)), _mm_mul_ps(bz, bz));
+	_mm_store_ps(r_distances, _mm_min_ps(da, db)); // da < db ? da : db
+}
+#endif
+
 inline void BodyPairSW::_set_new_contact(Contact &r_contact, const Vector3 &p_normal, const Vector3 &p_local_A, const Vector3 &p_local_B, real_t p_acc_normal_impulse, real_t p_acc_bias_impulse, const Vector3 &p_acc_tangent_impulse) {
 	// Member by member, as the record's own defaults would give: a whole
 	// new Contact assigned is built on the stack and copied over.
@@ -141,11 +167,19 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 	// that slide sank and tipped).
 	real_t recycle_radius_2 = space->get_contact_recycle_radius() * space->get_contact_recycle_radius();
 	real_t nearest = recycle_radius_2;
-	real_t distances[MAX_CONTACTS];
+	alignas(16) real_t distances[MAX_CONTACTS];
+#if defined(__SSE2__)
+	if (contact_count > 0)
+		_match_distances(local_A, local_B, distances);
+#endif
 	int merged = 0; // the points the merge below takes in, the nearest among them
 	for (int i = 0; i < contact_count; i++) {
+#if defined(__SSE2__)
+		real_t d = distances[i];
+#else
 		real_t d = _match_distance(contacts[i], local_A, local_B);
 		distances[i] = d;
+#endif
 		merged += !(d >= recycle_radius_2);
 		if (d < nearest) {
 			nearest = d;
