@@ -532,6 +532,40 @@
 // (made again when the list changed meanwhile) and asking for each body's
 // island mark ahead: the step's own share of the pile's profile fell from
 // 1.3 to 1.1 %, the island walk's and the integration's rose by more.
+//
+// Where the tower's step goes outside the solve (callgrind, 600 steps,
+// 285.6 million instructions; the solve 163, its lanes 159): the pairs'
+// setup 96 (the box pair function 65, the contact callback 17, the setup's
+// own points 10 and the vector steps inlined in it), the bodies'
+// integration 15 (their broad phase entries 6, the turn and its
+// orthonormalizing 4.5, the world tensor 1.6), the rows' entry 4.2, the
+// island walk 3.3, the forces 1.8 and the sleep checks 0.8. The broad
+// phase moves no entry of a box that stays within its grown box (234 moves
+// in 12,000 placements); what is left is arithmetic the results need.
+// Then (pinned to one core, taken in turn, old then new; the median of
+// each run's three repetitions, and of the new run over the old of each
+// round): before, the above; after, the contact callback taking its
+// match distances to the four cached slots at once on lanes (gathered a
+// float at a time: a wide load over the narrower stores the call before
+// made waits on them; 16-byte loads there measured 1.018 over 25 rounds),
+// and the setup making a solved point's normal mass and its warm start's
+// impulses on the bodies on x, y, z lanes, the arms from the registers
+// they were just stored from: the tower's 600 steps 280.5 million
+// instructions instead of 285.6 (the callback 17.0 to 15.5), the
+// pyramid's run 616.1 instead of 629.6, the pen's 7.708 billion instead
+// of 7.750; in time, 50 rounds of the tower at load 9-11 (two runs of
+// 25), 0.0690 and 0.0722 ms before, 0.0678 and 0.0717 after,
+// the new run over the old a median 0.982 and 0.996 (34 of 50 faster);
+// 12 rounds of the pyramid 0.988, 6 of the pen 1.009 and of the spheres
+// 0.952. Five rounds of every scene (Bullet's own figures moved by up to
+// 60 % between runs):
+//   scene    before ms (ratio)   after ms (ratio)
+//   Pile     21.2 (0.81)         20.0 (0.74)
+//   Tower    0.0708 (1.43)       0.0732 (1.37)
+//   Pyramid  0.178 (0.34)        0.228 (0.35)
+//   Spheres  4.83 (1.06)         4.80 (0.95)
+//   Pen      3.03 (0.57)         3.64 (0.59)
+// Every scene's state_hash stayed the same.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

@@ -92,6 +92,35 @@ inline real_t BodyPairSW::_match_distance(const Contact &p_cached, const Vector3
 	return MIN(p_cached.local_A.distance_squared_to(p_local_A), p_cached.local_B.distance_squared_to(p_local_B));
 }
 
+#if defined(__SSE2__)
+// _match_distance of all four slots at once, a slot on each lane: each lane
+// makes the one-slot code's differences, squares and sums in its order, and
+// the lesser of its two ends as MIN picks it. The slots past contact_count
+// give lanes nobody reads.
+inline void BodyPairSW::_match_distances(const Vector3 &p_local_A, const Vector3 &p_local_B, real_t *r_distances) const {
+	static_assert(MAX_CONTACTS == 4, "a slot on each lane");
+	// Gathered a float at a time: a wide load over the narrower stores a
+	// point written by the call before made would wait for them.
+	const Contact *c = contacts;
+	__m128 a0 = _mm_setr_ps(c[0].local_A.x, c[1].local_A.x, c[2].local_A.x, c[3].local_A.x);
+	__m128 a1 = _mm_setr_ps(c[0].local_A.y, c[1].local_A.y, c[2].local_A.y, c[3].local_A.y);
+	__m128 a2 = _mm_setr_ps(c[0].local_A.z, c[1].local_A.z, c[2].local_A.z, c[3].local_A.z);
+	__m128 b0 = _mm_setr_ps(c[0].local_B.x, c[1].local_B.x, c[2].local_B.x, c[3].local_B.x);
+	__m128 b1 = _mm_setr_ps(c[0].local_B.y, c[1].local_B.y, c[2].local_B.y, c[3].local_B.y);
+	__m128 b2 = _mm_setr_ps(c[0].local_B.z, c[1].local_B.z, c[2].local_B.z, c[3].local_B.z);
+	// (p_b - this).length_squared(): (x * x + y * y) + z * z.
+	__m128 ax = _mm_sub_ps(_mm_set1_ps(p_local_A.x), a0);
+	__m128 ay = _mm_sub_ps(_mm_set1_ps(p_local_A.y), a1);
+	__m128 az = _mm_sub_ps(_mm_set1_ps(p_local_A.z), a2);
+	__m128 bx = _mm_sub_ps(_mm_set1_ps(p_local_B.x), b0);
+	__m128 by = _mm_sub_ps(_mm_set1_ps(p_local_B.y), b1);
+	__m128 bz = _mm_sub_ps(_mm_set1_ps(p_local_B.z), b2);
+	__m128 da = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(ay, ay)), _mm_mul_ps(az, az));
+	__m128 db = _mm_add_ps(_mm_add_ps(_mm_mul_ps(bx, bx), _mm_mul_ps(by, by)), _mm_mul_ps(bz, bz));
+	_mm_store_ps(r_distances, _mm_min_ps(da, db)); // da < db ? da : db
+}
+#endif
+
 inline void BodyPairSW::_set_new_contact(Contact &r_contact, const Vector3 &p_normal, const Vector3 &p_local_A, const Vector3 &p_local_B, real_t p_acc_normal_impulse, real_t p_acc_bias_impulse, const Vector3 &p_acc_tangent_impulse) {
 	// Member by member, as the record's own defaults would give: a whole
 	// new Contact assigned is built on the stack and copied over.
@@ -141,11 +170,19 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 	// that slide sank and tipped).
 	real_t recycle_radius_2 = space->get_contact_recycle_radius() * space->get_contact_recycle_radius();
 	real_t nearest = recycle_radius_2;
-	real_t distances[MAX_CONTACTS];
+	alignas(16) real_t distances[MAX_CONTACTS];
+#if defined(__SSE2__)
+	if (contact_count > 0)
+		_match_distances(local_A, local_B, distances);
+#endif
 	int merged = 0; // the points the merge below takes in, the nearest among them
 	for (int i = 0; i < contact_count; i++) {
+#if defined(__SSE2__)
+		real_t d = distances[i];
+#else
 		real_t d = _match_distance(contacts[i], local_A, local_B);
 		distances[i] = d;
+#endif
 		merged += !(d >= recycle_radius_2);
 		if (d < nearest) {
 			nearest = d;
@@ -277,6 +314,66 @@ bool BodyPairSW::_test_ccd(real_t p_step, BodySW *p_A, int p_shape_A, const Tran
 
 // ---- setup ------------------------------------------------------------------
 
+#if defined(__SSE2__)
+// The setup's vector steps on lanes x, y, z (the fourth a zero nobody
+// reads): each lane makes the scalar code's operation on its coordinate,
+// and a dot adds as Vector3::dot adds, so the bits are the same.
+namespace {
+
+inline __m128 bps_load(const Vector3 &p_v) {
+	return _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&p_v.x))), _mm_load_ss(&p_v.z));
+}
+
+inline void bps_store(Vector3 &p_v, __m128 p_x) {
+	_mm_store_sd(reinterpret_cast<double *>(&p_v.x), _mm_castps_pd(p_x));
+	_mm_store_ss(&p_v.z, _mm_movehl_ps(p_x, p_x));
+}
+
+// Vector3::cross.
+inline __m128 bps_cross(__m128 p_a, __m128 p_b) {
+	__m128 a_yzx = _mm_shuffle_ps(p_a, p_a, _MM_SHUFFLE(3, 0, 2, 1));
+	__m128 a_zxy = _mm_shuffle_ps(p_a, p_a, _MM_SHUFFLE(3, 1, 0, 2));
+	__m128 b_yzx = _mm_shuffle_ps(p_b, p_b, _MM_SHUFFLE(3, 0, 2, 1));
+	__m128 b_zxy = _mm_shuffle_ps(p_b, p_b, _MM_SHUFFLE(3, 1, 0, 2));
+	return _mm_sub_ps(_mm_mul_ps(a_yzx, b_zxy), _mm_mul_ps(a_zxy, b_yzx));
+}
+
+// Vector3::dot: (x * b.x + y * b.y) + z * b.z.
+inline real_t bps_dot(__m128 p_a, __m128 p_b) {
+	__m128 m = _mm_mul_ps(p_a, p_b);
+	__m128 y = _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1));
+	__m128 z = _mm_movehl_ps(m, m);
+	return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(m, y), z));
+}
+
+// A matrix's columns, for Matrix3::xform: row i's dot on lane i.
+struct BpsColumns {
+	__m128 c[3];
+	explicit BpsColumns(const Matrix3 &p_m) {
+		for (int k = 0; k < 3; k++)
+			c[k] = _mm_setr_ps(p_m.elements[0][k], p_m.elements[1][k], p_m.elements[2][k], 0);
+	}
+	__m128 xform(__m128 p_v) const {
+		__m128 x = _mm_shuffle_ps(p_v, p_v, _MM_SHUFFLE(0, 0, 0, 0));
+		__m128 y = _mm_shuffle_ps(p_v, p_v, _MM_SHUFFLE(1, 1, 1, 1));
+		__m128 z = _mm_shuffle_ps(p_v, p_v, _MM_SHUFFLE(2, 2, 2, 2));
+		return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], x), _mm_mul_ps(c[1], y)), _mm_mul_ps(c[2], z));
+	}
+};
+
+// BodySW::apply_impulse, p_inertia the body's tensor's columns.
+inline void bps_apply_impulse(BodySW *p_body, const BpsColumns &p_inertia, __m128 p_pos, __m128 p_j) {
+	Vector3 lv = p_body->get_linear_velocity();
+	Vector3 av = p_body->get_angular_velocity();
+	bps_store(lv, _mm_add_ps(bps_load(lv), _mm_mul_ps(p_j, _mm_set1_ps(p_body->get_inv_mass()))));
+	bps_store(av, _mm_add_ps(bps_load(av), p_inertia.xform(bps_cross(p_pos, p_j))));
+	p_body->set_linear_velocity(lv);
+	p_body->set_angular_velocity(av);
+}
+
+} // namespace
+#endif
+
 static bool body_pair_immovable(const BodySW *p_body) {
 	return p_body->get_mode() <= PhysicsServer::BODY_MODE_KINEMATIC;
 }
@@ -391,6 +488,9 @@ bool BodyPairSW::_setup(float p_step) {
 	const Matrix3 inv_inertia_B = B->get_inv_inertia_tensor();
 	const real_t inv_mass_sum = A->get_inv_mass() + B->get_inv_mass();
 	const real_t bounce_of_pair = MAX(A->get_bounce(), B->get_bounce());
+#if defined(__SSE2__)
+	const BpsColumns ii_A(inv_inertia_A), ii_B(inv_inertia_B);
+#endif
 
 	for (int i = 0; i < contact_count; i++) {
 		Contact &c = contacts[i];
@@ -403,8 +503,9 @@ bool BodyPairSW::_setup(float p_step) {
 			continue;
 		c.active = true;
 
+		const Vector3 arm_B = global_B - offset_B;
 		c.rA = global_A;
-		c.rB = global_B - offset_B;
+		c.rB = arm_B;
 
 		if (A->can_report_contacts()) {
 			Vector3 crB = B->get_angular_velocity().cross(c.rB) + B->get_linear_velocity();
@@ -420,6 +521,27 @@ bool BodyPairSW::_setup(float p_step) {
 			continue;
 		}
 
+#if defined(__SSE2__)
+		{
+			const __m128 normal = bps_load(c.normal);
+			// From the registers: the arms were stored just now.
+			const __m128 rA = _mm_setr_ps(global_A.x, global_A.y, global_A.z, 0);
+			const __m128 rB = _mm_setr_ps(arm_B.x, arm_B.y, arm_B.z, 0);
+			__m128 inertia_A = ii_A.xform(bps_cross(rA, normal));
+			__m128 inertia_B = ii_B.xform(bps_cross(rB, normal));
+			real_t kNormal = inv_mass_sum;
+			kNormal += bps_dot(normal, bps_cross(inertia_A, rA)) + bps_dot(normal, bps_cross(inertia_B, rB));
+			c.mass_normal = 1.0f / kNormal;
+
+			c.bias = -bias * inv_dt * MIN(0, max_penetration - depth);
+			c.depth = depth;
+
+			// Warm start with what the point carried over.
+			__m128 j_vec = _mm_add_ps(_mm_mul_ps(normal, _mm_set1_ps(c.acc_normal_impulse)), bps_load(c.acc_tangent_impulse));
+			bps_apply_impulse(A, ii_A, rA, _mm_xor_ps(j_vec, _mm_set1_ps(-0.0f)));
+			bps_apply_impulse(B, ii_B, rB, j_vec);
+		}
+#else
 		Vector3 inertia_A = inv_inertia_A.xform(c.rA.cross(c.normal));
 		Vector3 inertia_B = inv_inertia_B.xform(c.rB.cross(c.normal));
 		real_t kNormal = inv_mass_sum;
@@ -433,6 +555,7 @@ bool BodyPairSW::_setup(float p_step) {
 		Vector3 j_vec = c.normal * c.acc_normal_impulse + c.acc_tangent_impulse;
 		A->apply_impulse(c.rA, -j_vec);
 		B->apply_impulse(c.rB, j_vec);
+#endif
 		c.acc_bias_impulse = 0;
 
 		c.bounce = bounce_of_pair;

@@ -68,6 +68,8 @@ class BodyPairSW : public ConstraintSW {
 	SpaceSW *space;
 
 	static real_t _match_distance(const Contact &p_cached, const Vector3 &p_local_A, const Vector3 &p_local_B);
+	/// _match_distance of every slot, into r_distances (MAX_CONTACTS, aligned).
+	void _match_distances(const Vector3 &p_local_A, const Vector3 &p_local_B, real_t *r_distances) const;
 	/// A point found this step in its slot: the values given, the rest as a
 	/// new Contact's.
 	static void _set_new_contact(Contact &r_contact, const Vector3 &p_normal, const Vector3 &p_local_A, const Vector3 &p_local_B, real_t p_acc_normal_impulse, real_t p_acc_bias_impulse, const Vector3 &p_acc_tangent_impulse);

@@ -60,6 +60,7 @@ protected:
 	Vector3 on_A(int p_i) const { return pair->contacts[p_i].local_A; }
 	real_t normal_impulse(int p_i) const { return pair->contacts[p_i].acc_normal_impulse; }
 	real_t tangent_impulse(int p_i) const { return pair->contacts[p_i].acc_tangent_impulse.x; }
+	BodyPairSW::Contact &contact(int p_i) { return pair->contacts[p_i]; }
 };
 
 namespace {
@@ -276,4 +277,68 @@ TEST_F(PhysicsServerSWTest, ATriggerShapesPointsAreNeverSolved) {
 		else
 			EXPECT_GT(vy, -0.1f);
 	}
+}
+
+// A solved point's normal mass and the warm start of its carried impulses
+// are the point's formula on each body's arm, tensor and inverse mass, to
+// the bit: two turned boxes of unlike masses, the upper one's face sunk a
+// little into the lower one's, each corner carrying an impulse of its own.
+TEST_F(BodyPairSWTest, ASolvedPointsMassAndWarmStartAreTheFormulasOnEachBody) {
+	BoxShapeSW upper, lower;
+	upper.set_data(Vector3(1, 0.5f, 0.75f));
+	lower.set_data(Vector3(2, 1, 1.5f));
+	a.add_shape(&upper);
+	b.add_shape(&lower);
+	a.set_param(PhysicsServer::BODY_PARAM_MASS, 2);
+	b.set_param(PhysicsServer::BODY_PARAM_MASS, 7);
+	a.set_state(PhysicsServer::BODY_STATE_TRANSFORM, Transform(Matrix3(Vector3(0.3f, 1, -0.2f).normalized(), 0.05f), Vector3(0.2f, 1.47f, -0.1f)));
+	b.set_state(PhysicsServer::BODY_STATE_TRANSFORM, Transform(Matrix3(Vector3(-0.1f, 1, 0.4f).normalized(), -0.03f), Vector3(0, 0, 0)));
+	a.update_inertias(); // as the space's step would before it
+	b.update_inertias();
+	ASSERT_TRUE(pair->setup(1.0f / 60.0f));
+	ASSERT_GT(count(), 0);
+
+	// Again from rest, each corner carrying its own impulse, to see the
+	// warm start's velocities.
+	for (int i = 0; i < count(); i++) {
+		contact(i).acc_normal_impulse = 0.5f + i;
+		contact(i).acc_tangent_impulse = Vector3(0.1f * (i + 1), -0.02f, 0.03f * i);
+	}
+	a.set_linear_velocity(Vector3());
+	a.set_angular_velocity(Vector3());
+	b.set_linear_velocity(Vector3());
+	b.set_angular_velocity(Vector3());
+	std::vector<Vector3> tangent;
+	for (int i = 0; i < count(); i++)
+		tangent.push_back(contact(i).acc_tangent_impulse);
+	ASSERT_TRUE(pair->setup(1.0f / 60.0f));
+
+	Vector3 lv_A, av_A, lv_B, av_B;
+	const Matrix3 ii_A = a.get_inv_inertia_tensor(), ii_B = b.get_inv_inertia_tensor();
+	ASSERT_NE(ii_A.elements[0].x, 0);
+	ASSERT_NE(ii_B.elements[1].y, ii_A.elements[1].y);
+	int active = 0;
+	for (int i = 0; i < count(); i++) {
+		SCOPED_TRACE(i);
+		const auto &c = contact(i);
+		ASSERT_LT(size_t(i), tangent.size());
+		if (!c.active)
+			continue;
+		active++;
+		real_t k = a.get_inv_mass() + b.get_inv_mass();
+		k += c.normal.dot(ii_A.xform(c.rA.cross(c.normal)).cross(c.rA)) + c.normal.dot(ii_B.xform(c.rB.cross(c.normal)).cross(c.rB));
+		EXPECT_EQ(c.mass_normal, 1.0f / k);
+		Vector3 j = c.normal * c.acc_normal_impulse + tangent[i];
+		lv_A += -j * a.get_inv_mass();
+		av_A += ii_A.xform(c.rA.cross(-j));
+		lv_B += j * b.get_inv_mass();
+		av_B += ii_B.xform(c.rB.cross(j));
+	}
+	EXPECT_GE(active, 3);
+	EXPECT_EQ(a.get_linear_velocity(), lv_A);
+	EXPECT_EQ(a.get_angular_velocity(), av_A);
+	EXPECT_EQ(b.get_linear_velocity(), lv_B);
+	EXPECT_EQ(b.get_angular_velocity(), av_B);
+	a.remove_shape(0);
+	b.remove_shape(0);
 }
