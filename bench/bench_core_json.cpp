@@ -366,6 +366,25 @@
 // and Print alone, five rounds: 36.2 (1.19) before, 38.8 (1.16) after
 // (best 35.2 and 34.7; RapidJSON 29.8-38.3). Parse's ratio leans to the
 // new code; ParseUtf8 and Print are within this machine's noise.
+//
+// A cached text's copy (each key, and the short values the cache holds)
+// made in its stack slot by Variant::construct_held_string: the cache keeps
+// the text's count throughout the parse, so the copy is the block's
+// pointer and one plain locked increment, inline, without the out-of-line
+// Variant(const String &), Vector's copy checks (the same block, an old one
+// to release, an empty one) and the compare-and-swap loop that refuses a
+// dying block. Two parses 752.0 M to 735.2 M instructions in JSON::parse
+// (-2.2 %, callgrind); the parsed values' hash (types, the reals' bits, the
+// texts, the key order, with the error texts and lines of the document and
+// of short ones cut at every place) the same, and so is the heap a record
+// holds. Five rounds in turn with the program before, three repetitions
+// each, medians (ratio to RapidJSON as above):
+//   case          before          after           RapidJSON
+//   Parse         52.4  (1.76)    47.0  (1.57)    28.6-50.8
+//   ParseUtf8     68.2  (2.11)    71.5  (2.02)
+//   Print         40.7  (1.20)    36.8  (1.09)    29.1-38.3
+// (Print's code is unchanged.) The machine was loaded: single runs of the
+// same program ranged 43-92 ms for Parse; the ratios lean to the new code.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"

@@ -335,6 +335,21 @@ public:
 		memcpy(v->_data._mem, &lo, 8);
 		memcpy(v->_data._mem + 8, &hi, 8);
 	}
+	// Makes raw storage p_at a STRING sharing p_held's block, for a text
+	// whose holder keeps its count for as long as this runs (the count
+	// cannot be 0): the block's pointer copied and its count raised with
+	// one plain atomic increment, without the general copy's steps and its
+	// check for a dying block. The same value Variant(p_held) makes.
+	static inline void construct_held_string(void *p_at, const String &p_held) {
+		static_assert(sizeof(String) == sizeof(void *), "a String is its block's pointer");
+		Variant *v = static_cast<Variant *>(p_at);
+		void *block;
+		memcpy(&block, (const void *)&p_held, sizeof(block));
+		if (block)
+			static_cast<SafeRefCount *>(block)->ref_held(); // the block's first word
+		memcpy((void *)v->_data._mem, &block, sizeof(block));
+		v->type = STRING;
+	}
 	// Makes raw storage p_at a NIL by its tag alone: the payload keeps the
 	// bytes it held, which only a copy of the NIL ever reads. For storage
 	// whose every byte was set before (a run of values taken down).

@@ -1092,6 +1092,14 @@ public:
 		new (first + count) Variant(static_cast<T &&>(p_value));
 		count++;
 	}
+	// A copy of the text p_held, which the text cache holds throughout the
+	// reading (see Variant::construct_held_string).
+	inline void push_held(const String &p_held) {
+		if (unlikely(count == capacity))
+			_grow();
+		Variant::construct_held_string(first + count, p_held);
+		count++;
+	}
 	// Releases the values from p_base up; the stack ends at p_base.
 	inline void cut(size_t p_base) {
 		for (size_t i = p_base; i < count; i++)
@@ -1305,7 +1313,7 @@ inline __attribute__((always_inline)) Error _JSONReader::_read_value(_JSONValueS
 		if (err)
 			return err;
 		if (r_token.cached)
-			r_out.push(*r_token.cached);
+			r_out.push_held(*r_token.cached);
 		else
 			r_out.push(std::move(r_token.value));
 		return OK;
@@ -1395,7 +1403,7 @@ Error _JSONReader::_parse_value(_JSONValueStack &r_out, _JSONToken &token, int p
 			return OK;
 		case TK_STRING:
 			if (token.cached)
-				r_out.push(*token.cached);
+				r_out.push_held(*token.cached);
 			else
 				r_out.push(std::move(token.value));
 			return OK;
@@ -1435,7 +1443,7 @@ Error _JSONReader::_parse_array(_JSONValueStack &r_out, int p_depth) {
 				_JSONTextCache::Slot **first = previous == nullptr && elements.size() == base && p_depth < FIRST_KEY_DEPTHS ? &first_elements[p_depth] : nullptr;
 				_JSONTextCache::Slot *expected = previous ? previous->next : (first ? *first : nullptr);
 				if (expected && _take_key(*expected, token)) {
-					elements.push(*token.cached);
+					elements.push_held(*token.cached);
 				} else {
 					err = _read_value(elements, token, p_depth);
 					if (err)
@@ -1563,7 +1571,7 @@ Error _JSONReader::_read_members(int p_depth) {
 		// nested object's members then sit above them.
 		key_hashes.push_back(token.hashed ? token.hash : token.value.get_string_ptr()->hash());
 		if (token.cached)
-			keys.push(*token.cached);
+			keys.push_held(*token.cached);
 		else
 			keys.push(std::move(token.value));
 

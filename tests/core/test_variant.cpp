@@ -128,6 +128,37 @@ TEST(Variant, InPlaceViewsOfStringArrayAndDictionary) {
 	EXPECT_EQ(*values[5].get_string_ptr(), text);
 }
 
+// A copy of a held text made in raw storage shares the text's block and
+// holds a count of its own: with the copy gone the text is again the block's
+// only holder (a write stays in place); while it lives, a write to the text
+// leaves the copy's block and code points alone.
+TEST(Variant, HeldStringCopySharesTheBlockWithItsOwnCount) {
+	const char *const texts[] = { "", "k", "a key of more than eight code points" };
+	for (const char *t : texts) {
+		SCOPED_TRACE(t);
+		String text = t;
+		const CharType *block = text.c_str();
+		alignas(Variant) unsigned char raw[sizeof(Variant)];
+		Variant::construct_held_string(raw, text);
+		Variant *copy = reinterpret_cast<Variant *>(raw);
+		ASSERT_EQ(copy->get_type(), Variant::STRING);
+		EXPECT_EQ(copy->get_string_ptr()->c_str(), block);
+		EXPECT_TRUE(*copy->get_string_ptr() == String(t));
+		copy->~Variant();
+		if (text.empty())
+			continue;
+		text[0] = 'X';
+		EXPECT_EQ(text.c_str(), block) << "the released copy left a count behind";
+
+		Variant::construct_held_string(raw, text);
+		text[0] = 'Y';
+		EXPECT_NE(text.c_str(), block) << "the copy took no count";
+		EXPECT_EQ(copy->get_string_ptr()->c_str(), block);
+		EXPECT_EQ(copy->get_string_ptr()->ord_at(0), CharType('X'));
+		copy->~Variant();
+	}
+}
+
 // Each sample has the type its constructor promises and reads back unchanged.
 TEST(Variant, EveryTypeConstructsAndReadsBack) {
 	std::vector<Variant> s = sample_values();
