@@ -106,46 +106,25 @@ uint32_t BroadPhase2DHashGrid::ElementSet::release(int p_index) {
 
 // ---- pairs ------------------------------------------------------------------
 
-int64_t BroadPhase2DHashGrid::_find_partner(const Element *p_elem, const Element *p_with) const {
+int64_t BroadPhase2DHashGrid::_find_partner(const Element *p_elem, const Element *p_with) {
 	// Slots are unique among the live entries, and a partner is live.
 	const uint32_t key = p_with->slot;
-	const SlotEntry &s = _lists(p_elem);
-	const PartnerMark *marks = s.marks();
-	for (uint32_t i = 0; i < s.count; i++) {
-		if (marks[i].slot() == key)
+	for (size_t i = 0; i < p_elem->paired_marks.size(); i++) {
+		if (p_elem->paired_marks[i].slot() == key)
 			return int64_t(i);
 	}
 	return -1;
 }
 
-// The block holds the capacity's records, then as many marks: an even
-// capacity makes it a whole number of records.
-void BroadPhase2DHashGrid::_grow(SlotEntry &p_lists) {
-	const uint32_t capacity = p_lists.capacity ? p_lists.capacity * 2 : 8;
-	Partner *block = memnew_arr(Partner, capacity + capacity / 2);
-	PartnerMark *marks = reinterpret_cast<PartnerMark *>(block + capacity);
-	if (p_lists.records) {
-		std::copy(p_lists.records, p_lists.records + p_lists.count, block);
-		std::copy(p_lists.marks(), p_lists.marks() + p_lists.count, marks);
-		memdelete_arr(p_lists.records);
-	}
-	p_lists.records = block;
-	p_lists.capacity = capacity;
-}
-
-void BroadPhase2DHashGrid::_link(Element *p_a, uint32_t p_b_slot, uint32_t p_pair) {
-	SlotEntry &a = slot_entries[p_a->slot];
-	SlotEntry &b = slot_entries[p_b_slot];
-	if (a.count == a.capacity)
-		_grow(a);
-	if (b.count == b.capacity)
-		_grow(b);
-	const uint32_t in_a = a.count++;
-	const uint32_t in_b = b.count++;
-	a.records[in_a] = Partner{ p_pair, in_b };
-	a.marks()[in_a] = PartnerMark{ p_b_slot };
-	b.records[in_b] = Partner{ p_pair, in_a };
-	b.marks()[in_b] = PartnerMark{ p_a->slot };
+void BroadPhase2DHashGrid::_link(Element *p_a, Element *p_b, uint32_t p_b_slot, uint32_t p_pair) {
+	const uint32_t in_a = uint32_t(p_a->paired.size());
+	const uint32_t in_b = uint32_t(p_b->paired.size());
+	p_a->paired.push_back(Partner{ p_pair, in_b });
+	p_a->paired_marks.push_back(PartnerMark{ p_b_slot });
+	p_b->paired.push_back(Partner{ p_pair, in_a });
+	p_b->paired_marks.push_back(PartnerMark{ p_a->slot });
+	_note_lists(p_a);
+	_note_lists(p_b);
 }
 
 uint32_t BroadPhase2DHashGrid::_new_pair() {
@@ -162,26 +141,26 @@ uint32_t BroadPhase2DHashGrid::_new_pair() {
 	return pair;
 }
 
-void BroadPhase2DHashGrid::_drop_record(uint32_t p_slot, uint32_t p_record) {
-	SlotEntry &s = slot_entries[p_slot];
-	Partner *list = s.records;
-	PartnerMark *marks = s.marks();
-	const uint32_t last = s.count - 1;
+void BroadPhase2DHashGrid::_drop_record(Element *p_elem, uint32_t p_record) {
+	std::vector<Partner> &list = p_elem->paired;
+	std::vector<PartnerMark> &marks = p_elem->paired_marks;
+	const uint32_t last = uint32_t(list.size() - 1);
 	if (p_record != last) {
 		list[p_record] = list[last];
 		marks[p_record] = marks[last];
 		slot_entries[marks[p_record].slot()].records[list[p_record].mirror].mirror = p_record;
 	}
-	s.count = last;
+	list.pop_back();
+	marks.pop_back();
+	slot_entries[p_elem->slot].count = last;
 }
 
 // The other side first: its last record may be a mirror of one of
 // p_elem's, whose place is then still where its mirror says.
 void BroadPhase2DHashGrid::_unlink(Element *p_elem, uint32_t p_record) {
-	const SlotEntry &s = _lists(p_elem);
-	const uint32_t mirror = s.records[p_record].mirror;
-	_drop_record(s.marks()[p_record].slot(), mirror);
-	_drop_record(p_elem->slot, p_record);
+	const uint32_t mirror = p_elem->paired[p_record].mirror;
+	_drop_record(_other(p_elem, p_record), mirror);
+	_drop_record(p_elem, p_record);
 }
 
 void BroadPhase2DHashGrid::_fill_lookup(const Element *p_elem) {
@@ -191,10 +170,9 @@ void BroadPhase2DHashGrid::_fill_lookup(const Element *p_elem) {
 		lookup_stamp = 1;
 	}
 	const uint32_t stamp = lookup_stamp;
-	const SlotEntry &s = _lists(p_elem);
-	const Partner *list = s.records;
-	const PartnerMark *marks = s.marks();
-	const size_t n = s.count;
+	const Partner *list = p_elem->paired.data();
+	const PartnerMark *marks = p_elem->paired_marks.data();
+	const size_t n = p_elem->paired_marks.size();
 	for (size_t i = 0; i < n; i++)
 		lookup[marks[i].slot()] = LookupPlace{ stamp, uint32_t(i), list[i].pair };
 }
@@ -204,17 +182,17 @@ void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 
 	const int64_t found = _find_partner(p_elem, p_with);
 	if (found >= 0) {
-		_pair(_lists(p_elem).records[found].pair)->rc++;
+		_pair(p_elem->paired[size_t(found)].pair)->rc++;
 		return;
 	}
-	_link(p_elem, p_with->slot, _new_pair());
+	_link(p_elem, p_with, _new_pair());
 }
 
 void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
 	const int64_t found = _find_partner(p_elem, p_with);
 	ERR_FAIL_COND(found < 0);
 
-	const uint32_t pair = _lists(p_elem).records[found].pair;
+	const uint32_t pair = p_elem->paired[size_t(found)].pair;
 	PairData *pd = _pair(pair);
 	pd->rc--;
 	if (pd->rc > 0)
@@ -269,21 +247,18 @@ static inline int bphg_colliding4(const BroadPhase2DHashGrid::PartnerMark *p_fir
 // their callbacks after it, in ElementOrder.
 void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	const SlotBounds query = bphg_query_bounds(p_elem->aabb);
-	// No list changes before the callbacks, which come last.
-	const SlotEntry &own = _lists(p_elem);
-	const Partner *list = own.records;
-	const PartnerMark *marks = own.marks();
-	const size_t count = own.count;
+	const std::vector<Partner> &list = p_elem->paired;
+	const std::vector<PartnerMark> &marks = p_elem->paired_marks;
 	std::vector<Flip> flips;
 	flips.swap(motion_flips); // a callback that moves entries gets its own
 	flips.clear();
-	for (size_t i = 0; i < count; i++) {
+	for (size_t i = 0; i < list.size(); i++) {
 #if defined(__SSE2__)
 		// Four at a time up to the first that changed; nearly all stay as
 		// they were, and the walk is most of the broad phase's time.
 		const __m128 query4 = _mm_loadu_ps(query.v);
-		while (i + 4 <= count) {
-			const PartnerMark *first = marks + i;
+		while (i + 4 <= marks.size()) {
+			const PartnerMark *first = marks.data() + i;
 			const int changed = bphg_overlaps4(query4, slot_bounds.data(), first) ^ bphg_colliding4(first);
 			if (changed) {
 				i += __builtin_ctz(changed);
@@ -291,7 +266,7 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 			}
 			i += 4;
 		}
-		if (i >= count)
+		if (i >= list.size())
 			break;
 #endif
 		if (bphg_overlaps(query, slot_bounds[marks[i].slot()]) != marks[i].colliding()) {
@@ -306,7 +281,7 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 		const Partner &p = list[f.record];
 		const SlotEntry &s = slot_entries[marks[f.record].slot()];
 		__builtin_prefetch(_pair(p.pair));
-		__builtin_prefetch(s.marks() + p.mirror);
+		__builtin_prefetch(s.marks + p.mirror);
 		__builtin_prefetch(s.element);
 		f.other_self = s.self;
 	}
@@ -322,12 +297,12 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	// changes the lists finds them whole.
 	ended_pairs.clear();
 	for (const Flip &f : flips) {
-		const Partner &p = list[f.record];
-		PartnerMark &mark = own.marks()[f.record];
+		const Partner &p = p_elem->paired[f.record];
+		PartnerMark &mark = p_elem->paired_marks[f.record];
 		const SlotEntry &s = slot_entries[mark.slot()];
 		const bool colliding = !mark.colliding();
 		mark.set_colliding(colliding);
-		s.marks()[p.mirror].set_colliding(colliding);
+		s.marks[p.mirror].set_colliding(colliding);
 		// The callbacks read the other's owner and, for a pair that ends,
 		// the space's object of it: asked for here, where the other and
 		// the record have come, so that those of all the flips come at once.
@@ -397,7 +372,7 @@ void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p
 		if (p_found)
 			__builtin_prefetch(pd);
 		else
-			__builtin_prefetch(&slot_entries[p_with.slot]);
+			__builtin_prefetch(&p_with.element->paired);
 		bin_mates.push_back(BinMate{ p_with.element, pd, p_found ? p_found->pair : 0, p_found ? int32_t(p_found->record) : -1, p_with.slot });
 	});
 	// The ends of the new partners' lists, from their slot entries (the
@@ -406,14 +381,14 @@ void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p
 		if (m.found < 0) {
 			const SlotEntry &s = slot_entries[m.slot];
 			__builtin_prefetch(s.records + s.count);
-			__builtin_prefetch(s.marks() + s.count);
+			__builtin_prefetch(s.marks + s.count);
 		}
 	}
 	for (const BinMate &m : bin_mates) {
 		if (m.found >= 0)
 			m.pd->rc++;
 		else
-			_link(p_elem, m.slot, _new_pair());
+			_link(p_elem, m.with, m.slot, _new_pair());
 	}
 }
 
@@ -429,20 +404,20 @@ void BroadPhase2DHashGrid::_end_pairs(Element *p_elem, const std::vector<EndedPa
 	// places in its list and so are told where they went.
 	// The partners' lists are found through their slot entries, with the
 	// partners' own lines (their lists' ends are kept there) in parallel.
-	const SlotEntry &own = _lists(p_elem);
-	const Partner *list = own.records;
-	const PartnerMark *marks = own.marks();
-	const size_t count = own.count;
-	const size_t tail = count - MIN(p_records.size(), count);
+	const std::vector<Partner> &list = p_elem->paired;
+	const std::vector<PartnerMark> &marks = p_elem->paired_marks;
+	const size_t tail = list.size() - MIN(p_records.size(), list.size());
 	for (uint32_t r : p_records) {
 		const SlotEntry &s = slot_entries[marks[r].slot()];
 		const uint32_t mirror = list[r].mirror;
+		__builtin_prefetch(&s.element->paired);
+		__builtin_prefetch(&s.element->paired_marks);
 		__builtin_prefetch(s.records + mirror);
-		__builtin_prefetch(s.marks() + mirror);
+		__builtin_prefetch(s.marks + mirror);
 		__builtin_prefetch(s.records + s.count - 1);
-		__builtin_prefetch(s.marks() + s.count - 1);
+		__builtin_prefetch(s.marks + s.count - 1);
 	}
-	for (size_t i = tail; i < count; i++)
+	for (size_t i = tail; i < list.size(); i++)
 		__builtin_prefetch(slot_entries[marks[i].slot()].records + list[i].mirror);
 	// And the space's objects of the pairs whose unpair callbacks follow
 	// the unlinks, with the other owners they are handed.
@@ -628,12 +603,12 @@ void BroadPhase2DHashGrid::_join(Element *p_elem, const Rect2 &p_rect, bool p_ov
 	oversized.push_back(p_elem);
 	// Out of the grid it had no partners, so each entry is a new pair
 	// (and the search of _pair_attempt would make this quadratic).
-	const bool fresh = _lists(p_elem).count == 0;
+	const bool fresh = p_elem->paired.empty();
 	_each_element([&](Element *p_other) {
 		if (p_other == p_elem || p_other->aabb == Rect2() || !_pairable(p_elem, p_other))
 			return;
 		if (fresh)
-			_link(p_elem, p_other->slot, _new_pair());
+			_link(p_elem, p_other, _new_pair());
 		else
 			_pair_attempt(p_elem, p_other);
 	});
@@ -653,15 +628,14 @@ void BroadPhase2DHashGrid::_leave(Element *p_elem) {
 	// Every pair of an oversized entry is one link (rc 1): each ends here,
 	// in ElementOrder of the partners.
 	std::vector<Flip> order;
-	const SlotEntry &own = _lists(p_elem);
-	order.reserve(own.count);
-	for (uint32_t i = 0; i < own.count; i++)
-		order.push_back(Flip{ slot_entries[own.marks()[i].slot()].self, i });
+	order.reserve(p_elem->paired.size());
+	for (size_t i = 0; i < p_elem->paired.size(); i++)
+		order.push_back(Flip{ slot_entries[p_elem->paired_marks[i].slot()].self, uint32_t(i) });
 	std::sort(order.begin(), order.end(), [](const Flip &p_a, const Flip &p_b) { return p_a.other_self < p_b.other_self; });
 	std::vector<EndedPair> ended;
 	std::vector<uint32_t> records;
 	for (const Flip &f : order) {
-		const uint32_t pair = own.records[f.record].pair;
+		const uint32_t pair = p_elem->paired[f.record].pair;
 		PairData *pd = _pair(pair);
 		if (--pd->rc > 0)
 			continue;
@@ -682,15 +656,13 @@ BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, i
 	if (free_slots.empty()) {
 		e->slot = uint32_t(slot_bounds.size());
 		slot_bounds.push_back(bphg_slot_bounds(Rect2()));
-		slot_entries.push_back(SlotEntry{ e, nullptr, 0, 0, e->self });
+		slot_entries.push_back(SlotEntry{ e, nullptr, nullptr, 0, e->self });
 		lookup.push_back(LookupPlace{ 0, 0, 0 });
 	} else {
 		e->slot = free_slots.back();
 		free_slots.pop_back();
 		slot_bounds[e->slot] = bphg_slot_bounds(Rect2());
-		// The slot's lists are empty, their block kept from the last entry.
-		slot_entries[e->slot].element = e;
-		slot_entries[e->slot].self = e->self;
+		slot_entries[e->slot] = SlotEntry{ e, nullptr, nullptr, 0, e->self };
 	}
 	const size_t p = current >> PAGE_SHIFT;
 	if (p >= element_pages.size())
@@ -711,13 +683,12 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	// The motion check's first lines, asked for while the cells are found
 	// (the second no further than the list's end: an empty one has no
 	// block, and no offset may be added to its null).
-	const SlotEntry &own = _lists(&e);
-	__builtin_prefetch(own.marks());
-	__builtin_prefetch(own.marks() + MIN(own.count, 16u));
+	__builtin_prefetch(e.paired_marks.data());
+	__builtin_prefetch(e.paired_marks.data() + MIN(e.paired_marks.size(), size_t(16)));
 	// And the first records, which a flip reads at once after the walk.
-	__builtin_prefetch(own.records);
-	__builtin_prefetch(own.records + MIN(own.count, 8u));
-	__builtin_prefetch(own.records + MIN(own.count, 16u));
+	__builtin_prefetch(e.paired.data());
+	__builtin_prefetch(e.paired.data() + MIN(e.paired.size(), size_t(8)));
+	__builtin_prefetch(e.paired.data() + MIN(e.paired.size(), size_t(16)));
 	PosKey from, to;
 	ERR_FAIL_COND(!_cell_range(p_aabb, from, to));
 
@@ -773,9 +744,7 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 	if (e.aabb != Rect2())
 		_leave(&e);
 	free_slots.push_back(e.slot);
-	// Out of the grid it has no partners; the lists' block stays.
-	slot_entries[e.slot].element = nullptr;
-	slot_entries[e.slot].self = 0;
+	slot_entries[e.slot] = SlotEntry{ nullptr, nullptr, nullptr, 0, 0 };
 	ElementPage *&page = element_pages[p_id >> PAGE_SHIFT];
 	page->at[p_id & (PAGE_SIZE - 1)] = nullptr;
 	if (--page->live == 0 && (p_id >> PAGE_SHIFT) != (current >> PAGE_SHIFT)) {
@@ -985,8 +954,4 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 	}
 	for (PairData *page : pair_pages)
 		memdelete_arr(page);
-	for (const SlotEntry &s : slot_entries) {
-		if (s.records)
-			memdelete_arr(s.records);
-	}
 }

@@ -69,7 +69,7 @@ public:
 	struct Partner {
 		/// The PairData's index in the pair pages.
 		uint32_t pair;
-		/// Where the other side's record of this pair is in its list.
+		/// Where the other side's record of this pair is in other->paired.
 		uint32_t mirror;
 	};
 	/// The other's rectangle in slot_bounds and this side's copy of the
@@ -83,29 +83,19 @@ public:
 		bool colliding() const { return (bits & COLLIDING) != 0; }
 		void set_colliding(bool p_colliding) { bits = p_colliding ? bits | COLLIDING : bits & ~COLLIDING; }
 	};
-	/// An entry's partner lists, at the place of its slot: every entry it
-	/// shares a cell with, in no particular order. A pair joins at the end
-	/// and leaves by the last record taking its place, each side told
-	/// where its mirror went, so neither costs a search or a shift of the
-	/// list. The records and their marks share one block, the marks after
-	/// the capacity's records: the motion check after each move walks the
-	/// marks, four bytes a partner. Whatever reaches a callback is put in
-	/// ElementOrder of the partners first, so the callbacks come in the
-	/// order the scene was built. The lists live here and not in the entry
-	/// so that a new pair or an unlink, which has the other's slot in hand
-	/// (from the bin or the mark), reaches the other's lists without
-	/// waiting on the other entry's line; the block stays with the slot
-	/// for the next entry that takes it. The id is the key of a single
-	/// search (_find_partner) and the order in which a walk's callbacks
-	/// run.
+	/// What a pair's other side is reached by, at the place of its slot:
+	/// the entry, where its records and marks are and how many it has,
+	/// kept by each link and drop. The slot is in the mark a walk has in
+	/// hand, so a flip or an unlink goes from it straight to the other's
+	/// record and mark without waiting on the other entry's line first.
+	/// The id is the key of a single search (_find_partner) and the
+	/// order in which a walk's callbacks run.
 	struct SlotEntry {
 		Element *element;
 		Partner *records;
+		PartnerMark *marks;
 		uint32_t count;
-		uint32_t capacity;
 		ID self;
-
-		PartnerMark *marks() const { return reinterpret_cast<PartnerMark *>(records + capacity); }
 	};
 	/// A rectangle as the motion check compares it: x, y, -(x + width) and
 	/// -(y + height). The query's far side against it, (x + width,
@@ -134,8 +124,7 @@ public:
 		/// The all-zero rectangle means "not in the grid".
 		Rect2 aabb;
 		int subindex = 0;
-		/// Where its rectangle is mirrored in slot_bounds, and where its
-		/// partner lists are in slot_entries.
+		/// Where its rectangle is mirrored in slot_bounds.
 		uint32_t slot = 0;
 		/// In the oversized list rather than in cells.
 		bool oversized = false;
@@ -143,6 +132,17 @@ public:
 		PosKey cell_from, cell_to;
 		/// The last query pass that visited this entry.
 		uint64_t pass = 0;
+		/// Every entry it shares a cell with, in no particular order: a pair
+		/// joins at the end and leaves by the last record taking its place,
+		/// each side told where its mirror went, so neither costs a search
+		/// or a shift of the list. A flat array: the motion check after each
+		/// move walks all of it. Whatever reaches a callback is put in
+		/// ElementOrder of the partners first, so the callbacks come in the
+		/// order the scene was built.
+		std::vector<Partner> paired;
+		/// paired's marks, at the same places: the motion check walks
+		/// these, four bytes a partner.
+		std::vector<PartnerMark> paired_marks;
 	};
 
 	/// Times one entry entered one cell (1 between operations).
@@ -338,27 +338,27 @@ private:
 	static bool _is_oversized(const PosKey &p_from, const PosKey &p_to);
 	PosBin *_find_bin(const PosKey &p_key) const;
 
-	/// p_elem's partner lists.
-	SlotEntry &_lists(const Element *p_elem) { return slot_entries[p_elem->slot]; }
-	const SlotEntry &_lists(const Element *p_elem) const { return slot_entries[p_elem->slot]; }
 	/// p_with's record in p_elem's partners, or -1.
-	int64_t _find_partner(const Element *p_elem, const Element *p_with) const;
-	/// A new pair's records at the end of both lists (p_b_slot the other
-	/// entry's slot); a full list's block is doubled first.
-	void _link(Element *p_a, uint32_t p_b_slot, uint32_t p_pair);
-	static void _grow(SlotEntry &p_lists);
-	/// The other entry of p_elem's record p_record.
-	Element *_other(const Element *p_elem, uint32_t p_record) const {
-		const SlotEntry &s = _lists(p_elem);
-		return slot_entries[s.marks()[p_record].slot()].element;
+	static int64_t _find_partner(const Element *p_elem, const Element *p_with);
+	/// A new pair's records at the end of both lists.
+	void _link(Element *p_a, Element *p_b, uint32_t p_pair) { _link(p_a, p_b, p_b->slot, p_pair); }
+	void _link(Element *p_a, Element *p_b, uint32_t p_b_slot, uint32_t p_pair);
+	/// Notes where p_elem's records and marks are now in its slot entry.
+	void _note_lists(Element *p_elem) {
+		SlotEntry &s = slot_entries[p_elem->slot];
+		s.records = p_elem->paired.data();
+		s.marks = p_elem->paired_marks.data();
+		s.count = uint32_t(p_elem->paired.size());
 	}
+	/// The other entry of p_elem's record p_record.
+	Element *_other(const Element *p_elem, uint32_t p_record) const { return slot_entries[p_elem->paired_marks[p_record].slot()].element; }
 	/// Pair records come from and go back to a free list: thousands are
 	/// made and ended each step when a pile settles across cell borders.
 	uint32_t _new_pair();
 	void _free_pair(uint32_t p_pair) { free_pairs.push_back(p_pair); }
-	/// Takes record p_record out of the lists of slot p_slot, the last
-	/// taking its place; and a pair out of both lists.
-	void _drop_record(uint32_t p_slot, uint32_t p_record);
+	/// Takes record p_record out of p_elem's list, the last taking its
+	/// place; and a pair out of both lists.
+	void _drop_record(Element *p_elem, uint32_t p_record);
 	void _unlink(Element *p_elem, uint32_t p_record);
 	/// Fills the lookup with p_elem's partners; then finds the one in slot
 	/// p_slot (null if none).
