@@ -61,6 +61,18 @@
 //   5050   3.77 to 1.67     0.77 to 0.53     3.37
 // The 5050 boxes ran faster in all five rounds, the 2000 in cells of 128
 // in four, in cells of 32 in three.
+// Tried and dropped: the partner records and marks kept in the slot table
+// instead of the entry (see the scenes bench). In one block per entry,
+// the marks after the records, ms per step, medians of five runs taken in
+// turn with the program before on one pinned core:
+//   boxes  grid, cells 128  grid, cells 32   Box2D
+//   2000   0.52 to 0.49     0.234 to 0.201   1.11-1.34
+//   5050   1.96 to 2.98     0.68 to 0.53     3.12-4.19
+// the 5050 in cells of 128 slower in all five rounds: the marks' blocks
+// no longer lie side by side for the moves, which go through the entries
+// in turn. As two arrays again, that case was still slower in three of
+// four quick rounds: a move waits on its slot's line for its marks after
+// its entry's line.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

@@ -547,6 +547,30 @@
 // asking 32 and 16 changes ahead (the release's samples 2.00 % of the
 // run's against 2.04 %). What the release still waits on is the removals'
 // search (three in ten of its samples), not the entries'.
+//
+// Tried and dropped, each bit-identical: an entry's partner records and
+// marks kept at its slot (the table holding the lists, their count and
+// capacity), so that a new pair and an unlink reach the other's lists
+// through the slot they have in hand and never wait on the other entry's
+// line. With records and marks in one block per entry, the marks after
+// the records: medians of five runs taken in turn with the program before
+// on one pinned core, CPU ms (the ratio the median of the rounds' own):
+//   scene          before         after          Box2D
+//   pyramid/20     0.102          0.096          0.29-0.36
+//   pyramid/100    28.2  (1.20)   26.7  (1.16)   21.8-26.7
+//   pour           1.075          1.007          1.58-1.77
+// faster in three of the five rounds; but the broad phase bench's 5050
+// boxes in cells of 128, whose moves are nearly all the motion check,
+// went from 1.96 to 2.98 ms (slower in all five): the moves of a step go
+// through the entries in turn, and the marks' blocks, side by side as
+// their own arrays, were now spread among the records. With records and
+// marks in two arrays again, and the other's owner and subindex in the
+// table so the callbacks never read the other entry: pyramid/100 31.2
+// (1.19) before and 31.2 (1.26) after (faster in two of five, load
+// higher), pyramid/20 0.095 and 0.120, pour 1.04 and 1.08; the 5050 boxes
+// still slower in three of four quick rounds (perf: a move now waits on
+// its own slot's line for where its marks are, after its entry's line,
+// where the lists' headers had come with the entry).
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
