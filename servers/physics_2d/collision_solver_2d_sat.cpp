@@ -1067,7 +1067,9 @@ static inline __attribute__((always_inline)) SatCapsuleLanes sat_capsule_lanes(c
 	return c;
 }
 
-static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m128 p_x, __m128 p_y, const SatCapsuleLanes &p_capsule, __m128 &r_min, __m128 &r_max) {
+// p_heights_halve: sat_halves_exact of the lanes' heights (a height's
+// sign does not change it), asked once by the caller for all its ranges.
+static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m128 p_x, __m128 p_y, const SatCapsuleLanes &p_capsule, bool p_heights_halve, __m128 &r_min, __m128 &r_max) {
 	const __m128 e0x = p_capsule.e0x, e0y = p_capsule.e0y;
 	const __m128 e1x = p_capsule.e1x, e1y = p_capsule.e1y;
 	const __m128 ox = p_capsule.ox, oy = p_capsule.oy;
@@ -1085,7 +1087,7 @@ static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m12
 	__m128 h = _mm_xor_ps(height, _mm_andnot_ps(up, _mm_set1_ps(-0.0f)));
 	const __m128 radius = p_capsule.radius;
 	nx = _mm_mul_ps(nx, radius);
-	if (sat_halves_exact(h, h)) {
+	if (p_heights_halve) {
 		ny = _mm_add_ps(_mm_mul_ps(ny, radius), _mm_mul_ps(h, _mm_set1_ps(0.5f)));
 	} else {
 		ny = sat_add_half_in_double(_mm_mul_ps(ny, radius), h);
@@ -1110,8 +1112,8 @@ static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m12
 	r_min = _mm_min_ps(hi, lo);
 }
 
-static inline __attribute__((always_inline)) void sat_capsule_range4(__m128 p_x, __m128 p_y, const Matrix32 &p_xform, const CapsuleShape2DSW *p_capsule, __m128 &r_min, __m128 &r_max) {
-	sat_capsule_lanes_range4(p_x, p_y, sat_capsule_lanes(p_xform, p_capsule, p_xform, p_capsule), r_min, r_max);
+static inline __attribute__((always_inline)) void sat_capsule_range4(__m128 p_x, __m128 p_y, const Matrix32 &p_xform, const CapsuleShape2DSW *p_capsule, bool p_heights_halve, __m128 &r_min, __m128 &r_max) {
+	sat_capsule_lanes_range4(p_x, p_y, sat_capsule_lanes(p_xform, p_capsule, p_xform, p_capsule), p_heights_halve, r_min, r_max);
 }
 
 // The end of a vector form of p_count axes in their tests' order: the first
@@ -1144,6 +1146,8 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 	const Vector2 *a = p_transform_A.elements, *b = p_transform_B.elements;
 	const __m128 ends_A = _mm_setr_ps(0.5f, 0.5f, -0.5f, -0.5f), ends_B = _mm_setr_ps(0.5f, -0.5f, 0.5f, -0.5f);
 	const real_t height_A = p_capsule_A->get_height(), height_B = p_capsule_B->get_height();
+	const __m128 heights = _mm_setr_ps(height_A, height_B, 0, 0);
+	const bool heights_halve = sat_halves_exact(heights, heights);
 	const __m128 end_Ax = _mm_add_ps(_mm_set1_ps(a[2].x), _mm_mul_ps(_mm_set1_ps(a[1].x * height_A), ends_A));
 	const __m128 end_Ay = _mm_add_ps(_mm_set1_ps(a[2].y), _mm_mul_ps(_mm_set1_ps(a[1].y * height_A), ends_A));
 	const __m128 end_Bx = _mm_add_ps(_mm_set1_ps(b[2].x), _mm_mul_ps(_mm_set1_ps(b[1].x * height_B), ends_B));
@@ -1163,8 +1167,8 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 	_mm_store_ps(x, vx);
 	_mm_store_ps(y, vy);
 	__m128 min_A, max_A, min_B, max_B;
-	sat_capsule_range4(vx, vy, p_transform_A, p_capsule_A, min_A, max_A);
-	sat_capsule_range4(vx, vy, p_transform_B, p_capsule_B, min_B, max_B);
+	sat_capsule_range4(vx, vy, p_transform_A, p_capsule_A, heights_halve, min_A, max_A);
+	sat_capsule_range4(vx, vy, p_transform_B, p_capsule_B, heights_halve, min_B, max_B);
 	if (p_with_margin) {
 		sat_grow4(min_A, max_A, margin_A);
 		sat_grow4(min_B, max_B, margin_B);
@@ -1177,7 +1181,7 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 		_mm_store_ps(x + 4, vx);
 		_mm_store_ps(y + 4, vy);
 		__m128 min_AB, max_AB;
-		sat_capsule_lanes_range4(vx, vy, sat_capsule_lanes(p_transform_A, p_capsule_A, p_transform_B, p_capsule_B), min_AB, max_AB);
+		sat_capsule_lanes_range4(vx, vy, sat_capsule_lanes(p_transform_A, p_capsule_A, p_transform_B, p_capsule_B), heights_halve, min_AB, max_AB);
 		if (p_with_margin) {
 			const __m128 margin_AB = _mm_shuffle_ps(margin_A, margin_B, _MM_SHUFFLE(0, 0, 0, 0));
 			sat_grow4(min_AB, max_AB, margin_AB);
