@@ -129,6 +129,28 @@ static void _generate_contacts_edge_edge(const Vector2 *p_points_A, int p_point_
 	}
 }
 
+// _generate_contacts_from_supports for sides of one or two supports each
+// (a capsule's), inline: the pairing chosen by branches, not by the table
+// whose one empty entry these counts never reach.
+static inline __attribute__((always_inline)) void sat_contacts_from_few_supports(const Vector2 *p_points_A, int p_point_count_A, const Vector2 *p_points_B, int p_point_count_B, _CollectorCallback2D *p_collector) {
+	if (p_point_count_A < 1 || p_point_count_B < 1) {
+		return;
+	}
+	if (p_point_count_A > p_point_count_B) {
+		p_collector->swap = !p_collector->swap;
+		p_collector->normal = -p_collector->normal;
+		SWAP(p_points_A, p_points_B);
+		SWAP(p_point_count_A, p_point_count_B);
+	}
+	if (p_point_count_A > 1) {
+		_generate_contacts_edge_edge(p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_collector);
+	} else if (p_point_count_B > 1) {
+		_generate_contacts_point_edge(p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_collector);
+	} else {
+		_generate_contacts_point_point(p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_collector);
+	}
+}
+
 void _generate_contacts_from_supports(const Vector2 *p_points_A, int p_point_count_A, const Vector2 *p_points_B, int p_point_count_B, _CollectorCallback2D *p_collector) {
 	// A shape that found no support (a polygon whose points all project below
 	// its search floor, or a NaN direction) has nothing to pair.
@@ -384,24 +406,24 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 		Vector2 n = p_local_dir;
 		const real_t d = n.y;
 		const real_t radius = p_shape->get_radius(), height = p_shape->get_height();
+		// Each branch places its own count of points (no loop over a
+		// count known only at run time).
 		if (sat_abs(d) < CapsuleShape2DSW::support_flat_limit) {
 			n.y = 0.0;
 			n = sat_normalized(n);
 			n *= radius;
 			r_amount = 2;
-			r_supports[0] = n;
-			r_supports[0].y += height * 0.5;
-			r_supports[1] = n;
-			r_supports[1].y -= height * 0.5;
+			Vector2 end_0 = n, end_1 = n;
+			end_0.y += height * 0.5;
+			end_1.y -= height * 0.5;
+			r_supports[0] = sat_xform(p_xform, end_0);
+			r_supports[1] = sat_xform(p_xform, end_1);
 		} else {
 			const real_t h = (d > 0) ? height : -height;
 			n *= radius;
 			n.y += h * 0.5;
 			r_amount = 1;
-			r_supports[0] = n;
-		}
-		for (int i = 0; i < r_amount; i++) {
-			r_supports[i] = sat_xform(p_xform, r_supports[i]);
+			r_supports[0] = sat_xform(p_xform, n);
 		}
 	} else if constexpr (std::is_same<Shape, CircleShape2DSW>::value) {
 		// CircleShape2DSW::get_supports: the one point along the direction.
@@ -626,6 +648,8 @@ public:
 			} else if (support_count_B > 1) {
 				_generate_contacts_point_edge(supports_A, 1, supports_B, support_count_B, callback);
 			}
+		} else if constexpr (std::is_same<ShapeA, CapsuleShape2DSW>::value && std::is_same<ShapeB, CapsuleShape2DSW>::value && !castA && !castB) {
+			sat_contacts_from_few_supports(supports_A, support_count_A, supports_B, support_count_B, callback);
 		} else {
 			_generate_contacts_from_supports(supports_A, support_count_A, supports_B, support_count_B, callback);
 		}
