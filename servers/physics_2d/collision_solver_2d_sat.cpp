@@ -437,6 +437,32 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 	}
 }
 
+#if defined(__SSE2__)
+// sat_normalized(basis_xform_inv) of -p_axis in A's frame and of p_axis in
+// B's, the same products, sums, roots and divisions in one group of four
+// lanes (A's x and y, B's x and y) instead of two scalar chains.
+static inline __attribute__((always_inline)) void sat_local_directions2(const Matrix32 &p_xform_A, const Matrix32 &p_xform_B, const Vector2 &p_axis, Vector2 &r_dir_A, Vector2 &r_dir_B) {
+	const __m128 basis_A = _mm_loadu_ps(&p_xform_A.elements[0].x), basis_B = _mm_loadu_ps(&p_xform_B.elements[0].x);
+	// Each column's x and y: e0.x, e1.x and e0.y, e1.y of A, then of B.
+	const __m128 cx = _mm_shuffle_ps(basis_A, basis_B, _MM_SHUFFLE(2, 0, 2, 0));
+	const __m128 cy = _mm_shuffle_ps(basis_A, basis_B, _MM_SHUFFLE(3, 1, 3, 1));
+	const __m128 negate_A = _mm_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f);
+	const __m128 vx = _mm_xor_ps(_mm_set1_ps(p_axis.x), negate_A);
+	const __m128 vy = _mm_xor_ps(_mm_set1_ps(p_axis.y), negate_A);
+	__m128 d = _mm_add_ps(_mm_mul_ps(cx, vx), _mm_mul_ps(cy, vy));
+	// x * x + y * y in each lane of a pair (the sum taken either way).
+	const __m128 squares = _mm_mul_ps(d, d);
+	const __m128 l = _mm_add_ps(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 3, 0, 1)));
+	// Divided by 1 where the sum is zero: the vector kept as it is.
+	const __m128 keep = _mm_cmpeq_ps(l, _mm_setzero_ps());
+	d = _mm_div_ps(d, _mm_or_ps(_mm_sqrt_ps(l), _mm_and_ps(keep, _mm_set1_ps(1.0f))));
+	alignas(16) float out[4];
+	_mm_store_ps(out, d);
+	r_dir_A = Vector2(out[0], out[1]);
+	r_dir_B = Vector2(out[2], out[3]);
+}
+#endif
+
 // ---- One axis ----------------------------------------------------------------
 // The fold is shared by the separator and the direct circle pair, so both
 // make the same arithmetic in the same order. Forced inline: it sits in the
@@ -623,16 +649,31 @@ public:
 		// writes none.
 		Vector2 supports_A[max_supports];
 		int support_count_A = 0;
-		_get_supports<castA>(shape_A, side_A, motion_A, -best_axis, *transform_A, supports_A, support_count_A, polygon_A ? edge_A : -1);
+		Vector2 supports_B[max_supports];
+		int support_count_B = 0;
+#if defined(__SSE2__)
+		constexpr bool capsules = std::is_same<ShapeA, CapsuleShape2DSW>::value && std::is_same<ShapeB, CapsuleShape2DSW>::value && !castA && !castB;
+#else
+		constexpr bool capsules = false;
+#endif
+		Vector2 dir_A, dir_B;
+		if constexpr (capsules) {
+			sat_local_directions2(*transform_A, *transform_B, best_axis, dir_A, dir_B);
+			sat_world_supports(shape_A, side_A, *transform_A, dir_A, supports_A, support_count_A);
+		} else {
+			_get_supports<castA>(shape_A, side_A, motion_A, -best_axis, *transform_A, supports_A, support_count_A, polygon_A ? edge_A : -1);
+		}
 		if constexpr (withMargin) {
 			for (int i = 0; i < support_count_A; i++) {
 				supports_A[i] += -best_axis * margin_A;
 			}
 		}
 
-		Vector2 supports_B[max_supports];
-		int support_count_B = 0;
-		_get_supports<castB>(shape_B, side_B, motion_B, best_axis, *transform_B, supports_B, support_count_B, polygon_B ? edge_B : -1);
+		if constexpr (capsules) {
+			sat_world_supports(shape_B, side_B, *transform_B, dir_B, supports_B, support_count_B);
+		} else {
+			_get_supports<castB>(shape_B, side_B, motion_B, best_axis, *transform_B, supports_B, support_count_B, polygon_B ? edge_B : -1);
+		}
 		if constexpr (withMargin) {
 			for (int i = 0; i < support_count_B; i++) {
 				supports_B[i] += best_axis * margin_B;
