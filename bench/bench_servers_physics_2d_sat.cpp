@@ -308,6 +308,27 @@
 // 2^-12 of the pair's magnitude, could leave out the point axes where an
 // edge is kept (some half of the touching placements, by estimate), were
 // the edge axes made first.
+// Later (callgrind instructions per test over the 1,024 placements; µs
+// per 1,024 tests, medians of fourteen runs of the program before and
+// after in turn on one core, ratio to Box2D's of the same run, median of
+// the fourteen): the capsule pair asks once whether both heights halve exactly
+// in floats, for its three ranges, instead of once per range (759 to
+// 747); a capsule's world supports placed in the branch that knows their
+// count, not by a loop over it (to 742); the capsule pair's contacts
+// paired by two branches inline instead of through the call and table of
+// _generate_contacts_from_supports (to 728); both capsules' support
+// directions (basis_xform_inv, then normalised) in one group of four
+// lanes instead of two scalar chains of a root and two divisions each
+// (to 708):
+//   pair                  before             after              Box2D
+//   capsule-capsule       132 (1.29)   759   122 (1.19)   708    79-126
+// (the other pairs' counts unchanged: 1,439, 766, 959 and 870 direct;
+// over five runs in turn of every pair none was slower, the times moving
+// by up to 20 % either way with their code unchanged.) Tried and dropped
+// (same bits): the capsule pair's six overlaps folded as their least lane
+// (sat_least_overlap) instead of one after another: 759 to 737
+// instructions but slower in each of seven runs in turn (107 to 113 µs
+// medians), as the box pair was.
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"

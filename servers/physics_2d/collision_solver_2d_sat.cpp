@@ -129,6 +129,28 @@ static void _generate_contacts_edge_edge(const Vector2 *p_points_A, int p_point_
 	}
 }
 
+// _generate_contacts_from_supports for sides of one or two supports each
+// (a capsule's), inline: the pairing chosen by branches, not by the table
+// whose one empty entry these counts never reach.
+static inline __attribute__((always_inline)) void sat_contacts_from_few_supports(const Vector2 *p_points_A, int p_point_count_A, const Vector2 *p_points_B, int p_point_count_B, _CollectorCallback2D *p_collector) {
+	if (p_point_count_A < 1 || p_point_count_B < 1) {
+		return;
+	}
+	if (p_point_count_A > p_point_count_B) {
+		p_collector->swap = !p_collector->swap;
+		p_collector->normal = -p_collector->normal;
+		SWAP(p_points_A, p_points_B);
+		SWAP(p_point_count_A, p_point_count_B);
+	}
+	if (p_point_count_A > 1) {
+		_generate_contacts_edge_edge(p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_collector);
+	} else if (p_point_count_B > 1) {
+		_generate_contacts_point_edge(p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_collector);
+	} else {
+		_generate_contacts_point_point(p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_collector);
+	}
+}
+
 void _generate_contacts_from_supports(const Vector2 *p_points_A, int p_point_count_A, const Vector2 *p_points_B, int p_point_count_B, _CollectorCallback2D *p_collector) {
 	// A shape that found no support (a polygon whose points all project below
 	// its search floor, or a NaN direction) has nothing to pair.
@@ -384,24 +406,24 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 		Vector2 n = p_local_dir;
 		const real_t d = n.y;
 		const real_t radius = p_shape->get_radius(), height = p_shape->get_height();
+		// Each branch places its own count of points (no loop over a
+		// count known only at run time).
 		if (sat_abs(d) < CapsuleShape2DSW::support_flat_limit) {
 			n.y = 0.0;
 			n = sat_normalized(n);
 			n *= radius;
 			r_amount = 2;
-			r_supports[0] = n;
-			r_supports[0].y += height * 0.5;
-			r_supports[1] = n;
-			r_supports[1].y -= height * 0.5;
+			Vector2 end_0 = n, end_1 = n;
+			end_0.y += height * 0.5;
+			end_1.y -= height * 0.5;
+			r_supports[0] = sat_xform(p_xform, end_0);
+			r_supports[1] = sat_xform(p_xform, end_1);
 		} else {
 			const real_t h = (d > 0) ? height : -height;
 			n *= radius;
 			n.y += h * 0.5;
 			r_amount = 1;
-			r_supports[0] = n;
-		}
-		for (int i = 0; i < r_amount; i++) {
-			r_supports[i] = sat_xform(p_xform, r_supports[i]);
+			r_supports[0] = sat_xform(p_xform, n);
 		}
 	} else if constexpr (std::is_same<Shape, CircleShape2DSW>::value) {
 		// CircleShape2DSW::get_supports: the one point along the direction.
@@ -414,6 +436,32 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 		}
 	}
 }
+
+#if defined(__SSE2__)
+// sat_normalized(basis_xform_inv) of -p_axis in A's frame and of p_axis in
+// B's, the same products, sums, roots and divisions in one group of four
+// lanes (A's x and y, B's x and y) instead of two scalar chains.
+static inline __attribute__((always_inline)) void sat_local_directions2(const Matrix32 &p_xform_A, const Matrix32 &p_xform_B, const Vector2 &p_axis, Vector2 &r_dir_A, Vector2 &r_dir_B) {
+	const __m128 basis_A = _mm_loadu_ps(&p_xform_A.elements[0].x), basis_B = _mm_loadu_ps(&p_xform_B.elements[0].x);
+	// Each column's x and y: e0.x, e1.x and e0.y, e1.y of A, then of B.
+	const __m128 cx = _mm_shuffle_ps(basis_A, basis_B, _MM_SHUFFLE(2, 0, 2, 0));
+	const __m128 cy = _mm_shuffle_ps(basis_A, basis_B, _MM_SHUFFLE(3, 1, 3, 1));
+	const __m128 negate_A = _mm_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f);
+	const __m128 vx = _mm_xor_ps(_mm_set1_ps(p_axis.x), negate_A);
+	const __m128 vy = _mm_xor_ps(_mm_set1_ps(p_axis.y), negate_A);
+	__m128 d = _mm_add_ps(_mm_mul_ps(cx, vx), _mm_mul_ps(cy, vy));
+	// x * x + y * y in each lane of a pair (the sum taken either way).
+	const __m128 squares = _mm_mul_ps(d, d);
+	const __m128 l = _mm_add_ps(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 3, 0, 1)));
+	// Divided by 1 where the sum is zero: the vector kept as it is.
+	const __m128 keep = _mm_cmpeq_ps(l, _mm_setzero_ps());
+	d = _mm_div_ps(d, _mm_or_ps(_mm_sqrt_ps(l), _mm_and_ps(keep, _mm_set1_ps(1.0f))));
+	alignas(16) float out[4];
+	_mm_store_ps(out, d);
+	r_dir_A = Vector2(out[0], out[1]);
+	r_dir_B = Vector2(out[2], out[3]);
+}
+#endif
 
 // ---- One axis ----------------------------------------------------------------
 // The fold is shared by the separator and the direct circle pair, so both
@@ -601,16 +649,31 @@ public:
 		// writes none.
 		Vector2 supports_A[max_supports];
 		int support_count_A = 0;
-		_get_supports<castA>(shape_A, side_A, motion_A, -best_axis, *transform_A, supports_A, support_count_A, polygon_A ? edge_A : -1);
+		Vector2 supports_B[max_supports];
+		int support_count_B = 0;
+#if defined(__SSE2__)
+		constexpr bool capsules = std::is_same<ShapeA, CapsuleShape2DSW>::value && std::is_same<ShapeB, CapsuleShape2DSW>::value && !castA && !castB;
+#else
+		constexpr bool capsules = false;
+#endif
+		Vector2 dir_A, dir_B;
+		if constexpr (capsules) {
+			sat_local_directions2(*transform_A, *transform_B, best_axis, dir_A, dir_B);
+			sat_world_supports(shape_A, side_A, *transform_A, dir_A, supports_A, support_count_A);
+		} else {
+			_get_supports<castA>(shape_A, side_A, motion_A, -best_axis, *transform_A, supports_A, support_count_A, polygon_A ? edge_A : -1);
+		}
 		if constexpr (withMargin) {
 			for (int i = 0; i < support_count_A; i++) {
 				supports_A[i] += -best_axis * margin_A;
 			}
 		}
 
-		Vector2 supports_B[max_supports];
-		int support_count_B = 0;
-		_get_supports<castB>(shape_B, side_B, motion_B, best_axis, *transform_B, supports_B, support_count_B, polygon_B ? edge_B : -1);
+		if constexpr (capsules) {
+			sat_world_supports(shape_B, side_B, *transform_B, dir_B, supports_B, support_count_B);
+		} else {
+			_get_supports<castB>(shape_B, side_B, motion_B, best_axis, *transform_B, supports_B, support_count_B, polygon_B ? edge_B : -1);
+		}
 		if constexpr (withMargin) {
 			for (int i = 0; i < support_count_B; i++) {
 				supports_B[i] += best_axis * margin_B;
@@ -626,6 +689,8 @@ public:
 			} else if (support_count_B > 1) {
 				_generate_contacts_point_edge(supports_A, 1, supports_B, support_count_B, callback);
 			}
+		} else if constexpr (std::is_same<ShapeA, CapsuleShape2DSW>::value && std::is_same<ShapeB, CapsuleShape2DSW>::value && !castA && !castB) {
+			sat_contacts_from_few_supports(supports_A, support_count_A, supports_B, support_count_B, callback);
 		} else {
 			_generate_contacts_from_supports(supports_A, support_count_A, supports_B, support_count_B, callback);
 		}
@@ -1067,7 +1132,9 @@ static inline __attribute__((always_inline)) SatCapsuleLanes sat_capsule_lanes(c
 	return c;
 }
 
-static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m128 p_x, __m128 p_y, const SatCapsuleLanes &p_capsule, __m128 &r_min, __m128 &r_max) {
+// p_heights_halve: sat_halves_exact of the lanes' heights (a height's
+// sign does not change it), asked once by the caller for all its ranges.
+static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m128 p_x, __m128 p_y, const SatCapsuleLanes &p_capsule, bool p_heights_halve, __m128 &r_min, __m128 &r_max) {
 	const __m128 e0x = p_capsule.e0x, e0y = p_capsule.e0y;
 	const __m128 e1x = p_capsule.e1x, e1y = p_capsule.e1y;
 	const __m128 ox = p_capsule.ox, oy = p_capsule.oy;
@@ -1085,7 +1152,7 @@ static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m12
 	__m128 h = _mm_xor_ps(height, _mm_andnot_ps(up, _mm_set1_ps(-0.0f)));
 	const __m128 radius = p_capsule.radius;
 	nx = _mm_mul_ps(nx, radius);
-	if (sat_halves_exact(h, h)) {
+	if (p_heights_halve) {
 		ny = _mm_add_ps(_mm_mul_ps(ny, radius), _mm_mul_ps(h, _mm_set1_ps(0.5f)));
 	} else {
 		ny = sat_add_half_in_double(_mm_mul_ps(ny, radius), h);
@@ -1110,8 +1177,8 @@ static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m12
 	r_min = _mm_min_ps(hi, lo);
 }
 
-static inline __attribute__((always_inline)) void sat_capsule_range4(__m128 p_x, __m128 p_y, const Matrix32 &p_xform, const CapsuleShape2DSW *p_capsule, __m128 &r_min, __m128 &r_max) {
-	sat_capsule_lanes_range4(p_x, p_y, sat_capsule_lanes(p_xform, p_capsule, p_xform, p_capsule), r_min, r_max);
+static inline __attribute__((always_inline)) void sat_capsule_range4(__m128 p_x, __m128 p_y, const Matrix32 &p_xform, const CapsuleShape2DSW *p_capsule, bool p_heights_halve, __m128 &r_min, __m128 &r_max) {
+	sat_capsule_lanes_range4(p_x, p_y, sat_capsule_lanes(p_xform, p_capsule, p_xform, p_capsule), p_heights_halve, r_min, r_max);
 }
 
 // The end of a vector form of p_count axes in their tests' order: the first
@@ -1144,6 +1211,8 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 	const Vector2 *a = p_transform_A.elements, *b = p_transform_B.elements;
 	const __m128 ends_A = _mm_setr_ps(0.5f, 0.5f, -0.5f, -0.5f), ends_B = _mm_setr_ps(0.5f, -0.5f, 0.5f, -0.5f);
 	const real_t height_A = p_capsule_A->get_height(), height_B = p_capsule_B->get_height();
+	const __m128 heights = _mm_setr_ps(height_A, height_B, 0, 0);
+	const bool heights_halve = sat_halves_exact(heights, heights);
 	const __m128 end_Ax = _mm_add_ps(_mm_set1_ps(a[2].x), _mm_mul_ps(_mm_set1_ps(a[1].x * height_A), ends_A));
 	const __m128 end_Ay = _mm_add_ps(_mm_set1_ps(a[2].y), _mm_mul_ps(_mm_set1_ps(a[1].y * height_A), ends_A));
 	const __m128 end_Bx = _mm_add_ps(_mm_set1_ps(b[2].x), _mm_mul_ps(_mm_set1_ps(b[1].x * height_B), ends_B));
@@ -1163,8 +1232,8 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 	_mm_store_ps(x, vx);
 	_mm_store_ps(y, vy);
 	__m128 min_A, max_A, min_B, max_B;
-	sat_capsule_range4(vx, vy, p_transform_A, p_capsule_A, min_A, max_A);
-	sat_capsule_range4(vx, vy, p_transform_B, p_capsule_B, min_B, max_B);
+	sat_capsule_range4(vx, vy, p_transform_A, p_capsule_A, heights_halve, min_A, max_A);
+	sat_capsule_range4(vx, vy, p_transform_B, p_capsule_B, heights_halve, min_B, max_B);
 	if (p_with_margin) {
 		sat_grow4(min_A, max_A, margin_A);
 		sat_grow4(min_B, max_B, margin_B);
@@ -1177,7 +1246,7 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 		_mm_store_ps(x + 4, vx);
 		_mm_store_ps(y + 4, vy);
 		__m128 min_AB, max_AB;
-		sat_capsule_lanes_range4(vx, vy, sat_capsule_lanes(p_transform_A, p_capsule_A, p_transform_B, p_capsule_B), min_AB, max_AB);
+		sat_capsule_lanes_range4(vx, vy, sat_capsule_lanes(p_transform_A, p_capsule_A, p_transform_B, p_capsule_B), heights_halve, min_AB, max_AB);
 		if (p_with_margin) {
 			const __m128 margin_AB = _mm_shuffle_ps(margin_A, margin_B, _MM_SHUFFLE(0, 0, 0, 0));
 			sat_grow4(min_AB, max_AB, margin_AB);

@@ -192,6 +192,9 @@ std::vector<SatRandomKind> sat_random_kinds() {
 	long_capsule->set_data(Vector2(0.25, 3));
 	std::shared_ptr<CapsuleShape2DSW> round_capsule = std::make_shared<CapsuleShape2DSW>();
 	round_capsule->set_data(Vector2(0.75, 0));
+	// A height below 2^-125 whose half rounds in floats.
+	std::shared_ptr<CapsuleShape2DSW> tiny_capsule = std::make_shared<CapsuleShape2DSW>();
+	tiny_capsule->set_data(Vector2(3e-39f, 0x1.000002p-126f));
 	return {
 		{ "circle-octagon", circle, octagon, false, 2 },
 		{ "circle-octagon direct", circle, octagon, true, 2 },
@@ -208,6 +211,7 @@ std::vector<SatRandomKind> sat_random_kinds() {
 		{ "tiny octagon-tiny octagon", tiny_octagon, tiny_octagon, false, 5e-39f },
 		{ "capsule-capsule", capsule, capsule, false, 2.5f },
 		{ "long capsule-round capsule", long_capsule, round_capsule, false, 2 },
+		{ "tiny capsule-tiny capsule", tiny_capsule, tiny_capsule, false, 2e-38f },
 	};
 }
 
