@@ -14,7 +14,6 @@
 #include "core/typedefs.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <vector>
 
 template <class C>
@@ -57,24 +56,14 @@ private:
 	// end: the links that come and go are mostly the newest (a pair just
 	// made, or made a few steps ago, a new one after every link), so the
 	// search reads the list's last lines instead of lines all over it.
-	// With p_hint, where the link was last seen (it may have moved down
-	// since, as earlier links left, or be no place at all): the search
-	// widens down from there instead of from the end, when the link at
-	// the hint is not earlier than the serial's.
-	typename std::vector<Link>::iterator _find(uint64_t p_serial, size_t p_hint = SIZE_MAX) {
+	typename std::vector<Link>::iterator _find(uint64_t p_serial) {
 		const uint64_t key = p_serial << 1;
 		const typename std::vector<Link>::iterator first = links.begin();
 		// Every link from hi on is of the serial or later; widen by
 		// doubling until one before the range is earlier.
 		size_t hi = links.size();
 		size_t lo = 0;
-		if (p_hint < hi) {
-			if (first[p_hint].serial_pos < key)
-				lo = p_hint + 1;
-			else
-				hi = p_hint + 1;
-		}
-		for (size_t step = 1; step <= hi - lo; step <<= 1) {
+		for (size_t step = 1; step <= hi; step <<= 1) {
 			if (first[hi - step].serial_pos < key) {
 				lo = hi - step + 1;
 				break;
@@ -119,27 +108,10 @@ public:
 	void erase(C *p_constraint) { erase(p_constraint, p_constraint->get_creation_serial()); }
 	/// The same, p_serial being p_constraint's creation serial: the
 	/// constraint is not read, and may be gone.
-	void erase(C *p_constraint, uint64_t p_serial) { erase(p_constraint, p_serial, SIZE_MAX); }
-	/// The same, the link looked for from p_hint down, where it was
-	/// last seen (any value will do: a wrong one costs a longer search).
-	void erase(C *p_constraint, uint64_t p_serial, size_t p_hint) {
-		typename std::vector<Link>::iterator at = _find(p_serial, p_hint);
+	void erase(C *p_constraint, uint64_t p_serial) {
+		typename std::vector<Link>::iterator at = _find(p_serial);
 		if (at != links.end() && at->constraint == p_constraint)
 			links.erase(at);
-	}
-	/// Asks the cache for the lines a removal from p_hint reads and
-	/// shifts: from two links below it to the end, eight lines at most.
-	/// A hint only.
-	void prefetch_from(size_t p_hint) const {
-		const size_t n = links.size();
-		if (n == 0)
-			return;
-		const size_t from = p_hint < n ? (p_hint > 2 ? p_hint - 2 : 0) : n - 1;
-		const char *at = reinterpret_cast<const char *>(links.data() + from);
-		const char *end = reinterpret_cast<const char *>(links.data() + n);
-		for (int i = 0; i < 8 && at < end; i++, at += 64)
-			_prefetch(at);
-		_prefetch(end - 1);
 	}
 	/// Asks the cache for the lines a search from the end reads first and
 	/// an entry at the end writes: the last three and the one after. The

@@ -370,17 +370,17 @@ void Body2DSW::add_constraint(Constraint2DSW *p_constraint, int p_pos) {
 	constraint_map_stale = true;
 }
 
-void Body2DSW::remove_constraint(Constraint2DSW *p_constraint, size_t p_hint) {
+void Body2DSW::remove_constraint(Constraint2DSW *p_constraint) {
 	Space2DSW *in = get_space();
 	if (in && in->is_holding_island_links()) {
 		Space2DSW::IslandLinkChange &change = in->hold_island_link_change(true);
 		change.body = this;
 		change.link.constraint = p_constraint;
 		change.link.serial_pos = p_constraint->get_creation_serial() << 1;
-		change.set_removal_hint(p_hint);
+		change.link.partner = nullptr;
 		return;
 	}
-	island_links.erase(p_constraint, p_constraint->get_creation_serial(), p_hint);
+	island_links.erase(p_constraint);
 	constraint_map_stale = true;
 }
 

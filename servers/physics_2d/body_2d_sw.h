@@ -215,17 +215,15 @@ public:
 	/// Enter and leave the island links, or, while the body's space holds
 	/// the links' changes back, have the space enter them later.
 	void add_constraint(Constraint2DSW *p_constraint, int p_pos);
-	/// p_hint: where the constraint's link was last seen in the links
-	/// (any value will do; a wrong one costs a longer search).
-	void remove_constraint(Constraint2DSW *p_constraint, size_t p_hint = SIZE_MAX);
+	void remove_constraint(Constraint2DSW *p_constraint);
 	/// A change the space held back: p_link made by the links' set, or the
 	/// link of p_constraint, of creation serial p_serial, leaving.
 	void enter_island_link(const IslandLinkList::Link &p_link) {
 		island_links.enter(p_link);
 		constraint_map_stale = true;
 	}
-	void erase_island_link(Constraint2DSW *p_constraint, uint64_t p_serial, size_t p_hint) {
-		island_links.erase(p_constraint, p_serial, p_hint);
+	void erase_island_link(Constraint2DSW *p_constraint, uint64_t p_serial) {
+		island_links.erase(p_constraint, p_serial);
 		constraint_map_stale = true;
 	}
 	/// The island links as a map; valid until a constraint enters or

@@ -461,6 +461,6 @@ BodyPair2DSW::BodyPair2DSW(Body2DSW *p_A, int p_shape_A, Body2DSW *p_B, int p_sh
 }
 
 BodyPair2DSW::~BodyPair2DSW() {
-	A->remove_constraint(this, link_index[0] == UINT32_MAX ? SIZE_MAX : link_index[0]);
-	B->remove_constraint(this, link_index[1] == UINT32_MAX ? SIZE_MAX : link_index[1]);
+	A->remove_constraint(this);
+	B->remove_constraint(this);
 }

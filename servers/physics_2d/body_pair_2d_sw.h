@@ -162,9 +162,6 @@ class BodyPair2DSW : public Constraint2DSW {
 	};
 	// Four whole cache lines (the space's pair slots are of whole lines):
 	// the flags of a contact side by side, the space read through A.
-	// Where the island walk last saw the pair in A's links and in B's, in
-	// the line it reads of the pair, for the removals when the pair ends.
-	uint32_t link_index[2] = { UINT32_MAX, UINT32_MAX };
 	int shape_A;
 	int shape_B;
 
@@ -217,11 +214,6 @@ public:
 		for (uintptr_t p = reinterpret_cast<uintptr_t>(contacts) & ~uintptr_t(63); p <= to; p += 64)
 			__builtin_prefetch(reinterpret_cast<const void *>(p), 1);
 	}
-
-	/// Where the island walk found the pair in the links of its body
-	/// p_pos (0 for A, 1 for B).
-	void set_link_index(int p_pos, uint32_t p_index) { link_index[p_pos] = p_index; }
-	uint32_t get_link_index(int p_pos) const { return link_index[p_pos]; }
 
 	int get_contact_count() const { return contact_count; }
 	bool is_colliding() const { return collided; }

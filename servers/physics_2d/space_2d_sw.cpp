@@ -70,8 +70,7 @@ void Space2DSW::update() {
 
 // The changes of one kind in order, each body's links asked for ahead:
 // the body's line with the links' ends, then the links' last lines, where
-// a search from the end reads and an entry at the end writes, or for a
-// removal the lines from where its link was last seen to the end.
+// a search from the end reads and an entry at the end writes.
 template <bool REMOVALS>
 static void space_2d_sw_apply_link_changes(const std::vector<Space2DSW::IslandLinkChange> &p_changes) {
 	const size_t n = p_changes.size();
@@ -79,15 +78,11 @@ static void space_2d_sw_apply_link_changes(const std::vector<Space2DSW::IslandLi
 	for (size_t i = 0; i < n; i++) {
 		if (i + 16 < n)
 			changes[i + 16].body->prefetch_island();
-		if (i + 8 < n) {
-			if (REMOVALS)
-				changes[i + 8].body->get_island_links().prefetch_from(changes[i + 8].get_removal_hint());
-			else
-				changes[i + 8].body->get_island_links().prefetch_last_lines();
-		}
+		if (i + 8 < n)
+			changes[i + 8].body->get_island_links().prefetch_last_lines();
 		const Space2DSW::IslandLinkChange &c = changes[i];
 		if (REMOVALS)
-			c.body->erase_island_link(c.link.constraint, c.link.serial(), c.get_removal_hint());
+			c.body->erase_island_link(c.link.constraint, c.link.serial());
 		else
 			c.body->enter_island_link(c.link);
 	}

@@ -112,14 +112,10 @@ public:
 
 	/// A change to a body's island links held back by the space: the link
 	/// entering, or the link of that constraint and serial leaving (its
-	/// serial in the link's serial_pos, over a zero position bit, and in
-	/// place of its partner the index the link was last seen at).
+	/// serial in the link's serial_pos, over a zero position bit).
 	struct IslandLinkChange {
 		Body2DSW *body;
 		IslandLinks<Constraint2DSW>::Link link;
-
-		void set_removal_hint(size_t p_hint) { link.partner = reinterpret_cast<const void *>(uintptr_t(p_hint)); }
-		size_t get_removal_hint() const { return size_t(reinterpret_cast<uintptr_t>(link.partner)); }
 	};
 
 private:

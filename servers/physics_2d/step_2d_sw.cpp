@@ -5,7 +5,6 @@
 
 #include "core/error_macros.h"
 #include "servers/physics_2d/area_2d_sw.h"
-#include "servers/physics_2d/body_pair_2d_sw.h"
 
 void Step2DSW::_push_island_body(Body2DSW *p_body, int &r_depth) {
 	p_body->set_island_step(_step);
@@ -63,9 +62,6 @@ void Step2DSW::_populate_island(Body2DSW *p_body) {
 		int own = link.pos();
 
 		if (f->next_index < 0) {
-			// Where the pair's link is, for its removal when it ends.
-			if (c->is_contact_pair())
-				static_cast<BodyPair2DSW *>(c)->set_link_index(own, uint32_t(f->link));
 			Body2DSW *across = static_cast<Body2DSW *>(const_cast<void *>(link.partner));
 			if (across ? _taken_from(across, link.serial(), depth) : c->get_island_step() == _step) {
 				f->link++; // taken by this island already

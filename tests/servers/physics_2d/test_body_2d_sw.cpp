@@ -570,56 +570,6 @@ TEST_F(BodyFixture, IslandLinksFoundAnywhereInALongList) {
 	EXPECT_EQ(0u, a.get_island_links().size());
 }
 
-// A removal may name where its link was last seen: right, too high (links
-// below it left since), too low, past the end or nothing at all, each
-// removal takes its own link and only that one, held back or not.
-TEST_F(BodyFixture, IslandLinkRemovalFindsItsLinkFromAnyHint) {
-	struct Case {
-		int removed;
-		size_t hint;
-	};
-	const Case cases[] = {
-		{ 39, 39 },
-		{ 38, 38 },
-		{ 20, 23 },
-		{ 0, 5 },
-		{ 30, 2 },
-		{ 10, 1000 },
-		{ 25, SIZE_MAX },
-		{ 25, 21 },
-		{ 1, 0 },
-		{ 37, 31 },
-	};
-	for (bool held : { false, true }) {
-		Body2DSW a, b;
-		a.set_space(space);
-		b.set_space(space);
-		std::vector<TwoBodyConstraint *> made;
-		for (int i = 0; i < 40; i++)
-			made.push_back(new TwoBodyConstraint(&a, &b));
-		std::vector<TwoBodyConstraint *> left = made;
-		for (const Case &c : cases) {
-			if (held)
-				space->hold_island_links();
-			a.remove_constraint(made[c.removed], c.hint);
-			if (held)
-				space->release_island_links();
-			left.erase(std::remove(left.begin(), left.end(), made[c.removed]), left.end());
-			const Body2DSW::IslandLinkList &links = a.get_island_links();
-			ASSERT_EQ(left.size(), links.size()) << "removing " << c.removed << " from " << c.hint << (held ? ", held" : "");
-			for (size_t i = 0; i < left.size(); i++)
-				EXPECT_EQ(static_cast<Constraint2DSW *>(left[i]), links[i].constraint) << "removing " << c.removed << " from " << c.hint << (held ? ", held" : "");
-		}
-		for (TwoBodyConstraint *c : made) {
-			a.remove_constraint(c);
-			b.remove_constraint(c);
-			delete c;
-		}
-		a.set_space(nullptr);
-		b.set_space(nullptr);
-	}
-}
-
 // While the space holds the links' changes back, a body's links stay as
 // they were; the release enters the changes in the order they came, without
 // reading the constraints, which may be gone by then (a pair made and
