@@ -571,6 +571,27 @@
 // still slower in three of four quick rounds (perf: a move now waits on
 // its own slot's line for where its marks are, after its entry's line,
 // where the lists' headers had come with the entry).
+//
+// Tried and dropped: a pair's removal searched from where the island walk
+// last saw its link (the walk writing the index into the pair's first
+// line, the removal carrying it in place of the partner, the release
+// asking for the lines from two links below it to the end; a wrong index
+// only widened the search). With the index written at both bodies'
+// visits, perf of the 100-row pyramid: the release 2.20 % of the samples
+// to 1.72 %, but the walk 5.34 % to 7.59 %; written at the first visit
+// only, where the walk writes the pair's island stamp, the release 1.84 %
+// and the walk 6.72 % (4.96-5.34 % in two runs before): the test of
+// whether the constraint is a contact pair is a load of a line the walk
+// had only stored to, and it waits there (half the walk's samples on
+// it; an index every constraint could take without the test would need
+// a word in the constraint base's first line). Medians of five rounds in
+// turn, both visits: pyramid/100 27.6
+// (1.18) before, 29.5 (1.17) after, Box2D 22.4-25.9, faster in two of
+// the five. The hashes stayed as they were. Nor kept: the held lists'
+// line eight changes on asked for (prefetchw, in the disassembly) as each
+// change is held: add_constraint 0.75 % of the samples to 0.73 %, its
+// waits where they were; five rounds in turn, pyramid/100 29.1 (1.18)
+// before, 29.8 (1.27) after, Box2D 22.6-27.6, faster in two of the five.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
