@@ -357,8 +357,7 @@ bool BodyPairSW::_setup(float p_step) {
 	// Most pairs of a heap of balls are boxes that meet around balls that
 	// do not: the line of centres tells, without the general dispatch.
 	if (shape_A_ptr->get_type() == PhysicsServer::SHAPE_SPHERE && shape_B_ptr->get_type() == PhysicsServer::SHAPE_SPHERE)
-		collided = !sat_spheres_apart(shape_A_ptr, xform_A, shape_B_ptr, xform_B) &&
-				sat_sphere_pair_penetration(shape_A_ptr, xform_A, shape_B_ptr, xform_B, _contact_added_callback, this, &sep_axis);
+		collided = sat_sphere_pair_penetration(shape_A_ptr, xform_A, shape_B_ptr, xform_B, _contact_added_callback, this, &sep_axis);
 	else
 		collided = CollisionSolverSW::solve_static(shape_A_ptr, xform_A, shape_B_ptr, xform_B, _contact_added_callback, this, &sep_axis, 0, 0);
 
