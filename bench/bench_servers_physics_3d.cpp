@@ -532,6 +532,26 @@
 // (made again when the list changed meanwhile) and asking for each body's
 // island mark ahead: the step's own share of the pile's profile fell from
 // 1.3 to 1.1 %, the island walk's and the integration's rose by more.
+//
+// Then (pinned to one core, 5 rounds of every scene, old then new, the
+// median of the runs and of each run's ratio to Bullet of the same run):
+// before, the above; after, a pair of spheres reckoning its line of
+// centres once (asked first, and its overlap recorded after the previous
+// axis, as the pair function's order has it) instead of once to tell the
+// pair apart and again in the pair function, and the query walk's copy of
+// the active spaces kept on the stack (no allocation a step):
+//   scene    before ms (ratio)   after ms (ratio)   new / old
+//   Pile     20.1 (0.80)         20.8 (0.79)        0.993
+//   Tower    0.0473 (1.38)       0.0481 (1.39)      1.019
+//   Pyramid  0.175 (0.35)        0.178 (0.34)       1.014
+//   Spheres  4.59 (0.86)         4.65 (0.83)        1.013
+//   Pen      2.92 (0.55)         2.85 (0.53)        0.973
+// at a load that moved the figures of both programs by several per cent
+// from run to run. Every scene's state_hash stayed the same. Counted by
+// callgrind: the spheres' run from 8.766 to 8.685 billion instructions
+// (the pair's own test of the line of centres, 104 million, gone; the
+// pair function up by 30 million), the tower's from 298.85 to 298.66
+// million and the pyramid's from 634.35 to 634.23.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
