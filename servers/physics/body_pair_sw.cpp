@@ -281,6 +281,10 @@ static bool body_pair_immovable(const BodySW *p_body) {
 	return p_body->get_mode() <= PhysicsServer::BODY_MODE_KINEMATIC;
 }
 
+static inline Vector3 body_pair_fabs(const Vector3 &p_v) {
+	return Vector3(std::fabs(p_v.x), std::fabs(p_v.y), std::fabs(p_v.z));
+}
+
 // Whether two spheres of a pair that kept no point are plainly apart: their
 // centres further apart than the radii add up to by a share the rounding
 // of either way of reckoning never reaches, each centre taken from the
@@ -291,8 +295,10 @@ static inline bool body_pair_balls_plainly_apart(const Transform &xform_A, const
 	Vector3 offset = xform_B.origin - xform_A.origin;
 	Vector3 centre_A = xform_A.basis.xform(local_A);
 	Vector3 centre_B = xform_B.basis.xform(local_B) + offset;
-	// The rounding grows with the lengths the centres are made of.
-	Vector3 made_of = offset.abs() + local_A.abs() + local_B.abs();
+	// The rounding grows with the lengths the centres are made of. The
+	// sizes by std::fabs, the same sign bit cleared as Vector3::abs, kept
+	// in the float registers.
+	Vector3 made_of = body_pair_fabs(offset) + body_pair_fabs(local_A) + body_pair_fabs(local_B);
 	real_t slack = real_t(1e-5) * (made_of.x + made_of.y + made_of.z);
 	real_t reach = radius_A + radius_B;
 	real_t apart = reach * real_t(1.005) + slack;
