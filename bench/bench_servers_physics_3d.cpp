@@ -566,6 +566,34 @@
 //   Spheres  4.83 (1.06)         4.80 (0.95)
 //   Pen      3.03 (0.57)         3.64 (0.59)
 // Every scene's state_hash stayed the same.
+//
+// Then (pinned to one core, 5 rounds of every scene, old then new, the
+// median of the runs, of each run's ratio to Bullet of the same run, and
+// of each round's new run over its old one): before, the above; after, a
+// pair of spheres reckoning its line of centres once (asked first, and
+// its overlap recorded after the previous axis, as the pair function's
+// order has it) instead of once to tell the pair apart and again in the
+// pair function, the query walk's copy of the active spaces kept on the
+// stack (no allocation a step), and the island walk's plainly apart test
+// of two single spheres inline, its sizes by std::fabs in the float
+// registers:
+//   scene    before ms (ratio)   after ms (ratio)   new / old
+//   Pile     19.1 (0.78)         19.0 (0.76)        1.014
+//   Tower    0.0466 (1.38)       0.0674 (1.36)      1.076
+//   Pyramid  0.174 (0.31)        0.189 (0.34)       0.979
+//   Spheres  3.91 (0.85)         4.03 (0.85)        1.094
+//   Pen      3.03 (0.45)         3.00 (0.56)        0.978
+// at a load that moved Bullet's tower from 0.034 to 0.050 ms between the
+// two runs of a round: the times tell nothing either way. A run of the
+// spheres and the pen alone, with the first two changes and the fabs:
+// spheres 4.31 (0.95) before, 4.12 (0.90) after; pen 2.87 (0.55) and
+// 3.00 (0.51). Every scene's state_hash stayed the same. Counted by
+// callgrind: the spheres' run from 8.766 to 8.607 billion instructions
+// (the pair's own test of the line of centres, 104 million, gone, the
+// pair function up by 30 million; the plainly apart test from 469 to 423
+// million by the fabs, and its call gone), the pen's from 7.255 to 7.061,
+// the tower's from 298.84 to 298.65 million and the pyramid's from 634.35
+// to 634.15.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

@@ -378,40 +378,13 @@ static bool body_pair_immovable(const BodySW *p_body) {
 	return p_body->get_mode() <= PhysicsServer::BODY_MODE_KINEMATIC;
 }
 
-// Whether two spheres of a pair that kept no point are plainly apart: their
-// centres further apart than the radii add up to by a share the rounding
-// of either way of reckoning never reaches, each centre taken from the
-// pair frame as the narrow phase takes it. Most pairs of a heap of balls
-// are such, and for them every filter and the narrow phase answer alike:
-// nothing touches, and nothing else is changed.
-static inline bool body_pair_balls_plainly_apart(const Transform &xform_A, const Vector3 &local_A, real_t radius_A, const Transform &xform_B, const Vector3 &local_B, real_t radius_B) {
-	Vector3 offset = xform_B.origin - xform_A.origin;
-	Vector3 centre_A = xform_A.basis.xform(local_A);
-	Vector3 centre_B = xform_B.basis.xform(local_B) + offset;
-	// The rounding grows with the lengths the centres are made of.
-	Vector3 made_of = offset.abs() + local_A.abs() + local_B.abs();
-	real_t slack = real_t(1e-5) * (made_of.x + made_of.y + made_of.z);
-	real_t reach = radius_A + radius_B;
-	real_t apart = reach * real_t(1.005) + slack;
-	return centre_A.distance_squared_to(centre_B) > apart * apart;
-}
-
 static bool body_pair_spheres_plainly_apart(const BodySW *p_A, int p_shape_A, const BodySW *p_B, int p_shape_B) {
 	const ShapeSW *shape_A = p_A->get_shape(p_shape_A);
 	const ShapeSW *shape_B = p_B->get_shape(p_shape_B);
 	if (shape_A->get_type() != PhysicsServer::SHAPE_SPHERE || shape_B->get_type() != PhysicsServer::SHAPE_SPHERE)
 		return false;
-	return body_pair_balls_plainly_apart(p_A->get_transform(), p_A->get_shape_transform(p_shape_A).origin, static_cast<const SphereShapeSW *>(shape_A)->get_radius(),
+	return BodyPairSW::balls_plainly_apart(p_A->get_transform(), p_A->get_shape_transform(p_shape_A).origin, static_cast<const SphereShapeSW *>(shape_A)->get_radius(),
 			p_B->get_transform(), p_B->get_shape_transform(p_shape_B).origin, static_cast<const SphereShapeSW *>(shape_B)->get_radius());
-}
-
-// The same of two bodies of one sphere each, from what each body keeps of
-// its sphere: the walk asks it of most pairs of a heap of balls.
-bool BodyPairSW::single_spheres_plainly_apart(const BodySW *p_A, const BodySW *p_B) {
-	return p_A->is_single_sphere() && p_B->is_single_sphere() && !p_A->is_continuous_collision_detection_enabled() &&
-			!p_B->is_continuous_collision_detection_enabled() &&
-			body_pair_balls_plainly_apart(p_A->get_transform(), p_A->get_single_sphere_centre(), p_A->get_single_sphere_radius(),
-					p_B->get_transform(), p_B->get_single_sphere_centre(), p_B->get_single_sphere_radius());
 }
 
 bool BodyPairSW::setup(float p_step) {
@@ -454,8 +427,7 @@ bool BodyPairSW::_setup(float p_step) {
 	// Most pairs of a heap of balls are boxes that meet around balls that
 	// do not: the line of centres tells, without the general dispatch.
 	if (shape_A_ptr->get_type() == PhysicsServer::SHAPE_SPHERE && shape_B_ptr->get_type() == PhysicsServer::SHAPE_SPHERE)
-		collided = !sat_spheres_apart(shape_A_ptr, xform_A, shape_B_ptr, xform_B) &&
-				sat_sphere_pair_penetration(shape_A_ptr, xform_A, shape_B_ptr, xform_B, _contact_added_callback, this, &sep_axis);
+		collided = sat_sphere_pair_penetration(shape_A_ptr, xform_A, shape_B_ptr, xform_B, _contact_added_callback, this, &sep_axis);
 	else
 		collided = CollisionSolverSW::solve_static(shape_A_ptr, xform_A, shape_B_ptr, xform_B, _contact_added_callback, this, &sep_axis, 0, 0);
 

@@ -23,6 +23,7 @@
 #include "servers/physics/body_sw.h"
 #include "servers/physics/constraint_sw.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -89,6 +90,9 @@ public:
 	/// nothing (its links' idle mark) would find nothing in its setup and
 	/// change nothing, and the island walk leaves its setup out.
 	static bool single_spheres_plainly_apart(const BodySW *p_A, const BodySW *p_B);
+	/// The same of two spheres each given by its body's transform, its
+	/// centre in the body and its radius.
+	static bool balls_plainly_apart(const Transform &xform_A, const Vector3 &local_A, real_t radius_A, const Transform &xform_B, const Vector3 &local_B, real_t radius_B);
 	void solve(float p_step) override;
 	/// The largest float at or below p_limit: a float is above p_limit
 	/// (taken in double) exactly when it is above this one, NaN included.
@@ -197,5 +201,38 @@ public:
 	BodyPairSW(BodySW *p_A, int p_shape_A, BodySW *p_B, int p_shape_B);
 	~BodyPairSW() override;
 };
+
+inline Vector3 body_pair_fabs(const Vector3 &p_v) {
+	return Vector3(std::fabs(p_v.x), std::fabs(p_v.y), std::fabs(p_v.z));
+}
+
+// Whether two spheres of a pair that kept no point are plainly apart: their
+// centres further apart than the radii add up to by a share the rounding
+// of either way of reckoning never reaches, each centre taken from the
+// pair frame as the narrow phase takes it. Most pairs of a heap of balls
+// are such, and for them every filter and the narrow phase answer alike:
+// nothing touches, and nothing else is changed.
+inline bool BodyPairSW::balls_plainly_apart(const Transform &xform_A, const Vector3 &local_A, real_t radius_A, const Transform &xform_B, const Vector3 &local_B, real_t radius_B) {
+	Vector3 offset = xform_B.origin - xform_A.origin;
+	Vector3 centre_A = xform_A.basis.xform(local_A);
+	Vector3 centre_B = xform_B.basis.xform(local_B) + offset;
+	// The rounding grows with the lengths the centres are made of. The
+	// sizes by std::fabs, the same sign bit cleared as Vector3::abs, kept
+	// in the float registers.
+	Vector3 made_of = body_pair_fabs(offset) + body_pair_fabs(local_A) + body_pair_fabs(local_B);
+	real_t slack = real_t(1e-5) * (made_of.x + made_of.y + made_of.z);
+	real_t reach = radius_A + radius_B;
+	real_t apart = reach * real_t(1.005) + slack;
+	return centre_A.distance_squared_to(centre_B) > apart * apart;
+}
+
+// The same of two bodies of one sphere each, from what each body keeps of
+// its sphere: the walk asks it of most pairs of a heap of balls, inline.
+inline bool BodyPairSW::single_spheres_plainly_apart(const BodySW *p_A, const BodySW *p_B) {
+	return p_A->is_single_sphere() && p_B->is_single_sphere() && !p_A->is_continuous_collision_detection_enabled() &&
+			!p_B->is_continuous_collision_detection_enabled() &&
+			balls_plainly_apart(p_A->get_transform(), p_A->get_single_sphere_centre(), p_A->get_single_sphere_radius(),
+					p_B->get_transform(), p_B->get_single_sphere_centre(), p_B->get_single_sphere_radius());
+}
 
 #endif // VARLO_SERVERS_PHYSICS_BODY_PAIR_SW_H

@@ -387,6 +387,20 @@ public:
 	}
 
 	inline bool test_axis(const Vector3 &p_axis) {
+		Vector3 axis;
+		real_t dmin, dmax;
+		if (!axis_overlaps(p_axis, axis, dmin, dmax)) {
+			return false;
+		}
+		record_overlap(axis, dmin, dmax);
+		return true;
+	}
+
+	// test_axis without the record: whether the ranges overlap on the axis
+	// (a degenerate one replaced, the axis used given back), with B's range
+	// taken about A's centre. A pair function that asks it first and
+	// records it later reckons the axis once.
+	inline bool axis_overlaps(const Vector3 &p_axis, Vector3 &r_axis, real_t &r_dmin, real_t &r_dmax) {
 		Vector3 axis = p_axis;
 
 		if (Math::abs(axis.x) < SAT_CMP_EPSILON_F &&
@@ -401,12 +415,21 @@ public:
 		side_A.project(axis, min_A, max_A);
 		side_B.project(axis, min_B, max_B);
 
-		return test_ranges(axis, min_A, max_A, min_B, max_B);
+		r_axis = axis;
+		range_about_A(min_A, max_A, min_B, max_B, r_dmin, r_dmax);
+		return !(r_dmin > 0.0 || r_dmax < 0.0);
 	}
 
 	// The rest of test_axis once both sides are projected on the axis (a
 	// degenerate one already replaced).
 	inline bool test_ranges(const Vector3 &axis, real_t min_A, real_t max_A, real_t min_B, real_t max_B) {
+		real_t dmin, dmax;
+		range_about_A(min_A, max_A, min_B, max_B, dmin, dmax);
+		return test_overlap(axis, dmin, dmax);
+	}
+
+	// B's range about A's centre, widened by half of A's: its ends.
+	inline void range_about_A(real_t min_A, real_t max_A, real_t min_B, real_t max_B, real_t &r_dmin, real_t &r_dmax) const {
 		if constexpr (withMargin) {
 			min_A -= margin_A;
 			max_A += margin_A;
@@ -417,10 +440,8 @@ public:
 		min_B -= (max_A - min_A) * 0.5;
 		max_B += (max_A - min_A) * 0.5;
 
-		real_t dmin = min_B - (min_A + max_A) * 0.5;
-		real_t dmax = max_B - (min_A + max_A) * 0.5;
-
-		return test_overlap(axis, dmin, dmax);
+		r_dmin = min_B - (min_A + max_A) * 0.5;
+		r_dmax = max_B - (min_A + max_A) * 0.5;
 	}
 
 	// The rest of test_ranges once B's range is taken about A's centre:
@@ -1907,8 +1928,21 @@ bool sat_spheres_apart(const ShapeSW *p_shape_A, const Transform &p_transform_A,
 bool sat_sphere_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, Vector3 *r_prev_axis) {
 	// As calculate_penetration sets it up for two spheres: no swap, no
 	// margin.
+	// The pair function's tests in its order, the line of centres reckoned
+	// once and asked first: when it separates, nothing is reported and the
+	// previous axis is left as it was, whatever that axis says.
 	_CollectorCallback callback = sat3d::sat_collector(p_result_callback, p_userdata, false, r_prev_axis);
-	sat3d::_collision_sphere_sphere<false>(p_shape_A, p_transform_A, p_shape_B, p_transform_B, &callback, 0, 0);
+	sat3d::SeparatorAxisTest<SphereShapeSW, SphereShapeSW, false> separator(static_cast<const SphereShapeSW *>(p_shape_A), p_transform_A, static_cast<const SphereShapeSW *>(p_shape_B), p_transform_B, &callback);
+	Vector3 centres_axis;
+	real_t dmin, dmax;
+	if (!separator.axis_overlaps(sat3d::sat_normalized(p_transform_A.origin - p_transform_B.origin), centres_axis, dmin, dmax)) {
+		return false;
+	}
+	if (!separator.test_previous_axis()) {
+		return false;
+	}
+	separator.record_overlap(centres_axis, dmin, dmax);
+	separator.generate_contacts();
 	return callback.collided;
 }
 

@@ -57,9 +57,6 @@ float sat_float_at_or_above(double p_limit);
 /// nothing; the full test decides.
 bool sat_spheres_apart(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B);
 
-/// What CollisionSolverSW::solve_static answers and reports for two spheres
-/// (each of them a sphere kind) with 0 margins, through the sphere pair
-/// function itself without the dispatch by kind.
 /// What CollisionSolverSW::solve_static answers and reports for a sphere
 /// (p_sphere, a sphere kind) and a box (p_box, a box kind) with 0 margins,
 /// given in that order (p_swap false) or the other way round (p_swap true),
@@ -70,6 +67,11 @@ bool sat_sphere_box_penetration(const ShapeSW *p_sphere, const Transform &p_sphe
 /// The same for two boxes (each of them a box kind) with 0 margins.
 bool sat_box_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, Vector3 *r_prev_axis);
 
+/// What CollisionSolverSW::solve_static answers and reports for two spheres
+/// (each of them a sphere kind) with 0 margins, through the sphere pair
+/// function itself without the dispatch by kind.
+/// The line of centres is asked first, so a pair apart along it costs one
+/// axis.
 bool sat_sphere_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, Vector3 *r_prev_axis);
 
 #endif // VARLO_SERVERS_PHYSICS_COLLISION_SOLVER_SAT_H

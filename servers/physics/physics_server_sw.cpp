@@ -959,11 +959,20 @@ void PhysicsServerSW::flush_queries() {
 		return;
 	doing_sync = true;
 	// A callback may deactivate or free a space (this one or one still to
-	// come): walk a copy and skip the spaces no longer active.
-	Vector<const SpaceSW *> spaces;
+	// come): walk a copy and skip the spaces no longer active. The copy of
+	// a few spaces is kept on the stack: a step takes nothing of the pool.
+	const SpaceSW *few[8];
+	Vector<const SpaceSW *> many;
+	const int count = active_spaces.size();
+	const SpaceSW **spaces = few;
+	if (count > 8) {
+		many.resize(count);
+		spaces = many.ptr();
+	}
+	int n = 0;
 	for (decltype(active_spaces)::Element *E = active_spaces.front(); E; E = E->next())
-		spaces.push_back(E->get());
-	for (int i = 0; i < spaces.size(); i++) {
+		spaces[n++] = E->get();
+	for (int i = 0; i < n; i++) {
 		if (!active_spaces.has(spaces[i]))
 			continue;
 		SpaceSW *space = (SpaceSW *)spaces[i];

@@ -219,6 +219,34 @@ TEST_F(PhysicsServerSWTest, SpacesAreAskedForTheirCallbacksInTheOrderTheyWereMad
 	EXPECT_EQ(order, (std::vector<int>{ 0, 1, 2, 3, 4, 5 }));
 }
 
+// More active spaces than the query walk keeps on the stack: every one is
+// still asked once, in the order they were made.
+TEST_F(PhysicsServerSWTest, ManyActiveSpacesAreEachAskedOnceInOrder) {
+	Ps3dReceiver receiver;
+	RID ball = sphere(0.5);
+	const int count = 11;
+	for (int i = 0; i < count; i++) {
+		RID space = ps->space_create();
+		objects.push_back(space);
+		ps->space_set_active(space, true);
+		RID b = ps->body_create(PS::BODY_MODE_RIGID, false);
+		ps->body_add_shape(b, ball, Transform());
+		ps->body_set_space(b, space);
+		ps->body_set_force_integration_callback(b, &receiver, "_integrate", i);
+		objects.insert(objects.begin(), b);
+	}
+	frame();
+	frame(); // the first one only queues the bodies for their callbacks
+
+	std::vector<int> order;
+	for (const Ps3dReceiver::Call &c : receiver.calls)
+		order.push_back(c.args[1]);
+	std::vector<int> expected;
+	for (int i = 0; i < count; i++)
+		expected.push_back(i);
+	EXPECT_EQ(order, expected);
+}
+
 TEST_F(PhysicsServerSWTest, SpaceCreateMakesItsDefaultAreaAndStaticBody) {
 	RID s = ps->space_create();
 	objects.push_back(s);
