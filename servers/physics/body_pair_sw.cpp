@@ -329,8 +329,8 @@ inline void bps_store(Vector3 &p_v, __m128 p_x) {
 	_mm_store_ss(&p_v.z, _mm_movehl_ps(p_x, p_x));
 }
 
-// Vector3::cross.
-inline __m128 bps_cross(__m128 p_a, __m128 p_b) {
+// Vector3::cross: (y * b.z) - (z * b.y), (z * b.x) - (x * b.z), (x * b.y) - (y * b.x).
+inline __m128 bp4_cross(__m128 p_a, __m128 p_b) {
 	__m128 a_yzx = _mm_shuffle_ps(p_a, p_a, _MM_SHUFFLE(3, 0, 2, 1));
 	__m128 a_zxy = _mm_shuffle_ps(p_a, p_a, _MM_SHUFFLE(3, 1, 0, 2));
 	__m128 b_yzx = _mm_shuffle_ps(p_b, p_b, _MM_SHUFFLE(3, 0, 2, 1));
@@ -339,7 +339,7 @@ inline __m128 bps_cross(__m128 p_a, __m128 p_b) {
 }
 
 // Vector3::dot: (x * b.x + y * b.y) + z * b.z.
-inline real_t bps_dot(__m128 p_a, __m128 p_b) {
+inline real_t bp4_dot(__m128 p_a, __m128 p_b) {
 	__m128 m = _mm_mul_ps(p_a, p_b);
 	__m128 y = _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1));
 	__m128 z = _mm_movehl_ps(m, m);
@@ -366,7 +366,7 @@ inline void bps_apply_impulse(BodySW *p_body, const BpsColumns &p_inertia, __m12
 	Vector3 lv = p_body->get_linear_velocity();
 	Vector3 av = p_body->get_angular_velocity();
 	bps_store(lv, _mm_add_ps(bps_load(lv), _mm_mul_ps(p_j, _mm_set1_ps(p_body->get_inv_mass()))));
-	bps_store(av, _mm_add_ps(bps_load(av), p_inertia.xform(bps_cross(p_pos, p_j))));
+	bps_store(av, _mm_add_ps(bps_load(av), p_inertia.xform(bp4_cross(p_pos, p_j))));
 	p_body->set_linear_velocity(lv);
 	p_body->set_angular_velocity(av);
 }
@@ -499,10 +499,10 @@ bool BodyPairSW::_setup(float p_step) {
 			// From the registers: the arms were stored just now.
 			const __m128 rA = _mm_setr_ps(global_A.x, global_A.y, global_A.z, 0);
 			const __m128 rB = _mm_setr_ps(arm_B.x, arm_B.y, arm_B.z, 0);
-			__m128 inertia_A = ii_A.xform(bps_cross(rA, normal));
-			__m128 inertia_B = ii_B.xform(bps_cross(rB, normal));
+			__m128 inertia_A = ii_A.xform(bp4_cross(rA, normal));
+			__m128 inertia_B = ii_B.xform(bp4_cross(rB, normal));
 			real_t kNormal = inv_mass_sum;
-			kNormal += bps_dot(normal, bps_cross(inertia_A, rA)) + bps_dot(normal, bps_cross(inertia_B, rB));
+			kNormal += bp4_dot(normal, bp4_cross(inertia_A, rA)) + bp4_dot(normal, bp4_cross(inertia_B, rB));
 			c.mass_normal = 1.0f / kNormal;
 
 			c.bias = -bias * inv_dt * MIN(0, max_penetration - depth);
@@ -713,24 +713,8 @@ inline __m128 bp4_neg(__m128 p_v) {
 	return _mm_xor_ps(p_v, _mm_set1_ps(-0.0f));
 }
 
-// Vector3::cross: (y * b.z) - (z * b.y), (z * b.x) - (x * b.z), (x * b.y) - (y * b.x).
-inline __m128 bp4_cross(__m128 p_a, __m128 p_b) {
-	__m128 a_yzx = _mm_shuffle_ps(p_a, p_a, _MM_SHUFFLE(3, 0, 2, 1));
-	__m128 a_zxy = _mm_shuffle_ps(p_a, p_a, _MM_SHUFFLE(3, 1, 0, 2));
-	__m128 b_yzx = _mm_shuffle_ps(p_b, p_b, _MM_SHUFFLE(3, 0, 2, 1));
-	__m128 b_zxy = _mm_shuffle_ps(p_b, p_b, _MM_SHUFFLE(3, 1, 0, 2));
-	return _mm_sub_ps(_mm_mul_ps(a_yzx, b_zxy), _mm_mul_ps(a_zxy, b_yzx));
-}
-
-// Vector3::dot: (x * b.x + y * b.y) + z * b.z.
-inline real_t bp4_dot(__m128 p_a, __m128 p_b) {
-	__m128 m = _mm_mul_ps(p_a, p_b);
-	__m128 y = _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1));
-	__m128 z = _mm_movehl_ps(m, m);
-	return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(m, y), z));
-}
-
-// The same on every lane, each adding in that order.
+// bp4_dot on every lane: (x * b.x + y * b.y) + z * b.z, each adding in
+// that order.
 inline __m128 bp4_dot4(__m128 p_a, __m128 p_b) {
 	__m128 m = _mm_mul_ps(p_a, p_b);
 	__m128 x = _mm_shuffle_ps(m, m, _MM_SHUFFLE(0, 0, 0, 0));
