@@ -320,12 +320,16 @@ bool BodyPairSW::_test_ccd(real_t p_step, BodySW *p_A, int p_shape_A, const Tran
 // and a dot adds as Vector3::dot adds, so the bits are the same.
 namespace {
 
+// x and y move as one 8-byte word, copied: a Vector3 is only 4-aligned.
 inline __m128 bps_load(const Vector3 &p_v) {
-	return _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&p_v.x))), _mm_load_ss(&p_v.z));
+	double xy;
+	memcpy(&xy, &p_v.x, sizeof(xy));
+	return _mm_movelh_ps(_mm_castpd_ps(_mm_set_sd(xy)), _mm_load_ss(&p_v.z));
 }
 
 inline void bps_store(Vector3 &p_v, __m128 p_x) {
-	_mm_store_sd(reinterpret_cast<double *>(&p_v.x), _mm_castps_pd(p_x));
+	const double xy = _mm_cvtsd_f64(_mm_castps_pd(p_x));
+	memcpy(&p_v.x, &xy, sizeof(xy));
 	_mm_store_ss(&p_v.z, _mm_movehl_ps(p_x, p_x));
 }
 
