@@ -329,6 +329,15 @@
 // (sat_least_overlap) instead of one after another: 759 to 737
 // instructions but slower in each of seven runs in turn (107 to 113 µs
 // medians), as the box pair was.
+// Later (callgrind instructions per test over the 1,024 placements; µs
+// per 1,024 tests, medians of five runs of the program before and after
+// in turn on one core, ratio to Box2D's of the same run): a rectangle
+// side's four world corners made in four lanes (the signs flipped by XOR
+// as the negation flips them, the same two sums in each lane) instead of
+// a loop of scalar selects and stores:
+//   pair                  before             after              Box2D
+//   box-box               120 (0.89)   766   115 (0.88)   722    97-140
+// (the pyramid's 5050 boxes gain the most: see the 2D scenes' history.)
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"

@@ -592,6 +592,24 @@
 // change is held: add_constraint 0.75 % of the samples to 0.73 %, its
 // waits where they were; five rounds in turn, pyramid/100 29.1 (1.18)
 // before, 29.8 (1.27) after, Box2D 22.6-27.6, faster in two of the five.
+//
+// Later (callgrind over steps 30 to 39 of the 100-row pyramid, PSB_WINDOW;
+// CPU ms, medians of five runs taken in turn with the program before on
+// one pinned core, the ratio the median of the rounds' own): the solver's
+// entry sends two shapes with a row (segment to convex polygon, their
+// type read from the field, no virtual call) straight to the separator,
+// the lines', rays' and concave shapes' chain in a function of its own
+// that the entry's path saves no registers for (71 to 15 instructions a
+// pair, 566.1 M to 557.0 M); a rectangle's four world corners made in
+// four lanes, the same two sums in each, instead of a loop of scalar
+// selects (to 549.9 M, -2.9 % in all; the sat bench's box-box 766 to 722
+// instructions a test):
+//   scene          before         after          Box2D
+//   pyramid/100    29.6  (1.16)   28.0  (1.16)   22.4-28.6
+// faster in three of the five rounds, the load high (either program's
+// ratio spread 0.92-1.26): only the counts show the gain clearly. The
+// hashes stayed as they were (pyramid/20 3138347808, pyramid/100
+// 2758328045, pour 3886385056).
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

@@ -247,12 +247,23 @@ class SatSide {
 		const Vector2 &he = p_shape->get_half_extents();
 		const real_t ax = p_basis[0].x * he.x, ay = p_basis[0].y * he.x;
 		const real_t bx = p_basis[1].x * he.y, by = p_basis[1].y * he.y;
+#if defined(__SSE2__)
+		// All four in lanes: the signs flipped by XOR, as the negation
+		// does, the same two sums in each lane.
+		const __m128 s_sign = _mm_set_ps(0.0f, -0.0f, 0.0f, -0.0f); // corners 0..3: -, +, -, +
+		const __m128 t_sign = _mm_set_ps(0.0f, 0.0f, -0.0f, -0.0f); // corners 0..3: -, -, +, +
+		const __m128 x = _mm_add_ps(_mm_add_ps(_mm_xor_ps(_mm_set1_ps(ax), s_sign), _mm_xor_ps(_mm_set1_ps(bx), t_sign)), _mm_set1_ps(p_origin.x));
+		const __m128 y = _mm_add_ps(_mm_add_ps(_mm_xor_ps(_mm_set1_ps(ay), s_sign), _mm_xor_ps(_mm_set1_ps(by), t_sign)), _mm_set1_ps(p_origin.y));
+		_mm_store_ps(r_corners.x, x);
+		_mm_store_ps(r_corners.y, y);
+#else
 		for (int i = 0; i < 4; i++) {
 			const real_t sx = (i & 1) ? ax : -ax, sy = (i & 1) ? ay : -ay;
 			const real_t tx = (i >> 1) ? bx : -bx, ty = (i >> 1) ? by : -by;
 			r_corners.x[i] = (sx + tx) + p_origin.x;
 			r_corners.y[i] = (sy + ty) + p_origin.y;
 		}
+#endif
 	}
 
 	// The polygon starts from its first point, the rectangle from ±1e20, as

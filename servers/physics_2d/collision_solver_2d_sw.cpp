@@ -143,6 +143,17 @@ bool CollisionSolver2DSW::solve_concave(const Shape2DSW *p_shape_A, const Matrix
 // ---- the entry --------------------------------------------------------------------------
 
 bool CollisionSolver2DSW::solve(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CallbackResult p_result_callback, void *p_userdata, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
+	// Two shapes with a row (segment to convex polygon, read from their
+	// field without a call) are neither lines, rays nor concave: they go
+	// to the separator as the chain below would send them.
+	if (p_shape_A->get_row_type() <= Physics2DServer::SHAPE_CONVEX_POLYGON && p_shape_B->get_row_type() <= Physics2DServer::SHAPE_CONVEX_POLYGON) {
+		return sat_2d_calculate_penetration(p_shape_A, p_transform_A, p_motion_A, p_shape_B, p_transform_B, p_motion_B, p_result_callback, p_userdata, false, sep_axis, p_margin_A, p_margin_B);
+	}
+	return solve_general(p_shape_A, p_transform_A, p_motion_A, p_shape_B, p_transform_B, p_motion_B, p_result_callback, p_userdata, sep_axis, p_margin_A, p_margin_B);
+}
+
+// Kept out of line, so that the rows' path above saves no registers for it.
+__attribute__((noinline)) bool CollisionSolver2DSW::solve_general(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CallbackResult p_result_callback, void *p_userdata, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
 	Physics2DServer::ShapeType type_A = p_shape_A->get_type();
 	Physics2DServer::ShapeType type_B = p_shape_B->get_type();
 	// Only the types past the convex ones can be concave: the others are

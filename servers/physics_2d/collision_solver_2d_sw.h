@@ -39,6 +39,9 @@ private:
 	/// p_shape_A is convex, p_shape_B concave.
 	static bool solve_concave(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CallbackResult p_result_callback, void *p_userdata, bool p_swap_result, Vector2 *sep_axis = nullptr, float p_margin_A = 0, float p_margin_B = 0);
 	static void concave_callback(void *p_userdata, Shape2DSW *p_convex);
+	/// solve for a pair in which a shape has no row (a line, a ray, a
+	/// concave or custom shape): the order, refusals and solvers by type.
+	static bool solve_general(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CallbackResult p_result_callback, void *p_userdata, Vector2 *sep_axis, float p_margin_A, float p_margin_B);
 
 public:
 	/// True when the shapes (swept along their motions, grown by their
