@@ -186,10 +186,37 @@ TEST_F(PhysicsServerSWTest, FreeingABodyFreesItsJointsAndFreeingASpaceKeepsItsBo
 	EXPECT_EQ(ps->body_get_shape_count(b), 1);
 }
 
+// Makes each of p_spaces active (the test frees them) with one ball
+// whose force integration callback names its space's index in p_spaces,
+// runs two frames and gives the indices in the order the callbacks came.
+class SpaceCallbackOrder : public PhysicsServerSWTest {
+protected:
+	std::vector<int> space_callback_order(const std::vector<RID> &p_spaces) {
+		Ps3dReceiver receiver;
+		RID ball = sphere(0.5);
+		for (int i = 0; i < (int)p_spaces.size(); i++) {
+			objects.push_back(p_spaces[i]);
+			ps->space_set_active(p_spaces[i], true);
+			RID b = ps->body_create(PS::BODY_MODE_RIGID, false);
+			ps->body_add_shape(b, ball, Transform());
+			ps->body_set_space(b, p_spaces[i]);
+			ps->body_set_force_integration_callback(b, &receiver, "_integrate", i);
+			objects.insert(objects.begin(), b);
+		}
+		frame();
+		frame(); // the first one only queues the bodies for their callbacks
+
+		std::vector<int> order;
+		for (const Ps3dReceiver::Call &c : receiver.calls)
+			order.push_back(c.args[1]);
+		return order;
+	}
+};
+
 // Spaces made after others were freed may take the freed ones' places in
 // the heap, below spaces made before them; their bodies' callbacks still
 // come in the order the spaces were made.
-TEST_F(PhysicsServerSWTest, SpacesAreAskedForTheirCallbacksInTheOrderTheyWereMade) {
+TEST_F(SpaceCallbackOrder, SpacesAreAskedForTheirCallbacksInTheOrderTheyWereMade) {
 	std::vector<RID> spaces;
 	for (int i = 0; i < 6; i++)
 		spaces.push_back(ps->space_create());
@@ -199,48 +226,17 @@ TEST_F(PhysicsServerSWTest, SpacesAreAskedForTheirCallbacksInTheOrderTheyWereMad
 	for (int i = 0; i < 3; i++)
 		kept.push_back(ps->space_create());
 
-	Ps3dReceiver receiver;
-	RID ball = sphere(0.5);
-	for (int i = 0; i < (int)kept.size(); i++) {
-		objects.push_back(kept[i]);
-		ps->space_set_active(kept[i], true);
-		RID b = ps->body_create(PS::BODY_MODE_RIGID, false);
-		ps->body_add_shape(b, ball, Transform());
-		ps->body_set_space(b, kept[i]);
-		ps->body_set_force_integration_callback(b, &receiver, "_integrate", i);
-		objects.insert(objects.begin(), b);
-	}
-	frame();
-	frame(); // the first one only queues the bodies for their callbacks
-
-	std::vector<int> order;
-	for (const Ps3dReceiver::Call &c : receiver.calls)
-		order.push_back(c.args[1]);
-	EXPECT_EQ(order, (std::vector<int>{ 0, 1, 2, 3, 4, 5 }));
+	EXPECT_EQ(space_callback_order(kept), (std::vector<int>{ 0, 1, 2, 3, 4, 5 }));
 }
 
 // More active spaces than the query walk keeps on the stack: every one is
 // still asked once, in the order they were made.
-TEST_F(PhysicsServerSWTest, ManyActiveSpacesAreEachAskedOnceInOrder) {
-	Ps3dReceiver receiver;
-	RID ball = sphere(0.5);
+TEST_F(SpaceCallbackOrder, ManyActiveSpacesAreEachAskedOnceInOrder) {
 	const int count = 11;
-	for (int i = 0; i < count; i++) {
-		RID space = ps->space_create();
-		objects.push_back(space);
-		ps->space_set_active(space, true);
-		RID b = ps->body_create(PS::BODY_MODE_RIGID, false);
-		ps->body_add_shape(b, ball, Transform());
-		ps->body_set_space(b, space);
-		ps->body_set_force_integration_callback(b, &receiver, "_integrate", i);
-		objects.insert(objects.begin(), b);
-	}
-	frame();
-	frame(); // the first one only queues the bodies for their callbacks
-
-	std::vector<int> order;
-	for (const Ps3dReceiver::Call &c : receiver.calls)
-		order.push_back(c.args[1]);
+	std::vector<RID> spaces;
+	for (int i = 0; i < count; i++)
+		spaces.push_back(ps->space_create());
+	const std::vector<int> order = space_callback_order(spaces);
 	std::vector<int> expected;
 	for (int i = 0; i < count; i++)
 		expected.push_back(i);
