@@ -61,6 +61,9 @@ private:
 	bool any_exception = false;
 	bool reports_contacts = false;
 
+	Vector2 biased_linear_velocity;
+	real_t biased_angular_velocity = 0;
+
 	Vector2 linear_velocity;
 	real_t angular_velocity = 0;
 
@@ -82,11 +85,6 @@ private:
 	// in a collapsing pile, and a tree insertion and removal each (a cache
 	// miss per level in a ground body's long list) came to a tenth of it.
 	IslandLinkList island_links;
-
-	// Read by the solve with the velocities, never by a pair's setup: out
-	// of the run of the setup's fields, which they had lengthened.
-	Vector2 biased_linear_velocity;
-	real_t biased_angular_velocity = 0;
 
 	real_t linear_damp = -1;
 	real_t angular_damp = -1;
@@ -192,9 +190,6 @@ public:
 		any_exception = !exceptions.empty();
 	}
 	bool has_exception(const RID &p_exception) const { return any_exception && exceptions.has(p_exception); }
-	/// The same for p_other's self, read only when there is any exception
-	/// (a pair's setup otherwise never reads the other body's self).
-	bool has_exception_of(const CollisionObject2DSW *p_other) const { return any_exception && exceptions.has(p_other->get_self()); }
 	const VSet<RID> &get_exceptions() const { return exceptions; }
 
 	/// Where the stepper keeps this body's velocities while it solves a run
@@ -310,7 +305,7 @@ public:
 		__builtin_prefetch(&_inv_inertia);
 	}
 	/// The same for what a contact pair's setup reads of the body: every
-	/// line from the space and slot 0's head to the mode.
+	/// line from the self, the space and slot 0's head to the mode.
 	void prefetch_pair_setup() const {
 		const uintptr_t to = reinterpret_cast<uintptr_t>(&mode);
 		for (uintptr_t p = reinterpret_cast<uintptr_t>(get_prefetch_start()) & ~uintptr_t(63); p <= to; p += 64)

@@ -236,7 +236,7 @@ bool BodyPair2DSW::setup(float p_step) {
 	// The bias divides by the step; the stepper refuses such steps first.
 	ERR_FAIL_COND_V(!(p_step > 0), false);
 
-	if (!A->test_collision_mask(B) || A->has_exception_of(B) || B->has_exception_of(A)) {
+	if (!A->test_collision_mask(B) || A->has_exception(B->get_self()) || B->has_exception(A->get_self())) {
 		collided = false;
 		return false;
 	}

@@ -59,9 +59,10 @@ private:
 	};
 
 	Vector<Shape> shapes;
+	// From here to the body's masses: what a contact pair's setup reads
+	// (the self when an exception is looked up, which the compiler reads
+	// before it knows whether there is one).
 	RID self;
-	// From here to the body's mode: what a contact pair's setup reads (the
-	// self only when an exception is looked up).
 	Space2DSW *space = nullptr;
 	// A copy of slot 0's head (null shape with no slot), kept by every
 	// writer of the slots: most bodies have one shape, and a pair's setup
@@ -153,9 +154,9 @@ public:
 	}
 	bool is_shape_set_as_trigger(int p_index) const { return _shape_at(p_index).trigger; }
 
-	/// Where the fields a contact pair's setup reads begin (the space,
-	/// slot 0's head and the transforms); for the bodies' prefetch.
-	const void *get_prefetch_start() const { return &space; }
+	/// Where the fields a contact pair's setup reads begin (the self, the
+	/// space, slot 0's head and the transforms); for the bodies' prefetch.
+	const void *get_prefetch_start() const { return &self; }
 	const Matrix32 &get_transform() const { return transform; }
 	const Matrix32 &get_inv_transform() const { return inv_transform; }
 	Space2DSW *get_space() const { return space; }
