@@ -610,6 +610,33 @@
 // ratio spread 0.92-1.26): only the counts show the gain clearly. The
 // hashes stayed as they were (pyramid/20 3138347808, pyramid/100
 // 2758328045, pour 3886385056).
+//
+// Tried and dropped: a pair's setup reading of each body only the run of
+// fields from the space to the mode, 160 bytes instead of 188 (from the
+// self): the other body's self read only when the body has exceptions (it
+// had been read for the lookup's argument before the test of the flag),
+// and the biased velocities, which only the solve reads, moved after the
+// island links. The mode then lay 4 bytes off 8 and the island fields took
+// 36 bytes; with the two flags also moved first, into the tail of the
+// object's last field, 156 bytes, the island fields 32 bytes again and the
+// body 520 bytes. Either way the run still spans three or four lines at
+// the heap's 16-byte places: two lines for every body would take it under
+// 80 bytes, and the setup and the island's rows read about 150 of each
+// body (the space, slot 0's head, both transforms, the masks, flags and
+// sweep mode, the rows' slot, the velocities, masses, bounce, friction and
+// the mode). Medians of five runs taken in turn with the program before on
+// one pinned core, CPU ms (the ratio the median of the rounds' own):
+//   scene          before         first          Box2D
+//   pyramid/20     0.120          0.125
+//   pyramid/100    29.3  (1.12)   28.9  (1.23)   23.3-29.4
+//   pour           1.07           1.31
+//   scene          before         second         Box2D
+//   pyramid/20     0.122          0.098
+//   pyramid/100    28.0  (1.20)   30.5  (1.24)   21.1-27.6
+//   pour           1.02           1.24
+// The second ran the 100-row pyramid slower in all five rounds; the pour's
+// runs fell at about 1.0 or 1.3 ms by the load, either program. The hashes
+// stayed as they were.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
