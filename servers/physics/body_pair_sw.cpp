@@ -256,12 +256,77 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 		contact_count++;
 }
 
+#if defined(__SSE2__)
+struct BodyPairSW::SlotLanes {
+	__m128 global_A[3]; // x, y, z of A's end, a slot on each lane
+	__m128 global_B[3];
+	__m128 normal[3];
+	__m128 depth;
+};
+
+// Each lane makes the one-slot code's steps in its order: Matrix3::xform's
+// row dots ((e.x * v.x + e.y * v.y) + e.z * v.z), B's end plus offset_B,
+// and the depth as (global_A - global_B).dot(normal) adds.
+inline void BodyPairSW::_place_slots(const Matrix3 &p_basis_A, const Matrix3 &p_basis_B, SlotLanes &r_slots) const {
+	static_assert(MAX_CONTACTS == 4, "a slot on each lane");
+	// Gathered a float at a time: a wide load over the narrower stores a
+	// point written by the callback would wait for them.
+	const Contact *c = contacts;
+	const __m128 la[3] = { _mm_setr_ps(c[0].local_A.x, c[1].local_A.x, c[2].local_A.x, c[3].local_A.x),
+		_mm_setr_ps(c[0].local_A.y, c[1].local_A.y, c[2].local_A.y, c[3].local_A.y),
+		_mm_setr_ps(c[0].local_A.z, c[1].local_A.z, c[2].local_A.z, c[3].local_A.z) };
+	const __m128 lb[3] = { _mm_setr_ps(c[0].local_B.x, c[1].local_B.x, c[2].local_B.x, c[3].local_B.x),
+		_mm_setr_ps(c[0].local_B.y, c[1].local_B.y, c[2].local_B.y, c[3].local_B.y),
+		_mm_setr_ps(c[0].local_B.z, c[1].local_B.z, c[2].local_B.z, c[3].local_B.z) };
+	r_slots.normal[0] = _mm_setr_ps(c[0].normal.x, c[1].normal.x, c[2].normal.x, c[3].normal.x);
+	r_slots.normal[1] = _mm_setr_ps(c[0].normal.y, c[1].normal.y, c[2].normal.y, c[3].normal.y);
+	r_slots.normal[2] = _mm_setr_ps(c[0].normal.z, c[1].normal.z, c[2].normal.z, c[3].normal.z);
+	for (int i = 0; i < 3; i++) {
+		const Vector3 &ea = p_basis_A.elements[i];
+		const Vector3 &eb = p_basis_B.elements[i];
+		r_slots.global_A[i] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(ea.x), la[0]), _mm_mul_ps(_mm_set1_ps(ea.y), la[1])), _mm_mul_ps(_mm_set1_ps(ea.z), la[2]));
+		__m128 b = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(eb.x), lb[0]), _mm_mul_ps(_mm_set1_ps(eb.y), lb[1])), _mm_mul_ps(_mm_set1_ps(eb.z), lb[2]));
+		r_slots.global_B[i] = _mm_add_ps(b, _mm_set1_ps(offset_B[i]));
+	}
+	__m128 dx = _mm_mul_ps(_mm_sub_ps(r_slots.global_A[0], r_slots.global_B[0]), r_slots.normal[0]);
+	__m128 dy = _mm_mul_ps(_mm_sub_ps(r_slots.global_A[1], r_slots.global_B[1]), r_slots.normal[1]);
+	__m128 dz = _mm_mul_ps(_mm_sub_ps(r_slots.global_A[2], r_slots.global_B[2]), r_slots.normal[2]);
+	r_slots.depth = _mm_add_ps(_mm_add_ps(dx, dy), dz);
+}
+#endif
+
 BODY_PAIR_FLATTEN void BodyPairSW::validate_contacts() {
 	if (contact_count == 0)
 		return; // most pairs of a heap: the space is on another line
 	real_t max_separation = space->get_contact_max_separation();
 	// The sideways test on the squared length, without its root.
 	real_t max_separation_squared = space->get_contact_max_separation_squared();
+#if defined(__SSE2__)
+	// Every slot's test at once, then the scalar walk's drops: a slot that
+	// takes the last one's point takes its answer with it.
+	SlotLanes s;
+	_place_slots(A->get_transform().basis, B->get_transform().basis, s);
+	__m128 side[3];
+	for (int k = 0; k < 3; k++) // (global_B + normal * depth) - global_A
+		side[k] = _mm_sub_ps(_mm_add_ps(s.global_B[k], _mm_mul_ps(s.normal[k], s.depth)), s.global_A[k]);
+	__m128 side_2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(side[0], side[0]), _mm_mul_ps(side[1], side[1])), _mm_mul_ps(side[2], side[2]));
+	__m128 apart = _mm_or_ps(_mm_cmplt_ps(s.depth, _mm_set1_ps(-max_separation)), _mm_cmpgt_ps(side_2, _mm_set1_ps(max_separation_squared)));
+	int drops = _mm_movemask_ps(apart) & ((1 << contact_count) - 1);
+	for (int i = 0; drops; i++) {
+		if (!((drops >> i) & 1))
+			continue;
+		int last = contact_count - 1;
+		if (i < last) {
+			contacts[i] = contacts[last];
+			drops = (drops & ~(1 << i)) | (((drops >> last) & 1) << i);
+		} else {
+			drops &= ~(1 << i);
+		}
+		drops &= ~(1 << last);
+		contact_count--;
+		i--;
+	}
+#else
 	for (int i = 0; i < contact_count; i++) {
 		Contact &c = contacts[i];
 		Vector3 global_A = A->get_transform().basis.xform(c.local_A);
@@ -275,6 +340,7 @@ BODY_PAIR_FLATTEN void BodyPairSW::validate_contacts() {
 			i--;
 		}
 	}
+#endif
 }
 
 // ---- continuous collision ---------------------------------------------------
@@ -468,15 +534,36 @@ bool BodyPairSW::_setup(float p_step) {
 	const BpsColumns ii_A(inv_inertia_A), ii_B(inv_inertia_B);
 #endif
 
+#if defined(__SSE2__)
+	// Every slot placed at once (the dot the same sums either way round).
+	alignas(16) real_t placed[7][MAX_CONTACTS]; // A's end, B's end, the depth
+	{
+		SlotLanes s;
+		_place_slots(xform_Au.basis, xform_Bu.basis, s);
+		for (int k = 0; k < 3; k++) {
+			_mm_store_ps(placed[k], s.global_A[k]);
+			_mm_store_ps(placed[3 + k], s.global_B[k]);
+		}
+		_mm_store_ps(placed[6], s.depth);
+	}
+#endif
 	for (int i = 0; i < contact_count; i++) {
 		Contact &c = contacts[i];
 		c.active = false;
 
+#if defined(__SSE2__)
+		const real_t depth = placed[6][i];
+		if (depth <= 0)
+			continue;
+		const Vector3 global_A(placed[0][i], placed[1][i], placed[2][i]);
+		const Vector3 global_B(placed[3][i], placed[4][i], placed[5][i]);
+#else
 		Vector3 global_A = xform_Au.basis.xform(c.local_A);
 		Vector3 global_B = xform_Bu.basis.xform(c.local_B) + offset_B;
 		real_t depth = c.normal.dot(global_A - global_B);
 		if (depth <= 0)
 			continue;
+#endif
 		c.active = true;
 
 		const Vector3 arm_B = global_B - offset_B;

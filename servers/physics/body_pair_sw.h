@@ -74,6 +74,11 @@ class BodyPairSW : public ConstraintSW {
 	/// A point found this step in its slot: the values given, the rest as a
 	/// new Contact's.
 	static void _set_new_contact(Contact &r_contact, const Vector3 &p_normal, const Vector3 &p_local_A, const Vector3 &p_local_B, real_t p_acc_normal_impulse, real_t p_acc_bias_impulse, const Vector3 &p_acc_tangent_impulse);
+	/// Where each slot's two ends lie in the pair frame (A's and B's
+	/// bases given) and how deep the point is along its normal, a slot on
+	/// each lane (the slots past contact_count give lanes nobody reads).
+	struct SlotLanes;
+	void _place_slots(const Matrix3 &p_basis_A, const Matrix3 &p_basis_B, SlotLanes &r_slots) const;
 	static void _contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata);
 	void contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B);
 	void validate_contacts();

@@ -61,6 +61,10 @@ protected:
 	real_t normal_impulse(int p_i) const { return pair->contacts[p_i].acc_normal_impulse; }
 	real_t tangent_impulse(int p_i) const { return pair->contacts[p_i].acc_tangent_impulse.x; }
 	BodyPairSW::Contact &contact(int p_i) { return pair->contacts[p_i]; }
+	using Contact = BodyPairSW::Contact;
+	/// A new cached point's record, all as a new point's.
+	Contact &add_cached() { return pair->contacts[pair->contact_count++] = Contact(); }
+	Vector3 &offset_B() { return pair->offset_B; }
 };
 
 namespace {
@@ -335,10 +339,85 @@ TEST_F(BodyPairSWTest, ASolvedPointsMassAndWarmStartAreTheFormulasOnEachBody) {
 		av_B += ii_B.xform(c.rB.cross(j));
 	}
 	EXPECT_GE(active, 3);
+	// Each point's place, depth and arms as the one-point formulas give.
+	for (int i = 0; i < count(); i++) {
+		SCOPED_TRACE(i);
+		const auto &c = contact(i);
+		Vector3 global_A = a.get_transform().basis.xform(c.local_A);
+		Vector3 global_B = b.get_transform().basis.xform(c.local_B) + offset_B();
+		real_t depth = c.normal.dot(global_A - global_B);
+		EXPECT_EQ(c.active, depth > 0);
+		if (!c.active)
+			continue;
+		EXPECT_EQ(c.depth, depth);
+		EXPECT_EQ(c.rA, global_A);
+		EXPECT_EQ(c.rB, global_B - offset_B());
+	}
 	EXPECT_EQ(a.get_linear_velocity(), lv_A);
 	EXPECT_EQ(a.get_angular_velocity(), av_A);
 	EXPECT_EQ(b.get_linear_velocity(), lv_B);
 	EXPECT_EQ(b.get_angular_velocity(), av_B);
 	a.remove_shape(0);
 	b.remove_shape(0);
+}
+
+// The cached points' drops, all four slots tested at once, answer as the
+// one-point test walked over the slots would, to the bit: two turned
+// bodies apart, each point's two ends slid sideways and along its normal
+// within a rounding or two of the space's limits, and the slots left in
+// the order of the walk that moves the last slot into a dropped one.
+TEST_F(BodyPairSWTest, CachedPointsDropAsTheOnePointTestWalkedOverTheSlots) {
+	a.set_state(PhysicsServer::BODY_STATE_TRANSFORM, Transform(Matrix3(Vector3(0.3f, 1, -0.2f).normalized(), 0.7f), Vector3(3.1f, 1.47f, -2.3f)));
+	b.set_state(PhysicsServer::BODY_STATE_TRANSFORM, Transform(Matrix3(Vector3(-0.6f, 0.2f, 0.4f).normalized(), -1.3f), Vector3(2.2f, 0.3f, -1.9f)));
+	const Transform xform_A = a.get_transform(), xform_B = b.get_transform();
+	offset_B() = xform_B.origin - xform_A.origin;
+	const real_t separation = s->get_contact_max_separation();
+	const real_t separation_2 = s->get_contact_max_separation_squared();
+	uint32_t seed = 12345;
+	auto next = [&seed]() { // in [-1, 1)
+		seed = seed * 1664525u + 1013904223u;
+		return real_t(int32_t(seed >> 8) - (1 << 23)) / real_t(1 << 23);
+	};
+	int kept = 0, dropped = 0;
+	for (int round = 0; round < 300; round++) {
+		SCOPED_TRACE(round);
+		forget_all();
+		Contact expected[4];
+		for (int i = 0; i < 4; i++) {
+			Contact &c = add_cached();
+			c.normal = Vector3(next(), next(), next()).normalized();
+			Vector3 side = c.normal.cross(Vector3(next(), next(), next())).normalized();
+			// Near the sideways limit, near the limit along the normal, or
+			// well within both.
+			int kind = (round + i) % 3;
+			real_t slide = kind == 0 ? separation * (1 + next() * 2e-6f) : separation * 0.5f * (next() + 1);
+			real_t along = kind == 1 ? -separation * (1 + next() * 2e-6f) : separation * next();
+			Vector3 global_A = Vector3(next(), next(), next()) * real_t(1.5);
+			Vector3 global_B = global_A - c.normal * along + side * slide;
+			c.local_A = xform_A.basis.xform_inv(global_A);
+			c.local_B = xform_B.basis.xform_inv(global_B - offset_B());
+			c.acc_normal_impulse = real_t(i + 1); // tells the points apart
+			expected[i] = c;
+		}
+		int expected_count = 4;
+		for (int i = 0; i < expected_count; i++) {
+			const Contact &c = expected[i];
+			Vector3 global_A = xform_A.basis.xform(c.local_A);
+			Vector3 global_B = xform_B.basis.xform(c.local_B) + offset_B();
+			real_t depth = (global_A - global_B).dot(c.normal);
+			if (depth < -separation || (global_B + c.normal * depth - global_A).length_squared() > separation_2) {
+				expected[i] = expected[--expected_count];
+				i--;
+			}
+		}
+		validate();
+		ASSERT_EQ(count(), expected_count);
+		for (int i = 0; i < expected_count; i++)
+			EXPECT_EQ(normal_impulse(i), expected[i].acc_normal_impulse) << "slot " << i;
+		kept += expected_count;
+		dropped += 4 - expected_count;
+	}
+	// Both answers near both limits.
+	EXPECT_GT(kept, 300);
+	EXPECT_GT(dropped, 300);
 }
