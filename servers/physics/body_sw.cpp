@@ -14,6 +14,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 PhysicsDirectBodyStateSW *PhysicsDirectBodyStateSW::singleton = nullptr;
 
 static bool body_sw_finite(real_t p_value) {
@@ -37,10 +41,40 @@ void BodySW::_update_inertia() {
 		get_space()->body_add_to_inertia_update_list(&inertia_update_list);
 }
 
+// The world tensor: the basis with each column scaled by the body's
+// inverse moment on that axis, times the basis turned over. Made in place
+// with Matrix3::scale's products and operator*'s sums in their order:
+// element (i, j) is (t[i][0] * b[j][0] + t[i][1] * b[j][1]) + t[i][2] * b[j][2],
+// t the scaled basis.
 void BodySW::_update_inertia_tensor() {
-	Matrix3 tb = get_transform().basis;
-	tb.scale(_inv_inertia);
-	_inv_inertia_tensor = tb * get_transform().basis.transposed();
+	const Matrix3 &b = get_transform().basis;
+#if defined(__SSE2__)
+	// Row i of the tensor on lanes j: t's row i spread, times b's columns.
+	const __m128 inv = _mm_setr_ps(_inv_inertia.x, _inv_inertia.y, _inv_inertia.z, 0);
+	__m128 column[3];
+	for (int k = 0; k < 3; k++)
+		column[k] = _mm_setr_ps(b.elements[0][k], b.elements[1][k], b.elements[2][k], 0);
+	for (int i = 0; i < 3; i++) {
+		const __m128 t = _mm_mul_ps(_mm_setr_ps(b.elements[i].x, b.elements[i].y, b.elements[i].z, 0), inv);
+		const __m128 t0 = _mm_shuffle_ps(t, t, _MM_SHUFFLE(0, 0, 0, 0));
+		const __m128 t1 = _mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 1, 1, 1));
+		const __m128 t2 = _mm_shuffle_ps(t, t, _MM_SHUFFLE(2, 2, 2, 2));
+		const __m128 row = _mm_add_ps(_mm_add_ps(_mm_mul_ps(t0, column[0]), _mm_mul_ps(t1, column[1])), _mm_mul_ps(t2, column[2]));
+		alignas(16) real_t lanes[4];
+		_mm_store_ps(lanes, row);
+		_inv_inertia_tensor.elements[i] = Vector3(lanes[0], lanes[1], lanes[2]);
+	}
+#else
+	real_t t[3][3];
+	for (int i = 0; i < 3; i++) {
+		for (int k = 0; k < 3; k++)
+			t[i][k] = b.elements[i][k] * _inv_inertia[k];
+	}
+	for (int i = 0; i < 3; i++) {
+		for (int j = 0; j < 3; j++)
+			_inv_inertia_tensor.elements[i][j] = (t[i][0] * b.elements[j][0] + t[i][1] * b.elements[j][1]) + t[i][2] * b.elements[j][2];
+	}
+#endif
 }
 
 void BodySW::update_inertias() {
@@ -395,7 +429,16 @@ void BodySW::integrate_velocities(real_t p_step) {
 	transform.origin += total_linear_velocity * p_step;
 
 	_set_transform(transform);
-	_set_inv_transform(get_transform().inverse());
+	// Transform::inverse in place: the basis turned over, the origin the
+	// turned basis's xform of the negated origin.
+	const Transform &placed = get_transform();
+	Transform inverse;
+	for (int i = 0; i < 3; i++) {
+		for (int k = 0; k < 3; k++)
+			inverse.basis.elements[i][k] = placed.basis.elements[k][i];
+	}
+	inverse.origin = inverse.basis.xform(-placed.origin);
+	_set_inv_transform(inverse);
 
 	_update_inertia_tensor();
 }

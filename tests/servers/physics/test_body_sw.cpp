@@ -209,3 +209,45 @@ TEST_F(PhysicsServerSWTest, ACallbackThatFreesItsSpaceEndsThatSpacesFlush) {
 	frame();
 	EXPECT_EQ(receiver.calls.size(), 3u);
 }
+
+// A body's step leaves its inverse transform and its world tensor as
+// Transform::inverse and the basis scaled by the inverse moments times the
+// basis turned over give them, to the bit: a box of three unlike moments
+// turned every which way, spinning or not.
+TEST_F(PhysicsServerSWTest, AStepsInverseTransformAndTensorAreTheMatrixFormulas) {
+	BoxShapeSW box;
+	box.set_data(Vector3(1, 0.5f, 0.25f));
+	struct Row {
+		Vector3 axis;
+		real_t angle;
+		Vector3 spin;
+	};
+	const Row rows[] = {
+		{ Vector3(0.3f, 1, -0.2f), 0.7f, Vector3(0.4f, -2.5f, 1.1f) },
+		{ Vector3(-0.6f, 0.2f, 0.4f), -2.9f, Vector3(7, 0.3f, -0.2f) },
+		{ Vector3(1, 0, 0), 1.5707964f, Vector3() }, // entries of -0 and near 0
+		{ Vector3(0.1f, -0.1f, 1), 3.1f, Vector3(0, 0, -9) },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.angle);
+		BodySWInertiaScene scene;
+		scene.body.set_param(PS::BODY_PARAM_MASS, 3);
+		scene.body.add_shape(&box);
+		scene.body.set_space(scene.space);
+		scene.body.set_state(PS::BODY_STATE_TRANSFORM, Transform(Matrix3(row.axis.normalized(), row.angle), Vector3(4.5f, -1.25f, 30.1f)));
+		scene.body.update_inertias();
+		scene.body.set_angular_velocity(row.spin);
+		scene.body.set_linear_velocity(Vector3(0.3f, -1, 2));
+		scene.body.integrate_velocities(1.0f / 60.0f);
+
+		const Transform &placed = scene.body.get_transform();
+		const Transform inverse = placed.inverse();
+		const Matrix3 tensor = placed.basis.scaled(scene.body.get_inv_inertia()) * placed.basis.transposed();
+		const Matrix3 got = scene.body.get_inv_inertia_tensor();
+		EXPECT_EQ(memcmp(&scene.body.get_inv_transform(), &inverse, sizeof(Transform)), 0);
+		EXPECT_EQ(memcmp(&got, &tensor, sizeof(Matrix3)), 0);
+		if (row.axis.y != 0) {
+			EXPECT_NE(tensor.elements[0][1], 0); // turned off the axes: not diagonal
+		}
+	}
+}
