@@ -54,7 +54,9 @@ static const float BODY_PAIR_MIN_IMPULSE_F = BodyPairSW::float_at_or_below(BODY_
 #if defined(__GNUC__)
 #define BODY_PAIR_FLATTEN __attribute__((flatten))
 #define BODY_PAIR_OWN_LINE __attribute__((noinline, flatten, aligned(64)))
+#define BODY_PAIR_INLINE inline __attribute__((always_inline))
 #else
+#define BODY_PAIR_INLINE inline
 #define BODY_PAIR_FLATTEN
 #define BODY_PAIR_OWN_LINE
 #endif
@@ -295,7 +297,7 @@ inline void BodyPairSW::_place_slots(const Matrix3 &p_basis_A, const Matrix3 &p_
 }
 #endif
 
-BODY_PAIR_FLATTEN void BodyPairSW::validate_contacts() {
+BODY_PAIR_FLATTEN BODY_PAIR_INLINE void BodyPairSW::_validate_contacts() {
 	if (contact_count == 0)
 		return; // most pairs of a heap: the space is on another line
 	real_t max_separation = space->get_contact_max_separation();
@@ -303,14 +305,47 @@ BODY_PAIR_FLATTEN void BodyPairSW::validate_contacts() {
 	real_t max_separation_squared = space->get_contact_max_separation_squared();
 #if defined(__SSE2__)
 	// Every slot's test at once, then the scalar walk's drops: a slot that
-	// takes the last one's point takes its answer with it.
+	// takes the last one's point takes its answer with it. A lone point
+	// (most pairs of balls) takes the one-point code.
+	if (contact_count > 1) {
+		_validate_slots(max_separation, max_separation_squared);
+		return;
+	}
+#endif
+	for (int i = 0; i < contact_count; i++) {
+		Contact &c = contacts[i];
+		Vector3 global_A = A->get_transform().basis.xform(c.local_A);
+		Vector3 global_B = B->get_transform().basis.xform(c.local_B) + offset_B;
+		real_t depth = (global_A - global_B).dot(c.normal);
+		// Apart along the normal, or slid apart sideways.
+		if (depth < -max_separation || (global_B + c.normal * depth - global_A).length_squared() > max_separation_squared) {
+			if (i < contact_count - 1)
+				contacts[i] = contacts[contact_count - 1];
+			contact_count--;
+			i--;
+		}
+	}
+}
+
+void BodyPairSW::validate_contacts() {
+	_validate_contacts();
+}
+
+#if defined(__SSE2__)
+// Out of line: inlined, it kept the one-point walk, which most pairs of
+// balls and boxes take, out of their setup.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void
+BodyPairSW::_validate_slots(real_t p_max_separation, real_t p_max_separation_squared) {
 	SlotLanes s;
 	_place_slots(A->get_transform().basis, B->get_transform().basis, s);
 	__m128 side[3];
 	for (int k = 0; k < 3; k++) // (global_B + normal * depth) - global_A
 		side[k] = _mm_sub_ps(_mm_add_ps(s.global_B[k], _mm_mul_ps(s.normal[k], s.depth)), s.global_A[k]);
 	__m128 side_2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(side[0], side[0]), _mm_mul_ps(side[1], side[1])), _mm_mul_ps(side[2], side[2]));
-	__m128 apart = _mm_or_ps(_mm_cmplt_ps(s.depth, _mm_set1_ps(-max_separation)), _mm_cmpgt_ps(side_2, _mm_set1_ps(max_separation_squared)));
+	__m128 apart = _mm_or_ps(_mm_cmplt_ps(s.depth, _mm_set1_ps(-p_max_separation)), _mm_cmpgt_ps(side_2, _mm_set1_ps(p_max_separation_squared)));
 	int drops = _mm_movemask_ps(apart) & ((1 << contact_count) - 1);
 	for (int i = 0; drops; i++) {
 		if (!((drops >> i) & 1))
@@ -326,22 +361,8 @@ BODY_PAIR_FLATTEN void BodyPairSW::validate_contacts() {
 		contact_count--;
 		i--;
 	}
-#else
-	for (int i = 0; i < contact_count; i++) {
-		Contact &c = contacts[i];
-		Vector3 global_A = A->get_transform().basis.xform(c.local_A);
-		Vector3 global_B = B->get_transform().basis.xform(c.local_B) + offset_B;
-		real_t depth = (global_A - global_B).dot(c.normal);
-		// Apart along the normal, or slid apart sideways.
-		if (depth < -max_separation || (global_B + c.normal * depth - global_A).length_squared() > max_separation_squared) {
-			if (i < contact_count - 1)
-				contacts[i] = contacts[contact_count - 1];
-			contact_count--;
-			i--;
-		}
-	}
-#endif
 }
+#endif
 
 // ---- continuous collision ---------------------------------------------------
 
@@ -483,7 +504,7 @@ bool BodyPairSW::_setup(float p_step) {
 	}
 
 	offset_B = B->get_transform().origin - A->get_transform().origin;
-	validate_contacts();
+	_validate_contacts();
 
 	Transform xform_Au = Transform(A->get_transform().basis, Vector3());
 	Transform xform_A = xform_Au * A->get_shape_transform(shape_A);
@@ -535,9 +556,11 @@ bool BodyPairSW::_setup(float p_step) {
 #endif
 
 #if defined(__SSE2__)
-	// Every slot placed at once (the dot the same sums either way round).
+	// Every slot placed at once (the dot the same sums either way round),
+	// when there are two or more.
+	const bool lanes = contact_count > 1;
 	alignas(16) real_t placed[7][MAX_CONTACTS]; // A's end, B's end, the depth
-	{
+	if (lanes) {
 		SlotLanes s;
 		_place_slots(xform_Au.basis, xform_Bu.basis, s);
 		for (int k = 0; k < 3; k++) {
@@ -551,19 +574,22 @@ bool BodyPairSW::_setup(float p_step) {
 		Contact &c = contacts[i];
 		c.active = false;
 
+		Vector3 global_A, global_B;
+		real_t depth;
 #if defined(__SSE2__)
-		const real_t depth = placed[6][i];
-		if (depth <= 0)
-			continue;
-		const Vector3 global_A(placed[0][i], placed[1][i], placed[2][i]);
-		const Vector3 global_B(placed[3][i], placed[4][i], placed[5][i]);
-#else
-		Vector3 global_A = xform_Au.basis.xform(c.local_A);
-		Vector3 global_B = xform_Bu.basis.xform(c.local_B) + offset_B;
-		real_t depth = c.normal.dot(global_A - global_B);
-		if (depth <= 0)
-			continue;
+		if (lanes) {
+			depth = placed[6][i];
+			global_A = Vector3(placed[0][i], placed[1][i], placed[2][i]);
+			global_B = Vector3(placed[3][i], placed[4][i], placed[5][i]);
+		} else
 #endif
+		{
+			global_A = xform_Au.basis.xform(c.local_A);
+			global_B = xform_Bu.basis.xform(c.local_B) + offset_B;
+			depth = c.normal.dot(global_A - global_B);
+		}
+		if (depth <= 0)
+			continue;
 		c.active = true;
 
 		const Vector3 arm_B = global_B - offset_B;

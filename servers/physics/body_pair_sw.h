@@ -81,7 +81,11 @@ class BodyPairSW : public ConstraintSW {
 	void _place_slots(const Matrix3 &p_basis_A, const Matrix3 &p_basis_B, SlotLanes &r_slots) const;
 	static void _contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata);
 	void contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B);
+	/// Drops the cached points that drifted apart.
 	void validate_contacts();
+	void _validate_contacts(); // the same, inline in the setup
+	/// validate_contacts of two or more points, every slot on a lane.
+	void _validate_slots(real_t p_max_separation, real_t p_max_separation_squared);
 	bool _setup(float p_step);
 	bool _test_ccd(real_t p_step, BodySW *p_A, int p_shape_A, const Transform &p_xform_A, BodySW *p_B, int p_shape_B, const Transform &p_xform_B);
 

@@ -362,8 +362,8 @@ TEST_F(BodyPairSWTest, ASolvedPointsMassAndWarmStartAreTheFormulasOnEachBody) {
 }
 
 // The cached points' drops, all four slots tested at once, answer as the
-// one-point test walked over the slots would, to the bit: two turned
-// bodies apart, each point's two ends slid sideways and along its normal
+// one-point test walked over the slots would, to the bit: two to four
+// points of two turned bodies apart, each one's ends slid sideways and along its normal
 // within a rounding or two of the space's limits, and the slots left in
 // the order of the walk that moves the last slot into a dropped one.
 TEST_F(BodyPairSWTest, CachedPointsDropAsTheOnePointTestWalkedOverTheSlots) {
@@ -383,7 +383,8 @@ TEST_F(BodyPairSWTest, CachedPointsDropAsTheOnePointTestWalkedOverTheSlots) {
 		SCOPED_TRACE(round);
 		forget_all();
 		Contact expected[4];
-		for (int i = 0; i < 4; i++) {
+		const int points = 2 + round % 3; // the slots past them keep older points
+		for (int i = 0; i < points; i++) {
 			Contact &c = add_cached();
 			c.normal = Vector3(next(), next(), next()).normalized();
 			Vector3 side = c.normal.cross(Vector3(next(), next(), next())).normalized();
@@ -399,7 +400,7 @@ TEST_F(BodyPairSWTest, CachedPointsDropAsTheOnePointTestWalkedOverTheSlots) {
 			c.acc_normal_impulse = real_t(i + 1); // tells the points apart
 			expected[i] = c;
 		}
-		int expected_count = 4;
+		int expected_count = points;
 		for (int i = 0; i < expected_count; i++) {
 			const Contact &c = expected[i];
 			Vector3 global_A = xform_A.basis.xform(c.local_A);
@@ -415,9 +416,9 @@ TEST_F(BodyPairSWTest, CachedPointsDropAsTheOnePointTestWalkedOverTheSlots) {
 		for (int i = 0; i < expected_count; i++)
 			EXPECT_EQ(normal_impulse(i), expected[i].acc_normal_impulse) << "slot " << i;
 		kept += expected_count;
-		dropped += 4 - expected_count;
+		dropped += points - expected_count;
 	}
 	// Both answers near both limits.
-	EXPECT_GT(kept, 300);
-	EXPECT_GT(dropped, 300);
+	EXPECT_GT(kept, 250);
+	EXPECT_GT(dropped, 250);
 }
