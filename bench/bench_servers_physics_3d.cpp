@@ -594,6 +594,41 @@
 // million by the fabs, and its call gone), the pen's from 7.255 to 7.061,
 // the tower's from 298.84 to 298.65 million and the pyramid's from 634.35
 // to 634.15.
+//
+// Then (pinned to one core, taken in turn, old then new; the median of
+// the runs, of each run's ratio to Bullet of the same run and of each
+// round's new run over its old one): before, the above; after, a pair of
+// two or more cached points placing them four at a time on lanes, their
+// two ends in the pair frame and their depths (each lane the one-point
+// code's sums in its order), for the contact validation, whose drops then
+// follow the one-point walk's order of moves, and for the setup's points
+// (a lone point keeps the one-point code: on lanes it cost the pen's run
+// 82 million instructions more), the validation kept inline in the
+// setup, and a body's world tensor made on lanes in place and its
+// inverse transform turned over in place, without the matrix calls. 20
+// rounds of the tower, 19 of them faster:
+//   scene    before ms (ratio)   after ms (ratio)   new / old
+//   Tower    0.0451 (1.40)       0.0445 (1.38)      0.988
+// and 5 rounds of every scene:
+//   Pile     16.7 (0.81)         18.1 (0.79)        0.989
+//   Tower    0.0459 (1.39)       0.0456 (1.35)      0.984
+//   Pyramid  0.171 (0.36)        0.168 (0.35)       0.990
+//   Spheres  3.26 (0.91)         3.13 (0.94)        0.994
+//   Pen      2.41 (0.61)         2.40 (0.61)        1.003
+// Every scene's state_hash stayed the same. Counted by callgrind: the
+// tower's 600 steps 272.8 million instructions instead of 274.9 (the
+// pairs' setup 85.3 instead of 87.2, the bodies' integration 13.5
+// instead of 13.8), the pyramid's 592.5 instead of 597.9, the pen's
+// 6,951.2 instead of 6,946.6 (the setup 14 million more, some 11
+// instructions in each of its 1.2 million calls, the integration 9
+// fewer). Measured on the tower and not kept (the same bits): each solved
+// point's row written by the pair's setup as the point is set up (its
+// vectors stored whole from the registers) instead of copied from the
+// point by Rows::add, 16 rounds, the new run over the old a median 0.999
+// (272.39 and 272.25 million instructions); the contact callback's pick
+// of the nearest cached point and its count of the points to merge taken
+// on the lanes of the match distances without a branch, 16 rounds, 1.006
+// (the callback 16.3 million instructions instead of 15.5).
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
