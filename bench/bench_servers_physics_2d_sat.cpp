@@ -338,6 +338,33 @@
 //   pair                  before             after              Box2D
 //   box-box               120 (0.89)   766   115 (0.88)   722    97-140
 // (the pyramid's 5050 boxes gain the most: see the 2D scenes' history.)
+// Tried and dropped (same bits over 3 x 4,096 placements of plain, far
+// and stretched shapes, with and without hints, margins and swap, both
+// entries; callgrind instructions per test over the 1,024 placements; µs
+// per 1,024 tests, medians of five runs of the programs in turn on one
+// core, Box2D's of the same runs): the circle-polygon axes measured only
+// where they could be the least overlap. Any point q of the polygon's
+// hull bounds both of an axis' distances below by r'(u) - |(c - q)·u|
+// (r' the circle's reach along u); with q the point of the edge whose
+// line the centre lies farthest beyond that is nearest the centre, an
+// upper bound U of the depth of the axis along c - q (its normal made in
+// floats, the points' farthest projection on it, the reach's largest
+// value from the circle basis' eigenvalues, 2^-17 M) and a test on
+// squares, (f·w)^2 < (R_lo - U - 2^-16 M)^2 |w|^2, rules out every axis
+// that is neither the first to separate nor the one kept; the few left
+// (two for the octagon: its edges come in parallel pairs, whose depths
+// are equal in exact numbers) measured in one group of four lanes. It
+// took 365 of the 499 touching placements (the 134 with the centre inside
+// and about 70 apart declined after some 100 instructions), but the
+// choice of edge, the bound and the 16 tests cost some 330 instructions
+// besides the group, about what the two passes it saves cost:
+//   pair                  before             after              Box2D
+//   circle-octagon        107 (6.7)    958   114 (7.4)    973   15.5-16.0
+//   SatDirect circle-oct   92          870   104          894
+// (with the test in a function of its own, 980 and 875 instructions; its
+// branches on the candidates are not predicted). A first form that made
+// the edge, its ends and the farthest edge exactly before the bound
+// instead of U cost 1,038 and 944.
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"
