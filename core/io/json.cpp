@@ -1100,10 +1100,13 @@ public:
 		Variant::construct_held_string(first + count, p_held);
 		count++;
 	}
-	// Releases the values from p_base up; the stack ends at p_base.
+	// Releases the values from p_base up; the stack ends at p_base. Most
+	// were moved out (NIL) and are left as they are.
 	inline void cut(size_t p_base) {
-		for (size_t i = p_base; i < count; i++)
-			first[i].clear();
+		for (size_t i = p_base; i < count; i++) {
+			if (first[i].get_type() != Variant::NIL)
+				first[i].clear();
+		}
 		count = p_base;
 	}
 };
