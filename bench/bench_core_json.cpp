@@ -404,7 +404,8 @@
 // escape, control code, quote, space and line feed at every place, as keys,
 // values and array texts, cut at every length). Two sets of seven rounds in
 // turn with the program before, three repetitions each, medians (ratio to
-// RapidJSON of the same run, median of the seven):
+// RapidJSON of the same run, median of the seven; the first set without
+// the cut's step):
 //   case          before          after           RapidJSON
 //   Parse         45.9  (1.56)    42.9  (1.47)    28.0-30.5
 //                 42.6  (1.48)    40.3  (1.35)    27.3-38.5
