@@ -1476,6 +1476,18 @@ Error _JSONReader::_parse_array(_JSONValueStack &r_out, int p_depth) {
 				need_comma = !_take_comma_space();
 				continue;
 			}
+			// An object or an array from its bracket on, as _get_token
+			// would give its bracket.
+			if (c == '{' || c == '[') {
+				idx++;
+				token.type = c == '{' ? TK_CURLY_BRACKET_OPEN : TK_BRACKET_OPEN;
+				err = _parse_value(elements, token, p_depth);
+				if (err)
+					break;
+				previous = nullptr;
+				need_comma = !_take_comma_space();
+				continue;
+			}
 		}
 		err = _get_token(token);
 		if (err || token.type == TK_BRACKET_CLOSE)
