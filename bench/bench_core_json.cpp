@@ -413,6 +413,14 @@
 //                 44.3  (1.53)    42.6  (1.41)
 //   Print         32.0  (1.10)    33.7  (1.15)    28.3-34.1
 //                 30.4  (1.06)    30.7  (1.07)    28.2-29.6
+// Then an array's object or array element read from its bracket at once
+// (without the general token: 662.1 M to 658.7 M, -10.4 % in all; the hash
+// the same, also over 565,274 short documents with the same code points at
+// every place of arrays of numbers, arrays and objects). A third set of
+// seven rounds, all the steps against the program before:
+//   Parse         41.6  (1.44)    41.1  (1.46)    27.1-48.0
+//   ParseUtf8     44.4  (1.60)    42.0  (1.47)
+//   Print         29.5  (1.02)    30.5  (1.01)    28.3-36.9
 // (Print's machine code is the same instruction for instruction.) Where
 // the rest goes: from_pairs 206 M (set_reversing 145 M), the pool and
 // malloc 89 M (about 221 instructions an allocation, four a record), the
