@@ -385,6 +385,52 @@
 //   Print         40.7  (1.20)    36.8  (1.09)    29.1-38.3
 // (Print's code is unchanged.) The machine was loaded: single runs of the
 // same program ranged 43-92 ms for Parse; the ratios lean to the new code.
+//
+// A member's key taken straight from the text cache's slot: when the key
+// looked for (the one that followed the previous key the last time) is
+// there, _take_key (now inlined) only compares it and moves past it, and
+// the key's hash and its String go from the slot onto the stacks, without
+// the token's fields written and read back; the usual ", " before a key's
+// quote, ", " between an array's elements and ": " after a key taken at
+// once (not where the text ends right after them: the reader stops on the
+// space there as before, and a value is still expected); the value stacks'
+// cut leaves the slots already moved out (NIL) as they are. Two parses
+// (callgrind, JSON::parse) 735.2 M instructions before, 707.4 M after the
+// key, 684.9 M after ", \"", 665.1 M after ", " and ": ", 662.1 M after the
+// cut (-9.9 %). The parsed values' hash (types, the reals' bits, the texts
+// with their blocks' room and share count, the key order, the error code,
+// text and line) the same before and after over the bench's document, it
+// cut at 541 lengths, and 417,998 short documents (each escape, broken
+// escape, control code, quote, space and line feed at every place, as keys,
+// values and array texts, cut at every length). Two sets of seven rounds in
+// turn with the program before, three repetitions each, medians (ratio to
+// RapidJSON of the same run, median of the seven; the first set without
+// the cut's step):
+//   case          before          after           RapidJSON
+//   Parse         45.9  (1.56)    42.9  (1.47)    28.0-30.5
+//                 42.6  (1.48)    40.3  (1.35)    27.3-38.5
+//   ParseUtf8     47.7  (1.65)    44.4  (1.51)
+//                 44.3  (1.53)    42.6  (1.41)
+//   Print         32.0  (1.10)    33.7  (1.15)    28.3-34.1
+//                 30.4  (1.06)    30.7  (1.07)    28.2-29.6
+// Then an array's object or array element read from its bracket at once
+// (without the general token: 662.1 M to 658.7 M, -10.4 % in all; the hash
+// the same, also over 565,274 short documents with the same code points at
+// every place of arrays of numbers, arrays and objects). A third set of
+// seven rounds, all the steps against the program before:
+//   Parse         41.6  (1.44)    41.1  (1.46)    27.1-48.0
+//   ParseUtf8     44.4  (1.60)    42.0  (1.47)
+//   Print         29.5  (1.02)    30.5  (1.01)    28.3-36.9
+// (Print's machine code is the same instruction for instruction.) Where
+// the rest goes: from_pairs 206 M (set_reversing 145 M), the pool and
+// malloc 89 M (about 221 instructions an allocation, four a record), the
+// escaped texts 64 M, the numbers about 72 M (some 120 instructions a
+// number, 8 a digit, and a division for a real with decimals). Texts of
+// one parse carved from one run of memory are not possible as things
+// stand: each String's block is freed alone, the static pool giving its
+// own base back to malloc's free. Tried and dropped: the digits read two at
+// a time (the second read only after the first is a digit, the mantissa
+// the same modulo 2^64): 665.1 M to 664.8 M, not timed.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"

@@ -1100,10 +1100,13 @@ public:
 		Variant::construct_held_string(first + count, p_held);
 		count++;
 	}
-	// Releases the values from p_base up; the stack ends at p_base.
+	// Releases the values from p_base up; the stack ends at p_base. Most
+	// were moved out (NIL) and are left as they are.
 	inline void cut(size_t p_base) {
-		for (size_t i = p_base; i < count; i++)
-			first[i].clear();
+		for (size_t i = p_base; i < count; i++) {
+			if (first[i].get_type() != Variant::NIL)
+				first[i].clear();
+		}
 		count = p_base;
 	}
 };
@@ -1149,6 +1152,18 @@ class _JSONReader {
 		idx = i + 1;
 		return true;
 	}
+	// Takes the usual ", " after a value at once: true when idx was on it
+	// (then past it), what _take(',') and the space skip before the next
+	// value would read. Not when the text ends after it: the reader then
+	// stops on the space inside the text, as it always has (a value is
+	// expected there).
+	inline bool _take_comma_space() {
+		if (idx + 2 < len && str[idx] == ',' && str[idx + 1] == ' ') {
+			idx += 2;
+			return true;
+		}
+		return false;
+	}
 	// Reads the number at idx (on a '-' or a digit) and moves past it. A
 	// lone '-' reads as 0 and does not move: the reader then fails on the
 	// token after the value.
@@ -1164,26 +1179,22 @@ class _JSONReader {
 		return number;
 	}
 	// With idx on the opening quote of a key (or of an array's text): when
-	// it is the text that p_slot holds, takes it as _json_read_string would
-	// have found it in the cache (the same String, hash and slot) and moves
-	// past it; otherwise false, nothing changed. The slot's text has no
-	// quote, no backslash and no line feed, so the same code points
-	// followed by a quote are the whole text; all of them lie before the
-	// document's end.
-	inline bool _take_key(_JSONTextCache::Slot &p_slot, _JSONToken &r_token) {
+	// it is the text that p_slot holds, moves past it and returns true: the
+	// text is then the slot's, as _json_read_string would have found it in
+	// the cache (the same String, hash and slot); otherwise false, nothing
+	// changed. The slot's text has no quote, no backslash and no line feed,
+	// so the same code points followed by a quote are the whole text; all
+	// of them lie before the document's end.
+	inline __attribute__((always_inline)) bool _take_key(const _JSONTextCache::Slot &p_slot) {
 		const int length = p_slot.length;
 		const int begin = idx + 1;
-		if (length <= _JSONTextCache::HEAD_LENGTH && begin + 8 <= len + 1) {
+		if (likely(length <= _JSONTextCache::HEAD_LENGTH && begin + 8 <= len + 1)) {
 			if (!_JSONTextCache::head_matches(p_slot, str + begin))
 				return false;
 		} else if (begin + length > len || str[begin + length] != '"' ||
 				!_JSONTextCache::same_text(p_slot.text.c_str(), str + begin, length)) {
 			return false;
 		}
-		r_token.cached = &p_slot.text;
-		r_token.hashed = true;
-		r_token.hash = p_slot.hash;
-		r_token.slot = &p_slot;
 		idx = begin + length + 1;
 		return true;
 	}
@@ -1442,25 +1453,39 @@ Error _JSONReader::_parse_array(_JSONValueStack &r_out, int p_depth) {
 			if (c == '"') {
 				_JSONTextCache::Slot **first = previous == nullptr && elements.size() == base && p_depth < FIRST_KEY_DEPTHS ? &first_elements[p_depth] : nullptr;
 				_JSONTextCache::Slot *expected = previous ? previous->next : (first ? *first : nullptr);
-				if (expected && _take_key(*expected, token)) {
-					elements.push_held(*token.cached);
+				_JSONTextCache::Slot *slot = expected;
+				if (expected && _take_key(*expected)) {
+					elements.push_held(expected->text);
 				} else {
 					err = _read_value(elements, token, p_depth);
 					if (err)
 						break;
+					slot = token.slot;
 				}
 				if (previous)
-					previous->next = token.slot;
+					previous->next = slot;
 				else if (first)
-					*first = token.slot;
-				previous = token.slot;
-				need_comma = true;
+					*first = slot;
+				previous = slot;
+				need_comma = !_take_comma_space();
 				continue;
 			}
 			if (c == '-' || (c >= '0' && c <= '9')) {
 				elements.push(_read_number());
 				previous = nullptr;
-				need_comma = true;
+				need_comma = !_take_comma_space();
+				continue;
+			}
+			// An object or an array from its bracket on, as _get_token
+			// would give its bracket.
+			if (c == '{' || c == '[') {
+				idx++;
+				token.type = c == '{' ? TK_CURLY_BRACKET_OPEN : TK_BRACKET_OPEN;
+				err = _parse_value(elements, token, p_depth);
+				if (err)
+					break;
+				previous = nullptr;
+				need_comma = !_take_comma_space();
 				continue;
 			}
 		}
@@ -1482,7 +1507,7 @@ Error _JSONReader::_parse_array(_JSONValueStack &r_out, int p_depth) {
 		if (err)
 			break;
 		previous = nullptr;
-		need_comma = true;
+		need_comma = !_take_comma_space();
 	}
 	// The text ending inside the array ends it too: keep what was read.
 
@@ -1533,12 +1558,19 @@ Error _JSONReader::_read_members(int p_depth) {
 		if (!need_comma && _at_quote()) {
 			// The common case, read at once: most often the key that came
 			// after the previous one the last time, else read whole.
+		key:
 			_JSONTextCache::Slot *expected = previous ? previous->next : (first_key ? *first_key : nullptr);
-			if (!(expected && _take_key(*expected, token))) {
-				err = _json_read_string(str, len, idx, token, line, err_str, texts, scratch);
-				if (err)
-					return err;
+			if (expected && _take_key(*expected)) {
+				// The key and its hash straight from the slot (the links
+				// that led to it stay as they are).
+				previous = expected;
+				key_hashes.push_back(expected->hash);
+				keys.push_held(expected->text);
+				goto have_key;
 			}
+			err = _json_read_string(str, len, idx, token, line, err_str, texts, scratch);
+			if (err)
+				return err;
 			if (previous)
 				previous->next = token.slot;
 			else if (first_key)
@@ -1575,7 +1607,12 @@ Error _JSONReader::_read_members(int p_depth) {
 		else
 			keys.push(std::move(token.value));
 
-		if (!_take(':')) {
+	have_key:
+		// The usual ": " taken at once, but not at the text's end (see
+		// _take_comma_space).
+		if (idx + 2 < len && str[idx] == ':' && str[idx + 1] == ' ') {
+			idx += 2;
+		} else if (!_take(':')) {
 			err = _get_token(token);
 			if (!err && token.type != TK_COLON) {
 				err_str = "Expected ':'";
@@ -1592,6 +1629,15 @@ Error _JSONReader::_read_members(int p_depth) {
 			return err;
 		}
 		// A repeated key replaces the earlier value when stored.
+		// The usual ", " before the next key's quote taken at once (three
+		// code points before the text's NUL).
+		{
+			const CharType *at = str + idx;
+			if (at[0] == ',' && at[1] == ' ' && at[2] == '"') {
+				idx += 2;
+				goto key;
+			}
+		}
 		need_comma = true;
 	}
 

@@ -375,6 +375,8 @@ TEST(JSON, Parse) {
 		{ "cut off with trailing space", "{\"a\": 1 ", ERR_PARSE_ERROR, "Expected '}' or ','", 0, "{(\"a\":1)}" },
 		{ "array missing comma", "{\"a\": [1 2]}", ERR_PARSE_ERROR, "Expected ','", 0, "{}" },
 		{ "array cut off with space", "{\"a\": [1 ", ERR_PARSE_ERROR, "Expected ','", 0, "{}" },
+		{ "array cut off after a comma and space", "{\"a\": [1, ", ERR_PARSE_ERROR, "Expected value, got EOF.", 0, "{}" },
+		{ "array of texts cut off after a comma and space", "{\"a\": [\"x\", ", ERR_PARSE_ERROR, "Expected value, got EOF.", 0, "{}" },
 		{ "misspelt literal", "{\"a\": nul}", ERR_PARSE_ERROR, "Expected 'true','false' or 'null', got 'nul'.", 0, "{}" },
 		{ "value expected", "{\"a\": :}", ERR_PARSE_ERROR, "Expected value, got ':'.", 0, "{}" },
 		{ "value expected at end", "{\"a\":\n\n", ERR_PARSE_ERROR, "Expected value, got EOF.", 2, "{}" },
