@@ -136,30 +136,44 @@ static void _generate_contacts_edge_edge(const Vector3 *p_points_A, int p_point_
 	p_callback->call(closest_A, closest_B);
 }
 
+#if defined(__SSE2__)
+// The face clipping on lanes: the polygon's points kept a coordinate to a
+// row, each row with the first point again after the last and zeros after
+// that, so that a lane's next point is one float on. Every lane makes the
+// one-point code's operations in its order: a point's distance to a side
+// plane, the cut of its segment to the next point, and at the end its
+// place on B's plane; the points kept and the cuts are then written in the
+// one-point code's order.
 static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
 	// 16 points clipped by at most 16 side planes stay within 32.
 	static const int max_clip = 32;
+	// Room for the point after the last and the zeros after it.
+	static const int row = max_clip + 8;
 
-	Vector3 _clipbuf1[max_clip];
-	Vector3 _clipbuf2[max_clip];
-	Vector3 *clipbuf_src = _clipbuf1;
-	Vector3 *clipbuf_dst = _clipbuf2;
+	alignas(16) real_t _clipbuf1[3][row];
+	alignas(16) real_t _clipbuf2[3][row];
+	real_t(*clipbuf_src)[row] = _clipbuf1;
+	real_t(*clipbuf_dst)[row] = _clipbuf2;
 	int clipbuf_len = p_point_count_A;
 
+	const __m128 zero = _mm_setzero_ps();
 	for (int i = 0; i < p_point_count_A; i++) {
-		clipbuf_src[i] = p_points_A[i];
+		clipbuf_src[0][i] = p_points_A[i].x;
+		clipbuf_src[1][i] = p_points_A[i].y;
+		clipbuf_src[2][i] = p_points_A[i].z;
+	}
+	for (int c = 0; c < 3; c++) {
+		clipbuf_src[c][clipbuf_len] = clipbuf_src[c][0];
+		_mm_storeu_ps(clipbuf_src[c] + clipbuf_len + 1, zero);
 	}
 
 	Plane plane_B(p_points_B[0], p_points_B[1], p_points_B[2]);
 
 	// Clip A's polygon by the side planes of B; their negative side is
 	// inside B whichever way B winds.
-#if defined(__SSE2__)
 	alignas(16) real_t normal_x[4], normal_y[4], normal_z[4];
-#endif
 	for (int i = 0; i < p_point_count_B; i++) {
-		Vector3 edge0_B = p_points_B[i];
-#if defined(__SSE2__)
+		const Vector3 &edge0_B = p_points_B[i];
 		if ((i & 3) == 0) {
 			// The next four side planes' normals at once, each lane as
 			// sat_normalized makes it: their square roots and divisions
@@ -178,11 +192,109 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 			_mm_store_ps(normal_y, vy);
 			_mm_store_ps(normal_z, vz);
 		}
-		Vector3 clip_normal(normal_x[i & 3], normal_y[i & 3], normal_z[i & 3]);
+		const Plane clip(edge0_B, Vector3(normal_x[i & 3], normal_y[i & 3], normal_z[i & 3]));
+		const __m128 nx = _mm_set1_ps(clip.normal.x), ny = _mm_set1_ps(clip.normal.y), nz = _mm_set1_ps(clip.normal.z);
+		const __m128 nd = _mm_set1_ps(clip.d);
+
+		int dst_idx = 0;
+		// A segment is cut once, not again on its way back.
+		const int cut_lanes = clipbuf_len == 2 ? 0x1 : 0xf;
+
+		for (int first = 0; first < clipbuf_len; first += 4) {
+			const __m128 x0 = _mm_load_ps(clipbuf_src[0] + first), y0 = _mm_load_ps(clipbuf_src[1] + first), z0 = _mm_load_ps(clipbuf_src[2] + first);
+			const __m128 x1 = _mm_loadu_ps(clipbuf_src[0] + first + 1), y1 = _mm_loadu_ps(clipbuf_src[1] + first + 1), z1 = _mm_loadu_ps(clipbuf_src[2] + first + 1);
+			const __m128 dist0 = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, x0), _mm_mul_ps(ny, y0)), _mm_mul_ps(nz, z0)), nd);
+			const __m128 dist1 = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, x1), _mm_mul_ps(ny, y1)), _mm_mul_ps(nz, z1)), nd);
+			const int inside = _mm_movemask_ps(_mm_cmple_ps(dist0, zero));
+			const int cut = _mm_movemask_ps(_mm_cmplt_ps(_mm_mul_ps(dist0, dist1), zero)) & (first == 0 ? cut_lanes : 0xf);
+			alignas(16) real_t cut_x[4], cut_y[4], cut_z[4];
+			if (cut) {
+				// dist0 is normal·edge0_A - d.
+				const __m128 rx = _mm_sub_ps(x1, x0), ry = _mm_sub_ps(y1, y0), rz = _mm_sub_ps(z1, z0);
+				const __m128 den = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, rx), _mm_mul_ps(ny, ry)), _mm_mul_ps(nz, rz));
+				const __m128 t = _mm_div_ps(_mm_xor_ps(dist0, _mm_set1_ps(-0.0f)), den);
+				_mm_store_ps(cut_x, _mm_add_ps(x0, _mm_mul_ps(rx, t)));
+				_mm_store_ps(cut_y, _mm_add_ps(y0, _mm_mul_ps(ry, t)));
+				_mm_store_ps(cut_z, _mm_add_ps(z0, _mm_mul_ps(rz, t)));
+			}
+			const int lanes = clipbuf_len - first < 4 ? clipbuf_len - first : 4;
+			for (int lane = 0; lane < lanes; lane++) {
+				if ((inside >> lane) & 1) {
+					ERR_FAIL_COND(dst_idx >= max_clip);
+					clipbuf_dst[0][dst_idx] = clipbuf_src[0][first + lane];
+					clipbuf_dst[1][dst_idx] = clipbuf_src[1][first + lane];
+					clipbuf_dst[2][dst_idx] = clipbuf_src[2][first + lane];
+					dst_idx++;
+				}
+				if ((cut >> lane) & 1) {
+					ERR_FAIL_COND(dst_idx >= max_clip);
+					clipbuf_dst[0][dst_idx] = cut_x[lane];
+					clipbuf_dst[1][dst_idx] = cut_y[lane];
+					clipbuf_dst[2][dst_idx] = cut_z[lane];
+					dst_idx++;
+				}
+			}
+		}
+
+		SWAP(clipbuf_src, clipbuf_dst);
+		clipbuf_len = dst_idx;
+		for (int c = 0; c < 3; c++) {
+			clipbuf_src[c][clipbuf_len] = clipbuf_src[c][0];
+			_mm_storeu_ps(clipbuf_src[c] + clipbuf_len + 1, zero);
+		}
+	}
+
+	const __m128 bx = _mm_set1_ps(plane_B.normal.x), by = _mm_set1_ps(plane_B.normal.y), bz = _mm_set1_ps(plane_B.normal.z);
+	const __m128 bd = _mm_set1_ps(plane_B.d);
+	const Vector3 normal = p_callback->normal;
+	const __m128 cx = _mm_set1_ps(normal.x), cy = _mm_set1_ps(normal.y), cz = _mm_set1_ps(normal.z);
+	for (int first = 0; first < clipbuf_len; first += 4) {
+		const __m128 x = _mm_load_ps(clipbuf_src[0] + first), y = _mm_load_ps(clipbuf_src[1] + first), z = _mm_load_ps(clipbuf_src[2] + first);
+		const __m128 d = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(bx, x), _mm_mul_ps(by, y)), _mm_mul_ps(bz, z)), bd);
+		const __m128 qx = _mm_sub_ps(x, _mm_mul_ps(bx, d)), qy = _mm_sub_ps(y, _mm_mul_ps(by, d)), qz = _mm_sub_ps(z, _mm_mul_ps(bz, d));
+		const __m128 along = _mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, x), _mm_mul_ps(cy, y)), _mm_mul_ps(cz, z));
+		const __m128 along_B = _mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, qx), _mm_mul_ps(cy, qy)), _mm_mul_ps(cz, qz));
+		// Not below B's surface along the normal: left out.
+		const int below = ~_mm_movemask_ps(_mm_cmpge_ps(along, along_B));
+		const int lanes = clipbuf_len - first < 4 ? clipbuf_len - first : 4;
+		if (!(below & ((1 << lanes) - 1))) {
+			continue;
+		}
+		alignas(16) real_t closest_x[4], closest_y[4], closest_z[4];
+		_mm_store_ps(closest_x, qx);
+		_mm_store_ps(closest_y, qy);
+		_mm_store_ps(closest_z, qz);
+		for (int lane = 0; lane < lanes; lane++) {
+			if ((below >> lane) & 1) {
+				const int k = first + lane;
+				p_callback->call(Vector3(clipbuf_src[0][k], clipbuf_src[1][k], clipbuf_src[2][k]), Vector3(closest_x[lane], closest_y[lane], closest_z[lane]));
+			}
+		}
+	}
+}
 #else
+static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
+	// 16 points clipped by at most 16 side planes stay within 32.
+	static const int max_clip = 32;
+
+	Vector3 _clipbuf1[max_clip];
+	Vector3 _clipbuf2[max_clip];
+	Vector3 *clipbuf_src = _clipbuf1;
+	Vector3 *clipbuf_dst = _clipbuf2;
+	int clipbuf_len = p_point_count_A;
+
+	for (int i = 0; i < p_point_count_A; i++) {
+		clipbuf_src[i] = p_points_A[i];
+	}
+
+	Plane plane_B(p_points_B[0], p_points_B[1], p_points_B[2]);
+
+	// Clip A's polygon by the side planes of B; their negative side is
+	// inside B whichever way B winds.
+	for (int i = 0; i < p_point_count_B; i++) {
+		Vector3 edge0_B = p_points_B[i];
 		Vector3 edge1_B = p_points_B[i + 1 == p_point_count_B ? 0 : i + 1];
 		Vector3 clip_normal = sat_normalized((edge0_B - edge1_B).cross(plane_B.normal));
-#endif
 		Plane clip(edge0_B, clip_normal);
 
 		int dst_idx = 0;
@@ -234,6 +346,7 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 		p_callback->call(clipbuf_src[i], closest_B);
 	}
 }
+#endif
 
 static void generate_contacts_from_supports(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
 	if (p_point_count_A <= 0 || p_point_count_B <= 0) {
