@@ -218,6 +218,23 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 				_mm_store_ps(cut_z, _mm_add_ps(z0, _mm_mul_ps(rz, t)));
 			}
 			const int lanes = clipbuf_len - first < 4 ? clipbuf_len - first : 4;
+			if (dst_idx + 8 <= max_clip) {
+				// Room for all: every lane written, the next place moved on only
+				// past the points kept and the cuts, without a branch.
+				for (int lane = 0; lane < lanes; lane++) {
+					clipbuf_dst[0][dst_idx] = clipbuf_src[0][first + lane];
+					clipbuf_dst[1][dst_idx] = clipbuf_src[1][first + lane];
+					clipbuf_dst[2][dst_idx] = clipbuf_src[2][first + lane];
+					dst_idx += (inside >> lane) & 1;
+					if (cut) {
+						clipbuf_dst[0][dst_idx] = cut_x[lane];
+						clipbuf_dst[1][dst_idx] = cut_y[lane];
+						clipbuf_dst[2][dst_idx] = cut_z[lane];
+						dst_idx += (cut >> lane) & 1;
+					}
+				}
+				continue;
+			}
 			for (int lane = 0; lane < lanes; lane++) {
 				if ((inside >> lane) & 1) {
 					ERR_FAIL_COND(dst_idx >= max_clip);
@@ -987,6 +1004,19 @@ static void _collision_sphere_face(const ShapeSW *p_a, const Transform &p_transf
 static inline __attribute__((always_inline)) void sat_overlap_ends4(__m128 p_min_A, __m128 p_max_A, __m128 p_min_B, __m128 p_max_B, __m128 &r_dmin, __m128 &r_dmax) {
 	const __m128 width_A = _mm_sub_ps(p_max_A, p_min_A);
 	const __m128 sum_A = _mm_add_ps(p_min_A, p_max_A);
+	// A float's half that doubles back to it is exact, and a float's sum
+	// or difference taken in double (more than twice a float's digits and
+	// two more) and rounded to a float is the one taken in float: the
+	// float steps give the same bits then. A half that lost a digit (below
+	// the normal range) or a NaN takes the double steps.
+	const __m128 half = _mm_set1_ps(0.5f);
+	const __m128 half_width = _mm_mul_ps(width_A, half);
+	const __m128 centre = _mm_mul_ps(sum_A, half);
+	if (_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(_mm_add_ps(half_width, half_width), width_A), _mm_cmpeq_ps(_mm_add_ps(centre, centre), sum_A))) == 0xf) {
+		r_dmin = _mm_sub_ps(_mm_sub_ps(p_min_B, half_width), centre);
+		r_dmax = _mm_sub_ps(_mm_add_ps(p_max_B, half_width), centre);
+		return;
+	}
 	r_dmin = sat_sub_half_in_double(sat_sub_half_in_double(p_min_B, width_A), sum_A);
 	r_dmax = sat_sub_half_in_double(sat_add_half_in_double(p_max_B, width_A), sum_A);
 }
