@@ -181,6 +181,32 @@ std::vector<BoxPairCase> box_pair_cases() {
 			cases.push_back(c);
 		}
 	}
+	// The same on the edge of touching at the bottom of the float range:
+	// there a range's half can lose a digit below the normal numbers,
+	// which the double steps keep.
+	for (int i = 0; i < 300; i++) {
+		const float tiny = 1e-38f;
+		BoxPairCase c;
+		c.half_A = lcg.vec(0.1f, 2) * tiny;
+		c.half_B = lcg.vec(0.1f, 2) * tiny;
+		c.xform_A = turned(lcg.vec(-1, 1) + Vector3(0.01f, 0, 0), lcg.next(-3, 3), lcg.vec(-1, 1) * tiny);
+		c.xform_B = turned(lcg.vec(-1, 1) + Vector3(0, 0.01f, 0), lcg.next(-3, 3), Vector3());
+		Vector3 direction = (lcg.vec(-1, 1) + Vector3(0, 0, 0.01f)) * tiny;
+		std::unique_ptr<BoxShapeSW> box_A = box(c.half_A), box_B = box(c.half_B);
+		auto touches = [&](float p_t) {
+			Transform xform_B = c.xform_B;
+			xform_B.origin = c.xform_A.origin + direction * p_t;
+			ScalarBoxAxes ref{ box_A.get(), box_B.get(), c.xform_A, xform_B };
+			return ref.run(Vector3());
+		};
+		float lo, hi;
+		if (!edge_of_touching(touches, lo, hi))
+			continue;
+		for (float t : { lo, hi }) {
+			c.xform_B.origin = c.xform_A.origin + direction * t;
+			cases.push_back(c);
+		}
+	}
 	for (int i = 0; i < 200; i++) {
 		BoxPairCase c;
 		c.half_A = lcg.vec(0.1f, 2);
