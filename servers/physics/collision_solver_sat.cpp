@@ -170,23 +170,38 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 	Plane plane_B(p_points_B[0], p_points_B[1], p_points_B[2]);
 
 	// Clip A's polygon by the side planes of B; their negative side is
-	// inside B whichever way B winds.
+	// inside B whichever way B winds. B's corners a coordinate to a row
+	// too, the first again after the last, for its sides on lanes.
+	alignas(16) real_t corner_B[3][max_clip / 2 + 8];
+	for (int k = 0; k < p_point_count_B; k++) {
+		corner_B[0][k] = p_points_B[k].x;
+		corner_B[1][k] = p_points_B[k].y;
+		corner_B[2][k] = p_points_B[k].z;
+	}
+	for (int c = 0; c < 3; c++) {
+		corner_B[c][p_point_count_B] = corner_B[c][0];
+		_mm_storeu_ps(corner_B[c] + p_point_count_B + 1, zero);
+	}
+	const __m128 plane_x = _mm_set1_ps(plane_B.normal.x), plane_y = _mm_set1_ps(plane_B.normal.y), plane_z = _mm_set1_ps(plane_B.normal.z);
+	const __m128 lane_index = _mm_setr_ps(0, 1, 2, 3);
 	alignas(16) real_t normal_x[4], normal_y[4], normal_z[4];
 	for (int i = 0; i < p_point_count_B; i++) {
 		const Vector3 &edge0_B = p_points_B[i];
 		if ((i & 3) == 0) {
 			// The next four side planes' normals at once, each lane as
-			// sat_normalized makes it: their square roots and divisions
-			// need nothing the clipping makes.
-			Vector3 raw[4];
-			for (int lane = 0; lane < 4; lane++) {
-				int k = i + lane;
-				int k_n = k + 1 == p_point_count_B ? 0 : k + 1;
-				raw[lane] = k < p_point_count_B ? (p_points_B[k] - p_points_B[k_n]).cross(plane_B.normal) : Vector3(1, 0, 0);
-			}
-			__m128 vx = _mm_setr_ps(raw[0].x, raw[1].x, raw[2].x, raw[3].x);
-			__m128 vy = _mm_setr_ps(raw[0].y, raw[1].y, raw[2].y, raw[3].y);
-			__m128 vz = _mm_setr_ps(raw[0].z, raw[1].z, raw[2].z, raw[3].z);
+			// sat_normalized makes it from (corner - next corner) x B's
+			// normal: their square roots and divisions need nothing the
+			// clipping makes. A lane past the last side takes (1, 0, 0).
+			const __m128 ex = _mm_sub_ps(_mm_load_ps(corner_B[0] + i), _mm_loadu_ps(corner_B[0] + i + 1));
+			const __m128 ey = _mm_sub_ps(_mm_load_ps(corner_B[1] + i), _mm_loadu_ps(corner_B[1] + i + 1));
+			const __m128 ez = _mm_sub_ps(_mm_load_ps(corner_B[2] + i), _mm_loadu_ps(corner_B[2] + i + 1));
+			const __m128 side = _mm_cmplt_ps(lane_index, _mm_set1_ps(float(p_point_count_B - i)));
+			__m128 vx = _mm_sub_ps(_mm_mul_ps(ey, plane_z), _mm_mul_ps(ez, plane_y));
+			__m128 vy = _mm_sub_ps(_mm_mul_ps(ez, plane_x), _mm_mul_ps(ex, plane_z));
+			__m128 vz = _mm_sub_ps(_mm_mul_ps(ex, plane_y), _mm_mul_ps(ey, plane_x));
+			vx = _mm_or_ps(_mm_and_ps(side, vx), _mm_andnot_ps(side, _mm_set1_ps(1.0f)));
+			vy = _mm_and_ps(side, vy);
+			vz = _mm_and_ps(side, vz);
 			sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz)), vx, vy, vz);
 			_mm_store_ps(normal_x, vx);
 			_mm_store_ps(normal_y, vy);
@@ -218,6 +233,16 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 				_mm_store_ps(cut_z, _mm_add_ps(z0, _mm_mul_ps(rz, t)));
 			}
 			const int lanes = clipbuf_len - first < 4 ? clipbuf_len - first : 4;
+			const int valid = (1 << lanes) - 1;
+			if (!(cut & valid) && (inside & valid) == valid && dst_idx + 8 <= max_clip) {
+				// Every point kept, none cut: the group as it is (the lanes
+				// past the last point are written over below).
+				_mm_storeu_ps(clipbuf_dst[0] + dst_idx, x0);
+				_mm_storeu_ps(clipbuf_dst[1] + dst_idx, y0);
+				_mm_storeu_ps(clipbuf_dst[2] + dst_idx, z0);
+				dst_idx += lanes;
+				continue;
+			}
 			if (dst_idx + 8 <= max_clip) {
 				// Room for all: every lane written, the next place moved on only
 				// past the points kept and the cuts, without a branch.
