@@ -137,6 +137,13 @@ static void _generate_contacts_edge_edge(const Vector3 *p_points_A, int p_point_
 }
 
 #if defined(__SSE2__)
+// A row of points' coordinates closed for the lanes: the first point again
+// after the last, then zeros.
+static inline __attribute__((always_inline)) void sat_close_row(real_t *p_row, int p_len) {
+	p_row[p_len] = p_row[0];
+	_mm_storeu_ps(p_row + p_len + 1, _mm_setzero_ps());
+}
+
 // The face clipping on lanes: the polygon's points kept a coordinate to a
 // row, each row with the first point again after the last and zeros after
 // that, so that a lane's next point is one float on. Every lane makes the
@@ -162,10 +169,9 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 		clipbuf_src[1][i] = p_points_A[i].y;
 		clipbuf_src[2][i] = p_points_A[i].z;
 	}
-	for (int c = 0; c < 3; c++) {
-		clipbuf_src[c][clipbuf_len] = clipbuf_src[c][0];
-		_mm_storeu_ps(clipbuf_src[c] + clipbuf_len + 1, zero);
-	}
+	sat_close_row(clipbuf_src[0], clipbuf_len);
+	sat_close_row(clipbuf_src[1], clipbuf_len);
+	sat_close_row(clipbuf_src[2], clipbuf_len);
 
 	Plane plane_B(p_points_B[0], p_points_B[1], p_points_B[2]);
 
@@ -178,10 +184,9 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 		corner_B[1][k] = p_points_B[k].y;
 		corner_B[2][k] = p_points_B[k].z;
 	}
-	for (int c = 0; c < 3; c++) {
-		corner_B[c][p_point_count_B] = corner_B[c][0];
-		_mm_storeu_ps(corner_B[c] + p_point_count_B + 1, zero);
-	}
+	sat_close_row(corner_B[0], p_point_count_B);
+	sat_close_row(corner_B[1], p_point_count_B);
+	sat_close_row(corner_B[2], p_point_count_B);
 	const __m128 plane_x = _mm_set1_ps(plane_B.normal.x), plane_y = _mm_set1_ps(plane_B.normal.y), plane_z = _mm_set1_ps(plane_B.normal.z);
 	const __m128 lane_index = _mm_setr_ps(0, 1, 2, 3);
 	alignas(16) real_t normal_x[4], normal_y[4], normal_z[4];
@@ -214,6 +219,7 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 		int dst_idx = 0;
 		// A segment is cut once, not again on its way back.
 		const int cut_lanes = clipbuf_len == 2 ? 0x1 : 0xf;
+		bool unchanged = false;
 
 		for (int first = 0; first < clipbuf_len; first += 4) {
 			const __m128 x0 = _mm_load_ps(clipbuf_src[0] + first), y0 = _mm_load_ps(clipbuf_src[1] + first), z0 = _mm_load_ps(clipbuf_src[2] + first);
@@ -236,7 +242,12 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 			const int valid = (1 << lanes) - 1;
 			if (!(cut & valid) && (inside & valid) == valid && dst_idx + 8 <= max_clip) {
 				// Every point kept, none cut: the group as it is (the lanes
-				// past the last point are written over below).
+				// past the last point are written over below), and a
+				// polygon of one group left where it is.
+				if (clipbuf_len <= 4) {
+					unchanged = true;
+					break;
+				}
 				_mm_storeu_ps(clipbuf_dst[0] + dst_idx, x0);
 				_mm_storeu_ps(clipbuf_dst[1] + dst_idx, y0);
 				_mm_storeu_ps(clipbuf_dst[2] + dst_idx, z0);
@@ -278,12 +289,14 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 			}
 		}
 
+		if (unchanged) {
+			continue;
+		}
 		SWAP(clipbuf_src, clipbuf_dst);
 		clipbuf_len = dst_idx;
-		for (int c = 0; c < 3; c++) {
-			clipbuf_src[c][clipbuf_len] = clipbuf_src[c][0];
-			_mm_storeu_ps(clipbuf_src[c] + clipbuf_len + 1, zero);
-		}
+		sat_close_row(clipbuf_src[0], clipbuf_len);
+		sat_close_row(clipbuf_src[1], clipbuf_len);
+		sat_close_row(clipbuf_src[2], clipbuf_len);
 	}
 
 	const __m128 bx = _mm_set1_ps(plane_B.normal.x), by = _mm_set1_ps(plane_B.normal.y), bz = _mm_set1_ps(plane_B.normal.z);
