@@ -150,48 +150,34 @@ static inline __attribute__((always_inline)) void sat_close_row(real_t *p_row, i
 // one-point code's operations in its order: a point's distance to a side
 // plane, the cut of its segment to the next point, and at the end its
 // place on B's plane; the points kept and the cuts are then written in the
-// one-point code's order.
-static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
-	// 16 points clipped by at most 16 side planes stay within 32.
-	static const int max_clip = 32;
-	// Room for the point after the last and the zeros after it.
-	static const int row = max_clip + 8;
+// one-point code's order. 16 points clipped by at most 16 side planes stay
+// within 32; a row holds room for the point after the last and the zeros
+// after it.
+static const int SAT_CLIP_MAX = 32;
+static const int SAT_CLIP_ROW = SAT_CLIP_MAX + 8;
+static const int SAT_FACE_ROW = SAT_CLIP_MAX / 2 + 8;
 
-	alignas(16) real_t _clipbuf1[3][row];
+// Given A's polygon in p_rows_A (which it clips in place and in a buffer of
+// its own) and B's corners, both in closed rows.
+static void sat_clip_face_rows(real_t (*p_rows_A)[SAT_CLIP_ROW], int p_point_count_A, const real_t (*corner_B)[SAT_FACE_ROW], int p_point_count_B, _CollectorCallback *p_callback) {
+	static const int max_clip = SAT_CLIP_MAX;
+	static const int row = SAT_CLIP_ROW;
+
 	alignas(16) real_t _clipbuf2[3][row];
-	real_t(*clipbuf_src)[row] = _clipbuf1;
+	real_t(*clipbuf_src)[row] = p_rows_A;
 	real_t(*clipbuf_dst)[row] = _clipbuf2;
 	int clipbuf_len = p_point_count_A;
 
 	const __m128 zero = _mm_setzero_ps();
-	for (int i = 0; i < p_point_count_A; i++) {
-		clipbuf_src[0][i] = p_points_A[i].x;
-		clipbuf_src[1][i] = p_points_A[i].y;
-		clipbuf_src[2][i] = p_points_A[i].z;
-	}
-	sat_close_row(clipbuf_src[0], clipbuf_len);
-	sat_close_row(clipbuf_src[1], clipbuf_len);
-	sat_close_row(clipbuf_src[2], clipbuf_len);
-
-	Plane plane_B(p_points_B[0], p_points_B[1], p_points_B[2]);
+	Plane plane_B(Vector3(corner_B[0][0], corner_B[1][0], corner_B[2][0]), Vector3(corner_B[0][1], corner_B[1][1], corner_B[2][1]), Vector3(corner_B[0][2], corner_B[1][2], corner_B[2][2]));
 
 	// Clip A's polygon by the side planes of B; their negative side is
-	// inside B whichever way B winds. B's corners a coordinate to a row
-	// too, the first again after the last, for its sides on lanes.
-	alignas(16) real_t corner_B[3][max_clip / 2 + 8];
-	for (int k = 0; k < p_point_count_B; k++) {
-		corner_B[0][k] = p_points_B[k].x;
-		corner_B[1][k] = p_points_B[k].y;
-		corner_B[2][k] = p_points_B[k].z;
-	}
-	sat_close_row(corner_B[0], p_point_count_B);
-	sat_close_row(corner_B[1], p_point_count_B);
-	sat_close_row(corner_B[2], p_point_count_B);
+	// inside B whichever way B winds.
 	const __m128 plane_x = _mm_set1_ps(plane_B.normal.x), plane_y = _mm_set1_ps(plane_B.normal.y), plane_z = _mm_set1_ps(plane_B.normal.z);
 	const __m128 lane_index = _mm_setr_ps(0, 1, 2, 3);
 	alignas(16) real_t normal_x[4], normal_y[4], normal_z[4];
 	for (int i = 0; i < p_point_count_B; i++) {
-		const Vector3 &edge0_B = p_points_B[i];
+		const Vector3 edge0_B(corner_B[0][i], corner_B[1][i], corner_B[2][i]);
 		if ((i & 3) == 0) {
 			// The next four side planes' normals at once, each lane as
 			// sat_normalized makes it from (corner - next corner) x B's
@@ -325,6 +311,44 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 				p_callback->call(Vector3(clipbuf_src[0][k], clipbuf_src[1][k], clipbuf_src[2][k]), Vector3(closest_x[lane], closest_y[lane], closest_z[lane]));
 			}
 		}
+	}
+}
+// A's polygon and B's corners into closed rows, then the clipping.
+static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
+	alignas(16) real_t rows_A[3][SAT_CLIP_ROW];
+	for (int i = 0; i < p_point_count_A; i++) {
+		rows_A[0][i] = p_points_A[i].x;
+		rows_A[1][i] = p_points_A[i].y;
+		rows_A[2][i] = p_points_A[i].z;
+	}
+	sat_close_row(rows_A[0], p_point_count_A);
+	sat_close_row(rows_A[1], p_point_count_A);
+	sat_close_row(rows_A[2], p_point_count_A);
+	alignas(16) real_t corner_B[3][SAT_FACE_ROW];
+	for (int k = 0; k < p_point_count_B; k++) {
+		corner_B[0][k] = p_points_B[k].x;
+		corner_B[1][k] = p_points_B[k].y;
+		corner_B[2][k] = p_points_B[k].z;
+	}
+	sat_close_row(corner_B[0], p_point_count_B);
+	sat_close_row(corner_B[1], p_point_count_B);
+	sat_close_row(corner_B[2], p_point_count_B);
+	sat_clip_face_rows(rows_A, p_point_count_A, corner_B, p_point_count_B, p_callback);
+}
+// A face's four corners turned into the world (Transform::xform's sums in
+// its order, a corner a lane) into closed rows.
+template <int N>
+static inline void sat_place_face4(const Transform &p_xform, const Vector3 *p_local, real_t (*r_rows)[N]) {
+	const Vector3 *e = p_xform.basis.elements;
+	const __m128 x = _mm_setr_ps(p_local[0].x, p_local[1].x, p_local[2].x, p_local[3].x);
+	const __m128 y = _mm_setr_ps(p_local[0].y, p_local[1].y, p_local[2].y, p_local[3].y);
+	const __m128 z = _mm_setr_ps(p_local[0].z, p_local[1].z, p_local[2].z, p_local[3].z);
+	for (int r = 0; r < 3; r++) {
+		const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[r][0]), x), _mm_mul_ps(_mm_set1_ps(e[r][1]), y)), _mm_mul_ps(_mm_set1_ps(e[r][2]), z));
+		const __m128 placed = _mm_add_ps(sum, _mm_set1_ps(p_xform.origin[r]));
+		_mm_store_ps(r_rows[r], placed);
+		r_rows[r][4] = _mm_cvtss_f32(placed);
+		_mm_storeu_ps(r_rows[r] + 5, _mm_setzero_ps());
 	}
 }
 #else
@@ -670,6 +694,37 @@ public:
 		SupportStore store_A;
 		Vector3 *const supports_A = store_A.at;
 		shape_A->ShapeA::get_supports(sat_normalized(shape_sw_basis_xform_inv(transform_A->basis, -best_axis)), max_supports, supports_A, support_count_A);
+#if defined(__SSE2__)
+		if constexpr (std::is_same<ShapeA, BoxShapeSW>::value && std::is_same<ShapeB, BoxShapeSW>::value && !withMargin) {
+			// Two bare boxes: face on face goes to the clipping with both
+			// faces placed on lanes; the rest as below.
+			int support_count_B = 0;
+			SupportStore store_B;
+			Vector3 *const supports_B = store_B.at;
+			shape_B->ShapeB::get_supports(sat_normalized(shape_sw_basis_xform_inv(transform_B->basis, best_axis)), max_supports, supports_B, support_count_B);
+			callback->normal = best_axis;
+			if (callback->prev_axis) {
+				*callback->prev_axis = best_axis;
+			}
+			if (support_count_A == 4 && support_count_B == 4) {
+				alignas(16) real_t rows_A[3][SAT_CLIP_ROW];
+				alignas(16) real_t corner_B[3][SAT_FACE_ROW];
+				sat_place_face4(*transform_A, supports_A, rows_A);
+				sat_place_face4(*transform_B, supports_B, corner_B);
+				sat_clip_face_rows(rows_A, 4, corner_B, 4, callback);
+			} else {
+				for (int i = 0; i < support_count_A; i++) {
+					supports_A[i] = transform_A->xform(supports_A[i]);
+				}
+				for (int i = 0; i < support_count_B; i++) {
+					supports_B[i] = transform_B->xform(supports_B[i]);
+				}
+				generate_contacts_from_supports(supports_A, support_count_A, supports_B, support_count_B, callback);
+			}
+			callback->collided = true;
+			return;
+		}
+#endif
 		for (int i = 0; i < support_count_A; i++) {
 			supports_A[i] = transform_A->xform(supports_A[i]);
 		}
