@@ -169,7 +169,16 @@ static void sat_clip_face_rows(real_t (*p_rows_A)[SAT_CLIP_ROW], int p_point_cou
 	int clipbuf_len = p_point_count_A;
 
 	const __m128 zero = _mm_setzero_ps();
-	Plane plane_B(Vector3(corner_B[0][0], corner_B[1][0], corner_B[2][0]), Vector3(corner_B[0][1], corner_B[1][1], corner_B[2][1]), Vector3(corner_B[0][2], corner_B[1][2], corner_B[2][2]));
+	// Plane(B0, B1, B2) inline: the normal (B0 - B2) x (B0 - B1) normalized,
+	// its root in single precision (the same bits).
+	Plane plane_B;
+	{
+		const Vector3 b0(corner_B[0][0], corner_B[1][0], corner_B[2][0]);
+		const Vector3 b1(corner_B[0][1], corner_B[1][1], corner_B[2][1]);
+		const Vector3 b2(corner_B[0][2], corner_B[1][2], corner_B[2][2]);
+		plane_B.normal = sat_normalized((b0 - b2).cross(b0 - b1));
+		plane_B.d = plane_B.normal.dot(b0);
+	}
 
 	// Clip A's polygon by the side planes of B; their negative side is
 	// inside B whichever way B winds.
@@ -335,16 +344,53 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 	sat_close_row(corner_B[2], p_point_count_B);
 	sat_clip_face_rows(rows_A, p_point_count_A, corner_B, p_point_count_B, p_callback);
 }
-// A face's four corners turned into the world (Transform::xform's sums in
-// its order, a corner a lane) into closed rows.
+// The face BoxShapeSW::get_supports gives for p_direction, its four corners
+// a lane each in the same order with the same operations (a coordinate
+// times a sign, the whole corner negated on the negative side); false when
+// get_supports gives no face.
+static inline bool sat_box_face4(const Vector3 &p_he, const Vector3 &p_direction, __m128 &r_x, __m128 &r_y, __m128 &r_z) {
+	int i = 0;
+	while (i < 3 && !(Math::abs(p_direction[i]) > BoxShapeSW::FACE_SUPPORT_THRESHOLD)) {
+		i++;
+	}
+	if (i == 3) {
+		return false;
+	}
+	const bool positive = p_direction[i] >= 0;
+	const __m128 face = _mm_set1_ps(p_he[i]);
+	// The corners' signs of the next coordinate and the one after it, the
+	// negative side's taken the other way round.
+	const __m128 along = _mm_mul_ps(_mm_set1_ps(p_he[i == 2 ? 0 : i + 1]), _mm_setr_ps(-1.0f, 1.0f, 1.0f, -1.0f));
+	const __m128 across = _mm_mul_ps(_mm_set1_ps(p_he[i == 0 ? 2 : i - 1]), positive ? _mm_setr_ps(1.0f, 1.0f, -1.0f, -1.0f) : _mm_setr_ps(-1.0f, -1.0f, 1.0f, 1.0f));
+	if (i == 0) {
+		r_x = face;
+		r_y = along;
+		r_z = across;
+	} else if (i == 1) {
+		r_x = across;
+		r_y = face;
+		r_z = along;
+	} else {
+		r_x = along;
+		r_y = across;
+		r_z = face;
+	}
+	if (!positive) {
+		const __m128 sign = _mm_set1_ps(-0.0f);
+		r_x = _mm_xor_ps(r_x, sign);
+		r_y = _mm_xor_ps(r_y, sign);
+		r_z = _mm_xor_ps(r_z, sign);
+	}
+	return true;
+}
+
+// A face's four corners (x, y, z lanes) turned into the world
+// (Transform::xform's sums in its order, a corner a lane) into closed rows.
 template <int N>
-static inline void sat_place_face4(const Transform &p_xform, const Vector3 *p_local, real_t (*r_rows)[N]) {
+static inline void sat_place_face4(const Transform &p_xform, __m128 p_x, __m128 p_y, __m128 p_z, real_t (*r_rows)[N]) {
 	const Vector3 *e = p_xform.basis.elements;
-	const __m128 x = _mm_setr_ps(p_local[0].x, p_local[1].x, p_local[2].x, p_local[3].x);
-	const __m128 y = _mm_setr_ps(p_local[0].y, p_local[1].y, p_local[2].y, p_local[3].y);
-	const __m128 z = _mm_setr_ps(p_local[0].z, p_local[1].z, p_local[2].z, p_local[3].z);
 	for (int r = 0; r < 3; r++) {
-		const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[r][0]), x), _mm_mul_ps(_mm_set1_ps(e[r][1]), y)), _mm_mul_ps(_mm_set1_ps(e[r][2]), z));
+		const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[r][0]), p_x), _mm_mul_ps(_mm_set1_ps(e[r][1]), p_y)), _mm_mul_ps(_mm_set1_ps(e[r][2]), p_z));
 		const __m128 placed = _mm_add_ps(sum, _mm_set1_ps(p_xform.origin[r]));
 		_mm_store_ps(r_rows[r], placed);
 		r_rows[r][4] = _mm_cvtss_f32(placed);
@@ -690,29 +736,31 @@ public:
 		// count, and only those are read): zeroing both tables of sixteen
 		// took more than a sphere pair's own work. The shapes' own
 		// get_supports are called directly, as their projections are.
-		int support_count_A = 0;
-		SupportStore store_A;
-		Vector3 *const supports_A = store_A.at;
-		shape_A->ShapeA::get_supports(sat_normalized(shape_sw_basis_xform_inv(transform_A->basis, -best_axis)), max_supports, supports_A, support_count_A);
 #if defined(__SSE2__)
 		if constexpr (std::is_same<ShapeA, BoxShapeSW>::value && std::is_same<ShapeB, BoxShapeSW>::value && !withMargin) {
 			// Two bare boxes: face on face goes to the clipping with both
-			// faces placed on lanes; the rest as below.
-			int support_count_B = 0;
-			SupportStore store_B;
+			// faces placed on lanes straight into its rows; the rest as
+			// below.
+			const Vector3 direction_A = sat_normalized(shape_sw_basis_xform_inv(transform_A->basis, -best_axis));
+			const Vector3 direction_B = sat_normalized(shape_sw_basis_xform_inv(transform_B->basis, best_axis));
+			SupportStore store_A, store_B;
+			Vector3 *const supports_A = store_A.at;
 			Vector3 *const supports_B = store_B.at;
-			shape_B->ShapeB::get_supports(sat_normalized(shape_sw_basis_xform_inv(transform_B->basis, best_axis)), max_supports, supports_B, support_count_B);
 			callback->normal = best_axis;
 			if (callback->prev_axis) {
 				*callback->prev_axis = best_axis;
 			}
-			if (support_count_A == 4 && support_count_B == 4) {
+			__m128 ax, ay, az, bx, by, bz;
+			if (sat_box_face4(shape_A->get_half_extents(), direction_A, ax, ay, az) && sat_box_face4(shape_B->get_half_extents(), direction_B, bx, by, bz)) {
 				alignas(16) real_t rows_A[3][SAT_CLIP_ROW];
 				alignas(16) real_t corner_B[3][SAT_FACE_ROW];
-				sat_place_face4(*transform_A, supports_A, rows_A);
-				sat_place_face4(*transform_B, supports_B, corner_B);
+				sat_place_face4(*transform_A, ax, ay, az, rows_A);
+				sat_place_face4(*transform_B, bx, by, bz, corner_B);
 				sat_clip_face_rows(rows_A, 4, corner_B, 4, callback);
 			} else {
+				int support_count_A = 0, support_count_B = 0;
+				shape_A->ShapeA::get_supports(direction_A, max_supports, supports_A, support_count_A);
+				shape_B->ShapeB::get_supports(direction_B, max_supports, supports_B, support_count_B);
 				for (int i = 0; i < support_count_A; i++) {
 					supports_A[i] = transform_A->xform(supports_A[i]);
 				}
@@ -725,6 +773,10 @@ public:
 			return;
 		}
 #endif
+		int support_count_A = 0;
+		SupportStore store_A;
+		Vector3 *const supports_A = store_A.at;
+		shape_A->ShapeA::get_supports(sat_normalized(shape_sw_basis_xform_inv(transform_A->basis, -best_axis)), max_supports, supports_A, support_count_A);
 		for (int i = 0; i < support_count_A; i++) {
 			supports_A[i] = transform_A->xform(supports_A[i]);
 		}
