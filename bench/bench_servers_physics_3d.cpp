@@ -629,6 +629,40 @@
 // of the nearest cached point and its count of the points to merge taken
 // on the lanes of the match distances without a branch, 16 rounds, 1.006
 // (the callback 16.3 million instructions instead of 15.5).
+//
+// Then (pinned to one core, 5 rounds of every scene taken in turn, old then
+// new; the median of the runs, of each run's ratio to Bullet of the same
+// run, and of each round's new run over its old one): before, the above;
+// after, the face clipping keeping its points a coordinate to a row (the
+// first point again after the last, so that a lane's next point is one
+// float on) and taking four points' distances, cuts and feet on B's plane
+// on lanes, writing the points kept and the cuts without a branch, passing
+// a group kept whole as it is and leaving a polygon of one group where it
+// is when a side plane keeps it whole, B's side normals made on lanes and
+// B's plane inline; two bare boxes face on face making both faces on lanes
+// as BoxShapeSW::get_supports makes them and placing them straight into
+// the clipping's rows; and four axes' overlap ends taken in float where
+// each half doubles back to its float (then a float's sum or difference
+// taken in double and rounded is the float one), the double steps kept
+// for the rest:
+//   scene    before ms (ratio)   after ms (ratio)   new / old
+//   Pile     16.8 (0.80)         16.6 (0.78)        0.963
+//   Tower    0.0466 (1.38)       0.0437 (1.34)      0.968
+//   Pyramid  0.172 (0.35)        0.161 (0.34)       0.949
+//   Spheres  3.09 (0.92)         3.12 (0.95)        1.005
+//   Pen      2.51 (0.63)         2.49 (0.60)        0.922
+// and 10 rounds of the tower alone at a higher load: 0.0785 (1.49) before,
+// 0.0759 (1.44) after, the new run over the old a median 0.966 (9 of 10
+// faster). Every scene's state_hash stayed the same. Counted by callgrind:
+// the tower's 600 steps from 293.5 to 281.1 million instructions, the box
+// pair function's from 62.3 to 49.9 (the contact callback's 15.8 in both):
+// the clipping's own from 19.7 to 13.3, the support sets and their
+// placing from 9.1 to 4.5, the axis tests from 17.4 to 16.4; the
+// pyramid's run from 620.6 to 576.9 million. Measured and not kept: the
+// box's face corners made by a copy of get_supports' loop inline (as many
+// instructions as the call, some 147 a box); the overlap ends' float steps
+// guarded by the halves' size (a zero centre, the tower's on two of its
+// axes, took the double steps: more instructions than before).
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

@@ -19,6 +19,12 @@
 // capsule-capsule 894 and 855, hull-hull 16,300 and 14,800, the meshes
 // 2,730 and 2,740 (1k), 4,220 and 3,550 (100k): those the change does not
 // take moved with the machine's load.
+// The face clipping on lanes, two bare boxes' faces made and placed on
+// lanes, and four axes' overlap ends in float where the halves are exact
+// (pinned to one core, 5 rounds taken in turn, old then new, the median ns
+// a test): box-box 256 before, 230 after; sphere-box 204 and 176 (the
+// overlap ends); capsule-capsule 776 and 777, hull-hull 13,562 and 13,498,
+// the meshes 2,407 and 2,395 (1k), 2,641 and 2,514 (100k).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

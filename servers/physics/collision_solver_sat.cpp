@@ -136,6 +136,268 @@ static void _generate_contacts_edge_edge(const Vector3 *p_points_A, int p_point_
 	p_callback->call(closest_A, closest_B);
 }
 
+#if defined(__SSE2__)
+// A row of points' coordinates closed for the lanes: the first point again
+// after the last, then zeros.
+static inline __attribute__((always_inline)) void sat_close_row(real_t *p_row, int p_len) {
+	p_row[p_len] = p_row[0];
+	_mm_storeu_ps(p_row + p_len + 1, _mm_setzero_ps());
+}
+
+// The face clipping on lanes: the polygon's points kept a coordinate to a
+// row, each row with the first point again after the last and zeros after
+// that, so that a lane's next point is one float on. Every lane makes the
+// one-point code's operations in its order: a point's distance to a side
+// plane, the cut of its segment to the next point, and at the end its
+// place on B's plane; the points kept and the cuts are then written in the
+// one-point code's order. 16 points clipped by at most 16 side planes stay
+// within 32; a row holds room for the point after the last and the zeros
+// after it.
+static const int SAT_CLIP_MAX = 32;
+static const int SAT_CLIP_ROW = SAT_CLIP_MAX + 8;
+static const int SAT_FACE_ROW = SAT_CLIP_MAX / 2 + 8;
+
+// Given A's polygon in p_rows_A (which it clips in place and in a buffer of
+// its own) and B's corners, both in closed rows.
+static void sat_clip_face_rows(real_t (*p_rows_A)[SAT_CLIP_ROW], int p_point_count_A, const real_t (*corner_B)[SAT_FACE_ROW], int p_point_count_B, _CollectorCallback *p_callback) {
+	static const int max_clip = SAT_CLIP_MAX;
+	static const int row = SAT_CLIP_ROW;
+
+	alignas(16) real_t _clipbuf2[3][row];
+	real_t(*clipbuf_src)[row] = p_rows_A;
+	real_t(*clipbuf_dst)[row] = _clipbuf2;
+	int clipbuf_len = p_point_count_A;
+
+	const __m128 zero = _mm_setzero_ps();
+	// Plane(B0, B1, B2) inline: the normal (B0 - B2) x (B0 - B1) normalized,
+	// its root in single precision (the same bits).
+	Plane plane_B;
+	{
+		const Vector3 b0(corner_B[0][0], corner_B[1][0], corner_B[2][0]);
+		const Vector3 b1(corner_B[0][1], corner_B[1][1], corner_B[2][1]);
+		const Vector3 b2(corner_B[0][2], corner_B[1][2], corner_B[2][2]);
+		plane_B.normal = sat_normalized((b0 - b2).cross(b0 - b1));
+		plane_B.d = plane_B.normal.dot(b0);
+	}
+
+	// Clip A's polygon by the side planes of B; their negative side is
+	// inside B whichever way B winds.
+	const __m128 plane_x = _mm_set1_ps(plane_B.normal.x), plane_y = _mm_set1_ps(plane_B.normal.y), plane_z = _mm_set1_ps(plane_B.normal.z);
+	const __m128 lane_index = _mm_setr_ps(0, 1, 2, 3);
+	alignas(16) real_t normal_x[4], normal_y[4], normal_z[4];
+	for (int i = 0; i < p_point_count_B; i++) {
+		const Vector3 edge0_B(corner_B[0][i], corner_B[1][i], corner_B[2][i]);
+		if ((i & 3) == 0) {
+			// The next four side planes' normals at once, each lane as
+			// sat_normalized makes it from (corner - next corner) x B's
+			// normal: their square roots and divisions need nothing the
+			// clipping makes. A lane past the last side takes (1, 0, 0).
+			const __m128 ex = _mm_sub_ps(_mm_load_ps(corner_B[0] + i), _mm_loadu_ps(corner_B[0] + i + 1));
+			const __m128 ey = _mm_sub_ps(_mm_load_ps(corner_B[1] + i), _mm_loadu_ps(corner_B[1] + i + 1));
+			const __m128 ez = _mm_sub_ps(_mm_load_ps(corner_B[2] + i), _mm_loadu_ps(corner_B[2] + i + 1));
+			const __m128 side = _mm_cmplt_ps(lane_index, _mm_set1_ps(float(p_point_count_B - i)));
+			__m128 vx = _mm_sub_ps(_mm_mul_ps(ey, plane_z), _mm_mul_ps(ez, plane_y));
+			__m128 vy = _mm_sub_ps(_mm_mul_ps(ez, plane_x), _mm_mul_ps(ex, plane_z));
+			__m128 vz = _mm_sub_ps(_mm_mul_ps(ex, plane_y), _mm_mul_ps(ey, plane_x));
+			vx = _mm_or_ps(_mm_and_ps(side, vx), _mm_andnot_ps(side, _mm_set1_ps(1.0f)));
+			vy = _mm_and_ps(side, vy);
+			vz = _mm_and_ps(side, vz);
+			sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz)), vx, vy, vz);
+			_mm_store_ps(normal_x, vx);
+			_mm_store_ps(normal_y, vy);
+			_mm_store_ps(normal_z, vz);
+		}
+		const Plane clip(edge0_B, Vector3(normal_x[i & 3], normal_y[i & 3], normal_z[i & 3]));
+		const __m128 nx = _mm_set1_ps(clip.normal.x), ny = _mm_set1_ps(clip.normal.y), nz = _mm_set1_ps(clip.normal.z);
+		const __m128 nd = _mm_set1_ps(clip.d);
+
+		int dst_idx = 0;
+		// A segment is cut once, not again on its way back.
+		const int cut_lanes = clipbuf_len == 2 ? 0x1 : 0xf;
+		bool unchanged = false;
+
+		for (int first = 0; first < clipbuf_len; first += 4) {
+			const __m128 x0 = _mm_load_ps(clipbuf_src[0] + first), y0 = _mm_load_ps(clipbuf_src[1] + first), z0 = _mm_load_ps(clipbuf_src[2] + first);
+			const __m128 x1 = _mm_loadu_ps(clipbuf_src[0] + first + 1), y1 = _mm_loadu_ps(clipbuf_src[1] + first + 1), z1 = _mm_loadu_ps(clipbuf_src[2] + first + 1);
+			const __m128 dist0 = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, x0), _mm_mul_ps(ny, y0)), _mm_mul_ps(nz, z0)), nd);
+			const __m128 dist1 = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, x1), _mm_mul_ps(ny, y1)), _mm_mul_ps(nz, z1)), nd);
+			const int inside = _mm_movemask_ps(_mm_cmple_ps(dist0, zero));
+			const int cut = _mm_movemask_ps(_mm_cmplt_ps(_mm_mul_ps(dist0, dist1), zero)) & (first == 0 ? cut_lanes : 0xf);
+			alignas(16) real_t cut_x[4], cut_y[4], cut_z[4];
+			if (cut) {
+				// dist0 is normal·edge0_A - d.
+				const __m128 rx = _mm_sub_ps(x1, x0), ry = _mm_sub_ps(y1, y0), rz = _mm_sub_ps(z1, z0);
+				const __m128 den = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, rx), _mm_mul_ps(ny, ry)), _mm_mul_ps(nz, rz));
+				const __m128 t = _mm_div_ps(_mm_xor_ps(dist0, _mm_set1_ps(-0.0f)), den);
+				_mm_store_ps(cut_x, _mm_add_ps(x0, _mm_mul_ps(rx, t)));
+				_mm_store_ps(cut_y, _mm_add_ps(y0, _mm_mul_ps(ry, t)));
+				_mm_store_ps(cut_z, _mm_add_ps(z0, _mm_mul_ps(rz, t)));
+			}
+			const int lanes = clipbuf_len - first < 4 ? clipbuf_len - first : 4;
+			const int valid = (1 << lanes) - 1;
+			if (!(cut & valid) && (inside & valid) == valid && dst_idx + 8 <= max_clip) {
+				// Every point kept, none cut: the group as it is (the lanes
+				// past the last point are written over below), and a
+				// polygon of one group left where it is.
+				if (clipbuf_len <= 4) {
+					unchanged = true;
+					break;
+				}
+				_mm_storeu_ps(clipbuf_dst[0] + dst_idx, x0);
+				_mm_storeu_ps(clipbuf_dst[1] + dst_idx, y0);
+				_mm_storeu_ps(clipbuf_dst[2] + dst_idx, z0);
+				dst_idx += lanes;
+				continue;
+			}
+			if (dst_idx + 8 <= max_clip) {
+				// Room for all: every lane written, the next place moved on only
+				// past the points kept and the cuts, without a branch.
+				for (int lane = 0; lane < lanes; lane++) {
+					clipbuf_dst[0][dst_idx] = clipbuf_src[0][first + lane];
+					clipbuf_dst[1][dst_idx] = clipbuf_src[1][first + lane];
+					clipbuf_dst[2][dst_idx] = clipbuf_src[2][first + lane];
+					dst_idx += (inside >> lane) & 1;
+					if (cut) {
+						clipbuf_dst[0][dst_idx] = cut_x[lane];
+						clipbuf_dst[1][dst_idx] = cut_y[lane];
+						clipbuf_dst[2][dst_idx] = cut_z[lane];
+						dst_idx += (cut >> lane) & 1;
+					}
+				}
+				continue;
+			}
+			for (int lane = 0; lane < lanes; lane++) {
+				if ((inside >> lane) & 1) {
+					ERR_FAIL_COND(dst_idx >= max_clip);
+					clipbuf_dst[0][dst_idx] = clipbuf_src[0][first + lane];
+					clipbuf_dst[1][dst_idx] = clipbuf_src[1][first + lane];
+					clipbuf_dst[2][dst_idx] = clipbuf_src[2][first + lane];
+					dst_idx++;
+				}
+				if ((cut >> lane) & 1) {
+					ERR_FAIL_COND(dst_idx >= max_clip);
+					clipbuf_dst[0][dst_idx] = cut_x[lane];
+					clipbuf_dst[1][dst_idx] = cut_y[lane];
+					clipbuf_dst[2][dst_idx] = cut_z[lane];
+					dst_idx++;
+				}
+			}
+		}
+
+		if (unchanged) {
+			continue;
+		}
+		SWAP(clipbuf_src, clipbuf_dst);
+		clipbuf_len = dst_idx;
+		sat_close_row(clipbuf_src[0], clipbuf_len);
+		sat_close_row(clipbuf_src[1], clipbuf_len);
+		sat_close_row(clipbuf_src[2], clipbuf_len);
+	}
+
+	const __m128 bx = _mm_set1_ps(plane_B.normal.x), by = _mm_set1_ps(plane_B.normal.y), bz = _mm_set1_ps(plane_B.normal.z);
+	const __m128 bd = _mm_set1_ps(plane_B.d);
+	const Vector3 normal = p_callback->normal;
+	const __m128 cx = _mm_set1_ps(normal.x), cy = _mm_set1_ps(normal.y), cz = _mm_set1_ps(normal.z);
+	for (int first = 0; first < clipbuf_len; first += 4) {
+		const __m128 x = _mm_load_ps(clipbuf_src[0] + first), y = _mm_load_ps(clipbuf_src[1] + first), z = _mm_load_ps(clipbuf_src[2] + first);
+		const __m128 d = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(bx, x), _mm_mul_ps(by, y)), _mm_mul_ps(bz, z)), bd);
+		const __m128 qx = _mm_sub_ps(x, _mm_mul_ps(bx, d)), qy = _mm_sub_ps(y, _mm_mul_ps(by, d)), qz = _mm_sub_ps(z, _mm_mul_ps(bz, d));
+		const __m128 along = _mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, x), _mm_mul_ps(cy, y)), _mm_mul_ps(cz, z));
+		const __m128 along_B = _mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, qx), _mm_mul_ps(cy, qy)), _mm_mul_ps(cz, qz));
+		// Not below B's surface along the normal: left out.
+		const int below = ~_mm_movemask_ps(_mm_cmpge_ps(along, along_B));
+		const int lanes = clipbuf_len - first < 4 ? clipbuf_len - first : 4;
+		if (!(below & ((1 << lanes) - 1))) {
+			continue;
+		}
+		alignas(16) real_t closest_x[4], closest_y[4], closest_z[4];
+		_mm_store_ps(closest_x, qx);
+		_mm_store_ps(closest_y, qy);
+		_mm_store_ps(closest_z, qz);
+		for (int lane = 0; lane < lanes; lane++) {
+			if ((below >> lane) & 1) {
+				const int k = first + lane;
+				p_callback->call(Vector3(clipbuf_src[0][k], clipbuf_src[1][k], clipbuf_src[2][k]), Vector3(closest_x[lane], closest_y[lane], closest_z[lane]));
+			}
+		}
+	}
+}
+// A's polygon and B's corners into closed rows, then the clipping.
+static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
+	alignas(16) real_t rows_A[3][SAT_CLIP_ROW];
+	for (int i = 0; i < p_point_count_A; i++) {
+		rows_A[0][i] = p_points_A[i].x;
+		rows_A[1][i] = p_points_A[i].y;
+		rows_A[2][i] = p_points_A[i].z;
+	}
+	sat_close_row(rows_A[0], p_point_count_A);
+	sat_close_row(rows_A[1], p_point_count_A);
+	sat_close_row(rows_A[2], p_point_count_A);
+	alignas(16) real_t corner_B[3][SAT_FACE_ROW];
+	for (int k = 0; k < p_point_count_B; k++) {
+		corner_B[0][k] = p_points_B[k].x;
+		corner_B[1][k] = p_points_B[k].y;
+		corner_B[2][k] = p_points_B[k].z;
+	}
+	sat_close_row(corner_B[0], p_point_count_B);
+	sat_close_row(corner_B[1], p_point_count_B);
+	sat_close_row(corner_B[2], p_point_count_B);
+	sat_clip_face_rows(rows_A, p_point_count_A, corner_B, p_point_count_B, p_callback);
+}
+// The face BoxShapeSW::get_supports gives for p_direction, its four corners
+// a lane each in the same order with the same operations (a coordinate
+// times a sign, the whole corner negated on the negative side); false when
+// get_supports gives no face.
+static inline bool sat_box_face4(const Vector3 &p_he, const Vector3 &p_direction, __m128 &r_x, __m128 &r_y, __m128 &r_z) {
+	int i = 0;
+	while (i < 3 && !(Math::abs(p_direction[i]) > BoxShapeSW::FACE_SUPPORT_THRESHOLD)) {
+		i++;
+	}
+	if (i == 3) {
+		return false;
+	}
+	const bool positive = p_direction[i] >= 0;
+	const __m128 face = _mm_set1_ps(p_he[i]);
+	// The corners' signs of the next coordinate and the one after it, the
+	// negative side's taken the other way round.
+	const __m128 along = _mm_mul_ps(_mm_set1_ps(p_he[i == 2 ? 0 : i + 1]), _mm_setr_ps(-1.0f, 1.0f, 1.0f, -1.0f));
+	const __m128 across = _mm_mul_ps(_mm_set1_ps(p_he[i == 0 ? 2 : i - 1]), positive ? _mm_setr_ps(1.0f, 1.0f, -1.0f, -1.0f) : _mm_setr_ps(-1.0f, -1.0f, 1.0f, 1.0f));
+	if (i == 0) {
+		r_x = face;
+		r_y = along;
+		r_z = across;
+	} else if (i == 1) {
+		r_x = across;
+		r_y = face;
+		r_z = along;
+	} else {
+		r_x = along;
+		r_y = across;
+		r_z = face;
+	}
+	if (!positive) {
+		const __m128 sign = _mm_set1_ps(-0.0f);
+		r_x = _mm_xor_ps(r_x, sign);
+		r_y = _mm_xor_ps(r_y, sign);
+		r_z = _mm_xor_ps(r_z, sign);
+	}
+	return true;
+}
+
+// A face's four corners (x, y, z lanes) turned into the world
+// (Transform::xform's sums in its order, a corner a lane) into closed rows.
+template <int N>
+static inline void sat_place_face4(const Transform &p_xform, __m128 p_x, __m128 p_y, __m128 p_z, real_t (*r_rows)[N]) {
+	const Vector3 *e = p_xform.basis.elements;
+	for (int r = 0; r < 3; r++) {
+		const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[r][0]), p_x), _mm_mul_ps(_mm_set1_ps(e[r][1]), p_y)), _mm_mul_ps(_mm_set1_ps(e[r][2]), p_z));
+		const __m128 placed = _mm_add_ps(sum, _mm_set1_ps(p_xform.origin[r]));
+		_mm_store_ps(r_rows[r], placed);
+		r_rows[r][4] = _mm_cvtss_f32(placed);
+		_mm_storeu_ps(r_rows[r] + 5, _mm_setzero_ps());
+	}
+}
+#else
 static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
 	// 16 points clipped by at most 16 side planes stay within 32.
 	static const int max_clip = 32;
@@ -154,35 +416,10 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 
 	// Clip A's polygon by the side planes of B; their negative side is
 	// inside B whichever way B winds.
-#if defined(__SSE2__)
-	alignas(16) real_t normal_x[4], normal_y[4], normal_z[4];
-#endif
 	for (int i = 0; i < p_point_count_B; i++) {
 		Vector3 edge0_B = p_points_B[i];
-#if defined(__SSE2__)
-		if ((i & 3) == 0) {
-			// The next four side planes' normals at once, each lane as
-			// sat_normalized makes it: their square roots and divisions
-			// need nothing the clipping makes.
-			Vector3 raw[4];
-			for (int lane = 0; lane < 4; lane++) {
-				int k = i + lane;
-				int k_n = k + 1 == p_point_count_B ? 0 : k + 1;
-				raw[lane] = k < p_point_count_B ? (p_points_B[k] - p_points_B[k_n]).cross(plane_B.normal) : Vector3(1, 0, 0);
-			}
-			__m128 vx = _mm_setr_ps(raw[0].x, raw[1].x, raw[2].x, raw[3].x);
-			__m128 vy = _mm_setr_ps(raw[0].y, raw[1].y, raw[2].y, raw[3].y);
-			__m128 vz = _mm_setr_ps(raw[0].z, raw[1].z, raw[2].z, raw[3].z);
-			sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz)), vx, vy, vz);
-			_mm_store_ps(normal_x, vx);
-			_mm_store_ps(normal_y, vy);
-			_mm_store_ps(normal_z, vz);
-		}
-		Vector3 clip_normal(normal_x[i & 3], normal_y[i & 3], normal_z[i & 3]);
-#else
 		Vector3 edge1_B = p_points_B[i + 1 == p_point_count_B ? 0 : i + 1];
 		Vector3 clip_normal = sat_normalized((edge0_B - edge1_B).cross(plane_B.normal));
-#endif
 		Plane clip(edge0_B, clip_normal);
 
 		int dst_idx = 0;
@@ -234,6 +471,7 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 		p_callback->call(clipbuf_src[i], closest_B);
 	}
 }
+#endif
 
 static void generate_contacts_from_supports(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
 	if (p_point_count_A <= 0 || p_point_count_B <= 0) {
@@ -498,6 +736,43 @@ public:
 		// count, and only those are read): zeroing both tables of sixteen
 		// took more than a sphere pair's own work. The shapes' own
 		// get_supports are called directly, as their projections are.
+#if defined(__SSE2__)
+		if constexpr (std::is_same<ShapeA, BoxShapeSW>::value && std::is_same<ShapeB, BoxShapeSW>::value && !withMargin) {
+			// Two bare boxes: face on face goes to the clipping with both
+			// faces placed on lanes straight into its rows; the rest as
+			// below.
+			const Vector3 direction_A = sat_normalized(shape_sw_basis_xform_inv(transform_A->basis, -best_axis));
+			const Vector3 direction_B = sat_normalized(shape_sw_basis_xform_inv(transform_B->basis, best_axis));
+			SupportStore store_A, store_B;
+			Vector3 *const supports_A = store_A.at;
+			Vector3 *const supports_B = store_B.at;
+			callback->normal = best_axis;
+			if (callback->prev_axis) {
+				*callback->prev_axis = best_axis;
+			}
+			__m128 ax, ay, az, bx, by, bz;
+			if (sat_box_face4(shape_A->get_half_extents(), direction_A, ax, ay, az) && sat_box_face4(shape_B->get_half_extents(), direction_B, bx, by, bz)) {
+				alignas(16) real_t rows_A[3][SAT_CLIP_ROW];
+				alignas(16) real_t corner_B[3][SAT_FACE_ROW];
+				sat_place_face4(*transform_A, ax, ay, az, rows_A);
+				sat_place_face4(*transform_B, bx, by, bz, corner_B);
+				sat_clip_face_rows(rows_A, 4, corner_B, 4, callback);
+			} else {
+				int support_count_A = 0, support_count_B = 0;
+				shape_A->ShapeA::get_supports(direction_A, max_supports, supports_A, support_count_A);
+				shape_B->ShapeB::get_supports(direction_B, max_supports, supports_B, support_count_B);
+				for (int i = 0; i < support_count_A; i++) {
+					supports_A[i] = transform_A->xform(supports_A[i]);
+				}
+				for (int i = 0; i < support_count_B; i++) {
+					supports_B[i] = transform_B->xform(supports_B[i]);
+				}
+				generate_contacts_from_supports(supports_A, support_count_A, supports_B, support_count_B, callback);
+			}
+			callback->collided = true;
+			return;
+		}
+#endif
 		int support_count_A = 0;
 		SupportStore store_A;
 		Vector3 *const supports_A = store_A.at;
@@ -874,6 +1149,19 @@ static void _collision_sphere_face(const ShapeSW *p_a, const Transform &p_transf
 static inline __attribute__((always_inline)) void sat_overlap_ends4(__m128 p_min_A, __m128 p_max_A, __m128 p_min_B, __m128 p_max_B, __m128 &r_dmin, __m128 &r_dmax) {
 	const __m128 width_A = _mm_sub_ps(p_max_A, p_min_A);
 	const __m128 sum_A = _mm_add_ps(p_min_A, p_max_A);
+	// A float's half that doubles back to it is exact, and a float's sum
+	// or difference taken in double (more than twice a float's digits and
+	// two more) and rounded to a float is the one taken in float: the
+	// float steps give the same bits then. A half that lost a digit (below
+	// the normal range) or a NaN takes the double steps.
+	const __m128 half = _mm_set1_ps(0.5f);
+	const __m128 half_width = _mm_mul_ps(width_A, half);
+	const __m128 centre = _mm_mul_ps(sum_A, half);
+	if (_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(_mm_add_ps(half_width, half_width), width_A), _mm_cmpeq_ps(_mm_add_ps(centre, centre), sum_A))) == 0xf) {
+		r_dmin = _mm_sub_ps(_mm_sub_ps(p_min_B, half_width), centre);
+		r_dmax = _mm_sub_ps(_mm_add_ps(p_max_B, half_width), centre);
+		return;
+	}
 	r_dmin = sat_sub_half_in_double(sat_sub_half_in_double(p_min_B, width_A), sum_A);
 	r_dmax = sat_sub_half_in_double(sat_add_half_in_double(p_max_B, width_A), sum_A);
 }

@@ -227,6 +227,8 @@ Variant SphereShapeSW::get_data() const {
 
 // ---- BoxShapeSW -------------------------------------------------------------
 
+static_assert(BoxShapeSW::FACE_SUPPORT_THRESHOLD == SHAPE_FACE_TRESHOLD, "the box pair's faces are get_supports' faces");
+
 void BoxShapeSW::_setup(const Vector3 &p_half_extents) {
 	half_extents = p_half_extents.abs();
 	configure(AABB(-half_extents, half_extents * 2));

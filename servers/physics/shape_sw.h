@@ -214,6 +214,9 @@ public:
 	}
 	Vector3 get_support(const Vector3 &p_normal) const override;
 	void get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const override;
+	/// get_supports' face threshold: a face counts where the direction's
+	/// coordinate along its axis is above it in magnitude.
+	static constexpr double FACE_SUPPORT_THRESHOLD = 0.9998;
 	bool intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_result, Vector3 &r_normal) const override;
 	Vector3 get_moment_of_inertia(float p_mass) const override;
 	void set_data(const Variant &p_data) override;

@@ -181,6 +181,32 @@ std::vector<BoxPairCase> box_pair_cases() {
 			cases.push_back(c);
 		}
 	}
+	// The same on the edge of touching at the bottom of the float range:
+	// there a range's half can lose a digit below the normal numbers,
+	// which the double steps keep.
+	for (int i = 0; i < 300; i++) {
+		const float tiny = 1e-38f;
+		BoxPairCase c;
+		c.half_A = lcg.vec(0.1f, 2) * tiny;
+		c.half_B = lcg.vec(0.1f, 2) * tiny;
+		c.xform_A = turned(lcg.vec(-1, 1) + Vector3(0.01f, 0, 0), lcg.next(-3, 3), lcg.vec(-1, 1) * tiny);
+		c.xform_B = turned(lcg.vec(-1, 1) + Vector3(0, 0.01f, 0), lcg.next(-3, 3), Vector3());
+		Vector3 direction = (lcg.vec(-1, 1) + Vector3(0, 0, 0.01f)) * tiny;
+		std::unique_ptr<BoxShapeSW> box_A = box(c.half_A), box_B = box(c.half_B);
+		auto touches = [&](float p_t) {
+			Transform xform_B = c.xform_B;
+			xform_B.origin = c.xform_A.origin + direction * p_t;
+			ScalarBoxAxes ref{ box_A.get(), box_B.get(), c.xform_A, xform_B };
+			return ref.run(Vector3());
+		};
+		float lo, hi;
+		if (!edge_of_touching(touches, lo, hi))
+			continue;
+		for (float t : { lo, hi }) {
+			c.xform_B.origin = c.xform_A.origin + direction * t;
+			cases.push_back(c);
+		}
+	}
 	for (int i = 0; i < 200; i++) {
 		BoxPairCase c;
 		c.half_A = lcg.vec(0.1f, 2);
@@ -209,6 +235,58 @@ TEST(BoxBoxAxes, AnswersAndBestAxesMatchTheAxisByAxisTest) {
 	// The table holds both answers in numbers.
 	EXPECT_GT(touching, 500);
 	EXPECT_GT(apart, 500);
+}
+
+// The box pair's contacts against the plain contact generation on the best
+// axis: each box's support set along it (its local direction normalized in
+// single precision), placed by Transform::xform and handed to the shared
+// generation, the same points in the same order to the bit.
+TEST(BoxBoxAxes, ContactsMatchThePlainGenerationOnTheBestAxis) {
+	int faces = 0, others = 0;
+	std::vector<BoxPairCase> cases = box_pair_cases();
+	// Stacked as in a tower: B on A's top face, sunk a little, turned a
+	// little and moved sideways so that A's sides cut B's face.
+	Lcg lcg{ 4242 };
+	for (int i = 0; i < 300; i++) {
+		BoxPairCase c;
+		c.half_A = lcg.vec(0.5f, 2);
+		c.half_B = lcg.vec(0.5f, 2);
+		c.xform_A = turned(lcg.vec(-1, 1) + Vector3(0, 0.01f, 0), lcg.next(-0.05f, 0.05f), lcg.vec(-1, 1));
+		Vector3 side(lcg.next(-1, 1) * (c.half_A.x + c.half_B.x), 0, lcg.next(-1, 1) * (c.half_A.z + c.half_B.z));
+		c.xform_B = turned(lcg.vec(-1, 1) + Vector3(0, 0.01f, 0), lcg.next(-0.05f, 0.05f), c.xform_A.origin + side + Vector3(0, c.half_A.y + c.half_B.y - lcg.next(0, 0.05f), 0));
+		c.prev_axis = i % 2 ? Vector3(0, 1, 0) : Vector3();
+		cases.push_back(c);
+	}
+	for (size_t i = 0; i < cases.size(); i++) {
+		const BoxPairCase &c = cases[i];
+		std::unique_ptr<BoxShapeSW> box_A = box(c.half_A), box_B = box(c.half_B);
+		Vector3 axis = c.prev_axis;
+		if (!sat_calculate_penetration(box_A.get(), c.xform_A, box_B.get(), c.xform_B, nullptr, nullptr, false, &axis, 0, 0))
+			continue;
+		Vector3 supports_A[16], supports_B[16];
+		int count_A = 0, count_B = 0;
+		box_A->get_supports(ScalarBoxAxes::normalized(c.xform_A.basis.xform_inv(-axis)), 16, supports_A, count_A);
+		box_B->get_supports(ScalarBoxAxes::normalized(c.xform_B.basis.xform_inv(axis)), 16, supports_B, count_B);
+		for (int k = 0; k < count_A; k++)
+			supports_A[k] = c.xform_A.xform(supports_A[k]);
+		for (int k = 0; k < count_B; k++)
+			supports_B[k] = c.xform_B.xform(supports_B[k]);
+		Contacts want;
+		_CollectorCallback cb = contacts_collector(&want, axis);
+		_generate_contacts_from_supports(supports_A, count_A, supports_B, count_B, &cb);
+
+		Contacts got;
+		Vector3 prev = c.prev_axis;
+		ASSERT_TRUE(sat_calculate_penetration(box_A.get(), c.xform_A, box_B.get(), c.xform_B, Contacts::record, &got, false, &prev, 0, 0)) << "case " << i;
+		ASSERT_EQ(got.pairs.size(), want.pairs.size()) << "case " << i;
+		for (size_t k = 0; k < want.pairs.size(); k++) {
+			EXPECT_EQ(memcmp(&got.pairs[k], &want.pairs[k], sizeof(ContactPair)), 0) << "case " << i << " point " << k;
+		}
+		(count_A == 4 && count_B == 4 ? faces : others)++;
+	}
+	// Face on face, and the edges and corners.
+	EXPECT_GT(faces, 100);
+	EXPECT_GT(others, 300);
 }
 
 // The sphere and box pair's axes one by one, as SeparatorAxisTest's

@@ -105,4 +105,27 @@ TEST(FaceClipping, PointsMatchThePlaneByPlaneClip) {
 	EXPECT_GT(cut_pairs, 150);
 }
 
+// Two sixteen-gons of one size, B's turned half a step about their common
+// axis and A's a little under it: each of B's sides cuts one corner off A,
+// and the clip holds all 32 points it can hold, the last ones written with
+// no room to spare.
+TEST(FaceClipping, SixteenGonsTurnedHalfAStepClipToThirtyTwoPoints) {
+	std::vector<Vector3> a, b;
+	for (int k = 0; k < 16; k++) {
+		float angle = 6.2831853f * float(k) / 16.0f;
+		a.push_back(Vector3(std::cos(angle), -0.1f, std::sin(angle)));
+		b.push_back(Vector3(std::cos(angle + 0.19634954f), 0, std::sin(angle + 0.19634954f)));
+	}
+	const Vector3 n(0, 1, 0);
+	std::vector<ContactPair> want = clip_one_plane_at_a_time(a, b, n);
+	ASSERT_EQ(want.size(), 32u);
+	Contacts got;
+	_CollectorCallback cb = contacts_collector(&got, n);
+	_generate_contacts_from_supports(a.data(), 16, b.data(), 16, &cb);
+	ASSERT_EQ(got.pairs.size(), want.size());
+	for (size_t k = 0; k < want.size(); k++) {
+		EXPECT_EQ(memcmp(&got.pairs[k], &want[k], sizeof(ContactPair)), 0) << "point " << k;
+	}
+}
+
 } // namespace
