@@ -674,51 +674,12 @@ BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, i
 	return current;
 }
 
-// Four places on, the slot entry; two places on (asked for two moves
-// ago), from it the entry's two lines, its first marks and records.
-void BroadPhase2DHashGrid::_follow_move_order(Element *p_elem) {
-	uint32_t place = p_elem->order_place;
-	if (place < move_order.size() && move_order[place] == p_elem->slot && place >= move_cursor) {
-		// Those between did not move this time; they keep their places.
-	} else {
-		place = move_cursor;
-		if (place < move_order.size()) {
-			move_order[place] = p_elem->slot;
-		} else if (place < 2 * slot_entries.size()) {
-			move_order.push_back(p_elem->slot);
-		} else {
-			// Moves that shuffle from step to step would grow it without
-			// end: past twice the slots it only takes no more places.
-			p_elem->order_place = UINT32_MAX;
-			return;
-		}
-		p_elem->order_place = place;
-	}
-	move_cursor = place + 1;
-	const size_t size = move_order.size();
-	if (place + 4 < size)
-		__builtin_prefetch(&slot_entries[move_order[place + 4]]);
-	if (place + 2 < size) {
-		const SlotEntry &s = slot_entries[move_order[place + 2]];
-		if (s.element) {
-			__builtin_prefetch(s.element);
-			__builtin_prefetch(reinterpret_cast<const char *>(s.element) + 64);
-			if (s.count) {
-				__builtin_prefetch(s.marks);
-				__builtin_prefetch(s.records);
-				__builtin_prefetch(s.records + MIN(s.count, uint32_t(8)));
-			}
-		}
-	}
-}
-
 void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	Element *E = _element(p_id);
 	ERR_FAIL_COND(!E);
 	Element &e = *E;
 	if (p_aabb == e.aabb)
 		return;
-	_follow_move_order(&e);
 	// The motion check's first lines, asked for while the cells are found
 	// (the second no further than the list's end: an empty one has no
 	// block, and no offset may be added to its null).
@@ -947,7 +908,6 @@ void BroadPhase2DHashGrid::set_unpair_callback(UnpairCallback p_unpair_callback,
 }
 
 void BroadPhase2DHashGrid::update() {
-	move_cursor = 0;
 }
 
 BroadPhase2DSW *BroadPhase2DHashGrid::_create() {

@@ -132,8 +132,6 @@ public:
 		PosKey cell_from, cell_to;
 		/// The last query pass that visited this entry.
 		uint64_t pass = 0;
-		/// Its place in move_order when it last moved.
-		uint32_t order_place = UINT32_MAX;
 		/// Every entry it shares a cell with, in no particular order: a pair
 		/// joins at the end and leaves by the last record taking its place,
 		/// each side told where its mirror went, so neither costs a search
@@ -310,17 +308,6 @@ private:
 	};
 	std::vector<LookupPlace> lookup;
 	uint32_t lookup_stamp = 0;
-	/// The slots in the order the moves of the steps so far came in, and
-	/// the place the next move is looked for at (update() starts over). A
-	/// step's moves come in the last one's order, or a part of it: each
-	/// move asks for what the moves a few places on will read (their
-	/// entries, lists and marks), cold lines every one. A hint only: a
-	/// wrong place costs a line asked for in vain.
-	std::vector<uint32_t> move_order;
-	uint32_t move_cursor = 0;
-	/// Takes p_elem's place in move_order and asks for the lines of the
-	/// moves ahead.
-	void _follow_move_order(Element *p_elem);
 	/// The entries too large for cells, in the order they came.
 	std::vector<Element *> oversized;
 	/// The crowd is reported once per broad phase, not once per newcomer.
