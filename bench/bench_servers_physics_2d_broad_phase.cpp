@@ -73,6 +73,15 @@
 // in turn. As two arrays again, that case was still slower in three of
 // four quick rounds: a move waits on its slot's line for its marks after
 // its entry's line.
+// After the motion check noted each changed partner from the masks of
+// eight, then four at a time, and left at once when none changed (see the
+// scenes bench): ms per step, medians of five runs taken in turn with the
+// program before on one pinned core (load low):
+//   boxes  grid, cells 128  grid, cells 32   Box2D
+//   2000   0.434 to 0.388   0.192 to 0.181   1.08-1.16
+//   5050   1.12 to 1.06     0.493 to 0.463   3.01-3.58
+// The 5050 in cells of 128 ran faster in all five rounds, in cells of 32
+// in four, the 2000 in three and four; the "pairs" as they were.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

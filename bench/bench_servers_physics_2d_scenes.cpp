@@ -637,6 +637,42 @@
 // The second ran the 100-row pyramid slower in all five rounds; the pour's
 // runs fell at about 1.0 or 1.3 ms by the load, either program. The hashes
 // stayed as they were.
+//
+// Then the hash grid's motion check noting each partner whose overlap
+// changed straight from the masks of eight, then four at a time (it had
+// stopped at the first, checked it again alone and started the next four
+// after it), and leaving at once when none changed. Counted over the
+// 100-row pyramid's run: a move walks 84 partners on average (171 M over
+// its 2.04 M moves), 2.1 of which change (4.35 M), in 65 % of the moves;
+// 11 % of the moves change their cell range. Callgrind, steps 150 to 159:
+// 1,098.9 M to 1,092.9 M instructions, the moves 144.1 M to 138.1 M (the
+// motion check with its callbacks 60.8 M to 54.8 M); the pour's whole run
+// 3,988 M to 3,969 M (moves 415.5 M to 396.5 M). CPU ms, medians of
+// five runs taken in turn with the program before on one pinned core (load
+// low; the ratio the median of the rounds' own; the 100-row pyramid and
+// the pour ran faster in three of the five rounds, pyramid/20 in two):
+//   scene          before         after          Box2D
+//   pyramid/20     0.0885 (0.30)  0.0879 (0.30)  0.29-0.30
+//   pyramid/100    21.7  (1.06)   21.1  (1.01)   20.4-21.5
+//   pour           0.899 (0.58)   0.907 (0.57)   1.54-1.61
+// The "state" hash of every scene stays as it was (pyramid/20 3138347808,
+// pyramid/100 2758328045, pour 3886385056).
+// Tried and dropped, each bit-identical:
+// - Each move asking for what the moves two and four after it will read
+//   (the entry's two lines, its first marks and records; the slot entry),
+//   by the order the last step's moves came in: a table of the slots in
+//   move order, each entry keeping its place and a step's moves stepping
+//   over those that did not move (the next move was where the table said
+//   for 71 % of the moves in the 100-row pyramid, 29 % in the pour); or a
+//   link at each slot to the slot that moved after it (61 % and 80 %). Perf of the 100-row pyramid, the
+//   table: the motion check and the moves 7.19 % of the samples before,
+//   7.20 % after (the move's own 1.41 % to 0.82 %, the table's 0.57 %).
+//   Five rounds in turn: pyramid/100 25.7 ms before, 25.7 with the marks'
+//   first line asked for, 27.4 with their first three.
+// - The motion check asking for the rectangles of the partners sixteen
+//   on: 17 M more instructions in steps 150 to 159 and the check's share
+//   of the samples 6.2 % against 6.3 %. Asking ahead for neither the
+//   marks nor the rectangles moved the check's share.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

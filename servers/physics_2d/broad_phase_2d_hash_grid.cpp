@@ -252,28 +252,44 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	std::vector<Flip> flips;
 	flips.swap(motion_flips); // a callback that moves entries gets its own
 	flips.clear();
-	for (size_t i = 0; i < list.size(); i++) {
+	const PartnerMark *mark = marks.data();
+	const SlotBounds *bounds = slot_bounds.data();
+	const size_t count = marks.size();
+	size_t i = 0;
 #if defined(__SSE2__)
-		// Four at a time up to the first that changed; nearly all stay as
-		// they were, and the walk is most of the broad phase's time.
-		const __m128 query4 = _mm_loadu_ps(query.v);
-		while (i + 4 <= marks.size()) {
-			const PartnerMark *first = marks.data() + i;
-			const int changed = bphg_overlaps4(query4, slot_bounds.data(), first) ^ bphg_colliding4(first);
-			if (changed) {
-				i += __builtin_ctz(changed);
-				break;
-			}
-			i += 4;
-		}
-		if (i >= list.size())
-			break;
-#endif
-		if (bphg_overlaps(query, slot_bounds[marks[i].slot()]) != marks[i].colliding()) {
+	// Eight, then four at a time, each changed one noted from the mask;
+	// nearly all stay as they were, and the walk is most of the broad
+	// phase's time.
+	const __m128 query4 = _mm_loadu_ps(query.v);
+	for (; i + 8 <= count; i += 8) {
+		uint32_t changed = uint32_t(bphg_overlaps4(query4, bounds, mark + i) ^ bphg_colliding4(mark + i));
+		changed |= uint32_t(bphg_overlaps4(query4, bounds, mark + i + 4) ^ bphg_colliding4(mark + i + 4)) << 4;
+		for (; changed; changed &= changed - 1) {
+			const size_t at = i + size_t(__builtin_ctz(changed));
 			// The record is read below; the walk goes on while it comes.
+			__builtin_prefetch(&list[at]);
+			flips.push_back(Flip{ 0, uint32_t(at) });
+		}
+	}
+	if (i + 4 <= count) {
+		for (uint32_t changed = uint32_t(bphg_overlaps4(query4, bounds, mark + i) ^ bphg_colliding4(mark + i)); changed; changed &= changed - 1) {
+			const size_t at = i + size_t(__builtin_ctz(changed));
+			__builtin_prefetch(&list[at]);
+			flips.push_back(Flip{ 0, uint32_t(at) });
+		}
+		i += 4;
+	}
+#endif
+	for (; i < count; i++) {
+		if (bphg_overlaps(query, bounds[mark[i].slot()]) != mark[i].colliding()) {
 			__builtin_prefetch(&list[i]);
 			flips.push_back(Flip{ 0, uint32_t(i) });
 		}
+	}
+	if (flips.empty()) {
+		// A third of the moves: nothing to tell.
+		flips.swap(motion_flips);
+		return;
 	}
 	// The other's mark comes from its slot entry and the record's mirror,
 	// the other entry (for the callbacks) beside them.
