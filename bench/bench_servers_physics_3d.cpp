@@ -663,6 +663,44 @@
 // instructions as the call, some 147 a box); the overlap ends' float steps
 // guarded by the halves' size (a zero centre, the tower's on two of its
 // axes, took the double steps: more instructions than before).
+//
+// Why the tower sways and never sleeps (a probe of 1 to 20 boxes of the
+// tower's size and mass, each started touching and again at rest 0.001 m
+// into the one under it, its boxes' velocities and the points' carried
+// impulses logged each step): the passes run short of a 20-high stack;
+// no step computes a wrong result. At 8 passes stacks of 1, 2, 3 and 5
+// boxes sleep at steps 30, 30, 35 and 43 (29 each when started at rest),
+// 8 to 15 boxes by step 99, 17 at step 214 and 18 at 326; the tower
+// never in 600 steps, started touching or at rest (with no fall and no
+// strike it still sways, out to 1.79 m at step 400). The same tower at 12
+// passes sleeps at step 321, at 16 at 232, at 32 at 68 (its energy of
+// motion 0.01 to 0.05 J, against 0.08 to 2.3 J at 8); at 10 (Bullet's) it
+// never sleeps either. Its motion is one sway of the whole tower: every
+// box turns at about 0.007 rad/s about a point near the first box's top,
+// so each box moves 2 m times that faster than the one under it (no box
+// slides on another), and over 600 steps the top goes out to 1.33 m at
+// step 440 and comes back. A 2-box stack at rest checks against the
+// equations: the ground's four points carry 0.654 and the upper pair's
+// 0.327 (the weights on them times the step, to 4 digits), and each
+// pair's friction totals add up to zero. Each formula of the setup and of
+// a pass was checked against the mathematics: friction along the relative
+// velocity less its normal component, its limit the point's own normal
+// total times the friction, the normal and friction masses, the arms from
+// each body's origin at the step's start, the bias impulses on the biased
+// velocities alone (moving the body in the integration, cleared by the
+// next force step), no bounce at zero bounce, the turn by the total
+// angular velocity in Matrix3's sense; the rows end in the pair solve's
+// bits (their tests pin it). Tried in the tower and without effect: the
+// carried friction total turned into the new contact plane (the same
+// sway), and every point kept in every pass instead of leaving the step's
+// passes when it applies nothing (the same energy within 0.0004 J).
+// After step 100, 98 % of the points found take a cached point's
+// impulses; the others meet a full cache, 96 % of them 0.05 m or more from
+// every cached point, and each time the new point is the one left out,
+// so no carried impulse is lost. Without carried friction the tower sways
+// more (1.74 J at step 500); with nothing carried it falls. A tower that
+// rests would take 12 passes or more: another result, and a solve about
+// 1.5 times as long.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
