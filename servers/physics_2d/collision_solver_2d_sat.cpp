@@ -1836,10 +1836,92 @@ static void _collision_rectangle_convex_polygon(SAT_PAIR_ARGS) {
 
 // ---- capsule row
 
+#if defined(__SSE2__)
+// The unmoved capsule pair without a hint to test first, as the separator
+// makes it but with its state in locals: no separator is built (its sides
+// and fields are not read on this path) and the contacts follow in place
+// of a call to generate_contacts. The same axes in the same order, the same
+// supports and pairing, the same hint writes.
+struct SatCapsulePairFold {
+	real_t margin_A;
+	real_t margin_B;
+	real_t best_depth;
+	Vector2 best_axis;
+	_CollectorCallback2D *callback;
+
+	real_t get_margin_A() const { return margin_A; }
+	real_t get_margin_B() const { return margin_B; }
+	inline void separate(const Vector2 &p_axis) {
+		if (callback && callback->sep_axis) {
+			*callback->sep_axis = p_axis;
+		}
+	}
+	inline __attribute__((always_inline)) void keep_overlap(const Vector2 &p_axis, real_t p_dmin, real_t p_dmax) {
+		sat_keep_overlap(p_axis, p_dmin, p_dmax, best_depth, best_axis);
+	}
+};
+
+// The supports along the kept axis and their pairs, as generate_contacts
+// makes them for the capsule pair.
+template <bool withMargin>
+static inline __attribute__((always_inline)) void sat_capsule_capsule_contacts(const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, _CollectorCallback2D *p_collector, const Vector2 &p_best_axis, real_t p_margin_A, real_t p_margin_B) {
+	Vector2 supports_A[2], supports_B[2];
+	int support_count_A = 0, support_count_B = 0;
+	Vector2 dir_A, dir_B;
+	sat_local_directions2(p_transform_A, p_transform_B, p_best_axis, dir_A, dir_B);
+	sat_world_supports(p_capsule_A, 0, p_transform_A, dir_A, supports_A, support_count_A);
+	if constexpr (withMargin) {
+		for (int i = 0; i < support_count_A; i++) {
+			supports_A[i] += -p_best_axis * p_margin_A;
+		}
+	}
+	sat_world_supports(p_capsule_B, 0, p_transform_B, dir_B, supports_B, support_count_B);
+	if constexpr (withMargin) {
+		for (int i = 0; i < support_count_B; i++) {
+			supports_B[i] += p_best_axis * p_margin_B;
+		}
+	}
+	p_collector->normal = p_best_axis;
+	sat_contacts_from_few_supports(supports_A, support_count_A, supports_B, support_count_B, p_collector);
+	if (p_collector->sep_axis && *p_collector->sep_axis != Vector2()) {
+		*p_collector->sep_axis = Vector2(); // they touch: nothing separates them
+	}
+}
+
+template <bool withMargin>
+static inline __attribute__((always_inline)) void sat_capsule_capsule_unhinted(const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, _CollectorCallback2D *p_collector, real_t p_margin_A, real_t p_margin_B) {
+	SatCapsulePairFold fold;
+	fold.margin_A = p_margin_A;
+	fold.margin_B = p_margin_B;
+	fold.best_depth = 1e15;
+	fold.best_axis = Vector2();
+	fold.callback = p_collector;
+	if (!sat_capsule_capsule_axes(fold, p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, withMargin)) {
+		return;
+	}
+	if (fold.best_axis == Vector2()) {
+		return; // no axis had an overlap below the starting depth
+	}
+	p_collector->collided = true;
+	if (!p_collector->callback) {
+		return; // a yes-or-no query; the hint keeps its value
+	}
+	sat_capsule_capsule_contacts<withMargin>(p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, p_collector, fold.best_axis, p_margin_A, p_margin_B);
+}
+#endif
+
 template <bool castA, bool castB, bool withMargin>
 static void _collision_capsule_capsule(SAT_PAIR_ARGS) {
 	const CapsuleShape2DSW *capsule_A = static_cast<const CapsuleShape2DSW *>(p_a);
 	const CapsuleShape2DSW *capsule_B = static_cast<const CapsuleShape2DSW *>(p_b);
+#if defined(__SSE2__)
+	if constexpr (!castA && !castB) {
+		if (sat_2d_vector_paths && !(p_collector && p_collector->sep_axis && *p_collector->sep_axis != Vector2())) {
+			sat_capsule_capsule_unhinted<withMargin>(capsule_A, p_transform_a, capsule_B, p_transform_b, p_collector, p_margin_A, p_margin_B);
+			return;
+		}
+	}
+#endif
 	SAT_SEPARATOR(CapsuleShape2DSW, CapsuleShape2DSW, capsule_A, capsule_B);
 	SAT_FRAME_START();
 
