@@ -144,10 +144,26 @@ static inline __attribute__((always_inline)) void sat_contacts_from_few_supports
 	}
 	if (p_point_count_A > 1) {
 		_generate_contacts_edge_edge(p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_collector);
-	} else if (p_point_count_B > 1) {
-		_generate_contacts_point_edge(p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_collector);
+		return;
+	}
+	Vector2 point_B = p_points_B[0];
+	if (p_point_count_B > 1) {
+		// _generate_contacts_point_edge in place: the foot on the edge's
+		// line as Geometry::get_closest_point_to_segment_uncapped_2d
+		// makes it.
+		const Vector2 p = p_points_A[0] - p_points_B[0];
+		Vector2 n = p_points_B[1] - p_points_B[0];
+		const real_t l = std::sqrt(n.x * n.x + n.y * n.y);
+		if (!(l < 1e-10)) {
+			n = Vector2(n.x / l, n.y / l);
+			const real_t d = n.x * p.x + n.y * p.y;
+			point_B = Vector2(p_points_B[0].x + n.x * d, p_points_B[0].y + n.y * d);
+		}
+	}
+	if (p_collector->swap) {
+		p_collector->callback(point_B, p_points_A[0], p_collector->userdata);
 	} else {
-		_generate_contacts_point_point(p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_collector);
+		p_collector->callback(p_points_A[0], point_B, p_collector->userdata);
 	}
 }
 
@@ -1172,14 +1188,14 @@ static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m12
 	// -n is minus the basis times n: rounding to nearest is the same both
 	// ways of zero, for the products and for their sum. (Only a sum that
 	// cancels to zero differs, +0 against -0; a zero's sign then changes
-	// no comparison the ranges take part in.)
-	const __m128 sign = _mm_set1_ps(-0.0f);
+	// no comparison the ranges take part in.) Minus that product plus the
+	// origin is the origin less it: a subtraction adds the negation.
 	const __m128 bx = _mm_add_ps(_mm_mul_ps(e0x, nx), _mm_mul_ps(e1x, ny));
 	const __m128 by = _mm_add_ps(_mm_mul_ps(e0y, nx), _mm_mul_ps(e1y, ny));
 	__m128 px = _mm_add_ps(bx, ox);
 	__m128 py = _mm_add_ps(by, oy);
-	__m128 qx = _mm_add_ps(_mm_xor_ps(bx, sign), ox);
-	__m128 qy = _mm_add_ps(_mm_xor_ps(by, sign), oy);
+	__m128 qx = _mm_sub_ps(ox, bx);
+	__m128 qy = _mm_sub_ps(oy, by);
 	__m128 hi = _mm_add_ps(_mm_mul_ps(p_x, px), _mm_mul_ps(p_y, py));
 	__m128 lo = _mm_add_ps(_mm_mul_ps(p_x, qx), _mm_mul_ps(p_y, qy));
 	// In order: hi < lo ? lo : hi is MAXPS(lo, hi), hi < lo ? hi : lo is
@@ -1266,7 +1282,17 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 		// count.
 		separated = (sat_fold_gap4(_mm_movelh_ps(min_AB, min_AB), _mm_movelh_ps(max_AB, max_AB), _mm_movehl_ps(min_AB, min_AB), _mm_movehl_ps(max_AB, max_AB), dmin + 4, dmax + 4) & 0x3) << 4;
 	}
-	return sat_separate_or_keep(p_separator, separated, x, y, dmin, dmax, 6);
+	if (separated) {
+		const int k = __builtin_ctz(separated);
+		p_separator.separate(Vector2(x[k], y[k]));
+		return false;
+	}
+	// Every overlap in order, unrolled: no count or index to keep.
+#pragma GCC unroll 6
+	for (int k = 0; k < 6; k++) {
+		p_separator.keep_overlap(Vector2(x[k], y[k]), dmin[k], dmax[k]);
+	}
+	return true;
 }
 
 // The polygon pair's edge normals, A's then B's, as its loops test them:
