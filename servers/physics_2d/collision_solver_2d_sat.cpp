@@ -408,6 +408,13 @@ public:
 	inline const float *stored_y() const { return point_store.y; }
 };
 
+// The largest float below the double CapsuleShape2DSW::support_flat_limit:
+// |d| below the limit in double is |d| at most this in float.
+static inline float sat_capsule_flat_limit() {
+	const float f = float(CapsuleShape2DSW::support_flat_limit);
+	return double(f) < CapsuleShape2DSW::support_flat_limit ? f : std::nextafter(f, 0.0f);
+}
+
 // World supports of an unmoved side in the shape's local direction
 // p_local_dir. A rectangle's or polygon's are read from its side's world
 // points: the same xform of the same local points, so the same bits. Another
@@ -435,9 +442,16 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 		const real_t radius = p_shape->get_radius(), height = p_shape->get_height();
 		// Each branch places its own count of points (no loop over a
 		// count known only at run time).
-		if (sat_abs(d) < CapsuleShape2DSW::support_flat_limit) {
+		if (sat_abs(d) <= sat_capsule_flat_limit()) {
+			// sat_normalized of (n.x, 0): the square of 0 adds nothing
+			// to the square of n.x, which is never -0.
+			const real_t l = n.x * n.x;
 			n.y = 0.0;
-			n = sat_normalized(n);
+			if (l != 0) {
+				const real_t root = std::sqrt(l);
+				n.x /= root;
+				n.y /= root;
+			}
 			n *= radius;
 			r_amount = 2;
 			Vector2 end_0 = n, end_1 = n;
