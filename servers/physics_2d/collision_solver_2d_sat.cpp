@@ -1922,10 +1922,9 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_contacts(c
 		}
 	}
 	p_collector->normal = p_best_axis;
+	// The hint was zero (or absent) and nothing separated: it stays as it
+	// is, with nothing to clear.
 	sat_contacts_from_few_supports(supports_A, support_count_A, supports_B, support_count_B, p_collector);
-	if (p_collector->sep_axis && *p_collector->sep_axis != Vector2()) {
-		*p_collector->sep_axis = Vector2(); // they touch: nothing separates them
-	}
 }
 
 template <bool withMargin>
