@@ -22,6 +22,7 @@
 #include "servers/sat_lanes.h"
 
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -444,10 +445,15 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 		// count known only at run time).
 		if (sat_abs(d) <= sat_capsule_flat_limit()) {
 			// sat_normalized of (n.x, 0): the square of 0 adds nothing
-			// to the square of n.x, which is never -0.
+			// to the square of n.x, which is never -0. Where that square
+			// is a normal float its root is |n.x| exactly (so for every
+			// such float, checked over all of them), and the divisions
+			// give ±1 and +0: no root and no division then.
 			const real_t l = n.x * n.x;
 			n.y = 0.0;
-			if (l != 0) {
+			if (l >= std::numeric_limits<float>::min() && l <= std::numeric_limits<float>::max()) {
+				n.x = n.x > 0 ? 1.0f : -1.0f;
+			} else if (l != 0) {
 				const real_t root = std::sqrt(l);
 				n.x /= root;
 				n.y /= root;
