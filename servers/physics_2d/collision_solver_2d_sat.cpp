@@ -1244,6 +1244,63 @@ static inline __attribute__((always_inline)) bool sat_separate_or_keep(Separator
 	return true;
 }
 
+// The unhinted capsule pair's state (see sat_capsule_capsule_unhinted).
+struct SatCapsulePairFold {
+	real_t margin_A;
+	real_t margin_B;
+	real_t best_depth;
+	Vector2 best_axis;
+	_CollectorCallback2D *callback;
+
+	real_t get_margin_A() const { return margin_A; }
+	real_t get_margin_B() const { return margin_B; }
+	inline void separate(const Vector2 &p_axis) {
+		if (callback && callback->sep_axis) {
+			*callback->sep_axis = p_axis;
+		}
+	}
+};
+
+// The six overlaps folded in order, as keep_overlap folds them.
+template <class Separator>
+static inline __attribute__((always_inline)) void sat_capsule_keep_overlaps(Separator &p_separator, const float *p_x, const float *p_y, const float *p_dmin, const float *p_dmax) {
+#pragma GCC unroll 6
+	for (int k = 0; k < 6; k++) {
+		p_separator.keep_overlap(Vector2(p_x[k], p_y[k]), p_dmin[k], p_dmax[k]);
+	}
+}
+
+// The same for the unhinted pair, keeping the axis' lane and whether it
+// is negated instead of the axis: the axis is read once, at the end.
+static inline __attribute__((always_inline)) void sat_capsule_keep_overlaps(SatCapsulePairFold &p_fold, const float *p_x, const float *p_y, const float *p_dmin, const float *p_dmax) {
+	real_t best_depth = p_fold.best_depth;
+	int best = -1;
+	bool negated = false;
+#pragma GCC unroll 6
+	for (int k = 0; k < 6; k++) {
+		// sat_keep_overlap's steps.
+		const real_t dmin = sat_abs(p_dmin[k]), dmax = p_dmax[k];
+		if (dmax < dmin) {
+			if (dmax < best_depth) {
+				best_depth = dmax;
+				best = k;
+				negated = false;
+			}
+		} else {
+			if (dmin < best_depth) {
+				best_depth = dmin;
+				best = k;
+				negated = true;
+			}
+		}
+	}
+	p_fold.best_depth = best_depth;
+	if (best >= 0) {
+		const Vector2 axis(p_x[best], p_y[best]);
+		p_fold.best_axis = negated ? -axis : axis;
+	}
+}
+
 // The capsule pair's six axes, B's long axis, A's, then the four between
 // their end centres, as its tests take them: each through test_axis's
 // arithmetic four at a time, then the first that separates or every
@@ -1307,11 +1364,8 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 		p_separator.separate(Vector2(x[k], y[k]));
 		return false;
 	}
-	// Every overlap in order, unrolled: no count or index to keep.
-#pragma GCC unroll 6
-	for (int k = 0; k < 6; k++) {
-		p_separator.keep_overlap(Vector2(x[k], y[k]), dmin[k], dmax[k]);
-	}
+	// Every overlap in order, unrolled.
+	sat_capsule_keep_overlaps(p_separator, x, y, dmin, dmax);
 	return true;
 }
 
@@ -1883,30 +1937,6 @@ static void _collision_rectangle_convex_polygon(SAT_PAIR_ARGS) {
 // ---- capsule row
 
 #if defined(__SSE2__)
-// The unmoved capsule pair without a hint to test first, as the separator
-// makes it but with its state in locals: no separator is built (its sides
-// and fields are not read on this path) and the contacts follow in place
-// of a call to generate_contacts. The same axes in the same order, the same
-// supports and pairing, the same hint writes.
-struct SatCapsulePairFold {
-	real_t margin_A;
-	real_t margin_B;
-	real_t best_depth;
-	Vector2 best_axis;
-	_CollectorCallback2D *callback;
-
-	real_t get_margin_A() const { return margin_A; }
-	real_t get_margin_B() const { return margin_B; }
-	inline void separate(const Vector2 &p_axis) {
-		if (callback && callback->sep_axis) {
-			*callback->sep_axis = p_axis;
-		}
-	}
-	inline __attribute__((always_inline)) void keep_overlap(const Vector2 &p_axis, real_t p_dmin, real_t p_dmax) {
-		sat_keep_overlap(p_axis, p_dmin, p_dmax, best_depth, best_axis);
-	}
-};
-
 // The supports along the kept axis and their pairs, as generate_contacts
 // makes them for the capsule pair.
 template <bool withMargin>
@@ -1933,6 +1963,11 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_contacts(c
 	sat_contacts_from_few_supports(supports_A, support_count_A, supports_B, support_count_B, p_collector);
 }
 
+// The unmoved capsule pair without a hint to test first, as the separator
+// makes it but with its state in locals: no separator is built (its sides
+// and fields are not read on this path) and the contacts follow in place
+// of a call to generate_contacts. The same axes in the same order, the same
+// supports and pairing, the same hint writes.
 template <bool withMargin>
 static inline __attribute__((always_inline)) void sat_capsule_capsule_unhinted(const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, _CollectorCallback2D *p_collector, real_t p_margin_A, real_t p_margin_B) {
 	SatCapsulePairFold fold;
