@@ -1315,8 +1315,8 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 	const Vector2 *a = p_transform_A.elements, *b = p_transform_B.elements;
 	const __m128 ends_A = _mm_setr_ps(0.5f, 0.5f, -0.5f, -0.5f), ends_B = _mm_setr_ps(0.5f, -0.5f, 0.5f, -0.5f);
 	const real_t height_A = p_capsule_A->get_height(), height_B = p_capsule_B->get_height();
-	const __m128 heights = _mm_setr_ps(height_A, height_B, 0, 0);
-	const bool heights_halve = sat_halves_exact(heights, heights);
+	// sat_halves_exact of both heights, kept by the shapes.
+	const bool heights_halve = p_capsule_A->get_height_halves() && p_capsule_B->get_height_halves();
 	const __m128 end_Ax = _mm_add_ps(_mm_set1_ps(a[2].x), _mm_mul_ps(_mm_set1_ps(a[1].x * height_A), ends_A));
 	const __m128 end_Ay = _mm_add_ps(_mm_set1_ps(a[2].y), _mm_mul_ps(_mm_set1_ps(a[1].y * height_A), ends_A));
 	const __m128 end_Bx = _mm_add_ps(_mm_set1_ps(b[2].x), _mm_mul_ps(_mm_set1_ps(b[1].x * height_B), ends_B));
