@@ -461,14 +461,26 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 			n *= radius;
 			r_amount = 2;
 			Vector2 end_0 = n, end_1 = n;
-			end_0.y += height * 0.5;
-			end_1.y -= height * 0.5;
+			if (p_shape->get_height_halves()) {
+				// The half exact in floats: the sums made in double and
+				// rounded give the float sums (as sat_halves_exact says).
+				const real_t half = height * 0.5f;
+				end_0.y += half;
+				end_1.y -= half;
+			} else {
+				end_0.y += height * 0.5;
+				end_1.y -= height * 0.5;
+			}
 			r_supports[0] = sat_xform(p_xform, end_0);
 			r_supports[1] = sat_xform(p_xform, end_1);
 		} else {
 			const real_t h = (d > 0) ? height : -height;
 			n *= radius;
-			n.y += h * 0.5;
+			if (p_shape->get_height_halves()) {
+				n.y += h * 0.5f;
+			} else {
+				n.y += h * 0.5;
+			}
 			r_amount = 1;
 			r_supports[0] = sat_xform(p_xform, n);
 		}
