@@ -1220,7 +1220,7 @@ static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m12
 	// -n is minus the basis times n: rounding to nearest is the same both
 	// ways of zero, for the products and for their sum. (Only a sum that
 	// cancels to zero differs, +0 against -0; a zero's sign then changes
-	// no comparison the ranges take part in.) Minus that product plus the
+	// no comparison made with the ranges.) Minus that product plus the
 	// origin is the origin less it: a subtraction adds the negation.
 	const __m128 bx = _mm_add_ps(_mm_mul_ps(e0x, nx), _mm_mul_ps(e1x, ny));
 	const __m128 by = _mm_add_ps(_mm_mul_ps(e0y, nx), _mm_mul_ps(e1y, ny));
