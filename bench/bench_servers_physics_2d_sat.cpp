@@ -365,6 +365,32 @@
 // branches on the candidates are not predicted). A first form that made
 // the edge, its ends and the farthest edge exactly before the bound
 // instead of U cost 1,038 and 944.
+//
+// Later (callgrind instructions per test over the 1,024 placements; µs
+// per 1,024 tests, medians of seven runs of the program before and after
+// in turn on one core, ratio to Box2D's of the same run, median of the
+// seven): the unmoved capsule pair without a hint to test first builds no
+// separator, its fold's state in locals and its contacts made in place of
+// the call to generate_contacts (708 to 698); the point-edge contact's
+// foot inline, the six overlaps folded unrolled, a range's near end as
+// the origin less the basis' product instead of the product negated plus
+// the origin (to 685); a flat support's unit direction taken as ±1 where
+// the square of its x is a normal float (its root is then |x|: checked
+// over every float), the flat test made in floats against the float below
+// the double limit (to 680); the least overlap kept as its lane and sign,
+// the axis read once at the end (to 670); a capsule keeps whether its
+// height halves exactly (set_data), so that the pair does not ask it of
+// both heights' bits every test (to 662); a support adds the half height
+// in floats where it halves exactly (to 659):
+//   pair                  before             after              Box2D
+//   capsule-capsule        96 (1.26)   708    92 (1.16)   659    75-106
+// (the other pairs' counts unchanged: 1,439, 722, 959 and 870 direct;
+// their times within the noise, 140 and 144 octagon-octagon, 65 and 65
+// box-box, 109 and 108 circle-octagon, 92 and 91 direct; an earlier
+// seven runs gave 142 and 140, 66 and 67, 108 and 108.) Tried and dropped
+// (same bits): the capsule pair's contacts as a call of their own, so
+// that the axes' lanes keep their registers: 698 to 706 instructions, the
+// axes' code coming out longer with it.
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"

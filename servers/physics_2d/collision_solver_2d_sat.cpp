@@ -22,6 +22,7 @@
 #include "servers/sat_lanes.h"
 
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -144,10 +145,26 @@ static inline __attribute__((always_inline)) void sat_contacts_from_few_supports
 	}
 	if (p_point_count_A > 1) {
 		_generate_contacts_edge_edge(p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_collector);
-	} else if (p_point_count_B > 1) {
-		_generate_contacts_point_edge(p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_collector);
+		return;
+	}
+	Vector2 point_B = p_points_B[0];
+	if (p_point_count_B > 1) {
+		// _generate_contacts_point_edge in place: the foot on the edge's
+		// line as Geometry::get_closest_point_to_segment_uncapped_2d
+		// makes it.
+		const Vector2 p = p_points_A[0] - p_points_B[0];
+		Vector2 n = p_points_B[1] - p_points_B[0];
+		const real_t l = std::sqrt(n.x * n.x + n.y * n.y);
+		if (!(l < 1e-10)) {
+			n = Vector2(n.x / l, n.y / l);
+			const real_t d = n.x * p.x + n.y * p.y;
+			point_B = Vector2(p_points_B[0].x + n.x * d, p_points_B[0].y + n.y * d);
+		}
+	}
+	if (p_collector->swap) {
+		p_collector->callback(point_B, p_points_A[0], p_collector->userdata);
 	} else {
-		_generate_contacts_point_point(p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_collector);
+		p_collector->callback(p_points_A[0], point_B, p_collector->userdata);
 	}
 }
 
@@ -392,6 +409,13 @@ public:
 	inline const float *stored_y() const { return point_store.y; }
 };
 
+// The largest float below the double CapsuleShape2DSW::support_flat_limit:
+// |d| below the limit in double is |d| at most this in float.
+static inline float sat_capsule_flat_limit() {
+	const float f = float(CapsuleShape2DSW::support_flat_limit);
+	return double(f) < CapsuleShape2DSW::support_flat_limit ? f : std::nextafter(f, 0.0f);
+}
+
 // World supports of an unmoved side in the shape's local direction
 // p_local_dir. A rectangle's or polygon's are read from its side's world
 // points: the same xform of the same local points, so the same bits. Another
@@ -419,20 +443,44 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 		const real_t radius = p_shape->get_radius(), height = p_shape->get_height();
 		// Each branch places its own count of points (no loop over a
 		// count known only at run time).
-		if (sat_abs(d) < CapsuleShape2DSW::support_flat_limit) {
+		if (sat_abs(d) <= sat_capsule_flat_limit()) {
+			// sat_normalized of (n.x, 0): the square of 0 adds nothing
+			// to the square of n.x, which is never -0. Where that square
+			// is a normal float its root is |n.x| exactly (so for every
+			// such float, checked over all of them), and the divisions
+			// give ±1 and +0: no root and no division then.
+			const real_t l = n.x * n.x;
 			n.y = 0.0;
-			n = sat_normalized(n);
+			if (l >= std::numeric_limits<float>::min() && l <= std::numeric_limits<float>::max()) {
+				n.x = n.x > 0 ? 1.0f : -1.0f;
+			} else if (l != 0) {
+				const real_t root = std::sqrt(l);
+				n.x /= root;
+				n.y /= root;
+			}
 			n *= radius;
 			r_amount = 2;
 			Vector2 end_0 = n, end_1 = n;
-			end_0.y += height * 0.5;
-			end_1.y -= height * 0.5;
+			if (p_shape->get_height_halves()) {
+				// The half exact in floats: the sums made in double and
+				// rounded give the float sums (as sat_halves_exact says).
+				const real_t half = height * 0.5f;
+				end_0.y += half;
+				end_1.y -= half;
+			} else {
+				end_0.y += height * 0.5;
+				end_1.y -= height * 0.5;
+			}
 			r_supports[0] = sat_xform(p_xform, end_0);
 			r_supports[1] = sat_xform(p_xform, end_1);
 		} else {
 			const real_t h = (d > 0) ? height : -height;
 			n *= radius;
-			n.y += h * 0.5;
+			if (p_shape->get_height_halves()) {
+				n.y += h * 0.5f;
+			} else {
+				n.y += h * 0.5;
+			}
 			r_amount = 1;
 			r_supports[0] = sat_xform(p_xform, n);
 		}
@@ -1172,14 +1220,14 @@ static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m12
 	// -n is minus the basis times n: rounding to nearest is the same both
 	// ways of zero, for the products and for their sum. (Only a sum that
 	// cancels to zero differs, +0 against -0; a zero's sign then changes
-	// no comparison the ranges take part in.)
-	const __m128 sign = _mm_set1_ps(-0.0f);
+	// no comparison made with the ranges.) Minus that product plus the
+	// origin is the origin less it: a subtraction adds the negation.
 	const __m128 bx = _mm_add_ps(_mm_mul_ps(e0x, nx), _mm_mul_ps(e1x, ny));
 	const __m128 by = _mm_add_ps(_mm_mul_ps(e0y, nx), _mm_mul_ps(e1y, ny));
 	__m128 px = _mm_add_ps(bx, ox);
 	__m128 py = _mm_add_ps(by, oy);
-	__m128 qx = _mm_add_ps(_mm_xor_ps(bx, sign), ox);
-	__m128 qy = _mm_add_ps(_mm_xor_ps(by, sign), oy);
+	__m128 qx = _mm_sub_ps(ox, bx);
+	__m128 qy = _mm_sub_ps(oy, by);
 	__m128 hi = _mm_add_ps(_mm_mul_ps(p_x, px), _mm_mul_ps(p_y, py));
 	__m128 lo = _mm_add_ps(_mm_mul_ps(p_x, qx), _mm_mul_ps(p_y, qy));
 	// In order: hi < lo ? lo : hi is MAXPS(lo, hi), hi < lo ? hi : lo is
@@ -1208,6 +1256,63 @@ static inline __attribute__((always_inline)) bool sat_separate_or_keep(Separator
 	return true;
 }
 
+// The unhinted capsule pair's state (see sat_capsule_capsule_unhinted).
+struct SatCapsulePairFold {
+	real_t margin_A;
+	real_t margin_B;
+	real_t best_depth;
+	Vector2 best_axis;
+	_CollectorCallback2D *callback;
+
+	real_t get_margin_A() const { return margin_A; }
+	real_t get_margin_B() const { return margin_B; }
+	inline void separate(const Vector2 &p_axis) {
+		if (callback && callback->sep_axis) {
+			*callback->sep_axis = p_axis;
+		}
+	}
+};
+
+// The six overlaps folded in order, as keep_overlap folds them.
+template <class Separator>
+static inline __attribute__((always_inline)) void sat_capsule_keep_overlaps(Separator &p_separator, const float *p_x, const float *p_y, const float *p_dmin, const float *p_dmax) {
+#pragma GCC unroll 6
+	for (int k = 0; k < 6; k++) {
+		p_separator.keep_overlap(Vector2(p_x[k], p_y[k]), p_dmin[k], p_dmax[k]);
+	}
+}
+
+// The same for the unhinted pair, keeping the axis' lane and whether it
+// is negated instead of the axis: the axis is read once, at the end.
+static inline __attribute__((always_inline)) void sat_capsule_keep_overlaps(SatCapsulePairFold &p_fold, const float *p_x, const float *p_y, const float *p_dmin, const float *p_dmax) {
+	real_t best_depth = p_fold.best_depth;
+	int best = -1;
+	bool negated = false;
+#pragma GCC unroll 6
+	for (int k = 0; k < 6; k++) {
+		// sat_keep_overlap's steps.
+		const real_t dmin = sat_abs(p_dmin[k]), dmax = p_dmax[k];
+		if (dmax < dmin) {
+			if (dmax < best_depth) {
+				best_depth = dmax;
+				best = k;
+				negated = false;
+			}
+		} else {
+			if (dmin < best_depth) {
+				best_depth = dmin;
+				best = k;
+				negated = true;
+			}
+		}
+	}
+	p_fold.best_depth = best_depth;
+	if (best >= 0) {
+		const Vector2 axis(p_x[best], p_y[best]);
+		p_fold.best_axis = negated ? -axis : axis;
+	}
+}
+
 // The capsule pair's six axes, B's long axis, A's, then the four between
 // their end centres, as its tests take them: each through test_axis's
 // arithmetic four at a time, then the first that separates or every
@@ -1222,8 +1327,8 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 	const Vector2 *a = p_transform_A.elements, *b = p_transform_B.elements;
 	const __m128 ends_A = _mm_setr_ps(0.5f, 0.5f, -0.5f, -0.5f), ends_B = _mm_setr_ps(0.5f, -0.5f, 0.5f, -0.5f);
 	const real_t height_A = p_capsule_A->get_height(), height_B = p_capsule_B->get_height();
-	const __m128 heights = _mm_setr_ps(height_A, height_B, 0, 0);
-	const bool heights_halve = sat_halves_exact(heights, heights);
+	// sat_halves_exact of both heights, kept by the shapes.
+	const bool heights_halve = p_capsule_A->get_height_halves() && p_capsule_B->get_height_halves();
 	const __m128 end_Ax = _mm_add_ps(_mm_set1_ps(a[2].x), _mm_mul_ps(_mm_set1_ps(a[1].x * height_A), ends_A));
 	const __m128 end_Ay = _mm_add_ps(_mm_set1_ps(a[2].y), _mm_mul_ps(_mm_set1_ps(a[1].y * height_A), ends_A));
 	const __m128 end_Bx = _mm_add_ps(_mm_set1_ps(b[2].x), _mm_mul_ps(_mm_set1_ps(b[1].x * height_B), ends_B));
@@ -1266,7 +1371,14 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 		// count.
 		separated = (sat_fold_gap4(_mm_movelh_ps(min_AB, min_AB), _mm_movelh_ps(max_AB, max_AB), _mm_movehl_ps(min_AB, min_AB), _mm_movehl_ps(max_AB, max_AB), dmin + 4, dmax + 4) & 0x3) << 4;
 	}
-	return sat_separate_or_keep(p_separator, separated, x, y, dmin, dmax, 6);
+	if (separated) {
+		const int k = __builtin_ctz(separated);
+		p_separator.separate(Vector2(x[k], y[k]));
+		return false;
+	}
+	// Every overlap in order, unrolled.
+	sat_capsule_keep_overlaps(p_separator, x, y, dmin, dmax);
+	return true;
 }
 
 // The polygon pair's edge normals, A's then B's, as its loops test them:
@@ -1836,10 +1948,72 @@ static void _collision_rectangle_convex_polygon(SAT_PAIR_ARGS) {
 
 // ---- capsule row
 
+#if defined(__SSE2__)
+// The supports along the kept axis and their pairs, as generate_contacts
+// makes them for the capsule pair.
+template <bool withMargin>
+static inline __attribute__((always_inline)) void sat_capsule_capsule_contacts(const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, _CollectorCallback2D *p_collector, const Vector2 &p_best_axis, real_t p_margin_A, real_t p_margin_B) {
+	Vector2 supports_A[2], supports_B[2];
+	int support_count_A = 0, support_count_B = 0;
+	Vector2 dir_A, dir_B;
+	sat_local_directions2(p_transform_A, p_transform_B, p_best_axis, dir_A, dir_B);
+	sat_world_supports(p_capsule_A, 0, p_transform_A, dir_A, supports_A, support_count_A);
+	if constexpr (withMargin) {
+		for (int i = 0; i < support_count_A; i++) {
+			supports_A[i] += -p_best_axis * p_margin_A;
+		}
+	}
+	sat_world_supports(p_capsule_B, 0, p_transform_B, dir_B, supports_B, support_count_B);
+	if constexpr (withMargin) {
+		for (int i = 0; i < support_count_B; i++) {
+			supports_B[i] += p_best_axis * p_margin_B;
+		}
+	}
+	p_collector->normal = p_best_axis;
+	// The hint was zero (or absent) and nothing separated: it stays as it
+	// is, with nothing to clear.
+	sat_contacts_from_few_supports(supports_A, support_count_A, supports_B, support_count_B, p_collector);
+}
+
+// The unmoved capsule pair without a hint to test first, as the separator
+// makes it but with its state in locals: no separator is built (its sides
+// and fields are not read on this path) and the contacts follow in place
+// of a call to generate_contacts. The same axes in the same order, the same
+// supports and pairing, the same hint writes.
+template <bool withMargin>
+static inline __attribute__((always_inline)) void sat_capsule_capsule_unhinted(const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, _CollectorCallback2D *p_collector, real_t p_margin_A, real_t p_margin_B) {
+	SatCapsulePairFold fold;
+	fold.margin_A = p_margin_A;
+	fold.margin_B = p_margin_B;
+	fold.best_depth = 1e15;
+	fold.best_axis = Vector2();
+	fold.callback = p_collector;
+	if (!sat_capsule_capsule_axes(fold, p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, withMargin)) {
+		return;
+	}
+	if (fold.best_axis == Vector2()) {
+		return; // no axis had an overlap below the starting depth
+	}
+	p_collector->collided = true;
+	if (!p_collector->callback) {
+		return; // a yes-or-no query; the hint keeps its value
+	}
+	sat_capsule_capsule_contacts<withMargin>(p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, p_collector, fold.best_axis, p_margin_A, p_margin_B);
+}
+#endif
+
 template <bool castA, bool castB, bool withMargin>
 static void _collision_capsule_capsule(SAT_PAIR_ARGS) {
 	const CapsuleShape2DSW *capsule_A = static_cast<const CapsuleShape2DSW *>(p_a);
 	const CapsuleShape2DSW *capsule_B = static_cast<const CapsuleShape2DSW *>(p_b);
+#if defined(__SSE2__)
+	if constexpr (!castA && !castB) {
+		if (sat_2d_vector_paths && !(p_collector && p_collector->sep_axis && *p_collector->sep_axis != Vector2())) {
+			sat_capsule_capsule_unhinted<withMargin>(capsule_A, p_transform_a, capsule_B, p_transform_b, p_collector, p_margin_A, p_margin_B);
+			return;
+		}
+	}
+#endif
 	SAT_SEPARATOR(CapsuleShape2DSW, CapsuleShape2DSW, capsule_A, capsule_B);
 	SAT_FRAME_START();
 

@@ -498,6 +498,7 @@ void CapsuleShape2DSW::set_data(const Variant &p_data) {
 	ERR_FAIL_COND(!shape2d_finite(new_height) || !shape2d_finite(new_radius));
 	height = new_height;
 	radius = new_radius;
+	height_halves = !(std::fabs(height) > 0 && std::fabs(height) < 0x1p-125f);
 
 	Point2 he(radius, height * 0.5 + radius);
 	configure(Rect2(-he, he * 2));

@@ -356,10 +356,14 @@ public:
 class CapsuleShape2DSW : public Shape2DSW {
 	real_t radius = 0;
 	real_t height = 0;
+	// height * 0.5 is exact in floats: the height is zero or at least
+	// 2^-125 in size (set_data keeps it).
+	bool height_halves = true;
 
 public:
 	const real_t &get_radius() const { return radius; }
 	const real_t &get_height() const { return height; }
+	bool get_height_halves() const { return height_halves; }
 	// get_supports gives both ends' points for a direction whose local y is
 	// below this in size (compared in double).
 	static constexpr double support_flat_limit = 1.0 - 0.99998;

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -332,6 +333,24 @@ TEST(SatRectangleCapsulePolygonPairs, HandWorkedCases) {
 		{ "squares overlap", &s.square, Matrix32(), &s.square, at(1.5, 0.5), Query(), true, offset_boxes, Vector2() },
 	};
 	sat_check_cases(cases);
+}
+
+// Capsules whose half height is not a float (1.5 * 2^-149, between two
+// subnormals) stacked end to end, their radius the float after 2^-126 (an
+// odd last bit): each support's end lies at the radius plus that half
+// made in double and rounded once (to the even neighbour, one step up),
+// not at the sum with the half rounded to a float first (two steps up).
+TEST(SatRectangleCapsulePolygonPairs, CapsuleSupportsAddTheHalfHeightInDouble) {
+	const float radius = std::nextafter(std::numeric_limits<float>::min(), 1.0f);
+	const float height = 3 * std::numeric_limits<float>::denorm_min();
+	CapsuleShape2DSW capsule;
+	capsule.set_data(Vector2(radius, height));
+	const float reach = float(double(radius) + double(height) * 0.5);
+	ASSERT_EQ(reach, std::nextafter(radius, 1.0f));
+	ASSERT_NE(reach, radius + height * 0.5f);
+	const Result r = run(capsule, Matrix32(), capsule, at(0, 2 * radius));
+	EXPECT_TRUE(r.collided);
+	EXPECT_EQ(r.pairs, std::vector<ContactPair>({ { Vector2(0, reach), Vector2(0, 2 * radius - reach) } }));
 }
 
 // A polygon given clockwise (y up) resting 0.125 deep in a floor gets its

@@ -297,6 +297,53 @@ TEST(SatProperties, ContactsLieOnOrWithinBothShapes) {
 	EXPECT_GT(contacts, sat_random_pairs / 5);
 }
 
+// Every operation of the capsule pair commutes with a power of two: the
+// capsules and their placements shrunk by 2^-8 give the same contacts and
+// hints shrunk by 2^-8, bit for bit, through each way the supports pair
+// (a point to a point, a point to its foot on a side, side to side), with
+// and without margins. A threshold that a short side falls under (the
+// foot's, a side then counting as a point) breaks it.
+TEST(SatProperties, CapsulePairScalesByAPowerOfTwo) {
+	const float s = 1.0f / 256;
+	std::mt19937 rng(31);
+	auto uniform = [&rng](float p_min, float p_max) { return p_min + (p_max - p_min) * float((rng() >> 8) / 16777216.0); };
+	CapsuleShape2DSW A, B, small_A, small_B;
+	int one_pair = 0, two_pairs = 0;
+	for (int i = 0; i < 600; i++) {
+		const float radius_A = uniform(0.25f, 1), height_A = uniform(0.5f, 3);
+		const float radius_B = uniform(0.25f, 1), height_B = uniform(0.5f, 3);
+		A.set_data(Vector2(radius_A, height_A));
+		B.set_data(Vector2(radius_B, height_B));
+		small_A.set_data(Vector2(radius_A * s, height_A * s));
+		small_B.set_data(Vector2(radius_B * s, height_B * s));
+		const float angle_A = uniform(0, 6.2831853f);
+		// Every fourth pair parallel, so that sides meet sides.
+		const float angle_B = i % 4 == 0 ? angle_A : uniform(0, 6.2831853f);
+		const Matrix32 xform_A(angle_A, Vector2(uniform(-1, 1), uniform(-1, 1)));
+		const Matrix32 xform_B(angle_B, Vector2(uniform(-2.5f, 2.5f), uniform(-2.5f, 2.5f)));
+		Matrix32 small_xform_A = xform_A, small_xform_B = xform_B;
+		small_xform_A.elements[2] *= s;
+		small_xform_B.elements[2] *= s;
+		Query q, small_q;
+		if (i % 3 == 1) {
+			q.margin_A = small_q.margin_A = 0.125f;
+			small_q.margin_A *= s;
+		}
+		const Result r = run(A, xform_A, B, xform_B, q);
+		const Result small_r = run(small_A, small_xform_A, small_B, small_xform_B, small_q);
+		SCOPED_TRACE("pair " + std::to_string(i));
+		EXPECT_EQ(small_r.collided, r.collided);
+		EXPECT_EQ(small_r.sep_axis, r.sep_axis);
+		ASSERT_EQ(small_r.pairs.size(), r.pairs.size());
+		for (size_t k = 0; k < r.pairs.size(); k++) {
+			EXPECT_EQ(small_r.pairs[k], ContactPair(r.pairs[k].first * s, r.pairs[k].second * s));
+		}
+		(r.pairs.size() == 1 ? one_pair : two_pairs) += r.pairs.size() > 0;
+	}
+	EXPECT_GT(one_pair, 100);
+	EXPECT_GT(two_pairs, 20);
+}
+
 TEST(SatProperties, ASeparatingAxisSeparates) {
 	int separated = 0;
 	sat_each_random_pair([&](const SatRandomPair &p, const Result &r) {
