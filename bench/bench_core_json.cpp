@@ -385,6 +385,41 @@
 //   Print         40.7  (1.20)    36.8  (1.09)    29.1-38.3
 // (Print's code is unchanged.) The machine was loaded: single runs of the
 // same program ranged 43-92 ms for Parse; the ratios lean to the new code.
+//
+// A parsed object's map built by set_reversing on a fresh map whose first
+// table holds every pair (up to 64 of them: no resize on the way) without
+// the general loop's steps: each chain linked in its final order as the
+// pairs come (a pair whose count of reversals still to come is even goes
+// to the head of its chain, an odd one to the tail, through a head and a
+// tail kept for each of the 8 buckets), no chain walked unless the
+// bucket's summary already has the key's bit, each entry made with its key
+// and value moved in at once (no NIL value made and then assigned over),
+// no table fit tested a pair, and the table and its summaries written once
+// at the end instead of cleared first; set_reversing is inline, so that
+// from_pairs goes to it without the general way's frame. The same entry
+// slots, chains, summaries and blocks: a hash of every parsed value (types,
+// the reals' bits, the texts, the key order and each key's place in its
+// block) and of 20,000 maps made by from_pairs and write_pairs (repeated
+// keys, INT, REAL and STRING keys, 1 to 80 pairs) and then read, added to,
+// erased from and copied, the same before and after. Two parses 735.2 M to
+// 665.1 M instructions in JSON::parse (-9.5 %, callgrind); the map build
+// (set_reversing, _add_block and from_pairs) 158 M to 75 M; a first form
+// with a pass over the keys for repeats before any move, then the chains
+// pushed from their heads only in two strided loops, took 689 M. Two sets
+// of seven rounds in turn with the program before, on one core (ratio to
+// RapidJSON as above):
+//   case          before          after           RapidJSON
+//   Parse         44.6  (1.49)    44.9  (1.55)    28.2-46.3
+//                 45.2  (1.56)    44.3  (1.54)    27.8-44.0
+//   ParseUtf8     52.6  (1.58)    48.2  (1.67)
+//                 45.9  (1.56)    48.4  (1.62)
+//   Print         33.8  (1.15)    34.0  (1.13)    28.7-40.4
+//                 32.4  (1.11)    32.5  (1.09)    28.6-38.3
+// The instructions saved do not show in time on this loaded machine: the
+// parse waits on memory (fresh heap blocks, the locked increments of the
+// keys' copies), not on the map build's work. bench_core_maps (HashMap and
+// Dictionary cases, five rounds in turn): every case within the noise,
+// geometric mean of the medians 0.90 of before (their code is unchanged).
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
