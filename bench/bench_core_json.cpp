@@ -405,17 +405,20 @@
 // 665.1 M instructions in JSON::parse (-9.5 %, callgrind); the map build
 // (set_reversing, _add_block and from_pairs) 158 M to 75 M; a first form
 // with a pass over the keys for repeats before any move, then the chains
-// pushed from their heads only in two strided loops, took 689 M. Two sets
-// of seven rounds in turn with the program before, on one core (ratio to
-// RapidJSON as above):
+// pushed from their heads only in two strided loops, took 689 M. Three
+// sets of seven rounds in turn with the program before, on one core (ratio
+// to RapidJSON as above; the third set on a quieter machine):
 //   case          before          after           RapidJSON
 //   Parse         44.6  (1.49)    44.9  (1.55)    28.2-46.3
 //                 45.2  (1.56)    44.3  (1.54)    27.8-44.0
+//                 41.1  (1.46)    41.4  (1.44)    27.7-29.8
 //   ParseUtf8     52.6  (1.58)    48.2  (1.67)
 //                 45.9  (1.56)    48.4  (1.62)
+//                 43.3  (1.56)    42.9  (1.51)
 //   Print         33.8  (1.15)    34.0  (1.13)    28.7-40.4
 //                 32.4  (1.11)    32.5  (1.09)    28.6-38.3
-// The instructions saved do not show in time on this loaded machine: the
+//                 30.1  (1.05)    29.5  (1.02)    28.3-29.9
+// The instructions saved hardly show in time on this machine: the
 // parse waits on memory (fresh heap blocks, the locked increments of the
 // keys' copies), not on the map build's work. bench_core_maps (HashMap and
 // Dictionary cases, five rounds in turn): every case within the noise,
