@@ -431,6 +431,44 @@
 // own base back to malloc's free. Tried and dropped: the digits read two at
 // a time (the second read only after the first is a digit, the mantissa
 // the same modulo 2^64): 665.1 M to 664.8 M, not timed.
+//
+// A parsed object's map built by set_reversing on a fresh map whose first
+// table holds every pair (up to 64 of them: no resize on the way) without
+// the general loop's steps: each chain linked in its final order as the
+// pairs come (a pair whose count of reversals still to come is even goes
+// to the head of its chain, an odd one to the tail, through a head and a
+// tail kept for each of the 8 buckets), no chain walked unless the
+// bucket's summary already has the key's bit, each entry made with its key
+// and value moved in at once (no NIL value made and then assigned over),
+// no table fit tested a pair, and the table and its summaries written once
+// at the end instead of cleared first; set_reversing is inline, so that
+// from_pairs goes to it without the general way's frame. The same entry
+// slots, chains, summaries and blocks: a hash of every parsed value (types,
+// the reals' bits, the texts, the key order and each key's place in its
+// block) and of 20,000 maps made by from_pairs and write_pairs (repeated
+// keys, INT, REAL and STRING keys, 1 to 80 pairs) and then read, added to,
+// erased from and copied, the same before and after. Two parses 735.2 M to
+// 665.1 M instructions in JSON::parse (-9.5 %, callgrind); the map build
+// (set_reversing, _add_block and from_pairs) 158 M to 75 M; a first form
+// with a pass over the keys for repeats before any move, then the chains
+// pushed from their heads only in two strided loops, took 689 M. Three
+// sets of seven rounds in turn with the program before, on one core (ratio
+// to RapidJSON as above; the third set on a quieter machine):
+//   case          before          after           RapidJSON
+//   Parse         44.6  (1.49)    44.9  (1.55)    28.2-46.3
+//                 45.2  (1.56)    44.3  (1.54)    27.8-44.0
+//                 41.1  (1.46)    41.4  (1.44)    27.7-29.8
+//   ParseUtf8     52.6  (1.58)    48.2  (1.67)
+//                 45.9  (1.56)    48.4  (1.62)
+//                 43.3  (1.56)    42.9  (1.51)
+//   Print         33.8  (1.15)    34.0  (1.13)    28.7-40.4
+//                 32.4  (1.11)    32.5  (1.09)    28.6-38.3
+//                 30.1  (1.05)    29.5  (1.02)    28.3-29.9
+// The instructions saved hardly show in time on this machine: the
+// parse waits on memory (fresh heap blocks, the locked increments of the
+// keys' copies), not on the map build's work. bench_core_maps (HashMap and
+// Dictionary cases, five rounds in turn): every case within the noise,
+// geometric mean of the medians 0.90 of before (their code is unchanged).
 
 #include "core/dictionary.h"
 #include "core/io/json.h"

@@ -105,6 +105,8 @@ public:
 				key(p_key), data(p_data) {}
 		explicit Pair(TKey &&p_key) :
 				key(std::move(p_key)), data() {}
+		Pair(TKey &&p_key, TData &&p_data) :
+				key(std::move(p_key)), data(std::move(p_data)) {}
 	};
 
 private:
@@ -134,6 +136,8 @@ private:
 				stored_hash(p_hash), next(nullptr), pair(p_key, TData()) {}
 		EntryOf(uint32_t p_hash, TKey &&p_key) :
 				stored_hash(p_hash), next(nullptr), pair(std::move(p_key)) {}
+		EntryOf(uint32_t p_hash, TKey &&p_key, TData &&p_data, EntryOf *p_next) :
+				stored_hash(p_hash), next(p_next), pair(std::move(p_key), std::move(p_data)) {}
 	};
 	template <class Dummy>
 	struct EntryOf<true, Dummy> {
@@ -149,6 +153,8 @@ private:
 				next(nullptr), pair(p_key, TData()) { set_hash(p_hash); }
 		EntryOf(uint32_t p_hash, TKey &&p_key) :
 				next(nullptr), pair(std::move(p_key)) { set_hash(p_hash); }
+		EntryOf(uint32_t p_hash, TKey &&p_key, TData &&p_data, EntryOf *p_next) :
+				next(p_next), pair(std::move(p_key), std::move(p_data)) { set_hash(p_hash); }
 	};
 	typedef EntryOf<HASH_IN_KEY> Entry;
 
@@ -224,6 +230,14 @@ private:
 	// not the allocation p_keep when one lives there.
 	void _free_blocks(const void *p_keep = nullptr);
 	void _clear(const void *p_keep);
+	// set_reversing's general way, without the first block when
+	// p_block_tried (it failed, reported).
+	void _set_reversing(TKey *p_keys, TData *p_values, int p_count, const uint32_t *p_hashes, void *p_first_block, void *p_memory, bool p_block_tried);
+	// set_reversing on a map without table for a count its first table
+	// holds (no resize can come), the chains linked in their final order
+	// as the pairs come: false, with r_block_tried set, when the first
+	// block could not be made (reported).
+	bool _set_reversing_fresh(TKey *p_keys, TData *p_values, int p_count, const uint32_t *p_hashes, void *p_first_block, void *p_memory, bool *r_block_tried);
 
 	Bucket *hash_table; // 2^hash_table_power buckets, null without table
 	uint8_t hash_table_power; // 0 without table
@@ -420,7 +434,16 @@ public:
 	// first_block_bytes(p_count) for the first block, inside the caller's
 	// allocation p_memory: the block then takes that allocation over (it is
 	// freed with the block, unless clear_keeping names it).
-	void set_reversing(TKey *p_keys, TData *p_values, int p_count, const uint32_t *p_hashes = nullptr, void *p_first_block = nullptr, void *p_memory = nullptr);
+	// Inline, so that a parsed object's map (a fresh one, a few pairs)
+	// goes straight to the fresh map's way.
+	void set_reversing(TKey *p_keys, TData *p_values, int p_count, const uint32_t *p_hashes = nullptr, void *p_first_block = nullptr, void *p_memory = nullptr) {
+		bool block_tried = false;
+		if (MIN_HASH_TABLE_POWER <= 4 && !hash_table && p_count > 0 && uint64_t(p_count) <= ((uint64_t)RELATIONSHIP << MIN_HASH_TABLE_POWER)) {
+			if (_set_reversing_fresh(p_keys, p_values, p_count, p_hashes, p_first_block, p_memory, &block_tried))
+				return;
+		}
+		_set_reversing(p_keys, p_values, p_count, p_hashes, p_first_block, p_memory, block_tried);
+	}
 	// The room set_reversing's p_first_block needs for p_count entries.
 	static size_t first_block_bytes(int p_count) { return _block_bytes(uint32_t(p_count), true); }
 
@@ -916,7 +939,7 @@ void _HASH_MAP::move_from(HashMap &p_from) {
 }
 
 _HASH_MAP_TEMPLATE
-void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count, const uint32_t *p_hashes, void *p_first_block, void *p_memory) {
+void _HASH_MAP::_set_reversing(TKey *p_keys, TData *p_values, int p_count, const uint32_t *p_hashes, void *p_first_block, void *p_memory, bool p_block_tried) {
 	// Instead of reversing every chain between two stores, one flag says the
 	// chains are held reversed: a store then goes to the tail of its chain
 	// (reached anyway by the walk that looks for the key). They are turned
@@ -924,7 +947,7 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count, const 
 	// the end.
 	// Room for every new entry in one block (with the first table when the
 	// map has none), unless a block or the free list already has it.
-	if (p_count > 0) {
+	if (p_count > 0 && !p_block_tried) {
 		const uint32_t room = entry_block ? entry_block->capacity - entry_block->used : 0;
 		if (!hash_table)
 			_add_block((uint32_t)p_count, true, p_first_block, p_memory); // else made as they come
@@ -987,6 +1010,86 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count, const 
 	}
 	if (reversed)
 		_reverse_chains();
+}
+
+_HASH_MAP_TEMPLATE
+bool _HASH_MAP::_set_reversing_fresh(TKey *p_keys, TData *p_values, int p_count, const uint32_t *p_hashes, void *p_first_block, void *p_memory, bool *r_block_tried) {
+	enum { BUCKETS = 1u << MIN_HASH_TABLE_POWER };
+	EntryBlock *block;
+	if (p_first_block && size_t((uint8_t *)p_first_block - (uint8_t *)p_memory) <= UINT16_MAX) {
+		// The block laid here as _add_block lays it, except that the table
+		// is written once at the end instead of cleared first.
+		block = (EntryBlock *)p_first_block;
+		block->memory_offset = uint16_t((uint8_t *)p_first_block - (uint8_t *)p_memory);
+		block->older = entry_block;
+		block->capacity = uint16_t(p_count);
+		block->table_buckets = uint16_t(BUCKETS);
+		entry_block = block;
+	} else {
+		if (!_add_block((uint32_t)p_count, true, p_first_block, p_memory)) {
+			*r_block_tried = true; // reported; the general path goes on without it
+			return false;
+		}
+		block = entry_block;
+	}
+	uint32_t own_hashes[(uint32_t)RELATIONSHIP << MIN_HASH_TABLE_POWER];
+	if (!p_hashes) {
+		for (int i = 0; i < p_count; i++)
+			own_hashes[i] = Hasher::hash(p_keys[i]);
+		p_hashes = own_hashes;
+	}
+
+	// No table grows or shrinks on the way, so the order every chain ends
+	// in is known as the pairs come: a store whose count of reversals
+	// still to come (p_count - 1 - i) is even goes to the head of its
+	// chain, an odd one to the tail. A key already stored (its summary bit
+	// set and the walk finding it) takes the value only, as in the general
+	// path.
+	Entry *heads[BUCKETS], *tails[BUCKETS];
+	uint64_t hashes[BUCKETS];
+	for (uint32_t b = 0; b < BUCKETS; b++) {
+		heads[b] = tails[b] = nullptr;
+		hashes[b] = 0;
+	}
+	Entry *e = _block_entries(block);
+	const int head_parity = (p_count - 1) & 1;
+	for (int i = 0; i < p_count; i++) {
+		const uint32_t hash = p_hashes[i];
+		const uint32_t b = hash & (BUCKETS - 1);
+		const uint64_t bit = _hash_bit(hash);
+		if (unlikely(hashes[b] & bit)) {
+			Entry *f = heads[b];
+			while (f && !(f->hash() == hash && _same_key(f->pair.key, p_keys[i])))
+				f = f->next;
+			if (f) {
+				f->pair.data = std::move(p_values[i]);
+				continue;
+			}
+		}
+		hashes[b] |= bit;
+		if ((i & 1) == head_parity) {
+			new (e) Entry(hash, std::move(p_keys[i]), std::move(p_values[i]), heads[b]);
+			tails[b] = heads[b] ? tails[b] : e;
+			heads[b] = e;
+		} else {
+			new (e) Entry(hash, std::move(p_keys[i]), std::move(p_values[i]), nullptr);
+			if (tails[b])
+				tails[b]->next = e;
+			else
+				heads[b] = e;
+			tails[b] = e;
+		}
+		e++;
+	}
+	const uint32_t used = uint32_t(e - _block_entries(block));
+	block->used = uint16_t(used);
+	Bucket *table = _block_table(block);
+	for (uint32_t b = 0; b < BUCKETS; b++)
+		table[b] = Bucket{ heads[b], hashes[b] };
+	hash_table = table;
+	hash_table_power = MIN_HASH_TABLE_POWER;
+	elements = used;
+	return true;
 }
 
 #undef _HASH_MAP_TEMPLATE

@@ -737,10 +737,11 @@ TEST(HashMap, EveryValueIsDestroyedOnce) {
 // set_reversing against what it stands for: before every store but the
 // first, the map is cloned by move_from (which reverses each chain), then the
 // key is stored with operator[]. Both see the same keys (repeats included,
-// several growths, a map that already holds entries) and must end with the
-// same order and values. The entries it makes share one block; erasing,
-// clearing, copying and moving such a map must free each exactly once
-// (AddressSanitizer checks the frees).
+// with and without growth, a fresh map's table filled to the most it holds
+// and one past, several growths, a map that already holds entries) and must
+// end with the same order and values. The entries it makes share one block;
+// erasing, clearing, copying and moving such a map must free each exactly
+// once (AddressSanitizer checks the frees).
 TEST(HashMap, SetReversingMatchesAMoveBeforeEachStore) {
 	struct Row {
 		const char *name;
@@ -752,6 +753,10 @@ TEST(HashMap, SetReversingMatchesAMoveBeforeEachStore) {
 		{ "one key", 0, 1, 10 },
 		{ "two keys in one bucket", 0, 2, 1 },
 		{ "distinct, no growth", 0, 60, 1000000 },
+		{ "repeats, odd count, no growth", 0, 31, 12 },
+		{ "repeats, even count, no growth", 0, 64, 40 },
+		{ "64 keys in one bucket, no growth", 0, 64, 1 },
+		{ "65 keys in one bucket, one growth", 0, 65, 1 },
 		{ "distinct, grows three times", 0, 600, 1000000 },
 		{ "many repeats", 0, 400, 50 },
 		{ "onto a map with entries", 70, 300, 200 },
