@@ -1564,8 +1564,16 @@ Error _JSONReader::_read_members(int p_depth) {
 				// The key and its hash straight from the slot (the links
 				// that led to it stay as they are).
 				previous = expected;
+				// The usual ": " after it looked at before the pushes, whose
+				// stores would have the position and the text read again.
+				const int at = idx;
+				const bool colon = at + 2 < len && str[at] == ':' && str[at + 1] == ' ';
+				if (colon)
+					idx = at + 2;
 				key_hashes.push_back(expected->hash);
 				keys.push_held(expected->text);
+				if (colon)
+					goto have_colon; // not at the text's end: a value follows
 				goto have_key;
 			}
 			err = _json_read_string(str, len, idx, token, line, err_str, texts, scratch);
@@ -1620,10 +1628,16 @@ Error _JSONReader::_read_members(int p_depth) {
 			}
 		}
 		// The text ending after the colon ends the object without the key.
-		const bool ended = !err && idx >= len;
-		if (!err && !ended)
+		if (!err && idx >= len) {
+			keys.cut(keys.size() - 1);
+			key_hashes.pop_back();
+			return OK;
+		}
+		if (!err) {
+		have_colon:
 			err = _read_value(values, token, p_depth);
-		if (err || ended) {
+		}
+		if (err) {
 			keys.cut(keys.size() - 1);
 			key_hashes.pop_back();
 			return err;
