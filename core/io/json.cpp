@@ -1002,24 +1002,27 @@ static inline __attribute__((always_inline)) bool _json_read_simple_number(const
 		i++;
 	// The integer digits, then those after a point: each run in a loop of
 	// its own, with one unsigned compare per digit.
+	// A pointer walks the digits (no index to widen at each one).
 	uint64_t mantissa = 0;
-	const int first = i;
+	const CharType *const first = p_str + i;
+	const CharType *p = first;
 	uint32_t d;
-	while ((d = uint32_t(p_str[i]) - '0') < 10) {
+	while ((d = uint32_t(*p) - '0') < 10) {
 		mantissa = mantissa * 10 + d;
-		i++;
+		p++;
 	}
-	int digits = i - first;
+	int digits = int(p - first);
 	int decimals = 0;
-	if (p_str[i] == '.') {
-		const int point = ++i;
-		while ((d = uint32_t(p_str[i]) - '0') < 10) {
+	if (*p == '.') {
+		const CharType *const point = ++p;
+		while ((d = uint32_t(*p) - '0') < 10) {
 			mantissa = mantissa * 10 + d;
-			i++;
+			p++;
 		}
-		decimals = i - point;
+		decimals = int(p - point);
 		digits += decimals;
 	}
+	i = int(p - p_str);
 	// Past 19 digits the mantissa may have wrapped: the full reader's case.
 	if (digits == 0 || digits > 19)
 		return false;
