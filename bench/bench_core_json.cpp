@@ -446,20 +446,22 @@
 // short documents (each escape, broken escape, control code, separator,
 // bracket, sign, point, exponent and digit at every place of texts,
 // numbers, arrays and objects, alone and with a second one, cut at every
-// length). Three sets of seven rounds in turn with the program before
-// (ratio to RapidJSON of the same run, median of the seven; the second set
-// Parse and ParseUtf8 only), the machine loaded throughout (load 8-13):
+// length). Four sets of seven rounds in turn with the program before
+// (ratio to RapidJSON of the same run, median of the seven; the second and
+// the fourth Parse and ParseUtf8 only), the machine loaded (load 5-13):
 //   case          before          after           RapidJSON
 //   Parse         59.6  (1.56)    70.8  (1.51)    30.1-50.7
 //                 52.5  (1.63)    50.3  (1.60)    27.8-47.8
 //                 44.2  (1.46)    39.0  (1.36)    27.7-42.0
+//                 40.2  (1.42)    39.1  (1.38)    27.4-35.0
 //   ParseUtf8     74.5  (1.58)    79.3  (1.61)
 //                 44.2  (1.50)    48.7  (1.68)
 //                 47.2  (1.52)    42.0  (1.48)
+//                 42.0  (1.48)    42.0  (1.47)
 //   Print         48.1  (1.22)    46.7  (1.21)    29.7-40.7
 //                 32.0  (1.12)    32.4  (1.11)    28.6-37.6
-// (Print's code is unchanged.) Single runs of one program ranged 39-86 ms
-// for Parse; only the third set, the quietest, leans to the new code.
+// (Print's code is unchanged.) Single runs of one program ranged 38-86 ms
+// for Parse; the two quietest sets, the last two, lean to the new code.
 // Tried and dropped: a held copy's count raised by a plain increment, not
 // the locked one (each text the cache holds is this reading's own and
 // reaches no other thread before the parse returns): the copy first as a
