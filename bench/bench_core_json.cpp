@@ -469,6 +469,56 @@
 // keys' copies), not on the map build's work. bench_core_maps (HashMap and
 // Dictionary cases, five rounds in turn): every case within the noise,
 // geometric mean of the medians 0.90 of before (their code is unchanged).
+//
+// The member loop's key taken from its slot looks at the usual ": " after
+// it before its two pushes (whose stores have the reader's position, its
+// text and its length read back from the spilled reader), and goes on to
+// the value at once; a simple number's digits walked by a pointer, not by
+// an index widened at each digit (7 instructions a digit, not 8). Two
+// parses (callgrind, JSON::parse) 658.7 M instructions before, 653.9 M
+// after the key, 647.2 M after the digits (-1.7 %; the member loop 204.7 M
+// to 192.3 M). The parsed values' hash (types, the reals' bits, the texts
+// with their blocks' room and share count, the key order, the error code,
+// text and line) the same before and after over the bench's record run of
+// 300 KB cut at every length up to 3,000 and every 997 after, and 1,375,914
+// short documents (each escape, broken escape, control code, separator,
+// bracket, sign, point, exponent and digit at every place of texts,
+// numbers, arrays and objects, alone and with a second one, cut at every
+// length). Four sets of seven rounds in turn with the program before
+// (ratio to RapidJSON of the same run, median of the seven; the second and
+// the fourth Parse and ParseUtf8 only), the machine loaded (load 5-13):
+//   case          before          after           RapidJSON
+//   Parse         59.6  (1.56)    70.8  (1.51)    30.1-50.7
+//                 52.5  (1.63)    50.3  (1.60)    27.8-47.8
+//                 44.2  (1.46)    39.0  (1.36)    27.7-42.0
+//                 40.2  (1.42)    39.1  (1.38)    27.4-35.0
+//   ParseUtf8     74.5  (1.58)    79.3  (1.61)
+//                 44.2  (1.50)    48.7  (1.68)
+//                 47.2  (1.52)    42.0  (1.48)
+//                 42.0  (1.48)    42.0  (1.47)
+//   Print         48.1  (1.22)    46.7  (1.21)    29.7-40.7
+//                 32.0  (1.12)    32.4  (1.11)    28.6-37.6
+// (Print's code is unchanged.) Single runs of one program ranged 38-86 ms
+// for Parse; the two quietest sets, the last two, lean to the new code.
+// Tried and dropped: a held copy's count raised by a plain increment, not
+// the locked one (each text the cache holds is this reading's own and
+// reaches no other thread before the parse returns): the copy first as a
+// STRING of the empty text copied bytewise and given the block, 668.7 M
+// instructions, then built as an empty held text, 661.4 M; two sets of
+// seven rounds, Parse 42.5 (1.43) to 42.1 (1.46) and 41.4 (1.42) to 41.9
+// (1.44), ParseUtf8 44.4 (1.50) to 45.2 (1.54) and 43.4 (1.48) to 43.3
+// (1.52), RapidJSON 27.7-31.6: no gain, as with the spares' tally above.
+// The real's division does show (perf: 12 % of the member loop's samples
+// fall on the store after the divsd, about 2.6 % of Parse); a record
+// divides five times, two of them (x.5, y.25) with an exact quotient that
+// a test by the inverse of 5^k modulo 2^64 could give without the
+// division (not tried). Also dropped, by their instructions: the ", " between an array's texts taken
+// at once back to the text's code (the array loop 44.9 M to 45.2 M); the
+// ", " after a value looked at before its push, by a flag out of
+// _read_value (653.9 M to 668.6 M) or by a number read in the member loop
+// itself (661.7 M), and after an array's text (655.1 M): each moves the
+// loop's registers more than it saves; __restrict on the loops' reader
+// (the same code).
 
 #include "core/dictionary.h"
 #include "core/io/json.h"

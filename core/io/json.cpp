@@ -1002,24 +1002,27 @@ static inline __attribute__((always_inline)) bool _json_read_simple_number(const
 		i++;
 	// The integer digits, then those after a point: each run in a loop of
 	// its own, with one unsigned compare per digit.
+	// A pointer walks the digits (no index to widen at each one).
 	uint64_t mantissa = 0;
-	const int first = i;
+	const CharType *const first = p_str + i;
+	const CharType *p = first;
 	uint32_t d;
-	while ((d = uint32_t(p_str[i]) - '0') < 10) {
+	while ((d = uint32_t(*p) - '0') < 10) {
 		mantissa = mantissa * 10 + d;
-		i++;
+		p++;
 	}
-	int digits = i - first;
+	int digits = int(p - first);
 	int decimals = 0;
-	if (p_str[i] == '.') {
-		const int point = ++i;
-		while ((d = uint32_t(p_str[i]) - '0') < 10) {
+	if (*p == '.') {
+		const CharType *const point = ++p;
+		while ((d = uint32_t(*p) - '0') < 10) {
 			mantissa = mantissa * 10 + d;
-			i++;
+			p++;
 		}
-		decimals = i - point;
+		decimals = int(p - point);
 		digits += decimals;
 	}
+	i = int(p - p_str);
 	// Past 19 digits the mantissa may have wrapped: the full reader's case.
 	if (digits == 0 || digits > 19)
 		return false;
@@ -1564,8 +1567,16 @@ Error _JSONReader::_read_members(int p_depth) {
 				// The key and its hash straight from the slot (the links
 				// that led to it stay as they are).
 				previous = expected;
+				// The usual ": " after it looked at before the pushes, whose
+				// stores would have the position and the text read again.
+				const int at = idx;
+				const bool colon = at + 2 < len && str[at] == ':' && str[at + 1] == ' ';
+				if (colon)
+					idx = at + 2;
 				key_hashes.push_back(expected->hash);
 				keys.push_held(expected->text);
+				if (colon)
+					goto have_colon; // not at the text's end: a value follows
 				goto have_key;
 			}
 			err = _json_read_string(str, len, idx, token, line, err_str, texts, scratch);
@@ -1620,10 +1631,16 @@ Error _JSONReader::_read_members(int p_depth) {
 			}
 		}
 		// The text ending after the colon ends the object without the key.
-		const bool ended = !err && idx >= len;
-		if (!err && !ended)
+		if (!err && idx >= len) {
+			keys.cut(keys.size() - 1);
+			key_hashes.pop_back();
+			return OK;
+		}
+		if (!err) {
+		have_colon:
 			err = _read_value(values, token, p_depth);
-		if (err || ended) {
+		}
+		if (err) {
 			keys.cut(keys.size() - 1);
 			key_hashes.pop_back();
 			return err;
