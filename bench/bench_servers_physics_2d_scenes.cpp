@@ -637,6 +637,40 @@
 // The second ran the 100-row pyramid slower in all five rounds; the pour's
 // runs fell at about 1.0 or 1.3 ms by the load, either program. The hashes
 // stayed as they were.
+//
+// Tried and dropped: the rows' eight passes taken together in one sweep,
+// over blocks of L rows, pass k of a block run after pass k-1 of the next
+// one, so that the rows would stream in once a step, with L one more than
+// the largest distance in the island's order between two rows that share
+// a body an impulse moves (a body with no mass and no inertia left out,
+// its state checked after the sweep to be as it was, else the rows taken
+// again from the pairs and the plain passes run). It never ran: the walk
+// takes a body's pairs at both ends of the order. In the 100-row pyramid,
+// steps 100 to 600, the largest distance is the island's row count less
+// 0 to 130 (19,971 to 28,391 rows); at step 300 (27,112 rows) 4,166 of the
+// 5,050 boxes have two rows more than 400 away and about 1,000 more than
+// 20,000. The pour's island (926 to 2,329 rows) and pyramid/20's (270 to
+// 326) are alike. Nor would any lag do in this order: pass k+1 of a row
+// may run once pass k has done the last row of either of its bodies and of
+// every row before it sharing one, and at step 300 that is the whole pass
+// for the first rows and so for all after them (44 rows wait for the
+// pass's very last row, 18,746 for all but its last 100). In order, 82 %
+// of the rows share a body with the row before (22,324 of 27,112 at step
+// 300), 60 % with the one before that. Timed on a copy of the rows
+// (rdtsc ticks a row, steps 50 to 600): the plain passes 51-58, the
+// island's two halves taken in turn, row r with row r + n/2 (whose bodies
+// are nearly all other ones; the wrong order, as a bound on any order of
+// rows two at a time) 42-56, the even rows then the odd 49-59: an order of
+// rows two at a time could take at most about a fifth off the passes, 15 %
+// of the run's samples (perf). Also dropped: each row's states taken from
+// the last row's when it shares a body with it, the array still written
+// each row (GCC kept the two copies on the stack and picked one by a
+// conditional move of a pointer, so each still went through a store and a
+// load). Three rounds in turn, CPU ms (the ratio the median of the
+// rounds' own):
+//   scene          before         after          Box2D
+//   pyramid/100    25.8  (1.16)   27.3  (1.21)   21.5-28.6
+// The hashes stayed as they were.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
