@@ -670,7 +670,10 @@
 // rounds' own):
 //   scene          before         after          Box2D
 //   pyramid/100    25.8  (1.16)   27.3  (1.21)   21.5-28.6
-// The hashes stayed as they were.
+// The hashes stayed as they were. Nor a pair's rows in a run solved on
+// two local states, loaded before the run and stored after it (the same
+// bits, on the copy): 61-75 ticks a row against 51-58, the test of
+// whether the next row is the same pair's missed often.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
