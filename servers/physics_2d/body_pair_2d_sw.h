@@ -161,7 +161,12 @@ class BodyPair2DSW : public Constraint2DSW {
 		MAX_CONTACTS = 2
 	};
 	// Four whole cache lines (the space's pair slots are of whole lines):
-	// the flags of a contact side by side, the space read through A.
+	// the flags of a contact side by side, the space read through A. The
+	// counts first, in the tail of the constraint base's first line (the
+	// compiler places them in its padding): a pair with one contact or
+	// none is then set up from its first three lines.
+	uint8_t contact_count;
+	bool collided;
 	int shape_A;
 	int shape_B;
 
@@ -183,8 +188,6 @@ class BodyPair2DSW : public Constraint2DSW {
 	Vector2 offset_B; // B's origin minus A's
 	Vector2 sep_axis;
 	Contact contacts[MAX_CONTACTS];
-	int contact_count;
-	bool collided;
 
 	static void _add_contact(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_self);
 	void _contact_added_callback(const Vector2 &p_point_A, const Vector2 &p_point_B);
@@ -209,10 +212,20 @@ public:
 	/// many it read.
 	int take_rows(const BodyPairContactRow *p_rows);
 	/// Asks the cache for the lines take_rows reads and writes; a hint only.
+	/// The first contact's lines and the counts' line: a pair with two
+	/// contacts also wants prefetch_second_contact once the counts are in.
 	void prefetch_contacts() const {
-		const uintptr_t to = reinterpret_cast<uintptr_t>(&collided);
+		prefetch();
+		const uintptr_t to = reinterpret_cast<uintptr_t>(contacts + 1) - 1;
 		for (uintptr_t p = reinterpret_cast<uintptr_t>(contacts) & ~uintptr_t(63); p <= to; p += 64)
 			__builtin_prefetch(reinterpret_cast<const void *>(p), 1);
+	}
+
+	/// Asks the cache for the slot's last line, where the second contact
+	/// ends, when the pair has two; a hint only.
+	void prefetch_second_contact() const {
+		if (contact_count == MAX_CONTACTS)
+			__builtin_prefetch(reinterpret_cast<const char *>(this) + 3 * 64, 1);
 	}
 
 	int get_contact_count() const { return contact_count; }

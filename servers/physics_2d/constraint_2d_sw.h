@@ -71,6 +71,8 @@ public:
 		for (int i = 0; i < p_lines; i++)
 			__builtin_prefetch(reinterpret_cast<const char *>(this) + i * 64);
 	}
+	/// The same for the object's cache line p_line alone.
+	void prefetch_line(int p_line) const { __builtin_prefetch(reinterpret_cast<const char *>(this) + p_line * 64); }
 
 	/// The handle the server knows it by: joints have one, the space's
 	/// contact and area pairs none.

@@ -111,14 +111,18 @@ void Step2DSW::_setup_island(Constraint2DSW *const *p_first, size_t p_count, flo
 		Constraint2DSW *ci = p_first[k];
 		// The island walk read them all, and a large island has pushed the
 		// first ones out of the cache since: ask for the lines of the ones
-		// ahead while this one is set up. A contact pair's setup reads all
-		// four lines of its slot, the last two holding its second contact
-		// and its counts; the bodies of the next one, whose first line
-		// was asked for three rounds ago.
+		// ahead while this one is set up. A contact pair's setup reads the
+		// first three lines of its slot, the last only for a second
+		// contact, which its count in the first line tells; the bodies of
+		// the next one, whose first line was asked for three rounds ago.
 		if (k >= 4)
-			p_first[k - 4]->prefetch_lines(4);
+			p_first[k - 4]->prefetch_lines(3);
 		if (k >= 1) {
 			const Constraint2DSW *next = p_first[k - 1];
+			if (!next->is_contact_pair())
+				next->prefetch_line(3);
+			else
+				static_cast<const BodyPair2DSW *>(next)->prefetch_second_contact();
 			for (int b = 0; b < next->get_body_count(); b++) {
 				next->get_body_ptr()[b]->prefetch_pair_setup();
 			}
@@ -185,6 +189,8 @@ void Step2DSW::_solve_rows(const IslandEnd &p_begin, const IslandEnd &p_end, int
 	for (size_t k = 0; k < count; k++) {
 		if (k + ahead < count)
 			static_cast<const BodyPair2DSW *>(order[k + ahead])->prefetch_contacts();
+		if (k + ahead / 2 < count)
+			static_cast<const BodyPair2DSW *>(order[k + ahead / 2])->prefetch_second_contact();
 		taken += static_cast<BodyPair2DSW *>(order[k])->take_rows(rows + taken);
 	}
 	for (size_t i = 0; i < body_count; i++)
