@@ -207,20 +207,19 @@ public:
 
 	/// The active contacts as rows at the end of r_rows, A's velocities in
 	/// slot p_slot_A and B's in p_slot_B; nothing when solve would idle.
-	void append_rows(std::vector<BodyPairContactRow> &r_rows, uint32_t p_slot_A, uint32_t p_slot_B) const;
-	/// Takes the impulses back from the rows append_rows made; returns how
-	/// many it read.
-	int take_rows(const BodyPairContactRow *p_rows);
-	/// Asks the cache for the lines take_rows reads and writes; a hint only.
-	/// The first contact's lines and the counts' line: a pair with two
-	/// contacts also wants prefetch_second_contact once the counts are in.
-	void prefetch_contacts() const {
-		prefetch();
-		const uintptr_t to = reinterpret_cast<uintptr_t>(contacts + 1) - 1;
-		for (uintptr_t p = reinterpret_cast<uintptr_t>(contacts) & ~uintptr_t(63); p <= to; p += 64)
-			__builtin_prefetch(reinterpret_cast<const void *>(p), 1);
+	/// Returns which contacts it took, contact i as bit i.
+	uint32_t append_rows(std::vector<BodyPairContactRow> &r_rows, uint32_t p_slot_A, uint32_t p_slot_B) const;
+	/// Takes the impulses back from the rows append_rows made, p_taken
+	/// being what it returned; returns how many rows it read. Reads and
+	/// writes nothing of the pair but those contacts' impulses.
+	int take_rows(const BodyPairContactRow *p_rows, uint32_t p_taken);
+	/// Asks the cache for the lines take_rows writes; a hint only.
+	void prefetch_impulses(uint32_t p_taken) const {
+		for (int i = 0; i < MAX_CONTACTS; i++) {
+			if (p_taken >> i & 1)
+				__builtin_prefetch(&contacts[i].acc_normal_impulse, 1);
+		}
 	}
-
 	/// Asks the cache for the slot's last line, where the second contact
 	/// ends, when the pair has two; a hint only.
 	void prefetch_second_contact() const {

@@ -132,6 +132,7 @@ void Step2DSW::_setup_island(Constraint2DSW *const *p_first, size_t p_count, flo
 		if (ci->is_idle())
 			continue;
 		solve_order.push_back(ci);
+		solve_taken.push_back(0);
 		if (!pairs_only)
 			continue;
 		if (!ci->is_contact_pair()) {
@@ -150,7 +151,7 @@ void Step2DSW::_setup_island(Constraint2DSW *const *p_first, size_t p_count, flo
 			}
 			slots[i] = body->get_solve_slot();
 		}
-		pair->append_rows(solve_rows, slots[0], slots[1]);
+		solve_taken.back() = pair->append_rows(solve_rows, slots[0], slots[1]);
 	}
 	pairs_only = pairs_only && solve_order.size() > begin.order;
 	if (!pairs_only) {
@@ -181,17 +182,17 @@ void Step2DSW::_solve_rows(const IslandEnd &p_begin, const IslandEnd &p_end, int
 	}
 
 	Constraint2DSW *const *order = solve_order.data() + p_begin.order;
+	const uint32_t *pair_taken = solve_taken.data() + p_begin.order;
 	const size_t count = p_end.order - p_begin.order;
 	size_t taken = 0;
 	// The pairs are far apart in the heap and long out of the cache: ask
-	// for their contacts a few pairs ahead.
+	// for their impulses a few pairs ahead. Which contacts made rows is
+	// known from setup, so only their impulses' lines are read.
 	const size_t ahead = 6;
 	for (size_t k = 0; k < count; k++) {
 		if (k + ahead < count)
-			static_cast<const BodyPair2DSW *>(order[k + ahead])->prefetch_contacts();
-		if (k + ahead / 2 < count)
-			static_cast<const BodyPair2DSW *>(order[k + ahead / 2])->prefetch_second_contact();
-		taken += static_cast<BodyPair2DSW *>(order[k])->take_rows(rows + taken);
+			static_cast<const BodyPair2DSW *>(order[k + ahead])->prefetch_impulses(pair_taken[k + ahead]);
+		taken += static_cast<BodyPair2DSW *>(order[k])->take_rows(rows + taken, pair_taken[k]);
 	}
 	for (size_t i = 0; i < body_count; i++)
 		states[i].store(bodies[i]);
@@ -308,6 +309,7 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 	}
 
 	solve_order.clear();
+	solve_taken.clear();
 	solve_rows.clear();
 	solve_bodies.clear();
 	solve_ends.clear();
