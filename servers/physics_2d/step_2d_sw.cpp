@@ -10,15 +10,17 @@ void Step2DSW::_push_island_body(Body2DSW *p_body, int &r_depth) {
 	p_body->set_island_step(_step);
 	island_bodies.push_back(p_body);
 
-	// The walk reads each of the body's constraints next, scattered over
-	// the heap, and then the body across each: ask for them all at once.
-	// One line each: a contact pair's or a joint's bodies are beside its
-	// island fields, and a body's island fields beside its mode.
+	// The walk reads the body across each of the body's constraints next,
+	// scattered over the heap, or the constraint itself when it has no
+	// body across: ask for them all at once. One line each: a body's
+	// island fields are beside its mode, a constraint's bodies beside its
+	// stamp. A constraint of two is taken without its line.
 	const Body2DSW::IslandLinkList &links = p_body->get_island_links();
 	for (size_t i = 0; i < links.size(); i++) {
-		links[i].constraint->prefetch();
 		if (const Body2DSW *partner = static_cast<const Body2DSW *>(links[i].partner))
 			partner->prefetch_island();
+		else
+			links[i].constraint->prefetch();
 	}
 
 	if (size_t(r_depth) == populate_stack.size())
@@ -34,7 +36,7 @@ void Step2DSW::_push_island_body(Body2DSW *p_body, int &r_depth) {
 // Whether the constraint of serial p_serial between the body walked at
 // the top of the stack and p_across was taken already: only they take it,
 // and a body taken this step that is off the stack is done with all its
-// links. What the constraint's own stamp says, without its line.
+// links. The walk needs no stamp of such a constraint, nor its line.
 bool Step2DSW::_taken_from(const Body2DSW *p_across, uint64_t p_serial, int p_depth) const {
 	if (p_across->get_island_step() != _step)
 		return false;
@@ -63,12 +65,20 @@ void Step2DSW::_populate_island(Body2DSW *p_body) {
 
 		if (f->next_index < 0) {
 			Body2DSW *across = static_cast<Body2DSW *>(const_cast<void *>(link.partner));
+			// A link made before its constraint had both bodies names none:
+			// the constraint's own line says.
+			if (!across && c->get_body_count() == 2)
+				across = c->get_body_ptr()[1 - own];
 			if (across ? _taken_from(across, link.serial(), depth) : c->get_island_step() == _step) {
 				f->link++; // taken by this island already
 				f->done_serial = link.serial() + 1;
 				continue;
 			}
-			c->set_island_step(_step);
+			// Only a constraint with no body across is known taken by its
+			// stamp; the others are by their bodies', and their lines wait
+			// for their setup.
+			if (!across)
+				c->set_island_step(_step);
 			island_constraints.push_back(c);
 			f->done_serial = link.serial() + 1;
 			if (across) {
