@@ -674,6 +674,34 @@
 // two local states, loaded before the run and stored after it (the same
 // bits, on the copy): 61-75 ticks a row against 51-58, the test of
 // whether the next row is the same pair's missed often.
+//
+// Then a contact pair's counts (a byte each) in the tail of the constraint
+// base's first line, where the compiler places them in its padding (they
+// had been in the slot's last line, after the second contact): a pair
+// with one contact or none is set up from its first three lines, the
+// island's setup asking for the last one a round ahead only when the
+// count in the first says two. Which contacts made rows is kept from the
+// setup beside the solve order, so taking the impulses back reads and
+// writes only those contacts' impulses (the first contact's in the slot's
+// second line; it had read the counts and every contact's flags, three
+// lines a pair). And the island walk takes a constraint of two bodies by
+// its bodies' stamps alone, neither writing its stamp nor asking for its
+// line (its setup asks for it anyway): only a constraint with no body
+// across is stamped. Callgrind with a last level of 512 KB (no prefetch
+// counted), steps 150 to 164 of the 100-row pyramid: 1,666.6 M to
+// 1,666.4 M instructions, L1 data read misses 14.95 M to 13.82 M, write
+// misses 4.30 M to 3.84 M, 512-KB read misses 11.90 M to 10.74 M, write
+// misses 3.46 M to 2.99 M (taking the impulses back 0.98 M and 0.29 M to
+// 0.35 M and 0.35 M). CPU ms, medians of five runs taken in turn with the
+// program before on one pinned core (the ratio the median of the rounds'
+// own; the 100-row pyramid's ratio lower in four of the five rounds;
+// pyramid/20 and the pour ten more rounds of their own):
+//   scene          before         after          Box2D
+//   pyramid/100    23.6  (1.08)   22.9  (1.03)   20.6-23.7
+//   pyramid/20     0.110          0.106          0.29-0.36
+//   pour           1.074          1.069          1.60-1.93
+// The "state" hash of every scene stays as it was (pyramid/20 3138347808,
+// pyramid/100 2758328045, pour 3886385056).
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
