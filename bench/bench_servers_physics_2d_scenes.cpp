@@ -700,8 +700,12 @@
 //   pyramid/100    23.6  (1.08)   22.9  (1.03)   20.6-23.7
 //   pyramid/20     0.110          0.106          0.29-0.36
 //   pour           1.074          1.069          1.60-1.93
-// The "state" hash of every scene stays as it was (pyramid/20 3138347808,
-// pyramid/100 2758328045, pour 3886385056).
+// Four more rounds of the 100-row pyramid at a lower load: 21.9 (1.05)
+// before, 22.0 (1.04) after, Box2D 20.5-21.7; and four of the program with
+// the first two changes against all three: 24.7 (1.08) and 23.9 (1.10).
+// The gain in time is about what the load moves one run by; the counts
+// show it. The "state" hash of every scene stays as it was (pyramid/20
+// 3138347808, pyramid/100 2758328045, pour 3886385056).
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
