@@ -673,6 +673,75 @@
 //   on: 17 M more instructions in steps 150 to 159 and the check's share
 //   of the samples 6.2 % against 6.3 %. Asking ahead for neither the
 //   marks nor the rectangles moved the check's share.
+//
+// Tried and dropped: the rows' eight passes taken together in one sweep,
+// over blocks of L rows, pass k of a block run after pass k-1 of the next
+// one, so that the rows would stream in once a step, with L one more than
+// the largest distance in the island's order between two rows that share
+// a body an impulse moves (a body with no mass and no inertia left out,
+// its state checked after the sweep to be as it was, else the rows taken
+// again from the pairs and the plain passes run). It never ran: the walk
+// takes a body's pairs at both ends of the order. In the 100-row pyramid,
+// steps 100 to 600, the largest distance is the island's row count less
+// 0 to 130 (19,971 to 28,391 rows); at step 300 (27,112 rows) 4,166 of the
+// 5,050 boxes have two rows more than 400 away and about 1,000 more than
+// 20,000. The pour's island (926 to 2,329 rows) and pyramid/20's (270 to
+// 326) are alike. Nor would any lag do in this order: pass k+1 of a row
+// may run once pass k has done the last row of either of its bodies and of
+// every row before it sharing one, and at step 300 that is the whole pass
+// for the first rows and so for all after them (44 rows wait for the
+// pass's very last row, 18,746 for all but its last 100). In order, 82 %
+// of the rows share a body with the row before (22,324 of 27,112 at step
+// 300), 60 % with the one before that. Timed on a copy of the rows
+// (rdtsc ticks a row, steps 50 to 600): the plain passes 51-58, the
+// island's two halves taken in turn, row r with row r + n/2 (whose bodies
+// are nearly all other ones; the wrong order, as a bound on any order of
+// rows two at a time) 42-56, the even rows then the odd 49-59: an order of
+// rows two at a time could take at most about a fifth off the passes, 15 %
+// of the run's samples (perf). Also dropped: each row's states taken from
+// the last row's when it shares a body with it, the array still written
+// each row (GCC kept the two copies on the stack and picked one by a
+// conditional move of a pointer, so each still went through a store and a
+// load). Three rounds in turn, CPU ms (the ratio the median of the
+// rounds' own):
+//   scene          before         after          Box2D
+//   pyramid/100    25.8  (1.16)   27.3  (1.21)   21.5-28.6
+// The hashes stayed as they were. Nor a pair's rows in a run solved on
+// two local states, loaded before the run and stored after it (the same
+// bits, on the copy): 61-75 ticks a row against 51-58, the test of
+// whether the next row is the same pair's missed often.
+//
+// Then a contact pair's counts (a byte each) in the tail of the constraint
+// base's first line, where the compiler places them in its padding (they
+// had been in the slot's last line, after the second contact): a pair
+// with one contact or none is set up from its first three lines, the
+// island's setup asking for the last one a round ahead only when the
+// count in the first says two. Which contacts made rows is kept from the
+// setup beside the solve order, so taking the impulses back reads and
+// writes only those contacts' impulses (the first contact's in the slot's
+// second line; it had read the counts and every contact's flags, three
+// lines a pair). And the island walk takes a constraint of two bodies by
+// its bodies' stamps alone, neither writing its stamp nor asking for its
+// line (its setup asks for it anyway): only a constraint with no body
+// across is stamped. Callgrind with a last level of 512 KB (no prefetch
+// counted), steps 150 to 164 of the 100-row pyramid: 1,666.6 M to
+// 1,666.4 M instructions, L1 data read misses 14.95 M to 13.82 M, write
+// misses 4.30 M to 3.84 M, 512-KB read misses 11.90 M to 10.74 M, write
+// misses 3.46 M to 2.99 M (taking the impulses back 0.98 M and 0.29 M to
+// 0.35 M and 0.35 M). CPU ms, medians of five runs taken in turn with the
+// program before on one pinned core (the ratio the median of the rounds'
+// own; the 100-row pyramid's ratio lower in four of the five rounds;
+// pyramid/20 and the pour ten more rounds of their own):
+//   scene          before         after          Box2D
+//   pyramid/100    23.6  (1.08)   22.9  (1.03)   20.6-23.7
+//   pyramid/20     0.110          0.106          0.29-0.36
+//   pour           1.074          1.069          1.60-1.93
+// Four more rounds of the 100-row pyramid at a lower load: 21.9 (1.05)
+// before, 22.0 (1.04) after, Box2D 20.5-21.7; and four of the program with
+// the first two changes against all three: 24.7 (1.08) and 23.9 (1.10).
+// The gain in time is about what the load moves one run by; the counts
+// show it. The "state" hash of every scene stays as it was (pyramid/20
+// 3138347808, pyramid/100 2758328045, pour 3886385056).
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

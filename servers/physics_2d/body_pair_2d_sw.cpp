@@ -403,10 +403,11 @@ BodyPair2DSW::solve(float p_step) {
 	b.store(B);
 }
 
-void BodyPair2DSW::append_rows(std::vector<BodyPairContactRow> &r_rows, uint32_t p_slot_A, uint32_t p_slot_B) const {
+uint32_t BodyPair2DSW::append_rows(std::vector<BodyPairContactRow> &r_rows, uint32_t p_slot_A, uint32_t p_slot_B) const {
 	if (!collided)
-		return;
+		return 0;
 	const real_t friction = A->get_friction() * B->get_friction();
+	uint32_t taken = 0;
 	for (int i = 0; i < contact_count; i++) {
 		const Contact &c = contacts[i];
 		if (!c.active)
@@ -426,17 +427,17 @@ void BodyPair2DSW::append_rows(std::vector<BodyPairContactRow> &r_rows, uint32_t
 		row.a = p_slot_A;
 		row.b = p_slot_B;
 		r_rows.push_back(row);
+		taken |= 1u << i;
 	}
+	return taken;
 }
 
-int BodyPair2DSW::take_rows(const BodyPairContactRow *p_rows) {
-	if (!collided)
-		return 0;
+int BodyPair2DSW::take_rows(const BodyPairContactRow *p_rows, uint32_t p_taken) {
 	int taken = 0;
-	for (int i = 0; i < contact_count; i++) {
-		Contact &c = contacts[i];
-		if (!c.active)
+	for (int i = 0; i < MAX_CONTACTS; i++) {
+		if (!(p_taken >> i & 1))
 			continue;
+		Contact &c = contacts[i];
 		const BodyPairContactRow &row = p_rows[taken++];
 		c.acc_normal_impulse = row.acc_normal_impulse;
 		c.acc_tangent_impulse = row.acc_tangent_impulse;

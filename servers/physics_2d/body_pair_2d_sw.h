@@ -161,7 +161,12 @@ class BodyPair2DSW : public Constraint2DSW {
 		MAX_CONTACTS = 2
 	};
 	// Four whole cache lines (the space's pair slots are of whole lines):
-	// the flags of a contact side by side, the space read through A.
+	// the flags of a contact side by side, the space read through A. The
+	// counts first, in the tail of the constraint base's first line (the
+	// compiler places them in its padding): a pair with one contact or
+	// none is then set up from its first three lines.
+	uint8_t contact_count;
+	bool collided;
 	int shape_A;
 	int shape_B;
 
@@ -183,8 +188,6 @@ class BodyPair2DSW : public Constraint2DSW {
 	Vector2 offset_B; // B's origin minus A's
 	Vector2 sep_axis;
 	Contact contacts[MAX_CONTACTS];
-	int contact_count;
-	bool collided;
 
 	static void _add_contact(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_self);
 	void _contact_added_callback(const Vector2 &p_point_A, const Vector2 &p_point_B);
@@ -204,15 +207,24 @@ public:
 
 	/// The active contacts as rows at the end of r_rows, A's velocities in
 	/// slot p_slot_A and B's in p_slot_B; nothing when solve would idle.
-	void append_rows(std::vector<BodyPairContactRow> &r_rows, uint32_t p_slot_A, uint32_t p_slot_B) const;
-	/// Takes the impulses back from the rows append_rows made; returns how
-	/// many it read.
-	int take_rows(const BodyPairContactRow *p_rows);
-	/// Asks the cache for the lines take_rows reads and writes; a hint only.
-	void prefetch_contacts() const {
-		const uintptr_t to = reinterpret_cast<uintptr_t>(&collided);
-		for (uintptr_t p = reinterpret_cast<uintptr_t>(contacts) & ~uintptr_t(63); p <= to; p += 64)
-			__builtin_prefetch(reinterpret_cast<const void *>(p), 1);
+	/// Returns which contacts it took, contact i as bit i.
+	uint32_t append_rows(std::vector<BodyPairContactRow> &r_rows, uint32_t p_slot_A, uint32_t p_slot_B) const;
+	/// Takes the impulses back from the rows append_rows made, p_taken
+	/// being what it returned; returns how many rows it read. Reads and
+	/// writes nothing of the pair but those contacts' impulses.
+	int take_rows(const BodyPairContactRow *p_rows, uint32_t p_taken);
+	/// Asks the cache for the lines take_rows writes; a hint only.
+	void prefetch_impulses(uint32_t p_taken) const {
+		for (int i = 0; i < MAX_CONTACTS; i++) {
+			if (p_taken >> i & 1)
+				__builtin_prefetch(&contacts[i].acc_normal_impulse, 1);
+		}
+	}
+	/// Asks the cache for the slot's last line, where the second contact
+	/// ends, when the pair has two; a hint only.
+	void prefetch_second_contact() const {
+		if (contact_count == MAX_CONTACTS)
+			__builtin_prefetch(reinterpret_cast<const char *>(this) + 3 * 64, 1);
 	}
 
 	int get_contact_count() const { return contact_count; }

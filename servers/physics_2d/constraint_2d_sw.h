@@ -3,8 +3,9 @@
 /*************************************************************************/
 // The base of what the stepper sets up and solves once per step: contact
 // pairs, area pairs and joints. It holds the bodies it acts on (two at most
-// in its own A and B, or in an array the subclass owns) and the stamp of
-// the last step's island walk that took it.
+// in its own A and B, or in an array the subclass owns) and, for one
+// without two bodies, the stamp of the last step's island walk that took
+// it (a constraint of two is known taken by its bodies' stamps).
 //
 // Bodies and areas keep their constraints ordered by creation number, not by
 // address: the island walk, and with it the order of solving, then follows
@@ -71,6 +72,8 @@ public:
 		for (int i = 0; i < p_lines; i++)
 			__builtin_prefetch(reinterpret_cast<const char *>(this) + i * 64);
 	}
+	/// The same for the object's cache line p_line alone.
+	void prefetch_line(int p_line) const { __builtin_prefetch(reinterpret_cast<const char *>(this) + p_line * 64); }
 
 	/// The handle the server knows it by: joints have one, the space's
 	/// contact and area pairs none.

@@ -10,15 +10,17 @@ void Step2DSW::_push_island_body(Body2DSW *p_body, int &r_depth) {
 	p_body->set_island_step(_step);
 	island_bodies.push_back(p_body);
 
-	// The walk reads each of the body's constraints next, scattered over
-	// the heap, and then the body across each: ask for them all at once.
-	// One line each: a contact pair's or a joint's bodies are beside its
-	// island fields, and a body's island fields beside its mode.
+	// The walk reads the body across each of the body's constraints next,
+	// scattered over the heap, or the constraint itself when it has no
+	// body across: ask for them all at once. One line each: a body's
+	// island fields are beside its mode, a constraint's bodies beside its
+	// stamp. A constraint of two is taken without its line.
 	const Body2DSW::IslandLinkList &links = p_body->get_island_links();
 	for (size_t i = 0; i < links.size(); i++) {
-		links[i].constraint->prefetch();
 		if (const Body2DSW *partner = static_cast<const Body2DSW *>(links[i].partner))
 			partner->prefetch_island();
+		else
+			links[i].constraint->prefetch();
 	}
 
 	if (size_t(r_depth) == populate_stack.size())
@@ -34,7 +36,7 @@ void Step2DSW::_push_island_body(Body2DSW *p_body, int &r_depth) {
 // Whether the constraint of serial p_serial between the body walked at
 // the top of the stack and p_across was taken already: only they take it,
 // and a body taken this step that is off the stack is done with all its
-// links. What the constraint's own stamp says, without its line.
+// links. The walk needs no stamp of such a constraint, nor its line.
 bool Step2DSW::_taken_from(const Body2DSW *p_across, uint64_t p_serial, int p_depth) const {
 	if (p_across->get_island_step() != _step)
 		return false;
@@ -63,12 +65,20 @@ void Step2DSW::_populate_island(Body2DSW *p_body) {
 
 		if (f->next_index < 0) {
 			Body2DSW *across = static_cast<Body2DSW *>(const_cast<void *>(link.partner));
+			// A link made before its constraint had both bodies names none:
+			// the constraint's own line says.
+			if (!across && c->get_body_count() == 2)
+				across = c->get_body_ptr()[1 - own];
 			if (across ? _taken_from(across, link.serial(), depth) : c->get_island_step() == _step) {
 				f->link++; // taken by this island already
 				f->done_serial = link.serial() + 1;
 				continue;
 			}
-			c->set_island_step(_step);
+			// Only a constraint with no body across is known taken by its
+			// stamp; the others are by their bodies', and their lines wait
+			// for their setup.
+			if (!across)
+				c->set_island_step(_step);
 			island_constraints.push_back(c);
 			f->done_serial = link.serial() + 1;
 			if (across) {
@@ -111,14 +121,18 @@ void Step2DSW::_setup_island(Constraint2DSW *const *p_first, size_t p_count, flo
 		Constraint2DSW *ci = p_first[k];
 		// The island walk read them all, and a large island has pushed the
 		// first ones out of the cache since: ask for the lines of the ones
-		// ahead while this one is set up. A contact pair's setup reads all
-		// four lines of its slot, the last two holding its second contact
-		// and its counts; the bodies of the next one, whose first line
-		// was asked for three rounds ago.
+		// ahead while this one is set up. A contact pair's setup reads the
+		// first three lines of its slot, the last only for a second
+		// contact, which its count in the first line tells; the bodies of
+		// the next one, whose first line was asked for three rounds ago.
 		if (k >= 4)
-			p_first[k - 4]->prefetch_lines(4);
+			p_first[k - 4]->prefetch_lines(3);
 		if (k >= 1) {
 			const Constraint2DSW *next = p_first[k - 1];
+			if (!next->is_contact_pair())
+				next->prefetch_line(3);
+			else
+				static_cast<const BodyPair2DSW *>(next)->prefetch_second_contact();
 			for (int b = 0; b < next->get_body_count(); b++) {
 				next->get_body_ptr()[b]->prefetch_pair_setup();
 			}
@@ -128,6 +142,7 @@ void Step2DSW::_setup_island(Constraint2DSW *const *p_first, size_t p_count, flo
 		if (ci->is_idle())
 			continue;
 		solve_order.push_back(ci);
+		solve_taken.push_back(0);
 		if (!pairs_only)
 			continue;
 		if (!ci->is_contact_pair()) {
@@ -146,7 +161,7 @@ void Step2DSW::_setup_island(Constraint2DSW *const *p_first, size_t p_count, flo
 			}
 			slots[i] = body->get_solve_slot();
 		}
-		pair->append_rows(solve_rows, slots[0], slots[1]);
+		solve_taken.back() = pair->append_rows(solve_rows, slots[0], slots[1]);
 	}
 	pairs_only = pairs_only && solve_order.size() > begin.order;
 	if (!pairs_only) {
@@ -177,15 +192,17 @@ void Step2DSW::_solve_rows(const IslandEnd &p_begin, const IslandEnd &p_end, int
 	}
 
 	Constraint2DSW *const *order = solve_order.data() + p_begin.order;
+	const uint32_t *pair_taken = solve_taken.data() + p_begin.order;
 	const size_t count = p_end.order - p_begin.order;
 	size_t taken = 0;
 	// The pairs are far apart in the heap and long out of the cache: ask
-	// for their contacts a few pairs ahead.
+	// for their impulses a few pairs ahead. Which contacts made rows is
+	// known from setup, so only their impulses' lines are read.
 	const size_t ahead = 6;
 	for (size_t k = 0; k < count; k++) {
 		if (k + ahead < count)
-			static_cast<const BodyPair2DSW *>(order[k + ahead])->prefetch_contacts();
-		taken += static_cast<BodyPair2DSW *>(order[k])->take_rows(rows + taken);
+			static_cast<const BodyPair2DSW *>(order[k + ahead])->prefetch_impulses(pair_taken[k + ahead]);
+		taken += static_cast<BodyPair2DSW *>(order[k])->take_rows(rows + taken, pair_taken[k]);
 	}
 	for (size_t i = 0; i < body_count; i++)
 		states[i].store(bodies[i]);
@@ -302,6 +319,7 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 	}
 
 	solve_order.clear();
+	solve_taken.clear();
 	solve_rows.clear();
 	solve_bodies.clear();
 	solve_ends.clear();

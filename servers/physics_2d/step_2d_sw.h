@@ -58,6 +58,10 @@ class Step2DSW {
 	// link. Taken while setup has each constraint at hand; solve_ends holds
 	// where each island's run ends.
 	std::vector<Constraint2DSW *> solve_order;
+	// For each of them, which of a contact pair's contacts made rows
+	// (contact i as bit i; 0 for the rest), so the impulses are taken back
+	// without reading the pair's counts and flags again.
+	std::vector<uint32_t> solve_taken;
 	// An island of contact pairs only is solved as rows: its active
 	// contacts one after another, its bodies' velocities in a compact array
 	// (solve_bodies[i] owns solve_states[i]), both kept from step to step.
