@@ -1903,6 +1903,75 @@ static inline bool sat_edges_build_a_face(const Vector3 &a, const Vector3 &b, co
 
 // ---- Convex polygon rows --------------------------------------------------
 
+#if defined(__SSE2__)
+// A hull's world points in rows of four lanes (x, y and z rows), the last
+// row filled out with the first point. Projecting a row gives each point's
+// dot product in the same steps as Vector3::dot, so the same bits.
+struct SatHullRows {
+	static const int max_rows = 16;
+	__m128 x[max_rows], y[max_rows], z[max_rows];
+	int rows = 0;
+
+	void set(const Vector3 *p_points, int p_count) {
+		rows = (p_count + 3) / 4;
+		for (int r = 0; r < rows; r++) {
+			float lx[4], ly[4], lz[4];
+			for (int k = 0; k < 4; k++) {
+				int i = r * 4 + k;
+				const Vector3 &p = p_points[i < p_count ? i : 0];
+				lx[k] = p.x;
+				ly[k] = p.y;
+				lz[k] = p.z;
+			}
+			x[r] = _mm_loadu_ps(lx);
+			y[r] = _mm_loadu_ps(ly);
+			z[r] = _mm_loadu_ps(lz);
+		}
+	}
+
+	// The least and greatest dot product with the axis. False where the
+	// point by point scan could give other bits: a NaN among the products
+	// (the scan keeps or skips it by its place) or an end at zero (the scan
+	// keeps the first of -0 and +0, the lanes either).
+	inline __attribute__((always_inline)) bool project(__m128 p_ax, __m128 p_ay, __m128 p_az, float &r_min, float &r_max) const {
+		__m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_ax, x[0]), _mm_mul_ps(p_ay, y[0])), _mm_mul_ps(p_az, z[0]));
+		__m128 mn = d, mx = d;
+		__m128 nan = _mm_cmpunord_ps(d, d);
+		for (int r = 1; r < rows; r++) {
+			d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_ax, x[r]), _mm_mul_ps(p_ay, y[r])), _mm_mul_ps(p_az, z[r]));
+			mn = _mm_min_ps(mn, d);
+			mx = _mm_max_ps(mx, d);
+			nan = _mm_or_ps(nan, _mm_cmpunord_ps(d, d));
+		}
+		mn = _mm_min_ps(mn, _mm_movehl_ps(mn, mn));
+		mx = _mm_max_ps(mx, _mm_movehl_ps(mx, mx));
+		mn = _mm_min_ss(mn, _mm_shuffle_ps(mn, mn, 1));
+		mx = _mm_max_ss(mx, _mm_shuffle_ps(mx, mx, 1));
+		r_min = _mm_cvtss_f32(mn);
+		r_max = _mm_cvtss_f32(mx);
+		return _mm_movemask_ps(nan) == 0 && r_min != 0.0f && r_max != 0.0f;
+	}
+};
+
+// test_axis of the separator with both hulls' ranges taken on lanes; where
+// the lanes could differ from the scan, the separator's own test.
+template <class Separator>
+static inline __attribute__((always_inline)) bool sat_hull_rows_test_axis(Separator &r_separator, const SatHullRows &p_A, const SatHullRows &p_B, const Vector3 &p_axis) {
+	Vector3 axis = p_axis;
+	if (Math::abs(axis.x) < SAT_CMP_EPSILON_F &&
+			Math::abs(axis.y) < SAT_CMP_EPSILON_F &&
+			Math::abs(axis.z) < SAT_CMP_EPSILON_F) {
+		axis = Vector3(0.0, 1.0, 0.0);
+	}
+	__m128 ax = _mm_set1_ps(axis.x), ay = _mm_set1_ps(axis.y), az = _mm_set1_ps(axis.z);
+	real_t min_A, max_A, min_B, max_B;
+	if (!p_A.project(ax, ay, az, min_A, max_A) || !p_B.project(ax, ay, az, min_B, max_B)) {
+		return r_separator.test_axis(p_axis);
+	}
+	return r_separator.test_ranges(axis, min_A, max_A, min_B, max_B);
+}
+#endif
+
 template <bool withMargin>
 static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
 	const ConvexPolygonShapeSW *convex_polygon_A = static_cast<const ConvexPolygonShapeSW *>(p_a);
@@ -1932,6 +2001,23 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 	const Vector3 *vertices_B = mesh_B.vertices.ptr();
 	int vertex_count_B = mesh_B.vertices.size();
 
+#if defined(__SSE2__)
+	// Both hulls' world points on lanes, when the separator keeps them.
+	SatHullRows rows_A, rows_B;
+	const Vector3 *world_A = separator.world_points_A();
+	const Vector3 *world_B = separator.world_points_B();
+	const bool lanes = world_A && world_B;
+	if (lanes) {
+		rows_A.set(world_A, vertex_count_A);
+		rows_B.set(world_B, vertex_count_B);
+	}
+	auto test_axis = [&](const Vector3 &p_axis) {
+		return lanes ? sat_hull_rows_test_axis(separator, rows_A, rows_B, p_axis) : separator.test_axis(p_axis);
+	};
+#else
+	auto test_axis = [&](const Vector3 &p_axis) { return separator.test_axis(p_axis); };
+#endif
+
 	// The world face normals, kept for the edge pairs when both hulls are
 	// small and placed without shear or uneven scale.
 	static const int max_normals = 64;
@@ -1952,7 +2038,7 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 			normals_A[i] = axis;
 		}
 
-		if (!separator.test_axis(axis)) {
+		if (!test_axis(axis)) {
 			return;
 		}
 	}
@@ -1964,7 +2050,7 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 			normals_B[i] = axis;
 		}
 
-		if (!separator.test_axis(axis)) {
+		if (!test_axis(axis)) {
 			return;
 		}
 	}
@@ -2008,7 +2094,7 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 
 			Vector3 axis = e1.cross(e2).normalized();
 
-			if (!separator.test_axis(axis)) {
+			if (!test_axis(axis)) {
 				return;
 			}
 		}
