@@ -2080,21 +2080,114 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 		}
 	}
 
+	// B's edges in the world, made once for every edge of A.
+	Vector3 world_edges_B[max_edges];
+	const bool keep_edges_B = edge_count_B <= max_edges;
+	if (keep_edges_B) {
+		for (int j = 0; j < edge_count_B; j++) {
+			world_edges_B[j] = p_transform_b.basis.xform(vertices_B[edges_B[j].a]) - p_transform_b.basis.xform(vertices_B[edges_B[j].b]);
+		}
+	}
+
 	// A<->B edges
+	auto test_edges = [&](const Vector3 &p_e1, int p_j) {
+		Vector3 e2 = keep_edges_B ? world_edges_B[p_j] : p_transform_b.basis.xform(vertices_B[edges_B[p_j].a]) - p_transform_b.basis.xform(vertices_B[edges_B[p_j].b]);
+
+		Vector3 axis = p_e1.cross(e2).normalized();
+
+		return test_axis(axis);
+	};
+
+#if defined(__SSE2__)
+	// B's edges' face normals and arcs in rows of four, for the face test
+	// of sat_edges_build_a_face on lanes: the same products in the same
+	// order. A lane whose edge lacks a face is always taken; lanes past the
+	// last edge never.
+	static const int max_edge_rows = max_edges / 4;
+	__m128 c_x[max_edge_rows], c_y[max_edge_rows], c_z[max_edge_rows];
+	__m128 d_x[max_edge_rows], d_y[max_edge_rows], d_z[max_edge_rows];
+	__m128 q_x[max_edge_rows], q_y[max_edge_rows], q_z[max_edge_rows];
+	int always_B[max_edge_rows], valid_B[max_edge_rows];
+	const int edge_rows_B = (edge_count_B + 3) / 4;
+	if (prune) {
+		for (int r = 0; r < edge_rows_B; r++) {
+			float l[9][4];
+			always_B[r] = 0;
+			valid_B[r] = 0;
+			for (int k = 0; k < 4; k++) {
+				int j = r * 4 + k;
+				bool side = j < edge_count_B && pruned_B[j];
+				const Vector3 zero;
+				const Vector3 &c = side ? sides_B[j][0] : zero;
+				const Vector3 &d = side ? sides_B[j][1] : zero;
+				const Vector3 &q = side ? arcs_B[j] : zero;
+				l[0][k] = c.x;
+				l[1][k] = c.y;
+				l[2][k] = c.z;
+				l[3][k] = d.x;
+				l[4][k] = d.y;
+				l[5][k] = d.z;
+				l[6][k] = q.x;
+				l[7][k] = q.y;
+				l[8][k] = q.z;
+				if (j < edge_count_B) {
+					valid_B[r] |= 1 << k;
+					if (!pruned_B[j]) {
+						always_B[r] |= 1 << k;
+					}
+				}
+			}
+			c_x[r] = _mm_loadu_ps(l[0]);
+			c_y[r] = _mm_loadu_ps(l[1]);
+			c_z[r] = _mm_loadu_ps(l[2]);
+			d_x[r] = _mm_loadu_ps(l[3]);
+			d_y[r] = _mm_loadu_ps(l[4]);
+			d_z[r] = _mm_loadu_ps(l[5]);
+			q_x[r] = _mm_loadu_ps(l[6]);
+			q_y[r] = _mm_loadu_ps(l[7]);
+			q_z[r] = _mm_loadu_ps(l[8]);
+		}
+	}
+	const __m128 sign = _mm_set1_ps(-0.0f);
+	const __m128 zero = _mm_setzero_ps();
+#endif
+
 	for (int i = 0; i < edge_count_A; i++) {
 		Vector3 e1 = p_transform_a.basis.xform(vertices_A[edges_A[i].a]) - p_transform_a.basis.xform(vertices_A[edges_A[i].b]);
 		bool prune_i = prune && pruned_A[i];
+
+#if defined(__SSE2__)
+		if (prune_i) {
+			const Vector3 &a = sides_A[i][0], &b = sides_A[i][1], &bxa = arcs_A[i];
+			const __m128 a_x = _mm_set1_ps(a.x), a_y = _mm_set1_ps(a.y), a_z = _mm_set1_ps(a.z);
+			const __m128 b_x = _mm_set1_ps(b.x), b_y = _mm_set1_ps(b.y), b_z = _mm_set1_ps(b.z);
+			const __m128 p_x = _mm_set1_ps(bxa.x), p_y = _mm_set1_ps(bxa.y), p_z = _mm_set1_ps(bxa.z);
+			for (int r = 0; r < edge_rows_B; r++) {
+				__m128 cba = _mm_xor_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c_x[r], p_x), _mm_mul_ps(c_y[r], p_y)), _mm_mul_ps(c_z[r], p_z)), sign);
+				__m128 dba = _mm_xor_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(d_x[r], p_x), _mm_mul_ps(d_y[r], p_y)), _mm_mul_ps(d_z[r], p_z)), sign);
+				__m128 adc = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a_x, q_x[r]), _mm_mul_ps(a_y, q_y[r])), _mm_mul_ps(a_z, q_z[r]));
+				__m128 bdc = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b_x, q_x[r]), _mm_mul_ps(b_y, q_y[r])), _mm_mul_ps(b_z, q_z[r]));
+				__m128 face = _mm_and_ps(_mm_cmplt_ps(_mm_mul_ps(cba, dba), zero),
+						_mm_and_ps(_mm_cmplt_ps(_mm_mul_ps(adc, bdc), zero), _mm_cmpgt_ps(_mm_mul_ps(cba, bdc), zero)));
+				int take = (_mm_movemask_ps(face) | always_B[r]) & valid_B[r];
+				while (take) {
+					int k = __builtin_ctz(take);
+					take &= take - 1;
+					if (!test_edges(e1, r * 4 + k)) {
+						return;
+					}
+				}
+			}
+			continue;
+		}
+#endif
 
 		for (int j = 0; j < edge_count_B; j++) {
 			if (prune_i && pruned_B[j] && !sat_edges_build_a_face(sides_A[i][0], sides_A[i][1], arcs_A[i], sides_B[j][0], sides_B[j][1], arcs_B[j])) {
 				continue;
 			}
 
-			Vector3 e2 = p_transform_b.basis.xform(vertices_B[edges_B[j].a]) - p_transform_b.basis.xform(vertices_B[edges_B[j].b]);
-
-			Vector3 axis = e1.cross(e2).normalized();
-
-			if (!test_axis(axis)) {
+			if (!test_edges(e1, j)) {
 				return;
 			}
 		}
