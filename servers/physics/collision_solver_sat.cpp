@@ -1904,72 +1904,104 @@ static inline bool sat_edges_build_a_face(const Vector3 &a, const Vector3 &b, co
 // ---- Convex polygon rows --------------------------------------------------
 
 #if defined(__SSE2__)
-// A hull's world points in rows of four lanes (x, y and z rows), the last
-// row filled out with the first point. Projecting a row gives each point's
-// dot product in the same steps as Vector3::dot, so the same bits.
-struct SatHullRows {
-	static const int max_rows = 16;
-	__m128 x[max_rows], y[max_rows], z[max_rows];
-	int rows = 0;
+// A hull's world points, each coordinate spread over four lanes, so that
+// four axes are projected at once. Each lane's dot product is made in the
+// steps of Vector3::dot, so it has the same bits.
+struct SatHullLanes {
+	static const int max_points = 64;
+	__m128 x[max_points], y[max_points], z[max_points];
+	int count = 0;
 
 	void set(const Vector3 *p_points, int p_count) {
-		rows = (p_count + 3) / 4;
-		for (int r = 0; r < rows; r++) {
-			float lx[4], ly[4], lz[4];
-			for (int k = 0; k < 4; k++) {
-				int i = r * 4 + k;
-				const Vector3 &p = p_points[i < p_count ? i : 0];
-				lx[k] = p.x;
-				ly[k] = p.y;
-				lz[k] = p.z;
-			}
-			x[r] = _mm_loadu_ps(lx);
-			y[r] = _mm_loadu_ps(ly);
-			z[r] = _mm_loadu_ps(lz);
+		count = p_count;
+		for (int i = 0; i < p_count; i++) {
+			x[i] = _mm_set1_ps(p_points[i].x);
+			y[i] = _mm_set1_ps(p_points[i].y);
+			z[i] = _mm_set1_ps(p_points[i].z);
 		}
 	}
 
-	// The least and greatest dot product with the axis. False where the
-	// point by point scan could give other bits: a NaN among the products
-	// (the scan keeps or skips it by its place) or an end at zero (the scan
-	// keeps the first of -0 and +0, the lanes either).
-	inline __attribute__((always_inline)) bool project(__m128 p_ax, __m128 p_ay, __m128 p_az, float &r_min, float &r_max) const {
+	// The least and greatest dot product on each of four axes, and their
+	// sum: a NaN there flags a lane where a NaN product could make the
+	// point by point scan keep other bits (it keeps or skips one by its
+	// place).
+	inline __attribute__((always_inline)) void project(__m128 p_ax, __m128 p_ay, __m128 p_az, __m128 &r_min, __m128 &r_max, __m128 &r_sum) const {
 		__m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_ax, x[0]), _mm_mul_ps(p_ay, y[0])), _mm_mul_ps(p_az, z[0]));
-		__m128 mn = d, mx = d;
-		__m128 nan = _mm_cmpunord_ps(d, d);
-		for (int r = 1; r < rows; r++) {
-			d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_ax, x[r]), _mm_mul_ps(p_ay, y[r])), _mm_mul_ps(p_az, z[r]));
+		__m128 mn = d, mx = d, sum = d;
+		for (int i = 1; i < count; i++) {
+			d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_ax, x[i]), _mm_mul_ps(p_ay, y[i])), _mm_mul_ps(p_az, z[i]));
 			mn = _mm_min_ps(mn, d);
 			mx = _mm_max_ps(mx, d);
-			nan = _mm_or_ps(nan, _mm_cmpunord_ps(d, d));
+			sum = _mm_add_ps(sum, d);
 		}
-		mn = _mm_min_ps(mn, _mm_movehl_ps(mn, mn));
-		mx = _mm_max_ps(mx, _mm_movehl_ps(mx, mx));
-		mn = _mm_min_ss(mn, _mm_shuffle_ps(mn, mn, 1));
-		mx = _mm_max_ss(mx, _mm_shuffle_ps(mx, mx, 1));
-		r_min = _mm_cvtss_f32(mn);
-		r_max = _mm_cvtss_f32(mx);
-		return _mm_movemask_ps(nan) == 0 && r_min != 0.0f && r_max != 0.0f;
+		r_min = mn;
+		r_max = mx;
+		r_sum = sum;
 	}
 };
 
-// test_axis of the separator with both hulls' ranges taken on lanes; where
-// the lanes could differ from the scan, the separator's own test.
+// The separator's test_axis for two hulls, four axes taken at once: axes
+// wait in a queue and are tested in their order when it is full or
+// flushed, the first separating one ending the tests as one at a time
+// would. A lane whose range could differ from the separator's own scan (a
+// NaN product, an end at zero where the scan keeps the first of -0 and +0)
+// goes through the separator's own test.
 template <class Separator>
-static inline __attribute__((always_inline)) bool sat_hull_rows_test_axis(Separator &r_separator, const SatHullRows &p_A, const SatHullRows &p_B, const Vector3 &p_axis) {
-	Vector3 axis = p_axis;
-	if (Math::abs(axis.x) < SAT_CMP_EPSILON_F &&
-			Math::abs(axis.y) < SAT_CMP_EPSILON_F &&
-			Math::abs(axis.z) < SAT_CMP_EPSILON_F) {
-		axis = Vector3(0.0, 1.0, 0.0);
+struct SatHullAxisQueue {
+	Separator &separator;
+	const SatHullLanes &lanes_A;
+	const SatHullLanes &lanes_B;
+	Vector3 given[4], axes[4];
+	float ax[4], ay[4], az[4];
+	int count = 0;
+
+	SatHullAxisQueue(Separator &r_separator, const SatHullLanes &p_A, const SatHullLanes &p_B) :
+			separator(r_separator), lanes_A(p_A), lanes_B(p_B) {}
+
+	inline bool push(const Vector3 &p_axis) {
+		Vector3 axis = p_axis;
+		if (Math::abs(axis.x) < SAT_CMP_EPSILON_F &&
+				Math::abs(axis.y) < SAT_CMP_EPSILON_F &&
+				Math::abs(axis.z) < SAT_CMP_EPSILON_F) {
+			axis = Vector3(0.0, 1.0, 0.0);
+		}
+		given[count] = p_axis;
+		axes[count] = axis;
+		ax[count] = axis.x;
+		ay[count] = axis.y;
+		az[count] = axis.z;
+		count++;
+		return count < 4 || flush();
 	}
-	__m128 ax = _mm_set1_ps(axis.x), ay = _mm_set1_ps(axis.y), az = _mm_set1_ps(axis.z);
-	real_t min_A, max_A, min_B, max_B;
-	if (!p_A.project(ax, ay, az, min_A, max_A) || !p_B.project(ax, ay, az, min_B, max_B)) {
-		return r_separator.test_axis(p_axis);
+
+	bool flush() {
+		int n = count;
+		count = 0;
+		for (int k = n; k < 4; k++) {
+			ax[k] = ay[k] = az[k] = 0.0f;
+		}
+		const __m128 lx = _mm_loadu_ps(ax), ly = _mm_loadu_ps(ay), lz = _mm_loadu_ps(az);
+		__m128 min_A, max_A, sum_A, min_B, max_B, sum_B;
+		lanes_A.project(lx, ly, lz, min_A, max_A, sum_A);
+		lanes_B.project(lx, ly, lz, min_B, max_B, sum_B);
+		const __m128 zero = _mm_setzero_ps();
+		__m128 odd = _mm_or_ps(_mm_or_ps(_mm_cmpunord_ps(sum_A, sum_B), _mm_cmpeq_ps(min_A, zero)),
+				_mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(max_A, zero), _mm_cmpeq_ps(min_B, zero)), _mm_cmpeq_ps(max_B, zero)));
+		int odd_lanes = _mm_movemask_ps(odd);
+		float mn_A[4], mx_A[4], mn_B[4], mx_B[4];
+		_mm_storeu_ps(mn_A, min_A);
+		_mm_storeu_ps(mx_A, max_A);
+		_mm_storeu_ps(mn_B, min_B);
+		_mm_storeu_ps(mx_B, max_B);
+		for (int k = 0; k < n; k++) {
+			bool overlap = (odd_lanes >> k) & 1 ? separator.test_axis(given[k]) : separator.test_ranges(axes[k], mn_A[k], mx_A[k], mn_B[k], mx_B[k]);
+			if (!overlap) {
+				return false;
+			}
+		}
+		return true;
 	}
-	return r_separator.test_ranges(axis, min_A, max_A, min_B, max_B);
-}
+};
 #endif
 
 template <bool withMargin>
@@ -2002,20 +2034,24 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 	int vertex_count_B = mesh_B.vertices.size();
 
 #if defined(__SSE2__)
-	// Both hulls' world points on lanes, when the separator keeps them.
-	SatHullRows rows_A, rows_B;
+	// Both hulls' world points on lanes, when the separator keeps them:
+	// the axes are then tested four at a time, flushed before the margins.
+	SatHullLanes lanes_A, lanes_B;
 	const Vector3 *world_A = separator.world_points_A();
 	const Vector3 *world_B = separator.world_points_B();
 	const bool lanes = world_A && world_B;
 	if (lanes) {
-		rows_A.set(world_A, vertex_count_A);
-		rows_B.set(world_B, vertex_count_B);
+		lanes_A.set(world_A, vertex_count_A);
+		lanes_B.set(world_B, vertex_count_B);
 	}
+	SatHullAxisQueue<decltype(separator)> queue(separator, lanes_A, lanes_B);
 	auto test_axis = [&](const Vector3 &p_axis) {
-		return lanes ? sat_hull_rows_test_axis(separator, rows_A, rows_B, p_axis) : separator.test_axis(p_axis);
+		return lanes ? queue.push(p_axis) : separator.test_axis(p_axis);
 	};
+	auto flush_axes = [&]() { return !lanes || queue.flush(); };
 #else
 	auto test_axis = [&](const Vector3 &p_axis) { return separator.test_axis(p_axis); };
+	auto flush_axes = []() { return true; };
 #endif
 
 	// The world face normals, kept for the edge pairs when both hulls are
@@ -2191,6 +2227,10 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 				return;
 			}
 		}
+	}
+
+	if (!flush_axes()) {
+		return;
 	}
 
 	if constexpr (withMargin) {
