@@ -2116,12 +2116,38 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 		}
 	}
 
-	// B's edges in the world, made once for every edge of A.
-	Vector3 world_edges_B[max_edges];
+	// Both hulls' points turned into the world (no offset), each once, and
+	// B's edges from them, made once for every edge of A. Left unset: only
+	// what is written is read.
+	static const int max_turned = 64;
+	union TurnedStore {
+		TurnedStore() {}
+		Vector3 at[max_turned];
+	} turned_A, turned_B;
+	union EdgeStore {
+		EdgeStore() {}
+		Vector3 at[max_edges];
+	} edge_store_B;
+	Vector3 *const world_edges_B = edge_store_B.at;
+	const bool turn_A = vertex_count_A <= max_turned;
+	if (turn_A) {
+		for (int k = 0; k < vertex_count_A; k++) {
+			turned_A.at[k] = p_transform_a.basis.xform(vertices_A[k]);
+		}
+	}
 	const bool keep_edges_B = edge_count_B <= max_edges;
 	if (keep_edges_B) {
-		for (int j = 0; j < edge_count_B; j++) {
-			world_edges_B[j] = p_transform_b.basis.xform(vertices_B[edges_B[j].a]) - p_transform_b.basis.xform(vertices_B[edges_B[j].b]);
+		if (vertex_count_B <= max_turned) {
+			for (int k = 0; k < vertex_count_B; k++) {
+				turned_B.at[k] = p_transform_b.basis.xform(vertices_B[k]);
+			}
+			for (int j = 0; j < edge_count_B; j++) {
+				world_edges_B[j] = turned_B.at[edges_B[j].a] - turned_B.at[edges_B[j].b];
+			}
+		} else {
+			for (int j = 0; j < edge_count_B; j++) {
+				world_edges_B[j] = p_transform_b.basis.xform(vertices_B[edges_B[j].a]) - p_transform_b.basis.xform(vertices_B[edges_B[j].b]);
+			}
 		}
 	}
 
@@ -2184,27 +2210,57 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 			q_z[r] = _mm_loadu_ps(l[8]);
 		}
 	}
-	const __m128 sign = _mm_set1_ps(-0.0f);
 	const __m128 zero = _mm_setzero_ps();
+
+	// Each face normal of A dotted with each of B's arcs (d x c), rows of
+	// four B edges per face: shared by the edges of A about that face.
+	auto face_arc_rows = [&](const Vector3 &p_normal, __m128 *r_rows) {
+		const __m128 n_x = _mm_set1_ps(p_normal.x), n_y = _mm_set1_ps(p_normal.y), n_z = _mm_set1_ps(p_normal.z);
+		for (int r = 0; r < edge_rows_B; r++) {
+			r_rows[r] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(n_x, q_x[r]), _mm_mul_ps(n_y, q_y[r])), _mm_mul_ps(n_z, q_z[r]));
+		}
+	};
+	static const int max_face_arcs = 1024;
+	union FaceArcStore {
+		FaceArcStore() {}
+		__m128 at[max_face_arcs];
+	} face_arc_store;
+	__m128 *const face_arcs = face_arc_store.at;
+	__m128 own_adc[max_edge_rows], own_bdc[max_edge_rows];
+	const bool face_rows = prune && face_count_A * edge_rows_B <= max_face_arcs;
+	if (face_rows) {
+		for (int f = 0; f < face_count_A; f++) {
+			face_arc_rows(normals_A[f], &face_arcs[f * edge_rows_B]);
+		}
+	}
 #endif
 
 	for (int i = 0; i < edge_count_A; i++) {
-		Vector3 e1 = p_transform_a.basis.xform(vertices_A[edges_A[i].a]) - p_transform_a.basis.xform(vertices_A[edges_A[i].b]);
+		Vector3 e1 = turn_A ? turned_A.at[edges_A[i].a] - turned_A.at[edges_A[i].b] : p_transform_a.basis.xform(vertices_A[edges_A[i].a]) - p_transform_a.basis.xform(vertices_A[edges_A[i].b]);
 		bool prune_i = prune && pruned_A[i];
 
 #if defined(__SSE2__)
 		if (prune_i) {
-			const Vector3 &a = sides_A[i][0], &b = sides_A[i][1], &bxa = arcs_A[i];
-			const __m128 a_x = _mm_set1_ps(a.x), a_y = _mm_set1_ps(a.y), a_z = _mm_set1_ps(a.z);
-			const __m128 b_x = _mm_set1_ps(b.x), b_y = _mm_set1_ps(b.y), b_z = _mm_set1_ps(b.z);
+			const __m128 *adc_rows = nullptr, *bdc_rows = nullptr;
+			if (face_rows) {
+				adc_rows = &face_arcs[edge_faces_A[i * 2] * edge_rows_B];
+				bdc_rows = &face_arcs[edge_faces_A[i * 2 + 1] * edge_rows_B];
+			} else {
+				face_arc_rows(sides_A[i][0], own_adc);
+				face_arc_rows(sides_A[i][1], own_bdc);
+				adc_rows = own_adc;
+				bdc_rows = own_bdc;
+			}
+			const Vector3 &bxa = arcs_A[i];
 			const __m128 p_x = _mm_set1_ps(bxa.x), p_y = _mm_set1_ps(bxa.y), p_z = _mm_set1_ps(bxa.z);
 			for (int r = 0; r < edge_rows_B; r++) {
-				__m128 cba = _mm_xor_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c_x[r], p_x), _mm_mul_ps(c_y[r], p_y)), _mm_mul_ps(c_z[r], p_z)), sign);
-				__m128 dba = _mm_xor_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(d_x[r], p_x), _mm_mul_ps(d_y[r], p_y)), _mm_mul_ps(d_z[r], p_z)), sign);
-				__m128 adc = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a_x, q_x[r]), _mm_mul_ps(a_y, q_y[r])), _mm_mul_ps(a_z, q_z[r]));
-				__m128 bdc = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b_x, q_x[r]), _mm_mul_ps(b_y, q_y[r])), _mm_mul_ps(b_z, q_z[r]));
-				__m128 face = _mm_and_ps(_mm_cmplt_ps(_mm_mul_ps(cba, dba), zero),
-						_mm_and_ps(_mm_cmplt_ps(_mm_mul_ps(adc, bdc), zero), _mm_cmpgt_ps(_mm_mul_ps(cba, bdc), zero)));
+				// c.(b x a) and d.(b x a) without the sign: their product is
+				// the same, and -x * y > 0 is x * y < 0.
+				__m128 cb = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c_x[r], p_x), _mm_mul_ps(c_y[r], p_y)), _mm_mul_ps(c_z[r], p_z));
+				__m128 db = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d_x[r], p_x), _mm_mul_ps(d_y[r], p_y)), _mm_mul_ps(d_z[r], p_z));
+				__m128 adc = adc_rows[r], bdc = bdc_rows[r];
+				__m128 face = _mm_and_ps(_mm_cmplt_ps(_mm_mul_ps(cb, db), zero),
+						_mm_and_ps(_mm_cmplt_ps(_mm_mul_ps(adc, bdc), zero), _mm_cmplt_ps(_mm_mul_ps(cb, bdc), zero)));
 				int take = (_mm_movemask_ps(face) | always_B[r]) & valid_B[r];
 				while (take) {
 					int k = __builtin_ctz(take);
