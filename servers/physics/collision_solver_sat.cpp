@@ -2227,6 +2227,7 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 	} face_arc_store;
 	__m128 *const face_arcs = face_arc_store.at;
 	__m128 own_adc[max_edge_rows], own_bdc[max_edge_rows];
+	int takes[max_edge_rows];
 	const bool face_rows = prune && face_count_A * edge_rows_B <= max_face_arcs;
 	if (face_rows) {
 		for (int f = 0; f < face_count_A; f++) {
@@ -2261,7 +2262,11 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 				__m128 adc = adc_rows[r], bdc = bdc_rows[r];
 				__m128 face = _mm_and_ps(_mm_cmplt_ps(_mm_mul_ps(cb, db), zero),
 						_mm_and_ps(_mm_cmplt_ps(_mm_mul_ps(adc, bdc), zero), _mm_cmplt_ps(_mm_mul_ps(cb, bdc), zero)));
-				int take = (_mm_movemask_ps(face) | always_B[r]) & valid_B[r];
+				takes[r] = (_mm_movemask_ps(face) | always_B[r]) & valid_B[r];
+			}
+			// The pairs taken, tested in B's order once the rows are done.
+			for (int r = 0; r < edge_rows_B; r++) {
+				int take = takes[r];
 				while (take) {
 					int k = __builtin_ctz(take);
 					take &= take - 1;
