@@ -2002,6 +2002,43 @@ struct SatHullAxisQueue {
 		return true;
 	}
 };
+
+// Transform::xform(Plane)'s normal for four faces at once, from the face
+// rows a hull keeps (ConvexPolygonShapeSW::get_face_rows): both points
+// placed, their difference normalized, each lane in the steps and order of
+// the one face form (a float square root is the double one rounded).
+// Writes whole rows: room for the face count rounded up to four.
+static inline void sat_place_face_normals(const float *p_rows, int p_face_count, const Transform &p_xform, Vector3 *r_normals) {
+	const Matrix3 &m = p_xform.basis;
+	const __m128 e00 = _mm_set1_ps(m.elements[0][0]), e01 = _mm_set1_ps(m.elements[0][1]), e02 = _mm_set1_ps(m.elements[0][2]);
+	const __m128 e10 = _mm_set1_ps(m.elements[1][0]), e11 = _mm_set1_ps(m.elements[1][1]), e12 = _mm_set1_ps(m.elements[1][2]);
+	const __m128 e20 = _mm_set1_ps(m.elements[2][0]), e21 = _mm_set1_ps(m.elements[2][1]), e22 = _mm_set1_ps(m.elements[2][2]);
+	const __m128 o0 = _mm_set1_ps(p_xform.origin.x), o1 = _mm_set1_ps(p_xform.origin.y), o2 = _mm_set1_ps(p_xform.origin.z);
+	const __m128 zero = _mm_setzero_ps();
+	int rows = (p_face_count + 3) / 4;
+	for (int r = 0; r < rows; r++) {
+		const float *row = p_rows + r * 24;
+		__m128 px = _mm_loadu_ps(row), py = _mm_loadu_ps(row + 4), pz = _mm_loadu_ps(row + 8);
+		__m128 qx = _mm_loadu_ps(row + 12), qy = _mm_loadu_ps(row + 16), qz = _mm_loadu_ps(row + 20);
+		__m128 wpx = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e00, px), _mm_mul_ps(e01, py)), _mm_mul_ps(e02, pz)), o0);
+		__m128 wpy = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e10, px), _mm_mul_ps(e11, py)), _mm_mul_ps(e12, pz)), o1);
+		__m128 wpz = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e20, px), _mm_mul_ps(e21, py)), _mm_mul_ps(e22, pz)), o2);
+		__m128 wqx = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e00, qx), _mm_mul_ps(e01, qy)), _mm_mul_ps(e02, qz)), o0);
+		__m128 wqy = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e10, qx), _mm_mul_ps(e11, qy)), _mm_mul_ps(e12, qz)), o1);
+		__m128 wqz = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e20, qx), _mm_mul_ps(e21, qy)), _mm_mul_ps(e22, qz)), o2);
+		__m128 nx = _mm_sub_ps(wqx, wpx), ny = _mm_sub_ps(wqy, wpy), nz = _mm_sub_ps(wqz, wpz);
+		__m128 l = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
+		// A zero length gives the zero normal, as Vector3::normalize.
+		__m128 flat = _mm_cmpeq_ps(l, zero);
+		float out[3][4];
+		_mm_storeu_ps(out[0], _mm_andnot_ps(flat, _mm_div_ps(nx, l)));
+		_mm_storeu_ps(out[1], _mm_andnot_ps(flat, _mm_div_ps(ny, l)));
+		_mm_storeu_ps(out[2], _mm_andnot_ps(flat, _mm_div_ps(nz, l)));
+		for (int k = 0; k < 4; k++) {
+			r_normals[r * 4 + k] = Vector3(out[0][k], out[1][k], out[2][k]);
+		}
+	}
+}
 #endif
 
 template <bool withMargin>
@@ -2067,9 +2104,26 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 			edge_faces_A.size() == edge_count_A * 2 && edge_faces_B.size() == edge_count_B * 2 &&
 			sat_basis_is_conformal(p_transform_a.basis) && sat_basis_is_conformal(p_transform_b.basis);
 
+	// The face normals of both hulls placed four at a time where the hull
+	// keeps its face rows (room for whole rows: at most max_normals faces).
+#if defined(__SSE2__)
+	const Vector<float> &face_rows_A = convex_polygon_A->get_face_rows();
+	const Vector<float> &face_rows_B = convex_polygon_B->get_face_rows();
+	const bool placed_A = face_count_A <= max_normals && face_rows_A.size() == (face_count_A + 3) / 4 * 24;
+	const bool placed_B = face_count_B <= max_normals && face_rows_B.size() == (face_count_B + 3) / 4 * 24;
+	if (placed_A) {
+		sat_place_face_normals(face_rows_A.ptr(), face_count_A, p_transform_a, normals_A);
+	}
+	if (placed_B) {
+		sat_place_face_normals(face_rows_B.ptr(), face_count_B, p_transform_b, normals_B);
+	}
+#else
+	const bool placed_A = false, placed_B = false;
+#endif
+
 	// faces of A
 	for (int i = 0; i < face_count_A; i++) {
-		Vector3 axis = p_transform_a.xform(faces_A[i].plane).normal;
+		Vector3 axis = placed_A ? normals_A[i] : p_transform_a.xform(faces_A[i].plane).normal;
 		if (prune) {
 			normals_A[i] = axis;
 		}
@@ -2081,7 +2135,7 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 
 	// faces of B
 	for (int i = 0; i < face_count_B; i++) {
-		Vector3 axis = p_transform_b.xform(faces_B[i].plane).normal;
+		Vector3 axis = placed_B ? normals_B[i] : p_transform_b.xform(faces_B[i].plane).normal;
 		if (prune) {
 			normals_B[i] = axis;
 		}
