@@ -1926,17 +1926,32 @@ struct SatHullLanes {
 	// point by point scan keep other bits (it keeps or skips one by its
 	// place).
 	inline __attribute__((always_inline)) void project(__m128 p_ax, __m128 p_ay, __m128 p_az, __m128 &r_min, __m128 &r_max, __m128 &r_sum) const {
+		// Two chains, odd and even points, joined at the end: the least and
+		// greatest are the same whatever the order once no product is NaN
+		// and no end is zero, the only cases taken.
 		__m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_ax, x[0]), _mm_mul_ps(p_ay, y[0])), _mm_mul_ps(p_az, z[0]));
 		__m128 mn = d, mx = d, sum = d;
-		for (int i = 1; i < count; i++) {
+		__m128 mn2 = d, mx2 = d, sum2 = _mm_setzero_ps();
+		int i = 1;
+		for (; i + 1 < count; i += 2) {
+			d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_ax, x[i]), _mm_mul_ps(p_ay, y[i])), _mm_mul_ps(p_az, z[i]));
+			__m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_ax, x[i + 1]), _mm_mul_ps(p_ay, y[i + 1])), _mm_mul_ps(p_az, z[i + 1]));
+			mn = _mm_min_ps(mn, d);
+			mx = _mm_max_ps(mx, d);
+			sum = _mm_add_ps(sum, d);
+			mn2 = _mm_min_ps(mn2, d2);
+			mx2 = _mm_max_ps(mx2, d2);
+			sum2 = _mm_add_ps(sum2, d2);
+		}
+		if (i < count) {
 			d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_ax, x[i]), _mm_mul_ps(p_ay, y[i])), _mm_mul_ps(p_az, z[i]));
 			mn = _mm_min_ps(mn, d);
 			mx = _mm_max_ps(mx, d);
 			sum = _mm_add_ps(sum, d);
 		}
-		r_min = mn;
-		r_max = mx;
-		r_sum = sum;
+		r_min = _mm_min_ps(mn, mn2);
+		r_max = _mm_max_ps(mx, mx2);
+		r_sum = _mm_add_ps(sum, sum2);
 	}
 };
 
