@@ -1961,7 +1961,7 @@ struct SatHullLanes {
 // would. A lane whose range could differ from the separator's own scan (a
 // NaN product, an end at zero where the scan keeps the first of -0 and +0)
 // goes through the separator's own test.
-template <class Separator>
+template <class Separator, bool withMargin>
 struct SatHullAxisQueue {
 	Separator &separator;
 	const SatHullLanes &lanes_A;
@@ -2003,15 +2003,31 @@ struct SatHullAxisQueue {
 		__m128 odd = _mm_or_ps(_mm_or_ps(_mm_cmpunord_ps(sum_A, sum_B), _mm_cmpeq_ps(min_A, zero)),
 				_mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(max_A, zero), _mm_cmpeq_ps(min_B, zero)), _mm_cmpeq_ps(max_B, zero)));
 		int odd_lanes = _mm_movemask_ps(odd);
-		float mn_A[4], mx_A[4], mn_B[4], mx_B[4];
-		_mm_storeu_ps(mn_A, min_A);
-		_mm_storeu_ps(mx_A, max_A);
-		_mm_storeu_ps(mn_B, min_B);
-		_mm_storeu_ps(mx_B, max_B);
-		for (int k = 0; k < n; k++) {
-			bool overlap = (odd_lanes >> k) & 1 ? separator.test_axis(given[k]) : separator.test_ranges(axes[k], mn_A[k], mx_A[k], mn_B[k], mx_B[k]);
-			if (!overlap) {
-				return false;
+		if constexpr (withMargin) {
+			float mn_A[4], mx_A[4], mn_B[4], mx_B[4];
+			_mm_storeu_ps(mn_A, min_A);
+			_mm_storeu_ps(mx_A, max_A);
+			_mm_storeu_ps(mn_B, min_B);
+			_mm_storeu_ps(mx_B, max_B);
+			for (int k = 0; k < n; k++) {
+				bool overlap = (odd_lanes >> k) & 1 ? separator.test_axis(given[k]) : separator.test_ranges(axes[k], mn_A[k], mx_A[k], mn_B[k], mx_B[k]);
+				if (!overlap) {
+					return false;
+				}
+			}
+		} else {
+			// The separator's range_about_A on lanes (the halves in double,
+			// as there), then its overlap test and record axis by axis.
+			const __m128 width_A = _mm_sub_ps(max_A, min_A);
+			const __m128 centre_A = _mm_add_ps(min_A, max_A);
+			float dmin[4], dmax[4];
+			_mm_storeu_ps(dmin, sat_sub_half_in_double(sat_sub_half_in_double(min_B, width_A), centre_A));
+			_mm_storeu_ps(dmax, sat_sub_half_in_double(sat_add_half_in_double(max_B, width_A), centre_A));
+			for (int k = 0; k < n; k++) {
+				bool overlap = (odd_lanes >> k) & 1 ? separator.test_axis(given[k]) : separator.test_overlap(axes[k], dmin[k], dmax[k]);
+				if (!overlap) {
+					return false;
+				}
 			}
 		}
 		return true;
@@ -2096,7 +2112,7 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 		lanes_A.set(world_A, vertex_count_A);
 		lanes_B.set(world_B, vertex_count_B);
 	}
-	SatHullAxisQueue<decltype(separator)> queue(separator, lanes_A, lanes_B);
+	SatHullAxisQueue<decltype(separator), withMargin> queue(separator, lanes_A, lanes_B);
 	auto test_axis = [&](const Vector3 &p_axis) {
 		return lanes ? queue.push(p_axis) : separator.test_axis(p_axis);
 	};
