@@ -45,7 +45,9 @@
 // thousands of placed hull pairs hashed, old and new; the 3D scenes' state
 // hashes unchanged). Tried and dropped: the axes' bound checked instead of
 // the NaN sum (no fewer instructions), the taken B edges listed without a
-// branch by a table of lane picks (5,935 against 5,274 ns).
+// branch by a table of lane picks (5,935 against 5,274 ns), the edge
+// axes' cross product and normalizing written out inline (3% more
+// instructions, the time within the noise).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
