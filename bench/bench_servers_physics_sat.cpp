@@ -25,6 +25,29 @@
 // a test): box-box 256 before, 230 after; sphere-box 204 and 176 (the
 // overlap ends); capsule-capsule 776 and 777, hull-hull 13,562 and 13,498,
 // the meshes 2,407 and 2,395 (1k), 2,641 and 2,514 (100k).
+// The hull pair on lanes: each hull's world points spread over four lanes
+// and the axes queued and projected four at a time (tested in their order,
+// the first separating one ending the call as before; a lane with an end
+// at zero or a NaN product goes through the one-axis test, whose scan can
+// keep other bits there), bare hulls' ranges about A's centre on lanes;
+// the face normals placed four at a time from face rows each hull keeps
+// (the two points Transform::xform(Plane) places); the points turned and
+// B's edges made once a call; the edge pairs' face test on lanes over four
+// B edges, A's face normals dotted with B's arcs once per face, the pairs
+// taken tested after the rows (a call among the rows had the compiler
+// spill every row). Callgrind: 110.8k instructions a hull pair test before,
+// 52.2k after. Pinned to one core, 5 rounds taken in turn, old then new,
+// the median ns a test (Bullet of the same runs): hull-hull 13,820 (5,257:
+// 2.6x) before, 5,945 (5,553: 1.07x) after; box-box 232 and 229,
+// sphere-box 176 and 175, capsule-capsule 782 and 793, the meshes 2,534
+// and 2,430 (1k), 2,509 and 2,566 (100k): those the change does not take
+// moved with the machine's load. Results the same to the bit (contacts of
+// thousands of placed hull pairs hashed, old and new; the 3D scenes' state
+// hashes unchanged). Tried and dropped: the axes' bound checked instead of
+// the NaN sum (no fewer instructions), the taken B edges listed without a
+// branch by a table of lane picks (5,935 against 5,274 ns), the edge
+// axes' cross product and normalizing written out inline (3% more
+// instructions, the time within the noise).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

@@ -453,6 +453,22 @@ void ConvexPolygonShapeSW::_setup(const Vector<Vector3> &p_vertices) {
 		}
 	}
 
+	int fc = mesh.faces.size();
+	int face_row_count = (fc + 3) / 4;
+	face_rows.resize(face_row_count * 24);
+	for (int r = 0; r < face_row_count; r++) {
+		for (int k = 0; k < 4; k++) {
+			int f = r * 4 + k < fc ? r * 4 + k : 0;
+			const Plane &plane = mesh.faces[f].plane;
+			Vector3 point = plane.normal * plane.d;
+			Vector3 point_dir = point + plane.normal;
+			const real_t values[6] = { point.x, point.y, point.z, point_dir.x, point_dir.y, point_dir.z };
+			for (int c = 0; c < 6; c++) {
+				face_rows[r * 24 + c * 4 + k] = values[c];
+			}
+		}
+	}
+
 	AABB _aabb;
 	for (int i = 0; i < mesh.vertices.size(); i++) {
 		if (i == 0) {

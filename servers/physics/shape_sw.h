@@ -256,12 +256,18 @@ class ConvexPolygonShapeSW : public ShapeSW {
 	// The two faces on either side of each edge (2 per edge, -1 when a
 	// side has none), so that edge pairs that cannot touch are skipped.
 	Vector<int> edge_faces;
+	// Per row of four faces, the x, y and z rows of each face plane's point
+	// (normal * d), then of that point plus the normal: the two points
+	// Transform::xform(Plane) places, so that pair tests place four faces
+	// at once. The last row is filled out with the first face.
+	Vector<float> face_rows;
 
 	void _setup(const Vector<Vector3> &p_vertices);
 
 public:
 	const Geometry::MeshData &get_mesh() const { return mesh; }
 	const Vector<int> &get_edge_faces() const { return edge_faces; }
+	const Vector<float> &get_face_rows() const { return face_rows; }
 
 	PhysicsServer::ShapeType get_type() const override { return PhysicsServer::SHAPE_CONVEX_POLYGON; }
 	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override;

@@ -224,3 +224,45 @@ TEST(CollisionSolverSATProperties, TheSpherePairCallIsTheGeneralSolveToTheBit) {
 	}
 	EXPECT_GT(touching, 100);
 }
+
+// Round hulls of 30 to 34 points, every point on the hull: 56 to 64 faces
+// and 84 to 96 edges a side, the most the edge-pair pruning takes, where
+// A's face rows against B's edges are made per edge of A rather than kept.
+TEST(CollisionSolverSATProperties, RoundHullsWithManyFacesAgreeWithDistanceAndDepth) {
+	RandomShapes random(2027);
+	auto round_hull = [&random]() {
+		std::vector<Vector3> pts;
+		size_t count = 30 + size_t(random.uniform(0, 5));
+		while (pts.size() < count) {
+			Vector3 v = random.vector(1);
+			if (v.length_squared() > 0.01) {
+				pts.push_back(v.normalized() * 0.8);
+			}
+		}
+		return convex(pts);
+	};
+	int apart = 0, overlapping = 0;
+	for (int i = 0; i < 300; i++) {
+		PairCase c;
+		c.a = round_hull();
+		c.b = round_hull();
+		c.xa = random.placement(0.2);
+		c.xb = random.placement(1.2);
+		real_t gap = signed_gap(c);
+		if (Math::is_nan(gap) || Math::abs(gap) < 2e-3) {
+			continue; // too close to call either way
+		}
+		SCOPED_TRACE(testing::Message() << "case " << i << " gap " << gap);
+		Contacts contacts;
+		bool touching = sat_calculate_penetration(c.a.get(), c.xa, c.b.get(), c.xb, Contacts::record, &contacts);
+		EXPECT_EQ(touching, gap < 0);
+		for (const ContactPair &p : contacts.pairs) {
+			real_t depth = p.first.distance_to(p.second);
+			EXPECT_TRUE(contains(*c.a, c.xa, p.first, 2e-3 + depth));
+			EXPECT_TRUE(contains(*c.b, c.xb, p.second, 2e-3 + depth));
+		}
+		(gap < 0 ? overlapping : apart)++;
+	}
+	EXPECT_GT(apart, 50);
+	EXPECT_GT(overlapping, 150);
+}
