@@ -1705,6 +1705,86 @@ static void _collision_box_face(const ShapeSW *p_a, const Transform &p_transform
 
 // ---- Capsule rows ---------------------------------------------------------
 
+#if defined(__SSE2__)
+// CapsuleShapeSW::project_range on four axes at once, each lane the same
+// steps in the same order: the axis taken into the capsule's frame and
+// normalised, the end it leans to, the ball's point out along it and the
+// opposite one, both placed in the world and projected on the axis.
+static inline __attribute__((always_inline)) void sat_capsule_range4(const CapsuleShapeSW *p_capsule, const Transform &p_xform, __m128 p_x, __m128 p_y, __m128 p_z, __m128 &r_min, __m128 &r_max) {
+	const Vector3 *e = p_xform.basis.elements;
+	__m128 nx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0].x), p_x), _mm_mul_ps(_mm_set1_ps(e[1].x), p_y)), _mm_mul_ps(_mm_set1_ps(e[2].x), p_z));
+	__m128 ny = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0].y), p_x), _mm_mul_ps(_mm_set1_ps(e[1].y), p_y)), _mm_mul_ps(_mm_set1_ps(e[2].y), p_z));
+	__m128 nz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0].z), p_x), _mm_mul_ps(_mm_set1_ps(e[1].z), p_y)), _mm_mul_ps(_mm_set1_ps(e[2].z), p_z));
+	sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)), nx, ny, nz);
+
+	const __m128 height = _mm_set1_ps(p_capsule->get_height());
+	const __m128 sign = _mm_set1_ps(-0.0f);
+	const __m128 up = _mm_cmpgt_ps(nz, _mm_setzero_ps());
+	const __m128 h = _mm_or_ps(_mm_and_ps(up, height), _mm_andnot_ps(up, _mm_xor_ps(height, sign)));
+
+	const __m128 radius = _mm_set1_ps(p_capsule->get_radius());
+	nx = _mm_mul_ps(nx, radius);
+	ny = _mm_mul_ps(ny, radius);
+	nz = sat_add_half_in_double(_mm_mul_ps(nz, radius), h);
+	const __m128 mx = _mm_xor_ps(nx, sign);
+	const __m128 my = _mm_xor_ps(ny, sign);
+	const __m128 mz = _mm_xor_ps(nz, sign);
+
+	// Row r of the placement: ((e[r].x·x + e[r].y·y) + e[r].z·z) + origin[r].
+	const Vector3 &o = p_xform.origin;
+	__m128 px[3], qx[3];
+	for (int r = 0; r < 3; r++) {
+		const __m128 cx = _mm_set1_ps(e[r].x), cy = _mm_set1_ps(e[r].y), cz = _mm_set1_ps(e[r].z), co = _mm_set1_ps(o[r]);
+		px[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, nx), _mm_mul_ps(cy, ny)), _mm_mul_ps(cz, nz)), co);
+		qx[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, mx), _mm_mul_ps(cy, my)), _mm_mul_ps(cz, mz)), co);
+	}
+	r_max = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, px[0]), _mm_mul_ps(p_y, px[1])), _mm_mul_ps(p_z, px[2]));
+	r_min = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, qx[0]), _mm_mul_ps(p_y, qx[1])), _mm_mul_ps(p_z, qx[2]));
+}
+
+// Four axes normalised, a degenerate one replaced by the world vertical as
+// test_axis does, both capsules projected on them and the axes tested in
+// their order: false on the first that separates.
+template <class Separator>
+static inline bool sat_capsule_pair_test4(Separator &p_separator, const CapsuleShapeSW *p_A, const Transform &p_xform_A, const CapsuleShapeSW *p_B, const Transform &p_xform_B, const Vector3 *p_axes, int p_count) {
+	alignas(16) real_t x[4], y[4], z[4];
+	for (int i = 0; i < 4; i++) {
+		const Vector3 &a = p_axes[i < p_count ? i : 0];
+		x[i] = a.x;
+		y[i] = a.y;
+		z[i] = a.z;
+	}
+	__m128 ax = _mm_load_ps(x), ay = _mm_load_ps(y), az = _mm_load_ps(z);
+	sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(ay, ay)), _mm_mul_ps(az, az)), ax, ay, az);
+
+	const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+	const __m128 eps = _mm_set1_ps(SAT_CMP_EPSILON_F);
+	const __m128 tiny = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(ax, abs_mask), eps), _mm_cmplt_ps(_mm_and_ps(ay, abs_mask), eps)), _mm_cmplt_ps(_mm_and_ps(az, abs_mask), eps));
+	ax = _mm_andnot_ps(tiny, ax);
+	ay = _mm_or_ps(_mm_andnot_ps(tiny, ay), _mm_and_ps(tiny, _mm_set1_ps(1.0f)));
+	az = _mm_andnot_ps(tiny, az);
+
+	__m128 min_A, max_A, min_B, max_B;
+	sat_capsule_range4(p_A, p_xform_A, ax, ay, az, min_A, max_A);
+	sat_capsule_range4(p_B, p_xform_B, ax, ay, az, min_B, max_B);
+
+	alignas(16) real_t mn_A[4], mx_A[4], mn_B[4], mx_B[4];
+	_mm_store_ps(x, ax);
+	_mm_store_ps(y, ay);
+	_mm_store_ps(z, az);
+	_mm_store_ps(mn_A, min_A);
+	_mm_store_ps(mx_A, max_A);
+	_mm_store_ps(mn_B, min_B);
+	_mm_store_ps(mx_B, max_B);
+	for (int i = 0; i < p_count; i++) {
+		if (!p_separator.test_ranges(Vector3(x[i], y[i], z[i]), mn_A[i], mx_A[i], mn_B[i], mx_B[i])) {
+			return false;
+		}
+	}
+	return true;
+}
+#endif
+
 template <bool withMargin>
 static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
 	const CapsuleShapeSW *capsule_A = static_cast<const CapsuleShapeSW *>(p_a);
@@ -1724,6 +1804,33 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 	Vector3 capsule_A_ball_2 = p_transform_a.origin - capsule_A_axis;
 	Vector3 capsule_B_ball_1 = p_transform_b.origin + capsule_B_axis;
 	Vector3 capsule_B_ball_2 = p_transform_b.origin - capsule_B_axis;
+
+#if defined(__SSE2__)
+	{
+		// The same axes in the same order, four on lanes at a time.
+		const Vector3 axes[9] = {
+			// balls-balls
+			capsule_A_ball_1 - capsule_B_ball_1,
+			capsule_A_ball_1 - capsule_B_ball_2,
+			capsule_A_ball_2 - capsule_B_ball_1,
+			capsule_A_ball_2 - capsule_B_ball_2,
+			// edges-balls
+			(capsule_A_ball_1 - capsule_B_ball_1).cross(capsule_A_axis).cross(capsule_A_axis),
+			(capsule_A_ball_1 - capsule_B_ball_2).cross(capsule_A_axis).cross(capsule_A_axis),
+			(capsule_B_ball_1 - capsule_A_ball_1).cross(capsule_B_axis).cross(capsule_B_axis),
+			(capsule_B_ball_1 - capsule_A_ball_2).cross(capsule_B_axis).cross(capsule_B_axis),
+			// edges
+			capsule_A_axis.cross(capsule_B_axis),
+		};
+		for (int i = 0; i < 9; i += 4) {
+			if (!sat_capsule_pair_test4(separator, capsule_A, p_transform_a, capsule_B, p_transform_b, axes + i, i + 4 <= 9 ? 4 : 9 - i)) {
+				return;
+			}
+		}
+		separator.generate_contacts();
+		return;
+	}
+#endif
 
 	// balls-balls
 	if (!separator.test_axis((capsule_A_ball_1 - capsule_B_ball_1).normalized())) {
