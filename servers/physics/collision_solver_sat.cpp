@@ -1706,55 +1706,65 @@ static void _collision_box_face(const ShapeSW *p_a, const Transform &p_transform
 // ---- Capsule rows ---------------------------------------------------------
 
 #if defined(__SSE2__)
-// CapsuleShapeSW::project_range on four axes at once, each lane the same
-// steps in the same order: the axis taken into the capsule's frame and
-// normalised, the end it leans to, the ball's point out along it and the
-// opposite one, both placed in the world and projected on the axis.
-static inline __attribute__((always_inline)) void sat_capsule_range4(const CapsuleShapeSW *p_capsule, const Transform &p_xform, __m128 p_x, __m128 p_y, __m128 p_z, __m128 &r_min, __m128 &r_max) {
-	const Vector3 *e = p_xform.basis.elements;
-	__m128 nx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0].x), p_x), _mm_mul_ps(_mm_set1_ps(e[1].x), p_y)), _mm_mul_ps(_mm_set1_ps(e[2].x), p_z));
-	__m128 ny = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0].y), p_x), _mm_mul_ps(_mm_set1_ps(e[1].y), p_y)), _mm_mul_ps(_mm_set1_ps(e[2].y), p_z));
-	__m128 nz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0].z), p_x), _mm_mul_ps(_mm_set1_ps(e[1].z), p_y)), _mm_mul_ps(_mm_set1_ps(e[2].z), p_z));
-	sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)), nx, ny, nz);
+// A capsule and its placement on every lane, taken once a pair call.
+struct SatCapsuleLanes {
+	__m128 e[3][3]; // the basis' elements
+	__m128 origin[3];
+	__m128 height, radius;
 
-	const __m128 height = _mm_set1_ps(p_capsule->get_height());
-	const __m128 sign = _mm_set1_ps(-0.0f);
-	const __m128 up = _mm_cmpgt_ps(nz, _mm_setzero_ps());
-	const __m128 h = _mm_or_ps(_mm_and_ps(up, height), _mm_andnot_ps(up, _mm_xor_ps(height, sign)));
-
-	const __m128 radius = _mm_set1_ps(p_capsule->get_radius());
-	nx = _mm_mul_ps(nx, radius);
-	ny = _mm_mul_ps(ny, radius);
-	nz = sat_add_half_in_double(_mm_mul_ps(nz, radius), h);
-	const __m128 mx = _mm_xor_ps(nx, sign);
-	const __m128 my = _mm_xor_ps(ny, sign);
-	const __m128 mz = _mm_xor_ps(nz, sign);
-
-	// Row r of the placement: ((e[r].x·x + e[r].y·y) + e[r].z·z) + origin[r].
-	const Vector3 &o = p_xform.origin;
-	__m128 px[3], qx[3];
-	for (int r = 0; r < 3; r++) {
-		const __m128 cx = _mm_set1_ps(e[r].x), cy = _mm_set1_ps(e[r].y), cz = _mm_set1_ps(e[r].z), co = _mm_set1_ps(o[r]);
-		px[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, nx), _mm_mul_ps(cy, ny)), _mm_mul_ps(cz, nz)), co);
-		qx[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, mx), _mm_mul_ps(cy, my)), _mm_mul_ps(cz, mz)), co);
+	inline void init(const CapsuleShapeSW *p_capsule, const Transform &p_xform) {
+		for (int r = 0; r < 3; r++) {
+			for (int c = 0; c < 3; c++) {
+				e[r][c] = _mm_set1_ps(p_xform.basis.elements[r][c]);
+			}
+			origin[r] = _mm_set1_ps(p_xform.origin[r]);
+		}
+		height = _mm_set1_ps(p_capsule->get_height());
+		radius = _mm_set1_ps(p_capsule->get_radius());
 	}
-	r_max = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, px[0]), _mm_mul_ps(p_y, px[1])), _mm_mul_ps(p_z, px[2]));
-	r_min = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, qx[0]), _mm_mul_ps(p_y, qx[1])), _mm_mul_ps(p_z, qx[2]));
-}
+
+	// CapsuleShapeSW::project_range on four axes at once, each lane the
+	// same steps in the same order: the axis taken into the capsule's frame
+	// and normalised, the end it leans to, the ball's point out along it and
+	// the opposite one, both placed in the world and projected on the axis.
+	inline __attribute__((always_inline)) void project(__m128 p_x, __m128 p_y, __m128 p_z, __m128 &r_min, __m128 &r_max) const {
+		__m128 nx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[0][0], p_x), _mm_mul_ps(e[1][0], p_y)), _mm_mul_ps(e[2][0], p_z));
+		__m128 ny = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[0][1], p_x), _mm_mul_ps(e[1][1], p_y)), _mm_mul_ps(e[2][1], p_z));
+		__m128 nz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[0][2], p_x), _mm_mul_ps(e[1][2], p_y)), _mm_mul_ps(e[2][2], p_z));
+		sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)), nx, ny, nz);
+
+		const __m128 sign = _mm_set1_ps(-0.0f);
+		const __m128 up = _mm_cmpgt_ps(nz, _mm_setzero_ps());
+		const __m128 h = _mm_xor_ps(height, _mm_andnot_ps(up, sign));
+
+		nx = _mm_mul_ps(nx, radius);
+		ny = _mm_mul_ps(ny, radius);
+		nz = sat_add_half_in_double(_mm_mul_ps(nz, radius), h);
+		const __m128 mx = _mm_xor_ps(nx, sign);
+		const __m128 my = _mm_xor_ps(ny, sign);
+		const __m128 mz = _mm_xor_ps(nz, sign);
+
+		// Row r of the placement: ((e[r][0]·x + e[r][1]·y) + e[r][2]·z) + origin[r].
+		__m128 p[3], q[3];
+		for (int r = 0; r < 3; r++) {
+			p[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e[r][0], nx), _mm_mul_ps(e[r][1], ny)), _mm_mul_ps(e[r][2], nz)), origin[r]);
+			q[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e[r][0], mx), _mm_mul_ps(e[r][1], my)), _mm_mul_ps(e[r][2], mz)), origin[r]);
+		}
+		r_max = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, p[0]), _mm_mul_ps(p_y, p[1])), _mm_mul_ps(p_z, p[2]));
+		r_min = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, q[0]), _mm_mul_ps(p_y, q[1])), _mm_mul_ps(p_z, q[2]));
+	}
+};
 
 // Four axes normalised, a degenerate one replaced by the world vertical as
-// test_axis does, both capsules projected on them and the axes tested in
-// their order: false on the first that separates.
-template <class Separator>
-static inline bool sat_capsule_pair_test4(Separator &p_separator, const CapsuleShapeSW *p_A, const Transform &p_xform_A, const CapsuleShapeSW *p_B, const Transform &p_xform_B, const Vector3 *p_axes, int p_count) {
-	alignas(16) real_t x[4], y[4], z[4];
-	for (int i = 0; i < 4; i++) {
-		const Vector3 &a = p_axes[i < p_count ? i : 0];
-		x[i] = a.x;
-		y[i] = a.y;
-		z[i] = a.z;
-	}
-	__m128 ax = _mm_load_ps(x), ay = _mm_load_ps(y), az = _mm_load_ps(z);
+// test_axis does, both capsules projected on them and B's range taken
+// about A's centre as range_about_A takes it. Gives the lanes whose ranges
+// are apart, and each lane's overlap as record_overlap reckons it: the
+// smaller distance to either end and the axis turned toward A.
+template <bool withMargin>
+static inline __attribute__((always_inline)) int sat_capsule_overlap4(const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, real_t p_margin_A, real_t p_margin_B, const Vector3 *p_axes, real_t *r_depth, real_t *r_x, real_t *r_y, real_t *r_z) {
+	__m128 ax = _mm_setr_ps(p_axes[0].x, p_axes[1].x, p_axes[2].x, p_axes[3].x);
+	__m128 ay = _mm_setr_ps(p_axes[0].y, p_axes[1].y, p_axes[2].y, p_axes[3].y);
+	__m128 az = _mm_setr_ps(p_axes[0].z, p_axes[1].z, p_axes[2].z, p_axes[3].z);
 	sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(ay, ay)), _mm_mul_ps(az, az)), ax, ay, az);
 
 	const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
@@ -1765,23 +1775,31 @@ static inline bool sat_capsule_pair_test4(Separator &p_separator, const CapsuleS
 	az = _mm_andnot_ps(tiny, az);
 
 	__m128 min_A, max_A, min_B, max_B;
-	sat_capsule_range4(p_A, p_xform_A, ax, ay, az, min_A, max_A);
-	sat_capsule_range4(p_B, p_xform_B, ax, ay, az, min_B, max_B);
-
-	alignas(16) real_t mn_A[4], mx_A[4], mn_B[4], mx_B[4];
-	_mm_store_ps(x, ax);
-	_mm_store_ps(y, ay);
-	_mm_store_ps(z, az);
-	_mm_store_ps(mn_A, min_A);
-	_mm_store_ps(mx_A, max_A);
-	_mm_store_ps(mn_B, min_B);
-	_mm_store_ps(mx_B, max_B);
-	for (int i = 0; i < p_count; i++) {
-		if (!p_separator.test_ranges(Vector3(x[i], y[i], z[i]), mn_A[i], mx_A[i], mn_B[i], mx_B[i])) {
-			return false;
-		}
+	p_A.project(ax, ay, az, min_A, max_A);
+	p_B.project(ax, ay, az, min_B, max_B);
+	if constexpr (withMargin) {
+		const __m128 margin_A = _mm_set1_ps(p_margin_A), margin_B = _mm_set1_ps(p_margin_B);
+		min_A = _mm_sub_ps(min_A, margin_A);
+		max_A = _mm_add_ps(max_A, margin_A);
+		min_B = _mm_sub_ps(min_B, margin_B);
+		max_B = _mm_add_ps(max_B, margin_B);
 	}
-	return true;
+	const __m128 width_A = _mm_sub_ps(max_A, min_A);
+	min_B = sat_sub_half_in_double(min_B, width_A);
+	max_B = sat_add_half_in_double(max_B, width_A);
+	const __m128 centre_A = _mm_add_ps(min_A, max_A);
+	const __m128 dmin = sat_sub_half_in_double(min_B, centre_A);
+	const __m128 dmax = sat_sub_half_in_double(max_B, centre_A);
+
+	const __m128 sign = _mm_set1_ps(-0.0f);
+	const __m128 dmin_abs = _mm_and_ps(dmin, abs_mask);
+	const __m128 take_max = _mm_cmplt_ps(dmax, dmin_abs);
+	const __m128 turn = _mm_andnot_ps(take_max, sign);
+	_mm_storeu_ps(r_depth, _mm_or_ps(_mm_and_ps(take_max, dmax), _mm_andnot_ps(take_max, dmin_abs)));
+	_mm_storeu_ps(r_x, _mm_xor_ps(ax, turn));
+	_mm_storeu_ps(r_y, _mm_xor_ps(ay, turn));
+	_mm_storeu_ps(r_z, _mm_xor_ps(az, turn));
+	return _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(dmin, _mm_setzero_ps()), _mm_cmplt_ps(dmax, _mm_setzero_ps())));
 }
 #endif
 
@@ -1822,10 +1840,33 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 			// edges
 			capsule_A_axis.cross(capsule_B_axis),
 		};
-		for (int i = 0; i < 9; i += 4) {
-			if (!sat_capsule_pair_test4(separator, capsule_A, p_transform_a, capsule_B, p_transform_b, axes + i, i + 4 <= 9 ? 4 : 9 - i)) {
-				return;
-			}
+		SatCapsuleLanes lanes_A, lanes_B;
+		lanes_A.init(capsule_A, p_transform_a);
+		lanes_B.init(capsule_B, p_transform_b);
+		// A pair apart on any axis is apart, whichever axis the one at a
+		// time order would have stopped on, and nothing of the tests before
+		// it is kept: the balls' axes first, then the other five at once.
+		// The lanes past the ninth repeat it.
+		const Vector3 axes_9[4] = { axes[8], axes[8], axes[8], axes[8] };
+		real_t depth[12], x[12], y[12], z[12];
+		if (sat_capsule_overlap4<withMargin>(lanes_A, lanes_B, p_margin_a, p_margin_b, axes, depth, x, y, z)) {
+			return;
+		}
+		int apart = sat_capsule_overlap4<withMargin>(lanes_A, lanes_B, p_margin_a, p_margin_b, axes + 4, depth + 4, x + 4, y + 4, z + 4);
+		apart |= sat_capsule_overlap4<withMargin>(lanes_A, lanes_B, p_margin_a, p_margin_b, axes_9, depth + 8, x + 8, y + 8, z + 8);
+		if (apart) {
+			return;
+		}
+		// The deepest overlap in the axes' order, the first of equals kept.
+		real_t best = separator.get_best_depth();
+		int best_i = -1;
+		for (int i = 0; i < 9; i++) {
+			const bool deeper = depth[i] < best;
+			best = deeper ? depth[i] : best;
+			best_i = deeper ? i : best_i;
+		}
+		if (best_i >= 0) {
+			separator.set_best(best, Vector3(x[best_i], y[best_i], z[best_i]));
 		}
 		separator.generate_contacts();
 		return;
