@@ -1761,10 +1761,7 @@ struct SatCapsuleLanes {
 // are apart, and each lane's overlap as record_overlap reckons it: the
 // smaller distance to either end and the axis turned toward A.
 template <bool withMargin>
-static inline __attribute__((always_inline)) int sat_capsule_overlap4(const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, real_t p_margin_A, real_t p_margin_B, const Vector3 *p_axes, real_t *r_depth, real_t *r_x, real_t *r_y, real_t *r_z) {
-	__m128 ax = _mm_setr_ps(p_axes[0].x, p_axes[1].x, p_axes[2].x, p_axes[3].x);
-	__m128 ay = _mm_setr_ps(p_axes[0].y, p_axes[1].y, p_axes[2].y, p_axes[3].y);
-	__m128 az = _mm_setr_ps(p_axes[0].z, p_axes[1].z, p_axes[2].z, p_axes[3].z);
+static inline __attribute__((always_inline)) int sat_capsule_overlap4(const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, real_t p_margin_A, real_t p_margin_B, __m128 ax, __m128 ay, __m128 az, real_t *r_depth, real_t *r_x, real_t *r_y, real_t *r_z) {
 	sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(ay, ay)), _mm_mul_ps(az, az)), ax, ay, az);
 
 	const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
@@ -1825,35 +1822,39 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 
 #if defined(__SSE2__)
 	{
-		// The same axes in the same order, four on lanes at a time.
-		const Vector3 axes[9] = {
-			// balls-balls
-			capsule_A_ball_1 - capsule_B_ball_1,
-			capsule_A_ball_1 - capsule_B_ball_2,
-			capsule_A_ball_2 - capsule_B_ball_1,
-			capsule_A_ball_2 - capsule_B_ball_2,
-			// edges-balls
-			(capsule_A_ball_1 - capsule_B_ball_1).cross(capsule_A_axis).cross(capsule_A_axis),
-			(capsule_A_ball_1 - capsule_B_ball_2).cross(capsule_A_axis).cross(capsule_A_axis),
-			(capsule_B_ball_1 - capsule_A_ball_1).cross(capsule_B_axis).cross(capsule_B_axis),
-			(capsule_B_ball_1 - capsule_A_ball_2).cross(capsule_B_axis).cross(capsule_B_axis),
-			// edges
-			capsule_A_axis.cross(capsule_B_axis),
-		};
+		// The same axes in the same order, four on lanes at a time:
+		// balls-balls A1 - B1, A1 - B2, A2 - B1, A2 - B2; edges-balls the
+		// first two crossed twice with A's axis, B1 - A1 and B1 - A2 twice
+		// with B's; the edges, A's axis crossed with B's, on every lane.
 		SatCapsuleLanes lanes_A, lanes_B;
 		lanes_A.init(capsule_A, p_transform_a);
 		lanes_B.init(capsule_B, p_transform_b);
+		const Vector3 &a1 = capsule_A_ball_1, &a2 = capsule_A_ball_2, &b1 = capsule_B_ball_1, &b2 = capsule_B_ball_2;
+		const __m128 bb_x = _mm_sub_ps(_mm_setr_ps(a1.x, a1.x, a2.x, a2.x), _mm_setr_ps(b1.x, b2.x, b1.x, b2.x));
+		const __m128 bb_y = _mm_sub_ps(_mm_setr_ps(a1.y, a1.y, a2.y, a2.y), _mm_setr_ps(b1.y, b2.y, b1.y, b2.y));
+		const __m128 bb_z = _mm_sub_ps(_mm_setr_ps(a1.z, a1.z, a2.z, a2.z), _mm_setr_ps(b1.z, b2.z, b1.z, b2.z));
+
 		// A pair apart on any axis is apart, whichever axis the one at a
 		// time order would have stopped on, and nothing of the tests before
 		// it is kept: the balls' axes first, then the other five at once.
-		// The lanes past the ninth repeat it.
-		const Vector3 axes_9[4] = { axes[8], axes[8], axes[8], axes[8] };
 		real_t depth[12], x[12], y[12], z[12];
-		if (sat_capsule_overlap4<withMargin>(lanes_A, lanes_B, p_margin_a, p_margin_b, axes, depth, x, y, z)) {
+		if (sat_capsule_overlap4<withMargin>(lanes_A, lanes_B, p_margin_a, p_margin_b, bb_x, bb_y, bb_z, depth, x, y, z)) {
 			return;
 		}
-		int apart = sat_capsule_overlap4<withMargin>(lanes_A, lanes_B, p_margin_a, p_margin_b, axes + 4, depth + 4, x + 4, y + 4, z + 4);
-		apart |= sat_capsule_overlap4<withMargin>(lanes_A, lanes_B, p_margin_a, p_margin_b, axes_9, depth + 8, x + 8, y + 8, z + 8);
+
+		const Vector3 &ua = capsule_A_axis, &ub = capsule_B_axis;
+		const __m128 eb_x = _mm_sub_ps(_mm_setr_ps(a1.x, a1.x, b1.x, b1.x), _mm_setr_ps(b1.x, b2.x, a1.x, a2.x));
+		const __m128 eb_y = _mm_sub_ps(_mm_setr_ps(a1.y, a1.y, b1.y, b1.y), _mm_setr_ps(b1.y, b2.y, a1.y, a2.y));
+		const __m128 eb_z = _mm_sub_ps(_mm_setr_ps(a1.z, a1.z, b1.z, b1.z), _mm_setr_ps(b1.z, b2.z, a1.z, a2.z));
+		const __m128 u_x = _mm_setr_ps(ua.x, ua.x, ub.x, ub.x);
+		const __m128 u_y = _mm_setr_ps(ua.y, ua.y, ub.y, ub.y);
+		const __m128 u_z = _mm_setr_ps(ua.z, ua.z, ub.z, ub.z);
+		__m128 c_x, c_y, c_z, e_x, e_y, e_z;
+		sat_cross4(eb_x, eb_y, eb_z, u_x, u_y, u_z, c_x, c_y, c_z);
+		sat_cross4(c_x, c_y, c_z, u_x, u_y, u_z, e_x, e_y, e_z);
+		int apart = sat_capsule_overlap4<withMargin>(lanes_A, lanes_B, p_margin_a, p_margin_b, e_x, e_y, e_z, depth + 4, x + 4, y + 4, z + 4);
+		sat_cross4(_mm_set1_ps(ua.x), _mm_set1_ps(ua.y), _mm_set1_ps(ua.z), _mm_set1_ps(ub.x), _mm_set1_ps(ub.y), _mm_set1_ps(ub.z), e_x, e_y, e_z);
+		apart |= sat_capsule_overlap4<withMargin>(lanes_A, lanes_B, p_margin_a, p_margin_b, e_x, e_y, e_z, depth + 8, x + 8, y + 8, z + 8);
 		if (apart) {
 			return;
 		}
