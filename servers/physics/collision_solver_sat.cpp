@@ -1710,17 +1710,21 @@ static void _collision_box_face(const ShapeSW *p_a, const Transform &p_transform
 struct SatCapsuleLanes {
 	__m128 e[3][3]; // the basis' elements
 	__m128 origin[3];
-	__m128 height, radius;
+	__m128 half_height, radius;
 
-	inline void init(const CapsuleShapeSW *p_capsule, const Transform &p_xform) {
+	// False when half the height is no float (far below any size a body
+	// has): the double steps of project_range are then not the float ones.
+	inline bool init(const CapsuleShapeSW *p_capsule, const Transform &p_xform) {
 		for (int r = 0; r < 3; r++) {
 			for (int c = 0; c < 3; c++) {
 				e[r][c] = _mm_set1_ps(p_xform.basis.elements[r][c]);
 			}
 			origin[r] = _mm_set1_ps(p_xform.origin[r]);
 		}
-		height = _mm_set1_ps(p_capsule->get_height());
+		const double half = double(p_capsule->get_height()) * 0.5;
+		half_height = _mm_set1_ps(float(half));
 		radius = _mm_set1_ps(p_capsule->get_radius());
+		return double(float(half)) == half;
 	}
 
 	// CapsuleShapeSW::project_range on four axes at once, each lane the
@@ -1733,13 +1737,15 @@ struct SatCapsuleLanes {
 		__m128 nz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[0][2], p_x), _mm_mul_ps(e[1][2], p_y)), _mm_mul_ps(e[2][2], p_z));
 		sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)), nx, ny, nz);
 
+		// n.z·radius + ±height·0.5 taken in double and rounded to a float
+		// is the float sum, half the height being a float.
 		const __m128 sign = _mm_set1_ps(-0.0f);
 		const __m128 up = _mm_cmpgt_ps(nz, _mm_setzero_ps());
-		const __m128 h = _mm_xor_ps(height, _mm_andnot_ps(up, sign));
+		const __m128 h = _mm_xor_ps(half_height, _mm_andnot_ps(up, sign));
 
 		nx = _mm_mul_ps(nx, radius);
 		ny = _mm_mul_ps(ny, radius);
-		nz = sat_add_half_in_double(_mm_mul_ps(nz, radius), h);
+		nz = _mm_add_ps(_mm_mul_ps(nz, radius), h);
 		const __m128 mx = _mm_xor_ps(nx, sign);
 		const __m128 my = _mm_xor_ps(ny, sign);
 		const __m128 mz = _mm_xor_ps(nz, sign);
@@ -1781,12 +1787,21 @@ static inline __attribute__((always_inline)) int sat_capsule_overlap4(const SatC
 		min_B = _mm_sub_ps(min_B, margin_B);
 		max_B = _mm_add_ps(max_B, margin_B);
 	}
+	// B's ends less half of A's width and centre, taken in double and
+	// rounded to floats: the float differences wherever the halves are
+	// exact, which is all but widths and centres below 2^-125.
 	const __m128 width_A = _mm_sub_ps(max_A, min_A);
-	min_B = sat_sub_half_in_double(min_B, width_A);
-	max_B = sat_add_half_in_double(max_B, width_A);
 	const __m128 centre_A = _mm_add_ps(min_A, max_A);
-	const __m128 dmin = sat_sub_half_in_double(min_B, centre_A);
-	const __m128 dmax = sat_sub_half_in_double(max_B, centre_A);
+	const __m128 half_width = _mm_mul_ps(width_A, _mm_set1_ps(0.5f));
+	const __m128 half_centre = _mm_mul_ps(centre_A, _mm_set1_ps(0.5f));
+	__m128 dmin, dmax;
+	if (_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(_mm_add_ps(half_width, half_width), width_A), _mm_cmpeq_ps(_mm_add_ps(half_centre, half_centre), centre_A))) == 0xF) {
+		dmin = _mm_sub_ps(_mm_sub_ps(min_B, half_width), half_centre);
+		dmax = _mm_sub_ps(_mm_add_ps(max_B, half_width), half_centre);
+	} else {
+		dmin = sat_sub_half_in_double(sat_sub_half_in_double(min_B, width_A), centre_A);
+		dmax = sat_sub_half_in_double(sat_add_half_in_double(max_B, width_A), centre_A);
+	}
 
 	const __m128 sign = _mm_set1_ps(-0.0f);
 	const __m128 dmin_abs = _mm_and_ps(dmin, abs_mask);
@@ -1827,50 +1842,51 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 		// first two crossed twice with A's axis, B1 - A1 and B1 - A2 twice
 		// with B's; the edges, A's axis crossed with B's, on every lane.
 		SatCapsuleLanes lanes_A, lanes_B;
-		lanes_A.init(capsule_A, p_transform_a);
-		lanes_B.init(capsule_B, p_transform_b);
-		const Vector3 &a1 = capsule_A_ball_1, &a2 = capsule_A_ball_2, &b1 = capsule_B_ball_1, &b2 = capsule_B_ball_2;
-		const __m128 bb_x = _mm_sub_ps(_mm_setr_ps(a1.x, a1.x, a2.x, a2.x), _mm_setr_ps(b1.x, b2.x, b1.x, b2.x));
-		const __m128 bb_y = _mm_sub_ps(_mm_setr_ps(a1.y, a1.y, a2.y, a2.y), _mm_setr_ps(b1.y, b2.y, b1.y, b2.y));
-		const __m128 bb_z = _mm_sub_ps(_mm_setr_ps(a1.z, a1.z, a2.z, a2.z), _mm_setr_ps(b1.z, b2.z, b1.z, b2.z));
+		const bool exact_A = lanes_A.init(capsule_A, p_transform_a);
+		if (exact_A & lanes_B.init(capsule_B, p_transform_b)) {
+			const Vector3 &a1 = capsule_A_ball_1, &a2 = capsule_A_ball_2, &b1 = capsule_B_ball_1, &b2 = capsule_B_ball_2;
+			const __m128 bb_x = _mm_sub_ps(_mm_setr_ps(a1.x, a1.x, a2.x, a2.x), _mm_setr_ps(b1.x, b2.x, b1.x, b2.x));
+			const __m128 bb_y = _mm_sub_ps(_mm_setr_ps(a1.y, a1.y, a2.y, a2.y), _mm_setr_ps(b1.y, b2.y, b1.y, b2.y));
+			const __m128 bb_z = _mm_sub_ps(_mm_setr_ps(a1.z, a1.z, a2.z, a2.z), _mm_setr_ps(b1.z, b2.z, b1.z, b2.z));
 
-		// A pair apart on any axis is apart, whichever axis the one at a
-		// time order would have stopped on, and nothing of the tests before
-		// it is kept: the balls' axes first, then the other five at once.
-		real_t depth[12], x[12], y[12], z[12];
-		if (sat_capsule_overlap4<withMargin>(lanes_A, lanes_B, p_margin_a, p_margin_b, bb_x, bb_y, bb_z, depth, x, y, z)) {
+			// A pair apart on any axis is apart, whichever axis the one at a
+			// time order would have stopped on, and nothing of the tests before
+			// it is kept: the balls' axes first, then the other five at once.
+			real_t depth[12], x[12], y[12], z[12];
+			if (sat_capsule_overlap4<withMargin>(lanes_A, lanes_B, p_margin_a, p_margin_b, bb_x, bb_y, bb_z, depth, x, y, z)) {
+				return;
+			}
+
+			const Vector3 &ua = capsule_A_axis, &ub = capsule_B_axis;
+			const __m128 eb_x = _mm_sub_ps(_mm_setr_ps(a1.x, a1.x, b1.x, b1.x), _mm_setr_ps(b1.x, b2.x, a1.x, a2.x));
+			const __m128 eb_y = _mm_sub_ps(_mm_setr_ps(a1.y, a1.y, b1.y, b1.y), _mm_setr_ps(b1.y, b2.y, a1.y, a2.y));
+			const __m128 eb_z = _mm_sub_ps(_mm_setr_ps(a1.z, a1.z, b1.z, b1.z), _mm_setr_ps(b1.z, b2.z, a1.z, a2.z));
+			const __m128 u_x = _mm_setr_ps(ua.x, ua.x, ub.x, ub.x);
+			const __m128 u_y = _mm_setr_ps(ua.y, ua.y, ub.y, ub.y);
+			const __m128 u_z = _mm_setr_ps(ua.z, ua.z, ub.z, ub.z);
+			__m128 c_x, c_y, c_z, e_x, e_y, e_z;
+			sat_cross4(eb_x, eb_y, eb_z, u_x, u_y, u_z, c_x, c_y, c_z);
+			sat_cross4(c_x, c_y, c_z, u_x, u_y, u_z, e_x, e_y, e_z);
+			int apart = sat_capsule_overlap4<withMargin>(lanes_A, lanes_B, p_margin_a, p_margin_b, e_x, e_y, e_z, depth + 4, x + 4, y + 4, z + 4);
+			sat_cross4(_mm_set1_ps(ua.x), _mm_set1_ps(ua.y), _mm_set1_ps(ua.z), _mm_set1_ps(ub.x), _mm_set1_ps(ub.y), _mm_set1_ps(ub.z), e_x, e_y, e_z);
+			apart |= sat_capsule_overlap4<withMargin>(lanes_A, lanes_B, p_margin_a, p_margin_b, e_x, e_y, e_z, depth + 8, x + 8, y + 8, z + 8);
+			if (apart) {
+				return;
+			}
+			// The deepest overlap in the axes' order, the first of equals kept.
+			real_t best = separator.get_best_depth();
+			int best_i = -1;
+			for (int i = 0; i < 9; i++) {
+				const bool deeper = depth[i] < best;
+				best = deeper ? depth[i] : best;
+				best_i = deeper ? i : best_i;
+			}
+			if (best_i >= 0) {
+				separator.set_best(best, Vector3(x[best_i], y[best_i], z[best_i]));
+			}
+			separator.generate_contacts();
 			return;
 		}
-
-		const Vector3 &ua = capsule_A_axis, &ub = capsule_B_axis;
-		const __m128 eb_x = _mm_sub_ps(_mm_setr_ps(a1.x, a1.x, b1.x, b1.x), _mm_setr_ps(b1.x, b2.x, a1.x, a2.x));
-		const __m128 eb_y = _mm_sub_ps(_mm_setr_ps(a1.y, a1.y, b1.y, b1.y), _mm_setr_ps(b1.y, b2.y, a1.y, a2.y));
-		const __m128 eb_z = _mm_sub_ps(_mm_setr_ps(a1.z, a1.z, b1.z, b1.z), _mm_setr_ps(b1.z, b2.z, a1.z, a2.z));
-		const __m128 u_x = _mm_setr_ps(ua.x, ua.x, ub.x, ub.x);
-		const __m128 u_y = _mm_setr_ps(ua.y, ua.y, ub.y, ub.y);
-		const __m128 u_z = _mm_setr_ps(ua.z, ua.z, ub.z, ub.z);
-		__m128 c_x, c_y, c_z, e_x, e_y, e_z;
-		sat_cross4(eb_x, eb_y, eb_z, u_x, u_y, u_z, c_x, c_y, c_z);
-		sat_cross4(c_x, c_y, c_z, u_x, u_y, u_z, e_x, e_y, e_z);
-		int apart = sat_capsule_overlap4<withMargin>(lanes_A, lanes_B, p_margin_a, p_margin_b, e_x, e_y, e_z, depth + 4, x + 4, y + 4, z + 4);
-		sat_cross4(_mm_set1_ps(ua.x), _mm_set1_ps(ua.y), _mm_set1_ps(ua.z), _mm_set1_ps(ub.x), _mm_set1_ps(ub.y), _mm_set1_ps(ub.z), e_x, e_y, e_z);
-		apart |= sat_capsule_overlap4<withMargin>(lanes_A, lanes_B, p_margin_a, p_margin_b, e_x, e_y, e_z, depth + 8, x + 8, y + 8, z + 8);
-		if (apart) {
-			return;
-		}
-		// The deepest overlap in the axes' order, the first of equals kept.
-		real_t best = separator.get_best_depth();
-		int best_i = -1;
-		for (int i = 0; i < 9; i++) {
-			const bool deeper = depth[i] < best;
-			best = deeper ? depth[i] : best;
-			best_i = deeper ? i : best_i;
-		}
-		if (best_i >= 0) {
-			separator.set_best(best, Vector3(x[best_i], y[best_i], z[best_i]));
-		}
-		separator.generate_contacts();
-		return;
 	}
 #endif
 
