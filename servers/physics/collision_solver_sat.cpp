@@ -1727,91 +1727,109 @@ struct SatCapsuleLanes {
 		return double(float(half)) == half;
 	}
 
-	// CapsuleShapeSW::project_range on four axes at once, each lane the
-	// same steps in the same order: the axis taken into the capsule's frame
-	// and normalised, the end it leans to, the ball's point out along it and
-	// the opposite one, both placed in the world and projected on the axis.
-	inline __attribute__((always_inline)) void project(__m128 p_x, __m128 p_y, __m128 p_z, __m128 &r_min, __m128 &r_max) const {
-		__m128 nx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[0][0], p_x), _mm_mul_ps(e[1][0], p_y)), _mm_mul_ps(e[2][0], p_z));
-		__m128 ny = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[0][1], p_x), _mm_mul_ps(e[1][1], p_y)), _mm_mul_ps(e[2][1], p_z));
-		__m128 nz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[0][2], p_x), _mm_mul_ps(e[1][2], p_y)), _mm_mul_ps(e[2][2], p_z));
-		sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)), nx, ny, nz);
+	// CapsuleShapeSW::project_range on N sets of four axes at once, each
+	// lane the same steps in the same order: the axis taken into the
+	// capsule's frame and normalised, the end it leans to, the ball's point
+	// out along it and the opposite one, both placed in the world and
+	// projected on the axis. The sets are interleaved, their chains of
+	// roots and divisions independent.
+	template <int N>
+	inline __attribute__((always_inline)) void project(const __m128 *p_x, const __m128 *p_y, const __m128 *p_z, __m128 *r_min, __m128 *r_max) const {
+		__m128 nx[N], ny[N], nz[N];
+		for (int k = 0; k < N; k++) {
+			nx[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[0][0], p_x[k]), _mm_mul_ps(e[1][0], p_y[k])), _mm_mul_ps(e[2][0], p_z[k]));
+			ny[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[0][1], p_x[k]), _mm_mul_ps(e[1][1], p_y[k])), _mm_mul_ps(e[2][1], p_z[k]));
+			nz[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[0][2], p_x[k]), _mm_mul_ps(e[1][2], p_y[k])), _mm_mul_ps(e[2][2], p_z[k]));
+		}
+		for (int k = 0; k < N; k++) {
+			sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx[k], nx[k]), _mm_mul_ps(ny[k], ny[k])), _mm_mul_ps(nz[k], nz[k])), nx[k], ny[k], nz[k]);
+		}
 
 		// n.z·radius + ±height·0.5 taken in double and rounded to a float
 		// is the float sum, half the height being a float.
 		const __m128 sign = _mm_set1_ps(-0.0f);
-		const __m128 up = _mm_cmpgt_ps(nz, _mm_setzero_ps());
-		const __m128 h = _mm_xor_ps(half_height, _mm_andnot_ps(up, sign));
-
-		nx = _mm_mul_ps(nx, radius);
-		ny = _mm_mul_ps(ny, radius);
-		nz = _mm_add_ps(_mm_mul_ps(nz, radius), h);
-		const __m128 mx = _mm_xor_ps(nx, sign);
-		const __m128 my = _mm_xor_ps(ny, sign);
-		const __m128 mz = _mm_xor_ps(nz, sign);
+		for (int k = 0; k < N; k++) {
+			const __m128 up = _mm_cmpgt_ps(nz[k], _mm_setzero_ps());
+			const __m128 h = _mm_xor_ps(half_height, _mm_andnot_ps(up, sign));
+			nx[k] = _mm_mul_ps(nx[k], radius);
+			ny[k] = _mm_mul_ps(ny[k], radius);
+			nz[k] = _mm_add_ps(_mm_mul_ps(nz[k], radius), h);
+		}
 
 		// Row r of the placement: ((e[r][0]·x + e[r][1]·y) + e[r][2]·z) + origin[r].
-		__m128 p[3], q[3];
-		for (int r = 0; r < 3; r++) {
-			p[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e[r][0], nx), _mm_mul_ps(e[r][1], ny)), _mm_mul_ps(e[r][2], nz)), origin[r]);
-			q[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e[r][0], mx), _mm_mul_ps(e[r][1], my)), _mm_mul_ps(e[r][2], mz)), origin[r]);
+		for (int k = 0; k < N; k++) {
+			const __m128 mx = _mm_xor_ps(nx[k], sign);
+			const __m128 my = _mm_xor_ps(ny[k], sign);
+			const __m128 mz = _mm_xor_ps(nz[k], sign);
+			__m128 p[3], q[3];
+			for (int r = 0; r < 3; r++) {
+				p[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e[r][0], nx[k]), _mm_mul_ps(e[r][1], ny[k])), _mm_mul_ps(e[r][2], nz[k])), origin[r]);
+				q[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e[r][0], mx), _mm_mul_ps(e[r][1], my)), _mm_mul_ps(e[r][2], mz)), origin[r]);
+			}
+			r_max[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x[k], p[0]), _mm_mul_ps(p_y[k], p[1])), _mm_mul_ps(p_z[k], p[2]));
+			r_min[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x[k], q[0]), _mm_mul_ps(p_y[k], q[1])), _mm_mul_ps(p_z[k], q[2]));
 		}
-		r_max = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, p[0]), _mm_mul_ps(p_y, p[1])), _mm_mul_ps(p_z, p[2]));
-		r_min = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x, q[0]), _mm_mul_ps(p_y, q[1])), _mm_mul_ps(p_z, q[2]));
 	}
 };
 
-// Four axes normalised, a degenerate one replaced by the world vertical as
-// test_axis does, both capsules projected on them and B's range taken
-// about A's centre as range_about_A takes it. Gives the lanes whose ranges
-// are apart, and each lane's overlap as record_overlap reckons it: the
-// smaller distance to either end and the axis turned toward A.
-template <bool withMargin>
-static inline __attribute__((always_inline)) int sat_capsule_overlap4(const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, real_t p_margin_A, real_t p_margin_B, __m128 ax, __m128 ay, __m128 az, real_t *r_depth, real_t *r_x, real_t *r_y, real_t *r_z) {
-	sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(ay, ay)), _mm_mul_ps(az, az)), ax, ay, az);
-
+// N sets of four axes normalised, a degenerate one replaced by the world
+// vertical as test_axis does, both capsules projected on them and B's
+// range taken about A's centre as range_about_A takes it. Gives the lanes
+// whose ranges are apart (of all sets together), and each lane's overlap
+// as record_overlap reckons it: the smaller distance to either end and the
+// axis turned toward A.
+template <bool withMargin, int N>
+static inline __attribute__((always_inline)) int sat_capsule_overlap4(const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, real_t p_margin_A, real_t p_margin_B, __m128 *ax, __m128 *ay, __m128 *az, real_t *r_depth, real_t *r_x, real_t *r_y, real_t *r_z) {
 	const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
 	const __m128 eps = _mm_set1_ps(SAT_CMP_EPSILON_F);
-	const __m128 tiny = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(ax, abs_mask), eps), _mm_cmplt_ps(_mm_and_ps(ay, abs_mask), eps)), _mm_cmplt_ps(_mm_and_ps(az, abs_mask), eps));
-	ax = _mm_andnot_ps(tiny, ax);
-	ay = _mm_or_ps(_mm_andnot_ps(tiny, ay), _mm_and_ps(tiny, _mm_set1_ps(1.0f)));
-	az = _mm_andnot_ps(tiny, az);
-
-	__m128 min_A, max_A, min_B, max_B;
-	p_A.project(ax, ay, az, min_A, max_A);
-	p_B.project(ax, ay, az, min_B, max_B);
-	if constexpr (withMargin) {
-		const __m128 margin_A = _mm_set1_ps(p_margin_A), margin_B = _mm_set1_ps(p_margin_B);
-		min_A = _mm_sub_ps(min_A, margin_A);
-		max_A = _mm_add_ps(max_A, margin_A);
-		min_B = _mm_sub_ps(min_B, margin_B);
-		max_B = _mm_add_ps(max_B, margin_B);
-	}
-	// B's ends less half of A's width and centre, taken in double and
-	// rounded to floats: the float differences wherever the halves are
-	// exact, which is all but widths and centres below 2^-125.
-	const __m128 width_A = _mm_sub_ps(max_A, min_A);
-	const __m128 centre_A = _mm_add_ps(min_A, max_A);
-	const __m128 half_width = _mm_mul_ps(width_A, _mm_set1_ps(0.5f));
-	const __m128 half_centre = _mm_mul_ps(centre_A, _mm_set1_ps(0.5f));
-	__m128 dmin, dmax;
-	if (_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(_mm_add_ps(half_width, half_width), width_A), _mm_cmpeq_ps(_mm_add_ps(half_centre, half_centre), centre_A))) == 0xF) {
-		dmin = _mm_sub_ps(_mm_sub_ps(min_B, half_width), half_centre);
-		dmax = _mm_sub_ps(_mm_add_ps(max_B, half_width), half_centre);
-	} else {
-		dmin = sat_sub_half_in_double(sat_sub_half_in_double(min_B, width_A), centre_A);
-		dmax = sat_sub_half_in_double(sat_add_half_in_double(max_B, width_A), centre_A);
+	for (int k = 0; k < N; k++) {
+		sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ax[k], ax[k]), _mm_mul_ps(ay[k], ay[k])), _mm_mul_ps(az[k], az[k])), ax[k], ay[k], az[k]);
+		const __m128 tiny = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(ax[k], abs_mask), eps), _mm_cmplt_ps(_mm_and_ps(ay[k], abs_mask), eps)), _mm_cmplt_ps(_mm_and_ps(az[k], abs_mask), eps));
+		ax[k] = _mm_andnot_ps(tiny, ax[k]);
+		ay[k] = _mm_or_ps(_mm_andnot_ps(tiny, ay[k]), _mm_and_ps(tiny, _mm_set1_ps(1.0f)));
+		az[k] = _mm_andnot_ps(tiny, az[k]);
 	}
 
-	const __m128 sign = _mm_set1_ps(-0.0f);
-	const __m128 dmin_abs = _mm_and_ps(dmin, abs_mask);
-	const __m128 take_max = _mm_cmplt_ps(dmax, dmin_abs);
-	const __m128 turn = _mm_andnot_ps(take_max, sign);
-	_mm_storeu_ps(r_depth, _mm_or_ps(_mm_and_ps(take_max, dmax), _mm_andnot_ps(take_max, dmin_abs)));
-	_mm_storeu_ps(r_x, _mm_xor_ps(ax, turn));
-	_mm_storeu_ps(r_y, _mm_xor_ps(ay, turn));
-	_mm_storeu_ps(r_z, _mm_xor_ps(az, turn));
-	return _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(dmin, _mm_setzero_ps()), _mm_cmplt_ps(dmax, _mm_setzero_ps())));
+	__m128 min_A[N], max_A[N], min_B[N], max_B[N];
+	p_A.project<N>(ax, ay, az, min_A, max_A);
+	p_B.project<N>(ax, ay, az, min_B, max_B);
+
+	int apart = 0;
+	for (int k = 0; k < N; k++) {
+		if constexpr (withMargin) {
+			const __m128 margin_A = _mm_set1_ps(p_margin_A), margin_B = _mm_set1_ps(p_margin_B);
+			min_A[k] = _mm_sub_ps(min_A[k], margin_A);
+			max_A[k] = _mm_add_ps(max_A[k], margin_A);
+			min_B[k] = _mm_sub_ps(min_B[k], margin_B);
+			max_B[k] = _mm_add_ps(max_B[k], margin_B);
+		}
+		// B's ends less half of A's width and centre, taken in double and
+		// rounded to floats: the float differences wherever the halves are
+		// exact, which is all but widths and centres below 2^-125.
+		const __m128 width_A = _mm_sub_ps(max_A[k], min_A[k]);
+		const __m128 centre_A = _mm_add_ps(min_A[k], max_A[k]);
+		const __m128 half_width = _mm_mul_ps(width_A, _mm_set1_ps(0.5f));
+		const __m128 half_centre = _mm_mul_ps(centre_A, _mm_set1_ps(0.5f));
+		__m128 dmin, dmax;
+		if (_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(_mm_add_ps(half_width, half_width), width_A), _mm_cmpeq_ps(_mm_add_ps(half_centre, half_centre), centre_A))) == 0xF) {
+			dmin = _mm_sub_ps(_mm_sub_ps(min_B[k], half_width), half_centre);
+			dmax = _mm_sub_ps(_mm_add_ps(max_B[k], half_width), half_centre);
+		} else {
+			dmin = sat_sub_half_in_double(sat_sub_half_in_double(min_B[k], width_A), centre_A);
+			dmax = sat_sub_half_in_double(sat_add_half_in_double(max_B[k], width_A), centre_A);
+		}
+
+		const __m128 sign = _mm_set1_ps(-0.0f);
+		const __m128 dmin_abs = _mm_and_ps(dmin, abs_mask);
+		const __m128 take_max = _mm_cmplt_ps(dmax, dmin_abs);
+		const __m128 turn = _mm_andnot_ps(take_max, sign);
+		_mm_storeu_ps(r_depth + 4 * k, _mm_or_ps(_mm_and_ps(take_max, dmax), _mm_andnot_ps(take_max, dmin_abs)));
+		_mm_storeu_ps(r_x + 4 * k, _mm_xor_ps(ax[k], turn));
+		_mm_storeu_ps(r_y + 4 * k, _mm_xor_ps(ay[k], turn));
+		_mm_storeu_ps(r_z + 4 * k, _mm_xor_ps(az[k], turn));
+		apart |= _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(dmin, _mm_setzero_ps()), _mm_cmplt_ps(dmax, _mm_setzero_ps())));
+	}
+	return apart;
 }
 #endif
 
@@ -1845,15 +1863,17 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 		const bool exact_A = lanes_A.init(capsule_A, p_transform_a);
 		if (exact_A & lanes_B.init(capsule_B, p_transform_b)) {
 			const Vector3 &a1 = capsule_A_ball_1, &a2 = capsule_A_ball_2, &b1 = capsule_B_ball_1, &b2 = capsule_B_ball_2;
-			const __m128 bb_x = _mm_sub_ps(_mm_setr_ps(a1.x, a1.x, a2.x, a2.x), _mm_setr_ps(b1.x, b2.x, b1.x, b2.x));
-			const __m128 bb_y = _mm_sub_ps(_mm_setr_ps(a1.y, a1.y, a2.y, a2.y), _mm_setr_ps(b1.y, b2.y, b1.y, b2.y));
-			const __m128 bb_z = _mm_sub_ps(_mm_setr_ps(a1.z, a1.z, a2.z, a2.z), _mm_setr_ps(b1.z, b2.z, b1.z, b2.z));
+			__m128 ax[2], ay[2], az[2];
+			ax[0] = _mm_sub_ps(_mm_setr_ps(a1.x, a1.x, a2.x, a2.x), _mm_setr_ps(b1.x, b2.x, b1.x, b2.x));
+			ay[0] = _mm_sub_ps(_mm_setr_ps(a1.y, a1.y, a2.y, a2.y), _mm_setr_ps(b1.y, b2.y, b1.y, b2.y));
+			az[0] = _mm_sub_ps(_mm_setr_ps(a1.z, a1.z, a2.z, a2.z), _mm_setr_ps(b1.z, b2.z, b1.z, b2.z));
 
 			// A pair apart on any axis is apart, whichever axis the one at a
-			// time order would have stopped on, and nothing of the tests before
-			// it is kept: the balls' axes first, then the other five at once.
+			// time order would have stopped on, and nothing of the tests
+			// before it is kept: the balls' axes first, then the other five
+			// at once.
 			real_t depth[12], x[12], y[12], z[12];
-			if (sat_capsule_overlap4<withMargin>(lanes_A, lanes_B, p_margin_a, p_margin_b, bb_x, bb_y, bb_z, depth, x, y, z)) {
+			if (sat_capsule_overlap4<withMargin, 1>(lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth, x, y, z)) {
 				return;
 			}
 
@@ -1864,12 +1884,11 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 			const __m128 u_x = _mm_setr_ps(ua.x, ua.x, ub.x, ub.x);
 			const __m128 u_y = _mm_setr_ps(ua.y, ua.y, ub.y, ub.y);
 			const __m128 u_z = _mm_setr_ps(ua.z, ua.z, ub.z, ub.z);
-			__m128 c_x, c_y, c_z, e_x, e_y, e_z;
+			__m128 c_x, c_y, c_z;
 			sat_cross4(eb_x, eb_y, eb_z, u_x, u_y, u_z, c_x, c_y, c_z);
-			sat_cross4(c_x, c_y, c_z, u_x, u_y, u_z, e_x, e_y, e_z);
-			int apart = sat_capsule_overlap4<withMargin>(lanes_A, lanes_B, p_margin_a, p_margin_b, e_x, e_y, e_z, depth + 4, x + 4, y + 4, z + 4);
-			sat_cross4(_mm_set1_ps(ua.x), _mm_set1_ps(ua.y), _mm_set1_ps(ua.z), _mm_set1_ps(ub.x), _mm_set1_ps(ub.y), _mm_set1_ps(ub.z), e_x, e_y, e_z);
-			apart |= sat_capsule_overlap4<withMargin>(lanes_A, lanes_B, p_margin_a, p_margin_b, e_x, e_y, e_z, depth + 8, x + 8, y + 8, z + 8);
+			sat_cross4(c_x, c_y, c_z, u_x, u_y, u_z, ax[0], ay[0], az[0]);
+			sat_cross4(_mm_set1_ps(ua.x), _mm_set1_ps(ua.y), _mm_set1_ps(ua.z), _mm_set1_ps(ub.x), _mm_set1_ps(ub.y), _mm_set1_ps(ub.z), ax[1], ay[1], az[1]);
+			const int apart = sat_capsule_overlap4<withMargin, 2>(lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth + 4, x + 4, y + 4, z + 4);
 			if (apart) {
 				return;
 			}
