@@ -1863,21 +1863,8 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 		const bool exact_A = lanes_A.init(capsule_A, p_transform_a);
 		if (exact_A & lanes_B.init(capsule_B, p_transform_b)) {
 			const Vector3 &a1 = capsule_A_ball_1, &a2 = capsule_A_ball_2, &b1 = capsule_B_ball_1, &b2 = capsule_B_ball_2;
-			__m128 ax[2], ay[2], az[2];
-			ax[0] = _mm_sub_ps(_mm_setr_ps(a1.x, a1.x, a2.x, a2.x), _mm_setr_ps(b1.x, b2.x, b1.x, b2.x));
-			ay[0] = _mm_sub_ps(_mm_setr_ps(a1.y, a1.y, a2.y, a2.y), _mm_setr_ps(b1.y, b2.y, b1.y, b2.y));
-			az[0] = _mm_sub_ps(_mm_setr_ps(a1.z, a1.z, a2.z, a2.z), _mm_setr_ps(b1.z, b2.z, b1.z, b2.z));
-
-			// A pair apart on any axis is apart, whichever axis the one at a
-			// time order would have stopped on, and nothing of the tests
-			// before it is kept: the balls' axes first, then the other five
-			// at once.
-			real_t depth[12], x[12], y[12], z[12];
-			if (sat_capsule_overlap4<withMargin, 1>(lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth, x, y, z)) {
-				return;
-			}
-
 			const Vector3 &ua = capsule_A_axis, &ub = capsule_B_axis;
+			__m128 ax[2], ay[2], az[2];
 			const __m128 eb_x = _mm_sub_ps(_mm_setr_ps(a1.x, a1.x, b1.x, b1.x), _mm_setr_ps(b1.x, b2.x, a1.x, a2.x));
 			const __m128 eb_y = _mm_sub_ps(_mm_setr_ps(a1.y, a1.y, b1.y, b1.y), _mm_setr_ps(b1.y, b2.y, a1.y, a2.y));
 			const __m128 eb_z = _mm_sub_ps(_mm_setr_ps(a1.z, a1.z, b1.z, b1.z), _mm_setr_ps(b1.z, b2.z, a1.z, a2.z));
@@ -1888,8 +1875,21 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 			sat_cross4(eb_x, eb_y, eb_z, u_x, u_y, u_z, c_x, c_y, c_z);
 			sat_cross4(c_x, c_y, c_z, u_x, u_y, u_z, ax[0], ay[0], az[0]);
 			sat_cross4(_mm_set1_ps(ua.x), _mm_set1_ps(ua.y), _mm_set1_ps(ua.z), _mm_set1_ps(ub.x), _mm_set1_ps(ub.y), _mm_set1_ps(ub.z), ax[1], ay[1], az[1]);
-			const int apart = sat_capsule_overlap4<withMargin, 2>(lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth + 4, x + 4, y + 4, z + 4);
-			if (apart) {
+
+			// A pair apart on any axis is apart, whichever axis the one at a
+			// time order would have stopped on, and nothing of the tests
+			// before it is kept: the edges' five axes first, which find
+			// most pairs apart, then the balls' four. The overlaps are kept
+			// in the axes' order.
+			real_t depth[12], x[12], y[12], z[12];
+			if (sat_capsule_overlap4<withMargin, 2>(lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth + 4, x + 4, y + 4, z + 4)) {
+				return;
+			}
+
+			ax[0] = _mm_sub_ps(_mm_setr_ps(a1.x, a1.x, a2.x, a2.x), _mm_setr_ps(b1.x, b2.x, b1.x, b2.x));
+			ay[0] = _mm_sub_ps(_mm_setr_ps(a1.y, a1.y, a2.y, a2.y), _mm_setr_ps(b1.y, b2.y, b1.y, b2.y));
+			az[0] = _mm_sub_ps(_mm_setr_ps(a1.z, a1.z, a2.z, a2.z), _mm_setr_ps(b1.z, b2.z, b1.z, b2.z));
+			if (sat_capsule_overlap4<withMargin, 1>(lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth, x, y, z)) {
 				return;
 			}
 			// The deepest overlap in the axes' order, the first of equals kept.
