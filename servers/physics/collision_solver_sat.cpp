@@ -1779,11 +1779,19 @@ struct SatCapsuleLanes {
 // as record_overlap reckons it: the smaller distance to either end and the
 // axis turned toward A.
 template <bool withMargin, int N>
-static inline __attribute__((always_inline)) int sat_capsule_overlap4(const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, real_t p_margin_A, real_t p_margin_B, __m128 *ax, __m128 *ay, __m128 *az, real_t *r_depth, real_t *r_x, real_t *r_y, real_t *r_z) {
+static inline __attribute__((always_inline)) int sat_capsule_overlap4(const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, real_t p_margin_A, real_t p_margin_B, __m128 *ax, __m128 *ay, __m128 *az, real_t *r_depth, real_t *r_x, real_t *r_y, real_t *r_z, __m128 p_keep_last = _mm_setzero_ps()) {
 	const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
 	const __m128 eps = _mm_set1_ps(SAT_CMP_EPSILON_F);
 	for (int k = 0; k < N; k++) {
+		const __m128 raw_x = ax[k], raw_y = ay[k], raw_z = az[k];
 		sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ax[k], ax[k]), _mm_mul_ps(ay[k], ay[k])), _mm_mul_ps(az[k], az[k])), ax[k], ay[k], az[k]);
+		if (k == N - 1) {
+			// The lanes of p_keep_last are tested as given (the previous
+			// axis).
+			ax[k] = _mm_or_ps(_mm_and_ps(p_keep_last, raw_x), _mm_andnot_ps(p_keep_last, ax[k]));
+			ay[k] = _mm_or_ps(_mm_and_ps(p_keep_last, raw_y), _mm_andnot_ps(p_keep_last, ay[k]));
+			az[k] = _mm_or_ps(_mm_and_ps(p_keep_last, raw_z), _mm_andnot_ps(p_keep_last, az[k]));
+		}
 		const __m128 tiny = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(ax[k], abs_mask), eps), _mm_cmplt_ps(_mm_and_ps(ay[k], abs_mask), eps)), _mm_cmplt_ps(_mm_and_ps(az[k], abs_mask), eps));
 		ax[k] = _mm_andnot_ps(tiny, ax[k]);
 		ay[k] = _mm_or_ps(_mm_andnot_ps(tiny, ay[k]), _mm_and_ps(tiny, _mm_set1_ps(1.0f)));
@@ -1840,10 +1848,6 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 
 	SeparatorAxisTest<CapsuleShapeSW, CapsuleShapeSW, withMargin> separator(capsule_A, p_transform_a, capsule_B, p_transform_b, p_collector, p_margin_a, p_margin_b);
 
-	if (!separator.test_previous_axis()) {
-		return;
-	}
-
 	// some values
 	Vector3 capsule_A_axis = p_transform_a.basis.get_axis(2) * (capsule_A->get_height() * 0.5);
 	Vector3 capsule_B_axis = p_transform_b.basis.get_axis(2) * (capsule_B->get_height() * 0.5);
@@ -1875,6 +1879,17 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 			sat_cross4(eb_x, eb_y, eb_z, u_x, u_y, u_z, c_x, c_y, c_z);
 			sat_cross4(c_x, c_y, c_z, u_x, u_y, u_z, ax[0], ay[0], az[0]);
 			sat_cross4(_mm_set1_ps(ua.x), _mm_set1_ps(ua.y), _mm_set1_ps(ua.z), _mm_set1_ps(ub.x), _mm_set1_ps(ub.y), _mm_set1_ps(ub.z), ax[1], ay[1], az[1]);
+			// The previous axis, when there is one, rides in the edges'
+			// spare lanes, as given: it is the first recorded.
+			const bool previous = p_collector && p_collector->prev_axis && *p_collector->prev_axis != Vector3();
+			__m128 keep = _mm_setzero_ps();
+			if (previous) {
+				const Vector3 &pa = *p_collector->prev_axis;
+				keep = _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, -1));
+				ax[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.x)), _mm_andnot_ps(keep, ax[1]));
+				ay[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.y)), _mm_andnot_ps(keep, ay[1]));
+				az[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.z)), _mm_andnot_ps(keep, az[1]));
+			}
 
 			// A pair apart on any axis is apart, whichever axis the one at a
 			// time order would have stopped on, and nothing of the tests
@@ -1882,7 +1897,7 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 			// most pairs apart, then the balls' four. The overlaps are kept
 			// in the axes' order.
 			real_t depth[12], x[12], y[12], z[12];
-			if (sat_capsule_overlap4<withMargin, 2>(lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth + 4, x + 4, y + 4, z + 4)) {
+			if (sat_capsule_overlap4<withMargin, 2>(lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth + 4, x + 4, y + 4, z + 4, keep)) {
 				return;
 			}
 
@@ -1895,6 +1910,10 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 			// The deepest overlap in the axes' order, the first of equals kept.
 			real_t best = separator.get_best_depth();
 			int best_i = -1;
+			if (previous && depth[9] < best) {
+				best = depth[9];
+				best_i = 9;
+			}
 			for (int i = 0; i < 9; i++) {
 				const bool deeper = depth[i] < best;
 				best = deeper ? depth[i] : best;
@@ -1908,6 +1927,10 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 		}
 	}
 #endif
+
+	if (!separator.test_previous_axis()) {
+		return;
+	}
 
 	// balls-balls
 	if (!separator.test_axis((capsule_A_ball_1 - capsule_B_ball_1).normalized())) {
