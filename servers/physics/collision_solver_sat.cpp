@@ -1878,6 +1878,21 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 			__m128 c_x, c_y, c_z;
 			sat_cross4(eb_x, eb_y, eb_z, u_x, u_y, u_z, c_x, c_y, c_z);
 			sat_cross4(c_x, c_y, c_z, u_x, u_y, u_z, ax[0], ay[0], az[0]);
+
+			// A pair apart on any axis is apart, whichever axis the one at a
+			// time order would have stopped on, and nothing of the tests
+			// before it is kept: the edge-ball axes first, which find most
+			// pairs apart, then the balls' four and the edges' one. The
+			// overlaps are taken in the axes' order below. Lanes: 0-3 the
+			// balls, 4-7 the edge-ball axes, 8 the edges, 9 the previous.
+			real_t depth[16], x[16], y[16], z[16];
+			if (sat_capsule_overlap4<withMargin, 1>(lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth + 4, x + 4, y + 4, z + 4)) {
+				return;
+			}
+
+			ax[0] = _mm_sub_ps(_mm_setr_ps(a1.x, a1.x, a2.x, a2.x), _mm_setr_ps(b1.x, b2.x, b1.x, b2.x));
+			ay[0] = _mm_sub_ps(_mm_setr_ps(a1.y, a1.y, a2.y, a2.y), _mm_setr_ps(b1.y, b2.y, b1.y, b2.y));
+			az[0] = _mm_sub_ps(_mm_setr_ps(a1.z, a1.z, a2.z, a2.z), _mm_setr_ps(b1.z, b2.z, b1.z, b2.z));
 			sat_cross4(_mm_set1_ps(ua.x), _mm_set1_ps(ua.y), _mm_set1_ps(ua.z), _mm_set1_ps(ub.x), _mm_set1_ps(ub.y), _mm_set1_ps(ub.z), ax[1], ay[1], az[1]);
 			// The previous axis, when there is one, rides in the edges'
 			// spare lanes, as given: it is the first recorded.
@@ -1890,22 +1905,21 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 				ay[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.y)), _mm_andnot_ps(keep, ay[1]));
 				az[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.z)), _mm_andnot_ps(keep, az[1]));
 			}
-
-			// A pair apart on any axis is apart, whichever axis the one at a
-			// time order would have stopped on, and nothing of the tests
-			// before it is kept: the edges' five axes first, which find
-			// most pairs apart, then the balls' four. The overlaps are kept
-			// in the axes' order.
-			real_t depth[12], x[12], y[12], z[12];
-			if (sat_capsule_overlap4<withMargin, 2>(lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth + 4, x + 4, y + 4, z + 4, keep)) {
+			// The balls' set goes to lanes 0-3 and the edges' to 8-11: the
+			// call writes them 8 apart.
+			real_t bb_depth[8], bb_x[8], bb_y[8], bb_z[8];
+			if (sat_capsule_overlap4<withMargin, 2>(lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, bb_depth, bb_x, bb_y, bb_z, keep)) {
 				return;
 			}
-
-			ax[0] = _mm_sub_ps(_mm_setr_ps(a1.x, a1.x, a2.x, a2.x), _mm_setr_ps(b1.x, b2.x, b1.x, b2.x));
-			ay[0] = _mm_sub_ps(_mm_setr_ps(a1.y, a1.y, a2.y, a2.y), _mm_setr_ps(b1.y, b2.y, b1.y, b2.y));
-			az[0] = _mm_sub_ps(_mm_setr_ps(a1.z, a1.z, a2.z, a2.z), _mm_setr_ps(b1.z, b2.z, b1.z, b2.z));
-			if (sat_capsule_overlap4<withMargin, 1>(lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth, x, y, z)) {
-				return;
+			for (int i = 0; i < 4; i++) {
+				depth[i] = bb_depth[i];
+				x[i] = bb_x[i];
+				y[i] = bb_y[i];
+				z[i] = bb_z[i];
+				depth[8 + i] = bb_depth[4 + i];
+				x[8 + i] = bb_x[4 + i];
+				y[8 + i] = bb_y[4 + i];
+				z[8 + i] = bb_z[4 + i];
 			}
 			// The deepest overlap in the axes' order, the first of equals kept.
 			real_t best = separator.get_best_depth();
