@@ -25,6 +25,21 @@
 // a test): box-box 256 before, 230 after; sphere-box 204 and 176 (the
 // overlap ends); capsule-capsule 776 and 777, hull-hull 13,562 and 13,498,
 // the meshes 2,407 and 2,395 (1k), 2,641 and 2,514 (100k).
+// The capsule pair on lanes: its nine axes normalised and both capsules
+// projected four axes at a time with project_range's steps in each lane
+// (the half steps in float where the halves are exact), the edge-ball
+// axes first as they find most pairs apart, then the balls' and the
+// edges' together, the previous axis in the edges' spare lanes, the
+// deepest taken without branches (pinned to one core, 5 rounds taken in
+// turn, old then new, the median ns a test): capsule-capsule 809 before,
+// 289 after, Bullet's 136 and 142 in the same runs; under callgrind the
+// pair function's instructions a test 3,619 and 944. Box-box 245 and 248,
+// sphere-box 188 and 190, hull-hull 14,228 and 13,870, the meshes 2,515
+// and 2,526 (1k), 2,557 and 2,560 (100k). Tried and dropped: the
+// capsules' supports and the contacts taken inline (13 instructions a
+// test fewer, no time seen); all nine axes before one test of the lot
+// (slower than a first set alone: more than a third of the pairs are
+// apart, most on the edge-ball axes).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
