@@ -1859,7 +1859,8 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 
 #if defined(__SSE2__)
 	{
-		// The same axes in the same order, four on lanes at a time:
+		// The same axes, four on lanes at a time and recorded in the same
+		// order:
 		// balls-balls A1 - B1, A1 - B2, A2 - B1, A2 - B2; edges-balls the
 		// first two crossed twice with A's axis, B1 - A1 and B1 - A2 twice
 		// with B's; the edges, A's axis crossed with B's, on every lane.
