@@ -48,6 +48,22 @@
 // branch by a table of lane picks (5,935 against 5,274 ns), the edge
 // axes' cross product and normalizing written out inline (3% more
 // instructions, the time within the noise).
+//
+// The capsule pair on lanes: its nine axes normalised and both capsules
+// projected four axes at a time with project_range's steps in each lane
+// (the half steps in float where the halves are exact), the edge-ball
+// axes first as they find most pairs apart, then the balls' and the
+// edges' together, the previous axis in the edges' spare lanes, the
+// deepest taken without branches (pinned to one core, 5 rounds taken in
+// turn, old then new, the median ns a test): capsule-capsule 809 before,
+// 289 after, Bullet's 136 and 142 in the same runs; under callgrind the
+// pair function's instructions a test 3,619 and 944. Box-box 245 and 248,
+// sphere-box 188 and 190, hull-hull 14,228 and 13,870, the meshes 2,515
+// and 2,526 (1k), 2,557 and 2,560 (100k). Tried and dropped: the
+// capsules' supports and the contacts taken inline (13 instructions a
+// test fewer, no time seen); all nine axes before one test of the lot
+// (slower than a first set alone: more than a third of the pairs are
+// apart, most on the edge-ball axes).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

@@ -382,3 +382,28 @@ TEST(CollisionSolverSAT, NotANumberNeverTouches) {
 		}
 	}
 }
+
+TEST(CollisionSolverSAT, CapsulePairTakesThePreviousAxisAsGiven) {
+	// Parallel capsules 0.25 deep side by side: x is the deepest of the
+	// pair's own axes. A previous axis is tested first and as given, so a
+	// half-length x halves the overlap on it and stays the axis; a zero one
+	// is no axis.
+	auto pill = capsule(0.5, 2);
+	struct Row {
+		const char *name;
+		Vector3 previous, axis;
+	} rows[] = {
+		{ "half-length x", Vector3(0.5, 0, 0), Vector3(-0.5, 0, 0) },
+		{ "half-length x turned", Vector3(-0.5, 0, 0), Vector3(-0.5, 0, 0) },
+		{ "none", Vector3(), Vector3(-1, 0, 0) },
+	};
+	const std::vector<ContactPair> expected = { { Vector3(0.5, 0, -1), Vector3(0.25, 0, -1) }, { Vector3(0.5, 0, 1), Vector3(0.25, 0, 1) } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		Contacts c;
+		Vector3 axis = row.previous;
+		EXPECT_TRUE(solve(pill.get(), Transform(), pill.get(), at(0.75, 0, 0), &c, &axis));
+		EXPECT_EQ(axis, row.axis);
+		EXPECT_EQ(sorted(c.pairs), expected);
+	}
+}
