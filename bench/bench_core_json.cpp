@@ -519,6 +519,35 @@
 // itself (661.7 M), and after an array's text (655.1 M): each moves the
 // loop's registers more than it saves; __restrict on the loops' reader
 // (the same code).
+//
+// Tried and dropped: a real's quotient by 10^k (k, 1 to 22, the decimals
+// less the exponent) taken without the division when 5^k divides the
+// digits. The digits times the inverse of 5^k modulo 2^64 are then the
+// quotient q (exactly when the product is at most (2^64 - 1) / 5^k), and
+// double(q) * 2^-k is exact: the bits the division gives, its operands
+// being exact and its quotient a double; the division otherwise. Two of a
+// record's five reals (x.5, y.25) take it. The parsed values' hash (types,
+// the reals' bits, the texts, the key order, the error code, text and
+// line) the same over the bench's document and 600,000 short ones (digits
+// divisible by 5^0 to 5^22, near 2^53, a point anywhere, exponents -30 to
+// 29, closed and cut). Two parses 577.1 M to 580.4 M instructions in
+// JSON::parse (callgrind): the test, q's conversion and the multiply take
+// more than the one divsd. perf on an array of a million such reals: the
+// samples on the store after the divsd, 18 % of the array loop's, fell to
+// 8 %, and the new path took 8 %: on this machine (AMD EPYC) the imul,
+// cvtsi2sd and mulsd take about the division's latency, and the
+// out-of-order window hides either; that array 29.7 to 30.3 ms (medians of
+// nine rounds in turn). Four sets of rounds in turn with the program
+// before, medians (ratio to RapidJSON's Parse of the same run):
+//   case          before          after           RapidJSON
+//   Parse         43.1  (1.33)    44.2  (1.47)    28.1-37.0
+//                 44.7  (1.54)    43.5  (1.47)    27.8-32.7
+//                 44.0  (1.46)    42.6  (1.35)    28.9-36.9
+//                 43.4  (1.35)    44.2  (1.44)    28.8-63.4 (nine rounds)
+//   ParseUtf8     44.7  (1.42)    45.4  (1.47)
+//                 43.7  (1.53)    46.5  (1.55)
+//   Print         33.8            34.0            (second set)
+// No gain to be told apart from the noise, and more instructions.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
