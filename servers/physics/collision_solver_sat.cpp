@@ -1117,6 +1117,90 @@ static void _collision_sphere_face(const ShapeSW *p_a, const Transform &p_transf
 
 	const Vector3 *vertex = separator.world_points_B();
 
+#if defined(__SSE2__)
+	if constexpr (!withMargin) {
+		// The seven axes (the face's normal, then a vertex's and its edge's
+		// for each vertex) made first, the same vectors as below, and then
+		// normalized and both sides projected on them four at a time, each
+		// lane in the steps of the one-axis test, so with its bits. The
+		// ranges are then taken in the order below, up to the first that
+		// separates.
+		alignas(16) real_t raw[3][8];
+		auto put = [&raw](int p_lane, const Vector3 &p_v) {
+			raw[0][p_lane] = p_v.x;
+			raw[1][p_lane] = p_v.y;
+			raw[2][p_lane] = p_v.z;
+		};
+		put(0, (vertex[0] - vertex[2]).cross(vertex[0] - vertex[1]));
+		for (int i = 0; i < 3; i++) {
+			Vector3 n1 = vertex[i] - p_transform_a.origin;
+			Vector3 n2 = vertex[(i + 1) % 3] - vertex[i];
+			put(1 + i * 2, n1);
+			put(2 + i * 2, n1.cross(n2).cross(n2));
+		}
+		put(7, Vector3());
+
+		const Vector3 *e = p_transform_a.basis.elements;
+		const Vector3 &o = p_transform_a.origin;
+		const __m128 radius = _mm_set1_ps(sphere_A->get_radius());
+		const __m128 sign = _mm_set1_ps(-0.0f);
+		const __m128 epsilon = _mm_set1_ps(SAT_CMP_EPSILON_F);
+		alignas(16) real_t axes[3][8];
+		alignas(16) real_t ends[2][8];
+		for (int g = 0; g < 8; g += 4) {
+			__m128 x = _mm_load_ps(&raw[0][g]);
+			__m128 y = _mm_load_ps(&raw[1][g]);
+			__m128 z = _mm_load_ps(&raw[2][g]);
+			sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)), x, y, z);
+			// A degenerate axis: the world vertical in its place.
+			const __m128 degenerate = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, x), epsilon), _mm_cmplt_ps(_mm_andnot_ps(sign, y), epsilon)), _mm_cmplt_ps(_mm_andnot_ps(sign, z), epsilon));
+			x = _mm_andnot_ps(degenerate, x);
+			y = _mm_or_ps(_mm_andnot_ps(degenerate, y), _mm_and_ps(degenerate, _mm_set1_ps(1.0f)));
+			z = _mm_andnot_ps(degenerate, z);
+			_mm_store_ps(&axes[0][g], x);
+			_mm_store_ps(&axes[1][g], y);
+			_mm_store_ps(&axes[2][g], z);
+
+			// SphereShapeSW::project_range.
+			const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(o.x)), _mm_mul_ps(y, _mm_set1_ps(o.y))), _mm_mul_ps(z, _mm_set1_ps(o.z)));
+			const __m128 lx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0].x), x), _mm_mul_ps(_mm_set1_ps(e[1].x), y)), _mm_mul_ps(_mm_set1_ps(e[2].x), z));
+			const __m128 ly = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0].y), x), _mm_mul_ps(_mm_set1_ps(e[1].y), y)), _mm_mul_ps(_mm_set1_ps(e[2].y), z));
+			const __m128 lz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0].z), x), _mm_mul_ps(_mm_set1_ps(e[1].z), y)), _mm_mul_ps(_mm_set1_ps(e[2].z), z));
+			const __m128 scale = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(lx, lx), _mm_mul_ps(ly, ly)), _mm_mul_ps(lz, lz)));
+			const __m128 reach = _mm_mul_ps(radius, scale);
+			const __m128 min_A = _mm_sub_ps(d, reach);
+			const __m128 max_A = _mm_add_ps(d, reach);
+
+			// The face's three points, the first taken as both ends.
+			__m128 min_B = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(vertex[0].x)), _mm_mul_ps(y, _mm_set1_ps(vertex[0].y))), _mm_mul_ps(z, _mm_set1_ps(vertex[0].z)));
+			__m128 max_B = min_B;
+			for (int k = 1; k < 3; k++) {
+				const __m128 dk = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(vertex[k].x)), _mm_mul_ps(y, _mm_set1_ps(vertex[k].y))), _mm_mul_ps(z, _mm_set1_ps(vertex[k].z)));
+				max_B = _mm_max_ps(dk, max_B);
+				min_B = _mm_min_ps(dk, min_B);
+			}
+
+			// range_about_A, its halves taken in double.
+			const __m128 width_A = _mm_sub_ps(max_A, min_A);
+			const __m128 sum_A = _mm_add_ps(min_A, max_A);
+			_mm_store_ps(&ends[0][g], sat_sub_half_in_double(sat_sub_half_in_double(min_B, width_A), sum_A));
+			_mm_store_ps(&ends[1][g], sat_sub_half_in_double(sat_add_half_in_double(max_B, width_A), sum_A));
+			if (g == 0 && !(ends[0][0] <= 0.0f && ends[1][0] >= 0.0f)) {
+				return; // the face's plane separates: the rest is not asked
+			}
+		}
+		for (int i = 0; i < 7; i++) {
+			const real_t dmin = ends[0][i], dmax = ends[1][i];
+			if (dmin > 0.0 || dmax < 0.0) {
+				return;
+			}
+			separator.record_overlap(Vector3(axes[0][i], axes[1][i], axes[2][i]), dmin, dmax);
+		}
+		separator.generate_contacts();
+		return;
+	}
+#endif
+
 	if (!separator.test_axis((vertex[0] - vertex[2]).cross(vertex[0] - vertex[1]).normalized())) {
 		return;
 	}
