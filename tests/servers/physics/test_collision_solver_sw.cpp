@@ -173,6 +173,12 @@ TEST(CollisionSolverSW, ConvexShapesOnATriangleMesh) {
 		{ "sphere on the shared edge", ball.get(), at(0, 0.75, 0), { { Vector3(0, -0.25, 0), Vector3(0, 0, 0) }, { Vector3(0, -0.25, 0), Vector3(0, 0, 0) } } },
 		{ "sphere clear of it", ball.get(), at(0, 1.5, 0), {} },
 		{ "sphere beside it", ball.get(), at(6, 0, 0), {} },
+		// Scaled twice over, the ball reaches 2 down: 0.5 deep from 1.5 up.
+		{ "doubled sphere", ball.get(), Transform(Matrix3(2, 0, 0, 0, 2, 0, 0, 0, 2), Vector3(-2, 1.5, -2)), { { Vector3(-2, -0.5, -2), Vector3(-2, 0, -2) } } },
+		// Centred on a corner, in the plane: the axis toward that corner
+		// has no length and the vertical stands in for it; a tie with the
+		// face's normal, which keeps the push downward.
+		{ "sphere on a corner", ball.get(), at(-4, 0, -4), { { Vector3(-4, 1, -4), Vector3(-4, 0, -4) } } },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
