@@ -25,6 +25,20 @@
 // a test): box-box 256 before, 230 after; sphere-box 204 and 176 (the
 // overlap ends); capsule-capsule 776 and 777, hull-hull 13,562 and 13,498,
 // the meshes 2,407 and 2,395 (1k), 2,641 and 2,514 (100k).
+// The meshes: the shape holds its arrays locked (each query took and gave
+// back some forty pool and mutex locks), the tree walked in a loop over a
+// stack of right children, and the sphere-triangle pair's seven axes
+// normalized and projected four at a time (callgrind, a test: 18,590
+// instructions before, 15,450 with the locks and the loop, 11,440 with the
+// lanes; pinned to one core, 5 rounds taken in turn, old then new, the
+// median ns a test, Bullet's of the same runs beside): 1k 2,427 before,
+// 1,287 after (Bullet 1,766 and 1,785: 1.37x, then 0.72x); 100k 2,512 and
+// 1,453 (Bullet 1,916 and 1,919: 1.31x, then 0.76x); box-box 233 and 228,
+// sphere-box 180 and 175, capsule-capsule 803 and 775, hull-hull 13,561
+// and 13,458. Contact points and counts of some 50,000 placements
+// (touching, apart, deep, the mesh turned, four margin pairs, either shape
+// first, spheres, a box, a capsule and a hull on three meshes) and the 3D
+// scenes' state hashes are the same before and after.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
