@@ -35,7 +35,7 @@
 // 1,287 after (Bullet 1,766 and 1,785: 1.37x, then 0.72x); 100k 2,512 and
 // 1,453 (Bullet 1,916 and 1,919: 1.31x, then 0.76x); box-box 233 and 228,
 // sphere-box 180 and 175, capsule-capsule 803 and 775, hull-hull 13,561
-// and 13,458. Contact points and counts of some 50,000 placements
+// and 13,458. Contact points and counts of some 32,000 placements
 // (touching, apart, deep, the mesh turned, four margin pairs, either shape
 // first, spheres, a box, a capsule and a hull on three meshes) and the 3D
 // scenes' state hashes are the same before and after.
