@@ -15,6 +15,10 @@
 #include "core/os/memory.h"
 #include "core/sort.h"
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 // Doubles: a single-precision product compared with them is widened first.
 static constexpr double SHAPE_FACE_TRESHOLD = 0.9998;
 static constexpr double SHAPE_EDGE_TRESHOLD = 0.0002;
@@ -781,12 +785,25 @@ void ConcavePolygonShapeSW::cull(const AABB &p_local_aabb, Callback p_callback, 
 	int pending[64];
 	int pending_count = 0;
 	int idx = 0;
+#if defined(__SSE2__)
+	// The three axes on lanes (the fourth ignored), each end the same sum.
+	const __m128 q_min4 = _mm_setr_ps(q_min.x, q_min.y, q_min.z, 0);
+	const __m128 q_max4 = _mm_setr_ps(q_max.x, q_max.y, q_max.z, 0);
+#endif
 	for (;;) {
 		const BVH &b = nodes[idx];
 		// Strict on every axis: boxes that only touch do not overlap.
+#if defined(__SSE2__)
+		const __m128 b_min = _mm_loadu_ps(&b.aabb.pos.x);
+		const __m128 b_size = _mm_loadu_ps(&b.aabb.size.x);
+		// The size's fourth lane (the next field) put out of the sum's way.
+		const __m128 b_max = _mm_add_ps(b_min, _mm_shuffle_ps(b_size, b_size, _MM_SHUFFLE(2, 2, 1, 0)));
+		const bool overlap = (_mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(q_min4, b_max), _mm_cmplt_ps(b_min, q_max4))) & 7) == 7;
+#else
 		const bool overlap = q_min.x < b.aabb.pos.x + b.aabb.size.x && b.aabb.pos.x < q_max.x &&
 				q_min.y < b.aabb.pos.y + b.aabb.size.y && b.aabb.pos.y < q_max.y &&
 				q_min.z < b.aabb.pos.z + b.aabb.size.z && b.aabb.pos.z < q_max.z;
+#endif
 		if (overlap) {
 			if (b.face_index >= 0) {
 				const Face &f = face_data[b.face_index];
