@@ -1225,6 +1225,29 @@ static void _collision_sphere_face(const ShapeSW *p_a, const Transform &p_transf
 	separator.generate_contacts();
 }
 
+} // namespace sat3d
+
+bool CollisionSolverSW::sphere_face_penetration(const ShapeSW *p_sphere, const Transform &p_transform_A, const ShapeSW *p_face, const Transform &p_transform_B, CallbackResult p_result_callback, void *p_userdata, bool p_swap_result, float p_margin_A, float p_margin_B) {
+	// sat_calculate_penetration's steps for a sphere and a face: the sphere
+	// first, nothing to exchange, the table chosen by the margins.
+	_CollectorCallback callback;
+	callback.callback = p_result_callback;
+	callback.swap = p_swap_result;
+	callback.userdata = p_userdata;
+	callback.collided = false;
+	callback.prev_axis = nullptr;
+	callback.normal = Vector3();
+	// A NaN margin is not zero either.
+	if (!(p_margin_A == 0) || !(p_margin_B == 0)) {
+		sat3d::_collision_sphere_face<true>(p_sphere, p_transform_A, p_face, p_transform_B, &callback, p_margin_A, p_margin_B);
+	} else {
+		sat3d::_collision_sphere_face<false>(p_sphere, p_transform_A, p_face, p_transform_B, &callback, p_margin_A, p_margin_B);
+	}
+	return callback.collided;
+}
+
+namespace sat3d {
+
 // ---- Box rows -------------------------------------------------------------
 
 #if defined(__SSE2__)
