@@ -247,6 +247,18 @@ TEST(CollisionSolverSW, ConvexShapesOnAHeightMap) {
 	}
 }
 
+// Beside a corner two of the pair's axes give the same depth: the one
+// asked first (the face's normal, then each corner's axis and its edge's,
+// corner by corner) is kept, and the contact is the corner itself.
+TEST(CollisionSolverSW, ASphereByATriangleKeepsTheFirstOfTiedAxes) {
+	auto m = mesh({ Vector3(0, 0, -1.5f), Vector3(-0.5f, 0.75f, -1), Vector3(-1.25f, -1.5f, -0.5f) });
+	auto ball = sphere(1);
+	Contacts c;
+	ASSERT_TRUE(solve(ball.get(), at(-0.5f, 1.25f, -1.75f), m.get(), Transform(), &c));
+	const std::vector<ContactPair> expected = { { Vector3(-0.5f, 0x1.63fe56p-1f, -0x1.d5fd82p-1f), Vector3(-0.5f, 0.75f, -1) } };
+	EXPECT_EQ(c.pairs, expected);
+}
+
 TEST(CollisionSolverSW, MarginsOnTheConcaveRoadStayWithTheirShapes) {
 	auto m = mesh(floor_quad());
 	auto ball = sphere(1);
