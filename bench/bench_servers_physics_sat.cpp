@@ -53,6 +53,9 @@
 // 13,995 and 16,472, Bullet's own up 2 to 9% in the later runs: the load.
 // Hull-hull again, 5 rounds: 13,815 and 13,853, its pair function's code
 // the same instructions as before. The same contacts, counts and hashes.
+// Tried and dropped: the sphere-triangle test's broadcasts (the sphere's
+// basis and centre, the corners) made once for both groups of axes: 8,930
+// instructions a 1k test before, 9,200 after, the registers spilled.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
