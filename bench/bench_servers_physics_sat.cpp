@@ -64,6 +64,38 @@
 // test fewer, no time seen); all nine axes before one test of the lot
 // (slower than a first set alone: more than a third of the pairs are
 // apart, most on the edge-ball axes).
+//
+// The meshes: the shape holds its arrays locked (each query took and gave
+// back some forty pool and mutex locks), the tree walked in a loop over a
+// stack of right children, and the sphere-triangle pair's seven axes
+// normalized and projected four at a time (callgrind, a test: 18,590
+// instructions before, 15,450 with the locks and the loop, 11,440 with the
+// lanes; pinned to one core, 5 rounds taken in turn, old then new, the
+// median ns a test, Bullet's of the same runs beside): 1k 2,427 before,
+// 1,287 after (Bullet 1,766 and 1,785: 1.37x, then 0.72x); 100k 2,512 and
+// 1,453 (Bullet 1,916 and 1,919: 1.31x, then 0.76x); box-box 233 and 228,
+// sphere-box 180 and 175, capsule-capsule 803 and 775, hull-hull 13,561
+// and 13,458. Contact points and counts of some 32,000 placements
+// (touching, apart, deep, the mesh turned, four margin pairs, either shape
+// first, spheres, a box, a capsule and a hull on three meshes) and the 3D
+// scenes' state hashes are the same before and after.
+// Then a tree node's box against the query on three lanes, a sphere's
+// triangles sent to the sphere-triangle test without the dispatch's kind
+// checks, and that test's axes themselves made on lanes, any separating
+// one ending it and the deepest overlap picked in the axes' order
+// (callgrind, a 1k test: 11,440 instructions, 11,030 with the node boxes,
+// 10,170 without the dispatch, 8,930 with the axes; a 100k test 19,630 at
+// the start, 9,540 now). Pinned to one core, 7 rounds taken in turn, the
+// start then now, the median ns a test, Bullet's of the same runs beside:
+// 1k 2,462 and 1,199 (Bullet 1,774 and 1,994: 1.39x, then 0.60x); 100k
+// 2,781 and 1,221 (Bullet 1,930 and 2,080: 1.44x, then 0.59x); box-box 234
+// and 248, sphere-box 174 and 183, capsule-capsule 782 and 802, hull-hull
+// 13,995 and 16,472, Bullet's own up 2 to 9% in the later runs: the load.
+// Hull-hull again, 5 rounds: 13,815 and 13,853, its pair function's code
+// the same instructions as before. The same contacts, counts and hashes.
+// Tried and dropped: the sphere-triangle test's broadcasts (the sphere's
+// basis and centre, the corners) made once for both groups of axes: 8,930
+// instructions a 1k test before, 9,200 after, the registers spilled.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

@@ -1117,6 +1117,126 @@ static void _collision_sphere_face(const ShapeSW *p_a, const Transform &p_transf
 
 	const Vector3 *vertex = separator.world_points_B();
 
+#if defined(__SSE2__)
+	if constexpr (!withMargin) {
+		// The seven axes (the face's normal, then a vertex's and its edge's
+		// for each vertex) made on lanes, the same vectors as below, then
+		// normalized and both sides projected on them four at a time, each
+		// lane in the steps of the one-axis test, so with its bits: the
+		// vertices' axes in the lanes after the normal's, the edges' in a
+		// group of their own.
+		const Vector3 normal_axis = (vertex[0] - vertex[2]).cross(vertex[0] - vertex[1]);
+		const Vector3 &o = p_transform_a.origin;
+		const __m128 vx = _mm_setr_ps(vertex[0].x, vertex[1].x, vertex[2].x, 0);
+		const __m128 vy = _mm_setr_ps(vertex[0].y, vertex[1].y, vertex[2].y, 0);
+		const __m128 vz = _mm_setr_ps(vertex[0].z, vertex[1].z, vertex[2].z, 0);
+		const __m128 n1x = _mm_sub_ps(vx, _mm_set1_ps(o.x));
+		const __m128 n1y = _mm_sub_ps(vy, _mm_set1_ps(o.y));
+		const __m128 n1z = _mm_sub_ps(vz, _mm_set1_ps(o.z));
+		// The next vertex's less this one's.
+		const __m128 n2x = _mm_sub_ps(_mm_shuffle_ps(vx, vx, _MM_SHUFFLE(3, 0, 2, 1)), vx);
+		const __m128 n2y = _mm_sub_ps(_mm_shuffle_ps(vy, vy, _MM_SHUFFLE(3, 0, 2, 1)), vy);
+		const __m128 n2z = _mm_sub_ps(_mm_shuffle_ps(vz, vz, _MM_SHUFFLE(3, 0, 2, 1)), vz);
+		// (n1 × n2) × n2.
+		const __m128 cx = _mm_sub_ps(_mm_mul_ps(n1y, n2z), _mm_mul_ps(n1z, n2y));
+		const __m128 cy = _mm_sub_ps(_mm_mul_ps(n1z, n2x), _mm_mul_ps(n1x, n2z));
+		const __m128 cz = _mm_sub_ps(_mm_mul_ps(n1x, n2y), _mm_mul_ps(n1y, n2x));
+		const __m128 ex = _mm_sub_ps(_mm_mul_ps(cy, n2z), _mm_mul_ps(cz, n2y));
+		const __m128 ey = _mm_sub_ps(_mm_mul_ps(cz, n2x), _mm_mul_ps(cx, n2z));
+		const __m128 ez = _mm_sub_ps(_mm_mul_ps(cx, n2y), _mm_mul_ps(cy, n2x));
+		// Lane 3 of the edges' group is no axis: its ends are made to
+		// overlap and never to win.
+		const __m128 raw[2][3] = {
+			{ _mm_move_ss(_mm_shuffle_ps(n1x, n1x, _MM_SHUFFLE(2, 1, 0, 0)), _mm_set_ss(normal_axis.x)),
+					_mm_move_ss(_mm_shuffle_ps(n1y, n1y, _MM_SHUFFLE(2, 1, 0, 0)), _mm_set_ss(normal_axis.y)),
+					_mm_move_ss(_mm_shuffle_ps(n1z, n1z, _MM_SHUFFLE(2, 1, 0, 0)), _mm_set_ss(normal_axis.z)) },
+			{ ex, ey, ez },
+		};
+
+		const Vector3 *e = p_transform_a.basis.elements;
+		const __m128 radius = _mm_set1_ps(sphere_A->get_radius());
+		const __m128 sign = _mm_set1_ps(-0.0f);
+		const __m128 epsilon = _mm_set1_ps(SAT_CMP_EPSILON_F);
+		alignas(16) real_t axes[3][8];
+		alignas(16) real_t depth[8];
+		__m128 flip[2];
+		for (int g = 0; g < 2; g++) {
+			__m128 x = raw[g][0];
+			__m128 y = raw[g][1];
+			__m128 z = raw[g][2];
+			sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)), x, y, z);
+			// A degenerate axis: the world vertical in its place.
+			const __m128 degenerate = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, x), epsilon), _mm_cmplt_ps(_mm_andnot_ps(sign, y), epsilon)), _mm_cmplt_ps(_mm_andnot_ps(sign, z), epsilon));
+			x = _mm_andnot_ps(degenerate, x);
+			y = _mm_or_ps(_mm_andnot_ps(degenerate, y), _mm_and_ps(degenerate, _mm_set1_ps(1.0f)));
+			z = _mm_andnot_ps(degenerate, z);
+			_mm_store_ps(&axes[0][g * 4], x);
+			_mm_store_ps(&axes[1][g * 4], y);
+			_mm_store_ps(&axes[2][g * 4], z);
+
+			// SphereShapeSW::project_range.
+			const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(o.x)), _mm_mul_ps(y, _mm_set1_ps(o.y))), _mm_mul_ps(z, _mm_set1_ps(o.z)));
+			const __m128 lx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0].x), x), _mm_mul_ps(_mm_set1_ps(e[1].x), y)), _mm_mul_ps(_mm_set1_ps(e[2].x), z));
+			const __m128 ly = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0].y), x), _mm_mul_ps(_mm_set1_ps(e[1].y), y)), _mm_mul_ps(_mm_set1_ps(e[2].y), z));
+			const __m128 lz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0].z), x), _mm_mul_ps(_mm_set1_ps(e[1].z), y)), _mm_mul_ps(_mm_set1_ps(e[2].z), z));
+			const __m128 scale = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(lx, lx), _mm_mul_ps(ly, ly)), _mm_mul_ps(lz, lz)));
+			const __m128 reach = _mm_mul_ps(radius, scale);
+			const __m128 min_A = _mm_sub_ps(d, reach);
+			const __m128 max_A = _mm_add_ps(d, reach);
+
+			// The face's three points, the first taken as both ends.
+			__m128 min_B = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(vertex[0].x)), _mm_mul_ps(y, _mm_set1_ps(vertex[0].y))), _mm_mul_ps(z, _mm_set1_ps(vertex[0].z)));
+			__m128 max_B = min_B;
+			for (int k = 1; k < 3; k++) {
+				const __m128 dk = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(vertex[k].x)), _mm_mul_ps(y, _mm_set1_ps(vertex[k].y))), _mm_mul_ps(z, _mm_set1_ps(vertex[k].z)));
+				max_B = _mm_max_ps(dk, max_B);
+				min_B = _mm_min_ps(dk, min_B);
+			}
+
+			// range_about_A, its halves taken in double.
+			const __m128 width_A = _mm_sub_ps(max_A, min_A);
+			const __m128 sum_A = _mm_add_ps(min_A, max_A);
+			__m128 dmin = sat_sub_half_in_double(sat_sub_half_in_double(min_B, width_A), sum_A);
+			__m128 dmax = sat_sub_half_in_double(sat_add_half_in_double(max_B, width_A), sum_A);
+			if (g == 1) {
+				const __m128 last = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+				dmin = _mm_andnot_ps(last, dmin);
+				dmax = _mm_or_ps(_mm_andnot_ps(last, dmax), _mm_and_ps(last, _mm_set1_ps(NAN)));
+			}
+			// Any axis that separates ends the test, whichever it is: nothing
+			// before it is kept.
+			if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(dmin, _mm_setzero_ps()), _mm_cmplt_ps(dmax, _mm_setzero_ps())))) {
+				return;
+			}
+			// record_overlap's choice: the nearer end, the axis turned when
+			// it is the low one. A NaN depth is never taken.
+			const __m128 abs_min = _mm_andnot_ps(sign, dmin);
+			const __m128 high = _mm_cmplt_ps(dmax, abs_min);
+			flip[g] = high;
+			_mm_store_ps(&depth[g * 4], _mm_or_ps(_mm_and_ps(high, dmax), _mm_andnot_ps(high, abs_min)));
+		}
+		// The records in the order below; the first strictly smaller one
+		// wins.
+		static const int order[7] = { 0, 1, 4, 2, 5, 3, 6 };
+		const int high_mask = _mm_movemask_ps(flip[0]) | (_mm_movemask_ps(flip[1]) << 4);
+		real_t best_depth = separator.get_best_depth();
+		int best = -1;
+		for (int i = 0; i < 7; i++) {
+			const int lane = order[i];
+			if (depth[lane] < best_depth) {
+				best_depth = depth[lane];
+				best = lane;
+			}
+		}
+		if (best >= 0) {
+			const Vector3 axis(axes[0][best], axes[1][best], axes[2][best]);
+			separator.set_best(best_depth, (high_mask >> best) & 1 ? axis : -axis);
+		}
+		separator.generate_contacts();
+		return;
+	}
+#endif
+
 	if (!separator.test_axis((vertex[0] - vertex[2]).cross(vertex[0] - vertex[1]).normalized())) {
 		return;
 	}
@@ -1140,6 +1260,29 @@ static void _collision_sphere_face(const ShapeSW *p_a, const Transform &p_transf
 
 	separator.generate_contacts();
 }
+
+} // namespace sat3d
+
+bool CollisionSolverSW::sphere_face_penetration(const ShapeSW *p_sphere, const Transform &p_transform_A, const ShapeSW *p_face, const Transform &p_transform_B, CallbackResult p_result_callback, void *p_userdata, bool p_swap_result, float p_margin_A, float p_margin_B) {
+	// sat_calculate_penetration's steps for a sphere and a face: the sphere
+	// first, nothing to exchange, the table chosen by the margins.
+	_CollectorCallback callback;
+	callback.callback = p_result_callback;
+	callback.swap = p_swap_result;
+	callback.userdata = p_userdata;
+	callback.collided = false;
+	callback.prev_axis = nullptr;
+	callback.normal = Vector3();
+	// A NaN margin is not zero either.
+	if (!(p_margin_A == 0) || !(p_margin_B == 0)) {
+		sat3d::_collision_sphere_face<true>(p_sphere, p_transform_A, p_face, p_transform_B, &callback, p_margin_A, p_margin_B);
+	} else {
+		sat3d::_collision_sphere_face<false>(p_sphere, p_transform_A, p_face, p_transform_B, &callback, p_margin_A, p_margin_B);
+	}
+	return callback.collided;
+}
+
+namespace sat3d {
 
 // ---- Box rows -------------------------------------------------------------
 

@@ -108,6 +108,14 @@ void CollisionSolverSW::concave_callback(void *p_userdata, ShapeSW *p_convex) {
 	}
 }
 
+void CollisionSolverSW::concave_sphere_callback(void *p_userdata, ShapeSW *p_convex) {
+	_ConcaveCollisionInfo &cinfo = *(static_cast<_ConcaveCollisionInfo *>(p_userdata));
+
+	if (sphere_face_penetration(cinfo.shape_A, *cinfo.transform_A, p_convex, *cinfo.transform_B, cinfo.result_callback, cinfo.userdata, cinfo.swap_result, cinfo.margin_A, cinfo.margin_B)) {
+		cinfo.collided = true;
+	}
+}
+
 // The box that p_shape_A (or the world box p_hint) covers in the local
 // frame of the concave shape placed by p_transform_B, grown by p_margin in
 // world units.
@@ -153,7 +161,12 @@ bool CollisionSolverSW::solve_concave(const ShapeSW *p_shape_A, const Transform 
 	// must be tested, or the contact is lost.
 	AABB local_aabb = solver_concave_local_box(p_shape_A, p_transform_A, p_transform_B, nullptr, p_margin_A + p_margin_B);
 
-	concave_B->cull(local_aabb, concave_callback, &cinfo);
+	// The two concave kinds hand their triangles over as faces: a sphere's
+	// go to its pair test without the kind checks of every call.
+	PhysicsServer::ShapeType type_B = concave_B->get_type();
+	bool faces_B = type_B == PhysicsServer::SHAPE_CONCAVE_POLYGON || type_B == PhysicsServer::SHAPE_HEIGHTMAP;
+	bool sphere_A = p_shape_A->get_type() == PhysicsServer::SHAPE_SPHERE;
+	concave_B->cull(local_aabb, faces_B && sphere_A ? concave_sphere_callback : concave_callback, &cinfo);
 
 	return cinfo.collided;
 }

@@ -28,6 +28,10 @@ public:
 	// The roads of solve_static and solve_distance; A is the plane, the ray
 	// or the convex shape, and p_swap_result reverses every reported pair.
 	static void concave_callback(void *p_userdata, ShapeSW *p_convex);
+	// concave_callback for a sphere, whose triangles go straight to the
+	// sphere-triangle pair test, as sat_calculate_penetration sends them.
+	static void concave_sphere_callback(void *p_userdata, ShapeSW *p_convex);
+	static bool sphere_face_penetration(const ShapeSW *p_sphere, const Transform &p_transform_A, const ShapeSW *p_face, const Transform &p_transform_B, CallbackResult p_result_callback, void *p_userdata, bool p_swap_result, float p_margin_A, float p_margin_B);
 	static bool solve_static_plane(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CallbackResult p_result_callback, void *p_userdata, bool p_swap_result);
 	static bool solve_ray(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CallbackResult p_result_callback, void *p_userdata, bool p_swap_result);
 	static bool solve_concave(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CallbackResult p_result_callback, void *p_userdata, bool p_swap_result, float p_margin_A = 0, float p_margin_B = 0);

@@ -15,6 +15,10 @@
 #include "core/os/memory.h"
 #include "core/sort.h"
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 // Doubles: a single-precision product compared with them is widened first.
 static constexpr double SHAPE_FACE_TRESHOLD = 0.9998;
 static constexpr double SHAPE_EDGE_TRESHOLD = 0.0002;
@@ -778,57 +782,67 @@ bool ConcavePolygonShapeSW::intersect_segment(const Vector3 &p_begin, const Vect
 	return false;
 }
 
-void ConcavePolygonShapeSW::_cull(int p_idx, _CullParams *p_params) const {
-	const BVH *bvh = &p_params->bvh[p_idx];
-
-	// Strict on every axis: boxes that only touch do not overlap.
-	const AABB &q = p_params->aabb;
-	const AABB &b = bvh->aabb;
-	for (int i = 0; i < 3; i++) {
-		if (!(q.pos[i] < b.pos[i] + b.size[i] && b.pos[i] < q.pos[i] + q.size[i])) {
-			return;
-		}
-	}
-
-	if (bvh->face_index >= 0) {
-		const Face *f = &p_params->faces[bvh->face_index];
-		FaceShapeSW *face = p_params->face;
-		face->normal = f->normal;
-		face->vertex[0] = p_params->vertices[f->indices[0]];
-		face->vertex[1] = p_params->vertices[f->indices[1]];
-		face->vertex[2] = p_params->vertices[f->indices[2]];
-		p_params->callback(p_params->userdata, face);
-	} else {
-		if (bvh->left >= 0) {
-			_cull(bvh->left, p_params);
-		}
-		if (bvh->right >= 0) {
-			_cull(bvh->right, p_params);
-		}
-	}
-}
-
 void ConcavePolygonShapeSW::cull(const AABB &p_local_aabb, Callback p_callback, void *p_userdata) const {
-	if (bvh.size() == 0) {
+	const BVH *nodes = bvh_read.ptr();
+	if (!nodes) {
 		return;
 	}
-
-	DVector<Face>::Read fr = faces.read();
-	DVector<Vector3>::Read vr = vertices.read();
-	DVector<BVH>::Read br = bvh.read();
+	const Face *face_data = faces_read.ptr();
+	const Vector3 *vertex_data = vertices_read.ptr();
 
 	FaceShapeSW face; // one face serves the whole query
 
-	_CullParams params;
-	params.aabb = p_local_aabb;
-	params.face = &face;
-	params.faces = fr.ptr();
-	params.vertices = vr.ptr();
-	params.bvh = br.ptr();
-	params.callback = p_callback;
-	params.userdata = p_userdata;
+	const Vector3 q_min = p_local_aabb.pos;
+	const Vector3 q_max(p_local_aabb.pos.x + p_local_aabb.size.x, p_local_aabb.pos.y + p_local_aabb.size.y, p_local_aabb.pos.z + p_local_aabb.size.z);
 
-	_cull(0, &params);
+	// Pre-order, left before right: the right child waits on the stack
+	// while the left one's subtree is walked. The tree halves its runs, so
+	// it is far shallower than the stack is deep.
+	int pending[64];
+	int pending_count = 0;
+	int idx = 0;
+#if defined(__SSE2__)
+	// The three axes on lanes (the fourth ignored), each end the same sum.
+	const __m128 q_min4 = _mm_setr_ps(q_min.x, q_min.y, q_min.z, 0);
+	const __m128 q_max4 = _mm_setr_ps(q_max.x, q_max.y, q_max.z, 0);
+#endif
+	for (;;) {
+		const BVH &b = nodes[idx];
+		// Strict on every axis: boxes that only touch do not overlap.
+#if defined(__SSE2__)
+		const __m128 b_min = _mm_loadu_ps(&b.aabb.pos.x);
+		const __m128 b_size = _mm_loadu_ps(&b.aabb.size.x);
+		// The size's fourth lane (the next field) put out of the sum's way.
+		const __m128 b_max = _mm_add_ps(b_min, _mm_shuffle_ps(b_size, b_size, _MM_SHUFFLE(2, 2, 1, 0)));
+		const bool overlap = (_mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(q_min4, b_max), _mm_cmplt_ps(b_min, q_max4))) & 7) == 7;
+#else
+		const bool overlap = q_min.x < b.aabb.pos.x + b.aabb.size.x && b.aabb.pos.x < q_max.x &&
+				q_min.y < b.aabb.pos.y + b.aabb.size.y && b.aabb.pos.y < q_max.y &&
+				q_min.z < b.aabb.pos.z + b.aabb.size.z && b.aabb.pos.z < q_max.z;
+#endif
+		if (overlap) {
+			if (b.face_index >= 0) {
+				const Face &f = face_data[b.face_index];
+				face.normal = f.normal;
+				face.vertex[0] = vertex_data[f.indices[0]];
+				face.vertex[1] = vertex_data[f.indices[1]];
+				face.vertex[2] = vertex_data[f.indices[2]];
+				p_callback(p_userdata, &face);
+			} else {
+				if (b.right >= 0) {
+					pending[pending_count++] = b.right;
+				}
+				if (b.left >= 0) {
+					idx = b.left;
+					continue;
+				}
+			}
+		}
+		if (pending_count == 0) {
+			return;
+		}
+		idx = pending[--pending_count];
+	}
 }
 
 Vector3 ConcavePolygonShapeSW::get_moment_of_inertia(float p_mass) const {
@@ -939,6 +953,7 @@ void ConcavePolygonShapeSW::_setup(DVector<Vector3> p_faces) {
 	if (src_face_count == 0) {
 		// Nothing to build a tree over: the shape becomes empty, and every
 		// query answers as for a shape without faces.
+		_release_reads();
 		faces = DVector<Face>();
 		vertices = DVector<Vector3>();
 		bvh = DVector<BVH>();
@@ -1022,9 +1037,13 @@ void ConcavePolygonShapeSW::_setup(DVector<Vector3> p_faces) {
 		_fill_bvh(bvh_tree, bvhw2.ptr(), idx);
 	}
 
+	_release_reads();
 	faces = new_faces;
 	vertices = new_vertices;
 	bvh = new_bvh;
+	faces_read = faces.read();
+	vertices_read = vertices.read();
+	bvh_read = bvh.read();
 
 	configure(_aabb);
 }

@@ -355,15 +355,17 @@ class ConcavePolygonShapeSW : public ConcaveShapeSW {
 
 	DVector<BVH> bvh;
 
-	struct _CullParams {
-		AABB aabb;
-		Callback callback;
-		void *userdata;
-		const Face *faces;
-		const Vector3 *vertices;
-		const BVH *bvh;
-		FaceShapeSW *face;
-	};
+	// The three arrays kept locked while the shape holds them: a box query
+	// walks the tree without taking and giving back the pool's locks, which
+	// cost more than the walk itself. Released before the arrays change.
+	DVector<Face>::Read faces_read;
+	DVector<Vector3>::Read vertices_read;
+	DVector<BVH>::Read bvh_read;
+	void _release_reads() {
+		faces_read = DVector<Face>::Read();
+		vertices_read = DVector<Vector3>::Read();
+		bvh_read = DVector<BVH>::Read();
+	}
 
 	struct _SegmentCullParams {
 		Vector3 from;
@@ -380,7 +382,6 @@ class ConcavePolygonShapeSW : public ConcaveShapeSW {
 	};
 
 	void _cull_segment(int p_idx, _SegmentCullParams *p_params) const;
-	void _cull(int p_idx, _CullParams *p_params) const;
 
 	void _fill_bvh(_VolumeSW_BVH *p_bvh_tree, BVH *p_bvh_array, int &p_idx);
 

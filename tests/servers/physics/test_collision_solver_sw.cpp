@@ -173,6 +173,12 @@ TEST(CollisionSolverSW, ConvexShapesOnATriangleMesh) {
 		{ "sphere on the shared edge", ball.get(), at(0, 0.75, 0), { { Vector3(0, -0.25, 0), Vector3(0, 0, 0) }, { Vector3(0, -0.25, 0), Vector3(0, 0, 0) } } },
 		{ "sphere clear of it", ball.get(), at(0, 1.5, 0), {} },
 		{ "sphere beside it", ball.get(), at(6, 0, 0), {} },
+		// Scaled twice over, the ball reaches 2 down: 0.5 deep from 1.5 up.
+		{ "doubled sphere", ball.get(), Transform(Matrix3(2, 0, 0, 0, 2, 0, 0, 0, 2), Vector3(-2, 1.5, -2)), { { Vector3(-2, -0.5, -2), Vector3(-2, 0, -2) } } },
+		// Centred on a corner, in the plane: the axis toward that corner
+		// has no length and the vertical stands in for it; a tie with the
+		// face's normal, which keeps the push downward.
+		{ "sphere on a corner", ball.get(), at(-4, 0, -4), { { Vector3(-4, 1, -4), Vector3(-4, 0, -4) } } },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
@@ -239,6 +245,18 @@ TEST(CollisionSolverSW, ConvexShapesOnAHeightMap) {
 	for (const ContactPair &p : bump.pairs) {
 		EXPECT_LT(p.first.y, 1);
 	}
+}
+
+// Beside a corner two of the pair's axes give the same depth: the one
+// asked first (the face's normal, then each corner's axis and its edge's,
+// corner by corner) is kept, and the contact is the corner itself.
+TEST(CollisionSolverSW, ASphereByATriangleKeepsTheFirstOfTiedAxes) {
+	auto m = mesh({ Vector3(0, 0, -1.5f), Vector3(-0.5f, 0.75f, -1), Vector3(-1.25f, -1.5f, -0.5f) });
+	auto ball = sphere(1);
+	Contacts c;
+	ASSERT_TRUE(solve(ball.get(), at(-0.5f, 1.25f, -1.75f), m.get(), Transform(), &c));
+	const std::vector<ContactPair> expected = { { Vector3(-0.5f, 0x1.63fe56p-1f, -0x1.d5fd82p-1f), Vector3(-0.5f, 0.75f, -1) } };
+	EXPECT_EQ(c.pairs, expected);
 }
 
 TEST(CollisionSolverSW, MarginsOnTheConcaveRoadStayWithTheirShapes) {

@@ -474,6 +474,32 @@ TEST(ShapeSW, ConcaveTreeAndCull) {
 	EXPECT_EQ(tall->get_moment_of_inertia(3), Vector3(13, 10, 5));
 }
 
+// Eight triangles along x, given out of order: a walk down a tree three
+// levels deep meets them left to right, and only those the box reaches;
+// new data is what the next walk meets.
+TEST(ShapeSW, ConcaveCullWalksADeepTreeInOrder) {
+	auto row_of = [](const std::vector<int> &p_cells) {
+		std::vector<Vector3> tris;
+		for (int c : p_cells) {
+			tris.insert(tris.end(), { Vector3(c, 0, 0), Vector3(c + 1, 0, 0), Vector3(c, 0, 1) });
+		}
+		return tris;
+	};
+	auto corners_x = [](const std::vector<std::vector<Vector3>> &p_faces) {
+		std::vector<real_t> xs;
+		for (const std::vector<Vector3> &f : p_faces) {
+			xs.push_back(f[0].x);
+		}
+		return xs;
+	};
+	auto m = mesh(row_of({ 5, 2, 7, 0, 3, 6, 1, 4 }));
+	EXPECT_EQ(corners_x(cull_of(*m, AABB(Vector3(-1, -1, -1), Vector3(10, 2, 3)))), (std::vector<real_t>{ 0, 1, 2, 3, 4, 5, 6, 7 }));
+	EXPECT_EQ(corners_x(cull_of(*m, AABB(Vector3(2.5f, -1, -1), Vector3(3, 2, 3)))), (std::vector<real_t>{ 2, 3, 4, 5 }));
+
+	m->set_data(points(row_of({ 11, 10 })));
+	EXPECT_EQ(corners_x(cull_of(*m, AABB(Vector3(-1, -1, -1), Vector3(20, 2, 3)))), (std::vector<real_t>{ 10, 11 }));
+}
+
 TEST(ShapeSW, ConcaveRefusesAPartialTriangle) {
 	auto two = mesh(TWO_SIDE_BY_SIDE);
 	SlotOwner owner;
