@@ -431,6 +431,25 @@
 // own base back to malloc's free. Tried and dropped: the digits read two at
 // a time (the second read only after the first is a digit, the mantissa
 // the same modulo 2^64): 665.1 M to 664.8 M, not timed.
+//
+// Freeing, third look (the free alone timed by a case kept out of the
+// file, the parse done with the timer paused): a STRING Variant's
+// destructor lets the text's block go inline, without the call to
+// _release and its jump table (half the values a parsed map holds are
+// texts, keys and strings), and Memory::free_static gives a block of the
+// malloc pool back to free at once when that pool is the one installed
+// (its free now final), without the virtual call and the pool's own
+// checks. Five rounds in turn with the program before, medians: the free
+// 11.3 to 10.0 ms. Parse, ParseUtf8 and Print in the same way (ratio to
+// RapidJSON's Parse, Print: its Print, of the same run, median of five):
+//   case          before          after           RapidJSON
+//   Parse         44.6  (1.43)    38.6  (1.37)    27.2-34.4
+//   ParseUtf8     48.1  (1.49)    40.7  (1.44)
+//   Print         31.0  (1.05)    31.3  (1.07)    28.6-32.2
+// (Print's code is unchanged.) Where the free's time still goes: the
+// clear's look-ahead over 32 lines waits on the line fill buffers (half
+// its samples), and malloc's free coalesces every chunk with the one
+// freed before it (_int_free and unlink_chunk, about a third).
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
