@@ -452,10 +452,10 @@
 // freed before it (_int_free and unlink_chunk, about a third).
 // bench_core_maps and bench_core_variant, in turn with the program before:
 // geometric means of the engine cases' medians 1.05 and 0.99 of before
-// over three rounds, no case slower in five rounds of the ones that had
-// looked slower (Map inserts 0.76-0.82, Variant lifetimes 0.81-1.05) but
-// HashMap<String> finds of 1,000 keys, 1.15: their loop is the same code
-// instruction for instruction, at another address (no free in it).
+// over three rounds; five rounds of the cases that had looked slower:
+// Map inserts 0.76-0.82, Variant lifetimes 0.81-0.91 (the shared array's
+// 1.05), HashMap<String> finds of 1,000 keys 1.15, whose loop is the same
+// code instruction for instruction at another address (no free in it).
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
