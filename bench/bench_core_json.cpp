@@ -446,6 +446,9 @@
 //   Parse         44.6  (1.43)    38.6  (1.37)    27.2-34.4
 //   ParseUtf8     48.1  (1.49)    40.7  (1.44)
 //   Print         31.0  (1.05)    31.3  (1.07)    28.6-32.2
+// and a second set (Parse and ParseUtf8, another build on the machine):
+//   Parse         48.0  (1.53)    46.4  (1.44)    28.6-43.3
+//   ParseUtf8     55.3            43.5
 // (Print's code is unchanged.) Where the free's time still goes: the
 // clear's look-ahead over 32 lines waits on the line fill buffers (half
 // its samples), and malloc's free coalesces every chunk with the one
