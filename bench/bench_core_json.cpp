@@ -548,6 +548,34 @@
 //                 43.7  (1.53)    46.5  (1.55)
 //   Print         33.8            34.0            (second set)
 // No gain to be told apart from the noise, and more instructions.
+//
+// Freeing, third look (the free alone timed by a case kept out of the
+// file, the parse done with the timer paused): a STRING Variant's
+// destructor lets the text's block go inline, without the call to
+// _release and its jump table (half the values a parsed map holds are
+// texts, keys and strings), and Memory::free_static gives a block of the
+// malloc pool back to free at once when that pool is the one installed
+// (its free now final), without the virtual call and the pool's own
+// checks. Five rounds in turn with the program before, medians: the free
+// 11.3 to 10.0 ms. Parse, ParseUtf8 and Print in the same way (ratio to
+// RapidJSON's Parse, Print: its Print, of the same run, median of five):
+//   case          before          after           RapidJSON
+//   Parse         44.6  (1.43)    38.6  (1.37)    27.2-34.4
+//   ParseUtf8     48.1  (1.49)    40.7  (1.44)
+//   Print         31.0  (1.05)    31.3  (1.07)    28.6-32.2
+// and a second set (Parse and ParseUtf8, another build on the machine):
+//   Parse         48.0  (1.53)    46.4  (1.44)    28.6-43.3
+//   ParseUtf8     55.3            43.5
+// (Print's code is unchanged.) Where the free's time still goes: the
+// clear's look-ahead over 32 lines waits on the line fill buffers (half
+// its samples), and malloc's free coalesces every chunk with the one
+// freed before it (_int_free and unlink_chunk, about a third).
+// bench_core_maps and bench_core_variant, in turn with the program before:
+// geometric means of the engine cases' medians 1.05 and 0.99 of before
+// over three rounds; five rounds of the cases that had looked slower:
+// Map inserts 0.76-0.82, Variant lifetimes 0.81-0.91 (the shared array's
+// 1.05), HashMap<String> finds of 1,000 keys 1.15, whose loop is the same
+// code instruction for instruction at another address (no free in it).
 
 #include "core/dictionary.h"
 #include "core/io/json.h"

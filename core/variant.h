@@ -362,9 +362,14 @@ public:
 		_data = p_variant._data;
 		p_variant.type = NIL;
 	}
+	// A text, the most common owner (a parsed tree's keys and strings),
+	// lets its block go here, without the call and the type switch.
 	inline ~Variant() {
-		if (type != NIL)
-			clear();
+		if (type == STRING)
+			_mem<String>().~String();
+		else if (!_is_plain(type))
+			_release();
+		type = NIL;
 	}
 
 	inline Variant &operator=(const Variant &p_variant) {

@@ -2,6 +2,7 @@
 /*  memory.cpp                                                           */
 /*************************************************************************/
 #include "core/os/memory.h"
+#include "core/os/memory_pool_static_malloc.h"
 
 #include <string.h>
 
@@ -26,8 +27,11 @@ void *Memory::realloc_static(void *p_memory, size_t p_bytes) {
 }
 
 void Memory::free_static(void *p_ptr) {
+	MemoryPoolStatic *pool = MemoryPoolStatic::get_singleton();
+	if (MemoryPoolStaticMalloc::free_if_installed(pool, p_ptr))
+		return;
 	ERR_FAIL_COND(!MemoryPoolStatic::get_singleton());
-	MemoryPoolStatic::get_singleton()->free(p_ptr);
+	pool->free(p_ptr);
 }
 
 size_t Memory::get_static_mem_available() {

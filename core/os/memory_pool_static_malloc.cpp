@@ -156,8 +156,11 @@ static void _set_heap_policy() {
 #endif
 }
 
+MemoryPoolStaticMalloc *MemoryPoolStaticMalloc::installed = nullptr;
+
 MemoryPoolStaticMalloc::MemoryPoolStaticMalloc() {
 	_set_heap_policy();
+	installed = this; // the base constructor has made it the singleton
 	// The mutex itself is allocated through this pool (which the base class
 	// has just installed), so the field must read null, not garbage, while
 	// that allocation runs.
@@ -166,6 +169,8 @@ MemoryPoolStaticMalloc::MemoryPoolStaticMalloc() {
 }
 
 MemoryPoolStaticMalloc::~MemoryPoolStaticMalloc() {
+	if (installed == this)
+		installed = nullptr;
 	Mutex *m = mutex;
 	mutex = nullptr;
 	if (m)

@@ -11,6 +11,9 @@
 
 #include "core/os/memory_pool_static.h"
 
+#include <stdint.h>
+#include <stdlib.h>
+
 class Mutex;
 
 class MemoryPoolStaticMalloc : public MemoryPoolStatic {
@@ -20,10 +23,24 @@ class MemoryPoolStaticMalloc : public MemoryPoolStatic {
 	void *_realloc(void *p_memory, size_t p_bytes);
 	void _free(void *p_ptr);
 
+	// The pool of this class that is installed, if any (null otherwise):
+	// Memory::free_static gives a block back through it without the virtual
+	// call, free being final.
+	static MemoryPoolStaticMalloc *installed;
+
 public:
+	// free for a block (not null) of the installed pool of this class.
+	static inline bool free_if_installed(MemoryPoolStatic *p_pool, void *p_ptr) {
+		if (!p_pool || p_pool != installed || !p_ptr)
+			return false;
+		uint8_t *user = (uint8_t *)p_ptr;
+		::free(user - user[-1]);
+		return true;
+	}
+
 	virtual void *alloc(size_t p_bytes, const char *p_description) override;
 	virtual void *realloc(void *p_memory, size_t p_bytes) override;
-	virtual void free(void *p_ptr) override;
+	virtual void free(void *p_ptr) override final;
 
 	virtual size_t get_available_mem() const override;
 	virtual size_t get_total_usage() override;

@@ -259,6 +259,19 @@ TEST(Memory, SharedNilNodeIsBlackAndSelfLinked) {
 	EXPECT_EQ(nil.parent, &nil);
 }
 
+// free_static gives the malloc pool's blocks straight back to malloc; a
+// null block still takes the pool's own path, with its report.
+TEST(Memory, FreeOfNullReportsAndFreesNothing) {
+	OutputCapture cap;
+	void *held = Memory::alloc_static(16);
+	ASSERT_NE(held, nullptr);
+	Memory::free_static(nullptr);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' p_ptr==0 ' is true." });
+	cap.take();
+	Memory::free_static(held);
+	EXPECT_TRUE(cap.errors().empty());
+}
+
 TEST(Memory, WithoutStaticPoolEveryEntryReportsAndYieldsNeutral) {
 	OutputCapture cap;
 	void *held = Memory::alloc_static(16);
