@@ -82,6 +82,12 @@
 //   5050   1.12 to 1.06     0.493 to 0.463   3.01-3.58
 // The 5050 in cells of 128 ran faster in all five rounds, in cells of 32
 // in four, the 2000 in three and four; the "pairs" as they were.
+// After the ended pairs' records sorted by insertion when few and the pair
+// free list's take inline (see the scenes bench), medians of five rounds
+// taken in turn, load high, ms per step:
+//   boxes  grid, cells 128  grid, cells 32   Box2D
+//   2000   0.379 to 0.378   0.180 to 0.184   1.11
+//   5050   1.17 to 1.11     0.466 to 0.479   3.05-3.13
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

@@ -742,6 +742,31 @@
 // The gain in time is about what the load moves one run by; the counts
 // show it. The "state" hash of every scene stays as it was (pyramid/20
 // 3138347808, pyramid/100 2758328045, pour 3886385056).
+//
+// Tried: the hash grid keeping a pair whose entries stop sharing a cell
+// while not colliding (marked resting in both marks, passed by the motion
+// check, woken when the two share a cell again; an entry leaving the grid
+// or holding more than a cap of them ended its resting ones). Over the 600
+// steps of the 100-row pyramid 5.54 M pairs came to rest; with a cap of 16
+// nearly all were ended again (new pairs 5.56 M either way), with a cap of
+// 256 78 % were woken (new pairs 1.32 M). But every walk over a partner
+// list walks the resting ones too: callgrind, steps 150 to 164, the motion
+// check 53 M to 94 M instructions, the lookup fill 8.2 M to 12.2 M, the
+// whole 1,657.2 M to 1,664.8 M (the same with a cap of 1024); CPU ms with
+// the cap of 16, five rounds taken in turn: 22.9 (1.07) before, 24.2
+// (1.10) after, Box2D 20.8-23.2. Dropped; it would want the resting
+// records out of the walked part of the list, which costs the swaps it saves.
+// Kept: the few records of a cell's ended pairs sorted by insertion
+// (std::sort past 16; the places are distinct, so the order is the same)
+// and the pair free list's take inline: 1,657.2 M to 1,655.7 M. CPU ms,
+// medians of five runs taken in turn with the program before on one pinned
+// core (the ratio the median of the rounds' own), the load high:
+//   scene          before         after          Box2D
+//   pyramid/100    24.9  (1.09)   24.4  (1.09)   20.6-25.2
+//   pyramid/20     0.0870         0.0865         0.29-0.30
+//   pour           0.936          0.903          1.58
+// Within the load's noise; the broad-phase bench as it was. The "state"
+// hashes stay as they were.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

@@ -127,20 +127,6 @@ void BroadPhase2DHashGrid::_link(Element *p_a, Element *p_b, uint32_t p_b_slot, 
 	_note_lists(p_b);
 }
 
-uint32_t BroadPhase2DHashGrid::_new_pair() {
-	uint32_t pair;
-	if (free_pairs.empty()) {
-		pair = pair_count++;
-		if ((pair & (PAIR_PAGE_SIZE - 1)) == 0)
-			pair_pages.push_back(memnew_arr(PairData, PAIR_PAGE_SIZE));
-	} else {
-		pair = free_pairs.back();
-		free_pairs.pop_back();
-	}
-	*_pair(pair) = PairData();
-	return pair;
-}
-
 void BroadPhase2DHashGrid::_drop_record(Element *p_elem, uint32_t p_record) {
 	std::vector<Partner> &list = p_elem->paired;
 	std::vector<PartnerMark> &marks = p_elem->paired_marks;
@@ -413,7 +399,20 @@ void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p
 // down, so that each one's place is taken by one that stays; then the
 // unpair callbacks, which so find the lists whole.
 void BroadPhase2DHashGrid::_end_pairs(Element *p_elem, const std::vector<EndedPair> &p_ended, std::vector<uint32_t> &p_records) {
-	std::sort(p_records.begin(), p_records.end());
+	// Distinct places, so any sort gives the same order. Mostly a few: an
+	// insertion sort; an oversized entry's or a crowded cell's many would
+	// make it quadratic.
+	if (p_records.size() > 16)
+		std::sort(p_records.begin(), p_records.end());
+	else {
+		for (size_t i = 1; i < p_records.size(); i++) {
+			const uint32_t r = p_records[i];
+			size_t j = i;
+			for (; j > 0 && p_records[j - 1] > r; j--)
+				p_records[j] = p_records[j - 1];
+			p_records[j] = r;
+		}
+	}
 	// What the unlinks touch, asked for ahead: the partners, then their
 	// records of these pairs and their last records (which take the
 	// places), and the partners of p_elem's last records, which take the

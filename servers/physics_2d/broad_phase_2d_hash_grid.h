@@ -30,6 +30,7 @@
 #ifndef VARLO_SERVERS_PHYSICS_2D_BROAD_PHASE_2D_HASH_GRID_H
 #define VARLO_SERVERS_PHYSICS_2D_BROAD_PHASE_2D_HASH_GRID_H
 
+#include "core/os/memory.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
 
 #include <vector>
@@ -354,7 +355,19 @@ private:
 	Element *_other(const Element *p_elem, uint32_t p_record) const { return slot_entries[p_elem->paired_marks[p_record].slot()].element; }
 	/// Pair records come from and go back to a free list: thousands are
 	/// made and ended each step when a pile settles across cell borders.
-	uint32_t _new_pair();
+	uint32_t _new_pair() {
+		uint32_t pair;
+		if (free_pairs.empty()) {
+			pair = pair_count++;
+			if ((pair & (PAIR_PAGE_SIZE - 1)) == 0)
+				pair_pages.push_back(memnew_arr(PairData, PAIR_PAGE_SIZE));
+		} else {
+			pair = free_pairs.back();
+			free_pairs.pop_back();
+		}
+		*_pair(pair) = PairData();
+		return pair;
+	}
 	void _free_pair(uint32_t p_pair) { free_pairs.push_back(p_pair); }
 	/// Takes record p_record out of p_elem's list, the last taking its
 	/// place; and a pair out of both lists.
