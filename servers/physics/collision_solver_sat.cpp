@@ -1757,14 +1757,14 @@ struct SatCapsuleLanes {
 		}
 
 		// Row r of the placement: ((e[r][0]·x + e[r][1]·y) + e[r][2]·z) + origin[r].
+		// The opposite point's products and sums are the same ones negated
+		// (rounding is symmetric), so its row is origin[r] less the sum.
 		for (int k = 0; k < N; k++) {
-			const __m128 mx = _mm_xor_ps(nx[k], sign);
-			const __m128 my = _mm_xor_ps(ny[k], sign);
-			const __m128 mz = _mm_xor_ps(nz[k], sign);
 			__m128 p[3], q[3];
 			for (int r = 0; r < 3; r++) {
-				p[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e[r][0], nx[k]), _mm_mul_ps(e[r][1], ny[k])), _mm_mul_ps(e[r][2], nz[k])), origin[r]);
-				q[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e[r][0], mx), _mm_mul_ps(e[r][1], my)), _mm_mul_ps(e[r][2], mz)), origin[r]);
+				const __m128 row = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[r][0], nx[k]), _mm_mul_ps(e[r][1], ny[k])), _mm_mul_ps(e[r][2], nz[k]));
+				p[r] = _mm_add_ps(row, origin[r]);
+				q[r] = _mm_sub_ps(origin[r], row);
 			}
 			r_max[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x[k], p[0]), _mm_mul_ps(p_y[k], p[1])), _mm_mul_ps(p_z[k], p[2]));
 			r_min[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x[k], q[0]), _mm_mul_ps(p_y[k], q[1])), _mm_mul_ps(p_z[k], q[2]));
