@@ -96,6 +96,28 @@
 // Tried and dropped: the sphere-triangle test's broadcasts (the sphere's
 // basis and centre, the corners) made once for both groups of axes: 8,930
 // instructions a 1k test before, 9,200 after, the registers spilled.
+//
+// The capsule lanes' opposite point placed as the origin less the same
+// row sum (its products and sums are the first point's negated), and the
+// balls made on lanes from the origins and axes by shuffles instead of
+// scalars gathered lane by lane. Callgrind over 24,000 fixed pair tests:
+// 2,086 instructions a capsule pair test before, 1,969 after. Pinned to
+// one core, 5 rounds taken in turn, old then new, the median ns a test
+// (Bullet of the same runs): capsule-capsule 274 (138: 1.99x) before, 266
+// (135: 1.97x) after; hull-hull 5,344 and 5,283. The other pairs' code is
+// the same instructions as before (compared function by function), their
+// times moved with the load. Results the same to the bit (contacts of
+// thousands of placed capsule pairs hashed, old and new; the 3D scenes'
+// state hashes unchanged). Tried and dropped: the row sum alone, without
+// the shuffled balls (1,964 instructions, 256 ns, but the compiler then
+// inlined differently in the untouched hull pair function of the same
+// file, and hull-hull went 5,344 to 5,761 ns: this file's unit sits on an
+// inlining edge, so compare every pair's code after a change here); the
+// balls' and the edges' sets taken one after the other, each with its own
+// early exit (1,786 instructions, 267 ns against 256: the lost overlap of
+// the two chains of roots and divisions costs more than the work saved);
+// each placed row taken into the projections as soon as made (2,030
+// instructions, more spills).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

@@ -1900,14 +1900,14 @@ struct SatCapsuleLanes {
 		}
 
 		// Row r of the placement: ((e[r][0]·x + e[r][1]·y) + e[r][2]·z) + origin[r].
+		// The opposite point's products and sums are the same ones negated
+		// (rounding is symmetric), so its row is origin[r] less the sum.
 		for (int k = 0; k < N; k++) {
-			const __m128 mx = _mm_xor_ps(nx[k], sign);
-			const __m128 my = _mm_xor_ps(ny[k], sign);
-			const __m128 mz = _mm_xor_ps(nz[k], sign);
 			__m128 p[3], q[3];
 			for (int r = 0; r < 3; r++) {
-				p[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e[r][0], nx[k]), _mm_mul_ps(e[r][1], ny[k])), _mm_mul_ps(e[r][2], nz[k])), origin[r]);
-				q[r] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(e[r][0], mx), _mm_mul_ps(e[r][1], my)), _mm_mul_ps(e[r][2], mz)), origin[r]);
+				const __m128 row = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[r][0], nx[k]), _mm_mul_ps(e[r][1], ny[k])), _mm_mul_ps(e[r][2], nz[k]));
+				p[r] = _mm_add_ps(row, origin[r]);
+				q[r] = _mm_sub_ps(origin[r], row);
 			}
 			r_max[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x[k], p[0]), _mm_mul_ps(p_y[k], p[1])), _mm_mul_ps(p_z[k], p[2]));
 			r_min[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x[k], q[0]), _mm_mul_ps(p_y[k], q[1])), _mm_mul_ps(p_z[k], q[2]));
@@ -2010,15 +2010,28 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 		SatCapsuleLanes lanes_A, lanes_B;
 		const bool exact_A = lanes_A.init(capsule_A, p_transform_a);
 		if (exact_A & lanes_B.init(capsule_B, p_transform_b)) {
-			const Vector3 &a1 = capsule_A_ball_1, &a2 = capsule_A_ball_2, &b1 = capsule_B_ball_1, &b2 = capsule_B_ball_2;
 			const Vector3 &ua = capsule_A_axis, &ub = capsule_B_axis;
+			const Vector3 &oa = p_transform_a.origin, &ob = p_transform_b.origin;
 			__m128 ax[2], ay[2], az[2];
-			const __m128 eb_x = _mm_sub_ps(_mm_setr_ps(a1.x, a1.x, b1.x, b1.x), _mm_setr_ps(b1.x, b2.x, a1.x, a2.x));
-			const __m128 eb_y = _mm_sub_ps(_mm_setr_ps(a1.y, a1.y, b1.y, b1.y), _mm_setr_ps(b1.y, b2.y, a1.y, a2.y));
-			const __m128 eb_z = _mm_sub_ps(_mm_setr_ps(a1.z, a1.z, b1.z, b1.z), _mm_setr_ps(b1.z, b2.z, a1.z, a2.z));
 			const __m128 u_x = _mm_setr_ps(ua.x, ua.x, ub.x, ub.x);
 			const __m128 u_y = _mm_setr_ps(ua.y, ua.y, ub.y, ub.y);
 			const __m128 u_z = _mm_setr_ps(ua.z, ua.z, ub.z, ub.z);
+			// The balls made on lanes with the same sums: ends1 is A1 A1 B1
+			// B1, ends2 B1 B2 A1 A2 (an origin less the axis is the origin plus
+			// the negated axis).
+			const __m128 odd = _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f);
+			__m128 ends1[3], ends2[3];
+			{
+				const __m128 o[3] = { _mm_setr_ps(oa.x, oa.x, ob.x, ob.x), _mm_setr_ps(oa.y, oa.y, ob.y, ob.y), _mm_setr_ps(oa.z, oa.z, ob.z, ob.z) };
+				const __m128 u[3] = { u_x, u_y, u_z };
+				for (int c = 0; c < 3; c++) {
+					ends1[c] = _mm_add_ps(o[c], u[c]);
+					ends2[c] = _mm_add_ps(_mm_shuffle_ps(o[c], o[c], _MM_SHUFFLE(1, 0, 3, 2)), _mm_xor_ps(_mm_shuffle_ps(u[c], u[c], _MM_SHUFFLE(1, 0, 3, 2)), odd));
+				}
+			}
+			const __m128 eb_x = _mm_sub_ps(ends1[0], ends2[0]);
+			const __m128 eb_y = _mm_sub_ps(ends1[1], ends2[1]);
+			const __m128 eb_z = _mm_sub_ps(ends1[2], ends2[2]);
 			__m128 c_x, c_y, c_z;
 			sat_cross4(eb_x, eb_y, eb_z, u_x, u_y, u_z, c_x, c_y, c_z);
 			sat_cross4(c_x, c_y, c_z, u_x, u_y, u_z, ax[0], ay[0], az[0]);
@@ -2034,9 +2047,10 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 				return;
 			}
 
-			ax[0] = _mm_sub_ps(_mm_setr_ps(a1.x, a1.x, a2.x, a2.x), _mm_setr_ps(b1.x, b2.x, b1.x, b2.x));
-			ay[0] = _mm_sub_ps(_mm_setr_ps(a1.y, a1.y, a2.y, a2.y), _mm_setr_ps(b1.y, b2.y, b1.y, b2.y));
-			az[0] = _mm_sub_ps(_mm_setr_ps(a1.z, a1.z, a2.z, a2.z), _mm_setr_ps(b1.z, b2.z, b1.z, b2.z));
+			// A1 A1 A2 A2 less B1 B2 B1 B2, both taken from ends2.
+			ax[0] = _mm_sub_ps(_mm_unpackhi_ps(ends2[0], ends2[0]), _mm_movelh_ps(ends2[0], ends2[0]));
+			ay[0] = _mm_sub_ps(_mm_unpackhi_ps(ends2[1], ends2[1]), _mm_movelh_ps(ends2[1], ends2[1]));
+			az[0] = _mm_sub_ps(_mm_unpackhi_ps(ends2[2], ends2[2]), _mm_movelh_ps(ends2[2], ends2[2]));
 			sat_cross4(_mm_set1_ps(ua.x), _mm_set1_ps(ua.y), _mm_set1_ps(ua.z), _mm_set1_ps(ub.x), _mm_set1_ps(ub.y), _mm_set1_ps(ub.z), ax[1], ay[1], az[1]);
 			// The previous axis, when there is one, rides in the edges'
 			// spare lanes, as given: it is the first recorded.
