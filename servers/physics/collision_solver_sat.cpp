@@ -2567,8 +2567,9 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 		if (prune_i) {
 			const __m128 *adc_rows = nullptr, *bdc_rows = nullptr;
 			if (face_rows) {
-				adc_rows = &face_arcs[edge_faces_A[i * 2] * edge_rows_B];
-				bdc_rows = &face_arcs[edge_faces_A[i * 2 + 1] * edge_rows_B];
+				const int *ef_A = edge_faces_A.ptr();
+				adc_rows = &face_arcs[ef_A[i * 2] * edge_rows_B];
+				bdc_rows = &face_arcs[ef_A[i * 2 + 1] * edge_rows_B];
 			} else {
 				face_arc_rows(sides_A[i][0], own_adc);
 				face_arc_rows(sides_A[i][1], own_bdc);
