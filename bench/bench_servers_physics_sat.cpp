@@ -118,6 +118,25 @@
 // the two chains of roots and divisions costs more than the work saved);
 // each placed row taken into the projections as soon as made (2,030
 // instructions, more spills).
+//
+// The hull pair's last steps: ConvexPolygonShapeSW::get_supports tests an
+// edge's ends against the support vertex before it normalizes the edge
+// (only edges there count), and the hull pair's face normal, arc and side
+// tables are left unset as its point stores (zeroing them took 1.5k
+// instructions a call); A's edge faces are read through the pointer.
+// Callgrind: 51.6k instructions a hull pair test before, 48.4k after.
+// Pinned to one core, 5 rounds taken in turn, old then new, the median ns
+// a test (Bullet of the same runs; the machine heavily loaded, the rounds
+// spread by a fifth): hull-hull 5,179 (5,122: 1.01x) before, 5,083 (5,155:
+// 0.99x) after; a second set of the hull pair alone, 6,299 (5,386: 1.17x)
+// and 5,335 (5,614: 0.95x); box-box 228 and 238, sphere-box 175 and 174,
+// capsule-capsule 281 and 270, the meshes 2,360 and 2,500 (1k), 2,456 and
+// 2,451 (100k): those the change does not take moved with the load.
+// Results the same to the bit (contacts and supports of thousands of
+// placed hull pairs hashed, old and new; the 3D scenes' state hashes
+// unchanged). Tried and dropped: the taken edge pairs' axes crossed and
+// normalized four at a time on lanes (square root and division round the
+// same there): 51.4k instructions against 50.7k, no time seen.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

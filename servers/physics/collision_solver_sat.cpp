@@ -2505,8 +2505,19 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 	// small and placed without shear or uneven scale.
 	static const int max_normals = 64;
 	static const int max_edges = 128;
-	Vector3 normals_A[max_normals], normals_B[max_normals];
-	Vector3 arcs_A[max_edges], arcs_B[max_edges];
+	// Left unset as the stores below: only what is written is read.
+	union NormalStore {
+		NormalStore() {}
+		Vector3 at[max_normals];
+	} normal_store_A, normal_store_B;
+	union ArcStore {
+		ArcStore() {}
+		Vector3 at[max_edges];
+	} arc_store_A, arc_store_B;
+	Vector3 *const normals_A = normal_store_A.at;
+	Vector3 *const normals_B = normal_store_B.at;
+	Vector3 *const arcs_A = arc_store_A.at;
+	Vector3 *const arcs_B = arc_store_B.at;
 	const Vector<int> &edge_faces_A = convex_polygon_A->get_edge_faces();
 	const Vector<int> &edge_faces_B = convex_polygon_B->get_edge_faces();
 	bool prune = face_count_A <= max_normals && face_count_B <= max_normals &&
@@ -2557,7 +2568,12 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 
 	// Per edge: the normals of its two faces and their cross product. An
 	// edge with a side that has no face takes part in every pair.
-	Vector3 sides_A[max_edges][2], sides_B[max_edges][2];
+	union SideStore {
+		SideStore() {}
+		Vector3 at[max_edges][2];
+	} side_store_A, side_store_B;
+	Vector3(*const sides_A)[2] = side_store_A.at;
+	Vector3(*const sides_B)[2] = side_store_B.at;
 	bool pruned_A[max_edges], pruned_B[max_edges];
 	if (prune) {
 		const int *ef_A = edge_faces_A.ptr();
@@ -2708,8 +2724,9 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 		if (prune_i) {
 			const __m128 *adc_rows = nullptr, *bdc_rows = nullptr;
 			if (face_rows) {
-				adc_rows = &face_arcs[edge_faces_A[i * 2] * edge_rows_B];
-				bdc_rows = &face_arcs[edge_faces_A[i * 2 + 1] * edge_rows_B];
+				const int *ef_A = edge_faces_A.ptr();
+				adc_rows = &face_arcs[ef_A[i * 2] * edge_rows_B];
+				bdc_rows = &face_arcs[ef_A[i * 2 + 1] * edge_rows_B];
 			} else {
 				face_arc_rows(sides_A[i][0], own_adc);
 				face_arc_rows(sides_A[i][1], own_bdc);

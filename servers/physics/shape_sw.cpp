@@ -549,10 +549,15 @@ void ConvexPolygonShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vect
 		}
 	}
 
+	// Only the edges at the support vertex count: test that before the
+	// edge's direction is normalized.
 	for (int i = 0; i < ec; i++) {
+		if (edges[i].a != vtx && edges[i].b != vtx) {
+			continue;
+		}
 		real_t dot = (vertices[edges[i].a] - vertices[edges[i].b]).normalized().dot(p_normal);
 		dot = Math::abs(dot);
-		if (dot < SHAPE_EDGE_TRESHOLD && (edges[i].a == vtx || edges[i].b == vtx)) {
+		if (dot < SHAPE_EDGE_TRESHOLD) {
 			r_amount = 2;
 			r_supports[0] = vertices[edges[i].a];
 			r_supports[1] = vertices[edges[i].b];
