@@ -766,6 +766,10 @@
 // The gain is below what the load moves one run by. The "state" hash of
 // every scene stays as it was (pyramid/20 3138347808, pyramid/100
 // 2758328045, pour 3886385056).
+// Tried and dropped: no ask for a body of the pair two on that is one of
+// this pair's two (in the cache already): four rounds in turn with the
+// above, pyramid/100 24.4 (1.03) before, 25.3 (1.06) after, Box2D
+// 22.5-24.6, faster in two of the four.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
