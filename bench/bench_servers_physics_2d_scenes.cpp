@@ -767,6 +767,34 @@
 //   pour           0.936          0.903          1.58
 // Within the load's noise; the broad-phase bench as it was. The "state"
 // hashes stay as they were.
+//
+// Then an island's setup asking for a pair's first three lines eight pairs
+// ahead (four before) and for the bodies of the pair two on (the next one
+// before): the walk no longer reads a pair's lines, and perf had 85 % of
+// the setup's own samples on its asks of the pair four ahead and of the
+// next pair's bodies, waiting for free fill slots. Perf of the 100-row
+// pyramid, one run each, the setup with the pairs' setup: 9.55 % of the
+// samples before (10.2 % in another run), 9.86 % after; also tried, 9.28 %
+// with the three lines asked for again twelve ahead into the outer levels
+// only (prefetcht2) and 10.52 % sixteen ahead with the bodies two on, and
+// neither faster in five rounds in turn (the first 24.4 ms against 24.9
+// before, ratio 1.13 against 1.11). CPU ms, medians of two sets of five
+// runs taken in turn with the program before on one pinned core (the ratio
+// the median of the rounds' own; the first set the 100-row pyramid alone,
+// its ratio lower in three of the five rounds; the second, with the pour
+// and pyramid/20, faster in three):
+//   scene          before         after          Box2D
+//   pyramid/100    24.9  (1.11)   24.5  (1.08)   21.2-29.5
+//   pyramid/100    23.9  (1.06)   23.1  (1.05)   20.3-25.0
+//   pyramid/20     0.102          0.093
+//   pour           0.997          0.906          1.53-1.96
+// The gain is below what the load moves one run by. The "state" hash of
+// every scene stays as it was (pyramid/20 3138347808, pyramid/100
+// 2758328045, pour 3886385056).
+// Tried and dropped: no ask for a body of the pair two on that is one of
+// this pair's two (in the cache already): four rounds in turn with the
+// above, pyramid/100 24.4 (1.03) before, 25.3 (1.06) after, Box2D
+// 22.5-24.6, faster in two of the four.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

@@ -119,16 +119,18 @@ void Step2DSW::_setup_island(Constraint2DSW *const *p_first, size_t p_count, flo
 	// Last taken first: the order of the solve, which the results keep to.
 	for (size_t k = p_count; k-- > 0;) {
 		Constraint2DSW *ci = p_first[k];
-		// The island walk read them all, and a large island has pushed the
-		// first ones out of the cache since: ask for the lines of the ones
-		// ahead while this one is set up. A contact pair's setup reads the
-		// first three lines of its slot, the last only for a second
-		// contact, which its count in the first line tells; the bodies of
-		// the next one, whose first line was asked for three rounds ago.
-		if (k >= 4)
-			p_first[k - 4]->prefetch_lines(3);
-		if (k >= 1) {
-			const Constraint2DSW *next = p_first[k - 1];
+		// A large island has pushed the first ones out of the cache since
+		// the walk (which reads no line of a pair): ask for the lines of
+		// the ones ahead while this one is set up. A contact pair's setup
+		// reads the first three lines of its slot, the last only for a
+		// second contact, which its count in the first line tells; the
+		// bodies of the one two on, whose first line was asked for six
+		// rounds ago. Asked for four rounds ahead, the pairs' lines came
+		// late: the asks waited there for free fill slots.
+		if (k >= 8)
+			p_first[k - 8]->prefetch_lines(3);
+		if (k >= 2) {
+			const Constraint2DSW *next = p_first[k - 2];
 			if (!next->is_contact_pair())
 				next->prefetch_line(3);
 			else
