@@ -322,26 +322,23 @@ static void sat_clip_face_rows(real_t (*p_rows_A)[SAT_CLIP_ROW], int p_point_cou
 		}
 	}
 }
+// Points into one row per coordinate, each row closed.
+template <int ROW>
+static inline void sat_closed_rows(const Vector3 *p_points, int p_count, real_t (&r_rows)[3][ROW]) {
+	for (int i = 0; i < p_count; i++) {
+		r_rows[0][i] = p_points[i].x;
+		r_rows[1][i] = p_points[i].y;
+		r_rows[2][i] = p_points[i].z;
+	}
+	for (int k = 0; k < 3; k++)
+		sat_close_row(r_rows[k], p_count);
+}
 // A's polygon and B's corners into closed rows, then the clipping.
 static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
 	alignas(16) real_t rows_A[3][SAT_CLIP_ROW];
-	for (int i = 0; i < p_point_count_A; i++) {
-		rows_A[0][i] = p_points_A[i].x;
-		rows_A[1][i] = p_points_A[i].y;
-		rows_A[2][i] = p_points_A[i].z;
-	}
-	sat_close_row(rows_A[0], p_point_count_A);
-	sat_close_row(rows_A[1], p_point_count_A);
-	sat_close_row(rows_A[2], p_point_count_A);
+	sat_closed_rows(p_points_A, p_point_count_A, rows_A);
 	alignas(16) real_t corner_B[3][SAT_FACE_ROW];
-	for (int k = 0; k < p_point_count_B; k++) {
-		corner_B[0][k] = p_points_B[k].x;
-		corner_B[1][k] = p_points_B[k].y;
-		corner_B[2][k] = p_points_B[k].z;
-	}
-	sat_close_row(corner_B[0], p_point_count_B);
-	sat_close_row(corner_B[1], p_point_count_B);
-	sat_close_row(corner_B[2], p_point_count_B);
+	sat_closed_rows(p_points_B, p_point_count_B, corner_B);
 	sat_clip_face_rows(rows_A, p_point_count_A, corner_B, p_point_count_B, p_callback);
 }
 // The face BoxShapeSW::get_supports gives for p_direction, its four corners

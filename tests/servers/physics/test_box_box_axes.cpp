@@ -159,52 +159,35 @@ std::vector<BoxPairCase> box_pair_cases() {
 	// to the last float step at which the test still finds them touching,
 	// and the first at which it finds them apart. There a range rounded
 	// one step otherwise changes the answer.
-	for (int i = 0; i < 600; i++) {
-		BoxPairCase c;
-		c.half_A = lcg.vec(0.1f, 2);
-		c.half_B = lcg.vec(0.1f, 2);
-		c.xform_A = turned(lcg.vec(-1, 1) + Vector3(0.01f, 0, 0), lcg.next(-3, 3), lcg.vec(-1, 1));
-		c.xform_B = turned(lcg.vec(-1, 1) + Vector3(0, 0.01f, 0), lcg.next(-3, 3), Vector3());
-		Vector3 direction = lcg.vec(-1, 1) + Vector3(0, 0, 0.01f);
-		std::unique_ptr<BoxShapeSW> box_A = box(c.half_A), box_B = box(c.half_B);
-		auto touches = [&](float p_t) {
-			Transform xform_B = c.xform_B;
-			xform_B.origin = c.xform_A.origin + direction * p_t;
-			ScalarBoxAxes ref{ box_A.get(), box_B.get(), c.xform_A, xform_B };
-			return ref.run(Vector3());
-		};
-		float lo, hi;
-		if (!edge_of_touching(touches, lo, hi))
-			continue;
-		for (float t : { lo, hi }) {
-			c.xform_B.origin = c.xform_A.origin + direction * t;
-			cases.push_back(c);
-		}
-	}
-	// The same on the edge of touching at the bottom of the float range:
+	// Then the same at the bottom of the float range (sizes times 1e-38):
 	// there a range's half can lose a digit below the normal numbers,
 	// which the double steps keep.
-	for (int i = 0; i < 300; i++) {
-		const float tiny = 1e-38f;
-		BoxPairCase c;
-		c.half_A = lcg.vec(0.1f, 2) * tiny;
-		c.half_B = lcg.vec(0.1f, 2) * tiny;
-		c.xform_A = turned(lcg.vec(-1, 1) + Vector3(0.01f, 0, 0), lcg.next(-3, 3), lcg.vec(-1, 1) * tiny);
-		c.xform_B = turned(lcg.vec(-1, 1) + Vector3(0, 0.01f, 0), lcg.next(-3, 3), Vector3());
-		Vector3 direction = (lcg.vec(-1, 1) + Vector3(0, 0, 0.01f)) * tiny;
-		std::unique_ptr<BoxShapeSW> box_A = box(c.half_A), box_B = box(c.half_B);
-		auto touches = [&](float p_t) {
-			Transform xform_B = c.xform_B;
-			xform_B.origin = c.xform_A.origin + direction * p_t;
-			ScalarBoxAxes ref{ box_A.get(), box_B.get(), c.xform_A, xform_B };
-			return ref.run(Vector3());
-		};
-		float lo, hi;
-		if (!edge_of_touching(touches, lo, hi))
-			continue;
-		for (float t : { lo, hi }) {
-			c.xform_B.origin = c.xform_A.origin + direction * t;
-			cases.push_back(c);
+	const struct {
+		int count;
+		float scale;
+	} edge_runs[] = { { 600, 1.0f }, { 300, 1e-38f } };
+	for (const auto &run : edge_runs) {
+		for (int i = 0; i < run.count; i++) {
+			BoxPairCase c;
+			c.half_A = lcg.vec(0.1f, 2) * run.scale;
+			c.half_B = lcg.vec(0.1f, 2) * run.scale;
+			c.xform_A = turned(lcg.vec(-1, 1) + Vector3(0.01f, 0, 0), lcg.next(-3, 3), lcg.vec(-1, 1) * run.scale);
+			c.xform_B = turned(lcg.vec(-1, 1) + Vector3(0, 0.01f, 0), lcg.next(-3, 3), Vector3());
+			Vector3 direction = (lcg.vec(-1, 1) + Vector3(0, 0, 0.01f)) * run.scale;
+			std::unique_ptr<BoxShapeSW> box_A = box(c.half_A), box_B = box(c.half_B);
+			auto touches = [&](float p_t) {
+				Transform xform_B = c.xform_B;
+				xform_B.origin = c.xform_A.origin + direction * p_t;
+				ScalarBoxAxes ref{ box_A.get(), box_B.get(), c.xform_A, xform_B };
+				return ref.run(Vector3());
+			};
+			float lo, hi;
+			if (!edge_of_touching(touches, lo, hi))
+				continue;
+			for (float t : { lo, hi }) {
+				c.xform_B.origin = c.xform_A.origin + direction * t;
+				cases.push_back(c);
+			}
 		}
 	}
 	for (int i = 0; i < 200; i++) {
