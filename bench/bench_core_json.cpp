@@ -576,6 +576,26 @@
 // Map inserts 0.76-0.82, Variant lifetimes 0.81-0.91 (the shared array's
 // 1.05), HashMap<String> finds of 1,000 keys 1.15, whose loop is the same
 // code instruction for instruction at another address (no free in it).
+//
+// Tried and dropped: malloc's fast bins raised to their glibc limit
+// (mallopt(M_MXFAST, 160) beside the heap policy's trim threshold), so
+// that the tree's small blocks (the 160-byte texts among them) are not
+// merged with their neighbours when freed. Five rounds in turn with the
+// program before, medians (ms; RapidJSON's Parse of the same runs 28.6-49.7):
+//   case          before          after
+//   Parse         46.7  (1.35)    48.7  (1.70)
+//   ParseUtf8     48.9            57.5
+//   Print         38.0            38.3
+//   first_ms      121             101
+//   second_ms     46.7            67.0
+// fresh pages the same (14,067 first, 1 second); three more sets of three
+// repetitions each: Parse 43.7, 51.2, 41.5 before and 40.7, 52.5, 42.6
+// after, ParseUtf8 42.1, 55.2, 47.9 and 43.1, 48.1, 50.9. No gain to be
+// told apart from the noise of the loaded machine. glibc consolidates the
+// fast bins whenever a freed chunk comes to 64 KiB or more after its own
+// merging, and the free of a parsed tree gives back such blocks (its
+// tables) among the small ones, so the merging is likely only put off (not
+// checked: this machine gives perf no counters).
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
