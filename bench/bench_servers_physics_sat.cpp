@@ -152,7 +152,9 @@
 // 289 and 288, then 333 and 343; box-box 246 and 250. Results the same to
 // the bit (579k get_supports calls aimed at faces, edges and random
 // directions over 300 random hulls of 4-33 points and a box, checked
-// against the former face loop; the 3D scenes' state hashes unchanged).
+// against the former face loop; 20k placed hull pairs' contacts, results
+// and axes, either shape first, with and without margins, hashed old and
+// new; the 3D scenes' state hashes unchanged).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
