@@ -137,6 +137,24 @@
 // unchanged). Tried and dropped: the taken edge pairs' axes crossed and
 // normalized four at a time on lanes (square root and division round the
 // same there): 51.4k instructions against 50.7k, no time seen.
+//
+// The hull's supports: ConvexPolygonShapeSW::get_supports tests only the
+// faces around the support vertex, read from a vertex-to-face table that
+// _setup builds in face order (so the first face facing the normal still
+// wins, its test unchanged), instead of every face's normal first and the
+// vertex after. Callgrind over the hull pair: get_supports 19.6% fewer
+// instructions a test, the whole pair test 0.7% fewer. Pinned to one
+// core, 5 rounds taken in turn, old then new, median ns a test (Bullet of
+// the same runs; the machine heavily loaded, the rounds spread by a
+// tenth): hull-hull 6,409 (5,360: 1.20x) before, 6,121 (5,710: 1.07x)
+// after; a second set, 6,631 (6,069: 1.09x) and 6,529 (5,608: 1.16x): the
+// gain is below this load's noise. Capsule-capsule (its code unchanged)
+// 289 and 288, then 333 and 343; box-box 246 and 250. Results the same to
+// the bit (579k get_supports calls aimed at faces, edges and random
+// directions over 300 random hulls of 4-33 points and a box, checked
+// against the former face loop; 20k placed hull pairs' contacts, results
+// and axes, either shape first, with and without margins, hashed old and
+// new; the 3D scenes' state hashes unchanged).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

@@ -458,6 +458,46 @@ void ConvexPolygonShapeSW::_setup(const Vector<Vector3> &p_vertices) {
 	}
 
 	int fc = mesh.faces.size();
+	int vc = mesh.vertices.size();
+	vertex_face_start.resize(vc + 1);
+	for (int v = 0; v <= vc; v++) {
+		vertex_face_start[v] = 0;
+	}
+	// A face counts once per vertex, even if it lists the vertex twice.
+	for (int f = 0; f < fc; f++) {
+		const Vector<int> &ind = mesh.faces[f].indices;
+		for (int k = 0; k < ind.size(); k++) {
+			bool seen = false;
+			for (int j = 0; j < k; j++) {
+				seen = seen || ind[j] == ind[k];
+			}
+			if (!seen) {
+				vertex_face_start[ind[k] + 1]++;
+			}
+		}
+	}
+	for (int v = 0; v < vc; v++) {
+		vertex_face_start[v + 1] += vertex_face_start[v];
+	}
+	vertex_faces.resize(vertex_face_start[vc]);
+	Vector<int> fill_at;
+	fill_at.resize(vc);
+	for (int v = 0; v < vc; v++) {
+		fill_at[v] = vertex_face_start[v];
+	}
+	for (int f = 0; f < fc; f++) {
+		const Vector<int> &ind = mesh.faces[f].indices;
+		for (int k = 0; k < ind.size(); k++) {
+			bool seen = false;
+			for (int j = 0; j < k; j++) {
+				seen = seen || ind[j] == ind[k];
+			}
+			if (!seen) {
+				vertex_faces[fill_at[ind[k]]++] = f;
+			}
+		}
+	}
+
 	int face_row_count = (fc + 3) / 4;
 	face_rows.resize(face_row_count * 24);
 	for (int r = 0; r < face_row_count; r++) {
@@ -507,7 +547,6 @@ Vector3 ConvexPolygonShapeSW::get_support(const Vector3 &p_normal) const {
 
 void ConvexPolygonShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const {
 	const Geometry::MeshData::Face *faces = mesh.faces.ptr();
-	int fc = mesh.faces.size();
 
 	const Geometry::MeshData::Edge *edges = mesh.edges.ptr();
 	int ec = mesh.edges.size();
@@ -523,23 +562,15 @@ void ConvexPolygonShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vect
 	// The support vertex: every face and edge reported contains it.
 	int vtx = shape_support_index(vertices, vc, p_normal);
 
-	for (int i = 0; i < fc; i++) {
+	// Only the faces at the support vertex count; they are listed in face
+	// order, so the first face that faces the normal is the one reported.
+	const int *vertex_face = vertex_faces.ptr();
+	int vf_end = vertex_face_start[vtx + 1];
+	for (int k = vertex_face_start[vtx]; k < vf_end; k++) {
+		int i = vertex_face[k];
 		if (faces[i].plane.normal.dot(p_normal) > SHAPE_FACE_TRESHOLD) {
 			int ic = faces[i].indices.size();
 			const int *ind = faces[i].indices.ptr();
-
-			bool valid = false;
-			for (int j = 0; j < ic; j++) {
-				if (ind[j] == vtx) {
-					valid = true;
-					break;
-				}
-			}
-
-			if (!valid) {
-				continue;
-			}
-
 			int m = MIN(p_max, ic);
 			for (int j = 0; j < m; j++) {
 				r_supports[j] = vertices[ind[j]];

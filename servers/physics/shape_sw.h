@@ -261,6 +261,10 @@ class ConvexPolygonShapeSW : public ShapeSW {
 	// Transform::xform(Plane) places, so that pair tests place four faces
 	// at once. The last row is filled out with the first face.
 	Vector<float> face_rows;
+	// The faces around each vertex, in face order: vertex v's faces are
+	// vertex_faces[vertex_face_start[v]] up to vertex_face_start[v + 1].
+	Vector<int> vertex_face_start;
+	Vector<int> vertex_faces;
 
 	void _setup(const Vector<Vector3> &p_vertices);
 

@@ -322,6 +322,37 @@ TEST(ShapeSW, ConvexKeepsGivenPointsButNeverSupportsAnInteriorOne) {
 	}
 }
 
+TEST(ShapeSW, ConvexReportsTheFirstOfTwoFacesBothFacingTheNormal) {
+	// A box with a low ridge on top: the two roof faces share the ridge and
+	// both lie within the face threshold of straight up, so the first of
+	// them in the hull's face order is the one reported.
+	auto hull = convex({ Vector3(-1, -1, -1), Vector3(1, -1, -1), Vector3(-1, 1, -1), Vector3(1, 1, -1),
+			Vector3(-1, -1, 1), Vector3(-1, 1, 1), Vector3(0, -1, 1.01), Vector3(0, 1, 1.01),
+			Vector3(1, -1, 1), Vector3(1, 1, 1) });
+	const Geometry::MeshData &mesh = hull->get_mesh();
+	for (const Vector3 &dir : { Vector3(0, 0, 1), Vector3(0, 0.002, 1).normalized(), Vector3(0.001, 0, 1).normalized(), Vector3(-0.001, 0, 1).normalized() }) {
+		SCOPED_TRACE(testing::Message() << "dir " << dir.x << " " << dir.y << " " << dir.z);
+		Vector3 top = hull->get_support(dir);
+		int facing = 0, first = -1;
+		for (int f = 0; f < mesh.faces.size(); f++) {
+			bool holds_top = false;
+			for (int k = 0; k < mesh.faces[f].indices.size(); k++) {
+				holds_top = holds_top || mesh.vertices[mesh.faces[f].indices[k]] == top;
+			}
+			if (holds_top && mesh.faces[f].plane.normal.dot(dir) > 0.9998) {
+				facing++;
+				first = first < 0 ? f : first;
+			}
+		}
+		ASSERT_EQ(facing, 2);
+		std::vector<Vector3> expected;
+		for (int k = 0; k < mesh.faces[first].indices.size(); k++) {
+			expected.push_back(mesh.vertices[mesh.faces[first].indices[k]]);
+		}
+		EXPECT_EQ(supports_of(*hull, dir), expected);
+	}
+}
+
 TEST(ShapeSW, ConvexWithoutAVolumeStaysAsItWas) {
 	struct Row {
 		const char *name;
