@@ -155,6 +155,23 @@
 // against the former face loop; 20k placed hull pairs' contacts, results
 // and axes, either shape first, with and without margins, hashed old and
 // new; the 3D scenes' state hashes unchanged).
+//
+// The capsule pair's deepest overlap picked on lanes: the lanes below the
+// best so far (a NaN is never below), their horizontal minimum, then the
+// first lane holding it in the axes' order (previous, balls, edge-ball
+// axes, edges), the same first-of-equals rule, instead of copying both
+// calls' results into one array and looping. Callgrind, the bench's own
+// pair calls: 1,775 instructions a capsule pair call before, 1,765 after.
+// Pinned to one core, 5 rounds in turn, old then new, median ns a test
+// (Bullet of the same runs): capsule-capsule 280 (144: 1.94x) before, 270
+// (137: 1.97x) after; the noise is near the gain. The other pair
+// functions' code is unchanged (the same sizes, symbol by symbol). Results
+// the same to the bit (6,000 placed capsule pairs, touching, apart, deep,
+// parallel, margins, either first, with and without a previous axis:
+// contacts, counts, results and axes hashed, old and new equal; the 3D
+// scenes' state hashes unchanged). Tried and dropped: the same loop read
+// straight from the two calls' arrays without the copy (1,782
+// instructions, no gain).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

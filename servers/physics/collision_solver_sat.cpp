@@ -2066,30 +2066,38 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 			if (sat_capsule_overlap4<withMargin, 2>(lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, bb_depth, bb_x, bb_y, bb_z, keep)) {
 				return;
 			}
-			for (int i = 0; i < 4; i++) {
-				depth[i] = bb_depth[i];
-				x[i] = bb_x[i];
-				y[i] = bb_y[i];
-				z[i] = bb_z[i];
-				depth[8 + i] = bb_depth[4 + i];
-				x[8 + i] = bb_x[4 + i];
-				y[8 + i] = bb_y[4 + i];
-				z[8 + i] = bb_z[4 + i];
-			}
-			// The deepest overlap in the axes' order, the first of equals kept.
-			real_t best = separator.get_best_depth();
-			int best_i = -1;
-			if (previous && depth[9] < best) {
-				best = depth[9];
-				best_i = 9;
-			}
-			for (int i = 0; i < 9; i++) {
-				const bool deeper = depth[i] < best;
-				best = deeper ? depth[i] : best;
-				best_i = deeper ? i : best_i;
-			}
-			if (best_i >= 0) {
-				separator.set_best(best, Vector3(x[best_i], y[best_i], z[best_i]));
+			// The deepest overlap in the axes' order, the first of equals
+			// kept: a lane counts when below the best so far (a NaN never
+			// does); the least of those, then the first lane holding it in
+			// the order previous, balls, edge-ball axes, edges.
+			const real_t best0 = separator.get_best_depth();
+			const __m128 best_v = _mm_set1_ps(best0);
+			const __m128 d_bb = _mm_loadu_ps(bb_depth), d_eb = _mm_loadu_ps(depth + 4), d_ed = _mm_loadu_ps(bb_depth + 4);
+			const __m128 use_ed = previous ? _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0)) : _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0));
+			const __m128 ok_bb = _mm_cmplt_ps(d_bb, best_v), ok_eb = _mm_cmplt_ps(d_eb, best_v), ok_ed = _mm_and_ps(use_ed, _mm_cmplt_ps(d_ed, best_v));
+			const int any = _mm_movemask_ps(_mm_or_ps(_mm_or_ps(ok_bb, ok_eb), ok_ed));
+			if (any) {
+				const __m128 v_bb = _mm_or_ps(_mm_and_ps(ok_bb, d_bb), _mm_andnot_ps(ok_bb, best_v));
+				const __m128 v_eb = _mm_or_ps(_mm_and_ps(ok_eb, d_eb), _mm_andnot_ps(ok_eb, best_v));
+				const __m128 v_ed = _mm_or_ps(_mm_and_ps(ok_ed, d_ed), _mm_andnot_ps(ok_ed, best_v));
+				__m128 m = _mm_min_ps(_mm_min_ps(v_bb, v_eb), v_ed);
+				m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+				m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+				const int e_bb = _mm_movemask_ps(_mm_and_ps(ok_bb, _mm_cmpeq_ps(d_bb, m)));
+				const int e_eb = _mm_movemask_ps(_mm_and_ps(ok_eb, _mm_cmpeq_ps(d_eb, m)));
+				const int e_ed = _mm_movemask_ps(_mm_and_ps(ok_ed, _mm_cmpeq_ps(d_ed, m)));
+				const real_t *bd, *bx, *by, *bz;
+				int bi;
+				if (e_ed & 2) {
+					bd = bb_depth, bx = bb_x, by = bb_y, bz = bb_z, bi = 5;
+				} else if (e_bb) {
+					bd = bb_depth, bx = bb_x, by = bb_y, bz = bb_z, bi = __builtin_ctz(e_bb);
+				} else if (e_eb) {
+					bd = depth, bx = x, by = y, bz = z, bi = 4 + __builtin_ctz(e_eb);
+				} else {
+					bd = bb_depth, bx = bb_x, by = bb_y, bz = bb_z, bi = 4;
+				}
+				separator.set_best(bd[bi], Vector3(bx[bi], by[bi], bz[bi]));
 			}
 			separator.generate_contacts();
 			return;
