@@ -391,6 +391,14 @@
 // (same bits): the capsule pair's contacts as a call of their own, so
 // that the axes' lanes keep their registers: 698 to 706 instructions, the
 // axes' code coming out longer with it.
+// Later (callgrind instructions per test; microseconds per 1,024 tests,
+// medians of seven runs of the program before and after in turn on one
+// core, ratio to Box2D's of the same run): a capsule keeps its half
+// height where it halves exactly (set_data), so that its ranges add it
+// without a multiply (659 to 654):
+//   pair                  before             after              Box2D
+//   capsule-capsule        99 (1.13)   659    93 (1.13)   654    80-110
+// (the other pairs' counts unchanged: 1,439, 722 and 959.)
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"

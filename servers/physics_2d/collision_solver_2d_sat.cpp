@@ -1172,7 +1172,7 @@ struct SatCapsuleLanes {
 	__m128 height, radius;
 };
 
-static inline __attribute__((always_inline)) SatCapsuleLanes sat_capsule_lanes(const Matrix32 &p_xform_lo, const CapsuleShape2DSW *p_capsule_lo, const Matrix32 &p_xform_hi, const CapsuleShape2DSW *p_capsule_hi) {
+static inline __attribute__((always_inline)) SatCapsuleLanes sat_capsule_lanes(const Matrix32 &p_xform_lo, const CapsuleShape2DSW *p_capsule_lo, const Matrix32 &p_xform_hi, const CapsuleShape2DSW *p_capsule_hi, bool p_heights_halve) {
 	static_assert(sizeof(Matrix32) == 6 * sizeof(float), "a placement is six floats");
 	const Vector2 *l = p_xform_lo.elements, *h = p_xform_hi.elements;
 	SatCapsuleLanes c;
@@ -1186,13 +1186,17 @@ static inline __attribute__((always_inline)) SatCapsuleLanes sat_capsule_lanes(c
 	const __m128 origins = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&l[2].x))), reinterpret_cast<const __m64 *>(&h[2].x));
 	c.ox = _mm_shuffle_ps(origins, origins, _MM_SHUFFLE(2, 2, 0, 0));
 	c.oy = _mm_shuffle_ps(origins, origins, _MM_SHUFFLE(3, 3, 1, 1));
-	c.height = _mm_shuffle_ps(_mm_set_ss(p_capsule_lo->get_height()), _mm_set_ss(p_capsule_hi->get_height()), _MM_SHUFFLE(0, 0, 0, 0));
+	// The half heights where the heights halve exactly, else the heights.
+	const real_t height_lo = p_heights_halve ? p_capsule_lo->get_range_height() : p_capsule_lo->get_height();
+	const real_t height_hi = p_heights_halve ? p_capsule_hi->get_range_height() : p_capsule_hi->get_height();
+	c.height = _mm_shuffle_ps(_mm_set_ss(height_lo), _mm_set_ss(height_hi), _MM_SHUFFLE(0, 0, 0, 0));
 	c.radius = _mm_shuffle_ps(_mm_set_ss(p_capsule_lo->get_radius()), _mm_set_ss(p_capsule_hi->get_radius()), _MM_SHUFFLE(0, 0, 0, 0));
 	return c;
 }
 
 // p_heights_halve: sat_halves_exact of the lanes' heights (a height's
-// sign does not change it), asked once by the caller for all its ranges.
+// sign does not change it), asked once by the caller for all its ranges;
+// the lanes then hold the halves (sat_capsule_lanes with the same flag).
 static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m128 p_x, __m128 p_y, const SatCapsuleLanes &p_capsule, bool p_heights_halve, __m128 &r_min, __m128 &r_max) {
 	const __m128 e0x = p_capsule.e0x, e0y = p_capsule.e0y;
 	const __m128 e1x = p_capsule.e1x, e1y = p_capsule.e1y;
@@ -1206,13 +1210,15 @@ static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m12
 	nx = _mm_div_ps(nx, root);
 	ny = _mm_div_ps(ny, root);
 	const __m128 height = p_capsule.height;
-	// The height where ny > 0, else its negation (its sign bit flipped).
+	// The height (or its half) where ny > 0, else its negation (its sign
+	// bit flipped).
 	__m128 up = _mm_cmpgt_ps(ny, zero);
 	__m128 h = _mm_xor_ps(height, _mm_andnot_ps(up, _mm_set1_ps(-0.0f)));
 	const __m128 radius = p_capsule.radius;
 	nx = _mm_mul_ps(nx, radius);
 	if (p_heights_halve) {
-		ny = _mm_add_ps(_mm_mul_ps(ny, radius), _mm_mul_ps(h, _mm_set1_ps(0.5f)));
+		// The half stored: -(height * 0.5) is (-height) * 0.5.
+		ny = _mm_add_ps(_mm_mul_ps(ny, radius), h);
 	} else {
 		ny = sat_add_half_in_double(_mm_mul_ps(ny, radius), h);
 	}
@@ -1237,7 +1243,7 @@ static inline __attribute__((always_inline)) void sat_capsule_lanes_range4(__m12
 }
 
 static inline __attribute__((always_inline)) void sat_capsule_range4(__m128 p_x, __m128 p_y, const Matrix32 &p_xform, const CapsuleShape2DSW *p_capsule, bool p_heights_halve, __m128 &r_min, __m128 &r_max) {
-	sat_capsule_lanes_range4(p_x, p_y, sat_capsule_lanes(p_xform, p_capsule, p_xform, p_capsule), p_heights_halve, r_min, r_max);
+	sat_capsule_lanes_range4(p_x, p_y, sat_capsule_lanes(p_xform, p_capsule, p_xform, p_capsule, p_heights_halve), p_heights_halve, r_min, r_max);
 }
 
 // The end of a vector form of p_count axes in their tests' order: the first
@@ -1362,7 +1368,7 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 		_mm_store_ps(x + 4, vx);
 		_mm_store_ps(y + 4, vy);
 		__m128 min_AB, max_AB;
-		sat_capsule_lanes_range4(vx, vy, sat_capsule_lanes(p_transform_A, p_capsule_A, p_transform_B, p_capsule_B), heights_halve, min_AB, max_AB);
+		sat_capsule_lanes_range4(vx, vy, sat_capsule_lanes(p_transform_A, p_capsule_A, p_transform_B, p_capsule_B, heights_halve), heights_halve, min_AB, max_AB);
 		if (p_with_margin) {
 			const __m128 margin_AB = _mm_shuffle_ps(margin_A, margin_B, _MM_SHUFFLE(0, 0, 0, 0));
 			sat_grow4(min_AB, max_AB, margin_AB);

@@ -499,6 +499,7 @@ void CapsuleShape2DSW::set_data(const Variant &p_data) {
 	height = new_height;
 	radius = new_radius;
 	height_halves = !(std::fabs(height) > 0 && std::fabs(height) < 0x1p-125f);
+	range_height = height_halves ? height * 0.5f : height;
 
 	Point2 he(radius, height * 0.5 + radius);
 	configure(Rect2(-he, he * 2));

@@ -359,11 +359,15 @@ class CapsuleShape2DSW : public Shape2DSW {
 	// height * 0.5 is exact in floats: the height is zero or at least
 	// 2^-125 in size (set_data keeps it).
 	bool height_halves = true;
+	// height * 0.5 where height_halves, else the height: what a range
+	// along an axis adds to the end, its half taken once here.
+	real_t range_height = 0;
 
 public:
 	const real_t &get_radius() const { return radius; }
 	const real_t &get_height() const { return height; }
 	bool get_height_halves() const { return height_halves; }
+	const real_t &get_range_height() const { return range_height; }
 	// get_supports gives both ends' points for a direction whose local y is
 	// below this in size (compared in double).
 	static constexpr double support_flat_limit = 1.0 - 0.99998;

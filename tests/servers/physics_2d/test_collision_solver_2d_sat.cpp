@@ -353,6 +353,27 @@ TEST(SatRectangleCapsulePolygonPairs, CapsuleSupportsAddTheHalfHeightInDouble) {
 	EXPECT_EQ(r.pairs, std::vector<ContactPair>({ { Vector2(0, reach), Vector2(0, 2 * radius - reach) } }));
 }
 
+// A capsule whose half height is exact beside one whose half is not (a
+// height below 2^-125): each keeps its own length along its axis, the
+// long one reaching 1.5 up to the short one's 1.4 below.
+TEST(SatRectangleCapsulePolygonPairs, CapsulePairOfExactAndInexactHalves) {
+	CapsuleShape2DSW tall, short_one;
+	tall.set_data(Vector2(0.5f, 2.0f));
+	short_one.set_data(Vector2(0.5f, 1e-38f));
+	ASSERT_TRUE(tall.get_height_halves());
+	ASSERT_FALSE(short_one.get_height_halves());
+	const struct {
+		float y;
+		bool collided;
+	} cases[] = { { 1.9f, true }, { 2.1f, false } };
+	for (const auto &c : cases) {
+		for (bool swap : { false, true }) {
+			const Result r = swap ? run(short_one, at(0, c.y), tall, Matrix32()) : run(tall, Matrix32(), short_one, at(0, c.y));
+			EXPECT_EQ(r.collided, c.collided) << "at " << c.y << (swap ? ", swapped" : "");
+		}
+	}
+}
+
 // A polygon given clockwise (y up) resting 0.125 deep in a floor gets its
 // contacts on its bottom edge, as the same polygon given counter-clockwise.
 TEST(SatRectangleCapsulePolygonPairs, PolygonOfEitherWindingRestsOnItsNearSide) {
