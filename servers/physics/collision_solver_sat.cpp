@@ -1258,18 +1258,24 @@ static void _collision_sphere_face(const ShapeSW *p_a, const Transform &p_transf
 	separator.generate_contacts();
 }
 
+// The record a pair function reports through, nothing found yet.
+static inline _CollectorCallback sat_collector(CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis) {
+	_CollectorCallback callback;
+	callback.callback = p_result_callback;
+	callback.swap = p_swap;
+	callback.userdata = p_userdata;
+	callback.collided = false;
+	callback.prev_axis = r_prev_axis;
+	callback.normal = Vector3();
+	return callback;
+}
+
 } // namespace sat3d
 
 bool CollisionSolverSW::sphere_face_penetration(const ShapeSW *p_sphere, const Transform &p_transform_A, const ShapeSW *p_face, const Transform &p_transform_B, CallbackResult p_result_callback, void *p_userdata, bool p_swap_result, float p_margin_A, float p_margin_B) {
 	// sat_calculate_penetration's steps for a sphere and a face: the sphere
 	// first, nothing to exchange, the table chosen by the margins.
-	_CollectorCallback callback;
-	callback.callback = p_result_callback;
-	callback.swap = p_swap_result;
-	callback.userdata = p_userdata;
-	callback.collided = false;
-	callback.prev_axis = nullptr;
-	callback.normal = Vector3();
+	_CollectorCallback callback = sat3d::sat_collector(p_result_callback, p_userdata, p_swap_result, nullptr);
 	// A NaN margin is not zero either.
 	if (!(p_margin_A == 0) || !(p_margin_B == 0)) {
 		sat3d::_collision_sphere_face<true>(p_sphere, p_transform_A, p_face, p_transform_B, &callback, p_margin_A, p_margin_B);
@@ -2889,18 +2895,6 @@ static const CollisionFunc collision_table_margin[5][5] = SAT3D_TABLE(true);
 // A kind the tables hold whose class matches it: the pair functions cast
 // without looking. The motion shape reports the hull kind but is known only
 // by its support points, and a hull without points has nothing to project.
-// The record a pair function reports through, nothing found yet.
-static inline _CollectorCallback sat_collector(CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis) {
-	_CollectorCallback callback;
-	callback.callback = p_result_callback;
-	callback.swap = p_swap;
-	callback.userdata = p_userdata;
-	callback.collided = false;
-	callback.prev_axis = r_prev_axis;
-	callback.normal = Vector3();
-	return callback;
-}
-
 static bool sat_shape_usable(const ShapeSW *p_shape, PhysicsServer::ShapeType p_type) {
 	if (p_type < PhysicsServer::SHAPE_SPHERE || p_type > PhysicsServer::SHAPE_CONCAVE_POLYGON) {
 		return false;

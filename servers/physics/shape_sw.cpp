@@ -463,15 +463,19 @@ void ConvexPolygonShapeSW::_setup(const Vector<Vector3> &p_vertices) {
 	for (int v = 0; v <= vc; v++) {
 		vertex_face_start[v] = 0;
 	}
-	// A face counts once per vertex, even if it lists the vertex twice.
+	// A face counts once per vertex, even if it lists the vertex twice:
+	// only where the vertex first comes in its list.
+	auto first_at = [](const Vector<int> &p_ind, int p_k) {
+		for (int j = 0; j < p_k; j++) {
+			if (p_ind[j] == p_ind[p_k])
+				return false;
+		}
+		return true;
+	};
 	for (int f = 0; f < fc; f++) {
 		const Vector<int> &ind = mesh.faces[f].indices;
 		for (int k = 0; k < ind.size(); k++) {
-			bool seen = false;
-			for (int j = 0; j < k; j++) {
-				seen = seen || ind[j] == ind[k];
-			}
-			if (!seen) {
+			if (first_at(ind, k)) {
 				vertex_face_start[ind[k] + 1]++;
 			}
 		}
@@ -488,11 +492,7 @@ void ConvexPolygonShapeSW::_setup(const Vector<Vector3> &p_vertices) {
 	for (int f = 0; f < fc; f++) {
 		const Vector<int> &ind = mesh.faces[f].indices;
 		for (int k = 0; k < ind.size(); k++) {
-			bool seen = false;
-			for (int j = 0; j < k; j++) {
-				seen = seen || ind[j] == ind[k];
-			}
-			if (!seen) {
+			if (first_at(ind, k)) {
 				vertex_faces[fill_at[ind[k]]++] = f;
 			}
 		}
