@@ -2319,13 +2319,15 @@ struct SatHullLanes {
 		// Two chains, odd and even points, joined at the end: the least and
 		// greatest are the same whatever the order once no product is NaN
 		// and no end is zero, the only cases taken.
-		__m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_ax, x[0]), _mm_mul_ps(p_ay, y[0])), _mm_mul_ps(p_az, z[0]));
+		// Point k's projection, the scalar dot's sums in order.
+		auto along = [&](int k) { return _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_ax, x[k]), _mm_mul_ps(p_ay, y[k])), _mm_mul_ps(p_az, z[k])); };
+		__m128 d = along(0);
 		__m128 mn = d, mx = d, sum = d;
 		__m128 mn2 = d, mx2 = d, sum2 = _mm_setzero_ps();
 		int i = 1;
 		for (; i + 1 < count; i += 2) {
-			d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_ax, x[i]), _mm_mul_ps(p_ay, y[i])), _mm_mul_ps(p_az, z[i]));
-			__m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_ax, x[i + 1]), _mm_mul_ps(p_ay, y[i + 1])), _mm_mul_ps(p_az, z[i + 1]));
+			d = along(i);
+			__m128 d2 = along(i + 1);
 			mn = _mm_min_ps(mn, d);
 			mx = _mm_max_ps(mx, d);
 			sum = _mm_add_ps(sum, d);
@@ -2334,7 +2336,7 @@ struct SatHullLanes {
 			sum2 = _mm_add_ps(sum2, d2);
 		}
 		if (i < count) {
-			d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_ax, x[i]), _mm_mul_ps(p_ay, y[i])), _mm_mul_ps(p_az, z[i]));
+			d = along(i);
 			mn = _mm_min_ps(mn, d);
 			mx = _mm_max_ps(mx, d);
 			sum = _mm_add_ps(sum, d);
