@@ -1852,7 +1852,9 @@ static void _collision_box_face(const ShapeSW *p_a, const Transform &p_transform
 // ---- Capsule rows ---------------------------------------------------------
 
 #if defined(__SSE2__)
-// A capsule and its placement on every lane, taken once a pair call.
+// A capsule and its placement on every lane, taken once a pair call. The
+// loops over rows and sets of axes here are unrolled: left rolled, the
+// compiler kept each row's lanes in memory and looped over them.
 struct SatCapsuleLanes {
 	__m128 e[3][3]; // the basis' elements
 	__m128 origin[3];
@@ -1861,7 +1863,9 @@ struct SatCapsuleLanes {
 	// False when half the height is no float (far below any size a body
 	// has): the double steps of project_range are then not the float ones.
 	inline bool init(const CapsuleShapeSW *p_capsule, const Transform &p_xform) {
+#pragma GCC unroll 4
 		for (int r = 0; r < 3; r++) {
+#pragma GCC unroll 4
 			for (int c = 0; c < 3; c++) {
 				e[r][c] = _mm_set1_ps(p_xform.basis.elements[r][c]);
 			}
@@ -1882,11 +1886,13 @@ struct SatCapsuleLanes {
 	template <int N>
 	inline __attribute__((always_inline)) void project(const __m128 *p_x, const __m128 *p_y, const __m128 *p_z, __m128 *r_min, __m128 *r_max) const {
 		__m128 nx[N], ny[N], nz[N];
+#pragma GCC unroll 4
 		for (int k = 0; k < N; k++) {
 			nx[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[0][0], p_x[k]), _mm_mul_ps(e[1][0], p_y[k])), _mm_mul_ps(e[2][0], p_z[k]));
 			ny[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[0][1], p_x[k]), _mm_mul_ps(e[1][1], p_y[k])), _mm_mul_ps(e[2][1], p_z[k]));
 			nz[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[0][2], p_x[k]), _mm_mul_ps(e[1][2], p_y[k])), _mm_mul_ps(e[2][2], p_z[k]));
 		}
+#pragma GCC unroll 4
 		for (int k = 0; k < N; k++) {
 			sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx[k], nx[k]), _mm_mul_ps(ny[k], ny[k])), _mm_mul_ps(nz[k], nz[k])), nx[k], ny[k], nz[k]);
 		}
@@ -1894,6 +1900,7 @@ struct SatCapsuleLanes {
 		// n.z·radius + ±height·0.5 taken in double and rounded to a float
 		// is the float sum, half the height being a float.
 		const __m128 sign = _mm_set1_ps(-0.0f);
+#pragma GCC unroll 4
 		for (int k = 0; k < N; k++) {
 			const __m128 up = _mm_cmpgt_ps(nz[k], _mm_setzero_ps());
 			const __m128 h = _mm_xor_ps(half_height, _mm_andnot_ps(up, sign));
@@ -1902,11 +1909,13 @@ struct SatCapsuleLanes {
 			nz[k] = _mm_add_ps(_mm_mul_ps(nz[k], radius), h);
 		}
 
-		// Row r of the placement: ((e[r][0]·x + e[r][1]·y) + e[r][2]·z) + origin[r].
-		// The opposite point's products and sums are the same ones negated
-		// (rounding is symmetric), so its row is origin[r] less the sum.
+// Row r of the placement: ((e[r][0]·x + e[r][1]·y) + e[r][2]·z) + origin[r].
+// The opposite point's products and sums are the same ones negated
+// (rounding is symmetric), so its row is origin[r] less the sum.
+#pragma GCC unroll 4
 		for (int k = 0; k < N; k++) {
 			__m128 p[3], q[3];
+#pragma GCC unroll 4
 			for (int r = 0; r < 3; r++) {
 				const __m128 row = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[r][0], nx[k]), _mm_mul_ps(e[r][1], ny[k])), _mm_mul_ps(e[r][2], nz[k]));
 				p[r] = _mm_add_ps(row, origin[r]);
@@ -1928,6 +1937,7 @@ template <bool withMargin, int N>
 static inline __attribute__((always_inline)) int sat_capsule_overlap4(const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, real_t p_margin_A, real_t p_margin_B, __m128 *ax, __m128 *ay, __m128 *az, real_t *r_depth, real_t *r_x, real_t *r_y, real_t *r_z, __m128 p_keep_last = _mm_setzero_ps()) {
 	const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
 	const __m128 eps = _mm_set1_ps(SAT_CMP_EPSILON_F);
+#pragma GCC unroll 4
 	for (int k = 0; k < N; k++) {
 		const __m128 raw_x = ax[k], raw_y = ay[k], raw_z = az[k];
 		sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ax[k], ax[k]), _mm_mul_ps(ay[k], ay[k])), _mm_mul_ps(az[k], az[k])), ax[k], ay[k], az[k]);
@@ -1949,6 +1959,7 @@ static inline __attribute__((always_inline)) int sat_capsule_overlap4(const SatC
 	p_B.project<N>(ax, ay, az, min_B, max_B);
 
 	int apart = 0;
+#pragma GCC unroll 4
 	for (int k = 0; k < N; k++) {
 		if constexpr (withMargin) {
 			const __m128 margin_A = _mm_set1_ps(p_margin_A), margin_B = _mm_set1_ps(p_margin_B);
@@ -2027,6 +2038,7 @@ static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_tr
 			{
 				const __m128 o[3] = { _mm_setr_ps(oa.x, oa.x, ob.x, ob.x), _mm_setr_ps(oa.y, oa.y, ob.y, ob.y), _mm_setr_ps(oa.z, oa.z, ob.z, ob.z) };
 				const __m128 u[3] = { u_x, u_y, u_z };
+#pragma GCC unroll 4
 				for (int c = 0; c < 3; c++) {
 					ends1[c] = _mm_add_ps(o[c], u[c]);
 					ends2[c] = _mm_add_ps(_mm_shuffle_ps(o[c], o[c], _MM_SHUFFLE(1, 0, 3, 2)), _mm_xor_ps(_mm_shuffle_ps(u[c], u[c], _MM_SHUFFLE(1, 0, 3, 2)), odd));
