@@ -172,6 +172,38 @@
 // scenes' state hashes unchanged). Tried and dropped: the same loop read
 // straight from the two calls' arrays without the copy (1,782
 // instructions, no gain).
+//
+// The capsule lanes' loops over rows and sets of axes unrolled: the
+// compiler had kept them rolled, each row's lanes stored and read back a
+// set at a time. Callgrind, the bench's own pair calls: 1,765 instructions
+// a capsule pair call before, 1,413 after. Pinned to one core, 5 rounds in
+// turn, old then new, median ns a test (Bullet of the same runs):
+// capsule-capsule 279 (150: 1.86x) before, 220 (150: 1.47x) after (two
+// more such runs: 270 and 218, Bullet 131 and 132; 276 and 245, Bullet 129
+// and 140); box-box 256 and 258, sphere-box 202 and 190, hull-hull 5,727
+// and 5,793, then 5,045 and 5,195, the meshes 1,192 and 1,312, then 1,208
+// and 1,149 (1k), 1,214 and 1,272, then 1,268 and 1,196 (100k): the other
+// pair functions' code is the same (sizes symbol by symbol; the hull pair
+// the same instructions at the same address), their times moved with the
+// load. Results the same to the bit (6,000 placed capsule pairs of four
+// sizes, touching, apart, deep, turned, parallel, four margin pairs,
+// either first, with no, a zero, a random and a near previous axis, with
+// and without contacts asked: contacts, counts, results and axes hashed,
+// old and new equal; the 3D scenes' state hashes unchanged). Tried and
+// dropped: each set's steps taken in one pass (1,401 instructions, but the
+// hull pair then put SatSide::init out of line and its code and the
+// sphere-capsule pair's changed); the balls' and the edges' sets as two
+// one-set calls without an exit between (1,413, the hull pair's code
+// changed); the overlaps kept in vectors and the deepest lane found by a
+// table from the first mark in the axes' order instead of branches
+// (1,437); the contacts of two capsules in a function of their own without
+// the support tables and the generators' table (1,402 calling the shape's
+// get_supports, 1,421 with its steps inline; both changed the hull pair's
+// code); the placement taken in three loads and spread by shuffles
+// (1,412); the pair function also built for AVX and picked at load time
+// (one loaded run, 3 rounds: 363 before, 288 with it and the unrolling,
+// 0.79 of before where the unrolling alone gives 0.79 to 0.81; the hull
+// pair's code changed).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
