@@ -203,7 +203,9 @@
 // (1,412); the pair function also built for AVX and picked at load time
 // (one loaded run, 3 rounds: 363 before, 288 with it and the unrolling,
 // 0.79 of before where the unrolling alone gives 0.79 to 0.81; the hull
-// pair's code changed).
+// pair's code changed); without a previous axis, the balls' set alone on
+// lanes and the edges' one axis by the separator's own steps (1,454, the
+// hull pair's code changed).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
