@@ -442,6 +442,14 @@ void BroadPhase2DHashGrid::_end_pairs(Element *p_elem, const std::vector<EndedPa
 	}
 	for (size_t i = tail; i < list.size(); i++)
 		__builtin_prefetch(slot_entries[marks[i].slot()].records + list[i].mirror);
+	// Each partner's last record takes the place of its ended one too: its
+	// own other side is told where it went. Asked for once the partner's
+	// last record and mark asked for above have come.
+	for (uint32_t r : p_records) {
+		const SlotEntry &s = slot_entries[marks[r].slot()];
+		const uint32_t last = s.count - 1;
+		__builtin_prefetch(slot_entries[s.marks[last].slot()].records + s.records[last].mirror, 1);
+	}
 	// And the space's objects of the pairs whose unpair callbacks follow
 	// the unlinks, with the other owners they are handed.
 	for (const EndedPair &e : p_ended) {
