@@ -825,7 +825,10 @@
 // seldom next to each other in the pages). And the motion check asking
 // for a flip's slot entry as the walk finds it, again: perf samples of
 // the check 4,604 to 4,300 in one pair of runs, 4,485 to 4,641 in
-// another. Not tried: keeping a non-colliding pair's records when its
+// another. Nor the bin walks asking for each mate's slot entry as they
+// gather it (the new pairs' loop had waited on it for where the mates'
+// lists end): the pair making and ending 7.72 % of the samples to 7.44 %
+// in one pair of runs, 7.50 % to 7.69 % in another. Not tried: keeping a non-colliding pair's records when its
 // entries stop sharing a cell, even in a tail of the list the motion check
 // does not walk. Such a pair carries nothing (no flag, no object) that a
 // new one would not have, so what it saves is the free list's take and
