@@ -88,6 +88,14 @@
 //   boxes  grid, cells 128  grid, cells 32   Box2D
 //   2000   0.379 to 0.378   0.180 to 0.184   1.11
 //   5050   1.17 to 1.11     0.466 to 0.479   3.05-3.13
+// After the motion check noted its changed partners in a plain array and
+// a cell's ended pairs asked for their partners' moved records' other
+// sides (see the scenes bench), medians of five rounds taken in turn, load
+// 6-8, ms per step (Box2D one run after):
+//   boxes  grid, cells 128  grid, cells 32   Box2D
+//   2000   0.406 to 0.362   0.190 to 0.183   1.22
+//   5050   1.42 to 1.16     0.485 to 0.473   3.28
+// The 5050 in cells of 128 ran faster in four of the five rounds.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

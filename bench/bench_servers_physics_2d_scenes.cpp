@@ -795,6 +795,46 @@
 // this pair's two (in the cache already): four rounds in turn with the
 // above, pyramid/100 24.4 (1.03) before, 25.3 (1.06) after, Box2D
 // 22.5-24.6, faster in two of the four.
+//
+// Then the hash grid's motion check noting the changed partners' places in
+// a plain array that only ever grows, read before any callback (the walk
+// had pushed its flips onto a vector, whose calls kept the query and the
+// pointers on the stack), and a cell's ended pairs asking, once each
+// partner's last record has come, for the record of that record's other
+// side, which the unlink tells where its mirror went. Callgrind, steps 150
+// to 159 of the 100-row pyramid (512-KB last level): 1,090.3 M to 1,088.7 M
+// instructions with the first, L1 data misses 11.63 M either way (the
+// second is a prefetch, in no count). Perf, the 100-row pyramid, one run
+// of each: the broad phase 16.5 % of the samples before, 16.4 % after
+// (the record drops 1.52 % to 1.13 %, the ended pairs' own 1.42 % to
+// 1.72 %, the motion check 6.11 % to 5.77 %). CPU ms, medians of five
+// runs taken in turn with the program before on one pinned core (the
+// ratio the median of the rounds' own; load 6-8):
+//   scene          before         after          Box2D
+//   pyramid/100    24.6  (1.08)   24.5  (1.12)   20.9-23.8
+//   pyramid/20     0.092 (0.31)   0.091 (0.31)   0.29-0.36
+//   pour           0.957 (0.60)   0.945 (0.60)   1.57-1.92
+// The 100-row pyramid ran faster in two of the five rounds: within what
+// the load moves one run by. The "state" hash of every scene stays as it
+// was (pyramid/20 3138347808, pyramid/100 2758328045, pour 3886385056).
+// Tried and dropped, each bit-identical: a pair's count and flags in 8
+// bytes and the space's object in pages of its own (so that eight pairs'
+// counts share a line, not four): callgrind, steps 150 to 159, L1 data
+// misses 11.63 M to 11.77 M, 512-KB misses 9.07 M to 9.15 M, the cell
+// walks' own as they were (the pairs a cell's walk counts up or down are
+// seldom next to each other in the pages). And the motion check asking
+// for a flip's slot entry as the walk finds it, again: perf samples of
+// the check 4,604 to 4,300 in one pair of runs, 4,485 to 4,641 in
+// another. Nor the bin walks asking for each mate's slot entry as they
+// gather it (the new pairs' loop had waited on it for where the mates'
+// lists end): the pair making and ending 7.72 % of the samples to 7.44 %
+// in one pair of runs, 7.50 % to 7.69 % in another. Not tried: keeping a non-colliding pair's records when its
+// entries stop sharing a cell, even in a tail of the list the motion check
+// does not walk. Such a pair carries nothing (no flag, no object) that a
+// new one would not have, so what it saves is the free list's take and
+// the pushes; moving a record to the tail and back out costs a swap in
+// both lists each way, each swap telling a third entry where its record
+// went, where an unlink costs two such and a new pair none.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

@@ -235,12 +235,17 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	const SlotBounds query = bphg_query_bounds(p_elem->aabb);
 	const std::vector<Partner> &list = p_elem->paired;
 	const std::vector<PartnerMark> &marks = p_elem->paired_marks;
-	std::vector<Flip> flips;
-	flips.swap(motion_flips); // a callback that moves entries gets its own
-	flips.clear();
 	const PartnerMark *mark = marks.data();
+	const Partner *record = list.data();
 	const SlotBounds *bounds = slot_bounds.data();
 	const size_t count = marks.size();
+	// The walk notes the changed places in a plain array that is only ever
+	// grown (no call in the loop, so the query and the pointers stay in
+	// registers); it is read before any callback, which may walk again.
+	if (motion_changed.size() < count)
+		motion_changed.resize(count);
+	uint32_t *changed_at = motion_changed.data();
+	uint32_t changes = 0;
 	size_t i = 0;
 #if defined(__SSE2__)
 	// Eight, then four at a time, each changed one noted from the mask;
@@ -251,41 +256,44 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 		uint32_t changed = uint32_t(bphg_overlaps4(query4, bounds, mark + i) ^ bphg_colliding4(mark + i));
 		changed |= uint32_t(bphg_overlaps4(query4, bounds, mark + i + 4) ^ bphg_colliding4(mark + i + 4)) << 4;
 		for (; changed; changed &= changed - 1) {
-			const size_t at = i + size_t(__builtin_ctz(changed));
+			const uint32_t at = uint32_t(i) + uint32_t(__builtin_ctz(changed));
 			// The record is read below; the walk goes on while it comes.
-			__builtin_prefetch(&list[at]);
-			flips.push_back(Flip{ 0, uint32_t(at) });
+			__builtin_prefetch(record + at);
+			changed_at[changes++] = at;
 		}
 	}
 	if (i + 4 <= count) {
 		for (uint32_t changed = uint32_t(bphg_overlaps4(query4, bounds, mark + i) ^ bphg_colliding4(mark + i)); changed; changed &= changed - 1) {
-			const size_t at = i + size_t(__builtin_ctz(changed));
-			__builtin_prefetch(&list[at]);
-			flips.push_back(Flip{ 0, uint32_t(at) });
+			const uint32_t at = uint32_t(i) + uint32_t(__builtin_ctz(changed));
+			__builtin_prefetch(record + at);
+			changed_at[changes++] = at;
 		}
 		i += 4;
 	}
 #endif
 	for (; i < count; i++) {
 		if (bphg_overlaps(query, bounds[mark[i].slot()]) != mark[i].colliding()) {
-			__builtin_prefetch(&list[i]);
-			flips.push_back(Flip{ 0, uint32_t(i) });
+			__builtin_prefetch(record + i);
+			changed_at[changes++] = uint32_t(i);
 		}
 	}
-	if (flips.empty()) {
+	if (changes == 0) {
 		// A third of the moves: nothing to tell.
-		flips.swap(motion_flips);
 		return;
 	}
+	std::vector<Flip> flips;
+	flips.swap(motion_flips); // a callback that moves entries gets its own
+	flips.clear();
 	// The other's mark comes from its slot entry and the record's mirror,
 	// the other entry (for the callbacks) beside them.
-	for (Flip &f : flips) {
-		const Partner &p = list[f.record];
-		const SlotEntry &s = slot_entries[marks[f.record].slot()];
+	for (uint32_t k = 0; k < changes; k++) {
+		const uint32_t at = changed_at[k];
+		const Partner &p = record[at];
+		const SlotEntry &s = slot_entries[mark[at].slot()];
 		__builtin_prefetch(_pair(p.pair));
 		__builtin_prefetch(s.marks + p.mirror);
 		__builtin_prefetch(s.element);
-		f.other_self = s.self;
+		flips.push_back(Flip{ s.self, at });
 	}
 	// Rarely more than a few: an insertion sort.
 	for (size_t i = 1; i < flips.size(); i++) {
@@ -434,6 +442,14 @@ void BroadPhase2DHashGrid::_end_pairs(Element *p_elem, const std::vector<EndedPa
 	}
 	for (size_t i = tail; i < list.size(); i++)
 		__builtin_prefetch(slot_entries[marks[i].slot()].records + list[i].mirror);
+	// Each partner's last record takes the place of its ended one too: its
+	// own other side is told where it went. Asked for once the partner's
+	// last record and mark asked for above have come.
+	for (uint32_t r : p_records) {
+		const SlotEntry &s = slot_entries[marks[r].slot()];
+		const uint32_t last = s.count - 1;
+		__builtin_prefetch(slot_entries[s.marks[last].slot()].records + s.records[last].mirror, 1);
+	}
 	// And the space's objects of the pairs whose unpair callbacks follow
 	// the unlinks, with the other owners they are handed.
 	for (const EndedPair &e : p_ended) {

@@ -297,6 +297,9 @@ private:
 		uint32_t record;
 	};
 	std::vector<Flip> motion_flips;
+	/// The places the motion check's walk found changed, before they
+	/// become flips.
+	std::vector<uint32_t> motion_changed;
 	/// Scratch of the bin merges: a partner's place in the list and its
 	/// pair record at the place of its slot, good while the stamp is the
 	/// last fill's. A fill writes the partners' places only, going down
