@@ -48,7 +48,7 @@ static const size_t MAX_REQUEST = (size_t)INT32_MAX - 16;
 // MiB of small blocks for a 10 MiB document) on memory the heap takes from
 // the kernel as it grows, and each 4 KiB page of it was a fault of its own
 // the first time: 14,065 faults, about half the time of a process's first
-// parse (bench_core_json's FirstParse: 90 ms against 41 for the next one,
+// parse (bench_core_json's FirstParse: 94 ms against 44 for the next one,
 // which reuses the pages). The kernel gives a range advised MADV_HUGEPAGE a
 // 2 MiB page at its first fault, but each growth of the break is a new
 // range without the advice. So the pool advises each growth once: a block
@@ -60,7 +60,7 @@ static const size_t MAX_REQUEST = (size_t)INT32_MAX - 16;
 // 2 MiB page is collapsed into a huge one at once (see _heap_collapse), and
 // the top pad is set after each growth so that the next break is a 2 MiB
 // boundary (see _heap_pad_to_huge_page). First parse 14,065 faults to 445,
-// 90 ms to 50 (second 41 and 38; the peak resident size 3.5 MiB larger).
+// 94 ms to 54 (second 44 and 41; the peak resident size 3.7 MiB larger).
 // Where transparent huge pages are off or absent, the pool advises nothing
 // and the pad stays 16 MiB. Blocks of a thread's arena lie far above the
 // break and fail the same compare; one in a mapping within 64 GiB of it

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_memory_heap_advice.cpp                                          */
+/*************************************************************************/
 #include "core/os/memory.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +77,7 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
 		fclose(f);
 	}
 	ASSERT_TRUE(thp[0] && !strstr(thp, "[never]")) << "transparent huge pages are off or absent here (\"" << thp
-												 << "\"): the pool advises nothing, the advice cannot be checked";
+												   << "\"): the pool advises nothing, the advice cannot be checked";
 	std::vector<void *> blocks;
 	blocks.reserve(HEAP_ADVICE_BLOCKS);
 	const uintptr_t start = (uintptr_t)sbrk(0);
