@@ -624,7 +624,12 @@
 //   ParseUtf8     42.6  (1.37)    39.6  (1.41)
 //   Print         35.4  (1.20)    33.1  (1.08)    28.9-36.2
 // Each allocation and reallocation of the pool pays six instructions for
-// the compare (a block ending within 64 GiB past the advised break). Also
+// the compare (a block ending within 64 GiB past the advised break).
+// bench_core_maps, bench_core_variant and bench_core_string, five rounds
+// in turn: geometric means of the engine cases' medians 0.88, 1.06 and
+// 1.02 of before (the peers' 0.92, 1.01, 1.01: the machine's noise); six
+// more rounds of the Variant cases, three repetitions each: 0.93
+// (Lifetime/STRING 1.03, cases without a block 0.79-1.29). Also
 // measured: MADV_POPULATE_WRITE of each growth instead (one call, small
 // pages): first_ms 104-172 against 87-182 before in the same rounds (the
 // advice 49-223, the machine loaded), and the whole top pad made
