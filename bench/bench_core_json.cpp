@@ -596,6 +596,44 @@
 // merging, and the free of a parsed tree gives back such blocks (its
 // tables) among the small ones, so the merging is likely only put off (not
 // checked: this machine gives perf no counters).
+//
+// The first parse's fresh pages in huge pages: the static pool advises
+// each growth of the heap MADV_HUGEPAGE before its blocks are written
+// (core/os/memory_pool_static_malloc.cpp), sets the top pad after each
+// growth so that the break lands on a 2 MiB boundary, and collapses the 2
+// MiB page the top's new header was written to. FirstParse alone, twelve
+// runs each in turn with the program before (ms, medians; peak resident
+// size from the process's maximum RSS; RapidJSON_FirstParse alone, six
+// runs, 35.4 and 30.2 ms, 2,124 fresh pages):
+//   case          before          after
+//   first_ms      93.8            54.0    (86.5-126 and 47.2-123)
+//   second_ms     44.0            41.4
+//   first_faults  14,065          445-956
+//   peak RSS      131.9 MB        135.7 MB
+// Three runs of the twelve after took 82-123 ms: on this virtual machine
+// a huge page fresh to the guest is often fresh to its host too (free
+// 2 MiB blocks are handed back to the host), and such a first parse
+// spends 0.08-0.09 s in the kernel instead of 0.02. With the advice alone
+// 1,950-2,260 fresh pages were left (a 2 MiB page astride each break, and
+// the one of each top header), with the pad 1,320-1,820; what is left is
+// the 2 MiB page the decoded text begins in. Parse, ParseUtf8 and
+// Print, five rounds in turn, three repetitions each (ratio to RapidJSON
+// of the same run, median of five):
+//   case          before          after           RapidJSON
+//   Parse         39.6  (1.31)    37.6  (1.29)    27.7-34.2
+//   ParseUtf8     42.6  (1.37)    39.6  (1.41)
+//   Print         35.4  (1.20)    33.1  (1.08)    28.9-36.2
+// Each allocation and reallocation of the pool pays six instructions for
+// the compare (a block ending within 64 GiB past the advised break).
+// bench_core_maps, bench_core_variant and bench_core_string, five rounds
+// in turn: geometric means of the engine cases' medians 0.88, 1.06 and
+// 1.02 of before (the peers' 0.92, 1.01, 1.01: the machine's noise); six
+// more rounds of the Variant cases, three repetitions each: 0.93
+// (Lifetime/STRING 1.03, cases without a block 0.79-1.29). Also
+// measured: MADV_POPULATE_WRITE of each growth instead (one call, small
+// pages): first_ms 104-172 against 87-182 before in the same rounds (the
+// advice 49-223, the machine loaded), and the whole top pad made
+// resident; dropped.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"

@@ -15,16 +15,13 @@
 // they would let a forbidden character such as '/' or '\0' slip past a byte
 // filter in disguise (E0 80 AF would otherwise read as '/').
 
+#include "core/os/memory_advice.h"
 #include "core/print_string.h"
 #include "core/ustring.h"
 
 #include <emmintrin.h>
 #include <stdint.h>
 #include <string.h>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 // Bytes needed for a code point taken as unsigned 32 bits; 0 for negative
 // code points (bit 31 set), which have no encoding and are dropped.
@@ -134,23 +131,6 @@ static inline int _utf8_widen_run16(const uint8_t *p_src, int p_max, CharType *r
 // then 4 MiB or more, a size the C library maps fresh from the kernel for
 // each allocation.
 static const int _UTF8_HUGE_PAGES_FROM = 1 << 20;
-
-// Advises huge pages for the 2 MiB pages lying wholly inside the p_bytes at
-// p_from (a block of our own, not yet written). Filling a fresh mapping
-// otherwise takes a page fault for every 4 KiB, which is most of the time a
-// text of megabytes takes to decode. Advice only: a refusal changes nothing.
-static void _utf8_advise_huge_pages(void *p_from, size_t p_bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-	const uintptr_t huge = (uintptr_t)2 << 20;
-	const uintptr_t from = ((uintptr_t)p_from + huge - 1) & ~(huge - 1);
-	const uintptr_t to = ((uintptr_t)p_from + p_bytes) & ~(huge - 1);
-	if (to > from)
-		madvise((void *)from, to - from, MADV_HUGEPAGE);
-#else
-	(void)p_from;
-	(void)p_bytes;
-#endif
-}
 
 // Decodes the sequence of p_seq (2 to 6) whole bytes at p_src into r_value;
 // the reason it is refused, else null.
@@ -402,7 +382,7 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 	// which costs less on short runs.
 	const bool stream = room >= _UTF8_HUGE_PAGES_FROM;
 	if (stream)
-		_utf8_advise_huge_pages(dst, ((size_t)room + 1) * sizeof(CharType));
+		memory_advise_huge_pages(dst, ((size_t)room + 1) * sizeof(CharType));
 	int written = 0;
 	const uint8_t *stop = stream ? _utf8_decode_streamed(src, end, dst, written)
 								 : _utf8_decode<false>(src, end, dst, written);

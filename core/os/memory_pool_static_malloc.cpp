@@ -4,13 +4,35 @@
 #include "core/os/memory_pool_static_malloc.h"
 
 #include "core/os/memory.h"
+#include "core/os/memory_advice.h"
 #include "core/os/mutex.h"
 
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
 
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <unistd.h>
+#endif
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define VARLO_MALLOC_REPLACED
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VARLO_MALLOC_REPLACED
+#endif
+
+// The heap's growth is advised huge pages where glibc's heap is the one
+// malloc serves from: not where a sanitizer replaces malloc, whose blocks
+// lie elsewhere (the heap is then none of the pool's).
+#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(VARLO_MALLOC_REPLACED)
+#define VARLO_ADVISE_HEAP
 #endif
 
 // The C library's malloc, realloc and free are thread-safe on their own, so
@@ -21,6 +43,140 @@
 // The padded size is kept in 32 bits (signed) by the block layout; larger
 // requests are refused outright instead of wrapping around.
 static const size_t MAX_REQUEST = (size_t)INT32_MAX - 16;
+
+// Huge pages for the heap's fresh memory. A parse builds its tree (some 55
+// MiB of small blocks for a 10 MiB document) on memory the heap takes from
+// the kernel as it grows, and each 4 KiB page of it was a fault of its own
+// the first time: 14,065 faults, about half the time of a process's first
+// parse (bench_core_json's FirstParse: 94 ms against 44 for the next one,
+// which reuses the pages). The kernel gives a range advised MADV_HUGEPAGE a
+// 2 MiB page at its first fault, but each growth of the break is a new
+// range without the advice. So the pool advises each growth once: a block
+// ending past the break last seen (one compare on the block the pool
+// returns) reads the break again (sbrk(0): glibc's cached value, no system
+// call), and the whole 2 MiB pages from the last advised break to the new
+// one are advised before the blocks there are written. malloc writes only
+// the new top's header, just past the block that made the heap grow: that
+// 2 MiB page is collapsed into a huge one at once (see _heap_collapse), and
+// the top pad is set after each growth so that the next break is a 2 MiB
+// boundary (see _heap_pad_to_huge_page). First parse 14,065 faults to 445,
+// 94 ms to 54 (second 44 and 41; the peak resident size 3.7 MiB larger).
+// Where transparent huge pages are off or absent, the pool advises nothing
+// and the pad stays 16 MiB. Blocks of a thread's arena lie far above the
+// break and fail the same compare; one in a mapping within 64 GiB of it
+// pays the read of the break (after 1,024 such blocks the pool stops
+// looking: malloc is not serving from the heap). A heap trimmed below the advised break is not advised again up to it (glibc
+// trims only beyond 256 MiB of free top, see _set_heap_policy).
+
+// The heap grows by at least this much at a time (see _set_heap_policy).
+static const size_t HEAP_TOP_PAD = 16 * 1024 * 1024;
+
+#ifdef VARLO_ADVISE_HEAP
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25 // Linux 6.1; older kernels refuse it
+#endif
+
+// The lowest address the pool advises: the break when the first pool was
+// made (the heap below it may share a 2 MiB page with other data).
+static std::atomic<uintptr_t> heap_advice_base(0);
+// How far past the advised break a block may end and still be taken for
+// the heap's growth (blocks further away are in other mappings).
+static const uintptr_t HEAP_GROWTH_WINDOW = (uintptr_t)1 << 36;
+// The break up to which the heap's growth has been advised; with nothing
+// to advise, a value no block ends within the window past.
+static const uintptr_t HEAP_ADVICE_NONE = UINTPTR_MAX - HEAP_GROWTH_WINDOW;
+static std::atomic<uintptr_t> heap_advised_to(0);
+// Blocks seen within the window past the advised break without the heap
+// having grown, and how many of them make the pool stop looking.
+static std::atomic<int> heap_foreign_blocks(0);
+static const int HEAP_FOREIGN_BLOCKS_MAX = 1024;
+
+// glibc grows the heap by the request, less the top's free bytes, plus
+// MINSIZE and the top pad, rounded up to 4 KiB: for a request of up to 4
+// KiB, 4 KiB more than the pad. A pad that makes the next break a 2 MiB
+// boundary then leaves no 2 MiB page astride the break, whose lower part
+// would be written in small pages before the heap grows past it.
+static void _heap_pad_to_huge_page(uintptr_t p_brk) {
+	const uintptr_t pad = HEAP_TOP_PAD + 4096;
+	const uintptr_t next = (p_brk + pad + MEMORY_HUGE_PAGE - 1) & ~(MEMORY_HUGE_PAGE - 1);
+	mallopt(M_TOP_PAD, (int)(next - p_brk - 4096));
+}
+
+// Whether the system has transparent huge pages switched off ("never"):
+// MADV_HUGEPAGE is then taken and does nothing, but MADV_COLLAPSE would
+// still make huge pages.
+static bool _huge_pages_off() {
+	FILE *f = fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+	if (!f)
+		return true; // a kernel without them
+	char text[128];
+	const size_t n = fread(text, 1, sizeof(text) - 1, f);
+	fclose(f);
+	text[n] = 0;
+	return strstr(text, "[never]") != nullptr;
+}
+
+static void _heap_advice_start() {
+	if (heap_advised_to.load(std::memory_order_relaxed))
+		return;
+	uintptr_t brk = (uintptr_t)sbrk(0);
+	if (brk == (uintptr_t)-1 || _huge_pages_off()) {
+		// No block ends past this: nothing is advised.
+		heap_advised_to.store(HEAP_ADVICE_NONE, std::memory_order_relaxed);
+		return;
+	}
+	heap_advice_base.store(brk, std::memory_order_relaxed);
+	heap_advised_to.store(brk, std::memory_order_relaxed);
+	_heap_pad_to_huge_page(brk);
+}
+
+// The 2 MiB page holding the end of the block that made the heap grow has
+// had the top's new header written to it before the advice: a page once
+// written in small pages keeps them, so it is collapsed into a huge page
+// at once (one call, instead of a fault for each of its other 4 KiB).
+static void _heap_collapse(uintptr_t p_end, uintptr_t p_from, uintptr_t p_brk) {
+	const uintptr_t page = p_end & ~(MEMORY_HUGE_PAGE - 1);
+	if (page >= p_from && page + MEMORY_HUGE_PAGE <= p_brk)
+		madvise((void *)page, MEMORY_HUGE_PAGE, MADV_COLLAPSE);
+}
+
+__attribute__((noinline, cold)) static void _heap_advise_growth(uintptr_t p_end) {
+	const uintptr_t brk = (uintptr_t)sbrk(0);
+	const uintptr_t to = heap_advised_to.load(std::memory_order_relaxed);
+	if (brk == (uintptr_t)-1 || !to || to == HEAP_ADVICE_NONE)
+		return;
+	if (brk <= to) {
+		// Not the heap's growth: a block from elsewhere. Where blocks keep
+		// coming from elsewhere (malloc replaced, as under valgrind), the
+		// pool stops looking.
+		if (heap_foreign_blocks.fetch_add(1, std::memory_order_relaxed) + 1 >= HEAP_FOREIGN_BLOCKS_MAX)
+			heap_advised_to.store(HEAP_ADVICE_NONE, std::memory_order_relaxed);
+		return;
+	}
+	heap_advised_to.store(brk, std::memory_order_relaxed);
+	_heap_pad_to_huge_page(brk);
+	uintptr_t from = to & ~(MEMORY_HUGE_PAGE - 1);
+	const uintptr_t base = heap_advice_base.load(std::memory_order_relaxed);
+	if (from < base)
+		from = base;
+	memory_advise_huge_pages((void *)from, brk - from);
+	_heap_collapse(p_end, from, brk);
+}
+#endif
+
+// A block of p_bytes at p_base has just come from malloc.
+static inline void _heap_note_block(void *p_base, size_t p_bytes) {
+#ifdef VARLO_ADVISE_HEAP
+	// Past the advised break, by less than the heap could grow by: a block
+	// far above it (a thread's arena) is none of the heap's.
+	const uintptr_t end = (uintptr_t)p_base + p_bytes;
+	if (end - heap_advised_to.load(std::memory_order_relaxed) - 1 < HEAP_GROWTH_WINDOW)
+		_heap_advise_growth(end);
+#else
+	(void)p_base;
+	(void)p_bytes;
+#endif
+}
 
 static inline uint8_t _offset_for(void *p_base) {
 	return (uint8_t)(16 - ((uintptr_t)p_base % 16));
@@ -38,6 +194,7 @@ void *MemoryPoolStaticMalloc::alloc(size_t p_bytes, const char *p_description) {
 	int padded = (int)(p_bytes + 16);
 	void *ptr = _alloc((size_t)(int64_t)padded, p_description);
 	ERR_FAIL_COND_V(!ptr, ptr);
+	_heap_note_block(ptr, (size_t)padded);
 	uint8_t o = _offset_for(ptr);
 	uint8_t *user = (uint8_t *)ptr + o;
 	user[-1] = o;
@@ -56,6 +213,7 @@ void *MemoryPoolStaticMalloc::_realloc(void *p_memory, size_t p_bytes) {
 	int padded = (int)(p_bytes + 16);
 	void *ptr = ::realloc(base, (size_t)(int64_t)padded);
 	ERR_FAIL_COND_V(ptr == __null, __null);
+	_heap_note_block(ptr, (size_t)padded);
 
 	uint8_t *nbase = (uint8_t *)ptr;
 	uint8_t no = _offset_for(nbase);
@@ -139,8 +297,11 @@ void MemoryPoolStaticMalloc::dump_mem_to_file(const char *p_file) {
 // growth above them) leaves about that much free at the top: 128 MiB and 12
 // KiB once Dictionary's entries took 56 bytes instead of 64, which glibc gave
 // back, so that the second parse touched 14,059 fresh pages instead of 296
-// (second_ms of bench_core_json's FirstParse 53 to 115 ms). Sanitizer builds
-// replace malloc, and mallopt does nothing.
+// (second_ms of bench_core_json's FirstParse 53 to 115 ms). Since the heap's
+// growth is advised huge pages (above), the pool sets the top pad again
+// after each growth, to 16 MiB and up to 2 MiB more, so that the break
+// lands on a 2 MiB boundary. Sanitizer builds replace malloc, and mallopt
+// does nothing.
 static void _set_heap_policy() {
 #ifdef __GLIBC__
 	static bool set = false;
@@ -148,7 +309,7 @@ static void _set_heap_policy() {
 		return;
 	set = true;
 	mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-	mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+	mallopt(M_TOP_PAD, (int)HEAP_TOP_PAD);
 	// glibc refuses an mmap threshold above 32 MiB, below the text blocks,
 	// so mmap is switched off: blocks come from the heap (glibc still maps
 	// when the heap cannot grow).
@@ -160,6 +321,9 @@ MemoryPoolStaticMalloc *MemoryPoolStaticMalloc::installed = nullptr;
 
 MemoryPoolStaticMalloc::MemoryPoolStaticMalloc() {
 	_set_heap_policy();
+#ifdef VARLO_ADVISE_HEAP
+	_heap_advice_start();
+#endif
 	installed = this; // the base constructor has made it the singleton
 	// The mutex itself is allocated through this pool (which the base class
 	// has just installed), so the field must read null, not garbage, while
