@@ -63,26 +63,54 @@ const HeapAdviceRange *heap_advice_range_of(const std::vector<HeapAdviceRange> &
 
 const int HEAP_ADVICE_BLOCKS = 300000; // of 200 bytes: some 66 MiB of heap
 
+std::vector<void *> heap_advice_blocks() {
+	std::vector<void *> blocks;
+	blocks.reserve(HEAP_ADVICE_BLOCKS);
+	for (int i = 0; i < HEAP_ADVICE_BLOCKS; i++)
+		blocks.push_back(Memory::alloc_static(200));
+	return blocks;
+}
+
+void heap_advice_free(const std::vector<void *> &p_blocks) {
+	for (void *p : p_blocks)
+		Memory::free_static(p);
+}
+
+// How many of the blocks lie in mappings advised huge pages.
+int heap_advice_advised_blocks(const std::vector<void *> &p_blocks) {
+	const std::vector<HeapAdviceRange> ranges = heap_advice_mappings();
+	EXPECT_FALSE(ranges.empty()) << "/proc/self/smaps cannot be read: the advice cannot be checked";
+	int advised = 0;
+	for (void *p : p_blocks) {
+		const HeapAdviceRange *r = heap_advice_range_of(ranges, (uintptr_t)p);
+		advised += r && r->huge_advised;
+	}
+	return advised;
+}
+
 } // namespace
 
 #if defined(__linux__) && defined(__GLIBC__) && !defined(HEAP_ADVICE_TEST_MALLOC_REPLACED)
 
 // Small blocks grow the heap 16 to 18 MiB at a time; every 2 MiB page the
 // heap grew by lies in a mapping advised huge pages, and the break the
-// growth of small blocks leaves is a 2 MiB boundary.
+// growth of small blocks leaves is a 2 MiB boundary. Where transparent huge
+// pages are off, no block lies in an advised mapping.
 TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
 	char thp[128] = "";
 	if (FILE *f = fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r")) {
 		thp[fread(thp, 1, sizeof(thp) - 1, f)] = 0;
 		fclose(f);
 	}
-	ASSERT_TRUE(thp[0] && !strstr(thp, "[never]")) << "transparent huge pages are off or absent here (\"" << thp
-												   << "\"): the pool advises nothing, the advice cannot be checked";
-	std::vector<void *> blocks;
-	blocks.reserve(HEAP_ADVICE_BLOCKS);
+	if (!thp[0] || strstr(thp, "[never]")) {
+		// Transparent huge pages off or absent: the pool advises nothing.
+		std::vector<void *> blocks = heap_advice_blocks();
+		EXPECT_EQ(heap_advice_advised_blocks(blocks), 0) << "blocks in mappings advised huge pages where they are off (\"" << thp << "\")";
+		heap_advice_free(blocks);
+		return;
+	}
 	const uintptr_t start = (uintptr_t)sbrk(0);
-	for (int i = 0; i < HEAP_ADVICE_BLOCKS; i++)
-		blocks.push_back(Memory::alloc_static(200));
+	std::vector<void *> blocks = heap_advice_blocks();
 	const uintptr_t end = (uintptr_t)sbrk(0);
 	const std::vector<HeapAdviceRange> ranges = heap_advice_mappings();
 
@@ -108,8 +136,7 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
 	EXPECT_GT(checked, HEAP_ADVICE_BLOCKS / 2) << "too few blocks in the heap's growth to check";
 	EXPECT_EQ(unadvised, 0) << "blocks in a mapping not advised huge pages, the first at 0x" << std::hex
 							<< first_unadvised << " (the heap grew from 0x" << start << " to 0x" << end << ")";
-	for (void *p : blocks)
-		Memory::free_static(p);
+	heap_advice_free(blocks);
 }
 
 #else
@@ -117,20 +144,9 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
 // malloc is another allocator's: the pool advises nothing, so no block lies
 // in a mapping it would have advised.
 TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
-	std::vector<void *> blocks;
-	blocks.reserve(HEAP_ADVICE_BLOCKS);
-	for (int i = 0; i < HEAP_ADVICE_BLOCKS; i++)
-		blocks.push_back(Memory::alloc_static(200));
-	const std::vector<HeapAdviceRange> ranges = heap_advice_mappings();
-	ASSERT_FALSE(ranges.empty()) << "/proc/self/smaps cannot be read: the absence of advice cannot be checked";
-	int advised = 0;
-	for (void *p : blocks) {
-		const HeapAdviceRange *r = heap_advice_range_of(ranges, (uintptr_t)p);
-		advised += r && r->huge_advised;
-	}
-	EXPECT_EQ(advised, 0) << "blocks of a replaced malloc in mappings advised huge pages";
-	for (void *p : blocks)
-		Memory::free_static(p);
+	std::vector<void *> blocks = heap_advice_blocks();
+	EXPECT_EQ(heap_advice_advised_blocks(blocks), 0) << "blocks of a replaced malloc in mappings advised huge pages";
+	heap_advice_free(blocks);
 }
 
 #endif
