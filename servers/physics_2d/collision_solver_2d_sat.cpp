@@ -130,6 +130,27 @@ static void _generate_contacts_edge_edge(const Vector2 *p_points_A, int p_point_
 	}
 }
 
+// std::sqrt of a sum of squares (never below zero, so never one to set
+// errno for): the one SQRTSS, without the test for a negative argument in
+// front of it.
+static inline __attribute__((always_inline)) float sat_sqrt_of_squares(float p_v) {
+#if defined(__SSE2__)
+	return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(p_v)));
+#else
+	return std::sqrt(p_v);
+#endif
+}
+
+// The least float whose double is at least 1e-10: a float length compares
+// below 1e-10 in double exactly when it is below this in float (every float
+// under it lies under 1e-10; NaN is below neither). float(1e-10) is the
+// nearest float, so the float next to it on the other side of 1e-10 cannot
+// be the answer. Checked over every float.
+static inline float sat_foot_length_limit() {
+	const float f = float(1e-10);
+	return double(f) >= 1e-10 ? f : std::nextafter(f, 1.0f);
+}
+
 // _generate_contacts_from_supports for sides of one or two supports each
 // (a capsule's), inline: the pairing chosen by branches, not by the table
 // whose one empty entry these counts never reach.
@@ -151,11 +172,12 @@ static inline __attribute__((always_inline)) void sat_contacts_from_few_supports
 	if (p_point_count_B > 1) {
 		// _generate_contacts_point_edge in place: the foot on the edge's
 		// line as Geometry::get_closest_point_to_segment_uncapped_2d
-		// makes it.
+		// makes it, its threshold compared in floats
+		// (sat_foot_length_limit).
 		const Vector2 p = p_points_A[0] - p_points_B[0];
 		Vector2 n = p_points_B[1] - p_points_B[0];
-		const real_t l = std::sqrt(n.x * n.x + n.y * n.y);
-		if (!(l < 1e-10)) {
+		const real_t l = sat_sqrt_of_squares(n.x * n.x + n.y * n.y);
+		if (!(l < sat_foot_length_limit())) {
 			n = Vector2(n.x / l, n.y / l);
 			const real_t d = n.x * p.x + n.y * p.y;
 			point_B = Vector2(p_points_B[0].x + n.x * d, p_points_B[0].y + n.y * d);
@@ -1268,6 +1290,10 @@ struct SatCapsulePairFold {
 	real_t margin_B;
 	real_t best_depth;
 	Vector2 best_axis;
+	// An overlap was kept. The axes are usable ones, never zero (+y stands
+	// in for a short one, a NaN coordinate is not zero), nor is a negated
+	// one: the kept axis is zero exactly when none was kept.
+	bool kept;
 	_CollectorCallback2D *callback;
 
 	real_t get_margin_A() const { return margin_A; }
@@ -1313,6 +1339,7 @@ static inline __attribute__((always_inline)) void sat_capsule_keep_overlaps(SatC
 		}
 	}
 	p_fold.best_depth = best_depth;
+	p_fold.kept = best >= 0;
 	if (best >= 0) {
 		const Vector2 axis(p_x[best], p_y[best]);
 		p_fold.best_axis = negated ? -axis : axis;
@@ -1997,7 +2024,7 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_unhinted(c
 	if (!sat_capsule_capsule_axes(fold, p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, withMargin)) {
 		return;
 	}
-	if (fold.best_axis == Vector2()) {
+	if (!fold.kept) {
 		return; // no axis had an overlap below the starting depth
 	}
 	p_collector->collided = true;
