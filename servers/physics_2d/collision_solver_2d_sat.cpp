@@ -37,6 +37,17 @@ static inline __attribute__((always_inline)) float sat_abs(float p_v) {
 	return std::fabs(p_v);
 }
 
+// std::sqrt of a sum of squares (never below zero, so never one to set
+// errno for; a NaN gives the same NaN either way): the one SQRTSS, without the test for a negative argument in
+// front of it.
+static inline __attribute__((always_inline)) float sat_sqrt_of_squares(float p_v) {
+#if defined(__SSE2__)
+	return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(p_v)));
+#else
+	return std::sqrt(p_v);
+#endif
+}
+
 // Vector2::normalized and Matrix32::xform as they are written, forced
 // inline: in the large pair functions GCC leaves them as calls.
 static inline __attribute__((always_inline)) Vector2 sat_normalized(const Vector2 &p_v) {
@@ -128,17 +139,6 @@ static void _generate_contacts_edge_edge(const Vector2 *p_points_A, int p_point_
 			sat_edge_pair(p_collector, n_A.plane_project(d_A, pB[1]), pB[1], false);
 		}
 	}
-}
-
-// std::sqrt of a sum of squares (never below zero, so never one to set
-// errno for): the one SQRTSS, without the test for a negative argument in
-// front of it.
-static inline __attribute__((always_inline)) float sat_sqrt_of_squares(float p_v) {
-#if defined(__SSE2__)
-	return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(p_v)));
-#else
-	return std::sqrt(p_v);
-#endif
 }
 
 // The least float whose double is at least 1e-10: a float length compares
@@ -476,7 +476,7 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 			if (l >= std::numeric_limits<float>::min() && l <= std::numeric_limits<float>::max()) {
 				n.x = n.x > 0 ? 1.0f : -1.0f;
 			} else if (l != 0) {
-				const real_t root = std::sqrt(l);
+				const real_t root = sat_sqrt_of_squares(l);
 				n.x /= root;
 				n.y /= root;
 			}
