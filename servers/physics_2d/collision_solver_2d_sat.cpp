@@ -1350,8 +1350,10 @@ static inline __attribute__((always_inline)) void sat_capsule_keep_overlaps(SatC
 // their end centres, as its tests take them: each through test_axis's
 // arithmetic four at a time, then the first that separates or every
 // overlap folded in that order. False when one separates.
-template <class Separator>
-static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separator &p_separator, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, bool p_with_margin) {
+// heightsHalve: both capsules' heights halve exactly (kept by the shapes),
+// a constant of the code: the ranges ask it of no flag.
+template <bool heightsHalve, class Separator>
+static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes_of(Separator &p_separator, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, bool p_with_margin) {
 	alignas(16) float x[8], y[8], dmin[8], dmax[8];
 	// Made in lanes, not stored a number at a time and read back four at
 	// a time: a load over parts of several stores waits until they all
@@ -1360,8 +1362,7 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 	const Vector2 *a = p_transform_A.elements, *b = p_transform_B.elements;
 	const __m128 ends_A = _mm_setr_ps(0.5f, 0.5f, -0.5f, -0.5f), ends_B = _mm_setr_ps(0.5f, -0.5f, 0.5f, -0.5f);
 	const real_t height_A = p_capsule_A->get_height(), height_B = p_capsule_B->get_height();
-	// sat_halves_exact of both heights, kept by the shapes.
-	const bool heights_halve = p_capsule_A->get_height_halves() && p_capsule_B->get_height_halves();
+	constexpr bool heights_halve = heightsHalve;
 	const __m128 end_Ax = _mm_add_ps(_mm_set1_ps(a[2].x), _mm_mul_ps(_mm_set1_ps(a[1].x * height_A), ends_A));
 	const __m128 end_Ay = _mm_add_ps(_mm_set1_ps(a[2].y), _mm_mul_ps(_mm_set1_ps(a[1].y * height_A), ends_A));
 	const __m128 end_Bx = _mm_add_ps(_mm_set1_ps(b[2].x), _mm_mul_ps(_mm_set1_ps(b[1].x * height_B), ends_B));
@@ -1412,6 +1413,15 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 	// Every overlap in order, unrolled.
 	sat_capsule_keep_overlaps(p_separator, x, y, dmin, dmax);
 	return true;
+}
+
+template <class Separator>
+static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separator &p_separator, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, bool p_with_margin) {
+	// sat_halves_exact of both heights, kept by the shapes.
+	if (p_capsule_A->get_height_halves() && p_capsule_B->get_height_halves()) {
+		return sat_capsule_capsule_axes_of<true>(p_separator, p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, p_with_margin);
+	}
+	return sat_capsule_capsule_axes_of<false>(p_separator, p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, p_with_margin);
 }
 
 // The polygon pair's edge normals, A's then B's, as its loops test them:
