@@ -2250,20 +2250,8 @@ static bool sat_pair_has_row(const Shape2DSW *p_shape_A, const Shape2DSW *p_shap
 	return true;
 }
 
-bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
-	// The shapes with a row keep their type in a field (the others keep
-	// SHAPE_CUSTOM there). The types with a row are never concave (only the
-	// concave polygon is): the refusals and their messages need asking
-	// only outside them.
-	Physics2DServer::ShapeType type_A = p_shape_A->get_row_type();
-	Physics2DServer::ShapeType type_B = p_shape_B->get_row_type();
-	if (type_A > Physics2DServer::SHAPE_CONVEX_POLYGON || type_B > Physics2DServer::SHAPE_CONVEX_POLYGON) {
-		if (!sat_pair_has_row(p_shape_A, p_shape_B)) {
-			return false;
-		}
-		type_A = p_shape_A->get_type();
-		type_B = p_shape_B->get_type();
-	}
+// The query once both types are known to have a row.
+static inline __attribute__((always_inline)) bool sat_penetration_of_types(Physics2DServer::ShapeType type_A, Physics2DServer::ShapeType type_B, const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
 	if (sat_shape_is_empty_polygon(p_shape_A, type_A) || sat_shape_is_empty_polygon(p_shape_B, type_B)) {
 		return false;
 	}
@@ -2305,6 +2293,30 @@ bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_
 	}
 
 	return callback.collided;
+}
+
+// The shapes whose row type is not theirs (SHAPE_CUSTOM stands there): the
+// refusals with their messages, then the query with the shapes' own types.
+// Called last from the entry, so that the entry's common path makes no call
+// but the pair's and keeps nothing across it.
+static __attribute__((noinline)) bool sat_penetration_of_shape_types(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
+	if (!sat_pair_has_row(p_shape_A, p_shape_B)) {
+		return false;
+	}
+	return sat_penetration_of_types(p_shape_A->get_type(), p_shape_B->get_type(), p_shape_A, p_transform_A, p_motion_A, p_shape_B, p_transform_B, p_motion_B, p_result_callback, p_userdata, p_swap, sep_axis, p_margin_A, p_margin_B);
+}
+
+bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
+	// The shapes with a row keep their type in a field (the others keep
+	// SHAPE_CUSTOM there). The types with a row are never concave (only the
+	// concave polygon is): the refusals and their messages need asking
+	// only outside them.
+	const Physics2DServer::ShapeType type_A = p_shape_A->get_row_type();
+	const Physics2DServer::ShapeType type_B = p_shape_B->get_row_type();
+	if (type_A > Physics2DServer::SHAPE_CONVEX_POLYGON || type_B > Physics2DServer::SHAPE_CONVEX_POLYGON) {
+		return sat_penetration_of_shape_types(p_shape_A, p_transform_A, p_motion_A, p_shape_B, p_transform_B, p_motion_B, p_result_callback, p_userdata, p_swap, sep_axis, p_margin_A, p_margin_B);
+	}
+	return sat_penetration_of_types(type_A, type_B, p_shape_A, p_transform_A, p_motion_A, p_shape_B, p_transform_B, p_motion_B, p_result_callback, p_userdata, p_swap, sep_axis, p_margin_A, p_margin_B);
 }
 
 // ---- The direct circle pair ----------------------------------------------------
