@@ -2179,21 +2179,20 @@ static inline bool sat_placement_is_finite(const Matrix32 &p_xform, const Vector
 }
 #endif
 
-// Both placements and motions at once: a float is finite unless its
-// exponent bits are all set.
+// Both placements and motions at once: x - x is +0 for every finite float
+// and NaN for an infinity or a NaN; OR keeps a NaN's bits a NaN (its
+// exponent all ones, its mantissa not zero) and +0 adds no bit.
 static inline bool sat_placements_are_finite(const Matrix32 &p_xform_A, const Vector2 &p_motion_A, const Matrix32 &p_xform_B, const Vector2 &p_motion_B) {
 #if defined(__SSE2__)
 	static_assert(sizeof(Matrix32) == 6 * sizeof(float), "a placement is six floats");
-	const __m128i exponent = _mm_set1_epi32(0x7f800000);
-	auto load_columns = [](const Matrix32 &p_xform) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p_xform.elements)); };
+	auto load_columns = [](const Matrix32 &p_xform) { return _mm_loadu_ps(&p_xform.elements[0].x); };
 	auto load_pair = [](const Vector2 &p_lo, const Vector2 &p_hi) {
-		return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&p_lo)), _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&p_hi)));
+		return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&p_lo))), reinterpret_cast<const __m64 *>(&p_hi));
 	};
-	__m128i bad = _mm_cmpeq_epi32(_mm_and_si128(load_columns(p_xform_A), exponent), exponent);
-	bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_and_si128(load_columns(p_xform_B), exponent), exponent));
-	bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_and_si128(load_pair(p_xform_A.elements[2], p_motion_A), exponent), exponent));
-	bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_and_si128(load_pair(p_xform_B.elements[2], p_motion_B), exponent), exponent));
-	return _mm_movemask_epi8(bad) == 0;
+	auto zero_if_finite = [](__m128 p_v) { return _mm_sub_ps(p_v, p_v); };
+	__m128 bad = _mm_or_ps(zero_if_finite(load_columns(p_xform_A)), zero_if_finite(load_columns(p_xform_B)));
+	bad = _mm_or_ps(bad, _mm_or_ps(zero_if_finite(load_pair(p_xform_A.elements[2], p_motion_A)), zero_if_finite(load_pair(p_xform_B.elements[2], p_motion_B))));
+	return _mm_movemask_ps(_mm_cmpunord_ps(bad, bad)) == 0;
 #else
 	return sat_placement_is_finite(p_xform_A, p_motion_A) && sat_placement_is_finite(p_xform_B, p_motion_B);
 #endif
