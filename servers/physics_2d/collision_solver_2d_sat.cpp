@@ -1316,33 +1316,33 @@ static inline __attribute__((always_inline)) void sat_capsule_keep_overlaps(Sepa
 
 // The same for the unhinted pair, keeping the axis' lane and whether it
 // is negated instead of the axis: the axis is read once, at the end.
+// sat_keep_overlap weighs dmax where dmax < |dmin|, else |dmin| (negating
+// the axis): that is MINPS(dmax, |dmin|) (a NaN dmax gives |dmin|, as the
+// compare does), and the compare tells the sign; both are made for all the
+// lanes at once, the weighed depths then folded in order.
 static inline __attribute__((always_inline)) void sat_capsule_keep_overlaps(SatCapsulePairFold &p_fold, const float *p_x, const float *p_y, const float *p_dmin, const float *p_dmax) {
+	const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+	alignas(16) float depth[8];
+	const __m128 dmin_lo = _mm_and_ps(_mm_load_ps(p_dmin), abs_mask), dmax_lo = _mm_load_ps(p_dmax);
+	const __m128 dmin_hi = _mm_and_ps(_mm_load_ps(p_dmin + 4), abs_mask), dmax_hi = _mm_load_ps(p_dmax + 4);
+	_mm_store_ps(depth, _mm_min_ps(dmax_lo, dmin_lo));
+	_mm_store_ps(depth + 4, _mm_min_ps(dmax_hi, dmin_hi));
+	// Bit k: lane k keeps its axis as it is (dmax < |dmin|).
+	const unsigned as_is = unsigned(_mm_movemask_ps(_mm_cmplt_ps(dmax_lo, dmin_lo))) | (unsigned(_mm_movemask_ps(_mm_cmplt_ps(dmax_hi, dmin_hi))) << 4);
 	real_t best_depth = p_fold.best_depth;
 	int best = -1;
-	bool negated = false;
 #pragma GCC unroll 6
 	for (int k = 0; k < 6; k++) {
-		// sat_keep_overlap's steps.
-		const real_t dmin = sat_abs(p_dmin[k]), dmax = p_dmax[k];
-		if (dmax < dmin) {
-			if (dmax < best_depth) {
-				best_depth = dmax;
-				best = k;
-				negated = false;
-			}
-		} else {
-			if (dmin < best_depth) {
-				best_depth = dmin;
-				best = k;
-				negated = true;
-			}
+		if (depth[k] < best_depth) {
+			best_depth = depth[k];
+			best = k;
 		}
 	}
 	p_fold.best_depth = best_depth;
 	p_fold.kept = best >= 0;
 	if (best >= 0) {
 		const Vector2 axis(p_x[best], p_y[best]);
-		p_fold.best_axis = negated ? -axis : axis;
+		p_fold.best_axis = (as_is >> best) & 1 ? axis : -axis;
 	}
 }
 
