@@ -38,11 +38,13 @@ static inline __attribute__((always_inline)) float sat_abs(float p_v) {
 }
 
 // std::sqrt of a sum of squares (never below zero, so never one to set
-// errno for; a NaN gives the same NaN either way): the one SQRTSS, without the test for a negative argument in
-// front of it.
+// errno for; a NaN gives the same NaN either way): the one SQRTSS, without
+// the test for a negative argument in front of it. Spread to all lanes,
+// not set in the low one: GCC zeroes the others through an integer
+// register for that.
 static inline __attribute__((always_inline)) float sat_sqrt_of_squares(float p_v) {
 #if defined(__SSE2__)
-	return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(p_v)));
+	return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set1_ps(p_v)));
 #else
 	return std::sqrt(p_v);
 #endif
