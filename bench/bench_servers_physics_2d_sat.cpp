@@ -399,6 +399,39 @@
 //   pair                  before             after              Box2D
 //   capsule-capsule        99 (1.13)   659    93 (1.13)   654    80-110
 // (the other pairs' counts unchanged: 1,439, 722 and 959.)
+// Later (callgrind instructions per test over the 1,024 placements; µs
+// per 1,024 tests, medians of ten runs of the program before and after in
+// turn on one core, ratio to Box2D's of the same run, median of the ten):
+// the capsule pair's foot on an edge takes its root as one SQRTSS (the sum
+// of squares is never below zero: std::sqrt's test for errno goes) and
+// compares its 1e-10 threshold in floats against the least float at least
+// 1e-10 (the same decision for all 2^32 floats, checked), a flat support's
+// root the same way, and the unhinted pair asks a flag whether an overlap
+// was kept instead of comparing the kept axis with zero (654 to 648); its
+// axes made in one of two forms by whether both heights halve, not asked
+// at each range (to 646); the entry hands shapes without a row type to a
+// function of its own, called last (to 642); the placements' finite check
+// as x - x in four lanes, OR-ed, and one unordered compare instead of the
+// exponent's AND and compare in integers (to 634); the unhinted pair's six
+// depths weighed as MINPS(dmax, |dmin|) and their signs by one compare in
+// lanes, leaving one compare a lane to fold in order (to 625):
+//   pair                  before             after              Box2D
+//   capsule-capsule       100 (1.10)   654    95 (0.99)   625    79-131
+// (the other pairs through the entry's savings: 1,439 to 1,427
+// octagon-octagon, 722 to 710 box-box, 958 to 947 circle-octagon, 870 to
+// 867 direct; over seven runs in turn 142 and 140 µs octagon-octagon (0.93
+// and 0.93), 70 and 67 box-box (0.74 and 0.68); the times swing by some
+// 40 % between runs on this loaded machine.) Tried and dropped (same
+// bits): the unhinted capsule pair as a call of its own (tail-called from
+// the pair function, so that its frame and saved registers are its own):
+// 648 to 656; Vector2::normalize's root as SQRTSS in every pair: capsules
+// 651 to 648 but circle-octagon 958 to 962 and octagon-octagon 1,439 to
+// 1,440 (the code around it comes out longer); the entry's motions taken
+// from the lanes the finite check loads and the margins spread by
+// shuffles instead of made one lane at a time: every pair two
+// instructions more. GCC 12 makes each _mm_set1_ps of a constant as a
+// scalar load and a shuffle (some five a test in the capsule pair), not
+// one load of the four lanes.
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"

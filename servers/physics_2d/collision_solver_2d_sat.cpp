@@ -37,6 +37,19 @@ static inline __attribute__((always_inline)) float sat_abs(float p_v) {
 	return std::fabs(p_v);
 }
 
+// std::sqrt of a sum of squares (never below zero, so never one to set
+// errno for; a NaN gives the same NaN either way): the one SQRTSS, without
+// the test for a negative argument in front of it. Spread to all lanes,
+// not set in the low one: GCC zeroes the others through an integer
+// register for that.
+static inline __attribute__((always_inline)) float sat_sqrt_of_squares(float p_v) {
+#if defined(__SSE2__)
+	return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set1_ps(p_v)));
+#else
+	return std::sqrt(p_v);
+#endif
+}
+
 // Vector2::normalized and Matrix32::xform as they are written, forced
 // inline: in the large pair functions GCC leaves them as calls.
 static inline __attribute__((always_inline)) Vector2 sat_normalized(const Vector2 &p_v) {
@@ -130,6 +143,16 @@ static void _generate_contacts_edge_edge(const Vector2 *p_points_A, int p_point_
 	}
 }
 
+// The least float whose double is at least 1e-10: a float length compares
+// below 1e-10 in double exactly when it is below this in float (every float
+// under it lies under 1e-10; NaN is below neither). float(1e-10) is the
+// nearest float, so the float next to it on the other side of 1e-10 cannot
+// be the answer. Checked over every float.
+static inline float sat_foot_length_limit() {
+	const float f = float(1e-10);
+	return double(f) >= 1e-10 ? f : std::nextafter(f, 1.0f);
+}
+
 // _generate_contacts_from_supports for sides of one or two supports each
 // (a capsule's), inline: the pairing chosen by branches, not by the table
 // whose one empty entry these counts never reach.
@@ -151,11 +174,12 @@ static inline __attribute__((always_inline)) void sat_contacts_from_few_supports
 	if (p_point_count_B > 1) {
 		// _generate_contacts_point_edge in place: the foot on the edge's
 		// line as Geometry::get_closest_point_to_segment_uncapped_2d
-		// makes it.
+		// makes it, its threshold compared in floats
+		// (sat_foot_length_limit).
 		const Vector2 p = p_points_A[0] - p_points_B[0];
 		Vector2 n = p_points_B[1] - p_points_B[0];
-		const real_t l = std::sqrt(n.x * n.x + n.y * n.y);
-		if (!(l < 1e-10)) {
+		const real_t l = sat_sqrt_of_squares(n.x * n.x + n.y * n.y);
+		if (!(l < sat_foot_length_limit())) {
 			n = Vector2(n.x / l, n.y / l);
 			const real_t d = n.x * p.x + n.y * p.y;
 			point_B = Vector2(p_points_B[0].x + n.x * d, p_points_B[0].y + n.y * d);
@@ -454,7 +478,7 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 			if (l >= std::numeric_limits<float>::min() && l <= std::numeric_limits<float>::max()) {
 				n.x = n.x > 0 ? 1.0f : -1.0f;
 			} else if (l != 0) {
-				const real_t root = std::sqrt(l);
+				const real_t root = sat_sqrt_of_squares(l);
 				n.x /= root;
 				n.y /= root;
 			}
@@ -1268,6 +1292,10 @@ struct SatCapsulePairFold {
 	real_t margin_B;
 	real_t best_depth;
 	Vector2 best_axis;
+	// An overlap was kept. The axes are usable ones, never zero (+y stands
+	// in for a short one, a NaN coordinate is not zero), nor is a negated
+	// one: the kept axis is zero exactly when none was kept.
+	bool kept;
 	_CollectorCallback2D *callback;
 
 	real_t get_margin_A() const { return margin_A; }
@@ -1290,32 +1318,33 @@ static inline __attribute__((always_inline)) void sat_capsule_keep_overlaps(Sepa
 
 // The same for the unhinted pair, keeping the axis' lane and whether it
 // is negated instead of the axis: the axis is read once, at the end.
+// sat_keep_overlap weighs dmax where dmax < |dmin|, else |dmin| (negating
+// the axis): that is MINPS(dmax, |dmin|) (a NaN dmax gives |dmin|, as the
+// compare does), and the compare tells the sign; both are made for all the
+// lanes at once, the weighed depths then folded in order.
 static inline __attribute__((always_inline)) void sat_capsule_keep_overlaps(SatCapsulePairFold &p_fold, const float *p_x, const float *p_y, const float *p_dmin, const float *p_dmax) {
+	const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+	alignas(16) float depth[8];
+	const __m128 dmin_lo = _mm_and_ps(_mm_load_ps(p_dmin), abs_mask), dmax_lo = _mm_load_ps(p_dmax);
+	const __m128 dmin_hi = _mm_and_ps(_mm_load_ps(p_dmin + 4), abs_mask), dmax_hi = _mm_load_ps(p_dmax + 4);
+	_mm_store_ps(depth, _mm_min_ps(dmax_lo, dmin_lo));
+	_mm_store_ps(depth + 4, _mm_min_ps(dmax_hi, dmin_hi));
+	// Bit k: lane k keeps its axis as it is (dmax < |dmin|).
+	const unsigned as_is = unsigned(_mm_movemask_ps(_mm_cmplt_ps(dmax_lo, dmin_lo))) | (unsigned(_mm_movemask_ps(_mm_cmplt_ps(dmax_hi, dmin_hi))) << 4);
 	real_t best_depth = p_fold.best_depth;
 	int best = -1;
-	bool negated = false;
 #pragma GCC unroll 6
 	for (int k = 0; k < 6; k++) {
-		// sat_keep_overlap's steps.
-		const real_t dmin = sat_abs(p_dmin[k]), dmax = p_dmax[k];
-		if (dmax < dmin) {
-			if (dmax < best_depth) {
-				best_depth = dmax;
-				best = k;
-				negated = false;
-			}
-		} else {
-			if (dmin < best_depth) {
-				best_depth = dmin;
-				best = k;
-				negated = true;
-			}
+		if (depth[k] < best_depth) {
+			best_depth = depth[k];
+			best = k;
 		}
 	}
 	p_fold.best_depth = best_depth;
+	p_fold.kept = best >= 0;
 	if (best >= 0) {
 		const Vector2 axis(p_x[best], p_y[best]);
-		p_fold.best_axis = negated ? -axis : axis;
+		p_fold.best_axis = (as_is >> best) & 1 ? axis : -axis;
 	}
 }
 
@@ -1323,8 +1352,10 @@ static inline __attribute__((always_inline)) void sat_capsule_keep_overlaps(SatC
 // their end centres, as its tests take them: each through test_axis's
 // arithmetic four at a time, then the first that separates or every
 // overlap folded in that order. False when one separates.
-template <class Separator>
-static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separator &p_separator, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, bool p_with_margin) {
+// heightsHalve: both capsules' heights halve exactly (kept by the shapes),
+// a constant of the code: the ranges ask it of no flag.
+template <bool heightsHalve, class Separator>
+static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes_of(Separator &p_separator, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, bool p_with_margin) {
 	alignas(16) float x[8], y[8], dmin[8], dmax[8];
 	// Made in lanes, not stored a number at a time and read back four at
 	// a time: a load over parts of several stores waits until they all
@@ -1333,8 +1364,7 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 	const Vector2 *a = p_transform_A.elements, *b = p_transform_B.elements;
 	const __m128 ends_A = _mm_setr_ps(0.5f, 0.5f, -0.5f, -0.5f), ends_B = _mm_setr_ps(0.5f, -0.5f, 0.5f, -0.5f);
 	const real_t height_A = p_capsule_A->get_height(), height_B = p_capsule_B->get_height();
-	// sat_halves_exact of both heights, kept by the shapes.
-	const bool heights_halve = p_capsule_A->get_height_halves() && p_capsule_B->get_height_halves();
+	constexpr bool heights_halve = heightsHalve;
 	const __m128 end_Ax = _mm_add_ps(_mm_set1_ps(a[2].x), _mm_mul_ps(_mm_set1_ps(a[1].x * height_A), ends_A));
 	const __m128 end_Ay = _mm_add_ps(_mm_set1_ps(a[2].y), _mm_mul_ps(_mm_set1_ps(a[1].y * height_A), ends_A));
 	const __m128 end_Bx = _mm_add_ps(_mm_set1_ps(b[2].x), _mm_mul_ps(_mm_set1_ps(b[1].x * height_B), ends_B));
@@ -1385,6 +1415,15 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 	// Every overlap in order, unrolled.
 	sat_capsule_keep_overlaps(p_separator, x, y, dmin, dmax);
 	return true;
+}
+
+template <class Separator>
+static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separator &p_separator, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, bool p_with_margin) {
+	// sat_halves_exact of both heights, kept by the shapes.
+	if (p_capsule_A->get_height_halves() && p_capsule_B->get_height_halves()) {
+		return sat_capsule_capsule_axes_of<true>(p_separator, p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, p_with_margin);
+	}
+	return sat_capsule_capsule_axes_of<false>(p_separator, p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, p_with_margin);
 }
 
 // The polygon pair's edge normals, A's then B's, as its loops test them:
@@ -1997,7 +2036,7 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_unhinted(c
 	if (!sat_capsule_capsule_axes(fold, p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, withMargin)) {
 		return;
 	}
-	if (fold.best_axis == Vector2()) {
+	if (!fold.kept) {
 		return; // no axis had an overlap below the starting depth
 	}
 	p_collector->collided = true;
@@ -2142,21 +2181,20 @@ static inline bool sat_placement_is_finite(const Matrix32 &p_xform, const Vector
 }
 #endif
 
-// Both placements and motions at once: a float is finite unless its
-// exponent bits are all set.
+// Both placements and motions at once: x - x is +0 for every finite float
+// and NaN for an infinity or a NaN; OR keeps a NaN's bits a NaN (its
+// exponent all ones, its mantissa not zero) and +0 adds no bit.
 static inline bool sat_placements_are_finite(const Matrix32 &p_xform_A, const Vector2 &p_motion_A, const Matrix32 &p_xform_B, const Vector2 &p_motion_B) {
 #if defined(__SSE2__)
 	static_assert(sizeof(Matrix32) == 6 * sizeof(float), "a placement is six floats");
-	const __m128i exponent = _mm_set1_epi32(0x7f800000);
-	auto load_columns = [](const Matrix32 &p_xform) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p_xform.elements)); };
+	auto load_columns = [](const Matrix32 &p_xform) { return _mm_loadu_ps(&p_xform.elements[0].x); };
 	auto load_pair = [](const Vector2 &p_lo, const Vector2 &p_hi) {
-		return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&p_lo)), _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&p_hi)));
+		return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&p_lo))), reinterpret_cast<const __m64 *>(&p_hi));
 	};
-	__m128i bad = _mm_cmpeq_epi32(_mm_and_si128(load_columns(p_xform_A), exponent), exponent);
-	bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_and_si128(load_columns(p_xform_B), exponent), exponent));
-	bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_and_si128(load_pair(p_xform_A.elements[2], p_motion_A), exponent), exponent));
-	bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_and_si128(load_pair(p_xform_B.elements[2], p_motion_B), exponent), exponent));
-	return _mm_movemask_epi8(bad) == 0;
+	auto zero_if_finite = [](__m128 p_v) { return _mm_sub_ps(p_v, p_v); };
+	__m128 bad = _mm_or_ps(zero_if_finite(load_columns(p_xform_A)), zero_if_finite(load_columns(p_xform_B)));
+	bad = _mm_or_ps(bad, _mm_or_ps(zero_if_finite(load_pair(p_xform_A.elements[2], p_motion_A)), zero_if_finite(load_pair(p_xform_B.elements[2], p_motion_B))));
+	return _mm_movemask_ps(_mm_cmpunord_ps(bad, bad)) == 0;
 #else
 	return sat_placement_is_finite(p_xform_A, p_motion_A) && sat_placement_is_finite(p_xform_B, p_motion_B);
 #endif
@@ -2213,20 +2251,8 @@ static bool sat_pair_has_row(const Shape2DSW *p_shape_A, const Shape2DSW *p_shap
 	return true;
 }
 
-bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
-	// The shapes with a row keep their type in a field (the others keep
-	// SHAPE_CUSTOM there). The types with a row are never concave (only the
-	// concave polygon is): the refusals and their messages need asking
-	// only outside them.
-	Physics2DServer::ShapeType type_A = p_shape_A->get_row_type();
-	Physics2DServer::ShapeType type_B = p_shape_B->get_row_type();
-	if (type_A > Physics2DServer::SHAPE_CONVEX_POLYGON || type_B > Physics2DServer::SHAPE_CONVEX_POLYGON) {
-		if (!sat_pair_has_row(p_shape_A, p_shape_B)) {
-			return false;
-		}
-		type_A = p_shape_A->get_type();
-		type_B = p_shape_B->get_type();
-	}
+// The query once both types are known to have a row.
+static inline __attribute__((always_inline)) bool sat_penetration_of_types(Physics2DServer::ShapeType type_A, Physics2DServer::ShapeType type_B, const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
 	if (sat_shape_is_empty_polygon(p_shape_A, type_A) || sat_shape_is_empty_polygon(p_shape_B, type_B)) {
 		return false;
 	}
@@ -2268,6 +2294,30 @@ bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_
 	}
 
 	return callback.collided;
+}
+
+// The shapes whose row type is not theirs (SHAPE_CUSTOM stands there): the
+// refusals with their messages, then the query with the shapes' own types.
+// Called last from the entry, so that the entry's common path makes no call
+// but the pair's and keeps nothing across it.
+static __attribute__((noinline)) bool sat_penetration_of_shape_types(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
+	if (!sat_pair_has_row(p_shape_A, p_shape_B)) {
+		return false;
+	}
+	return sat_penetration_of_types(p_shape_A->get_type(), p_shape_B->get_type(), p_shape_A, p_transform_A, p_motion_A, p_shape_B, p_transform_B, p_motion_B, p_result_callback, p_userdata, p_swap, sep_axis, p_margin_A, p_margin_B);
+}
+
+bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
+	// The shapes with a row keep their type in a field (the others keep
+	// SHAPE_CUSTOM there). The types with a row are never concave (only the
+	// concave polygon is): the refusals and their messages need asking
+	// only outside them.
+	const Physics2DServer::ShapeType type_A = p_shape_A->get_row_type();
+	const Physics2DServer::ShapeType type_B = p_shape_B->get_row_type();
+	if (type_A > Physics2DServer::SHAPE_CONVEX_POLYGON || type_B > Physics2DServer::SHAPE_CONVEX_POLYGON) {
+		return sat_penetration_of_shape_types(p_shape_A, p_transform_A, p_motion_A, p_shape_B, p_transform_B, p_motion_B, p_result_callback, p_userdata, p_swap, sep_axis, p_margin_A, p_margin_B);
+	}
+	return sat_penetration_of_types(type_A, type_B, p_shape_A, p_transform_A, p_motion_A, p_shape_B, p_transform_B, p_motion_B, p_result_callback, p_userdata, p_swap, sep_axis, p_margin_A, p_margin_B);
 }
 
 // ---- The direct circle pair ----------------------------------------------------

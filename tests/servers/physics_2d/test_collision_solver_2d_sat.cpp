@@ -374,6 +374,30 @@ TEST(SatRectangleCapsulePolygonPairs, CapsulePairOfExactAndInexactHalves) {
 	}
 }
 
+// A capsule lying with its end against the side of an upright one whose
+// height is the shortest float at least 1e-10 (in double), or the float
+// below it: the end point's foot on the side's line is made only for a
+// side at least 1e-10 long; a shorter side's first end stands for it.
+TEST(SatRectangleCapsulePolygonPairs, CapsuleSideBelowTheFootLengthKeepsItsEnd) {
+	const float shortest = 0x1.b7cdfep-34f;
+	const float below = std::nextafter(shortest, 0.0f);
+	ASSERT_GE(double(shortest), 1e-10);
+	ASSERT_LT(double(below), 1e-10);
+	CapsuleShape2DSW lying, upright;
+	lying.set_data(Vector2(0.5, 1));
+	const Matrix32 across = xf(Vector2(0, 1), Vector2(-1, 0), Vector2(-1.375, 0));
+	const struct {
+		float height;
+		Vector2 on_side;
+	} cases[] = { { shortest, Vector2(-0.5, 0) }, { below, Vector2(-0.5, below * 0.5f) } };
+	for (const auto &c : cases) {
+		upright.set_data(Vector2(0.5, c.height));
+		const Result r = run(lying, across, upright, Matrix32());
+		EXPECT_TRUE(r.collided) << c.height;
+		EXPECT_EQ(r.pairs, std::vector<ContactPair>({ { Vector2(-0.375, 0), c.on_side } })) << c.height;
+	}
+}
+
 // A polygon given clockwise (y up) resting 0.125 deep in a floor gets its
 // contacts on its bottom edge, as the same polygon given counter-clockwise.
 TEST(SatRectangleCapsulePolygonPairs, PolygonOfEitherWindingRestsOnItsNearSide) {
@@ -492,11 +516,13 @@ TEST(SatVectorPaths, GiveTheLoopsBits) {
 			}
 		}
 	}
-	// Capsules long and short, scaled along their length or not.
-	CapsuleShape2DSW capsules[3];
+	// Capsules long and short, scaled along their length or not, and one
+	// so wide that no overlap with it is below the fold's starting depth.
+	CapsuleShape2DSW capsules[4];
 	capsules[0].set_data(Vector2(0.5, 2));
 	capsules[1].set_data(Vector2(0.75, 0));
 	capsules[2].set_data(Vector2(0.25, 3));
+	capsules[3].set_data(Vector2(1e16, 1));
 	const Matrix32 capsule_placements[] = {
 		Matrix32(0, Vector2(0, 0)),
 		Matrix32(1.5707964, Vector2(0.4, 1.0)),
@@ -505,8 +531,8 @@ TEST(SatVectorPaths, GiveTheLoopsBits) {
 		Matrix32(0.2, Vector2(6, -1)), // apart
 		xf(Vector2(0.8, 0.3), Vector2(-0.6, 1.6), Vector2(0.3, 0.9)), // sheared
 	};
-	for (int a = 0; a < 3; a++) {
-		for (int b = 0; b < 3; b++) {
+	for (int a = 0; a < 4; a++) {
+		for (int b = 0; b < 4; b++) {
 			for (const Matrix32 &place : capsule_placements) {
 				for (const Vector2 &hint : hints) {
 					for (float margin : margins) {
