@@ -2664,6 +2664,9 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 	__m128 q_x[max_edge_rows], q_y[max_edge_rows], q_z[max_edge_rows];
 	int always_B[max_edge_rows], valid_B[max_edge_rows];
 	const int edge_rows_B = (edge_count_B + 3) / 4;
+	// The same bits in one word, where B has at most 64 edges.
+	static const int max_word_rows = 16;
+	uint64_t always_word_B = 0, valid_word_B = 0;
 	if (prune) {
 		for (int r = 0; r < edge_rows_B; r++) {
 			float l[9][4];
@@ -2701,6 +2704,10 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 			q_x[r] = _mm_loadu_ps(l[6]);
 			q_y[r] = _mm_loadu_ps(l[7]);
 			q_z[r] = _mm_loadu_ps(l[8]);
+			if (r < max_word_rows) {
+				always_word_B |= uint64_t(always_B[r]) << (r * 4);
+				valid_word_B |= uint64_t(valid_B[r]) << (r * 4);
+			}
 		}
 	}
 	const __m128 zero = _mm_setzero_ps();
@@ -2748,7 +2755,8 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 			}
 			const Vector3 &bxa = arcs_A[i];
 			const __m128 p_x = _mm_set1_ps(bxa.x), p_y = _mm_set1_ps(bxa.y), p_z = _mm_set1_ps(bxa.z);
-			for (int r = 0; r < edge_rows_B; r++) {
+			// The face test's lanes of row r, one bit a B edge.
+			auto face_bits = [&](int r) {
 				// c.(b x a) and d.(b x a) without the sign: their product is
 				// the same, and -x * y > 0 is x * y < 0.
 				__m128 cb = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c_x[r], p_x), _mm_mul_ps(c_y[r], p_y)), _mm_mul_ps(c_z[r], p_z));
@@ -2756,7 +2764,27 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 				__m128 adc = adc_rows[r], bdc = bdc_rows[r];
 				__m128 face = _mm_and_ps(_mm_cmplt_ps(_mm_mul_ps(cb, db), zero),
 						_mm_and_ps(_mm_cmplt_ps(_mm_mul_ps(adc, bdc), zero), _mm_cmplt_ps(_mm_mul_ps(cb, bdc), zero)));
-				takes[r] = (_mm_movemask_ps(face) | always_B[r]) & valid_B[r];
+				return _mm_movemask_ps(face);
+			};
+			if (edge_rows_B <= max_word_rows) {
+				// All of B's edges in one word: the pairs taken found bit by
+				// bit in B's order.
+				uint64_t take = 0;
+				for (int r = 0; r < edge_rows_B; r++) {
+					take |= uint64_t(face_bits(r)) << (r * 4);
+				}
+				take = (take | always_word_B) & valid_word_B;
+				while (take) {
+					const int j = __builtin_ctzll(take);
+					take &= take - 1;
+					if (!test_edges(e1, j)) {
+						return;
+					}
+				}
+				continue;
+			}
+			for (int r = 0; r < edge_rows_B; r++) {
+				takes[r] = (face_bits(r) | always_B[r]) & valid_B[r];
 			}
 			// The pairs taken, tested in B's order once the rows are done.
 			for (int r = 0; r < edge_rows_B; r++) {
