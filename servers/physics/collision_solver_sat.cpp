@@ -2594,18 +2594,23 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 		for (int i = 0; i < edge_count_A; i++) {
 			pruned_A[i] = ef_A[i * 2] >= 0 && ef_A[i * 2 + 1] >= 0;
 			if (pruned_A[i]) {
-				sides_A[i][0] = normals_A[ef_A[i * 2]];
-				sides_A[i][1] = normals_A[ef_A[i * 2 + 1]];
-				arcs_A[i] = sides_A[i][1].cross(sides_A[i][0]);
+				const Vector3 &a = normals_A[ef_A[i * 2]];
+				const Vector3 &b = normals_A[ef_A[i * 2 + 1]];
+				sides_A[i][0] = a;
+				sides_A[i][1] = b;
+				arcs_A[i] = b.cross(a);
 			}
 		}
 		for (int j = 0; j < edge_count_B; j++) {
 			pruned_B[j] = ef_B[j * 2] >= 0 && ef_B[j * 2 + 1] >= 0;
+#if !defined(__SSE2__)
+			// On lanes B's sides and arcs are made in its rows below.
 			if (pruned_B[j]) {
 				sides_B[j][0] = normals_B[ef_B[j * 2]];
 				sides_B[j][1] = normals_B[ef_B[j * 2 + 1]];
 				arcs_B[j] = sides_B[j][1].cross(sides_B[j][0]);
 			}
+#endif
 		}
 	}
 
@@ -2668,26 +2673,23 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 	static const int max_word_rows = 16;
 	uint64_t always_word_B = 0, valid_word_B = 0;
 	if (prune) {
+		const int *ef_B = edge_faces_B.ptr();
 		for (int r = 0; r < edge_rows_B; r++) {
-			float l[9][4];
+			float l[6][4];
 			always_B[r] = 0;
 			valid_B[r] = 0;
 			for (int k = 0; k < 4; k++) {
 				int j = r * 4 + k;
 				bool side = j < edge_count_B && pruned_B[j];
 				const Vector3 zero;
-				const Vector3 &c = side ? sides_B[j][0] : zero;
-				const Vector3 &d = side ? sides_B[j][1] : zero;
-				const Vector3 &q = side ? arcs_B[j] : zero;
+				const Vector3 &c = side ? normals_B[ef_B[j * 2]] : zero;
+				const Vector3 &d = side ? normals_B[ef_B[j * 2 + 1]] : zero;
 				l[0][k] = c.x;
 				l[1][k] = c.y;
 				l[2][k] = c.z;
 				l[3][k] = d.x;
 				l[4][k] = d.y;
 				l[5][k] = d.z;
-				l[6][k] = q.x;
-				l[7][k] = q.y;
-				l[8][k] = q.z;
 				if (j < edge_count_B) {
 					valid_B[r] |= 1 << k;
 					if (!pruned_B[j]) {
@@ -2701,9 +2703,11 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 			d_x[r] = _mm_loadu_ps(l[3]);
 			d_y[r] = _mm_loadu_ps(l[4]);
 			d_z[r] = _mm_loadu_ps(l[5]);
-			q_x[r] = _mm_loadu_ps(l[6]);
-			q_y[r] = _mm_loadu_ps(l[7]);
-			q_z[r] = _mm_loadu_ps(l[8]);
+			// The arcs d x c, Vector3::cross lane by lane (zero where c
+			// and d are).
+			q_x[r] = _mm_sub_ps(_mm_mul_ps(d_y[r], c_z[r]), _mm_mul_ps(d_z[r], c_y[r]));
+			q_y[r] = _mm_sub_ps(_mm_mul_ps(d_z[r], c_x[r]), _mm_mul_ps(d_x[r], c_z[r]));
+			q_z[r] = _mm_sub_ps(_mm_mul_ps(d_x[r], c_y[r]), _mm_mul_ps(d_y[r], c_x[r]));
 			if (r < max_word_rows) {
 				always_word_B |= uint64_t(always_B[r]) << (r * 4);
 				valid_word_B |= uint64_t(valid_B[r]) << (r * 4);
