@@ -2773,9 +2773,24 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 			if (edge_rows_B <= max_word_rows) {
 				// All of B's edges in one word: the pairs taken found bit by
 				// bit in B's order.
-				uint64_t take = 0;
+				// The rows where A's two faces lie either side of some B
+				// arc listed first (adc * bdc < 0 in a lane), the rest of
+				// the test made only there.
+				int rows[max_word_rows], parted[max_word_rows];
+				int row_count = 0;
 				for (int r = 0; r < edge_rows_B; r++) {
-					take |= uint64_t(face_bits(r)) << (r * 4);
+					int bits = _mm_movemask_ps(_mm_cmplt_ps(_mm_mul_ps(adc_rows[r], bdc_rows[r]), zero));
+					rows[row_count] = r;
+					parted[row_count] = bits;
+					row_count += bits != 0;
+				}
+				uint64_t take = 0;
+				for (int t = 0; t < row_count; t++) {
+					const int r = rows[t];
+					__m128 cb = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c_x[r], p_x), _mm_mul_ps(c_y[r], p_y)), _mm_mul_ps(c_z[r], p_z));
+					__m128 db = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d_x[r], p_x), _mm_mul_ps(d_y[r], p_y)), _mm_mul_ps(d_z[r], p_z));
+					__m128 face = _mm_and_ps(_mm_cmplt_ps(_mm_mul_ps(cb, db), zero), _mm_cmplt_ps(_mm_mul_ps(cb, bdc_rows[r]), zero));
+					take |= uint64_t(_mm_movemask_ps(face) & parted[t]) << (r * 4);
 				}
 				take = (take | always_word_B) & valid_word_B;
 				while (take) {
