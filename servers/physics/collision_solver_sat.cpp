@@ -2738,6 +2738,20 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 			face_arc_rows(normals_A[f], &face_arcs[f * edge_rows_B]);
 		}
 	}
+	// Where B has at most 64 edges: the sign bits of each face's row, one
+	// word a face of A.
+	const bool sign_words = face_rows && edge_rows_B <= max_word_rows;
+	uint64_t face_signs_A[max_normals];
+	if (sign_words) {
+		for (int f = 0; f < face_count_A; f++) {
+			const __m128 *rows = &face_arcs[f * edge_rows_B];
+			uint64_t signs = 0;
+			for (int r = 0; r < edge_rows_B; r++) {
+				signs |= uint64_t(_mm_movemask_ps(rows[r])) << (r * 4);
+			}
+			face_signs_A[f] = signs;
+		}
+	}
 #endif
 
 	for (int i = 0; i < edge_count_A; i++) {
@@ -2770,27 +2784,21 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 						_mm_and_ps(_mm_cmplt_ps(_mm_mul_ps(adc, bdc), zero), _mm_cmplt_ps(_mm_mul_ps(cb, bdc), zero)));
 				return _mm_movemask_ps(face);
 			};
-			if (edge_rows_B <= max_word_rows) {
-				// All of B's edges in one word: the pairs taken found bit by
-				// bit in B's order.
-				// The rows where A's two faces lie either side of some B
-				// arc listed first (adc * bdc < 0 in a lane), the rest of
-				// the test made only there.
-				int rows[max_word_rows], parted[max_word_rows];
-				int row_count = 0;
-				for (int r = 0; r < edge_rows_B; r++) {
-					int bits = _mm_movemask_ps(_mm_cmplt_ps(_mm_mul_ps(adc_rows[r], bdc_rows[r]), zero));
-					rows[row_count] = r;
-					parted[row_count] = bits;
-					row_count += bits != 0;
-				}
+			if (sign_words) {
+				// All of B's edges in one word, the pairs taken found bit by
+				// bit in B's order. A lane's adc * bdc is below zero only
+				// where the two differ in sign, so only the rows with such a
+				// lane (from A's two faces' sign words, a bit a row) make
+				// the face test.
+				const int *ef_A = edge_faces_A.ptr();
+				const uint64_t differ = face_signs_A[ef_A[i * 2]] ^ face_signs_A[ef_A[i * 2 + 1]];
+				uint64_t listed = differ | (differ >> 1);
+				listed = (listed | (listed >> 2)) & 0x1111111111111111ull;
 				uint64_t take = 0;
-				for (int t = 0; t < row_count; t++) {
-					const int r = rows[t];
-					__m128 cb = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c_x[r], p_x), _mm_mul_ps(c_y[r], p_y)), _mm_mul_ps(c_z[r], p_z));
-					__m128 db = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d_x[r], p_x), _mm_mul_ps(d_y[r], p_y)), _mm_mul_ps(d_z[r], p_z));
-					__m128 face = _mm_and_ps(_mm_cmplt_ps(_mm_mul_ps(cb, db), zero), _mm_cmplt_ps(_mm_mul_ps(cb, bdc_rows[r]), zero));
-					take |= uint64_t(_mm_movemask_ps(face) & parted[t]) << (r * 4);
+				while (listed) {
+					const int r = __builtin_ctzll(listed) >> 2;
+					listed &= listed - 1;
+					take |= uint64_t(face_bits(r)) << (r * 4);
 				}
 				take = (take | always_word_B) & valid_word_B;
 				while (take) {
