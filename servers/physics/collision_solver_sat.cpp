@@ -2745,9 +2745,19 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 	if (sign_words) {
 		for (int f = 0; f < face_count_A; f++) {
 			const __m128 *rows = &face_arcs[f * edge_rows_B];
+			// Four rows at a time: the sign bits kept through two
+			// saturating packs, rows past the last taken as zero.
+			auto four = [&](__m128i p_0, __m128i p_1, __m128i p_2, __m128i p_3) {
+				return uint64_t(_mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(p_0, p_1), _mm_packs_epi32(p_2, p_3))));
+			};
+			auto row = [&](int p_r) { return p_r < edge_rows_B ? _mm_castps_si128(rows[p_r]) : _mm_setzero_si128(); };
 			uint64_t signs = 0;
-			for (int r = 0; r < edge_rows_B; r++) {
-				signs |= uint64_t(_mm_movemask_ps(rows[r])) << (r * 4);
+			int r = 0;
+			for (; r + 4 <= edge_rows_B; r += 4) {
+				signs |= four(_mm_castps_si128(rows[r]), _mm_castps_si128(rows[r + 1]), _mm_castps_si128(rows[r + 2]), _mm_castps_si128(rows[r + 3])) << (r * 4);
+			}
+			if (r < edge_rows_B) {
+				signs |= four(row(r), row(r + 1), row(r + 2), row(r + 3)) << (r * 4);
 			}
 			face_signs_A[f] = signs;
 		}
