@@ -206,6 +206,46 @@
 // pair's code changed); without a previous axis, the balls' set alone on
 // lanes and the edges' one axis by the separator's own steps (1,454, the
 // hull pair's code changed).
+//
+// The hull pair's edge pairs: where B has at most 64 edges, the face
+// test's lanes gathered in one word and the pairs taken found bit by bit
+// in B's order (no scan of the rows' takes); a row of four B edges given
+// the face test only where A's two faces' rows differ in some sign (a
+// product below zero needs factors of opposite signs; the sign words of
+// A's face rows made once a call, so a row skipped holds no pair taken);
+// B's arcs made on lanes in its rows from the face normals (Vector3::cross
+// lane by lane), the sign words four rows at a time through saturating
+// packs. ConvexPolygonShapeSW::get_supports reads the edges at the support
+// vertex from a vertex-to-edge table _setup builds in edge order (the same
+// first edge wins) instead of testing every edge. Callgrind over 2,048
+// fixed calls on the bench's hulls and placements: 47.7k instructions a
+// hull pair call before, 40.5k after (41.5k before the packs);
+// get_supports 831 and 708 a call. Pinned to one core, 5 rounds taken in
+// turn, old then new, the median ns a test (Bullet of the same runs), all
+// but the packs: hull-hull 5,468 (5,552: 0.98x) before, 4,820 (5,486:
+// 0.88x) after; box-box 244 and 242, sphere-box 203 and 182,
+// capsule-capsule 281 and 270, the meshes 1,182 and 1,136 (1k), 1,265 and
+// 1,198 (100k): those the change does not take moved with the load. With
+// the packs, the machine swinging between two loads (Bullet's own 5,153
+// to 8,095), the median of each round's ratio to Bullet: hull-hull 0.89x
+// before, 0.84x after. The other pair functions' code is unchanged (the
+// same sizes, symbol by symbol) but the hull-triangle one with margins,
+// which now takes one Vector3::normalize inline. Results the same to the
+// bit (60,000 placed pairs of 380 hulls: clouds of 4-33 points, round
+// hulls of 24-44 points, each past 64 edges, two boxes; deep, touching,
+// apart, with and without margins and a previous axis, either shape first:
+// contacts, results and axes hashed, old and new equal; get_supports
+// aimed at faces, edges and random directions hashed; the 3D scenes' state
+// hashes unchanged). Tried and dropped: every edge pair narrowed by sign
+// masks of both hulls' faces against the other's arcs, the candidates'
+// products then taken one by one (the same instructions, 25% slower: the
+// scatter of candidate bits and a branch a pair); the rows listed by
+// adc * bdc in a first pass (1.8k instructions fewer than the word alone,
+// but the capsule pair's code in the same unit then inlined one more cross
+// product; the sign words take 0.7k more off and leave it as it was); A's
+// arcs with the cross product written out (0.5k fewer, but it changed the
+// capsule pair's code too); the points' projection loop unrolled twice
+// (0.6% fewer instructions).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

@@ -2606,18 +2606,23 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 		for (int i = 0; i < edge_count_A; i++) {
 			pruned_A[i] = ef_A[i * 2] >= 0 && ef_A[i * 2 + 1] >= 0;
 			if (pruned_A[i]) {
-				sides_A[i][0] = normals_A[ef_A[i * 2]];
-				sides_A[i][1] = normals_A[ef_A[i * 2 + 1]];
-				arcs_A[i] = sides_A[i][1].cross(sides_A[i][0]);
+				const Vector3 &a = normals_A[ef_A[i * 2]];
+				const Vector3 &b = normals_A[ef_A[i * 2 + 1]];
+				sides_A[i][0] = a;
+				sides_A[i][1] = b;
+				arcs_A[i] = b.cross(a);
 			}
 		}
 		for (int j = 0; j < edge_count_B; j++) {
 			pruned_B[j] = ef_B[j * 2] >= 0 && ef_B[j * 2 + 1] >= 0;
+#if !defined(__SSE2__)
+			// On lanes B's sides and arcs are made in its rows below.
 			if (pruned_B[j]) {
 				sides_B[j][0] = normals_B[ef_B[j * 2]];
 				sides_B[j][1] = normals_B[ef_B[j * 2 + 1]];
 				arcs_B[j] = sides_B[j][1].cross(sides_B[j][0]);
 			}
+#endif
 		}
 	}
 
@@ -2676,27 +2681,27 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 	__m128 q_x[max_edge_rows], q_y[max_edge_rows], q_z[max_edge_rows];
 	int always_B[max_edge_rows], valid_B[max_edge_rows];
 	const int edge_rows_B = (edge_count_B + 3) / 4;
+	// The same bits in one word, where B has at most 64 edges.
+	static const int max_word_rows = 16;
+	uint64_t always_word_B = 0, valid_word_B = 0;
 	if (prune) {
+		const int *ef_B = edge_faces_B.ptr();
 		for (int r = 0; r < edge_rows_B; r++) {
-			float l[9][4];
+			float l[6][4];
 			always_B[r] = 0;
 			valid_B[r] = 0;
 			for (int k = 0; k < 4; k++) {
 				int j = r * 4 + k;
 				bool side = j < edge_count_B && pruned_B[j];
 				const Vector3 zero;
-				const Vector3 &c = side ? sides_B[j][0] : zero;
-				const Vector3 &d = side ? sides_B[j][1] : zero;
-				const Vector3 &q = side ? arcs_B[j] : zero;
+				const Vector3 &c = side ? normals_B[ef_B[j * 2]] : zero;
+				const Vector3 &d = side ? normals_B[ef_B[j * 2 + 1]] : zero;
 				l[0][k] = c.x;
 				l[1][k] = c.y;
 				l[2][k] = c.z;
 				l[3][k] = d.x;
 				l[4][k] = d.y;
 				l[5][k] = d.z;
-				l[6][k] = q.x;
-				l[7][k] = q.y;
-				l[8][k] = q.z;
 				if (j < edge_count_B) {
 					valid_B[r] |= 1 << k;
 					if (!pruned_B[j]) {
@@ -2710,9 +2715,15 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 			d_x[r] = _mm_loadu_ps(l[3]);
 			d_y[r] = _mm_loadu_ps(l[4]);
 			d_z[r] = _mm_loadu_ps(l[5]);
-			q_x[r] = _mm_loadu_ps(l[6]);
-			q_y[r] = _mm_loadu_ps(l[7]);
-			q_z[r] = _mm_loadu_ps(l[8]);
+			// The arcs d x c, Vector3::cross lane by lane (zero where c
+			// and d are).
+			q_x[r] = _mm_sub_ps(_mm_mul_ps(d_y[r], c_z[r]), _mm_mul_ps(d_z[r], c_y[r]));
+			q_y[r] = _mm_sub_ps(_mm_mul_ps(d_z[r], c_x[r]), _mm_mul_ps(d_x[r], c_z[r]));
+			q_z[r] = _mm_sub_ps(_mm_mul_ps(d_x[r], c_y[r]), _mm_mul_ps(d_y[r], c_x[r]));
+			if (r < max_word_rows) {
+				always_word_B |= uint64_t(always_B[r]) << (r * 4);
+				valid_word_B |= uint64_t(valid_B[r]) << (r * 4);
+			}
 		}
 	}
 	const __m128 zero = _mm_setzero_ps();
@@ -2739,6 +2750,30 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 			face_arc_rows(normals_A[f], &face_arcs[f * edge_rows_B]);
 		}
 	}
+	// Where B has at most 64 edges: the sign bits of each face's row, one
+	// word a face of A.
+	const bool sign_words = face_rows && edge_rows_B <= max_word_rows;
+	uint64_t face_signs_A[max_normals];
+	if (sign_words) {
+		for (int f = 0; f < face_count_A; f++) {
+			const __m128 *rows = &face_arcs[f * edge_rows_B];
+			// Four rows at a time: the sign bits kept through two
+			// saturating packs, rows past the last taken as zero.
+			auto four = [&](__m128i p_0, __m128i p_1, __m128i p_2, __m128i p_3) {
+				return uint64_t(_mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(p_0, p_1), _mm_packs_epi32(p_2, p_3))));
+			};
+			auto row = [&](int p_r) { return p_r < edge_rows_B ? _mm_castps_si128(rows[p_r]) : _mm_setzero_si128(); };
+			uint64_t signs = 0;
+			int r = 0;
+			for (; r + 4 <= edge_rows_B; r += 4) {
+				signs |= four(_mm_castps_si128(rows[r]), _mm_castps_si128(rows[r + 1]), _mm_castps_si128(rows[r + 2]), _mm_castps_si128(rows[r + 3])) << (r * 4);
+			}
+			if (r < edge_rows_B) {
+				signs |= four(row(r), row(r + 1), row(r + 2), row(r + 3)) << (r * 4);
+			}
+			face_signs_A[f] = signs;
+		}
+	}
 #endif
 
 	for (int i = 0; i < edge_count_A; i++) {
@@ -2760,7 +2795,8 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 			}
 			const Vector3 &bxa = arcs_A[i];
 			const __m128 p_x = _mm_set1_ps(bxa.x), p_y = _mm_set1_ps(bxa.y), p_z = _mm_set1_ps(bxa.z);
-			for (int r = 0; r < edge_rows_B; r++) {
+			// The face test's lanes of row r, one bit a B edge.
+			auto face_bits = [&](int r) {
 				// c.(b x a) and d.(b x a) without the sign: their product is
 				// the same, and -x * y > 0 is x * y < 0.
 				__m128 cb = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c_x[r], p_x), _mm_mul_ps(c_y[r], p_y)), _mm_mul_ps(c_z[r], p_z));
@@ -2768,7 +2804,36 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 				__m128 adc = adc_rows[r], bdc = bdc_rows[r];
 				__m128 face = _mm_and_ps(_mm_cmplt_ps(_mm_mul_ps(cb, db), zero),
 						_mm_and_ps(_mm_cmplt_ps(_mm_mul_ps(adc, bdc), zero), _mm_cmplt_ps(_mm_mul_ps(cb, bdc), zero)));
-				takes[r] = (_mm_movemask_ps(face) | always_B[r]) & valid_B[r];
+				return _mm_movemask_ps(face);
+			};
+			if (sign_words) {
+				// All of B's edges in one word, the pairs taken found bit by
+				// bit in B's order. A lane's adc * bdc is below zero only
+				// where the two differ in sign, so only the rows with such a
+				// lane (from A's two faces' sign words, a bit a row) make
+				// the face test.
+				const int *ef_A = edge_faces_A.ptr();
+				const uint64_t differ = face_signs_A[ef_A[i * 2]] ^ face_signs_A[ef_A[i * 2 + 1]];
+				uint64_t listed = differ | (differ >> 1);
+				listed = (listed | (listed >> 2)) & 0x1111111111111111ull;
+				uint64_t take = 0;
+				while (listed) {
+					const int r = __builtin_ctzll(listed) >> 2;
+					listed &= listed - 1;
+					take |= uint64_t(face_bits(r)) << (r * 4);
+				}
+				take = (take | always_word_B) & valid_word_B;
+				while (take) {
+					const int j = __builtin_ctzll(take);
+					take &= take - 1;
+					if (!test_edges(e1, j)) {
+						return;
+					}
+				}
+				continue;
+			}
+			for (int r = 0; r < edge_rows_B; r++) {
+				takes[r] = (face_bits(r) | always_B[r]) & valid_B[r];
 			}
 			// The pairs taken, tested in B's order once the rows are done.
 			for (int r = 0; r < edge_rows_B; r++) {

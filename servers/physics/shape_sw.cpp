@@ -498,6 +498,44 @@ void ConvexPolygonShapeSW::_setup(const Vector<Vector3> &p_vertices) {
 		}
 	}
 
+	// An edge counts once at each end it has among the points.
+	vertex_edge_start.resize(vc + 1);
+	for (int v = 0; v <= vc; v++) {
+		vertex_edge_start[v] = 0;
+	}
+	auto edge_ends = [&](int p_e, int &r_a, int &r_b) {
+		const Geometry::MeshData::Edge &edge = mesh.edges[p_e];
+		r_a = edge.a >= 0 && edge.a < vc ? edge.a : -1;
+		r_b = edge.b >= 0 && edge.b < vc && edge.b != edge.a ? edge.b : -1;
+	};
+	for (int e = 0; e < ec; e++) {
+		int a, b;
+		edge_ends(e, a, b);
+		if (a >= 0) {
+			vertex_edge_start[a + 1]++;
+		}
+		if (b >= 0) {
+			vertex_edge_start[b + 1]++;
+		}
+	}
+	for (int v = 0; v < vc; v++) {
+		vertex_edge_start[v + 1] += vertex_edge_start[v];
+	}
+	vertex_edges.resize(vertex_edge_start[vc]);
+	for (int v = 0; v < vc; v++) {
+		fill_at[v] = vertex_edge_start[v];
+	}
+	for (int e = 0; e < ec; e++) {
+		int a, b;
+		edge_ends(e, a, b);
+		if (a >= 0) {
+			vertex_edges[fill_at[a]++] = e;
+		}
+		if (b >= 0) {
+			vertex_edges[fill_at[b]++] = e;
+		}
+	}
+
 	int face_row_count = (fc + 3) / 4;
 	face_rows.resize(face_row_count * 24);
 	for (int r = 0; r < face_row_count; r++) {
@@ -549,7 +587,6 @@ void ConvexPolygonShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vect
 	const Geometry::MeshData::Face *faces = mesh.faces.ptr();
 
 	const Geometry::MeshData::Edge *edges = mesh.edges.ptr();
-	int ec = mesh.edges.size();
 
 	const Vector3 *vertices = mesh.vertices.ptr();
 	int vc = mesh.vertices.size();
@@ -580,12 +617,12 @@ void ConvexPolygonShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vect
 		}
 	}
 
-	// Only the edges at the support vertex count: test that before the
-	// edge's direction is normalized.
-	for (int i = 0; i < ec; i++) {
-		if (edges[i].a != vtx && edges[i].b != vtx) {
-			continue;
-		}
+	// Only the edges at the support vertex count, read in edge order from
+	// the vertex-to-edge table.
+	const int *vertex_edge = vertex_edges.ptr();
+	int ve_end = vertex_edge_start[vtx + 1];
+	for (int k = vertex_edge_start[vtx]; k < ve_end; k++) {
+		int i = vertex_edge[k];
 		real_t dot = (vertices[edges[i].a] - vertices[edges[i].b]).normalized().dot(p_normal);
 		dot = Math::abs(dot);
 		if (dot < SHAPE_EDGE_TRESHOLD) {

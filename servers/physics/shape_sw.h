@@ -265,6 +265,10 @@ class ConvexPolygonShapeSW : public ShapeSW {
 	// vertex_faces[vertex_face_start[v]] up to vertex_face_start[v + 1].
 	Vector<int> vertex_face_start;
 	Vector<int> vertex_faces;
+	// The edges at each vertex, in edge order: vertex v's edges are
+	// vertex_edges[vertex_edge_start[v]] up to vertex_edge_start[v + 1].
+	Vector<int> vertex_edge_start;
+	Vector<int> vertex_edges;
 
 	void _setup(const Vector<Vector3> &p_vertices);
 
