@@ -9,6 +9,16 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <string.h>
+
+// Two floats (a Vector2, or two fields side by side) into the low half of a
+// vector: the 8 bytes are copied, as a Vector2 is only 4-aligned and may
+// not be read through a double pointer (the same MOVSD).
+static inline __attribute__((always_inline)) __m128d sat_load_two_floats(const void *p_from) {
+	double both;
+	memcpy(&both, p_from, sizeof(both));
+	return _mm_set_sd(both);
+}
 
 // a - b * 0.5 made in double, the result rounded to float, lane by lane.
 static inline __attribute__((always_inline)) __m128 sat_sub_half_in_double(__m128 p_a, __m128 p_b) {

@@ -362,8 +362,8 @@ public:
 				const __m128 e1x = _mm_set1_ps(e[1].x), e1y = _mm_set1_ps(e[1].y);
 				const __m128 ox = _mm_set1_ps(e[2].x), oy = _mm_set1_ps(e[2].y);
 				for (; i + 4 <= count; i += 4) {
-					__m128 lo = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&p_shape->get_point(i)))), reinterpret_cast<const __m64 *>(&p_shape->get_point(i + 1)));
-					__m128 hi = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&p_shape->get_point(i + 2)))), reinterpret_cast<const __m64 *>(&p_shape->get_point(i + 3)));
+					__m128 lo = _mm_loadh_pi(_mm_castpd_ps(sat_load_two_floats(&p_shape->get_point(i))), reinterpret_cast<const __m64 *>(&p_shape->get_point(i + 1)));
+					__m128 hi = _mm_loadh_pi(_mm_castpd_ps(sat_load_two_floats(&p_shape->get_point(i + 2))), reinterpret_cast<const __m64 *>(&p_shape->get_point(i + 3)));
 					__m128 lx = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
 					__m128 ly = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
 					_mm_store_ps(point_store.x + i, _mm_add_ps(_mm_add_ps(_mm_mul_ps(e0x, lx), _mm_mul_ps(e1x, ly)), ox));
@@ -1207,7 +1207,7 @@ static inline __attribute__((always_inline)) SatCapsuleLanes sat_capsule_lanes(c
 	c.e0y = _mm_shuffle_ps(basis_lo, basis_hi, _MM_SHUFFLE(1, 1, 1, 1));
 	c.e1x = _mm_shuffle_ps(basis_lo, basis_hi, _MM_SHUFFLE(2, 2, 2, 2));
 	c.e1y = _mm_shuffle_ps(basis_lo, basis_hi, _MM_SHUFFLE(3, 3, 3, 3));
-	const __m128 origins = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&l[2].x))), reinterpret_cast<const __m64 *>(&h[2].x));
+	const __m128 origins = _mm_loadh_pi(_mm_castpd_ps(sat_load_two_floats(&l[2].x)), reinterpret_cast<const __m64 *>(&h[2].x));
 	c.ox = _mm_shuffle_ps(origins, origins, _MM_SHUFFLE(2, 2, 0, 0));
 	c.oy = _mm_shuffle_ps(origins, origins, _MM_SHUFFLE(3, 3, 1, 1));
 	// The half heights where the heights halve exactly, else the heights.
@@ -2189,7 +2189,7 @@ static inline bool sat_placements_are_finite(const Matrix32 &p_xform_A, const Ve
 	static_assert(sizeof(Matrix32) == 6 * sizeof(float), "a placement is six floats");
 	auto load_columns = [](const Matrix32 &p_xform) { return _mm_loadu_ps(&p_xform.elements[0].x); };
 	auto load_pair = [](const Vector2 &p_lo, const Vector2 &p_hi) {
-		return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&p_lo))), reinterpret_cast<const __m64 *>(&p_hi));
+		return _mm_loadh_pi(_mm_castpd_ps(sat_load_two_floats(&p_lo)), reinterpret_cast<const __m64 *>(&p_hi));
 	};
 	auto zero_if_finite = [](__m128 p_v) { return _mm_sub_ps(p_v, p_v); };
 	__m128 bad = _mm_or_ps(zero_if_finite(load_columns(p_xform_A)), zero_if_finite(load_columns(p_xform_B)));
@@ -2226,7 +2226,7 @@ static inline int sat_pair_bits(const Matrix32 &p_xform_A, const Vector2 &p_moti
 		return -1;
 	}
 #if defined(__SSE2__)
-	const __m128 motions = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(&p_motion_A))), reinterpret_cast<const __m64 *>(&p_motion_B));
+	const __m128 motions = _mm_loadh_pi(_mm_castpd_ps(sat_load_two_floats(&p_motion_A)), reinterpret_cast<const __m64 *>(&p_motion_B));
 	const __m128 margins = _mm_unpacklo_ps(_mm_set_ss(p_margin_A), _mm_set_ss(p_margin_B));
 	const int moving = _mm_movemask_ps(_mm_cmpneq_ps(motions, _mm_setzero_ps()));
 	const int margined = _mm_movemask_ps(_mm_cmpneq_ps(margins, _mm_setzero_ps()));
