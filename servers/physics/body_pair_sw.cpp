@@ -60,6 +60,16 @@ static const float BODY_PAIR_MIN_IMPULSE_F = BodyPairSW::float_at_or_below(BODY_
 #define BODY_PAIR_FLATTEN
 #define BODY_PAIR_OWN_LINE
 #endif
+// The four-lane passes' instructions ordered before the registers are
+// given out, as well as after (GCC leaves the first ordering off on x86),
+// weighing the registers each order keeps live (without that weight it
+// spills more and runs slower). Only the instructions' order moves: the
+// operations on each value, and so every bit, stay the same.
+#if defined(__GNUC__) && !defined(__clang__)
+#define BODY_PAIR_SCHEDULED __attribute__((optimize("schedule-insns", "sched-pressure")))
+#else
+#define BODY_PAIR_SCHEDULED
+#endif
 
 // A vector's length as Vector3::length gives it, with the square root taken
 // in single precision: a square root rounded once to a float equals the one
@@ -1312,7 +1322,7 @@ static size_t body_pair_lane_steps(size_t p_count, size_t p_lag, int p_iteration
 // Out of line, starting on a cache line of its own: inlined in the
 // island's solve, where the code before it moves its steps' place, the
 // same instructions measured up to a sixth slower or faster.
-BODY_PAIR_OWN_LINE static void body_pair_pass_lanes(BodyPairSW::Rows::Row *p_first, size_t p_count, size_t p_lag, int p_iterations, BodyPairSW::Rows::Body *p_bodies) {
+BODY_PAIR_SCHEDULED BODY_PAIR_OWN_LINE static void body_pair_pass_lanes(BodyPairSW::Rows::Row *p_first, size_t p_count, size_t p_lag, int p_iterations, BodyPairSW::Rows::Body *p_bodies) {
 	BodyPairSW::Rows::Row spare_row;
 	memset(static_cast<void *>(&spare_row), 0, sizeof(spare_row));
 	BodyPairSW::Rows::Body spare_body;
