@@ -701,6 +701,52 @@
 // more (1.74 J at step 500); with nothing carried it falls. A tower that
 // rests would take 12 passes or more: another result, and a solve about
 // 1.5 times as long.
+//
+// Then (pinned to one core, taken in turn, old then new; the median of
+// the runs, of each run's ratio to Bullet of the same run and of each
+// round's new run over its old one): before, the above; after, a
+// four-row step masking each impulse once for both bodies (A's linear
+// change taken away and B's added: a lane that does not apply takes away
+// +0 times A's inverse mass and adds -0 times B's, each the velocity
+// itself bit for bit), A's angular change made from the impulse crossed
+// with the arm instead of the arm crossed with the negated impulse (the
+// same bits), the normal and friction impulses' negations folded into
+// differences, and the four-lane passes ordered by the compiler before
+// the registers are given out as well as after, weighing the registers
+// each order keeps live. 20 rounds of the tower:
+//   scene    before ms (ratio)   after ms (ratio)   new / old
+//   Tower    0.0511 (1.32)       0.0520 (1.30)      0.983
+// and 5 rounds of every scene (only the tower takes the four-lane
+// passes; Bullet's own figures, the same code in both programs, moved by
+// up to 31 % between a round's two runs, its pile from 24.8 to 31.4 ms):
+//   Pile     19.0 (0.78)         20.4 (0.65)        1.092
+//   Tower    0.0448 (1.32)       0.0444 (1.29)      1.029
+//   Pyramid  0.164 (0.33)        0.167 (0.32)       1.017
+//   Spheres  3.87 (0.92)         3.80 (0.92)        1.001
+//   Pen      3.03 (0.62)         2.86 (0.64)        0.974
+// and 12 rounds of the tower and the pyramid: the tower 0.0445 (1.31)
+// before, 0.0429 (1.31) after, 0.969 (9 of 12 faster); the pyramid 0.168
+// (0.33) and 0.168 (0.34), 0.998; Bullet's own runs of the same rounds
+// 0.975 and 0.988, so the gain is within the machine's noise.
+// Every scene's state_hash stayed the same. Counted by callgrind: the
+// tower's 600 steps 278.9 million instructions before, 276.8 with the
+// masks alone (the passes 159.3 to 157.2 million), 279.6 with the
+// ordering too (the passes 160.0: the ordering keeps more values live at
+// once and spills some of them, and still runs faster: over the masks
+// alone 0.985, 14 of 20 rounds faster, and 0.993, 12 of 16, in a slower
+// state of the machine). The masks alone timed as the old code within
+// the noise (8 rounds). Measured and not kept (the same bits): the
+// ordering without the weight on registers (more spills; 1.077 the
+// masks' time), the same ordering on the pairs' setup and the contact
+// callback as well (1.002 against 0.993 for the passes' alone), and on
+// the island's solve (its two-row passes: the pyramid 0.994, the tower
+// 1.028 over 12 rounds), with register renaming (0.966 against 0.974) or
+// speculative loads and superblocks (0.991); a four-row step's
+// velocities kept on the lanes for the next step on the same bodies
+// instead of gathered again (over the ordered passes 0.994, 10 of 16
+// rounds faster: as before, nothing). Only 15 of the tower's 600 islands
+// have no row with a bias (27 % of its rows have none), so passes without
+// the bias's steps for such islands would seldom run.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

@@ -60,6 +60,16 @@ static const float BODY_PAIR_MIN_IMPULSE_F = BodyPairSW::float_at_or_below(BODY_
 #define BODY_PAIR_FLATTEN
 #define BODY_PAIR_OWN_LINE
 #endif
+// The four-lane passes' instructions ordered before the registers are
+// given out, as well as after (GCC leaves the first ordering off on x86),
+// weighing the registers each order keeps live (without that weight it
+// spills more and runs slower). Only the instructions' order moves: the
+// operations on each value, and so every bit, stay the same.
+#if defined(__GNUC__) && !defined(__clang__)
+#define BODY_PAIR_SCHEDULED __attribute__((optimize("schedule-insns", "sched-pressure")))
+#else
+#define BODY_PAIR_SCHEDULED
+#endif
 
 // A vector's length as Vector3::length gives it, with the square root taken
 // in single precision: a square root rounded once to a float equals the one
@@ -950,13 +960,25 @@ inline __m128 bp4l_add_on(__m128 p_v, __m128 p_d, __m128 p_take) {
 	return _mm_add_ps(p_v, _mm_or_ps(_mm_and_ps(p_take, p_d), _mm_andnot_ps(p_take, _mm_set1_ps(-0.0f))));
 }
 
-// Four rows' impulses on a body's velocities, Rows::Body::apply_impulse,
-// on p_take's lanes alone.
-inline void bp4l_apply_on(Bp4Lanes &r_linear, Bp4Lanes &r_angular, __m128 p_inv_mass, const Bp4Lanes *p_inv_inertia, const Bp4Lanes &p_pos, const Bp4Lanes &p_j, __m128 p_take) {
-	Bp4Lanes dl = bp4l_mul(p_j, p_inv_mass);
-	Bp4Lanes da = bp4l_xform(p_inv_inertia, bp4l_cross(p_pos, p_j));
-	r_linear = { bp4l_add_on(r_linear.x, dl.x, p_take), bp4l_add_on(r_linear.y, dl.y, p_take), bp4l_add_on(r_linear.z, dl.z, p_take) };
-	r_angular = { bp4l_add_on(r_angular.x, da.x, p_take), bp4l_add_on(r_angular.y, da.y, p_take), bp4l_add_on(r_angular.z, da.z, p_take) };
+// Four rows' impulses p_j on B and -p_j on A, Rows::Body::apply_impulse on
+// p_take's lanes alone (the others add -0: the same bits). A's linear
+// change is taken away instead of its negation added (x - y is x + -y,
+// and -p_j times a mass is the negated product): a lane that does not
+// apply takes away +0 * mass on A and adds -0 * mass on B, both the
+// velocity itself bit for bit (the masses are +0 or more), so the impulse
+// is masked once for both bodies.
+inline void bp4l_apply_pair_on(Bp4Lanes &r_linear_A, Bp4Lanes &r_angular_A, __m128 p_inv_mass_A, const Bp4Lanes *p_inv_inertia_A, const Bp4Lanes &p_pos_A, Bp4Lanes &r_linear_B, Bp4Lanes &r_angular_B, __m128 p_inv_mass_B, const Bp4Lanes *p_inv_inertia_B, const Bp4Lanes &p_pos_B, const Bp4Lanes &p_j, __m128 p_take) {
+	const __m128 off = _mm_andnot_ps(p_take, _mm_set1_ps(-0.0f));
+	Bp4Lanes on_A = { _mm_and_ps(p_take, p_j.x), _mm_and_ps(p_take, p_j.y), _mm_and_ps(p_take, p_j.z) };
+	Bp4Lanes on_B = { _mm_or_ps(on_A.x, off), _mm_or_ps(on_A.y, off), _mm_or_ps(on_A.z, off) };
+	r_linear_A = bp4l_sub(r_linear_A, bp4l_mul(on_A, p_inv_mass_A));
+	// p_pos_A x -p_j is p_j x p_pos_A, bit for bit: each product of the
+	// first is the negated one of the second, and -a - -b is b - a.
+	Bp4Lanes da_A = bp4l_xform(p_inv_inertia_A, bp4l_cross(p_j, p_pos_A));
+	r_angular_A = { bp4l_add_on(r_angular_A.x, da_A.x, p_take), bp4l_add_on(r_angular_A.y, da_A.y, p_take), bp4l_add_on(r_angular_A.z, da_A.z, p_take) };
+	r_linear_B = bp4l_add(r_linear_B, bp4l_mul(on_B, p_inv_mass_B));
+	Bp4Lanes da_B = bp4l_xform(p_inv_inertia_B, bp4l_cross(p_pos_B, p_j));
+	r_angular_B = { bp4l_add_on(r_angular_B.x, da_B.x, p_take), bp4l_add_on(r_angular_B.y, da_B.y, p_take), bp4l_add_on(r_angular_B.z, da_B.z, p_take) };
 }
 
 } // namespace
@@ -1214,11 +1236,12 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 		Bp4Lanes dv = bp4l_sub(bp4l_sub(bp4l_add(l_B, crB), l_A), crA);
 		__m128 vn = bp4l_dot(dv, n);
 		__m128 take = _mm_and_ps(p_live, _mm_cmpgt_ps(_mm_andnot_ps(sign, vn), min_velocity));
-		__m128 jn = _mm_mul_ps(bp4_neg(_mm_add_ps(bounce, vn)), mass_n);
-		__m128 jnNew = _mm_max_ps(_mm_add_ps(acc_n, jn), zero);
+		// acc_n + -(bounce + vn) * mass_n, taken as the difference (the
+		// same bits).
+		__m128 jn_off = _mm_mul_ps(_mm_add_ps(bounce, vn), mass_n);
+		__m128 jnNew = _mm_max_ps(_mm_sub_ps(acc_n, jn_off), zero);
 		Bp4Lanes j = bp4l_mul(n, _mm_sub_ps(jnNew, acc_n));
-		bp4l_apply_on(l_A, a_A, im_A, ii_A, rA, bp4l_neg(j), take);
-		bp4l_apply_on(l_B, a_B, im_B, ii_B, rB, j, take);
+		bp4l_apply_pair_on(l_A, a_A, im_A, ii_A, rA, l_B, a_B, im_B, ii_B, rB, j, take);
 		acc_n = bp4l_pick(take, jnNew, acc_n);
 		applied = take;
 	}
@@ -1233,8 +1256,7 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 		__m128 tvl = _mm_sqrt_ps(bp4l_dot(tv, tv));
 		// The bias impulses' changes to the biased velocities, here, where
 		// the friction's chain waits on the root and the divisions after it.
-		bp4l_apply_on(bl_A, ba_A, im_A, ii_A, rA, bp4l_neg(jb), take_bias);
-		bp4l_apply_on(bl_B, ba_B, im_B, ii_B, rB, jb, take_bias);
+		bp4l_apply_pair_on(bl_A, ba_A, im_A, ii_A, rA, bl_B, ba_B, im_B, ii_B, rB, jb, take_bias);
 		bp4l_scatter(p_A, &Body::biased_linear_velocity, bl_A);
 		bp4l_scatter(p_A, &Body::biased_angular_velocity, ba_A);
 		bp4l_scatter(p_B, &Body::biased_linear_velocity, bl_B);
@@ -1246,8 +1268,9 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 		Bp4Lanes temp1 = bp4l_xform(ii_A, bp4l_cross(rA, tv));
 		Bp4Lanes temp2 = bp4l_xform(ii_B, bp4l_cross(rB, tv));
 		__m128 den = _mm_add_ps(_mm_add_ps(im_A, im_B), bp4l_dot(tv, bp4l_add(bp4l_cross(temp1, rA), bp4l_cross(temp2, rB))));
-		__m128 t = _mm_div_ps(bp4_neg(tvl), den);
-		Bp4Lanes acc = bp4l_add(jtOld, bp4l_mul(tv, t));
+		// jtOld + tv * (-tvl / den), taken as the difference (the same bits).
+		__m128 t_off = _mm_div_ps(tvl, den);
+		Bp4Lanes acc = bp4l_sub(jtOld, bp4l_mul(tv, t_off));
 		__m128 fi_len = _mm_sqrt_ps(bp4l_dot(acc, acc));
 		__m128 jtMax = _mm_mul_ps(acc_n, friction);
 		__m128 clamp = _mm_and_ps(_mm_cmpgt_ps(fi_len, bp4_splat(BODY_PAIR_MIN_IMPULSE_F)), _mm_cmpgt_ps(fi_len, jtMax));
@@ -1258,8 +1281,7 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 		if (_mm_movemask_ps(clamp) != 0)
 			acc = bp4l_pick(clamp, bp4l_mul(acc, _mm_div_ps(jtMax, fi_len)), acc);
 		Bp4Lanes jt = bp4l_sub(acc, jtOld);
-		bp4l_apply_on(l_A, a_A, im_A, ii_A, rA, bp4l_neg(jt), take);
-		bp4l_apply_on(l_B, a_B, im_B, ii_B, rB, jt, take);
+		bp4l_apply_pair_on(l_A, a_A, im_A, ii_A, rA, l_B, a_B, im_B, ii_B, rB, jt, take);
 		bp4l_scatter(p_rows, &Row::acc_tangent_impulse, bp4l_pick(take, acc, jtOld));
 		applied = _mm_or_ps(applied, take);
 	}
@@ -1300,7 +1322,7 @@ static size_t body_pair_lane_steps(size_t p_count, size_t p_lag, int p_iteration
 // Out of line, starting on a cache line of its own: inlined in the
 // island's solve, where the code before it moves its steps' place, the
 // same instructions measured up to a sixth slower or faster.
-BODY_PAIR_OWN_LINE static void body_pair_pass_lanes(BodyPairSW::Rows::Row *p_first, size_t p_count, size_t p_lag, int p_iterations, BodyPairSW::Rows::Body *p_bodies) {
+BODY_PAIR_SCHEDULED BODY_PAIR_OWN_LINE static void body_pair_pass_lanes(BodyPairSW::Rows::Row *p_first, size_t p_count, size_t p_lag, int p_iterations, BodyPairSW::Rows::Body *p_bodies) {
 	BodyPairSW::Rows::Row spare_row;
 	memset(static_cast<void *>(&spare_row), 0, sizeof(spare_row));
 	BodyPairSW::Rows::Body spare_body;
