@@ -189,6 +189,13 @@ bool CollisionSolverSW::solve_static(const ShapeSW *p_shape_A, const Transform &
 			return sat_sphere_box_penetration(p_shape_B, p_transform_B, p_shape_A, p_transform_A, p_result_callback, p_userdata, true, r_sep_axis);
 	}
 
+	// Spheres, boxes and capsules are never concave: two of them go to the
+	// pair test as the last branch below sends them.
+	const unsigned plain_kinds = PhysicsServer::SHAPE_CAPSULE - PhysicsServer::SHAPE_SPHERE;
+	if ((unsigned(type_A - PhysicsServer::SHAPE_SPHERE) <= plain_kinds) & (unsigned(type_B - PhysicsServer::SHAPE_SPHERE) <= plain_kinds)) {
+		return sat_calculate_penetration(p_shape_A, p_transform_A, p_shape_B, p_transform_B, p_result_callback, p_userdata, false, r_sep_axis, p_margin_A, p_margin_B);
+	}
+
 	bool concave_A = p_shape_A->is_concave();
 	bool concave_B = p_shape_B->is_concave();
 
