@@ -22,6 +22,8 @@
 #include "servers/sat_lanes.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <typeinfo>
 
@@ -2967,8 +2969,12 @@ static bool calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_t
 		callback.swap = !callback.swap;
 	}
 
-	// A NaN margin is not zero either.
-	bool use_margin = !(margin_A == 0) || !(margin_B == 0);
+	// A NaN margin is not zero either: a margin's bits other than the sign
+	// are all clear only for a zero.
+	uint32_t bits_A, bits_B;
+	memcpy(&bits_A, &margin_A, sizeof(bits_A));
+	memcpy(&bits_B, &margin_B, sizeof(bits_B));
+	bool use_margin = ((bits_A | bits_B) << 1) != 0;
 	CollisionFunc collision_func;
 	if (use_margin) {
 		collision_func = collision_table_margin[type_A - 2][type_B - 2];
