@@ -237,7 +237,10 @@
 // in sat_calculate_penetration (the hull pair then inlined a cross product
 // it had called, its code changed); the capsule lanes' overlap sets in a
 // never-inlined function of their own (about 25 instructions a call more,
-// and the margin hull pair's and hull-face pair's code changed).
+// and the margin hull pair's and hull-face pair's code changed); the
+// capsule lanes' basis and origin loaded a row at a time and spread by
+// shuffles instead of broadcast one float at a time (about 23 instructions
+// a call more: the compiler kept fewer of them in registers).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
