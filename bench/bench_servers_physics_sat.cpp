@@ -246,6 +246,41 @@
 // arcs with the cross product written out (0.5k fewer, but it changed the
 // capsule pair's code too); the points' projection loop unrolled twice
 // (0.6% fewer instructions).
+//
+// The dispatch before the pair function: solve_static sends two spheres,
+// boxes or capsules to sat_calculate_penetration without asking either
+// shape whether it is concave (neither kind ever is), and there the kind
+// checks (plane, ray, concave, a usable hull or face) are taken only when
+// a shape is of another kind; the zero margin tests of both read the
+// margins' bits (either zero is none, a NaN is a margin) instead of two
+// float comparisons with their NaN tests. Callgrind, the bench's own pair
+// calls: 1,665 instructions a capsule pair call before, 1,555 after
+// (solve_static 79 to 63 of its own, sat_calculate_penetration 134 to 78,
+// and the four is_concave calls gone). Pinned to one core, 5 rounds in turn,
+// old then new, median ns a test (Bullet of the same runs): all pairs,
+// capsule-capsule 253 (145) before, 230 (176) after, then 216 (130) and
+// 213 (134); the capsule pair alone 211 (137: 1.54x) and 206 (147: 1.41x);
+// box-box 253 and 254, 239 and 239, alone 243 and 243; sphere-box 190 and
+// 200, 193 and 182, then 184 and 182; hull-hull 6,307 and 5,763, 5,012
+// and 5,072; the meshes 1,218 and 1,166, 1,139 and 1,141 (1k), 1,413 and
+// 1,233, 1,222 and 1,484 (100k): the machine loaded, single rounds spread
+// by a third. Every pair function's code is the same instructions as
+// before (compared function by function; only the report line numbers
+// moved). Results the same to the bit (16,000 placed pairs, capsules of
+// four sizes against each other and one in eight against a ball, a box
+// or a hull; touching, apart, deep, turned, parallel, the same origin,
+// four margin pairs, either first, swapped reports, with no, a zero, a
+// random and a near previous axis, with and without contacts asked,
+// through both entries: contacts, counts, results and axes hashed, old and
+// new equal; the 3D scenes' state hashes unchanged). Tried and dropped:
+// the two plain kinds' table call written out apart from the shared one
+// in sat_calculate_penetration (the hull pair then inlined a cross product
+// it had called, its code changed); the capsule lanes' overlap sets in a
+// never-inlined function of their own (about 25 instructions a call more,
+// and the margin hull pair's and hull-face pair's code changed); the
+// capsule lanes' basis and origin loaded a row at a time and spread by
+// shuffles instead of broadcast one float at a time (about 23 instructions
+// a call more: the compiler kept fewer of them in registers).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

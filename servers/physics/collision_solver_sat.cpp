@@ -22,6 +22,8 @@
 #include "servers/sat_lanes.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <typeinfo>
 
@@ -2989,21 +2991,30 @@ static bool sat_shape_usable(const ShapeSW *p_shape, PhysicsServer::ShapeType p_
 	return true;
 }
 
+// A sphere, a box or a capsule: a kind of the tables whose class is never
+// concave and always usable, so none of the checks below can refuse it.
+static inline bool sat_plain_kind(PhysicsServer::ShapeType p_type) {
+	return unsigned(p_type - PhysicsServer::SHAPE_SPHERE) <= unsigned(PhysicsServer::SHAPE_CAPSULE - PhysicsServer::SHAPE_SPHERE);
+}
+
 static bool calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis, float p_margin_a, float p_margin_b) {
 	PhysicsServer::ShapeType type_A = p_shape_A->get_type();
-
-	ERR_FAIL_COND_V(type_A==PhysicsServer::SHAPE_PLANE, false);
-	ERR_FAIL_COND_V(type_A==PhysicsServer::SHAPE_RAY, false);
-	ERR_FAIL_COND_V(p_shape_A->is_concave(), false);
-
 	PhysicsServer::ShapeType type_B = p_shape_B->get_type();
 
-	ERR_FAIL_COND_V(type_B==PhysicsServer::SHAPE_PLANE, false);
-	ERR_FAIL_COND_V(type_B==PhysicsServer::SHAPE_RAY, false);
-	ERR_FAIL_COND_V(p_shape_B->is_concave(), false);
+	// The checks all pass for two plain kinds (and the table's check after
+	// them spends a pending explanation as they would).
+	if (!(sat_plain_kind(type_A) & sat_plain_kind(type_B))) {
+		ERR_FAIL_COND_V(type_A==PhysicsServer::SHAPE_PLANE, false);
+		ERR_FAIL_COND_V(type_A==PhysicsServer::SHAPE_RAY, false);
+		ERR_FAIL_COND_V(p_shape_A->is_concave(), false);
 
-	if (!sat_shape_usable(p_shape_A, type_A) || !sat_shape_usable(p_shape_B, type_B)) {
-		return false;
+		ERR_FAIL_COND_V(type_B==PhysicsServer::SHAPE_PLANE, false);
+		ERR_FAIL_COND_V(type_B==PhysicsServer::SHAPE_RAY, false);
+		ERR_FAIL_COND_V(p_shape_B->is_concave(), false);
+
+		if (!sat_shape_usable(p_shape_A, type_A) || !sat_shape_usable(p_shape_B, type_B)) {
+			return false;
+		}
 	}
 
 	_CollectorCallback callback = sat_collector(p_result_callback, p_userdata, p_swap, r_prev_axis);
@@ -3023,8 +3034,12 @@ static bool calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_t
 		callback.swap = !callback.swap;
 	}
 
-	// A NaN margin is not zero either.
-	bool use_margin = !(margin_A == 0) || !(margin_B == 0);
+	// A NaN margin is not zero either: a margin's bits other than the sign
+	// are all clear only for a zero.
+	uint32_t bits_A, bits_B;
+	memcpy(&bits_A, &margin_A, sizeof(bits_A));
+	memcpy(&bits_B, &margin_B, sizeof(bits_B));
+	bool use_margin = ((bits_A | bits_B) << 1) != 0;
 	CollisionFunc collision_func;
 	if (use_margin) {
 		collision_func = collision_table_margin[type_A - 2][type_B - 2];

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,35 @@ TEST(CollisionSolverSAT, MarginsGrowEachShape) {
 	EXPECT_EQ(c.pairs[0], ContactPair(Vector3(1.5, 0, 0), Vector3(1.25, 0, 0)));
 	// One margin alone takes the margin instance too.
 	EXPECT_TRUE(sat_calculate_penetration(ball.get(), Transform(), ball.get(), at(2.5, 0, 0), nullptr, nullptr, false, nullptr, 0, 0.5));
+}
+
+// A margin of either zero is none, a NaN one is a margin: the NaN grows the
+// ranges to nothing that overlaps, so no contact, whichever road the
+// dispatcher takes for the pair (the boxes' and the ball-box's own, the
+// table's for the rest).
+TEST(CollisionSolverSAT, NegativeZeroMarginsAreNoneAndNotANumberIsOne) {
+	auto ball = sphere(1);
+	auto unit_box = box(Vector3(1, 1, 1));
+	auto pill = capsule(0.5, 2);
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const ShapeSW *pairs[][2] = { { ball.get(), ball.get() }, { unit_box.get(), unit_box.get() }, { ball.get(), unit_box.get() }, { pill.get(), pill.get() } };
+	struct Row {
+		float margin_a, margin_b;
+		bool same_as_none;
+	} rows[] = { { -0.0f, -0.0f, true }, { -0.0f, 0.0f, true }, { nan, 0.0f, false }, { 0.0f, nan, false }, { -0.0f, -nan, false } };
+	for (const auto &pair : pairs) {
+		Contacts none;
+		ASSERT_TRUE(solve(pair[0], Transform(), pair[1], at(0.5, 0.25, 0), &none));
+		for (const Row &row : rows) {
+			SCOPED_TRACE(testing::Message() << pair[0]->get_type() << "-" << pair[1]->get_type() << " margins " << row.margin_a << " " << row.margin_b);
+			for (bool direct : { false, true }) {
+				Contacts c;
+				const bool touch = direct ? sat_calculate_penetration(pair[0], Transform(), pair[1], at(0.5, 0.25, 0), Contacts::record, &c, false, nullptr, row.margin_a, row.margin_b) : solve(pair[0], Transform(), pair[1], at(0.5, 0.25, 0), &c, nullptr, row.margin_a, row.margin_b);
+				EXPECT_EQ(touch, row.same_as_none);
+				EXPECT_EQ(c.pairs, row.same_as_none ? none.pairs : std::vector<ContactPair>());
+			}
+		}
+	}
 }
 
 TEST(CollisionSolverSAT, MarginInstancesRoundCornersApart) {
