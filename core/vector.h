@@ -267,7 +267,7 @@ public:
 	inline T *grow_unset_fitted(int p_count) {
 		static_assert(_KEEPS_CAPACITY, "only a block that records its room may be sized apart from its count");
 		if (unlikely(_ptr != nullptr || (uint32_t)p_count - 1u >= (uint32_t)FITTED_MAX))
-			return _grow_fresh(p_count);
+			return _grow_out_of_place(p_count); // for an empty one, _grow_fresh's block
 		const uint32_t bytes = (((uint32_t)p_count * (uint32_t)sizeof(T) + HEADER_SIZE + 24 + 15) & ~15u) - 24;
 		void *block = Memory::alloc_static(bytes, "");
 		ERR_FAIL_COND_V(!block, nullptr);
