@@ -634,6 +634,57 @@
 // pages): first_ms 104-172 against 87-182 before in the same rounds (the
 // advice 49-223, the machine loaded), and the whole top pad made
 // resident; dropped.
+//
+// A smaller parsed tree, counted first (a driver kept out of the file that
+// notes every malloc of one record's parse): the record's Dictionary 672
+// bytes of malloc's chunks (body 56, the entry block's header 16, its table
+// of 8 buckets 128, 8 entries of 56, the pool's 16 and malloc's 8), the
+// "pos" Dictionary 400 (56, 16, 128, 3 entries 168: 368, and 24 more round
+// to 400), the "name" String 160 (a block of 128 bytes for its 26 code
+// points with the terminator, 116 with the 12-byte header), the "tags"
+// Array 112, and the record's element of "items" 41.8 (24, and the slack of
+// the power-of-two block of a Vector<Variant>, whose room its count decides,
+// so it stays: malloc's pages past the elements are never touched). The
+// table's size decides the key order, and the entries are their link and
+// two Variants; what fell just past a 16-byte step: a parsed text's block
+// is now the smallest of 16k + 8 bytes that holds it
+// (Vector::grow_unset_fitted: with the pool's 16 and malloc's 8 it fills
+// its chunk; its room recorded, so appends after it fill that room first),
+// 120 bytes for the name, a chunk of 144; and only a shared Dictionary body
+// has the word for its dense storage (_DictionarySharedBody), so that an
+// unshared body, every parsed one, is 48 bytes: the "pos" Dictionary's
+// chunk 384 (the record's, 664 bytes asked for, stays 672). 1,385.8 to
+// 1,353.7 heap bytes a record, the first parse's fresh pages 14,065 to
+// 13,671. The parsed values' hash (types, the reals' bits, the texts, the
+// key order, the error code, text and line) the same over the bench's
+// document, its first 3,000 bytes cut at every length and objects of 1 to
+// 80 pairs with repeated keys. Two parses 580.1 M to 579.6 M instructions
+// in JSON::parse (callgrind; a first form of grow_unset_fitted that fell
+// back to _grow_fresh inline was not inlined itself and took 599.1 M).
+// Four sets of seven rounds in turn with the program before, three
+// repetitions each, medians (ratio to RapidJSON's Parse, Print: its Print,
+// of the same run, median of the seven; the third set beside a build on
+// other cores, the fourth Parse and ParseUtf8 only):
+//   case          before          after           RapidJSON
+//   Parse         44.9  (1.50)    45.0  (1.42)    28.5-49.8
+//                 55.0  (1.72)    39.8  (1.33)    28.1-44.7
+//                 44.8  (1.39)    48.1  (1.66)    28.7-41.9
+//                 43.0  (1.45)    48.8  (1.39)    28.8-50.5
+//   ParseUtf8     48.1  (1.58)    52.4  (1.61)
+//                 48.2  (1.62)    41.7  (1.38)
+//                 59.5  (1.76)    44.7  (1.46)
+//                 46.6  (1.55)    45.1  (1.47)
+//   Print         37.3  (1.20)    34.0  (1.06)    28.6-42.8
+//                 34.2  (1.17)    34.0  (1.14)    28.5-30.9
+//   FirstParse    135.9           130.2           (first_ms, five runs alone; second_ms 70.9, 76.0)
+// (Print's code is unchanged.) Single runs of one program ranged 38-80 ms
+// for Parse: the sets disagree by more than the change; three of the four
+// ratios lean to the new code, whose instructions are the same.
+// bench_core_maps (HashMap and Dictionary cases) and bench_core_variant,
+// five rounds in turn: geometric means of the engine cases' medians 0.84
+// and 0.89 of before (the HashMap code is the same). What a further step
+// would take is the table (256 bytes a record) and the pool's and
+// malloc's 24 bytes on each of four blocks.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"

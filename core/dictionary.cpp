@@ -133,14 +133,15 @@ private:
 	bool _make_order() const;
 };
 
-// The body that handles share. A body that never held dense keys (most of
-// them: every dictionary read from a file) has no dense storage at all, only
-// a null pointer to it. The two flags sit beside the count, in the room its
-// alignment leaves, so that the body is 56 bytes, and as many in from_pairs'
-// allocation, where the entry block follows it at the block's own alignment
-// (its words and the entries' Variants), not at the pool's 16: a parsed
-// record's 8 pairs take 648 bytes, not 656, which with the pool's and
-// malloc's headers is one 16-byte step of the heap less (672, not 688).
+// The body that handles share. Only a shared body can hold dense keys, and
+// only it has the pointer to their storage (_DictionarySharedBody, below);
+// an unshared one (every dictionary read from a file) has no such word. The
+// two flags sit beside the count, in the room its alignment leaves, so that
+// the body is 48 bytes, and as many in from_pairs' allocation, where the
+// entry block follows it at the block's own alignment (its words and the
+// entries' Variants), not at the pool's 16: a parsed object of 3 pairs
+// takes 360 bytes, which with the pool's and malloc's headers is one 16-byte
+// step of the heap less than 368 (384, not 400).
 class DictionaryPrivate {
 public:
 	SafeRefCount refcount; // number of Dictionary handles on this body
@@ -152,29 +153,31 @@ public:
 	// this memory, goes when that clone's map lets it go.
 	bool in_first_block = false;
 	HashMap<Variant, Variant, _DictionaryVariantHash> variant_map;
-	// Only a shared body, made at its first dense key and kept until the
-	// body goes; dense->count > 0 only while variant_map is empty. Its
-	// `older` list is the storage the body had while dense, newest first:
-	// those values until the next writing access, their walk keys until
-	// clear().
-	_DictionaryDense *dense = nullptr;
+	// The dense storage, null without it: only a shared body has room for
+	// its pointer (_DictionarySharedBody), so that an unshared one, such as
+	// every dictionary read from a file, is a word smaller.
+	inline _DictionaryDense *dense() const;
+	// The pointer itself, of a shared body only.
+	inline _DictionaryDense *&shared_dense();
 
 	// How many dense keys the body holds (0 without dense storage).
-	uint32_t dense_count() const { return dense ? dense->count : 0; }
+	uint32_t dense_count() const {
+		const _DictionaryDense *d = dense();
+		return d ? d->count : 0;
+	}
 	// At the start of every writing access of a shared body.
 	void release_retired_values() {
-		if (!dense)
+		const _DictionaryDense *d = dense();
+		if (!d)
 			return;
-		for (_DictionaryDense *r = dense->older; r; r = r->older)
+		for (_DictionaryDense *r = d->older; r; r = r->older)
 			r->release_values();
 	}
 	// Every key and value, dense, retired and the map's.
 	void clear_all();
-	~DictionaryPrivate() {
-		clear_all();
-		if (dense)
-			memdelete(dense);
-	}
+	// An unshared body's map; a shared body's goes first in its own
+	// destructor, with its dense storage after it.
+	~DictionaryPrivate() { variant_map.clear(); }
 
 	// The value of p_key for a writing access, added as NIL when absent:
 	// the dense keys' own way while they can take it, else the map's.
@@ -183,11 +186,46 @@ public:
 	// key order would have made them.
 	void to_map();
 
+	// A new body with a share count of 1, null when the memory is not
+	// there (reported).
+	static DictionaryPrivate *make(bool p_shared);
 	// Destroys p_body, whose count reached 0, and frees its memory unless
 	// another map's block holds it.
 	static void free_body(DictionaryPrivate *p_body);
 };
-static_assert(sizeof(void *) != 8 || sizeof(DictionaryPrivate) == 56, "the body packs its two flags beside the count");
+static_assert(sizeof(void *) != 8 || sizeof(DictionaryPrivate) == 48, "the body packs its two flags beside the count");
+
+// A shared body: the body and the pointer to its dense storage, made at its
+// first dense key and kept until the body goes; dense->count > 0 only while
+// variant_map is empty. Its `older` list is the storage the body had while
+// dense, newest first: those values until the next writing access, their
+// walk keys until clear().
+class _DictionarySharedBody : public DictionaryPrivate {
+public:
+	_DictionaryDense *dense_storage = nullptr;
+
+	~_DictionarySharedBody() {
+		clear_all();
+		if (dense_storage)
+			memdelete(dense_storage);
+	}
+};
+
+inline _DictionaryDense *DictionaryPrivate::dense() const {
+	return shared ? static_cast<const _DictionarySharedBody *>(this)->dense_storage : nullptr;
+}
+
+inline _DictionaryDense *&DictionaryPrivate::shared_dense() {
+	return static_cast<_DictionarySharedBody *>(this)->dense_storage;
+}
+
+DictionaryPrivate *DictionaryPrivate::make(bool p_shared) {
+	DictionaryPrivate *p = p_shared ? memnew(_DictionarySharedBody) : memnew(DictionaryPrivate);
+	ERR_FAIL_COND_V(!p, nullptr);
+	p->refcount.init();
+	p->shared = p_shared;
+	return p;
+}
 // What the map's entry block needs of the memory it is laid in: its
 // header's and buckets' words and its entries' hashes, links and Variants.
 static const size_t _DICTIONARY_BLOCK_ALIGN = MAX(MAX(alignof(void *), alignof(uint64_t)), alignof(Variant));
@@ -195,7 +233,10 @@ static_assert((_DICTIONARY_BLOCK_ALIGN & (_DICTIONARY_BLOCK_ALIGN - 1)) == 0, "a
 
 void DictionaryPrivate::free_body(DictionaryPrivate *p_body) {
 	if (!p_body->in_first_block) {
-		memdelete(p_body);
+		if (p_body->shared)
+			memdelete(static_cast<_DictionarySharedBody *>(p_body));
+		else
+			memdelete(p_body);
 		return;
 	}
 	// An unshared body (no dense storage): only the map owns anything.
@@ -347,6 +388,7 @@ bool _DictionaryDense::_make_order() const {
 
 Variant &DictionaryPrivate::write(const Variant &p_key) {
 	if (shared && !variant_map.size()) {
+		_DictionaryDense *&dense = shared_dense();
 		if (dense) {
 			if (Variant *v = dense->find(p_key))
 				return *v;
@@ -367,6 +409,7 @@ Variant &DictionaryPrivate::write(const Variant &p_key) {
 }
 
 void DictionaryPrivate::to_map() {
+	_DictionaryDense *dense = shared_dense(); // dense keys: a shared body
 	for (uint32_t k = 0; k < dense->count; k++)
 		variant_map[Variant(int32_t(k))] = *dense->value(k);
 	_DictionaryDense *old = memnew(_DictionaryDense);
@@ -381,6 +424,7 @@ void DictionaryPrivate::to_map() {
 
 void DictionaryPrivate::clear_all() {
 	variant_map.clear();
+	_DictionaryDense *dense = this->dense();
 	if (!dense)
 		return;
 	dense->clear();
@@ -448,9 +492,7 @@ Dictionary::Dictionary(const Dictionary &p_from) {
 }
 
 Dictionary::Dictionary(bool p_shared) {
-	_p = memnew(DictionaryPrivate);
-	_p->refcount.init();
-	_p->shared = p_shared;
+	_p = DictionaryPrivate::make(p_shared);
 }
 
 Dictionary::~Dictionary() {
@@ -477,12 +519,12 @@ bool Dictionary::has(const Variant &p_key) const {
 
 const Variant *Dictionary::getptr(const Variant &p_key) const {
 	if (_p->dense_count())
-		return _p->dense->find(p_key);
+		return _p->dense()->find(p_key);
 	return _p->variant_map.getptr(p_key);
 }
 
 const Variant *Dictionary::dense_read(int32_t p_key) const {
-	const _DictionaryDense *dense = _p->dense;
+	const _DictionaryDense *dense = _p->dense();
 	return dense ? dense->find(p_key) : nullptr;
 }
 
@@ -504,7 +546,7 @@ void Dictionary::get_key_list(List<Variant> *p_keys) const {
 		_p->variant_map.get_key_list(p_keys);
 		return;
 	}
-	const _DictionaryDense &dense = *_p->dense;
+	const _DictionaryDense &dense = *_p->dense();
 	const int32_t *order = dense.order();
 	if (!order)
 		return;
@@ -515,7 +557,7 @@ void Dictionary::get_key_list(List<Variant> *p_keys) const {
 const Variant *Dictionary::next(const Variant *p_key) const {
 	if (!_p->dense_count())
 		return _p->variant_map.next(p_key);
-	const _DictionaryDense &dense = *_p->dense;
+	const _DictionaryDense &dense = *_p->dense();
 	const int32_t *order = dense.order();
 	if (!order)
 		return nullptr;
@@ -532,7 +574,7 @@ const Variant *Dictionary::next(const Variant *p_key) const {
 const Variant *Dictionary::next(const Variant *p_key, const Variant **r_value) const {
 	if (!_p->dense_count())
 		return _p->variant_map.next(p_key, r_value);
-	const _DictionaryDense &dense = *_p->dense;
+	const _DictionaryDense &dense = *_p->dense();
 	const Variant *key = next(p_key);
 	*r_value = key ? dense.value(uint32_t(*key->get_int_ptr())) : nullptr;
 	return key;
@@ -589,7 +631,7 @@ Variant *Dictionary::dense_write(int32_t p_key) {
 	// Only a shared body has dense storage, and one with keys (count > 0)
 	// has nothing in the map; retired storage (older) wants the general way,
 	// which releases its values first.
-	_DictionaryDense *dense = _p->dense;
+	_DictionaryDense *dense = _p->dense();
 	if (!dense || !dense->count || dense->older)
 		return nullptr;
 	if (Variant *v = dense->find(p_key))
@@ -601,7 +643,7 @@ Variant *Dictionary::getptr(const Variant &p_key) {
 	_copy_on_write();
 	_p->release_retired_values();
 	if (_p->dense_count())
-		return _p->dense->find(p_key);
+		return _p->dense()->find(p_key);
 	return _p->variant_map.getptr(p_key);
 }
 
@@ -609,7 +651,7 @@ void Dictionary::erase(const Variant &p_key) {
 	_copy_on_write();
 	_p->release_retired_values();
 	if (_p->dense_count()) {
-		if (!_p->dense->find(p_key))
+		if (!_p->dense()->find(p_key))
 			return;
 		// Nothing reads a value across an erasure: the old ones go now, so
 		// the erased one is released here as the map would release it.

@@ -252,6 +252,32 @@ protected:
 	}
 
 public:
+	/// For a writer that fills a text in place, made once at its length
+	/// (a parsed one): what String::grow_unset gives an empty String, in a
+	/// block sized to the heap's step instead of a power of two (only for
+	/// blocks with a capacity field, which records the room). The pool's
+	/// header (16 bytes) and malloc's (8) come before a block and malloc's
+	/// chunks go in steps of 16, so a block of 16k + 8 bytes fills its
+	/// chunk: the smallest such size that holds the slots is asked for,
+	/// never a larger chunk than the power of two would take. Counts past
+	/// FITTED_MAX and a Vector with a block go _grow_fresh's way. The slots
+	/// are left unset: the caller writes every one (a text's last is its
+	/// terminator) before any other use. Null (reported) without memory.
+	enum { FITTED_MAX = 1 << 20 };
+	inline T *grow_unset_fitted(int p_count) {
+		static_assert(_KEEPS_CAPACITY, "only a block that records its room may be sized apart from its count");
+		if (unlikely(_ptr != nullptr || (uint32_t)p_count - 1u >= (uint32_t)FITTED_MAX))
+			return _grow_out_of_place(p_count); // for an empty one, _grow_fresh's block
+		const uint32_t bytes = (((uint32_t)p_count * (uint32_t)sizeof(T) + HEADER_SIZE + 24 + 15) & ~15u) - 24;
+		void *block = Memory::alloc_static(bytes, "");
+		ERR_FAIL_COND_V(!block, nullptr);
+		reinterpret_cast<SafeRefCount *>(block)->init(1);
+		*reinterpret_cast<int *>(reinterpret_cast<uint8_t *>(block) + 4) = p_count;
+		_set_block_bytes(block, bytes);
+		_ptr = block;
+		return reinterpret_cast<T *>(reinterpret_cast<uint8_t *>(block) + HEADER_SIZE);
+	}
+
 	/// Writable element access; unshares the block first. Out of range: reports and returns a dummy.
 	inline T &operator[](int p_index) {
 		if (unlikely(p_index < 0 || p_index >= size())) {

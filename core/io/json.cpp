@@ -878,7 +878,7 @@ static __attribute__((noinline)) Error _json_read_escaped(const CharType *p_str,
 	idx = i + 1;
 	// An escape makes a code point, so the text is never empty.
 	String str;
-	CharType *w = str.grow_unset(int(o) + 1);
+	CharType *w = str.grow_unset_fitted(int(o) + 1);
 	if (w) {
 		memcpy(w, buf, o * sizeof(CharType));
 		w[o] = 0;
@@ -958,7 +958,7 @@ static inline __attribute__((always_inline)) Error _json_read_string(const CharT
 
 	String str;
 	// Every code point and the terminator are written below.
-	CharType *w = count > 0 ? str.grow_unset(count + 1) : nullptr;
+	CharType *w = count > 0 ? str.grow_unset_fitted(count + 1) : nullptr;
 	if (w) {
 		memcpy(w, p_str + begin, count * sizeof(CharType));
 		w[count] = 0;

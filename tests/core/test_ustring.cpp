@@ -600,6 +600,62 @@ TEST(String, GrowUnsetMakesTheBlockOfTheGeneralGrowth) {
 	}
 }
 
+// A text made once at its length (grow_unset_fitted): an empty String
+// takes the smallest block of 16k + 8 bytes that holds its slots (the pool's
+// and malloc's headers fill the rest of malloc's 16-byte step), with the room
+// of that size for the appends after it; counts past FITTED_MAX, and a
+// String with a block, get grow_unset's power-of-two block.
+TEST(String, GrowUnsetFittedSizesTheBlockToTheHeapsStep) {
+	CountingPool *pool = CountingPool::get();
+	const int big = String::FITTED_MAX;
+	struct Row {
+		const char *start; // the text before, null for an empty String
+		int count;
+		size_t bytes; // the block asked for
+		int room; // code points appended after it before the next block (-1: not tried)
+	} rows[] = {
+		{ nullptr, 1, 24, 2 },
+		{ nullptr, 26, 120, 1 },
+		{ nullptr, 27, 120, 0 },
+		{ nullptr, 28, 136, 3 },
+		{ nullptr, 300, 1224, 3 },
+		{ nullptr, big, 4194328, -1 },
+		{ nullptr, big + 1, 8388608, -1 },
+		{ "ab", 3, 64, 7 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(testing::Message() << (r.start ? r.start : "empty") << ", " << r.count);
+		{
+			String s = r.start ? String(r.start) : String();
+			const int before = s.length();
+			pool->reset();
+			CharType *w = s.grow_unset_fitted(r.count);
+			ASSERT_NE(w, nullptr);
+			EXPECT_EQ(pool->allocs + pool->reallocs, 1);
+			EXPECT_EQ(pool->last_alloc_size, r.bytes);
+			const int slots = s.size() - 1 - before;
+			EXPECT_EQ(slots, r.start ? r.count : r.count - 1);
+			CharType *p = s.ptr();
+			for (int i = 0; i < slots; i++)
+				p[before + i] = 'a' + i % 26;
+			p[before + slots] = 0;
+			EXPECT_EQ(s.length(), before + slots);
+			EXPECT_EQ(s.substr(0, before), String(r.start ? r.start : ""));
+			if (r.room < 0)
+				continue;
+			pool->reset();
+			for (int i = 0; i < r.room; i++)
+				s += CharType('q');
+			EXPECT_EQ(pool->allocs + pool->reallocs, 0);
+			s += CharType('q');
+			EXPECT_EQ(pool->allocs + pool->reallocs, 1);
+			EXPECT_EQ(s.length(), before + slots + r.room + 1);
+			EXPECT_EQ(s.c_str()[s.length()], 0);
+		}
+		pool->reset();
+	}
+}
+
 // Texts built at their size keep the power-of-two block of their bytes
 // (with the 12-byte header), also when a write unshares a grown block; a
 // grown block that shrinks past that size is cut to it, and the room left
