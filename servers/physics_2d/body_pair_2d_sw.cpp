@@ -21,7 +21,6 @@ void BodyPair2DSW::_add_contact(const Vector2 &p_point_A, const Vector2 &p_point
 }
 
 void BodyPair2DSW::_contact_added_callback(const Vector2 &p_point_A, const Vector2 &p_point_B) {
-	const Vector2 offset_B = _offset_B();
 	Vector2 local_A = A->get_inv_transform().basis_xform(p_point_A);
 	Vector2 local_B = B->get_inv_transform().basis_xform(p_point_B - offset_B);
 
@@ -96,7 +95,7 @@ void BodyPair2DSW::_contact_added_callback(const Vector2 &p_point_A, const Vecto
 		contact_count++;
 }
 
-void BodyPair2DSW::_validate_contacts(const Vector2 &offset_B) {
+void BodyPair2DSW::_validate_contacts() {
 	real_t max_separation = A->get_space()->get_contact_max_separation();
 	real_t max_separation2 = max_separation * max_separation;
 
@@ -246,15 +245,16 @@ bool BodyPair2DSW::setup(float p_step) {
 		return false;
 	}
 
-	Vector2 offset_B;
-	Matrix32 xform_Au, xform_Bu;
-	_arm_frame(offset_B, xform_Au, xform_Bu);
-	_validate_contacts(offset_B);
+	offset_B = B->get_transform().get_origin() - A->get_transform().get_origin();
+	_validate_contacts();
 
 	const CollisionObject2DSW::ShapeSlotHead &slot_A = A->get_shape_slot_head(shape_A);
 	const CollisionObject2DSW::ShapeSlotHead &slot_B = B->get_shape_slot_head(shape_B);
 	Vector2 offset_A = A->get_transform().get_origin();
+	Matrix32 xform_Au = A->get_transform().untranslated();
 	Matrix32 xform_A = xform_Au * slot_A.xform;
+	Matrix32 xform_Bu = B->get_transform();
+	xform_Bu.elements[2] -= A->get_transform().get_origin();
 	Matrix32 xform_B = xform_Bu * slot_B.xform;
 
 	Shape2DSW *shape_A_ptr = slot_A.shape;
@@ -328,16 +328,16 @@ bool BodyPair2DSW::setup(float p_step) {
 		bool gather_A = A->can_report_contacts();
 		bool gather_B = B->can_report_contacts();
 
-		const Vector2 rA = global_A;
-		const Vector2 rB = global_B - offset_B;
+		c.rA = global_A;
+		c.rB = global_B - offset_B;
 
 		if (gather_A || gather_B) {
 			global_A += offset_A;
 			global_B += offset_A;
 			if (gather_A)
-				A->add_contact(global_A, -c.normal, depth, shape_A, global_B, shape_B, B->get_instance_id(), B->get_self(), body_pair_velocity_at(B, rB));
+				A->add_contact(global_A, -c.normal, depth, shape_A, global_B, shape_B, B->get_instance_id(), B->get_self(), body_pair_velocity_at(B, c.rB));
 			if (gather_B)
-				B->add_contact(global_B, c.normal, depth, shape_B, global_A, shape_A, A->get_instance_id(), A->get_self(), body_pair_velocity_at(A, rA));
+				B->add_contact(global_B, c.normal, depth, shape_B, global_A, shape_A, A->get_instance_id(), A->get_self(), body_pair_velocity_at(A, c.rA));
 		}
 
 		if (slot_A.trigger || slot_B.trigger || (body_pair_is_immovable(A) && body_pair_is_immovable(B))) {
@@ -348,29 +348,30 @@ bool BodyPair2DSW::setup(float p_step) {
 		}
 
 		// Effective masses along the normal and the tangent.
-		real_t rnA = rA.dot(c.normal);
-		real_t rnB = rB.dot(c.normal);
+		real_t rnA = c.rA.dot(c.normal);
+		real_t rnB = c.rB.dot(c.normal);
 		real_t kNormal = A->get_inv_mass() + B->get_inv_mass();
-		kNormal += A->get_inv_inertia() * (rA.dot(rA) - rnA * rnA) + B->get_inv_inertia() * (rB.dot(rB) - rnB * rnB);
+		kNormal += A->get_inv_inertia() * (c.rA.dot(c.rA) - rnA * rnA) + B->get_inv_inertia() * (c.rB.dot(c.rB) - rnB * rnB);
 		c.mass_normal = 1.0f / kNormal;
 
 		Vector2 tangent = c.normal.tangent();
-		real_t rtA = rA.dot(tangent);
-		real_t rtB = rB.dot(tangent);
+		real_t rtA = c.rA.dot(tangent);
+		real_t rtB = c.rB.dot(tangent);
 		real_t kTangent = A->get_inv_mass() + B->get_inv_mass();
-		kTangent += A->get_inv_inertia() * (rA.dot(rA) - rtA * rtA) + B->get_inv_inertia() * (rB.dot(rB) - rtB * rtB);
+		kTangent += A->get_inv_inertia() * (c.rA.dot(c.rA) - rtA * rtA) + B->get_inv_inertia() * (c.rB.dot(c.rB) - rtB * rtB);
 		c.mass_tangent = 1.0f / kTangent;
 
 		c.bias = -bias * inv_dt * MIN(0.0f, max_penetration - depth);
+		c.depth = depth;
 
 		// Warm start with last step's impulses.
 		Vector2 P = c.normal * c.acc_normal_impulse + tangent * c.acc_tangent_impulse;
-		A->apply_impulse(rA, -P);
-		B->apply_impulse(rB, P);
+		A->apply_impulse(c.rA, -P);
+		B->apply_impulse(c.rB, P);
 
 		c.bounce = MAX(A->get_bounce(), B->get_bounce());
 		if (c.bounce) {
-			Vector2 dv = body_pair_velocity_at(B, rB) - body_pair_velocity_at(A, rA);
+			Vector2 dv = body_pair_velocity_at(B, c.rB) - body_pair_velocity_at(A, c.rA);
 			c.bounce = c.bounce * dv.dot(c.normal);
 		}
 	}
@@ -392,14 +393,11 @@ BodyPair2DSW::solve(float p_step) {
 	// itself), so neither's impulses reach the other's copy.
 	BodyPairSolveState a(A), b(B);
 	const real_t friction = A->get_friction() * B->get_friction();
-	Vector2 offset_B;
-	Matrix32 xform_Au, xform_Bu;
-	_arm_frame(offset_B, xform_Au, xform_Bu);
 
 	for (int i = 0; i < contact_count; i++) {
 		Contact &c = contacts[i];
 		if (c.active)
-			body_pair_solve_contact(c, xform_Au.xform(c.local_A), xform_Bu.xform(c.local_B) - offset_B, c, friction, a, b);
+			body_pair_solve_contact(c, c, friction, a, b);
 	}
 	a.store(A);
 	b.store(B);
@@ -409,9 +407,6 @@ uint32_t BodyPair2DSW::append_rows(std::vector<BodyPairContactRow> &r_rows, std:
 	if (!collided)
 		return 0;
 	const real_t friction = A->get_friction() * B->get_friction();
-	Vector2 offset_B;
-	Matrix32 xform_Au, xform_Bu;
-	_arm_frame(offset_B, xform_Au, xform_Bu);
 	uint32_t taken = 0;
 	for (int i = 0; i < contact_count; i++) {
 		const Contact &c = contacts[i];
@@ -419,8 +414,8 @@ uint32_t BodyPair2DSW::append_rows(std::vector<BodyPairContactRow> &r_rows, std:
 			continue;
 		BodyPairContactRow row;
 		row.normal = c.normal;
-		row.rA = xform_Au.xform(c.local_A);
-		row.rB = xform_Bu.xform(c.local_B) - offset_B;
+		row.rA = c.rA;
+		row.rB = c.rB;
 		row.mass_normal = c.mass_normal;
 		row.mass_tangent = c.mass_tangent;
 		row.bias = c.bias;

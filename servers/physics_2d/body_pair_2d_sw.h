@@ -127,17 +127,17 @@ static inline real_t body_pair_clamp(real_t p_v, real_t p_min, real_t p_max) {
 }
 
 // One contact's sequential impulses: the bias impulse on the biased
-// velocities, then normal and friction together, p_rA and p_rB the
-// contact's lever arms. The pair's solve (c and acc the same contact) and
-// the stepper's rows (a row and its impulses) both run this.
+// velocities, then normal and friction together. The pair's solve (c and
+// acc the same contact) and the stepper's rows (a row and its impulses)
+// both run this.
 template <class Contact, class Impulses>
-static inline __attribute__((always_inline)) void body_pair_solve_contact(const Contact &c, const Vector2 &p_rA, const Vector2 &p_rB, Impulses &acc, real_t p_friction, BodyPairSolveState &a, BodyPairSolveState &b) {
-	Vector2 crA(-a.w * p_rA.y, a.w * p_rA.x);
-	Vector2 crB(-b.w * p_rB.y, b.w * p_rB.x);
+static inline __attribute__((always_inline)) void body_pair_solve_contact(const Contact &c, Impulses &acc, real_t p_friction, BodyPairSolveState &a, BodyPairSolveState &b) {
+	Vector2 crA(-a.w * c.rA.y, a.w * c.rA.x);
+	Vector2 crB(-b.w * c.rB.y, b.w * c.rB.x);
 	Vector2 dv = b.v + crB - a.v - crA;
 
-	Vector2 crbA(-a.bw * p_rA.y, a.bw * p_rA.x);
-	Vector2 crbB(-b.bw * p_rB.y, b.bw * p_rB.x);
+	Vector2 crbA(-a.bw * c.rA.y, a.bw * c.rA.x);
+	Vector2 crbB(-b.bw * c.rB.y, b.bw * c.rB.x);
 	Vector2 dbv = b.bv + crbB - a.bv - crbA;
 
 	real_t vn = dv.dot(c.normal);
@@ -150,8 +150,8 @@ static inline __attribute__((always_inline)) void body_pair_solve_contact(const 
 	acc.acc_bias_impulse = body_pair_max(jbnOld + jbn, 0.0f);
 
 	Vector2 jb = c.normal * (acc.acc_bias_impulse - jbnOld);
-	a.apply_bias_impulse(p_rA, -jb);
-	b.apply_bias_impulse(p_rB, jb);
+	a.apply_bias_impulse(c.rA, -jb);
+	b.apply_bias_impulse(c.rB, jb);
 
 	real_t jn = -(c.bounce + vn) * c.mass_normal;
 	real_t jnOld = acc.acc_normal_impulse;
@@ -163,24 +163,19 @@ static inline __attribute__((always_inline)) void body_pair_solve_contact(const 
 	acc.acc_tangent_impulse = body_pair_clamp(jtOld + jt, -jtMax, jtMax);
 
 	Vector2 j = c.normal * (acc.acc_normal_impulse - jnOld) + tangent * (acc.acc_tangent_impulse - jtOld);
-	a.apply_impulse(p_rA, -j);
-	b.apply_impulse(p_rB, j);
+	a.apply_impulse(c.rA, -j);
+	b.apply_impulse(c.rB, j);
 }
 
 class BodyPair2DSW : public Constraint2DSW {
 	enum {
 		MAX_CONTACTS = 2
 	};
-	// Three whole cache lines (the space's pair slots are of whole lines):
+	// Four whole cache lines (the space's pair slots are of whole lines):
 	// the flags of a contact side by side, the space read through A. The
 	// counts first, in the tail of the constraint base's first line (the
-	// compiler places them in its padding), the separating axis and the
-	// first contact in the second line, the second contact in the third: a
-	// pair with one contact or none is set up from its first two lines. A
-	// contact keeps no lever arms: setup, the rows and the pair's solve
-	// each make them again from the contact's points in the bodies, the
-	// same bits each time (the bodies' transforms stay as they are from a
-	// step's setup to its last pass).
+	// compiler places them in its padding): a pair with one contact or
+	// none is then set up from its first three lines.
 	uint8_t contact_count;
 	bool collided;
 	int shape_A;
@@ -194,28 +189,21 @@ class BodyPair2DSW : public Constraint2DSW {
 		float acc_bias_impulse = 0;
 		float mass_normal = 0, mass_tangent = 0;
 		float bias = 0;
+		float depth = 0;
+		Vector2 rA, rB; // lever arms, world orientation
 		float bounce = 0;
 		bool active = false;
 		bool reused = false;
 	};
-	static_assert(sizeof(Contact) == 56, "a contact and the axis fill the slot's second line");
 
+	Vector2 offset_B; // B's origin minus A's
 	Vector2 sep_axis;
 	Contact contacts[MAX_CONTACTS];
 
 	static void _add_contact(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_self);
 	void _contact_added_callback(const Vector2 &p_point_A, const Vector2 &p_point_B);
 	bool _collide_direct(const Shape2DSW *p_shape_A, const Matrix32 &p_xform_A, const Shape2DSW *p_shape_B, const Matrix32 &p_xform_B, bool &r_collided);
-	void _validate_contacts(const Vector2 &p_offset_B);
-	// B's origin minus A's, A's transform without its origin and B's
-	// moved by minus A's origin: what a contact's lever arms are made from.
-	Vector2 _offset_B() const { return B->get_transform().get_origin() - A->get_transform().get_origin(); }
-	void _arm_frame(Vector2 &r_offset_B, Matrix32 &r_xform_Au, Matrix32 &r_xform_Bu) const {
-		r_offset_B = _offset_B();
-		r_xform_Au = A->get_transform().untranslated();
-		r_xform_Bu = B->get_transform();
-		r_xform_Bu.elements[2] -= A->get_transform().get_origin();
-	}
+	void _validate_contacts();
 	bool _one_way_allows(const Vector2 &p_direction, real_t p_normal_sign, const Body2DSW *p_other) const;
 	bool _test_ccd(float p_step, Body2DSW *p_A, int p_shape_A, const Matrix32 &p_xform_A, Body2DSW *p_B, int p_shape_B, const Matrix32 &p_xform_B, bool p_swap_result = false);
 
@@ -245,10 +233,10 @@ public:
 		}
 	}
 	/// Asks the cache for the slot's last line, where the second contact
-	/// is, when the pair has two; a hint only.
+	/// ends, when the pair has two; a hint only.
 	void prefetch_second_contact() const {
 		if (contact_count == MAX_CONTACTS)
-			__builtin_prefetch(reinterpret_cast<const char *>(this) + 2 * 64, 1);
+			__builtin_prefetch(reinterpret_cast<const char *>(this) + 3 * 64, 1);
 	}
 
 	int get_contact_count() const { return contact_count; }

@@ -145,9 +145,9 @@ void *Space2DSW::_broadphase_pair(CollisionObject2DSW *A, int p_subindex_A, Coll
 	return new (slot) BodyPair2DSW(static_cast<Body2DSW *>(A), p_subindex_A, static_cast<Body2DSW *>(B), p_subindex_B);
 }
 
-// The stepper's setup asks for a pair's three lines; a field more and every
-// pair would take a fourth.
-static_assert(PairSlots::slot_bytes(sizeof(BodyPair2DSW)) <= 3 * PairSlots::LINE, "a contact pair outgrew three cache lines");
+// The stepper's setup asks for a pair's four lines; a field more and every
+// pair would take a fifth.
+static_assert(PairSlots::slot_bytes(sizeof(BodyPair2DSW)) <= 4 * PairSlots::LINE, "a contact pair outgrew four cache lines");
 
 void Space2DSW::_broadphase_unpair(CollisionObject2DSW *A, int p_subindex_A, CollisionObject2DSW *B, int p_subindex_B, void *p_data, void *p_self) {
 	Space2DSW *self = static_cast<Space2DSW *>(p_self);

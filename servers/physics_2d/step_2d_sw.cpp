@@ -122,21 +122,19 @@ void Step2DSW::_setup_island(Constraint2DSW *const *p_first, size_t p_count, flo
 		// A large island has pushed the first ones out of the cache since
 		// the walk (which reads no line of a pair): ask for the lines of
 		// the ones ahead while this one is set up. A contact pair's setup
-		// reads the first two lines of its slot, the third only for a
+		// reads the first three lines of its slot, the last only for a
 		// second contact, which its count in the first line tells; the
 		// bodies of the one two on, whose first line was asked for six
 		// rounds ago. Asked for four rounds ahead, the pairs' lines came
 		// late: the asks waited there for free fill slots.
 		if (k >= 8)
-			p_first[k - 8]->prefetch_lines(2);
+			p_first[k - 8]->prefetch_lines(3);
 		if (k >= 2) {
 			const Constraint2DSW *next = p_first[k - 2];
-			if (!next->is_contact_pair()) {
-				next->prefetch_line(2);
+			if (!next->is_contact_pair())
 				next->prefetch_line(3);
-			} else {
+			else
 				static_cast<const BodyPair2DSW *>(next)->prefetch_second_contact();
-			}
 			for (int b = 0; b < next->get_body_count(); b++) {
 				next->get_body_ptr()[b]->prefetch_pair_setup();
 			}
@@ -194,7 +192,7 @@ void Step2DSW::_solve_rows(const IslandEnd &p_begin, const IslandEnd &p_end, int
 		for (size_t r = 0; r < row_count; r++) {
 			const BodyPairContactRow &row = rows[r];
 			BodyPairRowImpulses &acc = impulses[r];
-			body_pair_solve_contact(row, row.rA, row.rB, acc, acc.friction, states[row.a], states[row.b]);
+			body_pair_solve_contact(row, acc, acc.friction, states[row.a], states[row.b]);
 		}
 	}
 

@@ -19,7 +19,7 @@ using varlo_test::OutputCapture;
 class BodyPair2DSWTest {
 public:
 	static void add(BodyPair2DSW *p_pair, const Vector2 &p_a, const Vector2 &p_b) { p_pair->_contact_added_callback(p_a, p_b); }
-	static void validate(BodyPair2DSW *p_pair) { p_pair->_validate_contacts(p_pair->_offset_B()); }
+	static void validate(BodyPair2DSW *p_pair) { p_pair->_validate_contacts(); }
 	static int count(const BodyPair2DSW *p_pair) { return p_pair->contact_count; }
 	static Vector2 local_A(const BodyPair2DSW *p_pair, int p_idx) { return p_pair->contacts[p_idx].local_A; }
 	static float &impulse(BodyPair2DSW *p_pair, int p_idx) { return p_pair->contacts[p_idx].acc_normal_impulse; }
