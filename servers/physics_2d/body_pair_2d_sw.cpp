@@ -397,13 +397,13 @@ BodyPair2DSW::solve(float p_step) {
 	for (int i = 0; i < contact_count; i++) {
 		Contact &c = contacts[i];
 		if (c.active)
-			body_pair_solve_contact(c, c, friction, a, b);
+			body_pair_solve_contact(c, friction, a, b);
 	}
 	a.store(A);
 	b.store(B);
 }
 
-uint32_t BodyPair2DSW::append_rows(std::vector<BodyPairContactRow> &r_rows, std::vector<BodyPairRowImpulses> &r_impulses, uint32_t p_slot_A, uint32_t p_slot_B) const {
+uint32_t BodyPair2DSW::append_rows(std::vector<BodyPairContactRow> &r_rows, uint32_t p_slot_A, uint32_t p_slot_B) const {
 	if (!collided)
 		return 0;
 	const real_t friction = A->get_friction() * B->get_friction();
@@ -420,30 +420,28 @@ uint32_t BodyPair2DSW::append_rows(std::vector<BodyPairContactRow> &r_rows, std:
 		row.mass_tangent = c.mass_tangent;
 		row.bias = c.bias;
 		row.bounce = c.bounce;
+		row.friction = friction;
+		row.acc_normal_impulse = c.acc_normal_impulse;
+		row.acc_tangent_impulse = c.acc_tangent_impulse;
+		row.acc_bias_impulse = c.acc_bias_impulse;
 		row.a = p_slot_A;
 		row.b = p_slot_B;
 		r_rows.push_back(row);
-		BodyPairRowImpulses acc;
-		acc.acc_normal_impulse = c.acc_normal_impulse;
-		acc.acc_tangent_impulse = c.acc_tangent_impulse;
-		acc.acc_bias_impulse = c.acc_bias_impulse;
-		acc.friction = friction;
-		r_impulses.push_back(acc);
 		taken |= 1u << i;
 	}
 	return taken;
 }
 
-int BodyPair2DSW::take_rows(const BodyPairRowImpulses *p_impulses, uint32_t p_taken) {
+int BodyPair2DSW::take_rows(const BodyPairContactRow *p_rows, uint32_t p_taken) {
 	int taken = 0;
 	for (int i = 0; i < MAX_CONTACTS; i++) {
 		if (!(p_taken >> i & 1))
 			continue;
 		Contact &c = contacts[i];
-		const BodyPairRowImpulses &acc = p_impulses[taken++];
-		c.acc_normal_impulse = acc.acc_normal_impulse;
-		c.acc_tangent_impulse = acc.acc_tangent_impulse;
-		c.acc_bias_impulse = acc.acc_bias_impulse;
+		const BodyPairContactRow &row = p_rows[taken++];
+		c.acc_normal_impulse = row.acc_normal_impulse;
+		c.acc_tangent_impulse = row.acc_tangent_impulse;
+		c.acc_bias_impulse = row.acc_bias_impulse;
 	}
 	return taken;
 }

@@ -62,26 +62,16 @@ struct BodyPairSolveState {
 
 // One active contact as the solver passes need it, laid out for a pass
 // that walks an island's contacts in a row; a and b are the bodies' slots
-// in the stepper's compact array. What a pass only reads (48 bytes) is
-// kept apart from what it writes, the impulses (in BodyPairRowImpulses at
-// the same index): a large island's rows stream through the cache on
-// every pass, and only the impulses' lines then go back dirty.
+// in the stepper's compact array.
 struct BodyPairContactRow {
 	Vector2 normal;
 	Vector2 rA, rB;
 	real_t mass_normal, mass_tangent;
 	real_t bias, bounce;
+	real_t friction; // the product of both bodies' frictions
+	real_t acc_normal_impulse, acc_tangent_impulse, acc_bias_impulse;
 	uint32_t a, b;
 };
-static_assert(sizeof(BodyPairContactRow) == 48, "a row's read-only part fills three lines for every four rows");
-
-// A row's impulses, which each pass reads and writes, with the friction
-// beside them (read with the normal impulse): 16 bytes.
-struct BodyPairRowImpulses {
-	real_t acc_normal_impulse, acc_tangent_impulse, acc_bias_impulse;
-	real_t friction; // the product of both bodies' frictions
-};
-static_assert(sizeof(BodyPairRowImpulses) == 16, "four rows' impulses to a line");
 
 // The clamps of the contact solve as MAX and CLAMP take them, to the bit
 // (NaNs and signed zeros included), without a branch: whether an impulse
@@ -127,11 +117,10 @@ static inline real_t body_pair_clamp(real_t p_v, real_t p_min, real_t p_max) {
 }
 
 // One contact's sequential impulses: the bias impulse on the biased
-// velocities, then normal and friction together. The pair's solve (c and
-// acc the same contact) and the stepper's rows (a row and its impulses)
-// both run this.
-template <class Contact, class Impulses>
-static inline __attribute__((always_inline)) void body_pair_solve_contact(const Contact &c, Impulses &acc, real_t p_friction, BodyPairSolveState &a, BodyPairSolveState &b) {
+// velocities, then normal and friction together. The pair's solve and the
+// stepper's rows both run this.
+template <class Contact>
+static inline __attribute__((always_inline)) void body_pair_solve_contact(Contact &c, real_t p_friction, BodyPairSolveState &a, BodyPairSolveState &b) {
 	Vector2 crA(-a.w * c.rA.y, a.w * c.rA.x);
 	Vector2 crB(-b.w * c.rB.y, b.w * c.rB.x);
 	Vector2 dv = b.v + crB - a.v - crA;
@@ -146,23 +135,23 @@ static inline __attribute__((always_inline)) void body_pair_solve_contact(const 
 	real_t vt = dv.dot(tangent);
 
 	real_t jbn = (c.bias - vbn) * c.mass_normal;
-	real_t jbnOld = acc.acc_bias_impulse;
-	acc.acc_bias_impulse = body_pair_max(jbnOld + jbn, 0.0f);
+	real_t jbnOld = c.acc_bias_impulse;
+	c.acc_bias_impulse = body_pair_max(jbnOld + jbn, 0.0f);
 
-	Vector2 jb = c.normal * (acc.acc_bias_impulse - jbnOld);
+	Vector2 jb = c.normal * (c.acc_bias_impulse - jbnOld);
 	a.apply_bias_impulse(c.rA, -jb);
 	b.apply_bias_impulse(c.rB, jb);
 
 	real_t jn = -(c.bounce + vn) * c.mass_normal;
-	real_t jnOld = acc.acc_normal_impulse;
-	acc.acc_normal_impulse = body_pair_max(jnOld + jn, 0.0f);
+	real_t jnOld = c.acc_normal_impulse;
+	c.acc_normal_impulse = body_pair_max(jnOld + jn, 0.0f);
 
-	real_t jtMax = p_friction * acc.acc_normal_impulse;
+	real_t jtMax = p_friction * c.acc_normal_impulse;
 	real_t jt = -vt * c.mass_tangent;
-	real_t jtOld = acc.acc_tangent_impulse;
-	acc.acc_tangent_impulse = body_pair_clamp(jtOld + jt, -jtMax, jtMax);
+	real_t jtOld = c.acc_tangent_impulse;
+	c.acc_tangent_impulse = body_pair_clamp(jtOld + jt, -jtMax, jtMax);
 
-	Vector2 j = c.normal * (acc.acc_normal_impulse - jnOld) + tangent * (acc.acc_tangent_impulse - jtOld);
+	Vector2 j = c.normal * (c.acc_normal_impulse - jnOld) + tangent * (c.acc_tangent_impulse - jtOld);
 	a.apply_impulse(c.rA, -j);
 	b.apply_impulse(c.rB, j);
 }
@@ -216,15 +205,14 @@ public:
 	/// solve returns at once unless the shapes collided this step.
 	bool is_idle() const override { return !collided; }
 
-	/// The active contacts as rows at the end of r_rows and their impulses
-	/// at the end of r_impulses, A's velocities in slot p_slot_A and B's in
-	/// p_slot_B; nothing when solve would idle. Returns which contacts it
-	/// took, contact i as bit i.
-	uint32_t append_rows(std::vector<BodyPairContactRow> &r_rows, std::vector<BodyPairRowImpulses> &r_impulses, uint32_t p_slot_A, uint32_t p_slot_B) const;
-	/// Takes the impulses back from the rows' impulses append_rows made,
-	/// p_taken being what it returned; returns how many rows it read.
-	/// Reads and writes nothing of the pair but those contacts' impulses.
-	int take_rows(const BodyPairRowImpulses *p_impulses, uint32_t p_taken);
+	/// The active contacts as rows at the end of r_rows, A's velocities in
+	/// slot p_slot_A and B's in p_slot_B; nothing when solve would idle.
+	/// Returns which contacts it took, contact i as bit i.
+	uint32_t append_rows(std::vector<BodyPairContactRow> &r_rows, uint32_t p_slot_A, uint32_t p_slot_B) const;
+	/// Takes the impulses back from the rows append_rows made, p_taken
+	/// being what it returned; returns how many rows it read. Reads and
+	/// writes nothing of the pair but those contacts' impulses.
+	int take_rows(const BodyPairContactRow *p_rows, uint32_t p_taken);
 	/// Asks the cache for the lines take_rows writes; a hint only.
 	void prefetch_impulses(uint32_t p_taken) const {
 		for (int i = 0; i < MAX_CONTACTS; i++) {

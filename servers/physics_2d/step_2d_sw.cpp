@@ -163,13 +163,12 @@ void Step2DSW::_setup_island(Constraint2DSW *const *p_first, size_t p_count, flo
 			}
 			slots[i] = body->get_solve_slot();
 		}
-		solve_taken.back() = pair->append_rows(solve_rows, solve_impulses, slots[0], slots[1]);
+		solve_taken.back() = pair->append_rows(solve_rows, slots[0], slots[1]);
 	}
 	pairs_only = pairs_only && solve_order.size() > begin.order;
 	if (!pairs_only) {
 		// Solved one constraint at a time: no rows.
 		solve_rows.resize(begin.rows);
-		solve_impulses.resize(begin.rows);
 		solve_bodies.resize(begin.bodies);
 	}
 	solve_ends.push_back(IslandEnd{ solve_order.size(), solve_rows.size(), solve_bodies.size(), pairs_only });
@@ -184,15 +183,13 @@ void Step2DSW::_solve_rows(const IslandEnd &p_begin, const IslandEnd &p_end, int
 	for (size_t i = 0; i < body_count; i++)
 		solve_states.push_back(BodyPairSolveState(bodies[i]));
 
-	const BodyPairContactRow *rows = solve_rows.data() + p_begin.rows;
-	BodyPairRowImpulses *impulses = solve_impulses.data() + p_begin.rows;
+	BodyPairContactRow *rows = solve_rows.data() + p_begin.rows;
 	BodyPairSolveState *states = solve_states.data();
 	const size_t row_count = p_end.rows - p_begin.rows;
 	for (int i = 0; i < p_iterations; i++) {
 		for (size_t r = 0; r < row_count; r++) {
-			const BodyPairContactRow &row = rows[r];
-			BodyPairRowImpulses &acc = impulses[r];
-			body_pair_solve_contact(row, acc, acc.friction, states[row.a], states[row.b]);
+			BodyPairContactRow &row = rows[r];
+			body_pair_solve_contact(row, row.friction, states[row.a], states[row.b]);
 		}
 	}
 
@@ -207,7 +204,7 @@ void Step2DSW::_solve_rows(const IslandEnd &p_begin, const IslandEnd &p_end, int
 	for (size_t k = 0; k < count; k++) {
 		if (k + ahead < count)
 			static_cast<const BodyPair2DSW *>(order[k + ahead])->prefetch_impulses(pair_taken[k + ahead]);
-		taken += static_cast<BodyPair2DSW *>(order[k])->take_rows(impulses + taken, pair_taken[k]);
+		taken += static_cast<BodyPair2DSW *>(order[k])->take_rows(rows + taken, pair_taken[k]);
 	}
 	for (size_t i = 0; i < body_count; i++)
 		states[i].store(bodies[i]);
@@ -326,7 +323,6 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 	solve_order.clear();
 	solve_taken.clear();
 	solve_rows.clear();
-	solve_impulses.clear();
 	solve_bodies.clear();
 	solve_ends.clear();
 	solve_ends.push_back(IslandEnd{ 0, 0, 0, false });

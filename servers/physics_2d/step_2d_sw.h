@@ -69,12 +69,11 @@ class Step2DSW {
 	// pair is at hand; the states when the island is solved, after every
 	// setup has had its say on the bodies' velocities.
 	std::vector<BodyPairContactRow> solve_rows;
-	std::vector<BodyPairRowImpulses> solve_impulses; // at the rows' indices
 	std::vector<BodyPairSolveState> solve_states;
 	std::vector<Body2DSW *> solve_bodies;
 	uint64_t _solve_run = 0;
 	// Where each island's run ends in solve_order and, for an island of
-	// contact pairs only, in solve_rows (and solve_impulses) and solve_bodies.
+	// contact pairs only, in solve_rows and solve_bodies.
 	struct IslandEnd {
 		size_t order;
 		size_t rows;
