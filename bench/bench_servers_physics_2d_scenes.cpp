@@ -835,6 +835,51 @@
 // the pushes; moving a record to the tail and back out costs a swap in
 // both lists each way, each swap telling a third entry where its record
 // went, where an unlink costs two such and a new pair none.
+//
+// Tried and dropped, each bit-identical (the "state" hash of every scene
+// as it was):
+// - An island's rows kept in two arrays: what the passes only read (the
+//   normal, the lever arms, the masses, bias and bounce and the two body
+//   slots, 48 bytes a row) apart from what they write, the three impulses
+//   with the friction beside them (16 bytes at the same index), so that a
+//   quarter of the lines a pass streams go back dirty instead of all of
+//   them (the 100-row pyramid's island holds 20,000 to 28,000 rows, 1.3 to
+//   1.8 MB). Callgrind with a last level of 512 KB (no prefetch counted),
+//   steps 150 to 159 of the 100-row pyramid: 1,090.3 M to 1,095.1 M
+//   instructions (the rows' solve 336.0 M to 339.6 M), L1 data read misses
+//   9.10 M to 8.94 M (the rows' solve 2.65 M to 2.48 M, taking the
+//   impulses back 230 K to 57 K), 512-KB read misses 7.10 M to 6.93 M.
+//   CPU ms of the server's 100-row pyramid, runs taken in turn with the
+//   program before on one pinned core: medians of five rounds 29.1 (1.23)
+//   before and 27.2 (1.08) after, Box2D 21.9-28.7; of five more 25.2
+//   (1.06) and 26.2 (1.18), Box2D 21.3-26.4; of twelve of the server's
+//   alone 24.2 and 24.1 (faster in seven). Pyramid/20 0.117 and 0.113, the
+//   pour 1.29 and 1.27 (seven rounds). No gain beyond what the load moves
+//   a run by: perf has most of the passes' samples on the arithmetic that
+//   carries the body states from row to row (82 % of the rows share a
+//   body with the row before), few on the rows' loads.
+// - With it, a contact pair in three lines instead of four and a pair with
+//   one contact set up from two (the island's setup asking for two lines
+//   eight pairs ahead and the third two ahead when the count says two):
+//   the contact without its lever arms (setup, the rows and the pair's
+//   solve each making them again from the contact's points in the bodies,
+//   the same operations) nor its depth (never read), the offset from A to
+//   B made again where the cache's callback and the validation need it,
+//   the first contact and the axis then filling the slot's second line.
+//   Callgrind, steps 150 to 159: L1 data write misses 2.53 M to 2.11 M,
+//   512-KB write misses 1.97 M to 1.55 M, but 1,095.1 M to 1,130.7 M
+//   instructions: the setup's loop kept the lever arms on the stack around
+//   the contact reports' calls (its scalar loads and stores 62 to 118 in
+//   the function) and the rows made them again (append_rows 15.9 M to
+//   22.3 M); with the reports in a cold function of their own, 1,124.3 M.
+//   Perf against the program before, one run each, in samples of the
+//   bench's untimed contact count: the island's setup 0.45 to 0.53, a
+//   pair's setup 0.41 to 0.39, append_rows 0.09 to 0.15 (the rows' solve
+//   1.40 to 1.25). Six rounds in turn against the rows alone swung 24 to
+//   33 ms in either program with the load.
+// - The rows' body states taken and stored back with each body asked for
+//   eight ahead (the island's setup has pushed most of them out): in no
+//   count, and not timed apart.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
