@@ -1424,6 +1424,9 @@ static inline bool sat_box_box_axes(Separator &p_separator, const Transform &p_x
 	const __m128 prev_lane = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
 	__m128 last_dmin = _mm_setzero_ps(), last_dmax = _mm_setzero_ps();
 	int last_compared = 0;
+	// Unrolled: each turn's group is then a constant, its rows and lanes
+	// picked at compile time instead of read back from the stack.
+#pragma GCC unroll 4
 	for (int turn = 0; turn < 4; turn++) {
 		const int group = Separator::with_margin ? turn : (turn + 3) & 3;
 		const int first = group * 4;
