@@ -747,6 +747,25 @@
 // rounds faster: as before, nothing). Only 15 of the tower's 600 islands
 // have no row with a bias (27 % of its rows have none), so passes without
 // the bias's steps for such islands would seldom run.
+//
+// Then (pinned to one core, taken in turn, old then new; the median of the
+// runs, of each run's ratio to Bullet of the same run and of each round's
+// new run over its old one): before, the above; after, the box pair's four
+// groups of axes unrolled (each group's rows, lanes and checks then fixed
+// when compiled instead of read back from the stack) and the two bases'
+// rows loaded a row at a time, the fourth lane cleared, instead of built
+// from nine floats each. 14 rounds of the tower:
+//   scene    before ms (ratio)   after ms (ratio)   new / old
+//   Tower    0.0690 (1.30)       0.0693 (1.31)      1.000
+// 7 of 14 faster: the gain is below this load's noise (the rows' loads
+// alone, 14 rounds of their own, 1.004). Every scene's state_hash stayed
+// the same. Counted by callgrind: the tower's 600 steps 276.9 million
+// instructions instead of 279.0, the box pair function's own (its contacts
+// left out) 14.2 million instead of 16.4 (15.0 with the unrolling alone,
+// 278.3 million the run with the loads alone). Measured and not kept: the
+// clipping's writes of a group's points and cuts taken over all four lanes
+// without the count of lanes (a lane past the last point moves nothing
+// on): 0.2 million instructions more.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

@@ -281,6 +281,21 @@
 // capsule lanes' basis and origin loaded a row at a time and spread by
 // shuffles instead of broadcast one float at a time (about 23 instructions
 // a call more: the compiler kept fewer of them in registers).
+//
+// The box pair's four groups of axes unrolled and the bases' rows loaded a
+// row at a time (the fourth lane cleared). Callgrind, the bench's own pair
+// calls: 2,012 instructions a box pair call before, 1,843 after. Pinned to
+// one core, 5 rounds in turn, old then new, median ns a test (Bullet of the
+// same runs): box-box 255 (5,257) before, 205 (5,422) after; 7 more rounds
+// at a heavier load, the new run over the old a median 0.89 for box-box,
+// 1.00 sphere-box, 0.96 capsule-capsule and 1.11 hull-hull (Bullet's
+// hull-hull itself 1.36 between those runs). The capsule pair's code is
+// the same; the hull pair's takes other registers in a few places (16
+// bytes more, about 47,600 instructions a call either way). Results the
+// same to the bit (6,000 placed box pairs, face on face as in the tower,
+// edge on edge, turned, apart and axis-aligned stacks, either first, three
+// margin pairs and three previous axes: answers, axes and contacts hashed,
+// old and new equal; the 3D scenes' state hashes unchanged).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

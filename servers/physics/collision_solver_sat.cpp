@@ -1381,11 +1381,13 @@ static inline void sat_record_least(Separator &p_separator, __m128 p_dmin, __m12
 // z) of its three axes.
 template <class Separator>
 static inline bool sat_box_box_axes(Separator &p_separator, const Transform &p_xform_A, const Vector3 &p_he_A, const Transform &p_xform_B, const Vector3 &p_he_B, const Vector3 *p_prev_axis) {
-	const Vector3 *eA = p_xform_A.basis.elements;
-	const Vector3 *eB = p_xform_B.basis.elements;
-	// Each row: the x (y, z) of the axes 0, 1 and 2, then a zero.
-	const __m128 ax = sat_row4(eA[0]), ay = sat_row4(eA[1]), az = sat_row4(eA[2]);
-	const __m128 bx = sat_row4(eB[0]), by = sat_row4(eB[1]), bz = sat_row4(eB[2]);
+	// Each row: the x (y, z) of the axes 0, 1 and 2, then a zero; one load
+	// a row (the last row's fourth float is the origin's x, cleared).
+	static_assert(sizeof(Transform) >= sizeof(Matrix3) + sizeof(real_t), "a basis row loads a float past the basis");
+	const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+	const real_t *eA = &p_xform_A.basis.elements[0].x, *eB = &p_xform_B.basis.elements[0].x;
+	const __m128 ax = _mm_and_ps(_mm_loadu_ps(eA), xyz), ay = _mm_and_ps(_mm_loadu_ps(eA + 3), xyz), az = _mm_and_ps(_mm_loadu_ps(eA + 6), xyz);
+	const __m128 bx = _mm_and_ps(_mm_loadu_ps(eB), xyz), by = _mm_and_ps(_mm_loadu_ps(eB + 3), xyz), bz = _mm_and_ps(_mm_loadu_ps(eB + 6), xyz);
 	// The lanes' axes: A0 A1 A2 B0 | B1 B2 A0xB0 A0xB1 | A0xB2 A1xB0 A1xB1
 	// A1xB2 | A2xB0 A2xB1 A2xB2 and a last lane never compared.
 	__m128 gx[4], gy[4], gz[4];
@@ -1426,6 +1428,9 @@ static inline bool sat_box_box_axes(Separator &p_separator, const Transform &p_x
 	const __m128 prev_lane = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
 	__m128 last_dmin = _mm_setzero_ps(), last_dmax = _mm_setzero_ps();
 	int last_compared = 0;
+	// Unrolled: each turn's group is then a constant, its rows and lanes
+	// picked at compile time instead of read back from the stack.
+#pragma GCC unroll 4
 	for (int turn = 0; turn < 4; turn++) {
 		const int group = Separator::with_margin ? turn : (turn + 3) & 3;
 		const int first = group * 4;
