@@ -234,12 +234,17 @@ protected:
 	inline T *_grow_fresh(int p_count) {
 		if (unlikely(_ptr != nullptr || (uint32_t)p_count - 1u >= (uint32_t)((MAX_BLOCK_SIZE - HEADER_SIZE) / sizeof(T))))
 			return _grow_out_of_place(p_count);
-		const uint32_t bytes = _get_alloc_size(p_count);
-		void *block = Memory::alloc_static(bytes, "");
+		return _fresh_block(p_count, _get_alloc_size(p_count));
+	}
+	// A new block of p_bytes for this empty Vector, its p_count slots left
+	// unset: share count 1, the count and the room recorded. Null (reported)
+	// without memory.
+	inline T *_fresh_block(int p_count, uint32_t p_bytes) {
+		void *block = Memory::alloc_static(p_bytes, "");
 		ERR_FAIL_COND_V(!block, nullptr);
 		reinterpret_cast<SafeRefCount *>(block)->init(1);
 		*reinterpret_cast<int *>(reinterpret_cast<uint8_t *>(block) + 4) = p_count;
-		_set_block_bytes(block, bytes);
+		_set_block_bytes(block, p_bytes);
 		_ptr = block;
 		return reinterpret_cast<T *>(reinterpret_cast<uint8_t *>(block) + HEADER_SIZE);
 	}
@@ -268,14 +273,7 @@ public:
 		static_assert(_KEEPS_CAPACITY, "only a block that records its room may be sized apart from its count");
 		if (unlikely(_ptr != nullptr || (uint32_t)p_count - 1u >= (uint32_t)FITTED_MAX))
 			return _grow_out_of_place(p_count); // for an empty one, _grow_fresh's block
-		const uint32_t bytes = (((uint32_t)p_count * (uint32_t)sizeof(T) + HEADER_SIZE + 24 + 15) & ~15u) - 24;
-		void *block = Memory::alloc_static(bytes, "");
-		ERR_FAIL_COND_V(!block, nullptr);
-		reinterpret_cast<SafeRefCount *>(block)->init(1);
-		*reinterpret_cast<int *>(reinterpret_cast<uint8_t *>(block) + 4) = p_count;
-		_set_block_bytes(block, bytes);
-		_ptr = block;
-		return reinterpret_cast<T *>(reinterpret_cast<uint8_t *>(block) + HEADER_SIZE);
+		return _fresh_block(p_count, (((uint32_t)p_count * (uint32_t)sizeof(T) + HEADER_SIZE + 24 + 15) & ~15u) - 24);
 	}
 
 	/// Writable element access; unshares the block first. Out of range: reports and returns a dummy.

@@ -496,6 +496,20 @@ TEST(String, AppendsGrowTheirBlocksGeometrically) {
 	pool->reset();
 }
 
+// p_room code points append to p_s within its block (no pool call), and the
+// next one takes a new block.
+static void expect_room_then_a_block(String &p_s, CountingPool *p_pool, int p_room) {
+	const int length = p_s.length();
+	p_pool->reset();
+	for (int i = 0; i < p_room; i++)
+		p_s += CharType('q');
+	EXPECT_EQ(p_pool->allocs + p_pool->reallocs, 0);
+	p_s += CharType('q');
+	EXPECT_EQ(p_pool->allocs + p_pool->reallocs, 1);
+	EXPECT_EQ(p_s.length(), length + p_room + 1);
+	EXPECT_EQ(p_s.c_str()[p_s.length()], 0);
+}
+
 // A writer's slots (grow_unset): an empty String takes the block the
 // general growth makes, the power-of-two size of its slots with the
 // 12-byte header, owned alone (a write stays in place, a copy's write
@@ -559,14 +573,8 @@ TEST(String, GrowUnsetMakesTheBlockOfTheGeneralGrowth) {
 			EXPECT_EQ(pool->allocs, 1); // the copy's unsharing only
 			EXPECT_EQ(cps(s), expected);
 			copy = String();
-			pool->reset();
-			for (int i = 0; i < r.room; i++)
-				s += CharType('q');
-			EXPECT_EQ(pool->allocs + pool->reallocs, 0);
-			s += CharType('q');
-			EXPECT_EQ(pool->allocs + pool->reallocs, 1);
-			EXPECT_EQ(s.length(), before + slots + r.room + 1);
-			EXPECT_EQ(s.c_str()[s.length()], 0);
+			EXPECT_EQ(s.length(), before + slots);
+			expect_room_then_a_block(s, pool, r.room);
 			pool->reset();
 		}
 		EXPECT_EQ(pool->frees, r.shared ? 2 : 1); // the text's block, held by it alone, and the sharer's
@@ -643,14 +651,8 @@ TEST(String, GrowUnsetFittedSizesTheBlockToTheHeapsStep) {
 			EXPECT_EQ(s.substr(0, before), String(r.start ? r.start : ""));
 			if (r.room < 0)
 				continue;
-			pool->reset();
-			for (int i = 0; i < r.room; i++)
-				s += CharType('q');
-			EXPECT_EQ(pool->allocs + pool->reallocs, 0);
-			s += CharType('q');
-			EXPECT_EQ(pool->allocs + pool->reallocs, 1);
-			EXPECT_EQ(s.length(), before + slots + r.room + 1);
-			EXPECT_EQ(s.c_str()[s.length()], 0);
+			EXPECT_EQ(s.length(), before + slots);
+			expect_room_then_a_block(s, pool, r.room);
 		}
 		pool->reset();
 	}
