@@ -590,6 +590,35 @@ public:
 	}
 };
 
+// CapsuleShapeSW::get_supports and get_support with the capsule's own
+// operations in their order, each point then placed by p_xform: a side of
+// the core and the ball (two points) when the direction lies across the
+// axis, else the one point. The threshold is the shape's own.
+static constexpr double SAT_CAPSULE_SIDE = 0.0002;
+// Transform::xform's sums, always inline.
+static inline __attribute__((always_inline)) Vector3 sat_place(const Transform &p_xform, const Vector3 &p_v) {
+	const Vector3 *e = p_xform.basis.elements;
+	const Vector3 c0(e[0][0], e[1][0], e[2][0]);
+	const Vector3 c1(e[0][1], e[1][1], e[2][1]);
+	const Vector3 c2(e[0][2], e[1][2], e[2][2]);
+	return ((c0 * p_v.x + c1 * p_v.y) + c2 * p_v.z) + p_xform.origin;
+}
+static inline __attribute__((always_inline)) int sat_capsule_supports(const CapsuleShapeSW *p_capsule, const Transform &p_xform, const Vector3 &p_normal, Vector3 *r_points) {
+	const real_t height = p_capsule->get_height(), radius = p_capsule->get_radius();
+	if (Math::abs(p_normal.z) < SAT_CAPSULE_SIDE) {
+		const Vector3 n = sat_normalized(Vector3(p_normal.x, p_normal.y, 0)) * radius;
+		r_points[0] = sat_place(p_xform, n + Vector3(0, 0, height * 0.5));
+		r_points[1] = sat_place(p_xform, n - Vector3(0, 0, height * 0.5));
+		return 2;
+	}
+	Vector3 n = p_normal;
+	const real_t h = (n.z > 0) ? height : -height;
+	n *= radius;
+	n.z += h * 0.5;
+	r_points[0] = sat_place(p_xform, n);
+	return 1;
+}
+
 // ---- SeparatorAxisTest ----------------------------------------------------
 
 template <class ShapeA, class ShapeB, bool withMargin = false>
@@ -772,6 +801,44 @@ public:
 			return;
 		}
 #endif
+		if constexpr (std::is_same<ShapeA, CapsuleShapeSW>::value && std::is_same<ShapeB, CapsuleShapeSW>::value) {
+			// Two capsules: the supports made here and their pair sent
+			// straight to its generator, each step the one below takes.
+			Vector3 points_A[2], points_B[2];
+			int count_A = sat_capsule_supports(shape_A, *transform_A, sat_normalized(shape_sw_basis_xform_inv(transform_A->basis, -best_axis)), points_A);
+			if constexpr (withMargin) {
+				for (int i = 0; i < count_A; i++) {
+					points_A[i] += -best_axis * margin_A;
+				}
+			}
+			int count_B = sat_capsule_supports(shape_B, *transform_B, sat_normalized(shape_sw_basis_xform_inv(transform_B->basis, best_axis)), points_B);
+			if constexpr (withMargin) {
+				for (int i = 0; i < count_B; i++) {
+					points_B[i] += best_axis * margin_B;
+				}
+			}
+			callback->normal = best_axis;
+			if (callback->prev_axis) {
+				*callback->prev_axis = best_axis;
+			}
+			const Vector3 *first = points_A, *second = points_B;
+			if (count_A > count_B) {
+				// The smaller set goes first; the normal follows the exchange.
+				callback->swap = !callback->swap;
+				callback->normal = -callback->normal;
+				SWAP(count_A, count_B);
+				SWAP(first, second);
+			}
+			if (count_A == 2) {
+				_generate_contacts_edge_edge(first, 2, second, 2, callback);
+			} else if (count_B == 2) {
+				_generate_contacts_point_edge(first, 1, second, 2, callback);
+			} else {
+				_generate_contacts_point_point(first, 1, second, 1, callback);
+			}
+			callback->collided = true;
+			return;
+		}
 		int support_count_A = 0;
 		SupportStore store_A;
 		Vector3 *const supports_A = store_A.at;
