@@ -607,15 +607,15 @@ static inline __attribute__((always_inline)) int sat_capsule_supports(const Caps
 	const real_t height = p_capsule->get_height(), radius = p_capsule->get_radius();
 	if (Math::abs(p_normal.z) < SAT_CAPSULE_SIDE) {
 		const Vector3 n = sat_normalized(Vector3(p_normal.x, p_normal.y, 0)) * radius;
-		r_points[0] = sat_place(p_xform, n + Vector3(0, 0, height * 0.5));
-		r_points[1] = sat_place(p_xform, n - Vector3(0, 0, height * 0.5));
+		r_points[0] = p_xform.xform(n + Vector3(0, 0, height * 0.5));
+		r_points[1] = p_xform.xform(n - Vector3(0, 0, height * 0.5));
 		return 2;
 	}
 	Vector3 n = p_normal;
 	const real_t h = (n.z > 0) ? height : -height;
 	n *= radius;
 	n.z += h * 0.5;
-	r_points[0] = sat_place(p_xform, n);
+	r_points[0] = p_xform.xform(n);
 	return 1;
 }
 
