@@ -595,14 +595,6 @@ public:
 // the core and the ball (two points) when the direction lies across the
 // axis, else the one point. The threshold is the shape's own.
 static constexpr double SAT_CAPSULE_SIDE = 0.0002;
-// Transform::xform's sums, always inline.
-static inline __attribute__((always_inline)) Vector3 sat_place(const Transform &p_xform, const Vector3 &p_v) {
-	const Vector3 *e = p_xform.basis.elements;
-	const Vector3 c0(e[0][0], e[1][0], e[2][0]);
-	const Vector3 c1(e[0][1], e[1][1], e[2][1]);
-	const Vector3 c2(e[0][2], e[1][2], e[2][2]);
-	return ((c0 * p_v.x + c1 * p_v.y) + c2 * p_v.z) + p_xform.origin;
-}
 static inline __attribute__((always_inline)) int sat_capsule_supports(const CapsuleShapeSW *p_capsule, const Transform &p_xform, const Vector3 &p_normal, Vector3 *r_points) {
 	const real_t height = p_capsule->get_height(), radius = p_capsule->get_radius();
 	if (Math::abs(p_normal.z) < SAT_CAPSULE_SIDE) {
