@@ -281,6 +281,31 @@
 // capsule lanes' basis and origin loaded a row at a time and spread by
 // shuffles instead of broadcast one float at a time (about 23 instructions
 // a call more: the compiler kept fewer of them in registers).
+//
+// Two capsules' contacts made in place: each side's one or two support
+// points made with CapsuleShapeSW::get_supports' own steps and placed by
+// Transform::xform, the margins added, the smaller set put first, and the
+// pair sent straight to the point-point, point-edge or edge-edge generator
+// (no support tables, no call into the shape, no generators' table).
+// Callgrind, the bench's own pair calls: 1,562 instructions a capsule
+// pair call before, 1,512 after; the contacts of a touching pair 537 and
+// 463. Pinned to one core, 9 rounds in turn, old then new, median ns a
+// test (Bullet of the same runs): capsule-capsule 211 (128) before, 195
+// (143) after, the median of each round's ratio to Bullet 1.61x and 1.36x;
+// hull-hull 4,430 and 4,527 (Bullet 5,356 and 5,083; its ratio 0.85x and
+// 0.86x), sphere-box 178 and 180. The hull, box and sphere pairs' code is
+// the same instructions as before (compared function by function); of the
+// other pair functions only the hull-triangle one with margins changed
+// (one Transform::xform now inline). Results the same to the bit (40,000
+// placed capsule pairs of random sizes, touching, apart, deep, turned,
+// parallel, with and without margins, either first, with and without a
+// previous axis, with and without contacts asked, through both entries:
+// contacts, counts, results and axes hashed, old and new equal; the 3D
+// scenes' state hashes unchanged). Tried and dropped: the points placed by
+// an inline copy of Transform::xform's sums (1,526 instructions, and the
+// hull pair then inlined two Matrix3::xform calls, its code changed and
+// its time 1 to 2% up); with that copy, the generators also kept out of
+// line (3 instructions a call more, the hull pair's code still changed).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
