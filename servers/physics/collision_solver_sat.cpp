@@ -3147,6 +3147,14 @@ bool sat_sphere_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_tr
 	return callback.collided;
 }
 
+bool sat_capsule_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, Vector3 *r_prev_axis) {
+	// As calculate_penetration sets it up for two capsules: no swap, no
+	// margin.
+	_CollectorCallback callback = sat3d::sat_collector(p_result_callback, p_userdata, false, r_prev_axis);
+	sat3d::_collision_capsule_capsule<false>(p_shape_A, p_transform_A, p_shape_B, p_transform_B, &callback, 0, 0);
+	return callback.collided;
+}
+
 bool sat_sphere_box_penetration(const ShapeSW *p_sphere, const Transform &p_sphere_xform, const ShapeSW *p_box, const Transform &p_box_xform, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis) {
 	// As calculate_penetration sets it up for a sphere and a box: the sphere
 	// first (a box given first is exchanged, and the report with it), no

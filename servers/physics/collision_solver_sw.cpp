@@ -200,6 +200,8 @@ bool CollisionSolverSW::solve_static(const ShapeSW *p_shape_A, const Transform &
 			return sat_sphere_box_penetration(p_shape_A, p_transform_A, p_shape_B, p_transform_B, p_result_callback, p_userdata, false, r_sep_axis);
 		if (type_A == PhysicsServer::SHAPE_BOX && type_B == PhysicsServer::SHAPE_SPHERE)
 			return sat_sphere_box_penetration(p_shape_B, p_transform_B, p_shape_A, p_transform_A, p_result_callback, p_userdata, true, r_sep_axis);
+		if (type_A == PhysicsServer::SHAPE_CAPSULE && type_B == PhysicsServer::SHAPE_CAPSULE)
+			return sat_capsule_pair_penetration(p_shape_A, p_transform_A, p_shape_B, p_transform_B, p_result_callback, p_userdata, r_sep_axis);
 	}
 
 	// Spheres, boxes and capsules are never concave: two of them go to the
