@@ -306,6 +306,20 @@
 // hull pair then inlined two Matrix3::xform calls, its code changed and
 // its time 1 to 2% up); with that copy, the generators also kept out of
 // line (3 instructions a call more, the hull pair's code still changed).
+// Then two capsules with no margins sent from solve_static straight to
+// the capsule pair function (sat_capsule_pair_penetration: no second pair
+// of get_type calls, no table): 1,512 instructions a capsule pair call
+// before, 1,438 after; box-box and sphere-box the same instructions (2,079
+// and 1,464 a call). Pinned to one core, 9 rounds in turn, from the start
+// of both steps, median ns a test (Bullet of the same runs): capsule-
+// capsule 211 (128) before, 190 (135) after, the median of each round's
+// ratio to Bullet 1.59x and 1.45x; box-box 240 and 247 (its ratio 0.044x
+// both), sphere-box 179 and 193 (0.085x and 0.082x), hull-hull 4,642 and
+// 4,637 in an earlier such run: the machine loaded, the rounds spread by a
+// third. The hull, box, sphere and capsule pair functions' code is the
+// same instructions as before the first step; the hull-triangle one with
+// margins takes one Transform::xform more inline. The same placed pairs'
+// hash and the 3D scenes' state hashes unchanged.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
