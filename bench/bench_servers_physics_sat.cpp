@@ -296,6 +296,45 @@
 // edge on edge, turned, apart and axis-aligned stacks, either first, three
 // margin pairs and three previous axes: answers, axes and contacts hashed,
 // old and new equal; the 3D scenes' state hashes unchanged).
+//
+// Two capsules' contacts made in place: each side's one or two support
+// points made with CapsuleShapeSW::get_supports' own steps and placed by
+// Transform::xform, the margins added, the smaller set put first, and the
+// pair sent straight to the point-point, point-edge or edge-edge generator
+// (no support tables, no call into the shape, no generators' table).
+// Callgrind, the bench's own pair calls: 1,562 instructions a capsule
+// pair call before, 1,512 after; the contacts of a touching pair 537 and
+// 463. Pinned to one core, 9 rounds in turn, old then new, median ns a
+// test (Bullet of the same runs): capsule-capsule 211 (128) before, 195
+// (143) after, the median of each round's ratio to Bullet 1.61x and 1.36x;
+// hull-hull 4,430 and 4,527 (Bullet 5,356 and 5,083; its ratio 0.85x and
+// 0.86x), sphere-box 178 and 180. The hull, box and sphere pairs' code is
+// the same instructions as before (compared function by function); of the
+// other pair functions only the hull-triangle one with margins changed
+// (one Transform::xform now inline). Results the same to the bit (40,000
+// placed capsule pairs of random sizes, touching, apart, deep, turned,
+// parallel, with and without margins, either first, with and without a
+// previous axis, with and without contacts asked, through both entries:
+// contacts, counts, results and axes hashed, old and new equal; the 3D
+// scenes' state hashes unchanged). Tried and dropped: the points placed by
+// an inline copy of Transform::xform's sums (1,526 instructions, and the
+// hull pair then inlined two Matrix3::xform calls, its code changed and
+// its time 1 to 2% up); with that copy, the generators also kept out of
+// line (3 instructions a call more, the hull pair's code still changed).
+// Then two capsules with no margins sent from solve_static straight to
+// the capsule pair function (sat_capsule_pair_penetration: no second pair
+// of get_type calls, no table): 1,512 instructions a capsule pair call
+// before, 1,438 after; box-box and sphere-box the same instructions (2,079
+// and 1,464 a call). Pinned to one core, 9 rounds in turn, from the start
+// of both steps, median ns a test (Bullet of the same runs): capsule-
+// capsule 211 (128) before, 190 (135) after, the median of each round's
+// ratio to Bullet 1.59x and 1.45x; box-box 240 and 247 (its ratio 0.044x
+// both), sphere-box 179 and 193 (0.085x and 0.082x), hull-hull 4,642 and
+// 4,637 in an earlier such run: the machine loaded, the rounds spread by a
+// third. The hull, box, sphere and capsule pair functions' code is the
+// same instructions as before the first step; the hull-triangle one with
+// margins takes one Transform::xform more inline. The same placed pairs'
+// hash and the 3D scenes' state hashes unchanged.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

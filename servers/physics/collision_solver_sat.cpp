@@ -590,6 +590,27 @@ public:
 	}
 };
 
+// CapsuleShapeSW::get_supports and get_support with the capsule's own
+// operations in their order, each point then placed by p_xform: a side of
+// the core and the ball (two points) when the direction lies across the
+// axis, else the one point. The threshold is the shape's own.
+static constexpr double SAT_CAPSULE_SIDE = 0.0002;
+static inline __attribute__((always_inline)) int sat_capsule_supports(const CapsuleShapeSW *p_capsule, const Transform &p_xform, const Vector3 &p_normal, Vector3 *r_points) {
+	const real_t height = p_capsule->get_height(), radius = p_capsule->get_radius();
+	if (Math::abs(p_normal.z) < SAT_CAPSULE_SIDE) {
+		const Vector3 n = sat_normalized(Vector3(p_normal.x, p_normal.y, 0)) * radius;
+		r_points[0] = p_xform.xform(n + Vector3(0, 0, height * 0.5));
+		r_points[1] = p_xform.xform(n - Vector3(0, 0, height * 0.5));
+		return 2;
+	}
+	Vector3 n = p_normal;
+	const real_t h = (n.z > 0) ? height : -height;
+	n *= radius;
+	n.z += h * 0.5;
+	r_points[0] = p_xform.xform(n);
+	return 1;
+}
+
 // ---- SeparatorAxisTest ----------------------------------------------------
 
 template <class ShapeA, class ShapeB, bool withMargin = false>
@@ -772,6 +793,44 @@ public:
 			return;
 		}
 #endif
+		if constexpr (std::is_same<ShapeA, CapsuleShapeSW>::value && std::is_same<ShapeB, CapsuleShapeSW>::value) {
+			// Two capsules: the supports made here and their pair sent
+			// straight to its generator, each step the one below takes.
+			Vector3 points_A[2], points_B[2];
+			int count_A = sat_capsule_supports(shape_A, *transform_A, sat_normalized(shape_sw_basis_xform_inv(transform_A->basis, -best_axis)), points_A);
+			if constexpr (withMargin) {
+				for (int i = 0; i < count_A; i++) {
+					points_A[i] += -best_axis * margin_A;
+				}
+			}
+			int count_B = sat_capsule_supports(shape_B, *transform_B, sat_normalized(shape_sw_basis_xform_inv(transform_B->basis, best_axis)), points_B);
+			if constexpr (withMargin) {
+				for (int i = 0; i < count_B; i++) {
+					points_B[i] += best_axis * margin_B;
+				}
+			}
+			callback->normal = best_axis;
+			if (callback->prev_axis) {
+				*callback->prev_axis = best_axis;
+			}
+			const Vector3 *first = points_A, *second = points_B;
+			if (count_A > count_B) {
+				// The smaller set goes first; the normal follows the exchange.
+				callback->swap = !callback->swap;
+				callback->normal = -callback->normal;
+				SWAP(count_A, count_B);
+				SWAP(first, second);
+			}
+			if (count_A == 2) {
+				_generate_contacts_edge_edge(first, 2, second, 2, callback);
+			} else if (count_B == 2) {
+				_generate_contacts_point_edge(first, 1, second, 2, callback);
+			} else {
+				_generate_contacts_point_point(first, 1, second, 1, callback);
+			}
+			callback->collided = true;
+			return;
+		}
 		int support_count_A = 0;
 		SupportStore store_A;
 		Vector3 *const supports_A = store_A.at;
@@ -3090,6 +3149,14 @@ bool sat_sphere_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_tr
 	}
 	separator.record_overlap(centres_axis, dmin, dmax);
 	separator.generate_contacts();
+	return callback.collided;
+}
+
+bool sat_capsule_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, Vector3 *r_prev_axis) {
+	// As calculate_penetration sets it up for two capsules: no swap, no
+	// margin.
+	_CollectorCallback callback = sat3d::sat_collector(p_result_callback, p_userdata, false, r_prev_axis);
+	sat3d::_collision_capsule_capsule<false>(p_shape_A, p_transform_A, p_shape_B, p_transform_B, &callback, 0, 0);
 	return callback.collided;
 }
 

@@ -74,4 +74,8 @@ bool sat_box_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_trans
 /// axis.
 bool sat_sphere_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, Vector3 *r_prev_axis);
 
+/// The same for two capsules (each of them a capsule kind) with 0 margins,
+/// through the capsule pair function itself without the dispatch by kind.
+bool sat_capsule_pair_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, Vector3 *r_prev_axis);
+
 #endif // VARLO_SERVERS_PHYSICS_COLLISION_SOLVER_SAT_H

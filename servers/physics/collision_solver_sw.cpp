@@ -190,9 +190,9 @@ bool CollisionSolverSW::solve_static(const ShapeSW *p_shape_A, const Transform &
 	PhysicsServer::ShapeType type_A = p_shape_A->get_type();
 	PhysicsServer::ShapeType type_B = p_shape_B->get_type();
 
-	// A ball on a box, or two boxes, the pairs a heap of balls or boxes
-	// meets most: the pair function itself, as the dispatch below reaches
-	// it for these kinds with 0 margins.
+	// A ball on a box, two boxes or two capsules, the pairs a heap of balls,
+	// boxes or capsules meets most: the pair function itself, as the
+	// dispatch below reaches it for these kinds with 0 margins.
 	if (solver_no_margins(p_margin_A, p_margin_B)) {
 		if (type_A == PhysicsServer::SHAPE_BOX && type_B == PhysicsServer::SHAPE_BOX)
 			return sat_box_pair_penetration(p_shape_A, p_transform_A, p_shape_B, p_transform_B, p_result_callback, p_userdata, r_sep_axis);
@@ -200,6 +200,8 @@ bool CollisionSolverSW::solve_static(const ShapeSW *p_shape_A, const Transform &
 			return sat_sphere_box_penetration(p_shape_A, p_transform_A, p_shape_B, p_transform_B, p_result_callback, p_userdata, false, r_sep_axis);
 		if (type_A == PhysicsServer::SHAPE_BOX && type_B == PhysicsServer::SHAPE_SPHERE)
 			return sat_sphere_box_penetration(p_shape_B, p_transform_B, p_shape_A, p_transform_A, p_result_callback, p_userdata, true, r_sep_axis);
+		if (type_A == PhysicsServer::SHAPE_CAPSULE && type_B == PhysicsServer::SHAPE_CAPSULE)
+			return sat_capsule_pair_penetration(p_shape_A, p_transform_A, p_shape_B, p_transform_B, p_result_callback, p_userdata, r_sep_axis);
 	}
 
 	// Spheres, boxes and capsules are never concave: two of them go to the

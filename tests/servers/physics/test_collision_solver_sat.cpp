@@ -437,3 +437,32 @@ TEST(CollisionSolverSAT, CapsulePairTakesThePreviousAxisAsGiven) {
 		EXPECT_EQ(sorted(c.pairs), expected);
 	}
 }
+
+TEST(CollisionSolverSAT, CapsulePairContactsTakeMarginsAndEitherOrder) {
+	// Each row's pair is reported the same passed either way round: a side
+	// against a side (two points each), an upright capsule's end on a lying
+	// one's side (one point against two) and two ends (one each); margins
+	// push each side's points out along the normal.
+	auto pill = capsule(0.5, 2);
+	struct Row {
+		const char *name;
+		Transform xa, xb;
+		float margin_a, margin_b;
+		std::vector<ContactPair> expected; // sorted
+	};
+	const Row rows[] = {
+		{ "sides with margins", Transform(), at(1.25, 0, 1), 0.25, 0.25, { { Vector3(0.75, 0, 0), Vector3(0.5, 0, 0) }, { Vector3(0.75, 0, 1), Vector3(0.5, 0, 1) } } },
+		{ "end on a side", Transform(ALONG_X, Vector3()), at(0, 0, 1.75), 0, 0, { { Vector3(0, 0, 0.5), Vector3(0, 0, 0.25) } } },
+		{ "end on a side with margins", Transform(ALONG_X, Vector3()), at(0, 0, 2), 0.25, 0, { { Vector3(0, 0, 0.75), Vector3(0, 0, 0.5) } } },
+		{ "ends with margins", Transform(), at(0, 0, 3.25), 0, 0.5, { { Vector3(0, 0, 1.5), Vector3(0, 0, 1.25) } } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		Contacts c;
+		ASSERT_TRUE(sat_calculate_penetration(pill.get(), row.xa, pill.get(), row.xb, Contacts::record, &c, false, nullptr, row.margin_a, row.margin_b));
+		EXPECT_EQ(sorted(c.pairs), row.expected);
+		Contacts back;
+		ASSERT_TRUE(sat_calculate_penetration(pill.get(), row.xb, pill.get(), row.xa, Contacts::record, &back, false, nullptr, row.margin_b, row.margin_a));
+		EXPECT_EQ(sorted(back.pairs), sorted(swapped(row.expected)));
+	}
+}
