@@ -3067,7 +3067,7 @@ static bool calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_t
 
 	// The checks all pass for two plain kinds (and the table's check after
 	// them spends a pending explanation as they would).
-	if (!(sat_plain_kind(type_A) & sat_plain_kind(type_B))) {
+	if (!(sat_plain_kind(type_A) && sat_plain_kind(type_B))) {
 		ERR_FAIL_COND_V(type_A==PhysicsServer::SHAPE_PLANE, false);
 		ERR_FAIL_COND_V(type_A==PhysicsServer::SHAPE_RAY, false);
 		ERR_FAIL_COND_V(p_shape_A->is_concave(), false);
