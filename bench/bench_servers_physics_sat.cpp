@@ -335,6 +335,27 @@
 // same instructions as before the first step; the hull-triangle one with
 // margins takes one Transform::xform more inline. The same placed pairs'
 // hash and the 3D scenes' state hashes unchanged.
+//
+// Where the capsule pair's contacts go (callgrind, 23,057 pair calls of
+// the bench): 1,436 instructions a call, 940 of them the lanes' axis
+// sets (their code 450 register copies of 1,834 instructions, SSE's two
+// operands), 290 the contacts; the deepest axis often lies across both
+// cores, so 18,329 of the calls' sides take two support points: 8,483
+// point-edge and 4,923 edge-edge contacts, each through
+// Geometry::get_closest_point_to_segment_uncapped (60 instructions a
+// call). Tried and dropped, both the same to the bit (6,000 placed
+// capsule pairs of four sizes, touching, apart, deep, turned, parallel,
+// four margin pairs, either first, four previous axes, through three
+// entries: contacts, counts, results and axes hashed, old and new equal):
+// that closest point inline for the point-edge case (1,430 instructions;
+// pinned to one core, 5 rounds in turn, median ns a test, Bullet of the
+// same runs: capsule-capsule 184 (130) before, 182 (127) after, and the
+// hull pair with margins and the hull-face one with margins changed their
+// code; made in the generators themselves the same changes); the two
+// support points of a side placed by Transform::xform's sums with the
+// first sum shared (the ends' x and y are the same bits but for a -0),
+// 1,442 instructions and 184 (125) ns, the hull pair with margins' code
+// changed, and with no call left for a -0 the bare hull pair's too.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
