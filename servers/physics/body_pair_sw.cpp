@@ -181,45 +181,26 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 	// stale copy and crowded the other corners out of the four slots (piles
 	// that slide sank and tipped).
 	real_t recycle_radius_2 = space->get_contact_recycle_radius() * space->get_contact_recycle_radius();
+	real_t nearest = recycle_radius_2;
 	alignas(16) real_t distances[MAX_CONTACTS];
 #if defined(__SSE2__)
 	if (contact_count > 0)
 		_match_distances(local_A, local_B, distances);
 #endif
 	int merged = 0; // the points the merge below takes in, the nearest among them
-#if defined(__SSE2__)
-	if (contact_count > 0) {
-		// The walk's picks from the four lanes at once: merged counts the
-		// slots in use not at or past the radius (a NaN among them), and the
-		// nearest is the first slot whose distance is the least of those
-		// under the radius, as the walk's strict test keeps the first of
-		// equal ones.
-		const __m128 d = _mm_load_ps(distances);
-		const __m128 radius = _mm_set1_ps(recycle_radius_2);
-		const __m128 in_use = _mm_castsi128_ps(_mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(contact_count)));
-		// The count of a four-bit mask from a nibble table (a popcount call
-		// without the instruction on the target).
-		merged = (0x4332322132212110ull >> (4 * _mm_movemask_ps(_mm_andnot_ps(_mm_cmpge_ps(d, radius), in_use)))) & 0xf;
-		const __m128 near = _mm_and_ps(_mm_cmplt_ps(d, radius), in_use);
-		if (_mm_movemask_ps(near)) {
-			__m128 least = _mm_or_ps(_mm_and_ps(near, d), _mm_andnot_ps(near, radius));
-			least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
-			least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
-			new_index = __builtin_ctz(_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(d, least), near)));
-		}
-	}
-#else
-	real_t nearest = recycle_radius_2;
 	for (int i = 0; i < contact_count; i++) {
+#if defined(__SSE2__)
+		real_t d = distances[i];
+#else
 		real_t d = _match_distance(contacts[i], local_A, local_B);
 		distances[i] = d;
+#endif
 		merged += !(d >= recycle_radius_2);
 		if (d < nearest) {
 			nearest = d;
 			new_index = i;
 		}
 	}
-#endif
 	if (new_index < contact_count) {
 		Contact &c = contacts[new_index];
 		acc_normal_impulse = c.acc_normal_impulse;
