@@ -766,6 +766,20 @@
 // clipping's writes of a group's points and cuts taken over all four lanes
 // without the count of lanes (a lane past the last point moves nothing
 // on): 0.2 million instructions more.
+// Measured and not kept (the same bits, pinned to one core, taken in
+// turn): the contact callback's walk over the cached points' distances
+// (the count of those within the recycle radius and the first of the
+// nearest) made on the four lanes at once, the count from a table of
+// four-bit masks (__builtin_popcount is a library call without the
+// instruction on this target: with it, 0.6 million instructions more).
+// Counted by callgrind: the tower's 600 steps 276.8 million instructions
+// instead of 277.5, the callback's 15.1 million instead of 15.8 (some 15
+// fewer a call of its 330). In time nothing: two sets of rounds of the
+// tower, 3 repetitions a run, each round's new run over its old one a
+// median 1.013 over 10 rounds (0.0432 against 0.0449 ms a step, Bullet
+// 0.0339 and 0.0358; ratios 1.28, 1.29) and 0.998 over 12 (0.0504 against
+// 0.0481, ratios 1.26, 1.29); the five scenes' 5 rounds the same within
+// the load's noise. The callback is not on the step's critical path.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

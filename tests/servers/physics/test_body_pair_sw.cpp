@@ -126,6 +126,35 @@ TEST_F(BodyPairSWTest, CopiesOfOnePointMergeAndAFarPointStartsFromNothing) {
 	EXPECT_EQ(tangent_impulse(2), 0);
 }
 
+TEST_F(BodyPairSWTest, CopiesMergeIntoTheNearestCopyTheFirstOfEqualOnes) {
+	// Four cached copies of one corner, all within the recycle radius: the
+	// found point takes the nearest one's slot and impulse, and the others'
+	// impulses are added to it from the last slot down. The impulses are
+	// such that only a sum started from slot 1 comes to 2: one started from
+	// slot 0 gives 0, from slot 2 or 3 gives 1.
+	struct Row {
+		const char *what;
+		Vector3 moved[4]; // each copy's A end from the corner
+	};
+	const Row rows[] = {
+		{ "the second nearest", { Vector3(0.008f, 0, 0), Vector3(0.002f, 0, 0), Vector3(0.006f, 0, 0), Vector3(0.004f, 0, 0) } },
+		{ "the second and third as near", { Vector3(0.008f, 0, 0), Vector3(0.003f, 0, 0), Vector3(0, 0, 0.003f), Vector3(0.006f, 0, 0) } },
+	};
+	const real_t impulses[4] = { 1, 1e8f, 1, -1e8f };
+	const Vector3 corner = body_pair_corners[0];
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		forget_all();
+		for (int i = 0; i < 4; i++)
+			cached(corner + row.moved[i], corner + Vector3(0.3f, 0, 0), impulses[i]);
+		found(corner, corner);
+		ASSERT_EQ(count(), 1);
+		EXPECT_EQ(on_A(0), corner);
+		EXPECT_EQ(normal_impulse(0), 2);
+		EXPECT_EQ(tangent_impulse(0), 2);
+	}
+}
+
 TEST_F(PhysicsServerSWTest, ABodyKeepsItsOneSphereCurrentForTheIslandWalksApartTest) {
 	// Two balls of radius 0.5 with centres 1.2 apart along x are plainly
 	// apart; each case changes the second body after its shapes were made,
