@@ -475,9 +475,11 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 			// is a normal float its root is |n.x| exactly (so for every
 			// such float, checked over all of them), and the divisions
 			// give ±1 and +0: no root and no division then.
-			// The normal range as one unsigned compare of the bits: the
-			// positive floats order as their bits do, and a NaN or a
-			// negative pattern falls outside the range in both forms.
+			// The normal range (the bits of the least normal float to
+			// those of the largest) as one unsigned compare: positive
+			// floats order as their bits do, and a NaN or a negative
+			// pattern falls outside it in both forms (the same decision
+			// for all 2^32 patterns, checked).
 			const real_t l = n.x * n.x;
 			n.y = 0.0;
 			uint32_t l_bits;
