@@ -432,6 +432,24 @@
 // instructions more. GCC 12 makes each _mm_set1_ps of a constant as a
 // scalar load and a shuffle (some five a test in the capsule pair), not
 // one load of the four lanes.
+// Later (callgrind instructions per test over the 1,024 placements; µs
+// per 1,024 tests, medians of ten runs of the program before and after in
+// turn on one core, ratio to Box2D's of the same run, median of the ten):
+// the capsule pair's support arrays left unzeroed (each slot read is
+// written first; 625 to 622) and a flat support's normal range test on
+// the square's bits as one unsigned compare (the same decision for all
+// 2^32 floats, checked; to 621):
+//   pair                  before             after              Box2D
+//   capsule-capsule        82 (1.02)   625    81 (1.02)   621    76-116
+// (the other pairs' counts unchanged: 1,427, 710 and 947; the times swing
+// between two levels some 35 % apart, both programs alike: only the
+// count is firm.) Tried and dropped (same bits): the constants' lanes
+// read from a static aligned table with _mm_load_ps: GCC folds the table
+// into the same constant and still makes a scalar load and a shuffle
+// (counts unchanged); the load written out as one MOVAPS in an asm
+// statement, so that it cannot fold: capsules 621 to 635, circle-octagon
+// 947 to 951 (the constants then cannot be rematerialised and are kept
+// in registers or spilled).
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"

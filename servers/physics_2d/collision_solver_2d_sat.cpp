@@ -22,6 +22,8 @@
 #include "servers/sat_lanes.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -473,9 +475,16 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 			// is a normal float its root is |n.x| exactly (so for every
 			// such float, checked over all of them), and the divisions
 			// give ±1 and +0: no root and no division then.
+			// The normal range (the bits of the least normal float to
+			// those of the largest) as one unsigned compare: positive
+			// floats order as their bits do, and a NaN or a negative
+			// pattern falls outside it in both forms (the same decision
+			// for all 2^32 patterns, checked).
 			const real_t l = n.x * n.x;
 			n.y = 0.0;
-			if (l >= std::numeric_limits<float>::min() && l <= std::numeric_limits<float>::max()) {
+			uint32_t l_bits;
+			memcpy(&l_bits, &l, sizeof(l_bits));
+			if (l_bits - 0x00800000u <= 0x7f7fffffu - 0x00800000u) {
 				n.x = n.x > 0 ? 1.0f : -1.0f;
 			} else if (l != 0) {
 				const real_t root = sat_sqrt_of_squares(l);
@@ -1994,30 +2003,37 @@ static void _collision_rectangle_convex_polygon(SAT_PAIR_ARGS) {
 // ---- capsule row
 
 #if defined(__SSE2__)
+// Room for a capsule's one or two world supports, not zeroed as Vector2's
+// constructor would zero it.
+union SatTwoSupports {
+	SatTwoSupports() {}
+	Vector2 points[2];
+};
+
 // The supports along the kept axis and their pairs, as generate_contacts
 // makes them for the capsule pair.
 template <bool withMargin>
 static inline __attribute__((always_inline)) void sat_capsule_capsule_contacts(const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, _CollectorCallback2D *p_collector, const Vector2 &p_best_axis, real_t p_margin_A, real_t p_margin_B) {
-	Vector2 supports_A[2], supports_B[2];
+	SatTwoSupports supports_A, supports_B;
 	int support_count_A = 0, support_count_B = 0;
 	Vector2 dir_A, dir_B;
 	sat_local_directions2(p_transform_A, p_transform_B, p_best_axis, dir_A, dir_B);
-	sat_world_supports(p_capsule_A, 0, p_transform_A, dir_A, supports_A, support_count_A);
+	sat_world_supports(p_capsule_A, 0, p_transform_A, dir_A, supports_A.points, support_count_A);
 	if constexpr (withMargin) {
 		for (int i = 0; i < support_count_A; i++) {
-			supports_A[i] += -p_best_axis * p_margin_A;
+			supports_A.points[i] += -p_best_axis * p_margin_A;
 		}
 	}
-	sat_world_supports(p_capsule_B, 0, p_transform_B, dir_B, supports_B, support_count_B);
+	sat_world_supports(p_capsule_B, 0, p_transform_B, dir_B, supports_B.points, support_count_B);
 	if constexpr (withMargin) {
 		for (int i = 0; i < support_count_B; i++) {
-			supports_B[i] += p_best_axis * p_margin_B;
+			supports_B.points[i] += p_best_axis * p_margin_B;
 		}
 	}
 	p_collector->normal = p_best_axis;
 	// The hint was zero (or absent) and nothing separated: it stays as it
 	// is, with nothing to clear.
-	sat_contacts_from_few_supports(supports_A, support_count_A, supports_B, support_count_B, p_collector);
+	sat_contacts_from_few_supports(supports_A.points, support_count_A, supports_B.points, support_count_B, p_collector);
 }
 
 // The unmoved capsule pair without a hint to test first, as the separator
