@@ -13,6 +13,17 @@
 #include <sys/mman.h>
 #endif
 
+// Defined where a sanitizer replaces malloc: its blocks then lie outside
+// the C library's heap.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define VARLO_MALLOC_REPLACED
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VARLO_MALLOC_REPLACED
+#endif
+
 // Size of a huge page: advice is given for whole ones.
 static const uintptr_t MEMORY_HUGE_PAGE = (uintptr_t)2 << 20;
 

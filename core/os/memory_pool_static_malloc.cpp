@@ -19,15 +19,6 @@
 #include <unistd.h>
 #endif
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define VARLO_MALLOC_REPLACED
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VARLO_MALLOC_REPLACED
-#endif
-
 // The heap's growth is advised huge pages where glibc's heap is the one
 // malloc serves from: not where a sanitizer replaces malloc, whose blocks
 // lie elsewhere (the heap is then none of the pool's).

@@ -2,6 +2,7 @@
 /*  test_memory_heap_advice.cpp                                          */
 /*************************************************************************/
 #include "core/os/memory.h"
+#include "core/os/memory_advice.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,6 @@
 #include <vector>
 
 namespace {
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define HEAP_ADVICE_TEST_MALLOC_REPLACED
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define HEAP_ADVICE_TEST_MALLOC_REPLACED
-#endif
-
-const uintptr_t HEAP_ADVICE_HUGE = (uintptr_t)2 << 20;
 
 // A mapping of the process, as /proc/self/smaps lists it.
 struct HeapAdviceRange {
@@ -90,7 +80,7 @@ int heap_advice_advised_blocks(const std::vector<void *> &p_blocks) {
 
 } // namespace
 
-#if defined(__linux__) && defined(__GLIBC__) && !defined(HEAP_ADVICE_TEST_MALLOC_REPLACED)
+#if defined(__linux__) && defined(__GLIBC__) && !defined(VARLO_MALLOC_REPLACED)
 
 // Small blocks grow the heap 16 to 18 MiB at a time; every 2 MiB page the
 // heap grew by lies in a mapping advised huge pages, and the break the
@@ -117,9 +107,9 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
 	EXPECT_GE(end - start, (uintptr_t)32 << 20) << "the heap did not grow by 32 MiB for "
 												<< HEAP_ADVICE_BLOCKS << " blocks: the advice cannot be checked";
 	EXPECT_FALSE(ranges.empty()) << "/proc/self/smaps cannot be read: the advice cannot be checked";
-	EXPECT_EQ(end % HEAP_ADVICE_HUGE, 0u) << "the break after the growth of small blocks is not a 2 MiB boundary";
+	EXPECT_EQ(end % MEMORY_HUGE_PAGE, 0u) << "the break after the growth of small blocks is not a 2 MiB boundary";
 
-	const uintptr_t from = (start + HEAP_ADVICE_HUGE - 1) & ~(HEAP_ADVICE_HUGE - 1);
+	const uintptr_t from = (start + MEMORY_HUGE_PAGE - 1) & ~(MEMORY_HUGE_PAGE - 1);
 	int checked = 0, unadvised = 0;
 	uintptr_t first_unadvised = 0;
 	for (void *p : blocks) {
