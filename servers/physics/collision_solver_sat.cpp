@@ -3055,12 +3055,6 @@ static bool sat_shape_usable(const ShapeSW *p_shape, PhysicsServer::ShapeType p_
 	return true;
 }
 
-// A sphere, a box or a capsule: a kind of the tables whose class is never
-// concave and always usable, so none of the checks below can refuse it.
-static inline bool sat_plain_kind(PhysicsServer::ShapeType p_type) {
-	return unsigned(p_type - PhysicsServer::SHAPE_SPHERE) <= unsigned(PhysicsServer::SHAPE_CAPSULE - PhysicsServer::SHAPE_SPHERE);
-}
-
 static bool calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis, float p_margin_a, float p_margin_b) {
 	PhysicsServer::ShapeType type_A = p_shape_A->get_type();
 	PhysicsServer::ShapeType type_B = p_shape_B->get_type();
@@ -3098,12 +3092,7 @@ static bool calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_t
 		callback.swap = !callback.swap;
 	}
 
-	// A NaN margin is not zero either: a margin's bits other than the sign
-	// are all clear only for a zero.
-	uint32_t bits_A, bits_B;
-	memcpy(&bits_A, &margin_A, sizeof(bits_A));
-	memcpy(&bits_B, &margin_B, sizeof(bits_B));
-	bool use_margin = ((bits_A | bits_B) << 1) != 0;
+	bool use_margin = !sat_no_margins(margin_A, margin_B);
 	CollisionFunc collision_func;
 	if (use_margin) {
 		collision_func = collision_table_margin[type_A - 2][type_B - 2];

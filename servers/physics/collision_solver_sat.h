@@ -11,6 +11,9 @@
 
 #include "servers/physics/collision_solver_sw.h"
 
+#include <cstdint>
+#include <cstring>
+
 /// The per-call record a pair function reports through.
 struct _CollectorCallback {
 	CollisionSolverSW::CallbackResult callback;
@@ -39,6 +42,22 @@ struct _CollectorCallback {
 /// p_callback, whose normal must already hold the axis from B toward A.
 /// A side without points reports nothing.
 void _generate_contacts_from_supports(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback);
+
+/// Spheres, boxes and capsules: the kinds that are never concave, rays or
+/// planes, and need no check before a pair function.
+inline bool sat_plain_kind(PhysicsServer::ShapeType p_type) {
+	return unsigned(p_type - PhysicsServer::SHAPE_SPHERE) <= unsigned(PhysicsServer::SHAPE_CAPSULE - PhysicsServer::SHAPE_SPHERE);
+}
+
+/// Both margins == 0 (either zero's sign; a NaN is not zero), read from
+/// their bits: the float comparisons and their NaN tests took some fourteen
+/// instructions on every pair.
+inline bool sat_no_margins(float p_margin_A, float p_margin_B) {
+	uint32_t a, b;
+	memcpy(&a, &p_margin_A, sizeof(a));
+	memcpy(&b, &p_margin_B, sizeof(b));
+	return ((a | b) << 1) == 0;
+}
 
 /// True when the two convex shapes, grown by the margins, touch; contacts
 /// go to p_result_callback (may be null) as (point on A, point on B), the

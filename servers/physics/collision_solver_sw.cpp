@@ -6,19 +6,6 @@
 #include "servers/physics/collision_solver_sat.h"
 #include "servers/physics/gjk_epa.h"
 
-#include <cstdint>
-#include <cstring>
-
-// Both margins == 0 (either zero's sign; a NaN is not zero), read from their
-// bits: the float comparisons and their NaN tests took some fourteen
-// instructions on every pair.
-static inline bool solver_no_margins(float p_margin_A, float p_margin_B) {
-	uint32_t a, b;
-	memcpy(&a, &p_margin_A, sizeof(a));
-	memcpy(&b, &p_margin_B, sizeof(b));
-	return ((a | b) << 1) == 0;
-}
-
 // The world plane of the plane shape, and B's support points along its
 // inward normal, in world space.
 static Plane solver_plane_supports(const ShapeSW *p_plane, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, Vector3 *r_supports, int &r_count) {
@@ -193,7 +180,7 @@ bool CollisionSolverSW::solve_static(const ShapeSW *p_shape_A, const Transform &
 	// A ball on a box, two boxes or two capsules, the pairs a heap of balls,
 	// boxes or capsules meets most: the pair function itself, as the
 	// dispatch below reaches it for these kinds with 0 margins.
-	if (solver_no_margins(p_margin_A, p_margin_B)) {
+	if (sat_no_margins(p_margin_A, p_margin_B)) {
 		if (type_A == PhysicsServer::SHAPE_BOX && type_B == PhysicsServer::SHAPE_BOX)
 			return sat_box_pair_penetration(p_shape_A, p_transform_A, p_shape_B, p_transform_B, p_result_callback, p_userdata, r_sep_axis);
 		if (type_A == PhysicsServer::SHAPE_SPHERE && type_B == PhysicsServer::SHAPE_BOX)
@@ -206,8 +193,7 @@ bool CollisionSolverSW::solve_static(const ShapeSW *p_shape_A, const Transform &
 
 	// Spheres, boxes and capsules are never concave: two of them go to the
 	// pair test as the last branch below sends them.
-	const unsigned plain_kinds = PhysicsServer::SHAPE_CAPSULE - PhysicsServer::SHAPE_SPHERE;
-	if ((unsigned(type_A - PhysicsServer::SHAPE_SPHERE) <= plain_kinds) & (unsigned(type_B - PhysicsServer::SHAPE_SPHERE) <= plain_kinds)) {
+	if (sat_plain_kind(type_A) && sat_plain_kind(type_B)) {
 		return sat_calculate_penetration(p_shape_A, p_transform_A, p_shape_B, p_transform_B, p_result_callback, p_userdata, false, r_sep_axis, p_margin_A, p_margin_B);
 	}
 
