@@ -129,6 +129,11 @@ void RIVodudaLanguage::init() {
 void RIVodudaLanguage::enter_function(KLInstance *p_instance, KLFunction *p_function, Variant *p_stack, int *p_ip, int *p_line) {
 	if (!kl_lang_on_main_thread())
 		return;
+	// A "next" steps over calls: the lines of a call it enters are one
+	// level deeper and do not count; exit_function takes the level back.
+	ScriptDebugger *sd = ScriptDebugger::get_singleton();
+	if (sd && sd->get_lines_left() > 0 && sd->get_depth() >= 0)
+		sd->set_depth(sd->get_depth() + 1);
 	if (_debug_call_stack_pos >= get_call_stack_capacity()) {
 		// Deeper than the array: remember the level so its pop pairs up.
 		_debug_call_stack_dropped++;

@@ -70,6 +70,21 @@ std::vector<std::string> debug_script_lines(const std::string &p_out) {
 	return own;
 }
 
+// The console's output as lines. The prompt has no line break: each one is
+// made a line of its own.
+std::vector<std::string> console_lines(const std::string &p_out) {
+	std::string out;
+	for (size_t at = 0;;) {
+		size_t prompt = p_out.find("debug> ", at);
+		out += p_out.substr(at, prompt == std::string::npos ? std::string::npos : prompt + 7 - at);
+		if (prompt == std::string::npos)
+			break;
+		out += "\n";
+		at = prompt + 7;
+	}
+	return varlo_test::program_lines(out);
+}
+
 varlo_test::VarloRunResult debug_run(const std::vector<std::string> &p_args, const std::string &p_input) {
 	varlo_test::VarloRunOptions options;
 	options.program = VARLO_PROGRAM_PATH;
@@ -249,20 +264,10 @@ TEST(E2EDebugger, ConsoleTakesEveryCommandItsHelpOffers) {
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 
-	// The prompt has no line break: each one is made a line of its own.
-	std::string out;
-	for (size_t at = 0;;) {
-		size_t prompt = r.out.find("debug> ", at);
-		out += r.out.substr(at, prompt == std::string::npos ? std::string::npos : prompt + 7 - at);
-		if (prompt == std::string::npos)
-			break;
-		out += "\n";
-		at = prompt + 7;
-	}
 	std::vector<std::string> lines;
 	int big_lines = 0;
 	bool input_end_reported = false;
-	for (const std::string &line : varlo_test::program_lines(out)) {
+	for (const std::string &line : console_lines(r.out)) {
 		if (line.find("Standard input has ended while the game is stopped: it goes on as after \"continue\".") != std::string::npos)
 			input_end_reported = true;
 		else if (line.compare(0, 5, "big: ") == 0 || line.compare(0, 6, "many: ") == 0 || line[0] == 'x')
@@ -335,6 +340,36 @@ TEST(E2EDebugger, ConsoleTakesEveryCommandItsHelpOffers) {
 			typed = typed || std::string(line) == word || std::string(line).compare(0, word.size() + 1, word + " ") == 0;
 		EXPECT_TRUE(typed) << word;
 	}
+}
+
+// "next" on a line that calls a script function runs the whole call and
+// stops on the caller's next line; "step" on such a line stops inside it.
+TEST(E2EDebugger, ConsoleNextRunsACallAndStepEntersIt) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	varlo_test::VarloRunResult r = debug_run({ "-d", "-bp", "res://main.kl:21", "-script", "res://main.kl" }, "next\nstep\ndelete\nc\n");
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	std::vector<std::string> lines;
+	for (const std::string &line : console_lines(r.out)) {
+		if (line.compare(0, 15, "Debugger Break,") == 0 || line.compare(0, 7, "*Frame ") == 0 || line.compare(0, 4, "big ") == 0 || line.compare(0, 5, "work ") == 0 || line.compare(0, 7, "result ") == 0 || line.compare(0, 6, "again ") == 0)
+			lines.push_back(line);
+	}
+	const std::string stop = "Debugger Break, Reason: 'Breakpoint'";
+	const std::vector<std::string> expected = {
+		"big 65536",
+		stop,
+		"*Frame 0 - res://main.kl:21 in function 'init'",
+		"work 50",
+		"result 50", // "next": the call to work runs through
+		stop,
+		"*Frame 0 - res://main.kl:22 in function 'init'",
+		stop,
+		"*Frame 0 - res://main.kl:7 in function 'work'", // "step" enters it
+		"work 12",
+		"again 12",
+	};
+	EXPECT_EQ(lines, expected) << r.out;
 }
 
 } // namespace

@@ -292,6 +292,24 @@ TEST_F(KLLanguageStack, PopLowersAStepDepth) {
 	lang->exit_function();
 }
 
+// While stepping with a depth of 0 or more ("next"), a push goes one level
+// deeper and its pop comes back; a "step" (depth -1) and no stepping at
+// all keep the depth.
+TEST_F(KLLanguageStack, PushDeepensAStepDepthAndItsPopTakesItBack) {
+	const struct {
+		int lines_left, depth, pushed;
+	} cases[] = { { 1, 0, 1 }, { 3, 2, 3 }, { 1, -1, -1 }, { 0, 0, 0 }, { 0, 4, 4 } };
+	for (const auto &c : cases) {
+		debugger->set_lines_left(c.lines_left);
+		debugger->set_depth(c.depth);
+		lang->enter_function(nullptr, inner.get(), stack, &ips[0], &lines[0]);
+		EXPECT_EQ(debugger->get_depth(), c.pushed) << c.lines_left << " " << c.depth;
+		lang->exit_function();
+		EXPECT_EQ(debugger->get_depth(), c.depth) << c.lines_left << " " << c.depth;
+	}
+	EXPECT_EQ(lang->debug_get_stack_level_count(), 0);
+}
+
 TEST_F(KLLanguageStack, ParseErrorBreakUntilTheNextBreak) {
 	push_three();
 	EXPECT_TRUE(lang->debug_break_parse("res://bad.kl", 12, "Expected ':'"));
