@@ -268,7 +268,7 @@ def main():
     out.append('  `ui_focus_next` (Tab), `ui_focus_prev` (Shift+Tab), `ui_left`, `ui_right`, `ui_up`, `ui_down`')
     out.append('  (the arrow keys, buttons 14, 15, 12, 13), `ui_page_up`, `ui_page_down` (PageUp, PageDown).')
     out.append('- `[autoload]`: one node a line, made when the game starts and kept at `/root/<name>` across')
-    out.append('  the scenes (`game="res://scripts/game.kl"`: a script, or a scene).')
+    out.append('  the scenes (`game="res://scripts/game.kl"`: a script that extends a Node class, or a scene).')
     out.append('')
     sections = {}
     for name in settings:
