@@ -99,6 +99,10 @@ SETTING_NOTES = {
     'render/room_cull_enabled': 'Whether rooms and portals hide what cannot be seen.',
     'render/light_discard_enabled': 'Whether lights far from what they light are left out.',
     'render/mipmap_policy': 'Which textures get mipmaps: 0 any that asks, 1 those whose sides are powers of 2, 2 none.',
+    'locale/translations': 'The translations loaded when the game starts, as "res://" paths of PO files or Translation resources (`translations=["res://fr.po", "res://de.po"]`); `translations_fr` (and `translations_fr_CA`) are loaded as well when the locale is that language. `tr("KEY")` then gives the text of the locale.',
+    'locale/translation_remaps': 'Files loaded in place of others in some locales: a dictionary from a "res://" path to a list of "path:locale" (`{"res://title.png": ["res://title_fr.png:fr"]}`).',
+    'remap/all': 'Files loaded in place of others in every locale: pairs of "res://" paths in one list, each path followed by the one loaded instead (`all=["res://a.png", "res://b.png"]`).',
+    'remap/X11': 'The same as remap/all, read after it, on the X11 platform only.',
     'locale/fallback': 'The language of the translations used where none matches the user\'s.',
     'locale/test': 'A locale to run the game in instead of the user\'s, for testing translations.',
     'debug/verbose_stdout': 'Whether the engine prints its verbose lines (as with -v).',
@@ -144,6 +148,10 @@ READ_ONLY = {
     'application/name': ('String', '(none)'),
     'application/disable_stdout': ('bool', 'false'),
     'application/use_shared_user_dir': ('bool', 'true'),
+    'locale/translations': ('StringArray', '(none)'),
+    'locale/translation_remaps': ('Dictionary', '(none)'),
+    'remap/all': ('StringArray', '(none)'),
+    'remap/X11': ('StringArray', '(none)'),
 }
 
 # Settings registered through a table of their own, whose names the search
