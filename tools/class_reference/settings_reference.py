@@ -2,7 +2,8 @@
 # Prints the reference of a project's settings, docs/settings.md, from what
 # the engine registers: every `GLOBAL_DEF("section/key", default)` of the
 # sources (the call that gives a setting its default and makes it known),
-# with the settings the start-up reads without a default of its own.
+# with the settings the start-up reads without a default of its own and
+# those registered from a table of names (TABLE_REGISTERED).
 #
 #   python3 tools/class_reference/settings_reference.py <source root> > docs/settings.md
 #
