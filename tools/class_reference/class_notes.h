@@ -50,7 +50,7 @@ static const ClassNote class_notes[] = {
 	{ "StreamPlayer", "Plays one long sound stream (an Ogg Vorbis, Speex or Musepack resource), music for instance: `play`, `stop`, looping, volume, pause and seeking." },
 	{ "EventPlayer", "Plays sequenced music (a tracker module: IT, XM, S3M or MOD) with its volume, per-channel volumes and pitch and tempo scales. The tracker playback has no pause or seek: `set_paused` is stored but holds nothing, and `seek_pos` only warns." },
 	{ "AnimationPlayer", "Plays Animation resources, by name, on properties and methods of the nodes around it: `play(\"open\")`, blending, queues, speed and the \"finished\" signal." },
-	{ "Timer", "Counts down its wait time and sends \"timeout\"; once (one shot) or again and again, started with `start()` or by itself on entering the tree (autostart)." },
+	{ "Timer", "Counts down its wait time and sends \"timeout\"; once (one shot) or again and again, started with `start()` or by itself each time it becomes ready in a tree (autostart)." },
 	{ "Camera2D", "Makes the view follow it in 2D: the one current camera of a viewport centres (or anchors) the view on itself, within limits, with a zoom." },
 	{ "TileMap", "A grid of cells, each holding a tile of its TileSet by number (`set_cell(x, y, tile)`); it draws the tiles' pictures and gives each cell the collision shapes, occluders and navigation polygons of its tile." },
 	{ "TileSet", "The kinds of tile a TileMap uses, by number: each with a picture (a texture and a region of it), collision shapes, an occluder and a navigation polygon." },

@@ -2,7 +2,8 @@
 # Prints the reference of a project's settings, docs/settings.md, from what
 # the engine registers: every `GLOBAL_DEF("section/key", default)` of the
 # sources (the call that gives a setting its default and makes it known),
-# with the settings the start-up reads without a default of its own.
+# with the settings the start-up reads without a default of its own and
+# those registered from a table of names (TABLE_REGISTERED).
 #
 #   python3 tools/class_reference/settings_reference.py <source root> > docs/settings.md
 #
@@ -22,7 +23,7 @@ DEF_RE = re.compile(r'\b_?GLOBAL_DEF\(\s*"([^"]+)"\s*,\s*')
 # What each setting does, in a line; a setting the sources register without
 # a line here shows the comment above its registration, if any.
 SETTING_NOTES = {
-    'application/name': 'The window\'s title, and the name of the project\'s folder of user data.',
+    'application/name': 'The window\'s title, and the name of the folder "user://" stands for (see use_shared_user_dir); without a name, "user://" is the project\'s own folder.',
     'application/main_scene': 'The scene the game starts with (a "res://" path), unless the command line names one.',
     'application/main_loop_type': 'The class of the main loop when it is not a SceneTree (empty: SceneTree).',
     'application/icon': 'A PNG or WebP picture for the window\'s icon.',
@@ -32,7 +33,7 @@ SETTING_NOTES = {
     'application/target_fps': 'The most frames drawn a second; 0 draws as many as the machine can.',
     'application/auto_accept_quit': 'Whether closing the window ends the game at once (else the main loop is told and decides).',
     'application/disable_stdout': 'Whether the game\'s own printed lines are left out (as with -quiet); reports still show.',
-    'application/use_shared_user_dir': 'Whether "user://" is a folder of the project\'s name under the user\'s data folder.',
+    'application/use_shared_user_dir': 'Whether "user://" is `~/.varlo/app_userdata/<name>` (else `~/.<name>`), `<name>` being application/name; the program makes the folder when it starts.',
     'display/width': 'The window\'s width in pixels.',
     'display/height': 'The window\'s height in pixels.',
     'display/fullscreen': 'Whether the window covers the screen.',
@@ -48,6 +49,9 @@ SETTING_NOTES = {
     'display/text_edit_idle_detect_sec': 'Seconds without typing after which a TextEdit closes the step that undo takes back.',
     'core/message_queue_size_kb': 'The room of the queue of deferred calls and signals, in KiB.',
     'core/packet_stream_peer_max_buffer_po2': 'The largest packet a PacketPeerStream takes, as a power of 2 of bytes.',
+    'image_loader/filter': 'Whether a picture loaded as a texture is smoothed when drawn larger or smaller (false keeps pixel art sharp). A file named after the picture with ".flags" added (`hero.png.flags`) overrides these three for it, with lines `filter=false`, `gen_mipmaps=true`, `repeat=true` (also `anisotropic`, `tolinear`).',
+    'image_loader/gen_mipmaps': 'Whether a picture loaded as a texture gets mipmaps (its ".flags" file overrides it, see filter).',
+    'image_loader/repeat': 'Whether a picture loaded as a texture repeats past its edges (its ".flags" file overrides it, see filter).',
     'debug/image_load_times': 'Whether the time each picture takes to load is printed.',
     'remote_fs/page_size': 'The bytes of one page the remote file system reads (-rfs).',
     'remote_fs/page_read_ahead': 'The pages the remote file system reads ahead.',
@@ -96,6 +100,10 @@ SETTING_NOTES = {
     'render/room_cull_enabled': 'Whether rooms and portals hide what cannot be seen.',
     'render/light_discard_enabled': 'Whether lights far from what they light are left out.',
     'render/mipmap_policy': 'Which textures get mipmaps: 0 any that asks, 1 those whose sides are powers of 2, 2 none.',
+    'locale/translations': 'The translations loaded when the game starts, as "res://" paths of PO files or Translation resources (`translations=["res://fr.po", "res://de.po"]`); `translations_fr` (and `translations_fr_CA`) are loaded as well when the locale is that language. `tr("KEY")` then gives the text of the locale.',
+    'locale/translation_remaps': 'Files loaded in place of others in some locales: a dictionary from a "res://" path to a list of "path:locale" (`{"res://title.png": ["res://title_fr.png:fr"]}`).',
+    'remap/all': 'Files loaded in place of others in every locale: pairs of "res://" paths in one list, each path followed by the one loaded instead (`all=["res://a.png", "res://b.png"]`).',
+    'remap/X11': 'The same as remap/all, read after it, on the X11 platform only.',
     'locale/fallback': 'The language of the translations used where none matches the user\'s.',
     'locale/test': 'A locale to run the game in instead of the user\'s, for testing translations.',
     'debug/verbose_stdout': 'Whether the engine prints its verbose lines (as with -v).',
@@ -140,6 +148,19 @@ EFFECTIVE = {
 READ_ONLY = {
     'application/name': ('String', '(none)'),
     'application/disable_stdout': ('bool', 'false'),
+    'application/use_shared_user_dir': ('bool', 'true'),
+    'locale/translations': ('StringArray', '(none)'),
+    'locale/translation_remaps': ('Dictionary', '(none)'),
+    'remap/all': ('StringArray', '(none)'),
+    'remap/X11': ('StringArray', '(none)'),
+}
+
+# Settings registered through a table of their own, whose names the search
+# for `GLOBAL_DEF("...")` above does not see (scene/io/resource_format_image.cpp).
+TABLE_REGISTERED = {
+    'image_loader/filter': ('bool', 'true'),
+    'image_loader/gen_mipmaps': ('bool', 'true'),
+    'image_loader/repeat': ('bool', 'false'),
 }
 
 
@@ -223,7 +244,7 @@ def main():
             entry['files'].add(rel)
             if not entry['comment']:
                 entry['comment'] = comment_above(text, m.start())
-    for name, (kind, default) in READ_ONLY.items():
+    for name, (kind, default) in list(READ_ONLY.items()) + list(TABLE_REGISTERED.items()):
         settings.setdefault(name, {'values': {(kind, default)}, 'comment': '', 'files': set()})
     for name, value in EFFECTIVE.items():
         if name in settings:
@@ -240,13 +261,25 @@ def main():
     out.append('"engine.cfg" holds sections in brackets and `key=value` lines under them: the setting `key` of')
     out.append('the section `[display]` is named "display/key" here and by `Globals.get("display/key")`. A value is')
     out.append('written as the engine\'s text syntax writes it (`60`, `0.5`, `true`, `"text"`, `Color(0.3,0.3,0.3,1)`,')
-    out.append('or `#87b5d9` for a colour). A setting left out takes its default. Besides those below, two sections')
+    out.append('or `#87b5d9` for a colour). A setting left out takes its default. An "override.cfg" beside "engine.cfg",')
+    out.append('in the same form, is read after it, and the settings it gives win. Besides those below, two sections')
     out.append('hold names of the project\'s own:')
     out.append('')
     out.append('- `[input]`: one input action a line, the events that send it (`jump=[key(Space), key(Up)]`);')
     out.append('  scripts ask about the action by its name (`ev.is_action("jump")`, `Input.is_action_pressed("jump")`).')
+    out.append('  An event is `key(Name)` or `key(Name, mods)`, `mods` the letters of the keys held with it')
+    out.append('  (C Control, S Shift, A Alt, M Meta: `key(Z, C)` is Control+Z); `mbutton(device, button)` (1 the')
+    out.append('  left button, 2 the right, 3 the middle); `jbutton(device, button)`; `jaxis(device, axis)`. A key\'s')
+    out.append('  name is a letter or digit (`A`, `7`) or the name of a key (`Space`, `Return`, `Escape`, `Tab`, `Left`,')
+    out.append('  `Up`, `PageUp`, `F1`...), in any case; a name the engine does not know binds no key, without a')
+    out.append('  report. For `ev.is_action` the keys held must be exactly the event\'s: `key(Space)` is not the')
+    out.append('  action while Shift is held; `Input.is_action_pressed` asks only whether the key is down.')
+    out.append('  Every project also has the actions the controls use, which a line of the same name')
+    out.append('  replaces: `ui_accept` (Return, Enter, Space, joystick button 0), `ui_cancel` (Escape, button 1),')
+    out.append('  `ui_focus_next` (Tab), `ui_focus_prev` (Shift+Tab), `ui_left`, `ui_right`, `ui_up`, `ui_down`')
+    out.append('  (the arrow keys, buttons 14, 15, 12, 13), `ui_page_up`, `ui_page_down` (PageUp, PageDown).')
     out.append('- `[autoload]`: one node a line, made when the game starts and kept at `/root/<name>` across')
-    out.append('  the scenes (`game="res://scripts/game.kl"`: a script, or a scene).')
+    out.append('  the scenes (`game="res://scripts/game.kl"`: a script that extends a Node class, or a scene).')
     out.append('')
     sections = {}
     for name in settings:
@@ -261,7 +294,7 @@ def main():
             values = sorted(entry['values'])
             kinds = sorted({k for k, _ in values if k})
             defaults = ' or '.join(d.replace('|', '\\|') for _, d in values)
-            note = SETTING_NOTES.get(name) or entry['comment']
+            note = SETTING_NOTES.get(name) or ('' if '.' in section else entry['comment'])
             if '.' in section and not note:
                 # "display.iOS/driver": a platform's own form of a setting.
                 plain, platform = section.split('.', 1)
