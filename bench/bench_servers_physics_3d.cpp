@@ -812,7 +812,12 @@
 // rounds, the new run over the old a median 1.006, 3 faster), and then
 // four bodies at a time orthonormalized on lanes, a body on each (10
 // rounds, 1.027, 4 faster; 278.07 million instructions): the time the
-// profile gives orthonormalize is not its chain's.
+// profile gives orthonormalize is not its chain's. Nor, after the above,
+// the pair setup's warm starts keeping the bodies' velocities in
+// registers through a pair's points and storing them once (when nothing
+// reads them meanwhile: no report, no bounce): 275.48 million
+// instructions instead of 275.85, and 16 rounds, the new run over the old
+// a median 1.005, 8 faster.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
