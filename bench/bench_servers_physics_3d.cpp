@@ -780,6 +780,44 @@
 // 0.0339 and 0.0358; ratios 1.28, 1.29) and 0.998 over 12 (0.0504 against
 // 0.0481, ratios 1.26, 1.29); the five scenes' 5 rounds the same within
 // the load's noise. The callback is not on the step's critical path.
+//
+// Then (pinned to one core, taken in turn, old then new; the median of
+// the runs, of each run's ratio to Bullet of the same run and of each
+// round's new run over its old one): before, the above; after, a body's
+// turn for the step (Matrix3's rotation about an axis) made inline two
+// doubles at a time (the same float products, widened, and the same
+// double sums, each rounded once) and orthonormalized inline, a shape's
+// world box making its transform's product with the body's on lanes
+// (each lane the product's sums in their order) and grown inline, and
+// the contact validation taking its cached points' vectors as wide loads
+// turned over (they were written a step before: no store to wait on). 20
+// rounds of the tower:
+//   scene    before ms (ratio)   after ms (ratio)   new / old
+//   Tower    0.0601 (1.28)       0.0594 (1.28)      0.986
+// (11 of 20 faster) and 5 rounds of every scene:
+//   Pile     17.6 (0.73)         18.5 (0.79)        0.983
+//   Tower    0.0455 (1.28)       0.0426 (1.28)      1.013
+//   Pyramid  0.167 (0.32)        0.167 (0.33)       1.001
+//   Spheres  3.62 (0.90)         3.52 (0.90)        1.002
+//   Pen      2.78 (0.63)         2.66 (0.60)        0.956
+// and 6 rounds of the pile alone, 18.4 (0.78) and 18.3 (0.79), 0.962.
+// Every scene's state_hash stayed the same. Counted by callgrind: the
+// tower's 600 steps 277.45 million instructions before, 275.85 after (the
+// bodies' integration 13.54 to 12.18, their broad phase placing 5.19 to
+// 4.56, the validation 2.75 to 2.51), the pyramid's run 562.7 to 561.0,
+// the pen's 6,953.8 to 6,904.7. Measured on the tower and not kept (the
+// same bits): the bodies' integration in two halves, a run of 8 bodies
+// making their next transforms before any of them is placed, so that
+// each body's chain of roots and divisions overlaps the next one's (8
+// rounds, the new run over the old a median 1.006, 3 faster), and then
+// four bodies at a time orthonormalized on lanes, a body on each (10
+// rounds, 1.027, 4 faster; 278.07 million instructions): the time the
+// profile gives orthonormalize is not its chain's. Nor, after the above,
+// the pair setup's warm starts keeping the bodies' velocities in
+// registers through a pair's points and storing them once (when nothing
+// reads them meanwhile: no report, no bounce): 275.48 million
+// instructions instead of 275.85, and 16 rounds, the new run over the old
+// a median 1.005, 8 faster.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -279,20 +280,45 @@ struct BodyPairSW::SlotLanes {
 // Each lane makes the one-slot code's steps in its order: Matrix3::xform's
 // row dots ((e.x * v.x + e.y * v.y) + e.z * v.z), B's end plus offset_B,
 // and the depth as (global_A - global_B).dot(normal) adds.
+// The vector at p_offset of four records p_stride apart, x, y and z of
+// the four in three registers: each as one wide load, the four turned over
+// (what follows the vector lands on the lane nobody reads: the last slot's
+// local_B is followed by offset_B).
+static inline void bp_slot_vectors(const void *p_first, size_t p_stride, size_t p_offset, __m128 *r_xyz) {
+	const char *base = static_cast<const char *>(p_first) + p_offset;
+	__m128 r0 = _mm_loadu_ps(reinterpret_cast<const float *>(base));
+	__m128 r1 = _mm_loadu_ps(reinterpret_cast<const float *>(base + p_stride));
+	__m128 r2 = _mm_loadu_ps(reinterpret_cast<const float *>(base + 2 * p_stride));
+	__m128 r3 = _mm_loadu_ps(reinterpret_cast<const float *>(base + 3 * p_stride));
+	_MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+	r_xyz[0] = r0;
+	r_xyz[1] = r1;
+	r_xyz[2] = r2;
+}
+
+template <bool p_wide>
 inline void BodyPairSW::_place_slots(const Matrix3 &p_basis_A, const Matrix3 &p_basis_B, SlotLanes &r_slots) const {
 	static_assert(MAX_CONTACTS == 4, "a slot on each lane");
-	// Gathered a float at a time: a wide load over the narrower stores a
-	// point written by the callback would wait for them.
+	// Gathered a float at a time after the callback: a wide load over the
+	// narrower stores of a point it wrote would wait for them. Before it
+	// (the validation) the points were written a step ago.
 	const Contact *c = contacts;
-	const __m128 la[3] = { _mm_setr_ps(c[0].local_A.x, c[1].local_A.x, c[2].local_A.x, c[3].local_A.x),
-		_mm_setr_ps(c[0].local_A.y, c[1].local_A.y, c[2].local_A.y, c[3].local_A.y),
-		_mm_setr_ps(c[0].local_A.z, c[1].local_A.z, c[2].local_A.z, c[3].local_A.z) };
-	const __m128 lb[3] = { _mm_setr_ps(c[0].local_B.x, c[1].local_B.x, c[2].local_B.x, c[3].local_B.x),
-		_mm_setr_ps(c[0].local_B.y, c[1].local_B.y, c[2].local_B.y, c[3].local_B.y),
-		_mm_setr_ps(c[0].local_B.z, c[1].local_B.z, c[2].local_B.z, c[3].local_B.z) };
-	r_slots.normal[0] = _mm_setr_ps(c[0].normal.x, c[1].normal.x, c[2].normal.x, c[3].normal.x);
-	r_slots.normal[1] = _mm_setr_ps(c[0].normal.y, c[1].normal.y, c[2].normal.y, c[3].normal.y);
-	r_slots.normal[2] = _mm_setr_ps(c[0].normal.z, c[1].normal.z, c[2].normal.z, c[3].normal.z);
+	__m128 la[3], lb[3];
+	if (p_wide) {
+		bp_slot_vectors(contacts, sizeof(Contact), offsetof(Contact, local_A), la);
+		bp_slot_vectors(contacts, sizeof(Contact), offsetof(Contact, local_B), lb);
+		bp_slot_vectors(contacts, sizeof(Contact), offsetof(Contact, normal), r_slots.normal);
+	} else {
+		la[0] = _mm_setr_ps(c[0].local_A.x, c[1].local_A.x, c[2].local_A.x, c[3].local_A.x);
+		la[1] = _mm_setr_ps(c[0].local_A.y, c[1].local_A.y, c[2].local_A.y, c[3].local_A.y);
+		la[2] = _mm_setr_ps(c[0].local_A.z, c[1].local_A.z, c[2].local_A.z, c[3].local_A.z);
+		lb[0] = _mm_setr_ps(c[0].local_B.x, c[1].local_B.x, c[2].local_B.x, c[3].local_B.x);
+		lb[1] = _mm_setr_ps(c[0].local_B.y, c[1].local_B.y, c[2].local_B.y, c[3].local_B.y);
+		lb[2] = _mm_setr_ps(c[0].local_B.z, c[1].local_B.z, c[2].local_B.z, c[3].local_B.z);
+		r_slots.normal[0] = _mm_setr_ps(c[0].normal.x, c[1].normal.x, c[2].normal.x, c[3].normal.x);
+		r_slots.normal[1] = _mm_setr_ps(c[0].normal.y, c[1].normal.y, c[2].normal.y, c[3].normal.y);
+		r_slots.normal[2] = _mm_setr_ps(c[0].normal.z, c[1].normal.z, c[2].normal.z, c[3].normal.z);
+	}
 	for (int i = 0; i < 3; i++) {
 		const Vector3 &ea = p_basis_A.elements[i];
 		const Vector3 &eb = p_basis_B.elements[i];
@@ -350,7 +376,7 @@ __attribute__((noinline))
 void
 BodyPairSW::_validate_slots(real_t p_max_separation, real_t p_max_separation_squared) {
 	SlotLanes s;
-	_place_slots(A->get_transform().basis, B->get_transform().basis, s);
+	_place_slots<true>(A->get_transform().basis, B->get_transform().basis, s);
 	__m128 side[3];
 	for (int k = 0; k < 3; k++) // (global_B + normal * depth) - global_A
 		side[k] = _mm_sub_ps(_mm_add_ps(s.global_B[k], _mm_mul_ps(s.normal[k], s.depth)), s.global_A[k]);
@@ -572,7 +598,7 @@ bool BodyPairSW::_setup(float p_step) {
 	alignas(16) real_t placed[7][MAX_CONTACTS]; // A's end, B's end, the depth
 	if (lanes) {
 		SlotLanes s;
-		_place_slots(xform_Au.basis, xform_Bu.basis, s);
+		_place_slots<false>(xform_Au.basis, xform_Bu.basis, s);
 		for (int k = 0; k < 3; k++) {
 			_mm_store_ps(placed[k], s.global_A[k]);
 			_mm_store_ps(placed[3 + k], s.global_B[k]);

@@ -78,6 +78,7 @@ class BodyPairSW : public ConstraintSW {
 	/// bases given) and how deep the point is along its normal, a slot on
 	/// each lane (the slots past contact_count give lanes nobody reads).
 	struct SlotLanes;
+	template <bool p_wide>
 	void _place_slots(const Matrix3 &p_basis_A, const Matrix3 &p_basis_B, SlotLanes &r_slots) const;
 	static void _contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata);
 	void contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B);

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #if defined(__SSE2__)
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -387,6 +388,40 @@ void BodySW::integrate_forces(real_t p_step) {
 	contact_count = 0;
 }
 
+#if defined(__SSE2__)
+// Matrix3(p_axis, p_phi), its doubles two at a time: the same float
+// products (the axis's squares and pairs, and each coordinate times the
+// sine), widened, and the same double sums of them, each rounded once.
+static inline void body_sw_rotation(const Vector3 &p_axis, real_t p_phi, Matrix3 &r_rot) {
+	const real_t cosine = Math::cos(p_phi);
+	const real_t sine = Math::sin(p_phi);
+	const __m128 axis = _mm_setr_ps(p_axis.x, p_axis.y, p_axis.z, 0);
+	const __m128 squares = _mm_mul_ps(axis, axis); // x * x, y * y, z * z
+	// x * y, z * x, y * z; z * sine, y * sine, x * sine.
+	const __m128 pairs = _mm_mul_ps(_mm_setr_ps(p_axis.x, p_axis.z, p_axis.y, 0), _mm_setr_ps(p_axis.y, p_axis.x, p_axis.z, 0));
+	const __m128 turns = _mm_mul_ps(_mm_setr_ps(p_axis.z, p_axis.y, p_axis.x, 0), _mm_set1_ps(sine));
+	const __m128d c = _mm_set1_pd(cosine);
+	const __m128d one = _mm_set1_pd(1.0);
+	const __m128d one_less_c = _mm_sub_pd(one, c);
+	// axis_sq + cosine * (1.0 - axis_sq): the diagonal.
+	const __m128d sq_xy = _mm_cvtps_pd(squares), sq_z = _mm_cvtps_pd(_mm_movehl_ps(squares, squares));
+	const __m128d d_xy = _mm_add_pd(sq_xy, _mm_mul_pd(c, _mm_sub_pd(one, sq_xy)));
+	const __m128d d_z = _mm_add_pd(sq_z, _mm_mul_pd(c, _mm_sub_pd(one, sq_z)));
+	// pair * (1.0 - cosine) plus or less the coordinate times the sine.
+	const __m128d p01 = _mm_mul_pd(_mm_cvtps_pd(pairs), one_less_c), p2 = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(pairs, pairs)), one_less_c);
+	const __m128d t01 = _mm_cvtps_pd(turns), t2 = _mm_cvtps_pd(_mm_movehl_ps(turns, turns));
+	const __m128d plus01 = _mm_add_pd(p01, t01), less01 = _mm_sub_pd(p01, t01); // (e01, e20), (e10, e02)
+	const __m128d plus2 = _mm_add_pd(p2, t2), less2 = _mm_sub_pd(p2, t2); // e12, e21
+	alignas(16) float f[4][4];
+	_mm_store_ps(f[0], _mm_movelh_ps(_mm_cvtpd_ps(d_xy), _mm_cvtpd_ps(d_z))); // e00, e11, e22
+	_mm_store_ps(f[1], _mm_movelh_ps(_mm_cvtpd_ps(plus01), _mm_cvtpd_ps(plus2))); // e01, e20, e12
+	_mm_store_ps(f[2], _mm_movelh_ps(_mm_cvtpd_ps(less01), _mm_cvtpd_ps(less2))); // e10, e02, e21
+	r_rot.elements[0] = Vector3(f[0][0], f[1][0], f[2][1]);
+	r_rot.elements[1] = Vector3(f[2][0], f[0][1], f[1][2]);
+	r_rot.elements[2] = Vector3(f[1][1], f[2][2], f[0][2]);
+}
+#endif
+
 void BodySW::integrate_velocities(real_t p_step) {
 	if (mode == PhysicsServer::BODY_MODE_STATIC)
 		return;
@@ -420,9 +455,14 @@ void BodySW::integrate_velocities(real_t p_step) {
 
 	if (ang_vel != 0.0) {
 		Vector3 ang_vel_axis = total_angular_velocity / ang_vel;
+#if defined(__SSE2__)
+		Matrix3 rot;
+		body_sw_rotation(ang_vel_axis, -ang_vel * p_step, rot);
+#else
 		Matrix3 rot(ang_vel_axis, -ang_vel * p_step);
+#endif
 		transform.basis = rot * transform.basis;
-		transform.orthonormalize();
+		transform.basis.orthonormalize(); // inline: Transform::orthonormalize is a call
 	}
 
 	Vector3 total_linear_velocity = linear_velocity + biased_linear_velocity;

@@ -98,17 +98,27 @@ void CollisionObjectSW::_ensure_registered(BroadPhaseSW *p_bp, Shape &p_shape, i
 // Transform::xform of a box, three lanes at a time: the same corners made
 // by the same sums, and the same expand_to steps (the end rebuilt from the
 // start and size each time), a lane's min and max keeping the old value on
-// a tie as the comparisons there do. Every body takes it every step.
-static inline AABB co_box_xform(const Transform &p_xform, const AABB &p_box) {
-	const Matrix3 &m = p_xform.basis;
-	const __m128 c0 = _mm_setr_ps(m.elements[0][0], m.elements[1][0], m.elements[2][0], 0);
-	const __m128 c1 = _mm_setr_ps(m.elements[0][1], m.elements[1][1], m.elements[2][1], 0);
-	const __m128 c2 = _mm_setr_ps(m.elements[0][2], m.elements[1][2], m.elements[2][2], 0);
-	const __m128 origin = _mm_setr_ps(p_xform.origin.x, p_xform.origin.y, p_xform.origin.z, 0);
-	const __m128 x = _mm_mul_ps(c0, _mm_set1_ps(p_box.size.x));
-	const __m128 y = _mm_mul_ps(c1, _mm_set1_ps(p_box.size.y));
-	const __m128 z = _mm_mul_ps(c2, _mm_set1_ps(p_box.size.z));
-	const __m128 pos = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p_box.pos.x)), _mm_mul_ps(c1, _mm_set1_ps(p_box.pos.y))), _mm_mul_ps(c2, _mm_set1_ps(p_box.pos.z))), origin);
+// a tie as the comparisons there do. Every body takes it every step. The
+// box's transform is p_xform * p_local, made on the lanes as well: column j
+// of the product is Transform::operator*'s (a_i0 * b_0j + a_i1 * b_1j) +
+// a_i2 * b_2j on lane i, and its origin Transform::xform's sums of
+// p_local's origin, in their order.
+static inline AABB co_box_xform(const Transform &p_xform, const Transform &p_local, const AABB &p_box) {
+	const Matrix3 &a = p_xform.basis;
+	const __m128 a0 = _mm_setr_ps(a.elements[0][0], a.elements[1][0], a.elements[2][0], 0);
+	const __m128 a1 = _mm_setr_ps(a.elements[0][1], a.elements[1][1], a.elements[2][1], 0);
+	const __m128 a2 = _mm_setr_ps(a.elements[0][2], a.elements[1][2], a.elements[2][2], 0);
+	const Matrix3 &b = p_local.basis;
+	__m128 c[3];
+	for (int j = 0; j < 3; j++)
+		c[j] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, _mm_set1_ps(b.elements[0][j])), _mm_mul_ps(a1, _mm_set1_ps(b.elements[1][j]))), _mm_mul_ps(a2, _mm_set1_ps(b.elements[2][j])));
+	const Vector3 &o = p_local.origin;
+	const __m128 origin = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, _mm_set1_ps(o.x)), _mm_mul_ps(a1, _mm_set1_ps(o.y))), _mm_mul_ps(a2, _mm_set1_ps(o.z))),
+			_mm_setr_ps(p_xform.origin.x, p_xform.origin.y, p_xform.origin.z, 0));
+	const __m128 x = _mm_mul_ps(c[0], _mm_set1_ps(p_box.size.x));
+	const __m128 y = _mm_mul_ps(c[1], _mm_set1_ps(p_box.size.y));
+	const __m128 z = _mm_mul_ps(c[2], _mm_set1_ps(p_box.size.z));
+	const __m128 pos = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], _mm_set1_ps(p_box.pos.x)), _mm_mul_ps(c[1], _mm_set1_ps(p_box.pos.y))), _mm_mul_ps(c[2], _mm_set1_ps(p_box.pos.z))), origin);
 	const __m128 xy = _mm_add_ps(_mm_add_ps(pos, x), y);
 	const __m128 corners[7] = { _mm_add_ps(pos, x), _mm_add_ps(pos, y), _mm_add_ps(pos, z), xy,
 		_mm_add_ps(_mm_add_ps(pos, x), z), _mm_add_ps(_mm_add_ps(pos, y), z), _mm_add_ps(xy, z) };
@@ -120,19 +130,29 @@ static inline AABB co_box_xform(const Transform &p_xform, const AABB &p_box) {
 		end = _mm_max_ps(corners[i], end); // corner > end ? corner : end
 		size = _mm_sub_ps(end, begin);
 	}
-	alignas(16) float b[4], e[4];
-	_mm_store_ps(b, begin);
+	alignas(16) float bs[4], e[4];
+	_mm_store_ps(bs, begin);
 	_mm_store_ps(e, size);
-	return AABB(Vector3(b[0], b[1], b[2]), Vector3(e[0], e[1], e[2]));
+	return AABB(Vector3(bs[0], bs[1], bs[2]), Vector3(e[0], e[1], e[2]));
 }
 #endif
 
 AABB CollisionObjectSW::_shape_world_rect(const Shape &p_shape) const {
 #if defined(__SSE2__)
-	return co_box_xform(transform * p_shape.xform, p_shape.shape->get_aabb());
+	return co_box_xform(transform, p_shape.xform, p_shape.shape->get_aabb());
 #else
 	return (transform * p_shape.xform).xform(p_shape.shape->get_aabb());
 #endif
+}
+
+// AABB::grow_by inline (a call returns the box through memory): the start
+// less the amount on every axis, and the doubled amount added to each size
+// in double and rounded once.
+static inline void co_grow(AABB &r_box, real_t p_amount) {
+	r_box.pos -= Vector3(p_amount, p_amount, p_amount);
+	r_box.size.x += 2.0 * p_amount;
+	r_box.size.y += 2.0 * p_amount;
+	r_box.size.z += 2.0 * p_amount;
 }
 
 // Whether p_inner lies within p_outer, faces included.
@@ -164,7 +184,7 @@ void CollisionObjectSW::_place_entries(const Vector3 *p_motion) {
 		} else {
 			AABB tight = rect;
 			// 5 % of the mean of the x and y sizes on every side; z plays no part.
-			rect = rect.grow((rect.size.x + rect.size.y) * 0.5 * 0.05);
+			co_grow(rect, (rect.size.x + rect.size.y) * 0.5 * 0.05);
 			s.aabb_cache = rect;
 			// The broad phase pairs boxes that overlap; while the shape stays
 			// within the grown box it holds, every shape the shape touches

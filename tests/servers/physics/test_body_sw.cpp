@@ -213,7 +213,9 @@ TEST_F(PhysicsServerSWTest, ACallbackThatFreesItsSpaceEndsThatSpacesFlush) {
 // A body's step leaves its inverse transform and its world tensor as
 // Transform::inverse and the basis scaled by the inverse moments times the
 // basis turned over give them, to the bit: a box of three unlike moments
-// turned every which way, spinning or not.
+// turned every which way, spinning or not. Its transform is the turn
+// Matrix3(axis, -speed * step) makes of the spin times the old basis,
+// orthonormalized, and the origin moved by the velocity, to the bit too.
 TEST_F(PhysicsServerSWTest, AStepsInverseTransformAndTensorAreTheMatrixFormulas) {
 	BoxShapeSW box;
 	box.set_data(Vector3(1, 0.5f, 0.25f));
@@ -238,9 +240,18 @@ TEST_F(PhysicsServerSWTest, AStepsInverseTransformAndTensorAreTheMatrixFormulas)
 		scene.body.update_inertias();
 		scene.body.set_angular_velocity(row.spin);
 		scene.body.set_linear_velocity(Vector3(0.3f, -1, 2));
-		scene.body.integrate_velocities(1.0f / 60.0f);
+		const real_t step = 1.0f / 60.0f;
+		Transform stepped = scene.body.get_transform();
+		scene.body.integrate_velocities(step);
 
 		const Transform &placed = scene.body.get_transform();
+		const real_t speed = row.spin.length();
+		if (speed != 0) {
+			stepped.basis = Matrix3(row.spin / speed, -speed * step) * stepped.basis;
+			stepped.orthonormalize();
+		}
+		stepped.origin += Vector3(0.3f, -1, 2) * step;
+		EXPECT_EQ(memcmp(&placed, &stepped, sizeof(Transform)), 0);
 		const Transform inverse = placed.inverse();
 		const Matrix3 tensor = placed.basis.scaled(scene.body.get_inv_inertia()) * placed.basis.transposed();
 		const Matrix3 got = scene.body.get_inv_inertia_tensor();
