@@ -48,20 +48,6 @@ AABB AABB::expand(const Vector3 &p_vector) const {
 	return aabb;
 }
 
-void AABB::grow_by(real_t p_amount) {
-	pos -= Vector3(p_amount, p_amount, p_amount);
-	// The doubled amount is added in double and rounded once.
-	size.x += 2.0 * p_amount;
-	size.y += 2.0 * p_amount;
-	size.z += 2.0 * p_amount;
-}
-
-AABB AABB::grow(real_t p_by) const {
-	AABB aabb = *this;
-	aabb.grow_by(p_by);
-	return aabb;
-}
-
 AABB AABB::intersection(const AABB &p_aabb) const {
 	Vector3 src_min = pos;
 	Vector3 src_max = pos + size;

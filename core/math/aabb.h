@@ -89,8 +89,8 @@ public:
 	inline real_t get_shortest_axis_size() const;
 
 	// pos -= (by, by, by); size += 2·by (doubled in double).
-	AABB grow(real_t p_by) const;
-	void grow_by(real_t p_amount);
+	inline AABB grow(real_t p_by) const;
+	inline void grow_by(real_t p_amount);
 
 	// The two corners of edge 0..11 (0..3 round the lower-y face, 4..7 round
 	// the upper-y face, 8..11 along y); a bad index reports and writes nothing.
@@ -213,6 +213,20 @@ real_t AABB::get_shortest_axis_size() const {
 	if (size.z < min_size)
 		min_size = size.z;
 	return min_size;
+}
+
+void AABB::grow_by(real_t p_amount) {
+	pos -= Vector3(p_amount, p_amount, p_amount);
+	// The doubled amount is added in double and rounded once.
+	size.x += 2.0 * p_amount;
+	size.y += 2.0 * p_amount;
+	size.z += 2.0 * p_amount;
+}
+
+AABB AABB::grow(real_t p_by) const {
+	AABB aabb = *this;
+	aabb.grow_by(p_by);
+	return aabb;
 }
 
 #endif // VARLO_CORE_MATH_AABB_H

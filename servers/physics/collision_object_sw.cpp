@@ -145,16 +145,6 @@ AABB CollisionObjectSW::_shape_world_rect(const Shape &p_shape) const {
 #endif
 }
 
-// AABB::grow_by inline (a call returns the box through memory): the start
-// less the amount on every axis, and the doubled amount added to each size
-// in double and rounded once.
-static inline void co_grow(AABB &r_box, real_t p_amount) {
-	r_box.pos -= Vector3(p_amount, p_amount, p_amount);
-	r_box.size.x += 2.0 * p_amount;
-	r_box.size.y += 2.0 * p_amount;
-	r_box.size.z += 2.0 * p_amount;
-}
-
 // Whether p_inner lies within p_outer, faces included.
 static bool aabb_holds(const AABB &p_outer, const AABB &p_inner) {
 	Vector3 o_end = p_outer.pos + p_outer.size;
@@ -184,7 +174,7 @@ void CollisionObjectSW::_place_entries(const Vector3 *p_motion) {
 		} else {
 			AABB tight = rect;
 			// 5 % of the mean of the x and y sizes on every side; z plays no part.
-			co_grow(rect, (rect.size.x + rect.size.y) * 0.5 * 0.05);
+			rect.grow_by((rect.size.x + rect.size.y) * 0.5 * 0.05);
 			s.aabb_cache = rect;
 			// The broad phase pairs boxes that overlap; while the shape stays
 			// within the grown box it holds, every shape the shape touches
