@@ -2280,16 +2280,28 @@ __attribute__((target("avx"), noinline)) static void sat_capsule_capsule_avx(SAT
 }
 #endif
 
-template <bool castA, bool castB, bool withMargin>
-static void _collision_capsule_capsule(SAT_PAIR_ARGS) {
 #if SAT_HAS_AVX_BUILD
-	if (sat_2d_avx_paths) {
-		sat_capsule_capsule_avx<castA, castB, withMargin>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_motion_a, p_motion_b, p_margin_A, p_margin_B);
-		return;
-	}
-#endif
+// The base build as a function of its own: the choice between the two
+// then saves no registers and makes no frame, it only jumps.
+template <bool castA, bool castB, bool withMargin>
+__attribute__((noinline)) static void sat_capsule_capsule_base(SAT_PAIR_ARGS) {
 	sat_capsule_capsule_body<castA, castB, withMargin>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_motion_a, p_motion_b, p_margin_A, p_margin_B);
 }
+
+template <bool castA, bool castB, bool withMargin>
+static void _collision_capsule_capsule(SAT_PAIR_ARGS) {
+	if (sat_2d_avx_paths) {
+		sat_capsule_capsule_avx<castA, castB, withMargin>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_motion_a, p_motion_b, p_margin_A, p_margin_B);
+	} else {
+		sat_capsule_capsule_base<castA, castB, withMargin>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_motion_a, p_motion_b, p_margin_A, p_margin_B);
+	}
+}
+#else
+template <bool castA, bool castB, bool withMargin>
+static void _collision_capsule_capsule(SAT_PAIR_ARGS) {
+	sat_capsule_capsule_body<castA, castB, withMargin>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_motion_a, p_motion_b, p_margin_A, p_margin_B);
+}
+#endif
 
 template <bool castA, bool castB, bool withMargin>
 static void _collision_capsule_convex_polygon(SAT_PAIR_ARGS) {
