@@ -1458,121 +1458,101 @@ __attribute__((target("avx"), always_inline)) static inline __m256 sat_join8(__m
 	return _mm256_insertf128_ps(_mm256_castps128_ps256(p_lo), p_hi, 1);
 }
 
-// A vector's x in the low four of eight lanes, its y in the high four.
-__attribute__((target("avx"), always_inline)) static inline __m256 sat_spread_column8(const Vector2 &p_v) {
-	double both;
-	memcpy(&both, &p_v, sizeof(both));
-	return _mm256_permutevar_ps(_mm256_castpd_ps(_mm256_set1_pd(both)), _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
-}
-
-// Both capsules' lanes as sat_capsule_lanes makes them, A's capsule in the
-// low four of eight lanes and B's in the high four.
-struct SatCapsulePairLanes {
-	__m256 e0x, e0y, e1x, e1y, ox, oy;
-	__m256 height, radius;
-};
-
+// sat_capsule_range4 of A and of B along the same four axes at once, A's
+// capsule in the low four of eight lanes and B's in the high four: each
+// lane's operations and their operands' order as sat_capsule_lanes_range4
+// takes them.
 template <bool heightsHalve>
-__attribute__((target("avx"), always_inline)) static inline SatCapsulePairLanes sat_capsule_pair_lanes(const Matrix32 &p_xform_A, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_xform_B, const CapsuleShape2DSW *p_capsule_B) {
+__attribute__((target("avx"), always_inline)) static inline void sat_capsule_pair_range8(__m128 p_x, __m128 p_y, const Matrix32 &p_xform_A, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_xform_B, const CapsuleShape2DSW *p_capsule_B, __m128 &r_min_A, __m128 &r_max_A, __m128 &r_min_B, __m128 &r_max_B) {
 	static_assert(sizeof(Matrix32) == 6 * sizeof(float), "a placement is six floats");
-	SatCapsulePairLanes c;
 	const __m256 bases = sat_join8(_mm_loadu_ps(&p_xform_A.elements[0].x), _mm_loadu_ps(&p_xform_B.elements[0].x));
-	c.e0x = _mm256_permute_ps(bases, _MM_SHUFFLE(0, 0, 0, 0));
-	c.e0y = _mm256_permute_ps(bases, _MM_SHUFFLE(1, 1, 1, 1));
-	c.e1x = _mm256_permute_ps(bases, _MM_SHUFFLE(2, 2, 2, 2));
-	c.e1y = _mm256_permute_ps(bases, _MM_SHUFFLE(3, 3, 3, 3));
+	const __m256 e0x = _mm256_permute_ps(bases, _MM_SHUFFLE(0, 0, 0, 0));
+	const __m256 e0y = _mm256_permute_ps(bases, _MM_SHUFFLE(1, 1, 1, 1));
+	const __m256 e1x = _mm256_permute_ps(bases, _MM_SHUFFLE(2, 2, 2, 2));
+	const __m256 e1y = _mm256_permute_ps(bases, _MM_SHUFFLE(3, 3, 3, 3));
 	const __m256 origins = sat_join8(_mm_castpd_ps(sat_load_two_floats(&p_xform_A.elements[2].x)), _mm_castpd_ps(sat_load_two_floats(&p_xform_B.elements[2].x)));
-	c.ox = _mm256_permute_ps(origins, _MM_SHUFFLE(0, 0, 0, 0));
-	c.oy = _mm256_permute_ps(origins, _MM_SHUFFLE(1, 1, 1, 1));
+	const __m256 ox = _mm256_permute_ps(origins, _MM_SHUFFLE(0, 0, 0, 0));
+	const __m256 oy = _mm256_permute_ps(origins, _MM_SHUFFLE(1, 1, 1, 1));
 	const real_t height_A = heightsHalve ? p_capsule_A->get_range_height() : p_capsule_A->get_height();
 	const real_t height_B = heightsHalve ? p_capsule_B->get_range_height() : p_capsule_B->get_height();
-	c.height = sat_join8(_mm_set1_ps(height_A), _mm_set1_ps(height_B));
-	c.radius = sat_join8(_mm_set1_ps(p_capsule_A->get_radius()), _mm_set1_ps(p_capsule_B->get_radius()));
-	return c;
-}
-
-// sat_capsule_lanes_range4 in eight lanes: each lane's operations and
-// their operands' order as it takes them, the axes p_x, p_y given for all
-// eight.
-template <bool heightsHalve>
-__attribute__((target("avx"), always_inline)) static inline void sat_capsule_pair_range8(__m256 x, __m256 y, const SatCapsulePairLanes &p_c, __m256 &r_min, __m256 &r_max) {
+	const __m256 height = sat_join8(_mm_set1_ps(height_A), _mm_set1_ps(height_B));
+	const __m256 radius = sat_join8(_mm_set1_ps(p_capsule_A->get_radius()), _mm_set1_ps(p_capsule_B->get_radius()));
+	const __m256 x = sat_join8(p_x, p_x), y = sat_join8(p_y, p_y);
 	const __m256 zero = _mm256_setzero_ps();
-	__m256 nx = _mm256_add_ps(_mm256_mul_ps(p_c.e0x, x), _mm256_mul_ps(p_c.e0y, y));
-	__m256 ny = _mm256_add_ps(_mm256_mul_ps(p_c.e1x, x), _mm256_mul_ps(p_c.e1y, y));
+	__m256 nx = _mm256_add_ps(_mm256_mul_ps(e0x, x), _mm256_mul_ps(e0y, y));
+	__m256 ny = _mm256_add_ps(_mm256_mul_ps(e1x, x), _mm256_mul_ps(e1y, y));
 	__m256 l = _mm256_add_ps(_mm256_mul_ps(nx, nx), _mm256_mul_ps(ny, ny));
 	// sat_normalize_divisor.
 	__m256 root = _mm256_or_ps(_mm256_sqrt_ps(l), _mm256_and_ps(_mm256_cmp_ps(l, zero, _CMP_EQ_OQ), _mm256_set1_ps(1.0f)));
 	nx = _mm256_div_ps(nx, root);
 	ny = _mm256_div_ps(ny, root);
 	__m256 up = _mm256_cmp_ps(ny, zero, _CMP_GT_OS);
-	__m256 h = _mm256_xor_ps(p_c.height, _mm256_andnot_ps(up, _mm256_set1_ps(-0.0f)));
-	nx = _mm256_mul_ps(nx, p_c.radius);
+	__m256 h = _mm256_xor_ps(height, _mm256_andnot_ps(up, _mm256_set1_ps(-0.0f)));
+	nx = _mm256_mul_ps(nx, radius);
 	if constexpr (heightsHalve) {
-		ny = _mm256_add_ps(_mm256_mul_ps(ny, p_c.radius), h);
+		ny = _mm256_add_ps(_mm256_mul_ps(ny, radius), h);
 	} else {
-		const __m256 r = _mm256_mul_ps(ny, p_c.radius);
+		const __m256 r = _mm256_mul_ps(ny, radius);
 		ny = sat_join8(sat_add_half_in_double(_mm256_castps256_ps128(r), _mm256_castps256_ps128(h)), sat_add_half_in_double(_mm256_extractf128_ps(r, 1), _mm256_extractf128_ps(h, 1)));
 	}
-	const __m256 bx = _mm256_add_ps(_mm256_mul_ps(p_c.e0x, nx), _mm256_mul_ps(p_c.e1x, ny));
-	const __m256 by = _mm256_add_ps(_mm256_mul_ps(p_c.e0y, nx), _mm256_mul_ps(p_c.e1y, ny));
-	__m256 px = _mm256_add_ps(bx, p_c.ox);
-	__m256 py = _mm256_add_ps(by, p_c.oy);
-	__m256 qx = _mm256_sub_ps(p_c.ox, bx);
-	__m256 qy = _mm256_sub_ps(p_c.oy, by);
+	const __m256 bx = _mm256_add_ps(_mm256_mul_ps(e0x, nx), _mm256_mul_ps(e1x, ny));
+	const __m256 by = _mm256_add_ps(_mm256_mul_ps(e0y, nx), _mm256_mul_ps(e1y, ny));
+	__m256 px = _mm256_add_ps(bx, ox);
+	__m256 py = _mm256_add_ps(by, oy);
+	__m256 qx = _mm256_sub_ps(ox, bx);
+	__m256 qy = _mm256_sub_ps(oy, by);
 	__m256 hi = _mm256_add_ps(_mm256_mul_ps(x, px), _mm256_mul_ps(y, py));
 	__m256 lo = _mm256_add_ps(_mm256_mul_ps(x, qx), _mm256_mul_ps(y, qy));
-	r_max = _mm256_max_ps(lo, hi);
-	r_min = _mm256_min_ps(hi, lo);
+	const __m256 range_max = _mm256_max_ps(lo, hi);
+	const __m256 range_min = _mm256_min_ps(hi, lo);
+	r_min_A = _mm256_castps256_ps128(range_min);
+	r_max_A = _mm256_castps256_ps128(range_max);
+	r_min_B = _mm256_extractf128_ps(range_min, 1);
+	r_max_B = _mm256_extractf128_ps(range_max, 1);
 }
 
-// sat_capsule_capsule_axes_of for the unhinted pair in the AVX build: each
-// group of axes measured on both capsules in one group of eight lanes (A's
-// in the low four, B's in the high four; the last group's two axes in the
-// low two of each half), the ends made in eight lanes (x in the low four,
-// y in the high four).
+// sat_capsule_capsule_axes_of for the unhinted pair in the AVX build: its
+// first four axes' ranges on both capsules in one group of eight lanes.
 template <bool heightsHalve>
 __attribute__((target("avx"), always_inline)) static inline bool sat_capsule_capsule_axes_wide_of(SatCapsulePairFold &p_fold, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, bool p_with_margin) {
 	alignas(16) float x[8], y[8], dmin[8], dmax[8];
 	const Vector2 *a = p_transform_A.elements, *b = p_transform_B.elements;
-	// As sat_capsule_capsule_axes_of: origin + (column.x * height) * end,
-	// lane by lane.
-	const __m256 ends_A = _mm256_setr_ps(0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f);
-	const __m256 ends_B = _mm256_setr_ps(0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f);
-	const __m256 end_A = _mm256_add_ps(sat_spread_column8(a[2]), _mm256_mul_ps(_mm256_mul_ps(sat_spread_column8(a[1]), _mm256_set1_ps(p_capsule_A->get_height())), ends_A));
-	const __m256 end_B = _mm256_add_ps(sat_spread_column8(b[2]), _mm256_mul_ps(_mm256_mul_ps(sat_spread_column8(b[1]), _mm256_set1_ps(p_capsule_B->get_height())), ends_B));
-	const __m256 d = _mm256_sub_ps(end_A, end_B);
-	const __m128 dx = _mm256_castps256_ps128(d), dy = _mm256_extractf128_ps(d, 1);
-	// B's long axis, A's, then the first two between the ends.
-	const __m128 long_axes = _mm_unpacklo_ps(_mm_castpd_ps(sat_load_two_floats(&b[0])), _mm_castpd_ps(sat_load_two_floats(&a[0])));
-	__m128 vx = _mm_shuffle_ps(long_axes, dx, _MM_SHUFFLE(1, 0, 1, 0));
-	__m128 vy = _mm_shuffle_ps(long_axes, dy, _MM_SHUFFLE(1, 0, 3, 2));
+	const __m128 ends_A = _mm_setr_ps(0.5f, 0.5f, -0.5f, -0.5f), ends_B = _mm_setr_ps(0.5f, -0.5f, 0.5f, -0.5f);
+	const real_t height_A = p_capsule_A->get_height(), height_B = p_capsule_B->get_height();
+	const __m128 end_Ax = _mm_add_ps(_mm_set1_ps(a[2].x), _mm_mul_ps(_mm_set1_ps(a[1].x * height_A), ends_A));
+	const __m128 end_Ay = _mm_add_ps(_mm_set1_ps(a[2].y), _mm_mul_ps(_mm_set1_ps(a[1].y * height_A), ends_A));
+	const __m128 end_Bx = _mm_add_ps(_mm_set1_ps(b[2].x), _mm_mul_ps(_mm_set1_ps(b[1].x * height_B), ends_B));
+	const __m128 end_By = _mm_add_ps(_mm_set1_ps(b[2].y), _mm_mul_ps(_mm_set1_ps(b[1].y * height_B), ends_B));
+	const __m128 dx = _mm_sub_ps(end_Ax, end_Bx), dy = _mm_sub_ps(end_Ay, end_By);
+	__m128 vx = _mm_shuffle_ps(_mm_setr_ps(b[0].x, a[0].x, 0, 0), dx, _MM_SHUFFLE(1, 0, 1, 0));
+	__m128 vy = _mm_shuffle_ps(_mm_setr_ps(b[0].y, a[0].y, 0, 0), dy, _MM_SHUFFLE(1, 0, 1, 0));
+	const __m128 last_x = _mm_movehl_ps(dx, dx), last_y = _mm_movehl_ps(dy, dy);
 
-	const __m256 margins = sat_join8(_mm_set1_ps(p_fold.get_margin_A()), _mm_set1_ps(p_fold.get_margin_B()));
-	const SatCapsulePairLanes lanes = sat_capsule_pair_lanes<heightsHalve>(p_transform_A, p_capsule_A, p_transform_B, p_capsule_B);
+	const __m128 margin_A = _mm_set1_ps(p_fold.get_margin_A());
+	const __m128 margin_B = _mm_set1_ps(p_fold.get_margin_B());
 	sat_usable_axes4(vx, vy, false);
 	_mm_store_ps(x, vx);
 	_mm_store_ps(y, vy);
-	__m256 range_min, range_max;
-	sat_capsule_pair_range8<heightsHalve>(sat_join8(vx, vx), sat_join8(vy, vy), lanes, range_min, range_max);
+	__m128 min_A, max_A, min_B, max_B;
+	sat_capsule_pair_range8<heightsHalve>(vx, vy, p_transform_A, p_capsule_A, p_transform_B, p_capsule_B, min_A, max_A, min_B, max_B);
 	if (p_with_margin) {
-		range_min = _mm256_sub_ps(range_min, margins);
-		range_max = _mm256_add_ps(range_max, margins);
+		sat_grow4(min_A, max_A, margin_A);
+		sat_grow4(min_B, max_B, margin_B);
 	}
-	unsigned separated = sat_fold_gap4(_mm256_castps256_ps128(range_min), _mm256_castps256_ps128(range_max), _mm256_extractf128_ps(range_min, 1), _mm256_extractf128_ps(range_max, 1), dmin, dmax);
+	unsigned separated = sat_fold_gap4(min_A, max_A, min_B, max_B, dmin, dmax);
 	if (!separated) {
-		vx = _mm_movehl_ps(dx, dx);
-		vy = _mm_movehl_ps(dy, dy);
+		vx = last_x;
+		vy = last_y;
 		sat_usable_axes4(vx, vy, false);
 		_mm_store_ps(x + 4, vx);
 		_mm_store_ps(y + 4, vy);
-		sat_capsule_pair_range8<heightsHalve>(sat_join8(vx, vx), sat_join8(vy, vy), lanes, range_min, range_max);
+		__m128 min_AB, max_AB;
+		sat_capsule_lanes_range4(vx, vy, sat_capsule_lanes(p_transform_A, p_capsule_A, p_transform_B, p_capsule_B, heightsHalve), heightsHalve, min_AB, max_AB);
 		if (p_with_margin) {
-			range_min = _mm256_sub_ps(range_min, margins);
-			range_max = _mm256_add_ps(range_max, margins);
+			const __m128 margin_AB = _mm_shuffle_ps(margin_A, margin_B, _MM_SHUFFLE(0, 0, 0, 0));
+			sat_grow4(min_AB, max_AB, margin_AB);
 		}
-		// Lanes 2 and 3 of each half repeat the two axes: only bits 0 and
-		// 1 count.
-		separated = (sat_fold_gap4(_mm256_castps256_ps128(range_min), _mm256_castps256_ps128(range_max), _mm256_extractf128_ps(range_min, 1), _mm256_extractf128_ps(range_max, 1), dmin + 4, dmax + 4) & 0x3) << 4;
+		separated = (sat_fold_gap4(_mm_movelh_ps(min_AB, min_AB), _mm_movelh_ps(max_AB, max_AB), _mm_movehl_ps(min_AB, min_AB), _mm_movehl_ps(max_AB, max_AB), dmin + 4, dmax + 4) & 0x3) << 4;
 	}
 	if (separated) {
 		const int k = __builtin_ctz(separated);
