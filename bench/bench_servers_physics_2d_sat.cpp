@@ -473,13 +473,16 @@
 // µs over ten runs in turn (the fastest 68 and 80); the ends alone
 // (492) and the eight-lane last group alone (502) were each as slow.
 // Not built: a convex polygon whose points are exactly symmetric about
-// its centre (point i + n/2 the exact negation of point i) has edge
-// normals in exactly negated pairs, and so its range and the circle's
-// on the second of a pair are the first's negated, the same depth and
-// the same gap: the second never separates first nor is kept (a tie
-// keeps the earlier), so a flag set at set_data could leave out half the
-// edge axes. The bench's octagon is not such a polygon: its cos and sin
-// of float angles give point 4 as (-1, -0x1.777a5cp-24), not (-1, -0).
+// its centre (point i + n/2 the exact negation of point i) has local
+// edge normals in exactly negated pairs; where the world axes are made
+// from those by the basis (the basis times a negated vector is the
+// product negated), its range and the circle's on the second of a pair
+// are the first's negated, the same depth and the same gap: the second
+// never separates first nor is kept (a tie keeps the earlier), so a flag
+// set at set_data could leave out half the edge axes. Axes made from the
+// world points' differences do not pair so (the origin's addition rounds
+// differently on either side). The bench's octagon is no such polygon:
+// its cos and sin of float angles give point 4 as (-1, -0x1.777a5cp-24).
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"
