@@ -472,6 +472,10 @@
 // lane permute per column): 504 to 472 instructions but slower, 70 to 86
 // µs over ten runs in turn (the fastest 68 and 80); the ends alone
 // (492) and the eight-lane last group alone (502) were each as slow.
+// The general circle-polygon pair built twice the same way: 947 to 852
+// instructions circle-octagon, but 108 and 108 µs over eight runs in turn
+// (Box2D 16.2): its passes wait on their roots and divisions, not on the
+// register copies.
 // Not built: a convex polygon whose points are exactly symmetric about
 // its centre (point i + n/2 the exact negation of point i) has local
 // edge normals in exactly negated pairs; where the world axes are made
