@@ -475,7 +475,10 @@
 // The general circle-polygon pair built twice the same way: 947 to 852
 // instructions circle-octagon, but 108 and 108 µs over eight runs in turn
 // (Box2D 16.2): its passes wait on their roots and divisions, not on the
-// register copies.
+// register copies. The AVX capsule pair's last group made before the
+// first group's gap is looked at (so that its roots overlap the first
+// group's): 504 to 560 instructions, 81 to 101 µs over eight runs in
+// turn, as in the base build before.
 // Not built: a convex polygon whose points are exactly symmetric about
 // its centre (point i + n/2 the exact negation of point i) has local
 // edge normals in exactly negated pairs; where the world axes are made
