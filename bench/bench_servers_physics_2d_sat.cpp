@@ -478,7 +478,9 @@
 // register copies. The AVX capsule pair's last group made before the
 // first group's gap is looked at (so that its roots overlap the first
 // group's): 504 to 560 instructions, 81 to 101 µs over eight runs in
-// turn, as in the base build before.
+// turn, as in the base build before. The build for AVX2 instead of AVX
+// (integer constants broadcast in one instruction): 504 instructions as
+// before, 79 and 74 µs over eight runs in turn, within the noise.
 // Not built: a convex polygon whose points are exactly symmetric about
 // its centre (point i + n/2 the exact negation of point i) has local
 // edge normals in exactly negated pairs; where the world axes are made
