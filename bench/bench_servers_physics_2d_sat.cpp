@@ -450,6 +450,48 @@
 // statement, so that it cannot fold: capsules 621 to 635, circle-octagon
 // 947 to 951 (the constants then cannot be rematerialised and are kept
 // in registers or spilled).
+// Later (callgrind instructions per test over the 1,024 placements; µs
+// per 1,024 tests, medians of ten runs of the program before and after in
+// turn on one core, ratio to Box2D's of the same run, median of the ten):
+// the capsule pair built a second time for processors with AVX (chosen
+// by a flag read once at start, the pair function only a test and two
+// jumps): its lanes' code in the three-operand forms, without the
+// register copies (621 to 562), and its first four axes' ranges on both
+// capsules in one group of eight lanes, A's in the low four and B's in
+// the high four (to 523); the base build as a function of its own, so
+// that the choice saves no registers (to 504):
+//   pair                  before             after              Box2D
+//   capsule-capsule        87 (1.02)   621    76 (0.91)   504    80-98
+// (the other pairs' times unchanged within the noise: 145 and 147
+// octagon-octagon (0.93 and 0.93), 74 and 68 box-box, 120 and 110
+// circle-octagon, 106 and 97 direct; counts 1,427 to 1,427.5
+// octagon-octagon, 710, 947 and 867 unchanged.) Tried and dropped (same
+// bits): the AVX build's lanes made once for both groups of axes, the
+// last two axes also in eight lanes, and the ends made in eight lanes (x
+// in the low four, y in the high four, from one 8-byte broadcast and a
+// lane permute per column): 504 to 472 instructions but slower, 70 to 86
+// µs over ten runs in turn (the fastest 68 and 80); the ends alone
+// (492) and the eight-lane last group alone (502) were each as slow.
+// The general circle-polygon pair built twice the same way: 947 to 852
+// instructions circle-octagon, but 108 and 108 µs over eight runs in turn
+// (Box2D 16.2): its passes wait on their roots and divisions, not on the
+// register copies. The AVX capsule pair's last group made before the
+// first group's gap is looked at (so that its roots overlap the first
+// group's): 504 to 560 instructions, 81 to 101 µs over eight runs in
+// turn, as in the base build before. The build for AVX2 instead of AVX
+// (integer constants broadcast in one instruction): 504 instructions as
+// before, 79 and 74 µs over eight runs in turn, within the noise.
+// Not built: a convex polygon whose points are exactly symmetric about
+// its centre (point i + n/2 the exact negation of point i) has local
+// edge normals in exactly negated pairs; where the world axes are made
+// from those by the basis (the basis times a negated vector is the
+// product negated), its range and the circle's on the second of a pair
+// are the first's negated, the same depth and the same gap: the second
+// never separates first nor is kept (a tie keeps the earlier), so a flag
+// set at set_data could leave out half the edge axes. Axes made from the
+// world points' differences do not pair so (the origin's addition rounds
+// differently on either side). The bench's octagon is no such polygon:
+// its cos and sin of float angles give point 4 as (-1, -0x1.777a5cp-24).
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"

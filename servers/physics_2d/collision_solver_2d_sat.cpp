@@ -27,11 +27,28 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 bool sat_2d_vector_paths = true;
+
+// Read while the program starts, maybe before the C library's own probe of
+// the processor: the probe is run here first.
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define SAT_HAS_AVX_BUILD 1
+bool sat_2d_avx_paths = [] {
+	__builtin_cpu_init();
+	return __builtin_cpu_supports("avx") != 0;
+}();
+#else
+#define SAT_HAS_AVX_BUILD 0
+bool sat_2d_avx_paths = false;
+#endif
 
 // Math::abs as std::fabs makes it: both clear the sign bit (NaNs too), but
 // this one in the float register (one AND), not through an integer one.
@@ -1435,6 +1452,125 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes(Separ
 	return sat_capsule_capsule_axes_of<false>(p_separator, p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, p_with_margin);
 }
 
+#if SAT_HAS_AVX_BUILD
+// Two groups of four lanes as one of eight, p_lo in the low half.
+__attribute__((target("avx"), always_inline)) static inline __m256 sat_join8(__m128 p_lo, __m128 p_hi) {
+	return _mm256_insertf128_ps(_mm256_castps128_ps256(p_lo), p_hi, 1);
+}
+
+// sat_capsule_range4 of A and of B along the same four axes at once, A's
+// capsule in the low four of eight lanes and B's in the high four: each
+// lane's operations and their operands' order as sat_capsule_lanes_range4
+// takes them.
+template <bool heightsHalve>
+__attribute__((target("avx"), always_inline)) static inline void sat_capsule_pair_range8(__m128 p_x, __m128 p_y, const Matrix32 &p_xform_A, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_xform_B, const CapsuleShape2DSW *p_capsule_B, __m128 &r_min_A, __m128 &r_max_A, __m128 &r_min_B, __m128 &r_max_B) {
+	static_assert(sizeof(Matrix32) == 6 * sizeof(float), "a placement is six floats");
+	const __m256 bases = sat_join8(_mm_loadu_ps(&p_xform_A.elements[0].x), _mm_loadu_ps(&p_xform_B.elements[0].x));
+	const __m256 e0x = _mm256_permute_ps(bases, _MM_SHUFFLE(0, 0, 0, 0));
+	const __m256 e0y = _mm256_permute_ps(bases, _MM_SHUFFLE(1, 1, 1, 1));
+	const __m256 e1x = _mm256_permute_ps(bases, _MM_SHUFFLE(2, 2, 2, 2));
+	const __m256 e1y = _mm256_permute_ps(bases, _MM_SHUFFLE(3, 3, 3, 3));
+	const __m256 origins = sat_join8(_mm_castpd_ps(sat_load_two_floats(&p_xform_A.elements[2].x)), _mm_castpd_ps(sat_load_two_floats(&p_xform_B.elements[2].x)));
+	const __m256 ox = _mm256_permute_ps(origins, _MM_SHUFFLE(0, 0, 0, 0));
+	const __m256 oy = _mm256_permute_ps(origins, _MM_SHUFFLE(1, 1, 1, 1));
+	const real_t height_A = heightsHalve ? p_capsule_A->get_range_height() : p_capsule_A->get_height();
+	const real_t height_B = heightsHalve ? p_capsule_B->get_range_height() : p_capsule_B->get_height();
+	const __m256 height = sat_join8(_mm_set1_ps(height_A), _mm_set1_ps(height_B));
+	const __m256 radius = sat_join8(_mm_set1_ps(p_capsule_A->get_radius()), _mm_set1_ps(p_capsule_B->get_radius()));
+	const __m256 x = sat_join8(p_x, p_x), y = sat_join8(p_y, p_y);
+	const __m256 zero = _mm256_setzero_ps();
+	__m256 nx = _mm256_add_ps(_mm256_mul_ps(e0x, x), _mm256_mul_ps(e0y, y));
+	__m256 ny = _mm256_add_ps(_mm256_mul_ps(e1x, x), _mm256_mul_ps(e1y, y));
+	__m256 l = _mm256_add_ps(_mm256_mul_ps(nx, nx), _mm256_mul_ps(ny, ny));
+	// sat_normalize_divisor.
+	__m256 root = _mm256_or_ps(_mm256_sqrt_ps(l), _mm256_and_ps(_mm256_cmp_ps(l, zero, _CMP_EQ_OQ), _mm256_set1_ps(1.0f)));
+	nx = _mm256_div_ps(nx, root);
+	ny = _mm256_div_ps(ny, root);
+	__m256 up = _mm256_cmp_ps(ny, zero, _CMP_GT_OS);
+	__m256 h = _mm256_xor_ps(height, _mm256_andnot_ps(up, _mm256_set1_ps(-0.0f)));
+	nx = _mm256_mul_ps(nx, radius);
+	if constexpr (heightsHalve) {
+		ny = _mm256_add_ps(_mm256_mul_ps(ny, radius), h);
+	} else {
+		const __m256 r = _mm256_mul_ps(ny, radius);
+		ny = sat_join8(sat_add_half_in_double(_mm256_castps256_ps128(r), _mm256_castps256_ps128(h)), sat_add_half_in_double(_mm256_extractf128_ps(r, 1), _mm256_extractf128_ps(h, 1)));
+	}
+	const __m256 bx = _mm256_add_ps(_mm256_mul_ps(e0x, nx), _mm256_mul_ps(e1x, ny));
+	const __m256 by = _mm256_add_ps(_mm256_mul_ps(e0y, nx), _mm256_mul_ps(e1y, ny));
+	__m256 px = _mm256_add_ps(bx, ox);
+	__m256 py = _mm256_add_ps(by, oy);
+	__m256 qx = _mm256_sub_ps(ox, bx);
+	__m256 qy = _mm256_sub_ps(oy, by);
+	__m256 hi = _mm256_add_ps(_mm256_mul_ps(x, px), _mm256_mul_ps(y, py));
+	__m256 lo = _mm256_add_ps(_mm256_mul_ps(x, qx), _mm256_mul_ps(y, qy));
+	const __m256 range_max = _mm256_max_ps(lo, hi);
+	const __m256 range_min = _mm256_min_ps(hi, lo);
+	r_min_A = _mm256_castps256_ps128(range_min);
+	r_max_A = _mm256_castps256_ps128(range_max);
+	r_min_B = _mm256_extractf128_ps(range_min, 1);
+	r_max_B = _mm256_extractf128_ps(range_max, 1);
+}
+
+// sat_capsule_capsule_axes_of for the unhinted pair in the AVX build: its
+// first four axes' ranges on both capsules in one group of eight lanes.
+template <bool heightsHalve>
+__attribute__((target("avx"), always_inline)) static inline bool sat_capsule_capsule_axes_wide_of(SatCapsulePairFold &p_fold, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, bool p_with_margin) {
+	alignas(16) float x[8], y[8], dmin[8], dmax[8];
+	const Vector2 *a = p_transform_A.elements, *b = p_transform_B.elements;
+	const __m128 ends_A = _mm_setr_ps(0.5f, 0.5f, -0.5f, -0.5f), ends_B = _mm_setr_ps(0.5f, -0.5f, 0.5f, -0.5f);
+	const real_t height_A = p_capsule_A->get_height(), height_B = p_capsule_B->get_height();
+	const __m128 end_Ax = _mm_add_ps(_mm_set1_ps(a[2].x), _mm_mul_ps(_mm_set1_ps(a[1].x * height_A), ends_A));
+	const __m128 end_Ay = _mm_add_ps(_mm_set1_ps(a[2].y), _mm_mul_ps(_mm_set1_ps(a[1].y * height_A), ends_A));
+	const __m128 end_Bx = _mm_add_ps(_mm_set1_ps(b[2].x), _mm_mul_ps(_mm_set1_ps(b[1].x * height_B), ends_B));
+	const __m128 end_By = _mm_add_ps(_mm_set1_ps(b[2].y), _mm_mul_ps(_mm_set1_ps(b[1].y * height_B), ends_B));
+	const __m128 dx = _mm_sub_ps(end_Ax, end_Bx), dy = _mm_sub_ps(end_Ay, end_By);
+	__m128 vx = _mm_shuffle_ps(_mm_setr_ps(b[0].x, a[0].x, 0, 0), dx, _MM_SHUFFLE(1, 0, 1, 0));
+	__m128 vy = _mm_shuffle_ps(_mm_setr_ps(b[0].y, a[0].y, 0, 0), dy, _MM_SHUFFLE(1, 0, 1, 0));
+	const __m128 last_x = _mm_movehl_ps(dx, dx), last_y = _mm_movehl_ps(dy, dy);
+
+	const __m128 margin_A = _mm_set1_ps(p_fold.get_margin_A());
+	const __m128 margin_B = _mm_set1_ps(p_fold.get_margin_B());
+	sat_usable_axes4(vx, vy, false);
+	_mm_store_ps(x, vx);
+	_mm_store_ps(y, vy);
+	__m128 min_A, max_A, min_B, max_B;
+	sat_capsule_pair_range8<heightsHalve>(vx, vy, p_transform_A, p_capsule_A, p_transform_B, p_capsule_B, min_A, max_A, min_B, max_B);
+	if (p_with_margin) {
+		sat_grow4(min_A, max_A, margin_A);
+		sat_grow4(min_B, max_B, margin_B);
+	}
+	unsigned separated = sat_fold_gap4(min_A, max_A, min_B, max_B, dmin, dmax);
+	if (!separated) {
+		vx = last_x;
+		vy = last_y;
+		sat_usable_axes4(vx, vy, false);
+		_mm_store_ps(x + 4, vx);
+		_mm_store_ps(y + 4, vy);
+		__m128 min_AB, max_AB;
+		sat_capsule_lanes_range4(vx, vy, sat_capsule_lanes(p_transform_A, p_capsule_A, p_transform_B, p_capsule_B, heightsHalve), heightsHalve, min_AB, max_AB);
+		if (p_with_margin) {
+			const __m128 margin_AB = _mm_shuffle_ps(margin_A, margin_B, _MM_SHUFFLE(0, 0, 0, 0));
+			sat_grow4(min_AB, max_AB, margin_AB);
+		}
+		separated = (sat_fold_gap4(_mm_movelh_ps(min_AB, min_AB), _mm_movelh_ps(max_AB, max_AB), _mm_movehl_ps(min_AB, min_AB), _mm_movehl_ps(max_AB, max_AB), dmin + 4, dmax + 4) & 0x3) << 4;
+	}
+	if (separated) {
+		const int k = __builtin_ctz(separated);
+		p_fold.separate(Vector2(x[k], y[k]));
+		return false;
+	}
+	sat_capsule_keep_overlaps(p_fold, x, y, dmin, dmax);
+	return true;
+}
+
+__attribute__((target("avx"), always_inline)) static inline bool sat_capsule_capsule_axes_wide(SatCapsulePairFold &p_fold, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, bool p_with_margin) {
+	if (p_capsule_A->get_height_halves() && p_capsule_B->get_height_halves()) {
+		return sat_capsule_capsule_axes_wide_of<true>(p_fold, p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, p_with_margin);
+	}
+	return sat_capsule_capsule_axes_wide_of<false>(p_fold, p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, p_with_margin);
+}
+#endif
+
 // The polygon pair's edge normals, A's then B's, as its loops test them:
 // each through test_axis's arithmetic four at a time (both stored sides'
 // ranges, the margins when p_with_margin, the gap), then the first that
@@ -2041,17 +2177,18 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_contacts(c
 // and fields are not read on this path) and the contacts follow in place
 // of a call to generate_contacts. The same axes in the same order, the same
 // supports and pairing, the same hint writes.
+static inline __attribute__((always_inline)) void sat_capsule_pair_fold_start(SatCapsulePairFold &r_fold, _CollectorCallback2D *p_collector, real_t p_margin_A, real_t p_margin_B) {
+	r_fold.margin_A = p_margin_A;
+	r_fold.margin_B = p_margin_B;
+	r_fold.best_depth = 1e15;
+	r_fold.best_axis = Vector2();
+	r_fold.callback = p_collector;
+}
+
+// What follows the axes when none separated: the contacts along the kept
+// one.
 template <bool withMargin>
-static inline __attribute__((always_inline)) void sat_capsule_capsule_unhinted(const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, _CollectorCallback2D *p_collector, real_t p_margin_A, real_t p_margin_B) {
-	SatCapsulePairFold fold;
-	fold.margin_A = p_margin_A;
-	fold.margin_B = p_margin_B;
-	fold.best_depth = 1e15;
-	fold.best_axis = Vector2();
-	fold.callback = p_collector;
-	if (!sat_capsule_capsule_axes(fold, p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, withMargin)) {
-		return;
-	}
+static inline __attribute__((always_inline)) void sat_capsule_capsule_unhinted_end(const SatCapsulePairFold &fold, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, _CollectorCallback2D *p_collector, real_t p_margin_A, real_t p_margin_B) {
 	if (!fold.kept) {
 		return; // no axis had an overlap below the starting depth
 	}
@@ -2061,15 +2198,33 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_unhinted(c
 	}
 	sat_capsule_capsule_contacts<withMargin>(p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, p_collector, fold.best_axis, p_margin_A, p_margin_B);
 }
+
+template <bool withMargin>
+static inline __attribute__((always_inline)) void sat_capsule_capsule_unhinted(const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, _CollectorCallback2D *p_collector, real_t p_margin_A, real_t p_margin_B) {
+	SatCapsulePairFold fold;
+	sat_capsule_pair_fold_start(fold, p_collector, p_margin_A, p_margin_B);
+	if (!sat_capsule_capsule_axes(fold, p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, withMargin)) {
+		return;
+	}
+	sat_capsule_capsule_unhinted_end<withMargin>(fold, p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, p_collector, p_margin_A, p_margin_B);
+}
 #endif
 
-template <bool castA, bool castB, bool withMargin>
-static void _collision_capsule_capsule(SAT_PAIR_ARGS) {
+// The unmoved pair without a hint to test first, as the vector forms take
+// it.
+static inline __attribute__((always_inline)) bool sat_capsule_capsule_is_unhinted(_CollectorCallback2D *p_collector) {
+	return sat_2d_vector_paths && !(p_collector && p_collector->sep_axis && *p_collector->sep_axis != Vector2());
+}
+
+// withUnhinted: the unhinted pair is still to be told from the others
+// (the AVX build tells it first).
+template <bool castA, bool castB, bool withMargin, bool withUnhinted = true>
+static inline __attribute__((always_inline)) void sat_capsule_capsule_body(SAT_PAIR_ARGS) {
 	const CapsuleShape2DSW *capsule_A = static_cast<const CapsuleShape2DSW *>(p_a);
 	const CapsuleShape2DSW *capsule_B = static_cast<const CapsuleShape2DSW *>(p_b);
 #if defined(__SSE2__)
-	if constexpr (!castA && !castB) {
-		if (sat_2d_vector_paths && !(p_collector && p_collector->sep_axis && *p_collector->sep_axis != Vector2())) {
+	if constexpr (!castA && !castB && withUnhinted) {
+		if (sat_capsule_capsule_is_unhinted(p_collector)) {
 			sat_capsule_capsule_unhinted<withMargin>(capsule_A, p_transform_a, capsule_B, p_transform_b, p_collector, p_margin_A, p_margin_B);
 			return;
 		}
@@ -2101,6 +2256,52 @@ static void _collision_capsule_capsule(SAT_PAIR_ARGS) {
 
 	separator.generate_contacts();
 }
+
+#if SAT_HAS_AVX_BUILD
+// The pair built a second time for processors with AVX: its lanes' code
+// in the three-operand forms, without the register copies the two-operand
+// ones need (the same operations, so the same bits).
+template <bool castA, bool castB, bool withMargin>
+__attribute__((target("avx"), noinline)) static void sat_capsule_capsule_avx(SAT_PAIR_ARGS) {
+	if constexpr (!castA && !castB) {
+		if (sat_capsule_capsule_is_unhinted(p_collector)) {
+			const CapsuleShape2DSW *capsule_A = static_cast<const CapsuleShape2DSW *>(p_a);
+			const CapsuleShape2DSW *capsule_B = static_cast<const CapsuleShape2DSW *>(p_b);
+			SatCapsulePairFold fold;
+			sat_capsule_pair_fold_start(fold, p_collector, p_margin_A, p_margin_B);
+			if (!sat_capsule_capsule_axes_wide(fold, capsule_A, p_transform_a, capsule_B, p_transform_b, withMargin)) {
+				return;
+			}
+			sat_capsule_capsule_unhinted_end<withMargin>(fold, capsule_A, p_transform_a, capsule_B, p_transform_b, p_collector, p_margin_A, p_margin_B);
+			return;
+		}
+	}
+	sat_capsule_capsule_body<castA, castB, withMargin, false>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_motion_a, p_motion_b, p_margin_A, p_margin_B);
+}
+#endif
+
+#if SAT_HAS_AVX_BUILD
+// The base build as a function of its own: the choice between the two
+// then saves no registers and makes no frame, it only jumps.
+template <bool castA, bool castB, bool withMargin>
+__attribute__((noinline)) static void sat_capsule_capsule_base(SAT_PAIR_ARGS) {
+	sat_capsule_capsule_body<castA, castB, withMargin>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_motion_a, p_motion_b, p_margin_A, p_margin_B);
+}
+
+template <bool castA, bool castB, bool withMargin>
+static void _collision_capsule_capsule(SAT_PAIR_ARGS) {
+	if (sat_2d_avx_paths) {
+		sat_capsule_capsule_avx<castA, castB, withMargin>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_motion_a, p_motion_b, p_margin_A, p_margin_B);
+	} else {
+		sat_capsule_capsule_base<castA, castB, withMargin>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_motion_a, p_motion_b, p_margin_A, p_margin_B);
+	}
+}
+#else
+template <bool castA, bool castB, bool withMargin>
+static void _collision_capsule_capsule(SAT_PAIR_ARGS) {
+	sat_capsule_capsule_body<castA, castB, withMargin>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_motion_a, p_motion_b, p_margin_A, p_margin_B);
+}
+#endif
 
 template <bool castA, bool castB, bool withMargin>
 static void _collision_capsule_convex_polygon(SAT_PAIR_ARGS) {

@@ -61,6 +61,11 @@ void _generate_contacts_from_supports(const Vector2 *p_points_A, int p_point_cou
 // to compare them with the loops, which give the same bits.
 extern bool sat_2d_vector_paths;
 
+// Set when the processor has AVX: pairs built a second time for it (the
+// same operations, so the same bits) run then. The tests clear it to
+// compare both builds.
+extern bool sat_2d_avx_paths;
+
 // True when the two convex shapes (grown by the margins, swept along the
 // motions) overlap; contacts, when p_result_callback is set, have then been
 // reported as (point on p_shape_A, point on p_shape_B), or the other way

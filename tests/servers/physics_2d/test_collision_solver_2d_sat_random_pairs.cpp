@@ -41,6 +41,14 @@ struct SatRandomLoops {
 	~SatRandomLoops() { sat_2d_vector_paths = true; }
 };
 
+// The pairs built for the base instruction set, where the processor has
+// AVX (else they run anyway).
+struct SatRandomBaseBuild {
+	const bool was = sat_2d_avx_paths;
+	SatRandomBaseBuild() { sat_2d_avx_paths = false; }
+	~SatRandomBaseBuild() { sat_2d_avx_paths = was; }
+};
+
 std::shared_ptr<ConvexPolygonShape2DSW> sat_random_polygon(int p_count, real_t p_rx, real_t p_ry) {
 	std::vector<Vector2> pts;
 	for (int i = 0; i < p_count; i++) {
@@ -140,8 +148,8 @@ struct SatRandomCount {
 	int total = 0;
 };
 
-// The pairs of p_kind through the vector forms against the loops; the first
-// difference is reported.
+// The pairs of p_kind through the vector forms, of both builds, against the
+// loops; the first difference is reported.
 SatRandomCount sat_random_compare(const SatRandomKind &p_kind) {
 	std::mt19937 rng(20261230);
 	SatRandomCount count;
@@ -150,16 +158,20 @@ SatRandomCount sat_random_compare(const SatRandomKind &p_kind) {
 		SatRandomPlacement place = sat_random_placement(rng, i, p_kind.reach);
 		int touching = 0, ignored = 0;
 		std::vector<uint32_t> vector_bits = sat_random_query_bits(p_kind, place, touching);
-		std::vector<uint32_t> loops;
+		std::vector<uint32_t> loops, base_build;
 		{
 			SatRandomLoops off;
 			loops = sat_random_query_bits(p_kind, place, ignored);
 		}
+		{
+			SatRandomBaseBuild base;
+			base_build = sat_random_query_bits(p_kind, place, ignored);
+		}
 		count.total++;
 		count.touching += touching;
-		if (vector_bits != loops) {
+		if (vector_bits != loops || base_build != loops) {
 			if (count.differing == 0) {
-				ADD_FAILURE() << p_kind.name << ": pair " << i << " differs from the loops";
+				ADD_FAILURE() << p_kind.name << ": pair " << i << " differs from the loops" << (vector_bits == loops ? " in the base build" : "");
 			}
 			count.differing++;
 		}
