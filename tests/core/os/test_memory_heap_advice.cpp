@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <string>
@@ -78,6 +82,58 @@ int heap_advice_advised_blocks(const std::vector<void *> &p_blocks) {
 	return advised;
 }
 
+// The system's transparent huge page mode ("always", "madvise" or "never"),
+// empty where the kernel has none.
+std::string heap_advice_thp_mode() {
+	char text[128] = "";
+	if (FILE *f = fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r")) {
+		text[fread(text, 1, sizeof(text) - 1, f)] = 0;
+		fclose(f);
+	}
+	const char *from = strchr(text, '['), *to = from ? strchr(from, ']') : nullptr;
+	return to ? std::string(from + 1, to) : std::string();
+}
+
+// The kernel's scan of the page map (Linux 6.7), for the pages mapped huge.
+struct HeapAdvicePageRegion {
+	uint64_t start, end, categories;
+};
+struct HeapAdvicePageScan {
+	uint64_t size, flags, start, end, walk_end, vec, vec_len, max_pages;
+	uint64_t category_inverted, category_mask, category_anyof_mask, return_mask;
+};
+const unsigned long HEAP_ADVICE_PAGEMAP_SCAN = _IOWR('f', 16, HeapAdvicePageScan);
+const uint64_t HEAP_ADVICE_PAGE_IS_HUGE = 1 << 6;
+
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25 // Linux 6.1; older kernels refuse it
+#endif
+
+// How many bytes of the 2 MiB page at p_page a huge page maps; -1 where
+// the kernel cannot tell.
+long heap_advice_huge_bytes(uintptr_t p_page) {
+	const int fd = open("/proc/self/pagemap", O_RDONLY);
+	if (fd < 0)
+		return -1;
+	HeapAdvicePageRegion regions[4];
+	HeapAdvicePageScan scan = {};
+	scan.size = sizeof(scan);
+	scan.start = p_page;
+	scan.end = p_page + MEMORY_HUGE_PAGE;
+	scan.vec = (uint64_t)(uintptr_t)regions;
+	scan.vec_len = 4;
+	scan.category_mask = HEAP_ADVICE_PAGE_IS_HUGE;
+	scan.return_mask = HEAP_ADVICE_PAGE_IS_HUGE;
+	const int count = ioctl(fd, HEAP_ADVICE_PAGEMAP_SCAN, &scan);
+	close(fd);
+	if (count < 0)
+		return -1;
+	long bytes = 0;
+	for (int i = 0; i < count; i++)
+		bytes += (long)(regions[i].end - regions[i].start);
+	return bytes;
+}
+
 } // namespace
 
 #if defined(__linux__) && defined(__GLIBC__) && !defined(VARLO_MALLOC_REPLACED)
@@ -129,6 +185,63 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
 	heap_advice_free(blocks);
 }
 
+// malloc writes the header of its new top, just past the block that made
+// the heap grow, before the pool sees the growth: that 2 MiB page took a
+// small page then (and holds small pages of the old heap too where a block
+// larger than 4 KiB left the old break off a 2 MiB boundary), and is
+// collapsed into a huge one at once. Where huge pages come at every first
+// fault ("always"), it is huge either way; where they are off, or the
+// kernel cannot collapse, it stays in small pages.
+TEST(MemoryPoolStaticMalloc, HeapGrowthPageWrittenFirstIsCollapsed) {
+	const std::string mode = heap_advice_thp_mode();
+	bool collapses = mode == "always" || mode == "madvise";
+	if (collapses && mode == "madvise") {
+		// Whether this kernel collapses a page of its own, written once.
+		char *map = (char *)mmap(nullptr, 2 * MEMORY_HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		ASSERT_NE(map, MAP_FAILED);
+		char *page = (char *)(((uintptr_t)map + MEMORY_HUGE_PAGE - 1) & ~(MEMORY_HUGE_PAGE - 1));
+		page[0] = 1;
+		const int refused = madvise(page, MEMORY_HUGE_PAGE, MADV_COLLAPSE) ? errno : 0;
+		const long probe_huge = heap_advice_huge_bytes((uintptr_t)page);
+		munmap(map, 2 * MEMORY_HUGE_PAGE);
+		if (probe_huge < 0)
+			GTEST_SKIP() << "the kernel cannot report which pages are huge (a page map scan needs Linux 6.7)";
+		if (refused == EAGAIN || refused == ENOMEM)
+			GTEST_SKIP() << "the kernel has no huge page to give now: " << strerror(refused);
+		ASSERT_TRUE(refused == 0 || refused == EINVAL) << strerror(refused);
+		ASSERT_EQ(probe_huge, refused ? 0 : (long)MEMORY_HUGE_PAGE) << "the page map scan does not see a collapse the kernel took";
+		collapses = !refused;
+	}
+
+	// Blocks of 256 KiB until one makes the heap grow (free blocks smaller
+	// than that, which small blocks would take first, cannot serve them):
+	// malloc has then written its new top's header at the block's end.
+	// glibc's blocks are 16-byte aligned, so the pool's block ends with the
+	// bytes asked for.
+	const size_t size = 256 * 1024;
+	std::vector<void *> blocks;
+	blocks.reserve(4096);
+	uintptr_t from = 0, to = 0, end = 0;
+	while (!end && blocks.size() < blocks.capacity()) {
+		from = (uintptr_t)sbrk(0);
+		void *p = Memory::alloc_static(size);
+		ASSERT_NE(p, nullptr);
+		blocks.push_back(p);
+		to = (uintptr_t)sbrk(0);
+		if (to != from)
+			end = (uintptr_t)p + size;
+	}
+	const uintptr_t page = end & ~(MEMORY_HUGE_PAGE - 1);
+	const long huge = end ? heap_advice_huge_bytes(page) : -1;
+	heap_advice_free(blocks);
+	ASSERT_NE(end, 0u) << "4096 blocks of 256 KiB did not make the heap grow";
+	ASSERT_GE(page, from & ~(MEMORY_HUGE_PAGE - 1)) << "the block that made the heap grow ended below the old break";
+	ASSERT_LE(page + MEMORY_HUGE_PAGE, to) << "the heap grew by less than a 2 MiB page past the block's end";
+	if (huge < 0)
+		GTEST_SKIP() << "the kernel cannot report which pages are huge (a page map scan needs Linux 6.7)";
+	EXPECT_EQ(huge, collapses ? (long)MEMORY_HUGE_PAGE : 0) << "the 2 MiB page at 0x" << std::hex << page << " of the heap's growth from 0x" << from << " to 0x" << to << " (transparent huge pages \"" << mode << "\")";
+}
+
 #else
 
 // malloc is another allocator's: the pool advises nothing, so no block lies
@@ -137,6 +250,22 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
 	std::vector<void *> blocks = heap_advice_blocks();
 	EXPECT_EQ(heap_advice_advised_blocks(blocks), 0) << "blocks of a replaced malloc in mappings advised huge pages";
 	heap_advice_free(blocks);
+}
+
+// malloc is another allocator's: the pool collapses nothing, so where huge
+// pages are not given at every first fault, no page of its blocks is huge.
+TEST(MemoryPoolStaticMalloc, HeapGrowthPageWrittenFirstIsCollapsed) {
+	const std::string mode = heap_advice_thp_mode();
+	if (mode == "always")
+		GTEST_SKIP() << "every first fault may take a huge page: what the pool did cannot be told apart";
+	std::vector<void *> blocks = heap_advice_blocks();
+	long huge = 0;
+	for (size_t i = 0; i < blocks.size() && huge == 0; i += 1000)
+		huge = heap_advice_huge_bytes(((uintptr_t)blocks[i] + 200) & ~(MEMORY_HUGE_PAGE - 1));
+	heap_advice_free(blocks);
+	if (huge < 0)
+		GTEST_SKIP() << "the kernel cannot report which pages are huge (a page map scan needs Linux 6.7)";
+	EXPECT_EQ(huge, 0) << "a replaced malloc's block in a huge page (transparent huge pages \"" << mode << "\")";
 }
 
 #endif

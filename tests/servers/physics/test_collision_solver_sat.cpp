@@ -466,3 +466,65 @@ TEST(CollisionSolverSAT, CapsulePairContactsTakeMarginsAndEitherOrder) {
 		EXPECT_EQ(sorted(back.pairs), sorted(swapped(row.expected)));
 	}
 }
+
+// A cube's edge across each edge of a round hull, 0.01 deep along the
+// bisector n of the edge's two faces, the cube's two faces at its edge
+// turned 45 degrees either side of -n. The least overlap of the pair is
+// that edge pair's: axis n, the two edges' middles the contact. No two
+// edges of the hull are parallel, so no other pair finds n. A hull of 20
+// points has 54 edges, whose edge pairs' face test is gathered in one word;
+// one of 32 points 90, tested in rows of four: every lane of every row
+// decides once.
+TEST(CollisionSolverSAT, HullEdgeAcrossEachRoundHullEdgeDecides) {
+	const real_t depth = 0.01, h = 0.5, sqrt_half = Math::sqrt(0.5);
+	auto cube = convex(cube_points(Vector3(h, h, h)));
+	struct Row {
+		int points, edges;
+	} rows[] = { { 20, 54 }, { 32, 90 } };
+	Lcg lcg = { 7 };
+	for (const Row &row : rows) {
+		std::vector<Vector3> pts;
+		while ((int)pts.size() < row.points) {
+			const Vector3 v = lcg.vec(-1, 1);
+			if (v.length_squared() > 0.01) {
+				pts.push_back(v.normalized());
+			}
+		}
+		auto hull = convex(pts);
+		const Geometry::MeshData &mesh = hull->get_mesh();
+		const Vector<int> &edge_faces = hull->get_edge_faces();
+		// At most 64 faces and 128 edges keep the pair's face test on.
+		ASSERT_EQ(mesh.edges.size(), row.edges);
+		ASSERT_LE(mesh.faces.size(), 64);
+		ASSERT_EQ(edge_faces.size(), mesh.edges.size() * 2);
+		for (int j = 0; j < mesh.edges.size(); j++) {
+			SCOPED_TRACE(testing::Message() << row.points << " points, edge " << j << " (row " << j / 4 << ", lane " << j % 4 << ")");
+			const Vector3 va = mesh.vertices[mesh.edges[j].a], vb = mesh.vertices[mesh.edges[j].b];
+			const Vector3 c = mesh.faces[edge_faces[j * 2]].plane.normal;
+			const Vector3 n = (c + mesh.faces[edge_faces[j * 2 + 1]].plane.normal).normalized();
+			const Vector3 d = (vb - va).normalized().cross(n), w = n.cross(d);
+			// The cube's edge along local x at y = z = -h: its faces' normals
+			// -y and -z go to -(n + w) / sqrt(2) and -(n - w) / sqrt(2).
+			Matrix3 basis;
+			basis.set_axis(0, d);
+			basis.set_axis(1, (n + w) * sqrt_half);
+			basis.set_axis(2, (n - w) * sqrt_half);
+			const Vector3 middle_B = (va + vb) * 0.5;
+			const Vector3 middle_A = middle_B - n * depth;
+			const Transform xa(basis, middle_A + n * (h / sqrt_half));
+
+			Contacts contacts;
+			Vector3 axis;
+			ASSERT_TRUE(sat_calculate_penetration(cube.get(), xa, hull.get(), Transform(), Contacts::record, &contacts, false, &axis));
+			EXPECT_NEAR(axis.x, n.x, 1e-5);
+			EXPECT_NEAR(axis.y, n.y, 1e-5);
+			EXPECT_NEAR(axis.z, n.z, 1e-5);
+			if (c.dot(n) > 0.9995) {
+				continue; // faces within 2 degrees of n: B's support is a face
+			}
+			ASSERT_EQ(contacts.pairs.size(), 1u);
+			EXPECT_NEAR(contacts.pairs[0].first.distance_to(middle_A), 0, 1e-5);
+			EXPECT_NEAR(contacts.pairs[0].second.distance_to(middle_B), 0, 1e-5);
+		}
+	}
+}
