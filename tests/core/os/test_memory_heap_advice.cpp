@@ -205,7 +205,7 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthPageWrittenFirstIsCollapsed) {
 		const long probe_huge = heap_advice_huge_bytes((uintptr_t)page);
 		munmap(map, 2 * MEMORY_HUGE_PAGE);
 		if (probe_huge < 0)
-			GTEST_SKIP() << "the kernel cannot report which pages are huge (a page map scan needs Linux 6.7)";
+			FAIL() << "the kernel cannot report which pages are huge (a page map scan needs Linux 6.7)";
 		if (refused == EAGAIN || refused == ENOMEM)
 			GTEST_SKIP() << "the kernel has no huge page to give now: " << strerror(refused);
 		ASSERT_TRUE(refused == 0 || refused == EINVAL) << strerror(refused);
@@ -238,7 +238,7 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthPageWrittenFirstIsCollapsed) {
 	ASSERT_GE(page, from & ~(MEMORY_HUGE_PAGE - 1)) << "the block that made the heap grow ended below the old break";
 	ASSERT_LE(page + MEMORY_HUGE_PAGE, to) << "the heap grew by less than a 2 MiB page past the block's end";
 	if (huge < 0)
-		GTEST_SKIP() << "the kernel cannot report which pages are huge (a page map scan needs Linux 6.7)";
+		FAIL() << "the kernel cannot report which pages are huge (a page map scan needs Linux 6.7)";
 	EXPECT_EQ(huge, collapses ? (long)MEMORY_HUGE_PAGE : 0) << "the 2 MiB page at 0x" << std::hex << page << " of the heap's growth from 0x" << from << " to 0x" << to << " (transparent huge pages \"" << mode << "\")";
 }
 
@@ -264,7 +264,7 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthPageWrittenFirstIsCollapsed) {
 		huge = heap_advice_huge_bytes(((uintptr_t)blocks[i] + 200) & ~(MEMORY_HUGE_PAGE - 1));
 	heap_advice_free(blocks);
 	if (huge < 0)
-		GTEST_SKIP() << "the kernel cannot report which pages are huge (a page map scan needs Linux 6.7)";
+		FAIL() << "the kernel cannot report which pages are huge (a page map scan needs Linux 6.7)";
 	EXPECT_EQ(huge, 0) << "a replaced malloc's block in a huge page (transparent huge pages \"" << mode << "\")";
 }
 
