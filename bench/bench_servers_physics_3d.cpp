@@ -818,6 +818,55 @@
 // reads them meanwhile: no report, no bounce): 275.48 million
 // instructions instead of 275.85, and 16 rounds, the new run over the old
 // a median 1.005, 8 faster.
+//
+// Then (pinned to one core, taken in turn, old then new and new then old
+// in alternate rounds; the median of each run's three repetitions, of
+// each run's ratio to Bullet of the same run and of each round's new run
+// over its old one): before, the above; after, a four-lane step leaving
+// its bodies' velocities on the lanes, stored whole in memory beside the
+// bodies' inverse masses and tensors, for the next step on the same
+// bodies (three in four of the tower's), which reads them back whole
+// instead of their being scattered to the bodies and gathered again
+// (they go back to the bodies when a step takes other bodies or the one-
+// or two-row code); each velocity change masked once, to +0, and taken
+// away (B's negated: the impulse times the negated mass, the tensor
+// times the impulse crossed with the arm) instead of masked to -0 and
+// added; and a step's two totals stored back as two floats of each row,
+// its normal mass and bias no longer held to the step's end. Two sets of
+// 100 rounds of the tower (the first without Bullet's runs):
+//   scene    before ms (ratio)   after ms (ratio)   new / old
+//   Tower    0.0433              0.0421             0.971 (89 of 100)
+//   Tower    0.0581 (1.29)       0.0516 (1.23)      0.952 (85 of 100)
+// and 7 rounds of every scene (only the tower takes the four-lane passes;
+// the others moved with the load and the program's layout):
+//   Pile     16.6 (0.77)         16.2 (0.76)        0.968
+//   Tower    0.0470 (1.26)       0.0421 (1.25)      0.896
+//   Pyramid  0.177 (0.30)        0.163 (0.33)       0.926
+//   Spheres  3.52 (0.94)         3.14 (0.90)        0.897
+//   Pen      2.53 (0.59)         2.42 (0.58)        0.982
+// Every scene's state_hash stayed the same. Counted by callgrind: the
+// tower's 600 steps 258.2 million instructions instead of 277.5 (the
+// four-lane passes 140.5 instead of 159.8); the velocities kept alone
+// 258.8 million, 0.989 of the old time (64 of 100 rounds faster), the
+// masks and the two-float stores over them 0.977 of that (79 of 100).
+// Over the old code the masks alone measured 0.997 and with the stores
+// 1.005 (100 rounds each; the old program against itself 0.997): they
+// gain only with the velocities kept. Measured and not kept (the same
+// bits, 100 rounds each): the lanes' rows and bodies of every step made
+// in a loop before the passes instead of in the passes' loop (1.1
+// million instructions fewer; 0.995 of the kept code's time, 59 of 100
+// faster); the bias impulses applied before the normal impulse instead
+// of amid the friction (1.002); the four-lane passes compiled tuned for
+// znver3, znver2 or haswell (with the masks and the stores, 1.047,
+// 1.054, 1.046 of the old code's time), without the ordering after the registers are given out (1.025),
+// with live range shrinkage (1.003), the register allocator's one region
+// (1.001) or its priority colouring (1.046). Of a run's 86,838 four-lane
+// steps 15 apply no bias impulse on any lane, 3 no normal impulse and
+// 969 no friction: a branch around an impulse's changes when no lane
+// applies would seldom be taken. The machine's clock measured 3.2 GHz (a
+// chain of dependent float adds): a four-lane step of the old code took
+// some 435 cycles, against some 210 by the latencies of its chain of
+// dependent operations.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

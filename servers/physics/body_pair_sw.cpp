@@ -979,32 +979,26 @@ inline void bp4l_scatter(T *const *p, Vector3 T::*p_member, const Bp4Lanes &p_v)
 	bp4l_scatter(&(p[0]->*p_member).x, &(p[1]->*p_member).x, &(p[2]->*p_member).x, &(p[3]->*p_member).x, p_v);
 }
 
-// The sum of p_v and p_d on p_take's lanes, p_v itself on the others: a
-// float plus -0 is that float, bit for bit (+0 and -0, NaN and infinities
-// too), so the others add -0.
-inline __m128 bp4l_add_on(__m128 p_v, __m128 p_d, __m128 p_take) {
-	return _mm_add_ps(p_v, _mm_or_ps(_mm_and_ps(p_take, p_d), _mm_andnot_ps(p_take, _mm_set1_ps(-0.0f))));
-}
-
 // Four rows' impulses p_j on B and -p_j on A, Rows::Body::apply_impulse on
-// p_take's lanes alone (the others add -0: the same bits). A's linear
-// change is taken away instead of its negation added (x - y is x + -y,
-// and -p_j times a mass is the negated product): a lane that does not
-// apply takes away +0 * mass on A and adds -0 * mass on B, both the
-// velocity itself bit for bit (the masses are +0 or more), so the impulse
-// is masked once for both bodies.
-inline void bp4l_apply_pair_on(Bp4Lanes &r_linear_A, Bp4Lanes &r_angular_A, __m128 p_inv_mass_A, const Bp4Lanes *p_inv_inertia_A, const Bp4Lanes &p_pos_A, Bp4Lanes &r_linear_B, Bp4Lanes &r_angular_B, __m128 p_inv_mass_B, const Bp4Lanes *p_inv_inertia_B, const Bp4Lanes &p_pos_B, const Bp4Lanes &p_j, __m128 p_take) {
-	const __m128 off = _mm_andnot_ps(p_take, _mm_set1_ps(-0.0f));
-	Bp4Lanes on_A = { _mm_and_ps(p_take, p_j.x), _mm_and_ps(p_take, p_j.y), _mm_and_ps(p_take, p_j.z) };
-	Bp4Lanes on_B = { _mm_or_ps(on_A.x, off), _mm_or_ps(on_A.y, off), _mm_or_ps(on_A.z, off) };
-	r_linear_A = bp4l_sub(r_linear_A, bp4l_mul(on_A, p_inv_mass_A));
-	// p_pos_A x -p_j is p_j x p_pos_A, bit for bit: each product of the
-	// first is the negated one of the second, and -a - -b is b - a.
-	Bp4Lanes da_A = bp4l_xform(p_inv_inertia_A, bp4l_cross(p_j, p_pos_A));
-	r_angular_A = { bp4l_add_on(r_angular_A.x, da_A.x, p_take), bp4l_add_on(r_angular_A.y, da_A.y, p_take), bp4l_add_on(r_angular_A.z, da_A.z, p_take) };
-	r_linear_B = bp4l_add(r_linear_B, bp4l_mul(on_B, p_inv_mass_B));
-	Bp4Lanes da_B = bp4l_xform(p_inv_inertia_B, bp4l_cross(p_pos_B, p_j));
-	r_angular_B = { bp4l_add_on(r_angular_B.x, da_B.x, p_take), bp4l_add_on(r_angular_B.y, da_B.y, p_take), bp4l_add_on(r_angular_B.z, da_B.z, p_take) };
+// p_take's lanes alone. Each change is taken away from the velocity,
+// masked to +0 on the lanes that do not apply: a float less +0 is that
+// float, bit for bit (+0 and -0, infinities too), so one mask a change
+// keeps it. A's change, the one apply_impulse adds for -p_j, is taken
+// away as the change for p_j (-p_j times a mass is the negated product,
+// and p_pos_A x -p_j the negated p_pos_A x p_j: each product of the one
+// is the negated one of the other, and -a - -b is -(a - b)); B's is taken
+// away negated, as p_j times the negated mass and the tensor times
+// p_j x p_pos_B, the negated p_pos_B x p_j (x + y and x - -y are the
+// same bits).
+inline void bp4l_apply_pair_on(Bp4Lanes &r_linear_A, Bp4Lanes &r_angular_A, __m128 p_inv_mass_A, const Bp4Lanes *p_inv_inertia_A, const Bp4Lanes &p_pos_A, Bp4Lanes &r_linear_B, Bp4Lanes &r_angular_B, __m128 p_neg_inv_mass_B, const Bp4Lanes *p_inv_inertia_B, const Bp4Lanes &p_pos_B, const Bp4Lanes &p_j, __m128 p_take) {
+	Bp4Lanes dl_A = bp4l_mul(p_j, p_inv_mass_A);
+	r_linear_A = { _mm_sub_ps(r_linear_A.x, _mm_and_ps(p_take, dl_A.x)), _mm_sub_ps(r_linear_A.y, _mm_and_ps(p_take, dl_A.y)), _mm_sub_ps(r_linear_A.z, _mm_and_ps(p_take, dl_A.z)) };
+	Bp4Lanes da_A = bp4l_xform(p_inv_inertia_A, bp4l_cross(p_pos_A, p_j));
+	r_angular_A = { _mm_sub_ps(r_angular_A.x, _mm_and_ps(p_take, da_A.x)), _mm_sub_ps(r_angular_A.y, _mm_and_ps(p_take, da_A.y)), _mm_sub_ps(r_angular_A.z, _mm_and_ps(p_take, da_A.z)) };
+	Bp4Lanes dl_B = bp4l_mul(p_j, p_neg_inv_mass_B);
+	r_linear_B = { _mm_sub_ps(r_linear_B.x, _mm_and_ps(p_take, dl_B.x)), _mm_sub_ps(r_linear_B.y, _mm_and_ps(p_take, dl_B.y)), _mm_sub_ps(r_linear_B.z, _mm_and_ps(p_take, dl_B.z)) };
+	Bp4Lanes da_B = bp4l_xform(p_inv_inertia_B, bp4l_cross(p_j, p_pos_B));
+	r_angular_B = { _mm_sub_ps(r_angular_B.x, _mm_and_ps(p_take, da_B.x)), _mm_sub_ps(r_angular_B.y, _mm_and_ps(p_take, da_B.y)), _mm_sub_ps(r_angular_B.z, _mm_and_ps(p_take, da_B.z)) };
 }
 
 } // namespace
@@ -1177,13 +1171,38 @@ static inline void body_pair_pass_two_rows(BodyPairSW::Rows::Row *p_first, BodyP
 // The inverse masses and tensors of a step's bodies on the lanes, kept in
 // memory (where the step reads them, as 16 registers do not hold them
 // with the rows' data) for the next step when it takes the same bodies:
-// three steps in four of a stack's, whose pairs keep four points each.
+// three steps in four of a stack's, whose pairs keep four points each. So
+// are the bodies' velocities as the step leaves them, stored whole as
+// they are on the lanes and read back whole by the next step on the same
+// bodies instead of scattered to the bodies and gathered again (a copy
+// either way: the same bits); they go back to the bodies when the next
+// step takes other bodies or the one- or two-row code, and at the end.
 namespace {
 struct Bp4Bodies {
 	BodyPairSW::Rows::Body *A[4], *B[4];
-	__m128 im_A, im_B;
+	__m128 im_A, im_B, neg_im_B;
 	Bp4Lanes ii_A[3], ii_B[3];
+	// The bodies' velocities on the lanes as the last step left them, when
+	// kept is set: the bodies' own copies are behind them until flushed.
+	Bp4Lanes l_A, a_A, l_B, a_B, bl_A, ba_A, bl_B, ba_B;
+	bool kept;
 };
+
+// The kept velocities back to the bodies they were taken from.
+inline void bp4_flush(Bp4Bodies &r_bodies) {
+	typedef BodyPairSW::Rows::Body Body;
+	if (!r_bodies.kept)
+		return;
+	r_bodies.kept = false;
+	bp4l_scatter(r_bodies.A, &Body::biased_linear_velocity, r_bodies.bl_A);
+	bp4l_scatter(r_bodies.A, &Body::biased_angular_velocity, r_bodies.ba_A);
+	bp4l_scatter(r_bodies.B, &Body::biased_linear_velocity, r_bodies.bl_B);
+	bp4l_scatter(r_bodies.B, &Body::biased_angular_velocity, r_bodies.ba_B);
+	bp4l_scatter(r_bodies.A, &Body::linear_velocity, r_bodies.l_A);
+	bp4l_scatter(r_bodies.A, &Body::angular_velocity, r_bodies.a_A);
+	bp4l_scatter(r_bodies.B, &Body::linear_velocity, r_bodies.l_B);
+	bp4l_scatter(r_bodies.B, &Body::angular_velocity, r_bodies.a_B);
+}
 } // namespace
 
 // The passes of four rows that share no body, a row on each lane, each
@@ -1191,11 +1210,12 @@ struct Bp4Bodies {
 // order (the bias's, on velocities of their own, amid the friction's).
 // Whether a row's
 // impulses apply picks, lane by lane, the new totals or the old ones and
-// adds the velocities' changes or -0 (which changes nothing); a lane of
-// p_live clear (a row no longer active, or a spare row) keeps
-// every old value. Each row's active flag is set to whether any of its
-// three impulses applied. r_bodies: the bodies' inverse masses and
-// tensors on the lanes, taken again when the bodies are not the same.
+// takes away the velocities' changes or +0 (which changes nothing); a lane
+// of p_live clear (a row no longer active, or a spare row) keeps every old
+// value. Each row's active flag is set to whether any of its three
+// impulses applied. r_bodies: the bodies' inverse masses and tensors on
+// the lanes, taken again when the bodies are not the same, and their
+// velocities as the last step left them.
 static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, BodyPairSW::Rows::Body *const *p_A, BodyPairSW::Rows::Body *const *p_B, __m128 p_live, Bp4Bodies &r_bodies) {
 	typedef BodyPairSW::Rows::Row Row;
 	typedef BodyPairSW::Rows::Body Body;
@@ -1218,35 +1238,51 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 	for (int k = 0; k < 4; k++)
 		same &= (p_A[k] == r_bodies.A[k]) & (p_B[k] == r_bodies.B[k]);
 	if (!same) {
+		bp4_flush(r_bodies);
 		for (int k = 0; k < 4; k++) {
 			r_bodies.A[k] = p_A[k];
 			r_bodies.B[k] = p_B[k];
 		}
 		r_bodies.im_A = _mm_setr_ps(p_A[0]->inv_mass, p_A[1]->inv_mass, p_A[2]->inv_mass, p_A[3]->inv_mass);
 		r_bodies.im_B = _mm_setr_ps(p_B[0]->inv_mass, p_B[1]->inv_mass, p_B[2]->inv_mass, p_B[3]->inv_mass);
+		r_bodies.neg_im_B = bp4_neg(r_bodies.im_B);
 		for (int k = 0; k < 3; k++) {
 			r_bodies.ii_A[k] = bp4l_gather(p_A[0]->inv_inertia_columns[k], p_A[1]->inv_inertia_columns[k], p_A[2]->inv_inertia_columns[k], p_A[3]->inv_inertia_columns[k]);
 			r_bodies.ii_B[k] = bp4l_gather(p_B[0]->inv_inertia_columns[k], p_B[1]->inv_inertia_columns[k], p_B[2]->inv_inertia_columns[k], p_B[3]->inv_inertia_columns[k]);
 		}
 	}
-	const __m128 im_A = r_bodies.im_A, im_B = r_bodies.im_B;
+	const __m128 im_A = r_bodies.im_A, im_B = r_bodies.im_B, neg_im_B = r_bodies.neg_im_B;
 	const Bp4Lanes *ii_A = r_bodies.ii_A, *ii_B = r_bodies.ii_B;
 	__m128 applied, applied_bias;
 
-	Bp4Lanes l_A = bp4l_gather(p_A, &Body::linear_velocity);
-	Bp4Lanes a_A = bp4l_gather(p_A, &Body::angular_velocity);
-	Bp4Lanes l_B = bp4l_gather(p_B, &Body::linear_velocity);
-	Bp4Lanes a_B = bp4l_gather(p_B, &Body::angular_velocity);
+	// The velocities the last step left on the lanes, when its bodies are
+	// these; else the bodies' own.
+	Bp4Lanes l_A, a_A, l_B, a_B, bl_A, ba_A, bl_B, ba_B;
+	if (r_bodies.kept) {
+		l_A = r_bodies.l_A;
+		a_A = r_bodies.a_A;
+		l_B = r_bodies.l_B;
+		a_B = r_bodies.a_B;
+		bl_A = r_bodies.bl_A;
+		ba_A = r_bodies.ba_A;
+		bl_B = r_bodies.bl_B;
+		ba_B = r_bodies.ba_B;
+	} else {
+		l_A = bp4l_gather(p_A, &Body::linear_velocity);
+		a_A = bp4l_gather(p_A, &Body::angular_velocity);
+		l_B = bp4l_gather(p_B, &Body::linear_velocity);
+		a_B = bp4l_gather(p_B, &Body::angular_velocity);
+		bl_A = bp4l_gather(p_A, &Body::biased_linear_velocity);
+		ba_A = bp4l_gather(p_A, &Body::biased_angular_velocity);
+		bl_B = bp4l_gather(p_B, &Body::biased_linear_velocity);
+		ba_B = bp4l_gather(p_B, &Body::biased_angular_velocity);
+	}
 
 	// Bias: the biased velocities only, a chain of its own (no operation of
 	// it reads what the normal and friction impulses write, nor the other
 	// way). Its impulses are made here, beside the normal impulse's, and
 	// applied amid the friction's chain: ahead of the normal impulse, the
 	// whole of it came in only after the step before had drained.
-	Bp4Lanes bl_A = bp4l_gather(p_A, &Body::biased_linear_velocity);
-	Bp4Lanes ba_A = bp4l_gather(p_A, &Body::biased_angular_velocity);
-	Bp4Lanes bl_B = bp4l_gather(p_B, &Body::biased_linear_velocity);
-	Bp4Lanes ba_B = bp4l_gather(p_B, &Body::biased_angular_velocity);
 	Bp4Lanes dbv = bp4l_sub(bp4l_sub(bp4l_add(bl_B, bp4l_cross(ba_B, rB)), bl_A), bp4l_cross(ba_A, rA));
 	__m128 vbn = bp4l_dot(dbv, n);
 	__m128 gap = _mm_sub_ps(row_bias, vbn);
@@ -1267,7 +1303,7 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 		__m128 jn_off = _mm_mul_ps(_mm_add_ps(bounce, vn), mass_n);
 		__m128 jnNew = _mm_max_ps(_mm_sub_ps(acc_n, jn_off), zero);
 		Bp4Lanes j = bp4l_mul(n, _mm_sub_ps(jnNew, acc_n));
-		bp4l_apply_pair_on(l_A, a_A, im_A, ii_A, rA, l_B, a_B, im_B, ii_B, rB, j, take);
+		bp4l_apply_pair_on(l_A, a_A, im_A, ii_A, rA, l_B, a_B, neg_im_B, ii_B, rB, j, take);
 		acc_n = bp4l_pick(take, jnNew, acc_n);
 		applied = take;
 	}
@@ -1282,11 +1318,11 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 		__m128 tvl = _mm_sqrt_ps(bp4l_dot(tv, tv));
 		// The bias impulses' changes to the biased velocities, here, where
 		// the friction's chain waits on the root and the divisions after it.
-		bp4l_apply_pair_on(bl_A, ba_A, im_A, ii_A, rA, bl_B, ba_B, im_B, ii_B, rB, jb, take_bias);
-		bp4l_scatter(p_A, &Body::biased_linear_velocity, bl_A);
-		bp4l_scatter(p_A, &Body::biased_angular_velocity, ba_A);
-		bp4l_scatter(p_B, &Body::biased_linear_velocity, bl_B);
-		bp4l_scatter(p_B, &Body::biased_angular_velocity, ba_B);
+		bp4l_apply_pair_on(bl_A, ba_A, im_A, ii_A, rA, bl_B, ba_B, neg_im_B, ii_B, rB, jb, take_bias);
+		r_bodies.bl_A = bl_A;
+		r_bodies.ba_A = ba_A;
+		r_bodies.bl_B = bl_B;
+		r_bodies.ba_B = ba_B;
 		acc_b = bp4l_pick(take_bias, jbNew, acc_b);
 		applied_bias = take_bias;
 		__m128 take = _mm_and_ps(p_live, _mm_cmpgt_ps(tvl, min_velocity));
@@ -1307,24 +1343,26 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 		if (_mm_movemask_ps(clamp) != 0)
 			acc = bp4l_pick(clamp, bp4l_mul(acc, _mm_div_ps(jtMax, fi_len)), acc);
 		Bp4Lanes jt = bp4l_sub(acc, jtOld);
-		bp4l_apply_pair_on(l_A, a_A, im_A, ii_A, rA, l_B, a_B, im_B, ii_B, rB, jt, take);
+		bp4l_apply_pair_on(l_A, a_A, im_A, ii_A, rA, l_B, a_B, neg_im_B, ii_B, rB, jt, take);
 		bp4l_scatter(p_rows, &Row::acc_tangent_impulse, bp4l_pick(take, acc, jtOld));
 		applied = _mm_or_ps(applied, take);
 	}
-	bp4l_scatter(p_A, &Body::linear_velocity, l_A);
-	bp4l_scatter(p_A, &Body::angular_velocity, a_A);
-	bp4l_scatter(p_B, &Body::linear_velocity, l_B);
-	bp4l_scatter(p_B, &Body::angular_velocity, a_B);
+	r_bodies.l_A = l_A;
+	r_bodies.a_A = a_A;
+	r_bodies.l_B = l_B;
+	r_bodies.a_B = a_B;
+	r_bodies.kept = true;
 
-	// The four floats back, each row's own.
+	// The two totals back, each row's own, as the first two of its four
+	// floats (its normal mass and bias stay as they are, and need not be
+	// held to here). The next read of a row's four floats is a lane behind
+	// this one, a lag of steps on: these stores are out of the way by then.
 	__m128 t0 = _mm_unpacklo_ps(acc_n, acc_b); // n0 b0 n1 b1
 	__m128 t1 = _mm_unpackhi_ps(acc_n, acc_b); // n2 b2 n3 b3
-	__m128 t2 = _mm_unpacklo_ps(mass_n, row_bias); // m0 s0 m1 s1
-	__m128 t3 = _mm_unpackhi_ps(mass_n, row_bias); // m2 s2 m3 s3
-	_mm_store_ps(&p_rows[0]->acc_normal_impulse, _mm_movelh_ps(t0, t2));
-	_mm_store_ps(&p_rows[1]->acc_normal_impulse, _mm_movehl_ps(t2, t0));
-	_mm_store_ps(&p_rows[2]->acc_normal_impulse, _mm_movelh_ps(t1, t3));
-	_mm_store_ps(&p_rows[3]->acc_normal_impulse, _mm_movehl_ps(t3, t1));
+	_mm_storel_pi(reinterpret_cast<__m64 *>(&p_rows[0]->acc_normal_impulse), t0);
+	_mm_storeh_pi(reinterpret_cast<__m64 *>(&p_rows[1]->acc_normal_impulse), t0);
+	_mm_storel_pi(reinterpret_cast<__m64 *>(&p_rows[2]->acc_normal_impulse), t1);
+	_mm_storeh_pi(reinterpret_cast<__m64 *>(&p_rows[3]->acc_normal_impulse), t1);
 	int mask = _mm_movemask_ps(_mm_or_ps(applied_bias, applied));
 	for (int k = 0; k < 4; k++)
 		p_rows[k]->active = (mask >> k) & 1;
@@ -1387,6 +1425,8 @@ BODY_PAIR_SCHEDULED BODY_PAIR_OWN_LINE static void body_pair_pass_lanes(BodyPair
 		// The steps as the lanes fill and empty (the first lag of them and
 		// the last, one or two rows on) take the one- and two-row code,
 		// cheaper than four lanes of which two or three are spare.
+		if (on_count <= 2)
+			bp4_flush(kept);
 		if (on_count == 1)
 			body_pair_pass_row(on_rows[0], p_bodies);
 		else if (on_count == 2)
@@ -1394,6 +1434,7 @@ BODY_PAIR_SCHEDULED BODY_PAIR_OWN_LINE static void body_pair_pass_lanes(BodyPair
 		else
 			body_pair_solve_lanes(rows, A, B, _mm_castsi128_ps(_mm_setr_epi32(live[0], live[1], live[2], live[3])), kept);
 	}
+	bp4_flush(kept); // the last step has one row on: a guard
 }
 #endif
 
