@@ -129,6 +129,21 @@ static void _generate_contacts_edge_edge(const Vector3 *p_points_A, int p_point_
 	p_callback->call(closest_A, closest_B);
 }
 
+// Geometry::get_closest_point_to_segment_uncapped's steps in their order,
+// inline: the capsule pair's point-edge contact hands it the points it has
+// just made, which the call took back through memory.
+static inline __attribute__((always_inline)) Vector3 sat_closest_on_line(const Vector3 &p_point, const Vector3 *p_segment) {
+	Vector3 p = p_point - p_segment[0];
+	Vector3 n = p_segment[1] - p_segment[0];
+	real_t l = n.length();
+	if (l < 1e-10) {
+		return p_segment[0]; // the segment is a point
+	}
+	n = n / l;
+	real_t d = n.dot(p);
+	return p_segment[0] + n * d;
+}
+
 #if defined(__SSE2__)
 // A row of points' coordinates closed for the lanes: the first point again
 // after the last, then zeros.
@@ -808,7 +823,7 @@ public:
 			if (count_A == 2) {
 				_generate_contacts_edge_edge(first, 2, second, 2, callback);
 			} else if (count_B == 2) {
-				_generate_contacts_point_edge(first, 1, second, 2, callback);
+				callback->call(first[0], sat_closest_on_line(first[0], second));
 			} else {
 				_generate_contacts_point_point(first, 1, second, 1, callback);
 			}
