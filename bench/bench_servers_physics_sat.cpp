@@ -386,8 +386,9 @@
 // 183 (146: 1.37x) before, 198 (130: 1.52x) after, a second such run 199
 // (1.32x) and 205 (1.38x); the capsule pair alone, 11 rounds, 204 (139:
 // 1.36x) and 202 (141: 1.41x), the median of each round's new over old
-// 1.03, and 7 rounds, 199 (1.44x) and 194 (1.34x): within this load's
-// noise. Hull-hull 4,908 (5,541: 0.85x) and 4,459 (5,419: 0.85x),
+// 1.03, and 7 rounds, 199 (1.44x) and 194 (1.34x); a third run of all
+// pairs, 187 (1.44x) and 196 (1.41x), box-box (its code the same) 217 and
+// 239 there: within this load's noise. Hull-hull 4,908 (5,541: 0.85x) and 4,459 (5,419: 0.85x),
 // box-box 241 and 216, sphere-box 178 and 189, the meshes 1,213 and 1,131
 // (1k), 1,321 and 1,145 (100k). Results the same to the bit (12,000
 // placed capsule pairs of five sizes, one in eight against a ball, a box
