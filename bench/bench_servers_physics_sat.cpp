@@ -356,6 +356,55 @@
 // first sum shared (the ends' x and y are the same bits but for a -0),
 // 1,442 instructions and 184 (125) ns, the hull pair with margins' code
 // changed, and with no call left for a -0 the bare hull pair's too.
+//
+// The pair tests split in three units: the steps they share (the contact
+// generators, SatSide, SeparatorAxisTest, the lane helpers) in
+// collision_solver_sat_internal.h, two capsules in
+// collision_solver_sat_capsule.cpp, two hulls in
+// collision_solver_sat_hull.cpp, the rest where it was. The one unit had
+// run out of GCC's inlining budget (its unit growth, 40% by default):
+// with the capsule pair moved out alone the budget shrank with the unit,
+// and the hull pairs then called SatSide::init and the sphere pairs
+// SphereShapeSW::project_range out of line (the hull pair 2.5% more
+// instructions); with the hull pair out too, the sphere-box pair's code
+// moved. The main unit now takes --param=inline-unit-growth=100: from 50
+// on nothing more is inlined there, and its box, sphere and mesh pairs'
+// code is the same instructions as before (only report line numbers
+// moved; the hull-face pair with margins inlines more). The two new units
+// are below the size where the budget counts, so a change to the capsule
+// or the hull pair no longer moves the others' code. In the capsule unit
+// the one-axis steps (a half height that is no float) went out of line,
+// each set of axes is taken in one pass, the unit is built without the
+// compiler's own lane packing (-fno-tree-slp-vectorize: its shuffles of
+// the scalar steps cost more than they saved) and the point-edge contact
+// takes its closest point inline. Callgrind over 4,096 fixed calls of each
+// pair, instructions a call: capsule-capsule 1,262 before, 1,323 moved
+// alone, 1,253 now; hull-hull 34,217 and 34,024; box-box 1,068 and 1,068;
+// sphere-box 743 and 743 (the bench's own capsule calls 1,437 and 1,421).
+// Pinned to one core, all pairs, 5 rounds in turn, old then new, median ns
+// a test (Bullet of the same runs; the machine loaded): capsule-capsule
+// 183 (146: 1.37x) before, 198 (130: 1.52x) after, a second such run 199
+// (1.32x) and 205 (1.38x); the capsule pair alone, 11 rounds, 204 (139:
+// 1.36x) and 202 (141: 1.41x), the median of each round's new over old
+// 1.03, and 7 rounds, 199 (1.44x) and 194 (1.34x); a third run of all
+// pairs, 187 (1.44x) and 196 (1.41x), box-box (its code the same) 217 and
+// 239 there: within this load's noise. Hull-hull 4,908 (5,541: 0.85x) and 4,459 (5,419: 0.85x),
+// box-box 241 and 216, sphere-box 178 and 189, the meshes 1,213 and 1,131
+// (1k), 1,321 and 1,145 (100k). Results the same to the bit (12,000
+// placed capsule pairs of five sizes, one in eight against a ball, a box
+// or a hull, touching, apart, deep, turned, parallel, the same basis,
+// four margin pairs, either first, swapped reports, with no, a zero, a
+// random and a near previous axis, with and without contacts asked,
+// through three entries; 8,000 placed hull pairs of 13 hulls, with and
+// without margins and a previous axis, either first: contacts, counts,
+// results and axes hashed, old and new equal; the 3D scenes' state hashes
+// unchanged). Tried and dropped: SatSide::init always inline in the one
+// smaller unit (the hull and sphere pairs' code still moved); a unit
+// growth of 41 to 49 for the main unit (the hull or the sphere pairs'
+// code still differs); each set's normalising, both projections and the
+// overlap in one pass per set (the same instructions); the capsule unit
+// with its functions aligned to 64 bytes, or without inlining small
+// functions (the same instructions, no time seen).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

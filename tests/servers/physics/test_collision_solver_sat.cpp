@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -525,6 +526,42 @@ TEST(CollisionSolverSAT, HullEdgeAcrossEachRoundHullEdgeDecides) {
 			ASSERT_EQ(contacts.pairs.size(), 1u);
 			EXPECT_NEAR(contacts.pairs[0].first.distance_to(middle_A), 0, 1e-5);
 			EXPECT_NEAR(contacts.pairs[0].second.distance_to(middle_B), 0, 1e-5);
+		}
+	}
+}
+
+TEST(CollisionSolverSAT, CapsulePairWithAnInexactHalfHeightTakesItsAxesOneAtATime) {
+	// Half the smallest height is no float, so the pair's lanes cannot give
+	// the one-axis steps' bits and the pair takes its axes one at a time:
+	// balls of radius 0.5, touching or apart as balls are, the previous
+	// axis replaced by the contact normal.
+	auto ball = capsule(0.5, std::numeric_limits<float>::denorm_min());
+	const float r = 0.5f * std::sqrt(0.5f);
+	struct Row {
+		const char *name;
+		Vector3 origin_B;
+		Vector3 axis; // from B toward A; zero when apart
+		ContactPair contact;
+	} rows[] = {
+		{ "side by side", Vector3(0.8, 0, 0), Vector3(-1, 0, 0), { Vector3(0.5, 0, 0), Vector3(0.3, 0, 0) } },
+		{ "across", Vector3(0.6, 0.6, 0), Vector3(-std::sqrt(0.5f), -std::sqrt(0.5f), 0), { Vector3(r, r, 0), Vector3(0.6f - r, 0.6f - r, 0) } },
+		{ "apart", Vector3(1.2, 0, 0), Vector3(), {} },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		Contacts c;
+		Vector3 axis(0, 0, 1);
+		EXPECT_EQ(solve(ball.get(), Transform(), ball.get(), Transform(Matrix3(), row.origin_B), &c, &axis), row.axis != Vector3());
+		if (row.axis == Vector3()) {
+			EXPECT_TRUE(c.pairs.empty());
+			EXPECT_EQ(axis, Vector3(0, 0, 1));
+			continue;
+		}
+		EXPECT_NEAR(axis.distance_to(row.axis), 0, 1e-6);
+		ASSERT_FALSE(c.pairs.empty());
+		for (const ContactPair &p : c.pairs) {
+			EXPECT_NEAR(p.first.distance_to(row.contact.first), 0, 1e-6);
+			EXPECT_NEAR(p.second.distance_to(row.contact.second), 0, 1e-6);
 		}
 	}
 }
