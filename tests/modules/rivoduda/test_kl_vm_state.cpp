@@ -338,16 +338,27 @@ TEST(KLVmDebugger, BreakpointsStepsAndErrorsGoToTheDebugger) {
 	EXPECT_EQ(lang->debug_get_stack_level_count(), 0);
 	EXPECT_EQ(capture.text(), ""); // the debugger took the error
 
-	// Stepping: each line marker at depth 0 spends one line; the one that
-	// spends the last breaks.
+	// Stepping into the call ("step", depth -1): each line marker spends one
+	// line; the one that spends the last breaks.
 	debugger->breaks.clear();
 	debugger->remove_breakpoint(4, "res://d.kl");
-	debugger->set_depth(0);
+	debugger->set_depth(-1);
 	debugger->set_lines_left(2);
 	f.run();
 	ASSERT_EQ(debugger->breaks.size(), 2u);
 	EXPECT_EQ(debugger->breaks[0].error, "Breakpoint");
 	EXPECT_EQ(debugger->breaks[0].line, 4);
+
+	// Stepping over it ("next" in the caller, depth 0): its lines are one
+	// level deeper and spend none; only its error breaks.
+	debugger->breaks.clear();
+	debugger->set_depth(0);
+	debugger->set_lines_left(2);
+	f.run();
+	ASSERT_EQ(debugger->breaks.size(), 1u);
+	EXPECT_EQ(debugger->breaks[0].line, 6);
+	EXPECT_EQ(debugger->get_lines_left(), 2);
+	EXPECT_EQ(debugger->get_depth(), 0);
 
 	memdelete(lang);
 	delete debugger;
