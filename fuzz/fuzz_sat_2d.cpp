@@ -3,7 +3,8 @@
 /*************************************************************************/
 // The 2D narrow phase's pair dispatch (sat_2d_calculate_penetration) on two
 // shapes of any kind with data from the bytes (mostly on a small grid, now
-// and then any float; polygons of 0 to 12 points, repeated and collinear
+// and then an odd value: not a number, infinite, negative zero, huge or
+// subnormal, or any float; polygons of 0 to 12 points, repeated and collinear
 // ones included, given as points or as raw point and normal numbers, the
 // normals any or of about unit length in fine angle steps), any
 // transforms, motions, margins and hint. Checked: at most two contact pairs
@@ -18,6 +19,7 @@
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"
 
+#include <float.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,10 +37,16 @@ struct FuzzSatShapes {
 	ConcavePolygonShape2DSW concave;
 };
 
+// The values a placement, a size, a motion or a margin must survive.
+const float fuzz_sat_odd[8] = { NAN, INFINITY, -INFINITY, -0.0f, 1e30f, -1e30f, FLT_MAX, 1e-40f };
+
 float fuzz_sat_value(varlo_fuzz::Bytes &r_in) {
 	uint8_t kind = r_in.u8();
 	if (kind < 224) {
 		return (kind % 17 - 8) * 0.25f;
+	}
+	if (kind < 232) {
+		return fuzz_sat_odd[kind - 224];
 	}
 	return r_in.real();
 }

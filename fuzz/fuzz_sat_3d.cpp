@@ -3,8 +3,11 @@
 /*************************************************************************/
 // The 3D narrow phase's dispatch (CollisionSolverSW::solve_static, and
 // solve_distance) on two shapes of any kind with data from the bytes
-// (mostly on a small grid, now and then any float; hulls of 0 to 20 points,
-// repeated and coplanar ones included; triangle meshes of 0 to 63 points;
+// (mostly on a small grid, now and then an odd value: not a number,
+// infinite, negative zero, huge or subnormal, or any float; hulls of 0 to
+// 20 points, repeated and coplanar ones included, or of 24 to 69 points on
+// a sphere, whose hulls have more than 64 edges; triangle meshes of 0 to 63
+// points;
 // height maps of any size and sample count), any transforms and margins.
 // Checked: no read outside a shape's data (the sanitizers), no endless
 // loop, shapes of different kinds give the same answer in either order, and
@@ -18,6 +21,7 @@
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
 
+#include <float.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,10 +39,16 @@ struct FuzzSat3DShapes {
 	HeightMapShapeSW heightmap;
 };
 
+// The values a placement, a size or a margin must survive.
+const float fuzz_sat3d_odd[8] = { NAN, INFINITY, -INFINITY, -0.0f, 1e30f, -1e30f, FLT_MAX, 1e-40f };
+
 float fuzz_sat3d_value(varlo_fuzz::Bytes &r_in) {
 	uint8_t kind = r_in.u8();
 	if (kind < 224) {
 		return (kind % 17 - 8) * 0.25f;
+	}
+	if (kind < 232) {
+		return fuzz_sat3d_odd[kind - 224];
 	}
 	return r_in.real();
 }
@@ -74,9 +84,21 @@ const ShapeSW *fuzz_sat3d_shape(varlo_fuzz::Bytes &r_in, FuzzSat3DShapes &r_shap
 		}
 		case 5: {
 			DVector<Vector3> data;
-			int count = r_in.u8() % 21;
-			for (int i = 0; i < count; i++) {
-				data.push_back(fuzz_sat3d_vector(r_in));
+			const uint8_t choice = r_in.u8();
+			if (choice < 210) {
+				int count = choice % 21;
+				for (int i = 0; i < count; i++) {
+					data.push_back(fuzz_sat3d_vector(r_in));
+				}
+			} else {
+				// Grid directions pushed out to one sphere: (nearly) every
+				// point is a corner, the faces small and now and then
+				// sliver thin, the edges past the 64 of one word.
+				int count = 24 + (choice - 210);
+				for (int i = 0; i < count; i++) {
+					const Vector3 v = fuzz_sat3d_vector(r_in);
+					data.push_back(v.length_squared() > 0 ? v.normalized() * 2.0f : v);
+				}
 			}
 			r_shapes.convex.set_data(data);
 			return &r_shapes.convex;
