@@ -7,6 +7,7 @@
 #include "scene/animation/animation_player.h"
 
 #include "core/error_macros.h"
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "scene/main/scene_tree.h"
 
@@ -296,6 +297,7 @@ void AnimationPlayer::seek(float p_time, bool p_update) {
 			set_current_animation(playback.assigned);
 		ERR_FAIL_COND(!playback.current.from);
 	}
+	ERR_FAIL_COND(Math::is_nan(p_time));
 	playback.current.pos = p_time;
 	if (p_update)
 		_animation_process(0);
@@ -330,6 +332,7 @@ float AnimationPlayer::get_current_animation_length() const {
 // ---- settings ----
 
 void AnimationPlayer::set_speed(float p_speed) {
+	ERR_FAIL_COND(Math::is_nan(p_speed));
 	speed_scale = p_speed;
 }
 

@@ -205,6 +205,10 @@ void AnimationPlayer::_animation_process_data(PlaybackData &cd, float p_delta, f
 	float len = cd.from->animation->get_length();
 	bool loop = cd.from->animation->has_loop();
 	bool is_current = &cd == &playback.current;
+	// A NaN step (advance(NaN), a NaN custom speed, an infinite speed times
+	// a zero step) or an infinite one into a loop, which has no place to
+	// wrap to, leaves the cursor where it is instead of writing NaN values.
+	ERR_FAIL_COND(Math::is_nan(next_pos) || (loop && Math::is_inf(next_pos)));
 
 	if (!loop) {
 		if (next_pos < 0)

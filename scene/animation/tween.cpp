@@ -6,6 +6,7 @@
 #include "scene/animation/tween.h"
 
 #include "core/error_macros.h"
+#include "core/math/math_funcs.h"
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
 #include "core/print_string.h"
@@ -732,6 +733,9 @@ bool Tween::_check_timing(real_t p_times_in_sec, TransitionType p_trans_type, Ea
 	ERR_FAIL_COND_V(p_trans_type < 0 || p_trans_type >= TRANS_COUNT, false);
 	ERR_FAIL_COND_V(p_ease_type < 0 || p_ease_type >= EASE_COUNT, false);
 	ERR_FAIL_COND_V(p_delay < 0, false);
+	// A NaN passes the comparisons above; as a duration or delay it never
+	// ends the record and steps NaN into the property.
+	ERR_FAIL_COND_V(Math::is_nan(p_times_in_sec) || Math::is_nan(p_delay), false);
 	return true;
 }
 
@@ -790,6 +794,7 @@ bool Tween::interpolate_callback(Object *p_object, real_t p_times_in_sec, String
 	}
 	ERR_FAIL_COND_V(p_object == __null, false);
 	ERR_FAIL_COND_V(p_times_in_sec < 0, false);
+	ERR_FAIL_COND_V(Math::is_nan(p_times_in_sec), false); // would never be called
 	ERR_FAIL_COND_V(!p_object->has_method(p_callback), false);
 
 	InterpolateData data;

@@ -3,10 +3,12 @@
 /*************************************************************************/
 #include "scene/main/timer.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 
 void Timer::set_wait_time(float p_time) {
 	ERR_FAIL_COND(p_time<=0);
+	ERR_FAIL_COND(Math::is_nan(p_time)); // passes the sign check; would never time out
 	wait_time = p_time;
 }
 

@@ -6,6 +6,7 @@
 #include "scene/resources/animation.h"
 
 #include "core/error_macros.h"
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 
 // ---- key lists ----
@@ -30,6 +31,7 @@ int Animation::_insert(float p_time, Vector<K> &p_keys, const K &p_value) {
 
 void Animation::set_length(float p_length) {
 	ERR_FAIL_COND(p_length<0);
+	ERR_FAIL_COND(Math::is_nan(p_length)); // passes the sign check; nothing would end or wrap
 	length = p_length;
 	emit_changed();
 }
@@ -171,6 +173,8 @@ int Animation::transform_track_insert_key(int p_track, float p_time, const Vecto
 	ERR_FAIL_INDEX_V(p_track, tracks.size(), -1);
 	Track *t = tracks[p_track];
 	ERR_FAIL_COND_V(t->type!=TYPE_TRANSFORM, -1);
+	// A NaN time compares with no other: the keys would lose their order.
+	ERR_FAIL_COND_V(Math::is_nan(p_time), -1);
 	t->sample_len_count = -1; // the keys change
 
 	TransformTrack *tt = static_cast<TransformTrack *>(t);
@@ -214,6 +218,7 @@ static Animation::MethodKey anim_make_method_key(float p_time, float p_transitio
 
 void Animation::track_insert_key(int p_track, float p_time, const Variant &p_value, float p_transition) {
 	ERR_FAIL_INDEX(p_track, tracks.size());
+	ERR_FAIL_COND(Math::is_nan(p_time)); // a key the order of the others cannot place
 	Track *t = tracks[p_track];
 	t->sample_len_count = -1; // the keys change
 

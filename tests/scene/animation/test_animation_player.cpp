@@ -10,6 +10,8 @@
 
 #include "anim_test_util.h"
 
+#include <functional>
+
 #include <algorithm>
 
 namespace {
@@ -413,6 +415,43 @@ TEST_F(AnimationPlayerTest, BadInputPlaysOn) {
 		frame(0.5);
 	EXPECT_TRUE(player->is_playing());
 	EXPECT_EQ(values().back(), 7.0f);
+}
+
+// A NaN time, step or speed, or an infinite step into a loop, is refused:
+// the cursor stays where it was and no NaN reaches the animated property.
+TEST_F(AnimationPlayerTest, NonFiniteTimesLeaveTheCursor) {
+	const char *const seek_nan = "Condition ' Math::is_nan(p_time) ' is true.";
+	const char *const bad_step = "Condition ' Math::is_nan(next_pos) || (loop && Math::is_inf(next_pos)) ' is true.";
+	struct Case {
+		const char *what;
+		bool loop;
+		std::function<void(AnimationPlayer *)> act;
+		std::vector<std::string> errors;
+	};
+	const Case cases[] = {
+		{ "seek NaN", true, [](AnimationPlayer *p) { p->seek(NAN, true); }, { seek_nan } },
+		{ "advance NaN", false, [](AnimationPlayer *p) { p->advance(NAN); }, { bad_step } },
+		{ "advance inf in a loop", true, [](AnimationPlayer *p) { p->advance(INFINITY); }, { bad_step } },
+		{ "speed NaN", true, [](AnimationPlayer *p) { p->set_speed(NAN); p->advance(0.5); }, { "Condition ' Math::is_nan(p_speed) ' is true." } },
+		{ "custom speed NaN", true, [](AnimationPlayer *p) { p->play("walk", -1, NAN); p->advance(0.5); }, { bad_step } },
+		{ "infinite speed, zero step", false, [](AnimationPlayer *p) { p->set_speed(INFINITY); p->seek(1, true); }, { bad_step } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		if (player->has_animation("walk"))
+			player->remove_animation("walk");
+		ASSERT_EQ(player->add_animation("walk", value_anim(2, { { 0, 0.0 }, { 2, 8.0 } }, true, c.loop)), OK);
+		player->set_speed(1);
+		player->play("walk");
+		player->advance(0.5);
+		target->sets.clear();
+		OutputCapture cap;
+		c.act(player);
+		EXPECT_EQ(cap.errors(), c.errors);
+		EXPECT_FALSE(Math::is_nan(player->get_current_animation_pos()));
+		for (float v : values())
+			EXPECT_FALSE(Math::is_nan(v));
+	}
 }
 
 TEST_F(AnimationPlayerTest, ScriptInterface) {

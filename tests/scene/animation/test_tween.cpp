@@ -101,6 +101,8 @@ TEST_F(TweenTest, Refusals) {
 		{ "zero time", 0, 1, 0, 0, 0, "value", { "Condition ' p_times_in_sec <= 0 ' is true. returned: false" } },
 		{ "transition", 0, 1, 1, 11, 0, "value", { "Condition ' p_trans_type < 0 || p_trans_type >= TRANS_COUNT ' is true. returned: false" } },
 		{ "negative delay", 0, 1, 1, 0, -1, "value", { "Condition ' p_delay < 0 ' is true. returned: false" } },
+		{ "NaN time", 0, 1, NAN, 0, 0, "value", { "Condition ' Math::is_nan(p_times_in_sec) || Math::is_nan(p_delay) ' is true. returned: false" } },
+		{ "NaN delay", 0, 1, 1, 0, NAN, "value", { "Condition ' Math::is_nan(p_times_in_sec) || Math::is_nan(p_delay) ' is true. returned: false" } },
 		{ "missing property", 0, 1, 1, 0, 0, "nothing", { "Condition ' !prop_valid ' is true. returned: false" } },
 		{ "a string", "a", "b", 1, 0, 0, "value", { "Invalid param type, except(int/real/vector2/vector/matrix/matrix32/quat/aabb/transform/color)" } },
 	};
@@ -113,8 +115,9 @@ TEST_F(TweenTest, Refusals) {
 	OutputCapture cap;
 	EXPECT_FALSE(tween->interpolate_property(nullptr, "value", 0, 1, 1, Tween::TRANS_LINEAR, Tween::EASE_IN));
 	EXPECT_FALSE(tween->interpolate_callback(target, -1, "rec"));
+	EXPECT_FALSE(tween->interpolate_callback(target, NAN, "rec"));
 	EXPECT_FALSE(tween->interpolate_method(target, "nothing", 0, 1, 1, Tween::TRANS_LINEAR, Tween::EASE_IN));
-	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' p_object == __null ' is true. returned: false", "Condition ' p_times_in_sec < 0 ' is true. returned: false", "Condition ' !p_object->has_method(p_method) ' is true. returned: false" }));
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' p_object == __null ' is true. returned: false", "Condition ' p_times_in_sec < 0 ' is true. returned: false", "Condition ' Math::is_nan(p_times_in_sec) ' is true. returned: false", "Condition ' !p_object->has_method(p_method) ' is true. returned: false" }));
 	EXPECT_EQ(tween->get_runtime(), 0.0f);
 }
 

@@ -208,11 +208,19 @@ TEST_F(TimerTest, PauseModeProcessKeepsCounting) {
 }
 
 TEST_F(TimerTest, WaitTimeMustBePositive) {
-	for (float bad : { 0.0f, -1.0f }) {
-		SCOPED_TRACE(bad);
+	const struct {
+		float bad;
+		const char *error;
+	} cases[] = {
+		{ 0.0f, "Condition ' p_time<=0 ' is true." },
+		{ -1.0f, "Condition ' p_time<=0 ' is true." },
+		{ NAN, "Condition ' Math::is_nan(p_time) ' is true." },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.bad);
 		OutputCapture cap;
-		timer->set_wait_time(bad);
-		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' p_time<=0 ' is true." });
+		timer->set_wait_time(c.bad);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ c.error });
 		EXPECT_EQ(timer->get_wait_time(), 1.0f);
 	}
 	memdelete(timer);

@@ -110,6 +110,14 @@ TEST_F(AnimationTest, KeysStaySortedAndUnique) {
 	EXPECT_EQ(key_times(v), (std::vector<float>{ 0.3f, 0.3001f }));
 	EXPECT_EQ(anim->track_get_key_value(v, 0), Variant(2));
 	EXPECT_EQ(anim->track_get_key_transition(v, 0), 0.25f);
+
+	// A NaN time has no place among the others: the key is refused.
+	OutputCapture cap;
+	anim->track_insert_key(v, NAN, 4);
+	EXPECT_EQ(anim->transform_track_insert_key(t, NAN, Vector3()), -1);
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' Math::is_nan(p_time) ' is true.", "Condition ' Math::is_nan(p_time) ' is true. returned: -1" }));
+	EXPECT_EQ(key_times(v), (std::vector<float>{ 0.3f, 0.3001f }));
+	EXPECT_EQ(key_times(t), (std::vector<float>{ 0.1f, 0.3f, 0.5f }));
 }
 
 TEST_F(AnimationTest, FindKey) {
@@ -198,7 +206,8 @@ TEST_F(AnimationTest, Settings) {
 	{
 		OutputCapture cap;
 		anim->set_length(-1);
-		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' p_length<0 ' is true." });
+		anim->set_length(NAN);
+		EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' p_length<0 ' is true.", "Condition ' Math::is_nan(p_length) ' is true." }));
 	}
 	EXPECT_EQ(anim->get_length(), 1.0f);
 	anim->set_length(0);
