@@ -405,6 +405,38 @@
 // overlap in one pass per set (the same instructions); the capsule unit
 // with its functions aligned to 64 bytes, or without inlining small
 // functions (the same instructions, no time seen).
+//
+// The capsule pair built a second time for processors with AVX, as the 2D
+// capsule pair is (target("avx"), no FMA; picked by sat_3d_avx_paths, set
+// at start-up from sat_cpu_has_avx in servers/sat_lanes.h, the processor
+// test the 2D flag now takes too): the lanes' code in the three-operand
+// forms, 1,134 instructions with 79 register copies where the base build
+// has 1,501 with 424. Callgrind, the bench's own pair calls: 1,365
+// instructions a call before, 1,066 after. Pinned to one core, capsule
+// pair alone, rounds in turn, old then new, median ns a test (Bullet of
+// the same runs): with the machine loaded, 240 (209: 1.15x) and 224 (207:
+// 1.08x), 5 rounds, and 244 (209) and 234 (177), 7 rounds; quieter, 187
+// (125: 1.50x) and 186 (134: 1.39x), and 189 (129: 1.47x) and 188 (133:
+// 1.41x), 7 rounds each: the copies cost little time of their own
+// (the chains of roots and divisions set it), a gain only where the core
+// is shared. All pairs, 5 rounds (the flattened build below): box-box 209
+// and 213, sphere-box 177 and 186, hull-hull 4,950 and 5,062, the meshes
+// 1,117 and 1,098 (1k), 1,251 and 1,250 (100k): within the load's noise,
+// their units' code the same
+// instructions as before (compared function by function, the 2D unit's
+// too). Results the same to the bit (6,000 placed capsule pairs of random
+// sizes, crossed, side by side within a hair of touching, deep, apart,
+// parallel, turned by eighths, far from the origin, with and without
+// margins and a previous axis (zero or not), either first, through both
+// entries and with no contacts asked: contacts, counts, results and axes
+// hashed, old and new equal and both builds equal; the 3D scenes' and the
+// 2D scenes' state hashes unchanged). Tried and dropped: the AVX build
+// flattened, its contacts (SeparatorAxisTest::generate_contacts) inlined
+// and in the three-operand forms too (1,016 instructions a call, 1,691
+// instructions of code; 190 and 192 ns against 186 and 188 without, the
+// two quieter runs above, 191 against 190 old in 9 more rounds); a
+// guarded static for the processor test (GCC then inlined differently in
+// two of the 2D unit's pair functions).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

@@ -7,6 +7,30 @@
 #ifndef VARLO_SERVERS_SAT_LANES_H
 #define VARLO_SERVERS_SAT_LANES_H
 
+// Whether the processor has AVX, for the flags that pick the pairs built a
+// second time for it (the same operations in the three-operand forms, so
+// the same bits): each flag takes it once, while the program starts, maybe
+// before the C library's own probe of the processor, so the probe is run
+// here first. No guard of its own (one changed what GCC inlined in the 2D
+// unit).
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define SAT_HAS_AVX_BUILD 1
+inline bool sat_cpu_has_avx() {
+	__builtin_cpu_init();
+	return __builtin_cpu_supports("avx") != 0;
+}
+#else
+#define SAT_HAS_AVX_BUILD 0
+inline bool sat_cpu_has_avx() {
+	return false;
+}
+#endif
+
+// Set when the processor has AVX: the 3D capsule pair's AVX build runs then
+// (collision_solver_sat_capsule.cpp). The tests clear it to compare both
+// builds.
+extern bool sat_3d_avx_paths;
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <string.h>

@@ -6,6 +6,8 @@
 // other pair functions' are compiled apart.
 #include "servers/physics/collision_solver_sat_internal.h"
 
+bool sat_3d_avx_paths = sat_cpu_has_avx();
+
 namespace sat3d {
 
 #if defined(__SSE2__)
@@ -197,7 +199,7 @@ static __attribute__((noinline)) void sat_capsule_pair_axes(Separator &r_separat
 }
 
 template <bool withMargin>
-void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
+static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
 	const CapsuleShapeSW *capsule_A = static_cast<const CapsuleShapeSW *>(p_a);
 	const CapsuleShapeSW *capsule_B = static_cast<const CapsuleShapeSW *>(p_b);
 
@@ -317,6 +319,38 @@ void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_transform
 #endif
 
 	sat_capsule_pair_axes(separator, p_transform_a, p_transform_b, capsule_A_axis, capsule_B_axis);
+}
+
+#if SAT_HAS_AVX_BUILD
+// The pair built a second time for processors with AVX: its lanes' code in
+// the three-operand forms, without the register copies the two-operand
+// ones need (the same operations, so the same bits). The contacts
+// (SeparatorAxisTest::generate_contacts) stay out of line, in the base
+// build.
+template <bool withMargin>
+__attribute__((target("avx"), noinline)) static void sat_capsule_capsule_avx(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
+	sat_capsule_capsule_body<withMargin>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_margin_a, p_margin_b);
+}
+
+// The base build as a function of its own: the choice between the two then
+// saves no registers and makes no frame, it only jumps.
+template <bool withMargin>
+__attribute__((noinline)) static void sat_capsule_capsule_base(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
+	sat_capsule_capsule_body<withMargin>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_margin_a, p_margin_b);
+}
+#endif
+
+template <bool withMargin>
+void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
+#if SAT_HAS_AVX_BUILD
+	if (sat_3d_avx_paths) {
+		sat_capsule_capsule_avx<withMargin>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_margin_a, p_margin_b);
+	} else {
+		sat_capsule_capsule_base<withMargin>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_margin_a, p_margin_b);
+	}
+#else
+	sat_capsule_capsule_body<withMargin>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_margin_a, p_margin_b);
+#endif
 }
 
 template void _collision_capsule_capsule<false>(const ShapeSW *, const Transform &, const ShapeSW *, const Transform &, _CollectorCallback *, float, float);

@@ -37,18 +37,7 @@
 
 bool sat_2d_vector_paths = true;
 
-// Read while the program starts, maybe before the C library's own probe of
-// the processor: the probe is run here first.
-#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
-#define SAT_HAS_AVX_BUILD 1
-bool sat_2d_avx_paths = [] {
-	__builtin_cpu_init();
-	return __builtin_cpu_supports("avx") != 0;
-}();
-#else
-#define SAT_HAS_AVX_BUILD 0
-bool sat_2d_avx_paths = false;
-#endif
+bool sat_2d_avx_paths = sat_cpu_has_avx();
 
 // Math::abs as std::fabs makes it: both clear the sign bit (NaNs too), but
 // this one in the float register (one AND), not through an integer one.

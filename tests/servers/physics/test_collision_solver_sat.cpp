@@ -5,6 +5,7 @@
 // generators, the margin instances and the dispatcher's refusals.
 
 #include "servers/physics/collision_solver_sat.h"
+#include "servers/sat_lanes.h"
 
 #include "shape_sw_test_util.h"
 #include "support/test_env.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -564,4 +566,122 @@ TEST(CollisionSolverSAT, CapsulePairWithAnInexactHalfHeightTakesItsAxesOneAtATim
 			EXPECT_NEAR(p.second.distance_to(row.contact.second), 0, 1e-6);
 		}
 	}
+}
+
+namespace {
+
+// One capsule pair of a style chosen by p_index: crossed at random, side
+// by side touching to a hair, deep, apart, parallel, turned by eighths of
+// a turn and far from the origin; margins on every fifth, a previous axis
+// (of any length, or zero) on every third.
+struct CapsulePairCase {
+	std::unique_ptr<CapsuleShapeSW> a, b;
+	Transform xa, xb;
+	float margin_a = 0, margin_b = 0;
+	Vector3 previous;
+};
+
+CapsulePairCase capsule_pair_case(Lcg &r_lcg, int p_index) {
+	CapsulePairCase c;
+	const float ra = r_lcg.next(0.1, 1), rb = r_lcg.next(0.1, 1);
+	c.a = capsule(ra, r_lcg.next(0, 3));
+	c.b = capsule(rb, r_lcg.next(0, 3));
+	const float reach = ra + rb + 1.5f;
+	Matrix3 basis_a(r_lcg.vec(-1, 1).normalized(), r_lcg.next(0, 6.2831853f));
+	Matrix3 basis_b(r_lcg.vec(-1, 1).normalized(), r_lcg.next(0, 6.2831853f));
+	Vector3 direction = r_lcg.vec(-1, 1).normalized(), base;
+	float distance = r_lcg.next(0, 1.25f) * reach;
+	switch (p_index % 7) {
+		case 1: // side by side, within a hair of touching
+			basis_b = basis_a;
+			direction = basis_a.get_axis(0);
+			distance = ra + rb + r_lcg.next(-2e-5f, 2e-5f);
+			break;
+		case 2: distance *= 0.1f; break;
+		case 3: distance = reach * r_lcg.next(1.1f, 2); break;
+		case 4: basis_b = basis_a; break;
+		case 5: {
+			const float eighth = 6.2831853f / 8;
+			basis_a = Matrix3(Vector3(0, 1, 0), eighth * int(r_lcg.next(0, 8)));
+			basis_b = Matrix3(Vector3(1, 0, 0), eighth * int(r_lcg.next(0, 8)));
+			direction = Vector3(int(r_lcg.next(-1, 2)), int(r_lcg.next(-1, 2)), int(r_lcg.next(-1, 2)));
+			distance = reach * int(r_lcg.next(0, 8)) / 8;
+		} break;
+		case 6: base = r_lcg.vec(-2e3f, 2e3f); break;
+		default: break;
+	}
+	c.xa = Transform(basis_a, base);
+	c.xb = Transform(basis_b, base + direction * distance);
+	if (p_index % 5 == 1) {
+		c.margin_a = r_lcg.next(0, 0.1f);
+		c.margin_b = r_lcg.next(0, 0.05f);
+	}
+	if (p_index % 3 == 2) {
+		c.previous = p_index % 4 == 0 ? Vector3() : r_lcg.vec(-1, 1);
+	}
+	return c;
+}
+
+void push_bits(std::vector<uint32_t> &r_bits, const Vector3 &p_v) {
+	for (int i = 0; i < 3; i++) {
+		uint32_t b;
+		memcpy(&b, &p_v[i], sizeof(b));
+		r_bits.push_back(b);
+	}
+}
+
+// Every output bit of the case through both entries (the general one also
+// with no contacts asked), either way round.
+std::vector<uint32_t> capsule_pair_bits(const CapsulePairCase &p_case, int &r_touching) {
+	std::vector<uint32_t> bits;
+	for (int order = 0; order < 2; order++) {
+		const ShapeSW *a = order ? p_case.b.get() : p_case.a.get(), *b = order ? p_case.a.get() : p_case.b.get();
+		const Transform &xa = order ? p_case.xb : p_case.xa, &xb = order ? p_case.xa : p_case.xb;
+		for (int entry = 0; entry < 3; entry++) {
+			Contacts c;
+			Vector3 axis = p_case.previous;
+			bool touching;
+			if (entry < 2) {
+				touching = sat_calculate_penetration(a, xa, b, xb, entry ? nullptr : Contacts::record, &c, false, &axis, order ? p_case.margin_b : p_case.margin_a, order ? p_case.margin_a : p_case.margin_b);
+			} else {
+				touching = sat_capsule_pair_penetration(a, xa, b, xb, Contacts::record, &c, &axis);
+			}
+			r_touching += touching;
+			bits.push_back(touching);
+			bits.push_back(uint32_t(c.pairs.size()));
+			push_bits(bits, axis);
+			for (const ContactPair &p : c.pairs) {
+				push_bits(bits, p.first);
+				push_bits(bits, p.second);
+			}
+		}
+	}
+	return bits;
+}
+
+// The capsule pair built for the base instruction set, where the processor
+// has AVX (else it runs anyway).
+struct CapsulePairBaseBuild {
+	const bool was = sat_3d_avx_paths;
+	CapsulePairBaseBuild() { sat_3d_avx_paths = false; }
+	~CapsulePairBaseBuild() { sat_3d_avx_paths = was; }
+};
+
+} // namespace
+
+TEST(CollisionSolverSAT, CapsulePairBuildsGiveTheSameBits) {
+	// The pair's build for AVX, where the processor has it, and its base
+	// build: the same contacts, results and axes to the bit over placed
+	// pairs of every style, through both entries, either way round.
+	Lcg lcg = { 2027 };
+	int touching = 0, touching_base = 0;
+	for (int i = 0; i < 1400; i++) {
+		SCOPED_TRACE(testing::Message() << "case " << i);
+		const CapsulePairCase c = capsule_pair_case(lcg, i);
+		const std::vector<uint32_t> bits = capsule_pair_bits(c, touching);
+		CapsulePairBaseBuild base;
+		ASSERT_EQ(capsule_pair_bits(c, touching_base), bits);
+	}
+	EXPECT_GT(touching, 6 * 1400 / 4);
+	EXPECT_LT(touching, 6 * 1400 * 3 / 4);
 }
