@@ -1366,12 +1366,15 @@ static inline __attribute__((always_inline)) void sat_capsule_keep_overlaps(SatC
 // The capsule pair's six axes, B's long axis, A's, then the four between
 // their end centres, as its tests take them: each through test_axis's
 // arithmetic four at a time, then the first that separates or every
-// overlap folded in that order. False when one separates.
-// heightsHalve: both capsules' heights halve exactly (kept by the shapes),
-// a constant of the code: the ranges ask it of no flag.
-template <bool heightsHalve, class Separator>
-static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes_of(Separator &p_separator, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, bool p_with_margin) {
+// overlap folded in that order. False when one separates. The first
+// group's ranges on both capsules are the caller's (sat_capsule_range4 on
+// each, or both in eight lanes in the AVX build) between
+// sat_capsule_axes_begin and sat_capsule_axes_end.
+struct SatCapsuleAxes {
 	alignas(16) float x[8], y[8], dmin[8], dmax[8];
+};
+
+static inline __attribute__((always_inline)) void sat_capsule_axes_begin(SatCapsuleAxes &r_axes, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, __m128 &r_first_x, __m128 &r_first_y, __m128 &r_last_x, __m128 &r_last_y) {
 	// Made in lanes, not stored a number at a time and read back four at
 	// a time: a load over parts of several stores waits until they all
 	// reach memory. Each end as sat_capsule_end makes it, the lanes being
@@ -1379,7 +1382,6 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes_of(Se
 	const Vector2 *a = p_transform_A.elements, *b = p_transform_B.elements;
 	const __m128 ends_A = _mm_setr_ps(0.5f, 0.5f, -0.5f, -0.5f), ends_B = _mm_setr_ps(0.5f, -0.5f, 0.5f, -0.5f);
 	const real_t height_A = p_capsule_A->get_height(), height_B = p_capsule_B->get_height();
-	constexpr bool heights_halve = heightsHalve;
 	const __m128 end_Ax = _mm_add_ps(_mm_set1_ps(a[2].x), _mm_mul_ps(_mm_set1_ps(a[1].x * height_A), ends_A));
 	const __m128 end_Ay = _mm_add_ps(_mm_set1_ps(a[2].y), _mm_mul_ps(_mm_set1_ps(a[1].y * height_A), ends_A));
 	const __m128 end_Bx = _mm_add_ps(_mm_set1_ps(b[2].x), _mm_mul_ps(_mm_set1_ps(b[1].x * height_B), ends_B));
@@ -1391,29 +1393,34 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes_of(Se
 	// two of which half are unused.
 	__m128 vx = _mm_shuffle_ps(_mm_setr_ps(b[0].x, a[0].x, 0, 0), dx, _MM_SHUFFLE(1, 0, 1, 0));
 	__m128 vy = _mm_shuffle_ps(_mm_setr_ps(b[0].y, a[0].y, 0, 0), dy, _MM_SHUFFLE(1, 0, 1, 0));
-	const __m128 last_x = _mm_movehl_ps(dx, dx), last_y = _mm_movehl_ps(dy, dy);
+	r_last_x = _mm_movehl_ps(dx, dx);
+	r_last_y = _mm_movehl_ps(dy, dy);
+	sat_usable_axes4(vx, vy, false);
+	_mm_store_ps(r_axes.x, vx);
+	_mm_store_ps(r_axes.y, vy);
+	r_first_x = vx;
+	r_first_y = vy;
+}
 
+// heightsHalve: both capsules' heights halve exactly (kept by the shapes),
+// a constant of the code: the ranges ask it of no flag.
+template <bool heightsHalve, class Separator>
+static inline __attribute__((always_inline)) bool sat_capsule_axes_end(SatCapsuleAxes &p_axes, Separator &p_separator, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, bool p_with_margin, __m128 p_last_x, __m128 p_last_y, __m128 min_A, __m128 max_A, __m128 min_B, __m128 max_B) {
+	float *x = p_axes.x, *y = p_axes.y, *dmin = p_axes.dmin, *dmax = p_axes.dmax;
 	const __m128 margin_A = _mm_set1_ps(p_separator.get_margin_A());
 	const __m128 margin_B = _mm_set1_ps(p_separator.get_margin_B());
-	sat_usable_axes4(vx, vy, false);
-	_mm_store_ps(x, vx);
-	_mm_store_ps(y, vy);
-	__m128 min_A, max_A, min_B, max_B;
-	sat_capsule_range4(vx, vy, p_transform_A, p_capsule_A, heights_halve, min_A, max_A);
-	sat_capsule_range4(vx, vy, p_transform_B, p_capsule_B, heights_halve, min_B, max_B);
 	if (p_with_margin) {
 		sat_grow4(min_A, max_A, margin_A);
 		sat_grow4(min_B, max_B, margin_B);
 	}
 	unsigned separated = sat_fold_gap4(min_A, max_A, min_B, max_B, dmin, dmax);
 	if (!separated) {
-		vx = last_x;
-		vy = last_y;
+		__m128 vx = p_last_x, vy = p_last_y;
 		sat_usable_axes4(vx, vy, false);
 		_mm_store_ps(x + 4, vx);
 		_mm_store_ps(y + 4, vy);
 		__m128 min_AB, max_AB;
-		sat_capsule_lanes_range4(vx, vy, sat_capsule_lanes(p_transform_A, p_capsule_A, p_transform_B, p_capsule_B, heights_halve), heights_halve, min_AB, max_AB);
+		sat_capsule_lanes_range4(vx, vy, sat_capsule_lanes(p_transform_A, p_capsule_A, p_transform_B, p_capsule_B, heightsHalve), heightsHalve, min_AB, max_AB);
 		if (p_with_margin) {
 			const __m128 margin_AB = _mm_shuffle_ps(margin_A, margin_B, _MM_SHUFFLE(0, 0, 0, 0));
 			sat_grow4(min_AB, max_AB, margin_AB);
@@ -1430,6 +1437,17 @@ static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes_of(Se
 	// Every overlap in order, unrolled.
 	sat_capsule_keep_overlaps(p_separator, x, y, dmin, dmax);
 	return true;
+}
+
+template <bool heightsHalve, class Separator>
+static inline __attribute__((always_inline)) bool sat_capsule_capsule_axes_of(Separator &p_separator, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, bool p_with_margin) {
+	SatCapsuleAxes axes;
+	__m128 vx, vy, last_x, last_y;
+	sat_capsule_axes_begin(axes, p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, vx, vy, last_x, last_y);
+	__m128 min_A, max_A, min_B, max_B;
+	sat_capsule_range4(vx, vy, p_transform_A, p_capsule_A, heightsHalve, min_A, max_A);
+	sat_capsule_range4(vx, vy, p_transform_B, p_capsule_B, heightsHalve, min_B, max_B);
+	return sat_capsule_axes_end<heightsHalve>(axes, p_separator, p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, p_with_margin, last_x, last_y, min_A, max_A, min_B, max_B);
 }
 
 template <class Separator>
@@ -1504,52 +1522,12 @@ __attribute__((target("avx"), always_inline)) static inline void sat_capsule_pai
 // first four axes' ranges on both capsules in one group of eight lanes.
 template <bool heightsHalve>
 __attribute__((target("avx"), always_inline)) static inline bool sat_capsule_capsule_axes_wide_of(SatCapsulePairFold &p_fold, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, bool p_with_margin) {
-	alignas(16) float x[8], y[8], dmin[8], dmax[8];
-	const Vector2 *a = p_transform_A.elements, *b = p_transform_B.elements;
-	const __m128 ends_A = _mm_setr_ps(0.5f, 0.5f, -0.5f, -0.5f), ends_B = _mm_setr_ps(0.5f, -0.5f, 0.5f, -0.5f);
-	const real_t height_A = p_capsule_A->get_height(), height_B = p_capsule_B->get_height();
-	const __m128 end_Ax = _mm_add_ps(_mm_set1_ps(a[2].x), _mm_mul_ps(_mm_set1_ps(a[1].x * height_A), ends_A));
-	const __m128 end_Ay = _mm_add_ps(_mm_set1_ps(a[2].y), _mm_mul_ps(_mm_set1_ps(a[1].y * height_A), ends_A));
-	const __m128 end_Bx = _mm_add_ps(_mm_set1_ps(b[2].x), _mm_mul_ps(_mm_set1_ps(b[1].x * height_B), ends_B));
-	const __m128 end_By = _mm_add_ps(_mm_set1_ps(b[2].y), _mm_mul_ps(_mm_set1_ps(b[1].y * height_B), ends_B));
-	const __m128 dx = _mm_sub_ps(end_Ax, end_Bx), dy = _mm_sub_ps(end_Ay, end_By);
-	__m128 vx = _mm_shuffle_ps(_mm_setr_ps(b[0].x, a[0].x, 0, 0), dx, _MM_SHUFFLE(1, 0, 1, 0));
-	__m128 vy = _mm_shuffle_ps(_mm_setr_ps(b[0].y, a[0].y, 0, 0), dy, _MM_SHUFFLE(1, 0, 1, 0));
-	const __m128 last_x = _mm_movehl_ps(dx, dx), last_y = _mm_movehl_ps(dy, dy);
-
-	const __m128 margin_A = _mm_set1_ps(p_fold.get_margin_A());
-	const __m128 margin_B = _mm_set1_ps(p_fold.get_margin_B());
-	sat_usable_axes4(vx, vy, false);
-	_mm_store_ps(x, vx);
-	_mm_store_ps(y, vy);
+	SatCapsuleAxes axes;
+	__m128 vx, vy, last_x, last_y;
+	sat_capsule_axes_begin(axes, p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, vx, vy, last_x, last_y);
 	__m128 min_A, max_A, min_B, max_B;
 	sat_capsule_pair_range8<heightsHalve>(vx, vy, p_transform_A, p_capsule_A, p_transform_B, p_capsule_B, min_A, max_A, min_B, max_B);
-	if (p_with_margin) {
-		sat_grow4(min_A, max_A, margin_A);
-		sat_grow4(min_B, max_B, margin_B);
-	}
-	unsigned separated = sat_fold_gap4(min_A, max_A, min_B, max_B, dmin, dmax);
-	if (!separated) {
-		vx = last_x;
-		vy = last_y;
-		sat_usable_axes4(vx, vy, false);
-		_mm_store_ps(x + 4, vx);
-		_mm_store_ps(y + 4, vy);
-		__m128 min_AB, max_AB;
-		sat_capsule_lanes_range4(vx, vy, sat_capsule_lanes(p_transform_A, p_capsule_A, p_transform_B, p_capsule_B, heightsHalve), heightsHalve, min_AB, max_AB);
-		if (p_with_margin) {
-			const __m128 margin_AB = _mm_shuffle_ps(margin_A, margin_B, _MM_SHUFFLE(0, 0, 0, 0));
-			sat_grow4(min_AB, max_AB, margin_AB);
-		}
-		separated = (sat_fold_gap4(_mm_movelh_ps(min_AB, min_AB), _mm_movelh_ps(max_AB, max_AB), _mm_movehl_ps(min_AB, min_AB), _mm_movehl_ps(max_AB, max_AB), dmin + 4, dmax + 4) & 0x3) << 4;
-	}
-	if (separated) {
-		const int k = __builtin_ctz(separated);
-		p_fold.separate(Vector2(x[k], y[k]));
-		return false;
-	}
-	sat_capsule_keep_overlaps(p_fold, x, y, dmin, dmax);
-	return true;
+	return sat_capsule_axes_end<heightsHalve>(axes, p_fold, p_capsule_A, p_transform_A, p_capsule_B, p_transform_B, p_with_margin, last_x, last_y, min_A, max_A, min_B, max_B);
 }
 
 __attribute__((target("avx"), always_inline)) static inline bool sat_capsule_capsule_axes_wide(SatCapsulePairFold &p_fold, const CapsuleShape2DSW *p_capsule_A, const Matrix32 &p_transform_A, const CapsuleShape2DSW *p_capsule_B, const Matrix32 &p_transform_B, bool p_with_margin) {
