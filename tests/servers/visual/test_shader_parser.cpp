@@ -341,6 +341,7 @@ TEST(ShaderParser, InternalFailuresLeaveNoMessage) {
 	static const char *const cases[] = {
 		"bool p; bool q; p ! q;",
 		"float a = texture(1.0);",
+		"float a = cubemap(1.0);",
 	};
 	for (const char *code : cases) {
 		SCOPED_TRACE(code);
