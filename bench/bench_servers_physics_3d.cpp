@@ -867,6 +867,29 @@
 // chain of dependent float adds): a four-lane step of the old code took
 // some 435 cycles, against some 210 by the latencies of its chain of
 // dependent operations.
+// Measured and not kept (the same bits, pinned to one core, taken in
+// turn, old and new in alternate order; each round's new run over its old
+// one): a row's normal mass, bounce and friction as the fourth floats of
+// its normal, rA and rB (the four-lane step's loads of those vectors bring
+// them, on one shuffle each, instead of loads and shuffles of their own;
+// the one- and two-row code clearing that lane), 256.48 million
+// instructions instead of 256.59, a median 1.007 over 60 rounds and 1.006
+// over 100 (40 faster; Bullet 0.0344, ratios 1.24, 1.25); with it the
+// step's lanes of active rows as a mask from a table of sixteen instead
+// of four flags moved into the lanes, 256.66 million, 1.008 over 60 and
+// 0.997 over 100; the table alone, 256.76 million, 0.9996 over 120 rounds
+// (60 faster; 0.0442 against 0.0437 ms a step, Bullet 0.0348, ratio 1.24
+// both). Nor the four-lane passes compiled for AVX (three-operand forms,
+// no copies between registers; the same bits, it has no fused products):
+// 233.18 million instructions instead of 256.59, yet a median 0.9955 over
+// 60 rounds (33 faster) and 0.993 over 100 (57 faster; Bullet 0.0538,
+// ratios 1.19 both), and it would need the processor asked at run time.
+// A four-lane step is some 1,620 instructions (140.5 million over 86,838
+// steps): fewer of them, copies or shuffles, buy next to nothing; the
+// step seems held by its chain of dependent operations. So a row's totals carried from one lane to the next in lane layout would
+// cut shuffles alone (a rotation is a shuffle a register, and lane 0's
+// row must be moved in from memory, against some two a register of the
+// gather it replaces) and was not tried.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
