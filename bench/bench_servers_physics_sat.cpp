@@ -437,6 +437,20 @@
 // two quieter runs above, 191 against 190 old in 9 more rounds); a
 // guarded static for the processor test (GCC then inlined differently in
 // two of the 2D unit's pair functions).
+//
+// Tried and dropped, the capsule pair's roots and divisions issued
+// together (results the same to the bit both times: 6,000 placed capsule
+// pairs of every style through both builds and all entries hashed, old
+// and new equal). Pinned to one core, capsule pair alone, 9 rounds in
+// turn, old then new, median ns a test (Bullet of the same runs): the
+// three sets of axes in one pass, one gap test for all nine (about 1,316
+// instructions a call against 1,066: the edge-ball set's early exit no
+// longer saves the other two), 192 (132: 1.45x) before, 199 (130: 1.53x)
+// after; all three sets normalised before the edge-ball set's
+// projections, its early exit kept (about 1,230 instructions a call: the
+// pairs it finds apart pay the other sets' roots), 199 (143: 1.39x)
+// before, 204 (149: 1.37x) after. The early exit is worth more than the
+// overlap of the chains.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
