@@ -469,6 +469,10 @@
 // the bit (6,000 placed capsule pairs of every style through both builds
 // and all entries hashed, old and new equal; both builds still equal; the
 // 3D scenes' state hashes unchanged).
+// Tried and dropped: the balls' and the edges' sets normalised as one
+// eight-lane vector too (983 instructions a call, the joins and splits
+// cost more than the divisions saved; 9 rounds in turn against the above,
+// 166 (128) before, 173 (128) after, the median of new over old 1.04).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
