@@ -437,6 +437,42 @@
 // two quieter runs above, 191 against 190 old in 9 more rounds); a
 // guarded static for the processor test (GCC then inlined differently in
 // two of the 2D unit's pair functions).
+//
+// Tried and dropped, the capsule pair's roots and divisions issued
+// together (results the same to the bit both times: 6,000 placed capsule
+// pairs of every style through both builds and all entries hashed, old
+// and new equal). Pinned to one core, capsule pair alone, 9 rounds in
+// turn, old then new, median ns a test (Bullet of the same runs): the
+// three sets of axes in one pass, one gap test for all nine (about 1,316
+// instructions a call against 1,066: the edge-ball set's early exit no
+// longer saves the other two), 192 (132: 1.45x) before, 199 (130: 1.53x)
+// after; all three sets normalised before the edge-ball set's
+// projections, its early exit kept (about 1,230 instructions a call: the
+// pairs it finds apart pay the other sets' roots), 199 (143: 1.39x)
+// before, 204 (149: 1.37x) after. The early exit is worth more than the
+// overlap of the chains.
+//
+// The capsule pair's AVX build projects both capsules on one eight-lane
+// vector (A's lanes low, B's high; SatCapsulePairLanes, in the compiler's
+// own vector types so that it inlines into the AVX build with no target of
+// its own): the transforms, divisions and sums once for both, the roots a
+// half at a time, each lane the same operations. The base build's code is
+// the same instructions as before. Callgrind, the bench's own pair calls:
+// 1,065 instructions a call before, 973 after. Pinned to one core, capsule
+// pair alone, 9 rounds in turn, old then new, median ns a test (Bullet of
+// the same runs): with the machine loaded, 227 (214) before, 210 (210)
+// after, new faster in all 9 rounds; then 190 (136: 1.40x) before, 171
+// (133: 1.29x) after, the median of each round's new over old 0.91. All
+// pairs, 5 rounds: box-box 216 and 212, sphere-box 183 and 183,
+// capsule-capsule 190 (144) and 173 (143), hull-hull 4,498 and 4,444, the
+// meshes 1,190 and 1,144 (1k), 1,261 and 1,174 (100k). Results the same to
+// the bit (6,000 placed capsule pairs of every style through both builds
+// and all entries hashed, old and new equal; both builds still equal; the
+// 3D scenes' state hashes unchanged).
+// Tried and dropped: the balls' and the edges' sets normalised as one
+// eight-lane vector too (983 instructions a call, the joins and splits
+// cost more than the divisions saved; 9 rounds in turn against the above,
+// 166 (128) before, 173 (128) after, the median of new over old 1.04).
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

@@ -75,14 +75,86 @@ struct SatCapsuleLanes {
 	}
 };
 
+#if SAT_HAS_AVX_BUILD
+// Both capsules on one eight-lane vector's halves (A low, B high), for the
+// AVX build: SatCapsuleLanes::project's steps once for both, each lane the
+// same operations. Written in the compiler's own vector types, so that it
+// inlines into the AVX build (where they are single instructions) without
+// a target of its own; the roots are taken a half at a time.
+typedef float SatF8 __attribute__((vector_size(32)));
+typedef int SatI8 __attribute__((vector_size(32)));
+typedef float SatF4 __attribute__((vector_size(16)));
+
+// Two four-lane vectors as one (a macro: a function returning the eight
+// lanes would take another calling convention without AVX).
+#define SAT_JOIN8(m_lo, m_hi) __builtin_shufflevector((SatF4)(m_lo), (SatF4)(m_hi), 0, 1, 2, 3, 4, 5, 6, 7)
+
+struct SatCapsulePairLanes {
+	SatF8 e[3][3];
+	SatF8 origin[3];
+	SatF8 half_height, radius;
+
+	inline __attribute__((always_inline)) void init(const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B) {
+#pragma GCC unroll 4
+		for (int r = 0; r < 3; r++) {
+#pragma GCC unroll 4
+			for (int c = 0; c < 3; c++) {
+				e[r][c] = SAT_JOIN8(p_A.e[r][c], p_B.e[r][c]);
+			}
+			origin[r] = SAT_JOIN8(p_A.origin[r], p_B.origin[r]);
+		}
+		half_height = SAT_JOIN8(p_A.half_height, p_B.half_height);
+		radius = SAT_JOIN8(p_A.radius, p_B.radius);
+	}
+
+	template <int N>
+	inline __attribute__((always_inline)) void project(const __m128 *p_x, const __m128 *p_y, const __m128 *p_z, __m128 *r_min_A, __m128 *r_max_A, __m128 *r_min_B, __m128 *r_max_B) const {
+		const SatI8 sign = (SatI8)(SatF8){ -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f };
+		const SatF8 zero = {};
+#pragma GCC unroll 4
+		for (int k = 0; k < N; k++) {
+			const SatF8 x = SAT_JOIN8(p_x[k], p_x[k]), y = SAT_JOIN8(p_y[k], p_y[k]), z = SAT_JOIN8(p_z[k], p_z[k]);
+			SatF8 nx = (e[0][0] * x + e[1][0] * y) + e[2][0] * z;
+			SatF8 ny = (e[0][1] * x + e[1][1] * y) + e[2][1] * z;
+			SatF8 nz = (e[0][2] * x + e[1][2] * y) + e[2][2] * z;
+			const SatF8 squared = (nx * nx + ny * ny) + nz * nz;
+			const __m128 sq_lo = __builtin_shufflevector(squared, squared, 0, 1, 2, 3);
+			const __m128 sq_hi = __builtin_shufflevector(squared, squared, 4, 5, 6, 7);
+			const SatF8 length = SAT_JOIN8(_mm_sqrt_ps(sq_lo), _mm_sqrt_ps(sq_hi));
+			const SatI8 keep = ~(length == zero);
+			nx = (SatF8)((SatI8)(nx / length) & keep);
+			ny = (SatF8)((SatI8)(ny / length) & keep);
+			nz = (SatF8)((SatI8)(nz / length) & keep);
+			const SatF8 h = (SatF8)((SatI8)half_height ^ (~(nz > zero) & sign));
+			nx = nx * radius;
+			ny = ny * radius;
+			nz = nz * radius + h;
+			SatF8 p[3], q[3];
+#pragma GCC unroll 4
+			for (int r = 0; r < 3; r++) {
+				const SatF8 row = (e[r][0] * nx + e[r][1] * ny) + e[r][2] * nz;
+				p[r] = row + origin[r];
+				q[r] = origin[r] - row;
+			}
+			const SatF8 mx = (x * p[0] + y * p[1]) + z * p[2];
+			const SatF8 mn = (x * q[0] + y * q[1]) + z * q[2];
+			r_max_A[k] = __builtin_shufflevector(mx, mx, 0, 1, 2, 3);
+			r_min_A[k] = __builtin_shufflevector(mn, mn, 0, 1, 2, 3);
+			r_max_B[k] = __builtin_shufflevector(mx, mx, 4, 5, 6, 7);
+			r_min_B[k] = __builtin_shufflevector(mn, mn, 4, 5, 6, 7);
+		}
+	}
+};
+#endif
+
 // N sets of four axes normalised, a degenerate one replaced by the world
 // vertical as test_axis does, both capsules projected on them and B's
 // range taken about A's centre as range_about_A takes it. Gives the lanes
 // whose ranges are apart (of all sets together), and each lane's overlap
 // as record_overlap reckons it: the smaller distance to either end and the
 // axis turned toward A.
-template <bool withMargin, int N>
-static inline __attribute__((always_inline)) int sat_capsule_overlap4(const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, real_t p_margin_A, real_t p_margin_B, __m128 *ax, __m128 *ay, __m128 *az, real_t *r_depth, real_t *r_x, real_t *r_y, real_t *r_z, __m128 p_keep_last = _mm_setzero_ps()) {
+template <bool withMargin, int N, class Pair>
+static inline __attribute__((always_inline)) int sat_capsule_overlap4(const Pair &p_pair, const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, real_t p_margin_A, real_t p_margin_B, __m128 *ax, __m128 *ay, __m128 *az, real_t *r_depth, real_t *r_x, real_t *r_y, real_t *r_z, __m128 p_keep_last = _mm_setzero_ps()) {
 	const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
 	const __m128 eps = _mm_set1_ps(SAT_CMP_EPSILON_F);
 #pragma GCC unroll 4
@@ -103,8 +175,12 @@ static inline __attribute__((always_inline)) int sat_capsule_overlap4(const SatC
 	}
 
 	__m128 min_A[N], max_A[N], min_B[N], max_B[N];
-	p_A.project<N>(ax, ay, az, min_A, max_A);
-	p_B.project<N>(ax, ay, az, min_B, max_B);
+	if constexpr (std::is_same<Pair, SatCapsuleLanes>::value) {
+		p_A.project<N>(ax, ay, az, min_A, max_A);
+		p_B.project<N>(ax, ay, az, min_B, max_B);
+	} else {
+		p_pair.template project<N>(ax, ay, az, min_A, max_A, min_B, max_B);
+	}
 
 	int apart = 0;
 #pragma GCC unroll 4
@@ -198,7 +274,7 @@ static __attribute__((noinline)) void sat_capsule_pair_axes(Separator &r_separat
 	separator.generate_contacts();
 }
 
-template <bool withMargin>
+template <bool withMargin, bool avx = false>
 static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
 	const CapsuleShapeSW *capsule_A = static_cast<const CapsuleShapeSW *>(p_a);
 	const CapsuleShapeSW *capsule_B = static_cast<const CapsuleShapeSW *>(p_b);
@@ -219,6 +295,17 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 		SatCapsuleLanes lanes_A, lanes_B;
 		const bool exact_A = lanes_A.init(capsule_A, p_transform_a);
 		if (exact_A & lanes_B.init(capsule_B, p_transform_b)) {
+#if SAT_HAS_AVX_BUILD
+			// The AVX build projects on both capsules' lanes at once; the base
+			// build's pair is unused (it projects on each capsule in turn).
+			typedef typename std::conditional<avx, SatCapsulePairLanes, SatCapsuleLanes>::type PairLanes;
+			PairLanes pair;
+			if constexpr (avx) {
+				pair.init(lanes_A, lanes_B);
+			}
+#else
+			const SatCapsuleLanes &pair = lanes_A;
+#endif
 			const Vector3 &ua = capsule_A_axis, &ub = capsule_B_axis;
 			const Vector3 &oa = p_transform_a.origin, &ob = p_transform_b.origin;
 			__m128 ax[2], ay[2], az[2];
@@ -253,7 +340,7 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 			// overlaps are taken in the axes' order below. Lanes: 0-3 the
 			// balls, 4-7 the edge-ball axes, 8 the edges, 9 the previous.
 			real_t depth[16], x[16], y[16], z[16];
-			if (sat_capsule_overlap4<withMargin, 1>(lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth + 4, x + 4, y + 4, z + 4)) {
+			if (sat_capsule_overlap4<withMargin, 1>(pair, lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth + 4, x + 4, y + 4, z + 4)) {
 				return;
 			}
 
@@ -276,7 +363,7 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 			// The balls' set goes to lanes 0-3 and the edges' to 8-11: the
 			// call writes them 8 apart.
 			real_t bb_depth[8], bb_x[8], bb_y[8], bb_z[8];
-			if (sat_capsule_overlap4<withMargin, 2>(lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, bb_depth, bb_x, bb_y, bb_z, keep)) {
+			if (sat_capsule_overlap4<withMargin, 2>(pair, lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, bb_depth, bb_x, bb_y, bb_z, keep)) {
 				return;
 			}
 			// The deepest overlap in the axes' order, the first of equals
@@ -329,7 +416,7 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 // build.
 template <bool withMargin>
 __attribute__((target("avx"), noinline)) static void sat_capsule_capsule_avx(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
-	sat_capsule_capsule_body<withMargin>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_margin_a, p_margin_b);
+	sat_capsule_capsule_body<withMargin, true>(p_a, p_transform_a, p_b, p_transform_b, p_collector, p_margin_a, p_margin_b);
 }
 
 // The base build as a function of its own: the choice between the two then
