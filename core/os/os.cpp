@@ -101,10 +101,21 @@ bool OS::is_window_maximized() const { return true; }
 
 // ---- frame pacing ----
 
-void OS::set_iterations_per_second(int p_ips) { ips = p_ips; }
+// The main loop's fixed slice is 1 / ips: at 0 or below no fixed step
+// would ever run, or (a negative slice) they would run without end.
+void OS::set_iterations_per_second(int p_ips) {
+	ERR_FAIL_COND(p_ips < 1);
+	ips = p_ips;
+}
 int OS::get_iterations_per_second() const { return ips; }
 void OS::set_target_fps(int p_fps) { _target_fps = p_fps < 0 ? 0 : p_fps; }
 float OS::get_target_fps() const { return (float)_target_fps; }
+// Every step of the frame is scaled by it: NaN would reach each node's
+// process and every timer and tween in the tree for good.
+void OS::set_time_scale(float p_scale) {
+	ERR_FAIL_COND(Math::is_nan(p_scale));
+	_time_scale = p_scale;
+}
 float OS::get_frames_per_second() const { return _fps; }
 void OS::set_low_processor_usage_mode(bool p_enabled) { low_processor_usage_mode = p_enabled; }
 bool OS::is_in_low_processor_usage_mode() const { return low_processor_usage_mode; }

@@ -389,7 +389,7 @@ public:
 	void set_stdout_verbose(bool p_verbose) { _verbose_stdout = p_verbose; }
 	RenderThreadMode get_render_thread_mode() const { return _render_thread_mode; }
 	ScreenOrientation get_screen_orientation() const { return (ScreenOrientation)_orientation; }
-	void set_time_scale(float p_scale) { _time_scale = p_scale; }
+	void set_time_scale(float p_scale);
 	float get_time_scale() const { return _time_scale; }
 	// Creates the user data directory unless it exists; called by the platform's initialize.
 	void _ensure_data_dir();

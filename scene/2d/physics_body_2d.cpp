@@ -5,6 +5,7 @@
 // physics_body_2d_rigid.cpp and physics_body_2d_kinematic.cpp.
 #include "scene/2d/physics_body_2d.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 
 /*************************************************************************/
@@ -116,6 +117,7 @@ real_t StaticBody2D::get_constant_angular_velocity() const {
 
 void StaticBody2D::set_friction(real_t p_friction) {
 	ERR_FAIL_COND(p_friction<0 || p_friction>1);
+	ERR_FAIL_COND(Math::is_nan(p_friction)); // passes the range check; its product poisons every contact's impulse
 	friction = p_friction;
 	Physics2DServer::get_singleton()->body_set_param(get_rid(), Physics2DServer::BODY_PARAM_FRICTION, friction);
 }
@@ -126,6 +128,7 @@ real_t StaticBody2D::get_friction() const {
 
 void StaticBody2D::set_bounce(real_t p_bounce) {
 	ERR_FAIL_COND(p_bounce<0 || p_bounce>1);
+	ERR_FAIL_COND(Math::is_nan(p_bounce)); // passes the range check; so would the contacts' restitution
 	bounce = p_bounce;
 	Physics2DServer::get_singleton()->body_set_param(get_rid(), Physics2DServer::BODY_PARAM_BOUNCE, bounce);
 }

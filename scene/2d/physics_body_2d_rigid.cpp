@@ -14,6 +14,7 @@
 //   a monitor switch asked for by a handler meanwhile is applied last
 #include "scene/2d/physics_body_2d.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "core/script_language.h"
 #include "scene/main/scene_tree.h"
@@ -50,6 +51,9 @@ RigidBody2D::Mode RigidBody2D::get_mode() const {
 
 void RigidBody2D::set_mass(real_t p_mass) {
 	ERR_FAIL_COND(p_mass<=0);
+	// NaN passes the test above; the server refuses it and an infinite
+	// mass, which the node would keep apart from its body.
+	ERR_FAIL_COND(Math::is_nan(p_mass) || Math::is_inf(p_mass));
 	mass = p_mass;
 	Physics2DServer::get_singleton()->body_set_param(get_rid(), Physics2DServer::BODY_PARAM_MASS, mass);
 }
@@ -68,6 +72,7 @@ real_t RigidBody2D::get_weight() const {
 
 void RigidBody2D::set_friction(real_t p_friction) {
 	ERR_FAIL_COND(p_friction<0 || p_friction>1);
+	ERR_FAIL_COND(Math::is_nan(p_friction)); // passes the range check; its product poisons every contact's impulse
 	friction = p_friction;
 	Physics2DServer::get_singleton()->body_set_param(get_rid(), Physics2DServer::BODY_PARAM_FRICTION, friction);
 }
@@ -78,6 +83,7 @@ real_t RigidBody2D::get_friction() const {
 
 void RigidBody2D::set_bounce(real_t p_bounce) {
 	ERR_FAIL_COND(p_bounce<0 || p_bounce>1);
+	ERR_FAIL_COND(Math::is_nan(p_bounce)); // passes the range check; so would the contacts' restitution
 	bounce = p_bounce;
 	Physics2DServer::get_singleton()->body_set_param(get_rid(), Physics2DServer::BODY_PARAM_BOUNCE, bounce);
 }

@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "scene/3d/visual_instance.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "scene/3d/baked_light_instance.h"
 #include "scene/3d/room_instance.h"
@@ -136,6 +137,7 @@ bool GeometryInstance::get_flag(Flags p_flag) const {
 
 void GeometryInstance::set_extra_cull_margin(float p_margin) {
 	ERR_FAIL_COND(p_margin<0);
+	ERR_FAIL_COND(Math::is_nan(p_margin)); // passes the sign check; every bounding box grown by it would be NaN
 	extra_cull_margin = p_margin;
 	VisualServer::get_singleton()->instance_set_extra_visibility_margin(get_instance(), p_margin);
 }

@@ -39,6 +39,7 @@ void Tween::set_repeat(bool p_repeat) {
 }
 
 void Tween::set_speed(float p_speed) {
+	ERR_FAIL_COND(Math::is_nan(p_speed)); // every step's time would be NaN: no record would end
 	speed_scale = p_speed;
 }
 
@@ -666,6 +667,7 @@ bool Tween::remove_all() {
 }
 
 bool Tween::seek(real_t p_time) {
+	ERR_FAIL_COND_V(Math::is_nan(p_time), false); // passes by both ends: stepped NaN into the properties
 	pending_update++;
 	for (List<InterpolateData>::Element *E = interpolates.front(); E; E = E->next()) {
 		InterpolateData &data = E->get();

@@ -4,6 +4,7 @@
 // Label: the word cache, measuring and drawing.
 #include "scene/gui/label.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "scene/main/scene_tree.h"
 #include "servers/visual_server.h"
@@ -389,6 +390,7 @@ void Label::set_visible_characters(int p_amount) {
 }
 
 void Label::set_percent_visible(float p_percent) {
+	ERR_FAIL_COND(Math::is_nan(p_percent)); // passes the sign check; no character count is NaN of the text
 	if (p_percent < 0)
 		set_visible_characters(-1);
 	else

@@ -486,6 +486,17 @@ struct AnimKeyTimeLess {
 	bool operator()(const K &p_a, const K &p_b) const { return p_a.time < p_b.time; }
 };
 
+// Whether a key read from outside has a NaN time: it compares with no
+// other, so no sort could place it and the search would pass it by.
+template <class K>
+bool anim_keys_have_nan_time(const Vector<K> &p_keys) {
+	for (int i = 0; i < p_keys.size(); i++) {
+		if (Math::is_nan(p_keys[i].time))
+			return true;
+	}
+	return false;
+}
+
 // Sorts keys read from outside by time; false when two share a time, which
 // no track may hold (the later one would be unreachable by the search).
 template <class K>
@@ -517,6 +528,7 @@ bool Animation::_set_transform_keys(TransformTrack *p_track, const Variant &p_va
 		tk.value.rot = Quat(ofs[5], ofs[6], ofs[7], ofs[8]);
 		tk.value.scale = Vector3(ofs[9], ofs[10], ofs[11]);
 	}
+	ERR_FAIL_COND_V(anim_keys_have_nan_time(keys), false);
 	bool unique_times = anim_sort_keys(keys);
 	ERR_FAIL_COND_V(!unique_times, false);
 	p_track->transforms = keys;
@@ -551,6 +563,7 @@ bool Animation::_set_value_keys(ValueTrack *p_track, const Variant &p_value) {
 			if (has_transitions)
 				keys[i].transition = transitions.get(i);
 		}
+		ERR_FAIL_COND_V(anim_keys_have_nan_time(keys), false);
 		bool unique_times = anim_sort_keys(keys);
 		ERR_FAIL_COND_V(!unique_times, false);
 		p_track->values = keys;
@@ -586,6 +599,7 @@ bool Animation::_set_method_keys(int p_track, const Variant &p_value) {
 			return false;
 		keys.push_back(anim_make_method_key(times.get(i), has_transitions ? transitions.get(i) : 1.0f, values[i]));
 	}
+	ERR_FAIL_COND_V(anim_keys_have_nan_time(keys), false);
 	bool unique_times = anim_sort_keys(keys);
 	ERR_FAIL_COND_V(!unique_times, false);
 	mt->methods = keys;

@@ -9,6 +9,7 @@
 // stores and what is drawn agree from the start.
 #include "scene/resources/material.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 
 /*************************************************************************/
@@ -210,6 +211,7 @@ bool FixedMaterial::get_fixed_flag(FixedFlag p_flag) const {
 
 void FixedMaterial::set_point_size(float p_size) {
 	ERR_FAIL_COND(p_size<0);
+	ERR_FAIL_COND(Math::is_nan(p_size)); // passes the sign check; the material would keep it
 	point_size = p_size;
 	VisualServer::get_singleton()->fixed_material_set_point_size(get_rid(), p_size);
 }

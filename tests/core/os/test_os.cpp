@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -100,6 +102,19 @@ TEST_F(OSTest, StoredSettingsReadBack) {
 	os->set_iterations_per_second(120);
 	EXPECT_EQ(os->get_iterations_per_second(), 120);
 	EXPECT_EQ(os->get_time_scale(), 1.0f);
+	{
+		// No fixed step at all, or one of a negative length that the main
+		// loop would repeat without end; a NaN scale of every step.
+		OutputCapture cap;
+		os->set_iterations_per_second(0);
+		os->set_iterations_per_second(-60);
+		os->set_time_scale(NAN);
+		EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' p_ips < 1 ' is true.", "Condition ' p_ips < 1 ' is true.", "Condition ' Math::is_nan(p_scale) ' is true." }));
+	}
+	EXPECT_EQ(os->get_iterations_per_second(), 120);
+	EXPECT_EQ(os->get_time_scale(), 1.0f);
+	os->set_time_scale(0.5f);
+	EXPECT_EQ(os->get_time_scale(), 0.5f);
 	EXPECT_EQ(os->get_frames_per_second(), 1.0f);
 	EXPECT_EQ(os->get_render_thread_mode(), OS::RENDER_THREAD_SAFE);
 	os->set_clipboard("clip");

@@ -61,6 +61,9 @@ TEST_F(PhysicsBody2DTest, StaticBodyRefusesOutOfRangeSurfaces) {
 	} cases[] = {
 		{ [&] { body->set_friction(1.01); }, "Condition ' p_friction<0 || p_friction>1 ' is true." },
 		{ [&] { body->set_bounce(-0.01); }, "Condition ' p_bounce<0 || p_bounce>1 ' is true." },
+		// NaN passes the range checks.
+		{ [&] { body->set_friction(NAN); }, "Condition ' Math::is_nan(p_friction) ' is true." },
+		{ [&] { body->set_bounce(NAN); }, "Condition ' Math::is_nan(p_bounce) ' is true." },
 	};
 	for (const auto &c : cases) {
 		varlo_test::OutputCapture out;
@@ -118,8 +121,12 @@ TEST_F(PhysicsBody2DTest, RigidBodyRefusedValuesChangeNothing) {
 	} cases[] = {
 		{ [&] { body->set_mass(0); }, "Condition ' p_mass<=0 ' is true." },
 		{ [&] { body->set_weight(-1); }, "Condition ' p_mass<=0 ' is true." },
+		{ [&] { body->set_mass(NAN); }, "Condition ' Math::is_nan(p_mass) || Math::is_inf(p_mass) ' is true." },
+		{ [&] { body->set_weight(INFINITY); }, "Condition ' Math::is_nan(p_mass) || Math::is_inf(p_mass) ' is true." },
 		{ [&] { body->set_friction(1.01); }, "Condition ' p_friction<0 || p_friction>1 ' is true." },
 		{ [&] { body->set_bounce(2); }, "Condition ' p_bounce<0 || p_bounce>1 ' is true." },
+		{ [&] { body->set_friction(NAN); }, "Condition ' Math::is_nan(p_friction) ' is true." },
+		{ [&] { body->set_bounce(NAN); }, "Condition ' Math::is_nan(p_bounce) ' is true." },
 		{ [&] { body->set_linear_damp(-1.5); }, "Condition ' p_linear_damp<-1 ' is true." },
 		{ [&] { body->set_angular_damp(-2); }, "Condition ' p_angular_damp<-1 ' is true." },
 		{ [&] { body->get_colliding_bodies(); }, "Condition ' !contact_monitor ' is true. returned: Array()" },
@@ -133,6 +140,7 @@ TEST_F(PhysicsBody2DTest, RigidBodyRefusedValuesChangeNothing) {
 	}
 	EXPECT_EQ(body->get_mass(), 1);
 	EXPECT_EQ(body->get_friction(), 1);
+	EXPECT_EQ(body->get_bounce(), 0);
 	EXPECT_EQ(body->get_linear_damp(), -1);
 }
 

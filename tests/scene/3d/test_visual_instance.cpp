@@ -14,6 +14,8 @@
 #include "scene/3d/test_cube.h"
 #include "scene/resources/world.h"
 
+#include <math.h>
+
 namespace {
 
 using VisualInstanceTest = SpatialTreeTest;
@@ -82,10 +84,11 @@ TEST_F(VisualInstanceTest, BadFlagsAndMarginsAreRefused) {
 	EXPECT_FALSE(cube.get_flag(GeometryInstance::Flags(8)));
 	cube.set_extra_cull_margin(2);
 	cube.set_extra_cull_margin(-1);
+	cube.set_extra_cull_margin(NAN);
 	EXPECT_EQ(cube.get_extra_cull_margin(), 2);
 	cube.set_extra_cull_margin(0);
 	EXPECT_EQ(cube.get_extra_cull_margin(), 0);
-	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Index p_flag out of size (FLAG_MAX).", "Index p_flag out of size (FLAG_MAX).", "Condition ' p_margin<0 ' is true." }));
+	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Index p_flag out of size (FLAG_MAX).", "Index p_flag out of size (FLAG_MAX).", "Condition ' p_margin<0 ' is true.", "Condition ' Math::is_nan(p_margin) ' is true." }));
 }
 
 TEST_F(VisualInstanceTest, DrawRangeSendsBothEnds) {

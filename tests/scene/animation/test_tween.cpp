@@ -138,6 +138,34 @@ TEST_F(TweenTest, OnlyItsOwnProperties) {
 	EXPECT_FALSE(valid); // the alias is for writing only
 }
 
+// A NaN speed (a script's or a stored scene's) or seek is refused: taken,
+// it made every record's time NaN, never ending and setting NaN values.
+TEST_F(TweenTest, NaNSpeedAndSeekAreRefused) {
+	const struct {
+		const char *what;
+		std::function<void()> step;
+		const char *error;
+	} cases[] = {
+		{ "speed", [&] { tween->set_speed(NAN); }, "Condition ' Math::is_nan(p_speed) ' is true." },
+		{ "stored speed", [&] { tween->set("playback/speed", NAN); }, "Condition ' Math::is_nan(p_speed) ' is true." },
+		{ "seek", [&] { EXPECT_FALSE(tween->seek(NAN)); }, "Condition ' Math::is_nan(p_time) ' is true. returned: false" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		target->sets.clear();
+		ASSERT_TRUE(tween->interpolate_property(target, "value", 0, 10, 1, Tween::TRANS_LINEAR, Tween::EASE_IN));
+		tween->start();
+		OutputCapture cap;
+		c.step();
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ c.error });
+		for (int i = 0; i < 5; i++)
+			frame(0.25);
+		EXPECT_EQ(values(), (std::vector<float>{ 0, 2.5, 5, 7.5, 10, 10 }));
+		EXPECT_EQ(tween->get_speed(), 1.0f);
+		EXPECT_EQ(tween->get_runtime(), 0.0f);
+	}
+}
+
 // A record whose time lands exactly on its delay is still waiting by the
 // rule of the step; it must not start a second time in the next one.
 TEST_F(TweenTest, ARecordStartsOnce) {

@@ -11,6 +11,7 @@
 #include "scene/gui/label.h"
 
 #include <map>
+#include <math.h>
 
 namespace {
 
@@ -205,6 +206,14 @@ TEST_F(LabelTest, VisibleCharactersLimitTheDrawing) {
 		EXPECT_EQ(l->get_percent_visible(), row.percent);
 		EXPECT_EQ(drawn(l), row.drawing) << row.percent;
 	}
+	{
+		// NaN passes the sign check; its count of characters was undefined.
+		varlo_test::OutputCapture out;
+		l->set_percent_visible(NAN);
+		EXPECT_EQ(out.errors(), std::vector<std::string>{ "Condition ' Math::is_nan(p_percent) ' is true." });
+	}
+	EXPECT_EQ(l->get_percent_visible(), 0);
+	EXPECT_EQ(drawn(l), "");
 	// The count is fixed when set: a longer text still draws three characters.
 	l->set_percent_visible(0.5f);
 	l->set_text("abcdefgh");

@@ -538,6 +538,48 @@ TEST_F(AnimationTest, StoredKeysAreSorted) {
 	EXPECT_EQ(key_times(vt), (std::vector<float>{ 0, 0.5f, 1 }));
 }
 
+// Stored keys do not pass through the insertion, which refuses a NaN time:
+// their own reading refuses it for every kind of track, keeping the keys.
+TEST_F(AnimationTest, StoredKeysRefuseANaNTime) {
+	DVector<float> times;
+	times.push_back(0.5);
+	times.push_back(NAN);
+	times.push_back(0);
+	Array values;
+	values.push_back(5.0);
+	values.push_back(1.0);
+	values.push_back(0.0);
+	Dictionary value_keys;
+	value_keys["times"] = times;
+	value_keys["values"] = values;
+	Array calls;
+	for (int i = 0; i < 3; i++)
+		calls.push_back(method_key("f", Array()));
+	Dictionary method_keys;
+	method_keys["times"] = times;
+	method_keys["values"] = calls;
+	DVector<float> transforms;
+	const float nan_key[24] = { 1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, NAN, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1 };
+	for (float f : nan_key)
+		transforms.push_back(f);
+	const struct {
+		Animation::TrackType type;
+		Variant keys;
+	} cases[] = {
+		{ Animation::TYPE_VALUE, value_keys },
+		{ Animation::TYPE_METHOD, method_keys },
+		{ Animation::TYPE_TRANSFORM, transforms },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(int(c.type));
+		int t = anim->add_track(c.type);
+		OutputCapture cap;
+		EXPECT_FALSE(store("tracks/" + itos(t) + "/keys", c.keys));
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' anim_keys_have_nan_time(keys) ' is true. returned: false" });
+		EXPECT_EQ(key_times(t), std::vector<float>{});
+	}
+}
+
 // A refused interpolation or length is not taken, and the stored form says
 // so instead of reporting the name as handled.
 TEST_F(AnimationTest, RefusedSettingsAreNotHandled) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <math.h>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,7 @@ TEST_F(MaterialTest, RefusedValuesChangeNothing) {
 		{ "texcoord mode 4", [&] { m->set_texcoord_mode(FixedMaterial::PARAM_DIFFUSE, FixedMaterial::TexCoordMode(4)); }, "Index p_mode out of size (4)." },
 		{ "fixed flag 5", [&] { m->set_fixed_flag(FixedMaterial::FixedFlag(5), true); }, "Index p_flag out of size (5)." },
 		{ "point size -0.5", [&] { m->set_point_size(-0.5f); }, "Condition ' p_size<0 ' is true." },
+		{ "point size NaN", [&] { m->set_point_size(NAN); }, "Condition ' Math::is_nan(p_size) ' is true." },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.what);
