@@ -53,6 +53,24 @@ protected:
 		return valid;
 	}
 
+	// A value or method track's stored keys: their times and values.
+	static Dictionary stored_keys(const std::vector<float> &p_times, const Array &p_values) {
+		DVector<float> times;
+		for (float t : p_times)
+			times.push_back(t);
+		Dictionary d;
+		d["times"] = times;
+		d["values"] = p_values;
+		return d;
+	}
+
+	static Array reals(const std::vector<double> &p_values) {
+		Array a;
+		for (double v : p_values)
+			a.push_back(v);
+		return a;
+	}
+
 	static Dictionary method_key(const char *p_name, const Array &p_args) {
 		Dictionary d;
 		d["method"] = p_name;
@@ -278,18 +296,8 @@ TEST_F(AnimationTest, SamplingFollowsEdits) {
 	EXPECT_EQ(anim->value_track_interpolate(t, 1.5), Variant(10.0));
 	anim->set_length(4);
 	EXPECT_EQ(anim->value_track_interpolate(t, 2), Variant(5.0));
-	DVector<float> times;
-	times.push_back(0);
-	times.push_back(0.5);
-	times.push_back(8); // as many keys, the last one past the length now
-	Array values;
-	values.push_back(0.0);
-	values.push_back(4.0);
-	values.push_back(100.0);
-	Dictionary d;
-	d["times"] = times;
-	d["values"] = values;
-	ASSERT_TRUE(store("tracks/0/keys", d));
+	// As many keys, the last one past the length now.
+	ASSERT_TRUE(store("tracks/0/keys", stored_keys({ 0, 0.5f, 8 }, reals({ 0.0, 4.0, 100.0 }))));
 	EXPECT_EQ(anim->value_track_interpolate(t, 2), Variant(4.0));
 	EXPECT_EQ(anim->value_track_interpolate(t, 0.25), Variant(2.0));
 }
@@ -502,18 +510,7 @@ TEST_F(AnimationTest, RefusedStoredKeysChangeNothing) {
 // keys at one time are refused, since the search could reach only one.
 TEST_F(AnimationTest, StoredKeysAreSorted) {
 	int vt = anim->add_track(Animation::TYPE_VALUE);
-	DVector<float> times;
-	times.push_back(1);
-	times.push_back(0);
-	times.push_back(0.5);
-	Array values;
-	values.push_back(10.0);
-	values.push_back(0.0);
-	values.push_back(5.0);
-	Dictionary d;
-	d["times"] = times;
-	d["values"] = values;
-	EXPECT_TRUE(store("tracks/0/keys", d));
+	EXPECT_TRUE(store("tracks/0/keys", stored_keys({ 1, 0, 0.5f }, reals({ 10.0, 0.0, 5.0 }))));
 	EXPECT_EQ(key_times(vt), (std::vector<float>{ 0, 0.5f, 1 }));
 	EXPECT_EQ(anim->value_track_interpolate(vt, 0.75), Variant(7.5));
 
@@ -528,11 +525,9 @@ TEST_F(AnimationTest, StoredKeysAreSorted) {
 	anim->transform_track_get_key(tt, 0, &loc, nullptr, nullptr);
 	EXPECT_EQ(loc, Vector3(2, 0, 0));
 
-	times.set(0, 0.5);
-	d["times"] = times;
 	OutputCapture cap;
 	bool valid = true;
-	anim->set("tracks/0/keys", d, &valid);
+	anim->set("tracks/0/keys", stored_keys({ 0.5f, 0, 0.5f }, reals({ 10.0, 0.0, 5.0 })), &valid);
 	EXPECT_FALSE(valid);
 	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !unique_times ' is true. returned: false" });
 	EXPECT_EQ(key_times(vt), (std::vector<float>{ 0, 0.5f, 1 }));
@@ -541,23 +536,12 @@ TEST_F(AnimationTest, StoredKeysAreSorted) {
 // Stored keys do not pass through the insertion, which refuses a NaN time:
 // their own reading refuses it for every kind of track, keeping the keys.
 TEST_F(AnimationTest, StoredKeysRefuseANaNTime) {
-	DVector<float> times;
-	times.push_back(0.5);
-	times.push_back(NAN);
-	times.push_back(0);
-	Array values;
-	values.push_back(5.0);
-	values.push_back(1.0);
-	values.push_back(0.0);
-	Dictionary value_keys;
-	value_keys["times"] = times;
-	value_keys["values"] = values;
+	const std::vector<float> times = { 0.5f, NAN, 0 };
+	const Dictionary value_keys = stored_keys(times, reals({ 5.0, 1.0, 0.0 }));
 	Array calls;
 	for (int i = 0; i < 3; i++)
 		calls.push_back(method_key("f", Array()));
-	Dictionary method_keys;
-	method_keys["times"] = times;
-	method_keys["values"] = calls;
+	const Dictionary method_keys = stored_keys(times, calls);
 	DVector<float> transforms;
 	const float nan_key[24] = { 1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, NAN, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1 };
 	for (float f : nan_key)
