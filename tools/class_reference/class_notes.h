@@ -24,7 +24,7 @@ static const ClassNote class_notes[] = {
 	{ "Spatial", "A 3D node with a transform relative to its parent (`set_translation`, `set_rotation`, `set_scale`, or the whole `Transform`); the base of cameras, lights, meshes and bodies in 3D." },
 	{ "Control", "The base of the GUI widgets: a rectangle (`set_pos`, `set_size`) placed by margins and anchors inside its parent, with the theme it draws with, keyboard focus (`grab_focus`), tooltips and the `_input_event(event)` callback for the events inside it. Containers lay out the controls below them." },
 	{ "Label", "A control that shows text in the theme's font (`set_text`), aligned, optionally wrapped at its width and cut to its first characters." },
-	{ "Button", "A control with a text and an icon that sends \"pressed\" when clicked or, in focus, activated by Return or Space. The other buttons (CheckBox, CheckButton, ToolButton, MenuButton, OptionButton) derive from BaseButton as it does." },
+	{ "Button", "A control with a text and an icon that sends \"pressed\" when clicked or, in focus, activated by Return or Space. CheckBox, CheckButton, ToolButton, MenuButton and OptionButton derive from it; TextureButton, like it, derives from BaseButton." },
 	{ "BaseButton", "What every button shares: pressed and toggle states, the \"pressed\" and \"toggled\" signals, disabling and the action mode (on press or on release)." },
 	{ "LineEdit", "A one-line text field: typing, selection, the clipboard, a maximum length and secret (password) mode; sends \"text_changed\" and, on Return, \"text_entered\"." },
 	{ "TextEdit", "A multi-line text editor with selection, undo, search and syntax colours." },
