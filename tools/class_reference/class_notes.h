@@ -68,7 +68,7 @@ static const ClassNote class_notes[] = {
 	{ "ImageTexture", "A texture made from an Image: loaded from a picture file, made with `create_from_image`, or changed with `set_data`." },
 	{ "PackedScene", "A saved scene: `pack(node)` stores a node and those it owns, `instance()` makes a new copy of them. What a scene file (\".scn\", \".xml\") loads as." },
 	{ "Script", "A script's code as a resource: `set_script(script)` gives an object its behaviour; a RIVoduda script also makes objects of its class with `new()`." },
-	{ "Sample", "A short sound held in memory (8- or 16-bit samples, mono or stereo, with its mix rate and loop), as a WAV file loads." },
+	{ "Sample", "A short sound held in memory, with its mix rate and loop: 8- or 16-bit PCM, mono or stereo, or mono IMA ADPCM (`create(format, stereo, length)`); a WAV file loads as PCM." },
 	{ "SampleLibrary", "Samples by name, for the sample players." },
 	{ "Font", "A bitmap font: its pictures and the place of each character on them, with the line's height and ascent." },
 	{ "Theme", "The look of the controls below the one it is set on: style boxes, fonts, icons, colours and constants by control type and name." },
