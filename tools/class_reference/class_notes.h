@@ -66,7 +66,7 @@ static const ClassNote class_notes[] = {
 	{ "Resource", "The base of data that lives in files and is shared: textures, sounds, scenes, scripts, materials. A resource is counted: it lives while something holds it. `load(path)` gives the same resource for the same path while it lives; ResourceSaver writes one." },
 	{ "Texture", "A picture the visual server holds, as nodes and controls draw it; its size and drawing flags (filter, repeat, mipmaps)." },
 	{ "ImageTexture", "A texture made from an Image: loaded from a picture file, made with `create_from_image`, or changed with `set_data`." },
-	{ "PackedScene", "A saved scene: `pack(node)` stores a node and those it owns, `instance()` makes a new copy of them. What a scene file (\".scn\", \".xml\") loads as." },
+	{ "PackedScene", "A saved scene: `pack(node)` stores a node and those it owns, `instance()` makes a new copy of them. What a scene file loads as: a binary \".scn\", or an \".xscn\" or \".xml\" text file that holds a scene (an \".xml\" file loads as whatever resource it holds)." },
 	{ "Script", "A script's code as a resource: `set_script(script)` gives an object its behaviour; a RIVoduda script also makes objects of its class with `new()`." },
 	{ "Sample", "A short sound held in memory, with its mix rate and loop: 8- or 16-bit PCM, mono or stereo, or mono IMA ADPCM (`create(format, stereo, length)`); a WAV file loads as PCM." },
 	{ "SampleLibrary", "Samples by name, for the sample players." },
