@@ -35,7 +35,7 @@ static const ClassNote class_notes[] = {
 	{ "PopupMenu", "A popup list of items (text, icons, check marks, separators, submenus) that sends \"item_pressed\" with the id of the item chosen." },
 	{ "AcceptDialog", "A window with a text and an OK button that sends \"confirmed\" when it is pressed." },
 	{ "CollisionObject2D", "The base of the 2D physics nodes (bodies and areas): its shapes, given by CollisionShape2D or CollisionPolygon2D children or added with `add_shape`, and its picking by the mouse." },
-	{ "PhysicsBody2D", "The base of the 2D bodies: its layer mask and collision mask, which say what it meets." },
+	{ "PhysicsBody2D", "The base of the 2D bodies: its layer mask (the layers it is in) and collision mask (the layers it looks at): two objects meet when the layer mask of either shares a bit with the collision mask of the other. `add_collision_exception_with(body)` keeps one body from meeting another." },
 	{ "StaticBody2D", "A 2D body that never moves by itself: floors, walls, platforms. It may report a constant velocity to what touches it (a conveyor belt)." },
 	{ "RigidBody2D", "A 2D body the physics server moves: gravity, impulses (`apply_impulse`), forces, friction and bounce. Read its state in `_integrate_forces(state)` to change it safely during the step; contacts can be reported as signals." },
 	{ "KinematicBody2D", "A 2D body moved by a script: `move(motion)` moves it until it hits something and returns what is left of the motion; `is_colliding()`, `get_collision_normal()` and `get_collider()` then tell what was hit, and `test_move` asks without moving. The base of a player character." },
