@@ -69,7 +69,7 @@ static const ClassNote class_notes[] = {
 	{ "PackedScene", "A saved scene: `pack(node)` stores a node and those it owns, `instance()` makes a new copy of them. What a scene file loads as: a binary \".scn\", or an \".xscn\" or \".xml\" text file that holds a scene (an \".xml\" file loads as whatever resource it holds)." },
 	{ "Script", "A script's code as a resource: `set_script(script)` gives an object its behaviour; a RIVoduda script also makes objects of its class with `new()`." },
 	{ "Sample", "A short sound held in memory, with its mix rate and loop: 8- or 16-bit PCM, mono or stereo, or mono IMA ADPCM (`create(format, stereo, length)`); a WAV file loads as PCM." },
-	{ "SampleLibrary", "Samples by name, for the sample players." },
+	{ "SampleLibrary", "Samples by name, for the sample players (`add_sample(name, sample)`), each with a volume in dB and a pitch scale (`sample_set_volume_db`, `sample_set_pitch_scale`) that a player applies over its own when it plays the sample." },
 	{ "Font", "A bitmap font: its pictures and the place of each character on them, with the line's height and ascent." },
 	{ "Theme", "The look of the controls below the one it is set on: style boxes, fonts, icons, colours and constants by control type and name." },
 	{ "Animation", "Tracks of keyed values in time: a property of a node, a transform or a method call per track, played by an AnimationPlayer." },
