@@ -43,7 +43,7 @@ static const ClassNote class_notes[] = {
 	{ "CollisionObject", "The base of the 3D physics nodes (bodies and areas): the shapes it collides with, given by CollisionShape children or added with `add_shape`." },
 	{ "StaticBody", "A 3D body that never moves by itself: floors and walls." },
 	{ "RigidBody", "A 3D body the physics server moves under gravity, impulses and forces." },
-	{ "KinematicBody", "A 3D body moved by a script with `move(motion)`, which stops at the first thing in the way and returns what is left of the motion." },
+	{ "KinematicBody", "A 3D body moved by a script with `move(motion)`, which stops just short of the first thing in the way and returns what is left of the motion; `is_colliding()`, `get_collision_normal()` and `get_collider()` then tell what was hit. `can_move_to(position)` tests the target place only, not the way there." },
 	{ "Area", "A 3D region that reports the bodies that enter and leave it (\"body_enter\", \"body_exit\"; not other areas) and may change the gravity inside it." },
 	{ "SamplePlayer", "Plays the short sounds (Sample resources) of its SampleLibrary by name, several at once on its voices (`play(\"ping\")`); not positioned in space." },
 	{ "SamplePlayer2D", "Plays the samples of its library from its place in the 2D scene: louder and panned by where it is against the centre of the view of a viewport that listens (the root does; another with `set_as_audio_listener_2d(true)`)." },
