@@ -55,7 +55,7 @@ static const ClassNote class_notes[] = {
 	{ "TileMap", "A grid of cells, each holding a tile of its TileSet by number (`set_cell(x, y, tile)`); it draws the tiles' pictures and gives each cell the collision shapes, occluders and navigation polygons of its tile." },
 	{ "TileSet", "The kinds of tile a TileMap uses, by number: each with a picture (a texture and a region of it), collision shapes, an occluder and a navigation polygon." },
 	{ "Sprite", "A 2D node that draws a texture (or one frame of a sheet of frames), centred or not, flipped and tinted." },
-	{ "CanvasLayer", "Draws the 2D nodes below it on a layer of its own, over (or under) the scene and unmoved by its cameras: the place of a game's score and menus." },
+	{ "CanvasLayer", "Draws the 2D nodes below it on a layer of its own, unmoved by the scene's cameras: the layers draw in the order of their numbers (`set_layer`), the scene's own at 0, so the default 1 draws over it and a negative one under it. The place of a game's score and menus." },
 	{ "Viewport", "A surface that the nodes below it draw into, with its own 2D canvas and 3D world: the scene tree's root is the window's; another can render into a texture." },
 	{ "SceneTree", "The main loop of a game: it holds the nodes of the scene, runs their callbacks frame by frame and step by step, dispatches input, pauses (`set_pause`), groups nodes (`get_nodes_in_group`) and ends the game (`quit()`). A node reaches it with `get_tree()`." },
 	{ "MainLoop", "What the program runs. A script that extends it gets `init()` once, then `iteration(delta)` every fixed step and `idle(delta)` every frame until one of them returns true, then `finish()`; a script run with `-script` extends it (or SceneTree)." },
