@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "scene/2d/area_2d.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "scene/scene_string_names.h"
 #include "servers/physics_2d_server.h"
@@ -43,6 +44,7 @@ bool Area2D::is_gravity_a_point() const {
 }
 
 void Area2D::set_gravity_vector(const Vector2 &p_vec) {
+	ERR_FAIL_COND(Math::is_nan(p_vec.x) || Math::is_nan(p_vec.y)); // the server refuses it; the node would keep it apart
 	gravity_vec = p_vec;
 	Physics2DServer::get_singleton()->area_set_param(get_rid(), Physics2DServer::AREA_PARAM_GRAVITY_VECTOR, p_vec);
 }
@@ -52,6 +54,7 @@ Vector2 Area2D::get_gravity_vector() const {
 }
 
 void Area2D::set_gravity(real_t p_gravity) {
+	ERR_FAIL_COND(Math::is_nan(p_gravity)); // the server refuses it; the node would keep it apart
 	gravity = p_gravity;
 	Physics2DServer::get_singleton()->area_set_param(get_rid(), Physics2DServer::AREA_PARAM_GRAVITY, p_gravity);
 }
@@ -61,6 +64,7 @@ real_t Area2D::get_gravity() const {
 }
 
 void Area2D::set_linear_damp(real_t p_linear_damp) {
+	ERR_FAIL_COND(Math::is_nan(p_linear_damp)); // the server refuses it; the node would keep it apart
 	linear_damp = p_linear_damp;
 	Physics2DServer::get_singleton()->area_set_param(get_rid(), Physics2DServer::AREA_PARAM_LINEAR_DAMP, p_linear_damp);
 }
@@ -70,6 +74,7 @@ real_t Area2D::get_linear_damp() const {
 }
 
 void Area2D::set_angular_damp(real_t p_angular_damp) {
+	ERR_FAIL_COND(Math::is_nan(p_angular_damp)); // the server refuses it; the node would keep it apart
 	angular_damp = p_angular_damp;
 	Physics2DServer::get_singleton()->area_set_param(get_rid(), Physics2DServer::AREA_PARAM_ANGULAR_DAMP, p_angular_damp);
 }

@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "scene/2d/joints_2d.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "scene/2d/physics_body_2d.h"
 #include "scene/main/scene_tree.h"
@@ -100,6 +101,7 @@ NodePath Joint2D::get_node_b() const {
 }
 
 void Joint2D::set_bias(real_t p_bias) {
+	ERR_FAIL_COND(Math::is_nan(p_bias)); // the server refuses it; the node would keep it apart
 	bias = p_bias;
 	if (get_joint().is_valid())
 		Physics2DServer::get_singleton()->joint_set_param(joint, Physics2DServer::JOINT_PARAM_BIAS, bias);
@@ -187,6 +189,7 @@ RID GrooveJoint2D::_configure_joint() {
 }
 
 void GrooveJoint2D::set_length(real_t p_length) {
+	ERR_FAIL_COND(Math::is_nan(p_length)); // the groove would be refused at every build, leaving no joint
 	length = p_length;
 	update();
 }
@@ -196,6 +199,7 @@ real_t GrooveJoint2D::get_length() const {
 }
 
 void GrooveJoint2D::set_initial_offset(real_t p_initial_offset) {
+	ERR_FAIL_COND(Math::is_nan(p_initial_offset)); // so would its anchor
 	initial_offset = p_initial_offset;
 	update();
 }
@@ -248,6 +252,7 @@ RID DampedSpringJoint2D::_configure_joint() {
 }
 
 void DampedSpringJoint2D::set_length(real_t p_length) {
+	ERR_FAIL_COND(Math::is_nan(p_length)); // the spring would be refused at every build, leaving no joint
 	length = p_length;
 	update();
 }
@@ -257,6 +262,7 @@ real_t DampedSpringJoint2D::get_length() const {
 }
 
 void DampedSpringJoint2D::set_rest_length(real_t p_rest_length) {
+	ERR_FAIL_COND(Math::is_nan(p_rest_length)); // the server refuses it; the node would keep it apart
 	rest_length = p_rest_length;
 	update();
 	if (get_joint().is_valid())
@@ -268,6 +274,7 @@ real_t DampedSpringJoint2D::get_rest_length() const {
 }
 
 void DampedSpringJoint2D::set_damping(real_t p_damping) {
+	ERR_FAIL_COND(Math::is_nan(p_damping)); // the server refuses it; the node would keep it apart
 	damping = p_damping;
 	update();
 	if (get_joint().is_valid())
@@ -279,6 +286,7 @@ real_t DampedSpringJoint2D::get_damping() const {
 }
 
 void DampedSpringJoint2D::set_stiffness(real_t p_stiffness) {
+	ERR_FAIL_COND(Math::is_nan(p_stiffness)); // the server refuses it; the node would keep it apart
 	stiffness = p_stiffness;
 	update();
 	if (get_joint().is_valid())

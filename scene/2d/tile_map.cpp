@@ -5,6 +5,7 @@
 // the quadrants are in tile_map_quadrants.cpp.
 #include "scene/2d/tile_map.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "servers/physics_2d_server.h"
 #include "servers/visual_server.h"
@@ -109,6 +110,7 @@ bool TileMap::get_collision_use_kinematic() const {
 }
 
 void TileMap::set_collision_friction(float p_friction) {
+	ERR_FAIL_COND(Math::is_nan(p_friction)); // every quadrant's body would pass it to its contacts' impulses
 	friction = p_friction;
 	for (Map<PosKey, Quadrant>::Element *E = quadrant_map.front(); E; E = E->next())
 		Physics2DServer::get_singleton()->body_set_param(E->get().body, Physics2DServer::BODY_PARAM_FRICTION, p_friction);
@@ -119,6 +121,7 @@ float TileMap::get_collision_friction() const {
 }
 
 void TileMap::set_collision_bounce(float p_bounce) {
+	ERR_FAIL_COND(Math::is_nan(p_bounce)); // so would the contacts' restitution
 	bounce = p_bounce;
 	for (Map<PosKey, Quadrant>::Element *E = quadrant_map.front(); E; E = E->next())
 		Physics2DServer::get_singleton()->body_set_param(E->get().body, Physics2DServer::BODY_PARAM_BOUNCE, p_bounce);

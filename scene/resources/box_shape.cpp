@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "scene/resources/box_shape.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "servers/physics_server.h"
 
@@ -11,6 +12,7 @@ void BoxShape::_update_shape() {
 }
 
 void BoxShape::set_extents(const Vector3 &p_extents) {
+	ERR_FAIL_COND(Math::is_nan(p_extents.x) || Math::is_nan(p_extents.y) || Math::is_nan(p_extents.z));
 	extents = p_extents;
 	_update_shape();
 	notify_change_to_owners();

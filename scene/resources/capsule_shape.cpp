@@ -4,6 +4,7 @@
 #include "scene/resources/capsule_shape.h"
 
 #include "core/dictionary.h"
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "servers/physics_server.h"
 
@@ -16,6 +17,7 @@ void CapsuleShape::_update_shape() {
 }
 
 void CapsuleShape::set_radius(real_t p_radius) {
+	ERR_FAIL_COND(Math::is_nan(p_radius));
 	radius = p_radius;
 	_update_shape();
 	notify_change_to_owners();
@@ -26,6 +28,7 @@ real_t CapsuleShape::get_radius() const {
 }
 
 void CapsuleShape::set_height(real_t p_height) {
+	ERR_FAIL_COND(Math::is_nan(p_height));
 	height = p_height;
 	_update_shape();
 	notify_change_to_owners();

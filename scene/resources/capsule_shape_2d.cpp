@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "scene/resources/capsule_shape_2d.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "servers/physics_2d_server.h"
 
@@ -12,6 +13,7 @@ void CapsuleShape2D::_update_shape() {
 }
 
 void CapsuleShape2D::set_radius(real_t p_radius) {
+	ERR_FAIL_COND(Math::is_nan(p_radius));
 	radius = p_radius;
 	_update_shape();
 }
@@ -21,6 +23,7 @@ real_t CapsuleShape2D::get_radius() const {
 }
 
 void CapsuleShape2D::set_height(real_t p_height) {
+	ERR_FAIL_COND(Math::is_nan(p_height));
 	height = p_height;
 	_update_shape();
 }

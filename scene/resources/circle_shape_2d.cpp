@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "scene/resources/circle_shape_2d.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "servers/physics_2d_server.h"
 
@@ -12,6 +13,7 @@ void CircleShape2D::_update_shape() {
 }
 
 void CircleShape2D::set_radius(real_t p_radius) {
+	ERR_FAIL_COND(Math::is_nan(p_radius));
 	radius = p_radius;
 	_update_shape();
 }

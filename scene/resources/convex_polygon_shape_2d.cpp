@@ -62,6 +62,8 @@ void ConvexPolygonShape2D::set_point_cloud(const DVector<Vector2> &p_points) {
 }
 
 void ConvexPolygonShape2D::set_points(const DVector<Vector2> &p_points) {
+	for (int i = 0; i < p_points.size(); i++)
+		ERR_FAIL_COND(Math::is_nan(p_points[i].x) || Math::is_nan(p_points[i].y));
 	points.resize(p_points.size());
 	for (int i = 0; i < p_points.size(); i++)
 		points[i] = p_points[i];

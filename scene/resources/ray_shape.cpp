@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "scene/resources/ray_shape.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "servers/physics_server.h"
 
@@ -12,6 +13,7 @@ void RayShape::_update_shape() {
 }
 
 void RayShape::set_length(real_t p_length) {
+	ERR_FAIL_COND(Math::is_nan(p_length));
 	length = p_length;
 	_update_shape();
 	notify_change_to_owners();

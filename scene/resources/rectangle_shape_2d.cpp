@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "scene/resources/rectangle_shape_2d.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "servers/physics_2d_server.h"
 
@@ -12,6 +13,7 @@ void RectangleShape2D::_update_shape() {
 }
 
 void RectangleShape2D::set_extents(const Vector2 &p_extents) {
+	ERR_FAIL_COND(Math::is_nan(p_extents.x) || Math::is_nan(p_extents.y));
 	extents = p_extents;
 	_update_shape();
 }

@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "scene/resources/segment_shape_2d.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "servers/physics_2d_server.h"
 
@@ -20,6 +21,7 @@ void SegmentShape2D::_update_shape() {
 }
 
 void SegmentShape2D::set_a(const Vector2 &p_a) {
+	ERR_FAIL_COND(Math::is_nan(p_a.x) || Math::is_nan(p_a.y));
 	a = p_a;
 	_update_shape();
 }
@@ -29,6 +31,7 @@ Vector2 SegmentShape2D::get_a() const {
 }
 
 void SegmentShape2D::set_b(const Vector2 &p_b) {
+	ERR_FAIL_COND(Math::is_nan(p_b.x) || Math::is_nan(p_b.y));
 	b = p_b;
 	_update_shape();
 }
@@ -62,6 +65,7 @@ void RayShape2D::_update_shape() {
 }
 
 void RayShape2D::set_length(real_t p_length) {
+	ERR_FAIL_COND(Math::is_nan(p_length));
 	length = p_length;
 	_update_shape();
 }

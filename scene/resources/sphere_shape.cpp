@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "scene/resources/sphere_shape.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "servers/physics_server.h"
 
@@ -11,6 +12,7 @@ void SphereShape::_update_shape() {
 }
 
 void SphereShape::set_radius(real_t p_radius) {
+	ERR_FAIL_COND(Math::is_nan(p_radius));
 	radius = p_radius;
 	_update_shape();
 	notify_change_to_owners();

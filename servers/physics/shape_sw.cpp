@@ -23,6 +23,13 @@
 static constexpr double SHAPE_FACE_TRESHOLD = 0.9998;
 static constexpr double SHAPE_EDGE_TRESHOLD = 0.0002;
 
+// A NaN size passes every later test (each comparison with it is false);
+// it would reach the shape's bounds, the body's inertia and its velocity.
+// Infinite sizes are let through as before.
+static bool shape_has_nan(const Vector3 &p_v) {
+	return Math::is_nan(p_v.x) || Math::is_nan(p_v.y) || Math::is_nan(p_v.z);
+}
+
 // Moments of a solid box of half extents p_half and mass p_mass, the
 // estimate every shape without a closed form uses.
 static Vector3 shape_box_inertia(float p_mass, const Vector3 &p_half) {
@@ -149,7 +156,9 @@ Vector3 PlaneShapeSW::get_moment_of_inertia(float p_mass) const {
 }
 
 void PlaneShapeSW::set_data(const Variant &p_data) {
-	_setup(p_data);
+	Plane new_plane = p_data;
+	ERR_FAIL_COND(shape_has_nan(new_plane.normal) || Math::is_nan(new_plane.d));
+	_setup(new_plane);
 }
 
 Variant PlaneShapeSW::get_data() const {
@@ -189,7 +198,9 @@ void RayShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_sup
 }
 
 void RayShapeSW::set_data(const Variant &p_data) {
-	_setup(p_data);
+	real_t new_length = p_data;
+	ERR_FAIL_COND(Math::is_nan(new_length));
+	_setup(new_length);
 }
 
 Variant RayShapeSW::get_data() const {
@@ -222,7 +233,9 @@ Vector3 SphereShapeSW::get_moment_of_inertia(float p_mass) const {
 }
 
 void SphereShapeSW::set_data(const Variant &p_data) {
-	_setup(p_data);
+	real_t new_radius = p_data;
+	ERR_FAIL_COND(Math::is_nan(new_radius));
+	_setup(new_radius);
 }
 
 Variant SphereShapeSW::get_data() const {
@@ -309,7 +322,9 @@ Vector3 BoxShapeSW::get_moment_of_inertia(float p_mass) const {
 }
 
 void BoxShapeSW::set_data(const Variant &p_data) {
-	_setup(p_data);
+	Vector3 new_half_extents = p_data;
+	ERR_FAIL_COND(shape_has_nan(new_half_extents));
+	_setup(new_half_extents);
 }
 
 Variant BoxShapeSW::get_data() const {
@@ -415,7 +430,10 @@ void CapsuleShapeSW::set_data(const Variant &p_data) {
 	Dictionary d = p_data;
 	ERR_FAIL_COND(!d.has("radius"));
 	ERR_FAIL_COND(!d.has("height"));
-	_setup(d["height"], d["radius"]);
+	real_t new_height = d["height"];
+	real_t new_radius = d["radius"];
+	ERR_FAIL_COND(Math::is_nan(new_height) || Math::is_nan(new_radius));
+	_setup(new_height, new_radius);
 }
 
 Variant CapsuleShapeSW::get_data() const {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <math.h>
 
 namespace {
@@ -60,6 +61,38 @@ TEST_F(Area2DTest, PriorityBeyondTheIntRangeSaturates) {
 	for (const Case &c : cases) {
 		area->set_priority(c.given);
 		EXPECT_EQ(area->get_priority(), c.stored) << c.given;
+	}
+}
+
+// A NaN gravity or damping is refused by the node: it keeps its value and
+// sends nothing (the server refuses it as well and keeps its own).
+TEST_F(Area2DTest, NaNGravityOrDampIsRefusedAndKept) {
+	Area2D *area = add_node<Area2D>("area");
+	area->set_gravity(5);
+	area->set_gravity_vector(Vector2(0, 1));
+	area->set_linear_damp(0.5);
+	area->set_angular_damp(0.25);
+	const struct {
+		const char *what;
+		std::function<void()> set;
+		const char *message;
+	} cases[] = {
+		{ "gravity", [&] { area->set_gravity(NAN); }, "Condition ' Math::is_nan(p_gravity) ' is true." },
+		{ "gravity vector", [&] { area->set_gravity_vector(Vector2(NAN, 1)); }, "Condition ' Math::is_nan(p_vec.x) || Math::is_nan(p_vec.y) ' is true." },
+		{ "linear damp", [&] { area->set_linear_damp(NAN); }, "Condition ' Math::is_nan(p_linear_damp) ' is true." },
+		{ "angular damp", [&] { area->set_angular_damp(NAN); }, "Condition ' Math::is_nan(p_angular_damp) ' is true." },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		size_t from = mark();
+		varlo_test::OutputCapture out;
+		c.set();
+		EXPECT_EQ(out.errors(), std::vector<std::string>{ c.message });
+		EXPECT_EQ(ps->names(from), "");
+		EXPECT_EQ(area->get_gravity(), 5);
+		EXPECT_EQ(area->get_gravity_vector(), Vector2(0, 1));
+		EXPECT_EQ(area->get_linear_damp(), 0.5f);
+		EXPECT_EQ(area->get_angular_damp(), 0.25f);
 	}
 }
 

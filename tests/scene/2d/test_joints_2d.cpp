@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace {
 
 class Joints2DTest : public Physics2DNodeTest {};
@@ -158,4 +163,48 @@ TEST_F(Joints2DTest, AJointWhoseBodyWasFreedIsForgottenNotFreedAgain) {
 	EXPECT_EQ(ps->names(from), "");
 	EXPECT_FALSE(spring->get_joint().is_valid());
 	memdelete(spring);
+}
+
+// A NaN setting is refused by the node: it keeps its value and sends
+// nothing, so a later build still makes the joint it had.
+TEST_F(Joints2DTest, NaNSettingsAreRefusedAndKept) {
+	add_node<RigidBody2D>("a");
+	add_node<RigidBody2D>("b");
+	DampedSpringJoint2D *spring = memnew(DampedSpringJoint2D);
+	GrooveJoint2D *groove = memnew(GrooveJoint2D);
+	for (Joint2D *j : std::vector<Joint2D *>{ spring, groove }) {
+		j->set_node_a(NodePath("../a"));
+		j->set_node_b(NodePath("../b"));
+		root()->add_child(j);
+	}
+	ASSERT_TRUE(spring->get_joint().is_valid());
+	ASSERT_TRUE(groove->get_joint().is_valid());
+	const struct {
+		const char *what;
+		std::function<void()> set;
+		std::function<real_t()> get;
+		const char *message;
+	} cases[] = {
+		{ "bias", [&] { spring->set_bias(NAN); }, [&] { return spring->get_bias(); }, "Condition ' Math::is_nan(p_bias) ' is true." },
+		{ "spring length", [&] { spring->set_length(NAN); }, [&] { return spring->get_length(); }, "Condition ' Math::is_nan(p_length) ' is true." },
+		{ "rest length", [&] { spring->set_rest_length(NAN); }, [&] { return spring->get_rest_length(); }, "Condition ' Math::is_nan(p_rest_length) ' is true." },
+		{ "damping", [&] { spring->set_damping(NAN); }, [&] { return spring->get_damping(); }, "Condition ' Math::is_nan(p_damping) ' is true." },
+		{ "stiffness", [&] { spring->set_stiffness(NAN); }, [&] { return spring->get_stiffness(); }, "Condition ' Math::is_nan(p_stiffness) ' is true." },
+		{ "groove length", [&] { groove->set_length(NAN); }, [&] { return groove->get_length(); }, "Condition ' Math::is_nan(p_length) ' is true." },
+		{ "groove offset", [&] { groove->set_initial_offset(NAN); }, [&] { return groove->get_initial_offset(); }, "Condition ' Math::is_nan(p_initial_offset) ' is true." },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		const real_t kept = c.get();
+		size_t from = mark();
+		varlo_test::OutputCapture out;
+		c.set();
+		EXPECT_EQ(out.errors(), std::vector<std::string>{ c.message });
+		EXPECT_EQ(c.get(), kept);
+		EXPECT_EQ(ps->names(from), "");
+	}
+	for (Joint2D *j : std::vector<Joint2D *>{ spring, groove }) {
+		root()->remove_child(j);
+		memdelete(j);
+	}
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <limits.h>
 
 #include <string>
@@ -286,6 +288,37 @@ TEST_F(TileMapTest, QuadrantBodiesCarryTheShapesOfTheirCells) {
 	// Cell 3 sits at 192 in its quadrant; the flipped cell's offset mirrors
 	// within the 16 x 16 tile.
 	EXPECT_EQ(origins, (std::vector<Vector2>{ Vector2(194, -125), Vector2(194, -125), Vector2(334, -125), Vector2(334, -125) }));
+	memdelete(tm);
+}
+
+// A NaN friction or bounce is refused: the map keeps its value, which its
+// quadrants' bodies (and the ones made later) pass to every contact.
+TEST_F(TileMapTest, NaNCollisionFrictionOrBounceIsRefused) {
+	TileMap *tm = memnew(TileMap);
+	tm->set_tileset(ts);
+	root()->add_child(tm);
+	tm->set_cell(0, 0, 0);
+	flush();
+	tm->set_collision_friction(0.5);
+	tm->set_collision_bounce(0.25);
+	struct Row {
+		const char *name;
+		std::function<void()> set;
+		const char *message;
+	} rows[] = {
+		{ "friction", [&] { tm->set_collision_friction(NAN); }, "Condition ' Math::is_nan(p_friction) ' is true." },
+		{ "bounce", [&] { tm->set_collision_bounce(NAN); }, "Condition ' Math::is_nan(p_bounce) ' is true." },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		ps->calls.clear();
+		OutputCapture capture;
+		row.set();
+		EXPECT_EQ(capture.errors(), std::vector<std::string>{ row.message });
+		EXPECT_EQ(ps_count("body_set_param"), 0);
+		EXPECT_EQ(tm->get_collision_friction(), 0.5f);
+		EXPECT_EQ(tm->get_collision_bounce(), 0.25f);
+	}
 	memdelete(tm);
 }
 

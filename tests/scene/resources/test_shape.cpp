@@ -25,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -177,6 +179,41 @@ TEST_F(ShapeTest, SettersPushAndNotifyOwnersEvenWhenEqual) {
 			EXPECT_EQ(ps->shape_get_data(s->get_rid()), row.server_data);
 		}
 		s->disconnect("changed", &probe, "_changed");
+		s->unregister_owner(&probe);
+	}
+}
+
+// A NaN size is refused by the resource: it keeps its value (which it saves
+// and shows) and its owners hear nothing; the server refuses it too.
+TEST_F(ShapeTest, NaNSizesAreRefusedAndKept) {
+	struct Row {
+		const char *type;
+		const char *property;
+		Variant value;
+		const char *message;
+	};
+	const Row rows[] = {
+		{ "RayShape", "length", NAN, "Condition ' Math::is_nan(p_length) ' is true." },
+		{ "SphereShape", "radius", NAN, "Condition ' Math::is_nan(p_radius) ' is true." },
+		{ "BoxShape", "extents", Vector3(1, 1, NAN), "Condition ' Math::is_nan(p_extents.x) || Math::is_nan(p_extents.y) || Math::is_nan(p_extents.z) ' is true." },
+		{ "CapsuleShape", "radius", NAN, "Condition ' Math::is_nan(p_radius) ' is true." },
+		{ "CapsuleShape", "height", NAN, "Condition ' Math::is_nan(p_height) ' is true." },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(std::string(row.type) + "." + row.property);
+		Ref<Shape> s = Object::cast_to<Shape>(ObjectTypeDB::instance(row.type));
+		const Variant kept = s->get(row.property);
+		const String server_data = ps->shape_get_data(s->get_rid());
+		ShapeOwnerProbe probe;
+		s->register_owner(&probe);
+		{
+			OutputCapture out;
+			s->set(row.property, row.value);
+			EXPECT_EQ(out.errors(), std::vector<std::string>{ row.message });
+		}
+		EXPECT_EQ(s->get(row.property), kept);
+		EXPECT_EQ(probe.owner_calls, 0);
+		EXPECT_EQ(String(ps->shape_get_data(s->get_rid())), server_data);
 		s->unregister_owner(&probe);
 	}
 }

@@ -142,6 +142,46 @@ TEST_F(Shape2DTest, SettersSendTheKindsDataFormEveryTime) {
 	EXPECT_EQ(capsule->get_height(), 8);
 }
 
+// A NaN size or point is refused by the resource: it keeps its value and
+// sends nothing (the server would refuse it and keep its own).
+TEST_F(Shape2DTest, NaNSizesAndPointsAreRefusedAndKept) {
+	Ref<RayShape2D> ray = memnew(RayShape2D);
+	Ref<SegmentShape2D> seg = memnew(SegmentShape2D);
+	Ref<CircleShape2D> circle = memnew(CircleShape2D);
+	Ref<RectangleShape2D> rect = memnew(RectangleShape2D);
+	Ref<CapsuleShape2D> capsule = memnew(CapsuleShape2D);
+	Ref<ConvexPolygonShape2D> convex = memnew(ConvexPolygonShape2D);
+	convex->set_points(shape2d_dvector({ Vector2(0, 0), Vector2(4, 0), Vector2(0, 4) }));
+	const struct {
+		const char *what;
+		Ref<Shape2D> shape;
+		std::function<void()> set;
+		std::function<Variant()> get;
+		const char *message;
+	} cases[] = {
+		{ "ray length", ray, [&] { ray->set_length(NAN); }, [&] { return ray->get_length(); }, "Condition ' Math::is_nan(p_length) ' is true." },
+		{ "segment a", seg, [&] { seg->set_a(Vector2(NAN, 0)); }, [&] { return seg->get_a(); }, "Condition ' Math::is_nan(p_a.x) || Math::is_nan(p_a.y) ' is true." },
+		{ "segment b", seg, [&] { seg->set_b(Vector2(0, NAN)); }, [&] { return seg->get_b(); }, "Condition ' Math::is_nan(p_b.x) || Math::is_nan(p_b.y) ' is true." },
+		{ "circle radius", circle, [&] { circle->set_radius(NAN); }, [&] { return circle->get_radius(); }, "Condition ' Math::is_nan(p_radius) ' is true." },
+		{ "rectangle extents", rect, [&] { rect->set_extents(Vector2(3, NAN)); }, [&] { return rect->get_extents(); }, "Condition ' Math::is_nan(p_extents.x) || Math::is_nan(p_extents.y) ' is true." },
+		{ "capsule radius", capsule, [&] { capsule->set_radius(NAN); }, [&] { return capsule->get_radius(); }, "Condition ' Math::is_nan(p_radius) ' is true." },
+		{ "capsule height", capsule, [&] { capsule->set_height(NAN); }, [&] { return capsule->get_height(); }, "Condition ' Math::is_nan(p_height) ' is true." },
+		{ "convex points", convex, [&] { convex->set_points(shape2d_dvector({ Vector2(0, 0), Vector2(NAN, 1), Vector2(1, 0) })); }, [&] { return Variant(convex->get_points()); }, "Condition ' Math::is_nan(p_points[i].x) || Math::is_nan(p_points[i].y) ' is true." },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		const String kept = c.get();
+		const Variant sent = data_of(c.shape);
+		varlo_test::OutputCapture out;
+		size_t from = ps->calls.size();
+		c.set();
+		EXPECT_EQ(out.errors(), std::vector<std::string>{ c.message });
+		EXPECT_EQ(String(c.get()), kept);
+		EXPECT_EQ(ps->names(from), "");
+		EXPECT_EQ(String(data_of(c.shape)), String(sent));
+	}
+}
+
 TEST_F(Shape2DTest, PointCloudBecomesItsConvexHull) {
 	// Corners of a square in any order, an inner point, a point on an edge
 	// and a repeated corner: the hull is the four corners.

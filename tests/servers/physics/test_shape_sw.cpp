@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,58 @@ TEST(ShapeSW, CapsuleRefusesDataWithoutBothKeys) {
 		EXPECT_EQ(c->get_height(), 2);
 		c->remove_owner(&owner);
 	}
+}
+
+// A NaN size passes every comparison; it is refused, so the shape keeps its
+// bounds and data (which the body's inertia comes from) and no owner hears
+// of it. An infinite one is still taken.
+TEST(ShapeSW, NaNSizesAreRefusedAndLeaveTheShapeAsItWas) {
+	const real_t nan = NAN;
+	Dictionary nan_height, nan_radius;
+	nan_height["height"] = nan;
+	nan_height["radius"] = 1;
+	nan_radius["height"] = 2;
+	nan_radius["radius"] = nan;
+	struct Row {
+		const char *name;
+		std::unique_ptr<ShapeSW> shape;
+		Variant bad;
+		const char *message;
+	};
+	Row rows[] = {
+		{ "plane normal", std::unique_ptr<ShapeSW>(new PlaneShapeSW), Plane(Vector3(0, nan, 0), 2), "Condition ' shape_has_nan(new_plane.normal) || Math::is_nan(new_plane.d) ' is true." },
+		{ "plane distance", std::unique_ptr<ShapeSW>(new PlaneShapeSW), Plane(Vector3(0, 1, 0), nan), "Condition ' shape_has_nan(new_plane.normal) || Math::is_nan(new_plane.d) ' is true." },
+		{ "ray length", std::unique_ptr<ShapeSW>(new RayShapeSW), nan, "Condition ' Math::is_nan(new_length) ' is true." },
+		{ "sphere radius", sphere(1), nan, "Condition ' Math::is_nan(new_radius) ' is true." },
+		{ "box extent", box(Vector3(1, 2, 3)), Vector3(1, nan, 3), "Condition ' shape_has_nan(new_half_extents) ' is true." },
+		{ "capsule height", capsule(1, 2), nan_height, "Condition ' Math::is_nan(new_height) || Math::is_nan(new_radius) ' is true." },
+		{ "capsule radius", capsule(1, 2), nan_radius, "Condition ' Math::is_nan(new_height) || Math::is_nan(new_radius) ' is true." },
+	};
+	rows[0].shape->set_data(Plane(Vector3(0, 1, 0), 2));
+	rows[1].shape->set_data(Plane(Vector3(0, 1, 0), 2));
+	rows[2].shape->set_data(2.0);
+	for (Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		const AABB aabb = row.shape->get_aabb();
+		const Vector3 inertia = row.shape->get_moment_of_inertia(1);
+		const String data = row.shape->get_data();
+		SlotOwner owner;
+		owner.take(row.shape.get());
+		{
+			OutputCapture capture;
+			row.shape->set_data(row.bad);
+			EXPECT_EQ(capture.errors(), std::vector<std::string>{ row.message });
+		}
+		EXPECT_EQ(owner.changed, 0);
+		EXPECT_EQ(row.shape->get_aabb(), aabb);
+		EXPECT_EQ(row.shape->get_moment_of_inertia(1), inertia);
+		EXPECT_EQ(String(row.shape->get_data()), data);
+		row.shape->remove_owner(&owner);
+	}
+
+	SphereShapeSW endless;
+	endless.set_data(INFINITY);
+	EXPECT_EQ(endless.get_radius(), INFINITY);
 }
 
 // ---- Convex polygon -------------------------------------------------------
