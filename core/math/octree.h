@@ -30,6 +30,7 @@
 #include "core/list.h"
 #include "core/map.h"
 #include "core/math/aabb.h"
+#include "core/math/math_finite.h"
 #include "core/math/plane.h"
 #include "core/math/vector3.h"
 #include "core/os/memory.h"
@@ -330,8 +331,7 @@ private:
 	// Boxes with NaN or infinite coordinates would never be enclosed by any
 	// cube; they are refused at the door.
 	static inline bool _aabb_is_finite(const AABB &p_aabb) {
-		return std::isfinite(p_aabb.pos.x) && std::isfinite(p_aabb.pos.y) && std::isfinite(p_aabb.pos.z) &&
-				std::isfinite(p_aabb.size.x) && std::isfinite(p_aabb.size.y) && std::isfinite(p_aabb.size.z);
+		return is_finite(p_aabb);
 	}
 
 	// ---- Pair bookkeeping ------------------------------------------------

@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "scene/2d/node_2d.h"
 
+#include "core/math/math_finite.h"
 #include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "core/script_language.h"
@@ -14,7 +15,7 @@ namespace {
 const real_t NODE_2D_SCALE_EPSILON = 0.00001;
 
 bool node_2d_finite(real_t p_value) {
-	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
+	return is_finite(p_value);
 }
 
 } // namespace

@@ -13,13 +13,15 @@
 // found free, to the new target, and the node ends where the sweep stops.
 #include "scene/2d/physics_body_2d.h"
 
+#include "core/math/math_finite.h"
 #include "core/object_type_db.h"
 #include "core/reference.h"
 
 #include <math.h>
 
+// The reports quote this name.
 static bool kinematic_body_finite(const Vector2 &p_v) {
-	return isfinite(p_v.x) && isfinite(p_v.y);
+	return is_finite(p_v);
 }
 
 KinematicBody2D::KinematicBody2D() :

@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "scene/3d/area.h"
 
+#include "core/math/math_finite.h"
 #include "core/object_type_db.h"
 #include "scene/scene_string_names.h"
 #include "servers/physics_server.h"
@@ -11,7 +12,7 @@
 // infinity would spread to them all, and a NaN priority has no whole number
 // to become: the area refuses them and keeps its old value.
 static bool _area_finite(real_t p_value) {
-	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
+	return is_finite(p_value);
 }
 
 // The server area starts disabled, with density 0.1 and priority 0: only

@@ -4,16 +4,14 @@
 // PhysicsBody and StaticBody; the rigid body lives in physics_body_rigid.cpp.
 #include "scene/3d/physics_body.h"
 
+#include "core/math/math_finite.h"
 #include "core/object_type_db.h"
 
 // The server refuses NaN and infinities; the node refuses them as well, so
 // what it reports is what the server holds.
+// The reports quote this name.
 static bool _static_finite(const Vector3 &p_value) {
-	for (int i = 0; i < 3; i++) {
-		if (Math::is_nan(p_value[i]) || Math::is_inf(p_value[i]))
-			return false;
-	}
-	return true;
+	return is_finite(p_value);
 }
 
 /*************************************************************************/

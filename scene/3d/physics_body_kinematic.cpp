@@ -16,6 +16,7 @@
 // shape to query.
 #include "scene/3d/physics_body.h"
 
+#include "core/math/math_finite.h"
 #include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "core/reference.h"
@@ -26,8 +27,9 @@
 // Room for the contact pairs of all shapes in one recovery attempt.
 static const int KINEMATIC_MAX_PAIRS = 32;
 
+// The reports quote this name.
 static bool kinematic_body_finite(const Vector3 &p_v) {
-	return !Math::is_nan(p_v.x) && !Math::is_inf(p_v.x) && !Math::is_nan(p_v.y) && !Math::is_inf(p_v.y) && !Math::is_nan(p_v.z) && !Math::is_inf(p_v.z);
+	return is_finite(p_v);
 }
 
 KinematicBody::KinematicBody() :

@@ -16,6 +16,7 @@
 // is applied when that walk ends.
 #include "scene/3d/physics_body.h"
 
+#include "core/math/math_finite.h"
 #include "core/object_type_db.h"
 #include "core/script_language.h"
 #include "scene/main/scene_tree.h"
@@ -23,16 +24,10 @@
 
 // The server refuses NaN and infinities; the node refuses them as well, so
 // what it reports is what the server holds.
-static bool _rigid_finite(const Vector3 &p_value) {
-	for (int i = 0; i < 3; i++) {
-		if (Math::is_nan(p_value[i]) || Math::is_inf(p_value[i]))
-			return false;
-	}
-	return true;
-}
-
-static bool _rigid_finite(real_t p_value) {
-	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
+// The reports quote this name; the test is the shared one.
+template <typename T>
+static bool _rigid_finite(const T &p_value) {
+	return is_finite(p_value);
 }
 
 RigidBody::RigidBody() :

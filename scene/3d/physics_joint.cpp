@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "scene/3d/physics_joint.h"
 
+#include "core/math/math_finite.h"
 #include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "scene/3d/physics_body.h"
@@ -11,7 +12,7 @@
 // The server refuses a parameter that is not finite and keeps the old one;
 // the node refuses it too, so what it holds is what the joint has.
 static bool _joint_finite(float p_value) {
-	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
+	return is_finite(p_value);
 }
 
 /*************************************************************************/

@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "scene/3d/portal.h"
 
+#include "core/math/math_finite.h"
 #include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 
@@ -11,7 +12,7 @@
 static bool portal_finite(const Vector<Point2> &p_shape) {
 	for (int i = 0; i < p_shape.size(); i++) {
 		const Point2 &p = p_shape[i];
-		if (Math::is_nan(p.x) || Math::is_nan(p.y) || Math::is_inf(p.x) || Math::is_inf(p.y))
+		if (!is_finite(p))
 			return false;
 	}
 	return true;

@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "scene/3d/quad.h"
 
+#include "core/math/math_finite.h"
 #include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 
@@ -89,7 +90,7 @@ void Quad::set_axis(int p_axis) {
 // Whether both components are numbers and finite: a NaN or infinite one
 // would make the bounding box NaN.
 static bool quad_finite(const Vector2 &p_v) {
-	return !Math::is_nan(p_v.x) && !Math::is_nan(p_v.y) && !Math::is_inf(p_v.x) && !Math::is_inf(p_v.y);
+	return is_finite(p_v);
 }
 
 void Quad::set_size(const Vector2 &p_size) {

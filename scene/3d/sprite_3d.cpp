@@ -4,6 +4,7 @@
 #include "scene/3d/sprite_3d.h"
 
 #include "core/core_string_names.h"
+#include "core/math/math_finite.h"
 #include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "scene/scene_string_names.h"
@@ -169,7 +170,7 @@ void SpriteBase3D::set_centered(bool p_center) {
 // Whether the value is a number and finite: a NaN or infinite size or
 // offset would make the bounding box NaN.
 static bool sprite_3d_finite(float p_v) {
-	return !Math::is_nan(p_v) && !Math::is_inf(p_v);
+	return is_finite(p_v);
 }
 
 void SpriteBase3D::set_offset(const Point2 &p_offset) {

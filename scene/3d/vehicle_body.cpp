@@ -3,13 +3,14 @@
 /*************************************************************************/
 #include "scene/3d/vehicle_body.h"
 
+#include "core/math/math_finite.h"
 #include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 
 // A setting that is not finite would make every later wheel place and
 // impulse NaN: it is refused and the old value kept.
 static bool _vehicle_finite(float p_value) {
-	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
+	return is_finite(p_value);
 }
 
 /*************************************************************************/

@@ -7,6 +7,7 @@
 #include "scene/gui/control.h"
 
 #include "core/error_macros.h"
+#include "core/math/math_finite.h"
 #include "core/message_queue.h"
 #include "core/script_language.h"
 #include "scene/main/viewport.h"
@@ -16,8 +17,9 @@
 
 namespace {
 
+// The reports quote this name.
 bool control_layout_finite(const Vector2 &p_v) {
-	return std::isfinite(p_v.x) && std::isfinite(p_v.y);
+	return is_finite(p_v);
 }
 
 // The widgets draw and lay out in int pixels: a rectangle a script's margins

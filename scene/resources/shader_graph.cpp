@@ -6,6 +6,7 @@
 // and slot queries in shader_graph_slots.cpp.
 #include "scene/resources/shader_graph.h"
 
+#include "core/math/math_finite.h"
 #include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 
@@ -316,26 +317,22 @@ void ShaderGraph::clear(ShaderType p_type) {
 	ERR_FAIL_COND_V(m_cond, m_retval)
 
 bool ShaderGraph::_is_finite_value(const Variant &p_value) {
-	const auto finite = [](real_t p_v) { return !Math::is_nan(p_v) && !Math::is_inf(p_v); };
 	switch (p_value.get_type()) {
-		case Variant::REAL:
-			return finite(p_value);
+		case Variant::REAL: {
+			const real_t r = p_value;
+			return is_finite(r);
+		}
 		case Variant::VECTOR3: {
 			const Vector3 v = p_value;
-			return finite(v.x) && finite(v.y) && finite(v.z);
+			return is_finite(v);
 		}
 		case Variant::COLOR: {
 			const Color c = p_value;
-			return finite(c.r) && finite(c.g) && finite(c.b) && finite(c.a);
+			return is_finite(c);
 		}
 		case Variant::TRANSFORM: {
 			const Transform t = p_value;
-			for (int i = 0; i < 3; i++) {
-				const Vector3 axis = t.basis.get_axis(i);
-				if (!finite(axis.x) || !finite(axis.y) || !finite(axis.z))
-					return false;
-			}
-			return finite(t.origin.x) && finite(t.origin.y) && finite(t.origin.z);
+			return is_finite(t);
 		}
 		default:
 			return true;

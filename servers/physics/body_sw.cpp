@@ -4,6 +4,7 @@
 #include "servers/physics/body_sw.h"
 
 #include "core/error_macros.h"
+#include "core/math/math_finite.h"
 #include "core/math/math_funcs.h"
 #include "core/object.h"
 #include "core/os/memory.h"
@@ -21,20 +22,10 @@
 
 PhysicsDirectBodyStateSW *PhysicsDirectBodyStateSW::singleton = nullptr;
 
-static bool body_sw_finite(real_t p_value) {
-	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
-}
-
-static bool body_sw_finite(const Vector3 &p_value) {
-	return body_sw_finite(p_value.x) && body_sw_finite(p_value.y) && body_sw_finite(p_value.z);
-}
-
-static bool body_sw_finite(const Transform &p_value) {
-	for (int i = 0; i < 3; i++) {
-		if (!body_sw_finite(p_value.basis.get_axis(i)))
-			return false;
-	}
-	return body_sw_finite(p_value.origin);
+// The reports quote this name; the test is the shared one.
+template <typename T>
+static inline bool body_sw_finite(const T &p_value) {
+	return is_finite(p_value);
 }
 
 void BodySW::_update_inertia() {

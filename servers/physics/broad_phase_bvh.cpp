@@ -4,6 +4,7 @@
 #include "servers/physics/broad_phase_bvh.h"
 
 #include "core/error_macros.h"
+#include "core/math/math_finite.h"
 #include "core/os/memory.h"
 #include "servers/physics/collision_object_sw.h"
 
@@ -68,9 +69,9 @@ inline bool bvh_holds(const BvhBox &p_outer, const BvhBox &p_inner) {
 	return true;
 }
 
+// The reports quote this name.
 inline bool bvh_finite(const AABB &p_aabb) {
-	return std::isfinite(p_aabb.pos.x) && std::isfinite(p_aabb.pos.y) && std::isfinite(p_aabb.pos.z) &&
-			std::isfinite(p_aabb.size.x) && std::isfinite(p_aabb.size.y) && std::isfinite(p_aabb.size.z);
+	return is_finite(p_aabb);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "servers/physics_2d/body_2d_sw.h"
 
 #include "core/error_macros.h"
+#include "core/math/math_finite.h"
 #include "core/math/math_funcs.h"
 #include "core/object.h"
 #include "core/os/memory.h"
@@ -12,12 +13,10 @@
 
 Physics2DDirectBodyStateSW *Physics2DDirectBodyStateSW::singleton = nullptr;
 
-static bool body2d_finite(real_t p_value) {
-	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
-}
-
-static bool body2d_finite(const Vector2 &p_value) {
-	return body2d_finite(p_value.x) && body2d_finite(p_value.y);
+// The reports quote this name; the test is the shared one.
+template <typename T>
+static inline bool body2d_finite(const T &p_value) {
+	return is_finite(p_value);
 }
 
 void Body2DSW::_update_inertia() {

@@ -4,6 +4,7 @@
 #include "servers/physics_2d/space_2d_sw.h"
 
 #include "core/error_macros.h"
+#include "core/math/math_finite.h"
 #include "core/object.h"
 #include "core/os/memory.h"
 #include "servers/physics_2d/area_2d_sw.h"
@@ -244,16 +245,13 @@ static inline bool space_2d_sw_is_one_way_body(const CollisionObject2DSW *p_obje
 
 // Whether a displacement and a margin can be swept at all: NaN or infinite
 // values would sweep nothing and report the whole motion as free.
+// The reports quote these names.
 static inline bool space_2d_sw_sweep_finite(const Vector2 &p_motion, float p_margin) {
-	return std::isfinite(p_motion.x) && std::isfinite(p_motion.y) && std::isfinite(p_margin);
+	return is_finite(p_motion) && is_finite(p_margin);
 }
 
 static inline bool space_2d_sw_xform_finite(const Matrix32 &p_xform) {
-	for (int i = 0; i < 3; i++) {
-		if (!std::isfinite(p_xform.elements[i].x) || !std::isfinite(p_xform.elements[i].y))
-			return false;
-	}
-	return true;
+	return is_finite(p_xform);
 }
 
 // What sweeping a shape along a motion finds at one candidate.

@@ -4,6 +4,7 @@
 #include "servers/spatial_sound/spatial_sound_server_sw.h"
 
 #include "core/error_macros.h"
+#include "core/math/math_finite.h"
 
 #include <math.h>
 
@@ -11,15 +12,7 @@ const float SpatialSound3DTraits::source_defaults[SOURCE_PARAMS] = { 0.0, 1.0, 1
 const float SpatialSound3DTraits::listener_defaults[LISTENER_PARAMS] = { 0.0, 1.0, 1.0, 60.0, -6.0 };
 
 bool SpatialSound3DTraits::is_finite(const Transform &p_transform) {
-	for (int i = 0; i < 3; i++) {
-		if (!isfinite(p_transform.origin[i]))
-			return false;
-		for (int j = 0; j < 3; j++) {
-			if (!isfinite(p_transform.basis.elements[i][j]))
-				return false;
-		}
-	}
-	return true;
+	return ::is_finite(p_transform);
 }
 
 // The world box of a room: its bounds' box through its transform, or a box

@@ -4,6 +4,7 @@
 #include "servers/spatial_sound_2d/spatial_sound_2d_server_sw.h"
 
 #include "core/error_macros.h"
+#include "core/math/math_finite.h"
 
 #include <math.h>
 
@@ -11,11 +12,7 @@ const float SpatialSound2DTraits::source_defaults[SOURCE_PARAMS] = { 0.0, 1.0, 1
 const float SpatialSound2DTraits::listener_defaults[LISTENER_PARAMS] = { 0.0, 1.0, 1.0, 128.0 };
 
 bool SpatialSound2DTraits::is_finite(const Matrix32 &p_transform) {
-	for (int i = 0; i < 3; i++) {
-		if (!isfinite(p_transform.elements[i].x) || !isfinite(p_transform.elements[i].y))
-			return false;
-	}
-	return true;
+	return ::is_finite(p_transform);
 }
 
 SpatialSound2DRoomSW::SpatialSound2DRoomSW() {

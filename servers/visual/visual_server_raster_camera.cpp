@@ -8,6 +8,7 @@
 // VS_OPS_BY_HAND: the bodies of operations of servers/visual_server_ops.h.
 #include "servers/visual/visual_server_raster.h"
 
+#include "core/math/math_finite.h"
 #include "core/sort.h"
 
 #include <cmath>
@@ -750,16 +751,6 @@ static AABB _lispm_box(const CameraMatrix &p_matrix, const Vector<Vector3> &p_po
 	return box;
 }
 
-static bool _lispm_finite(const CameraMatrix &p_matrix) {
-	for (int i = 0; i < 4; i++) {
-		for (int j = 0; j < 4; j++) {
-			if (!std::isfinite(p_matrix.matrix[i][j]))
-				return false;
-		}
-	}
-	return true;
-}
-
 void VisualServerRaster::_light_instance_update_lispsm_shadow(Instance *p_light, Scenario *p_scenario, Camera *p_camera, const CullRange &p_cull_range) {
 	RID light_instance = p_light->light_info->instance;
 	Vector3 light_vec = -p_light->data.transform.basis.get_axis(2);
@@ -825,7 +816,7 @@ void VisualServerRaster::_light_instance_update_lispsm_shadow(Instance *p_light,
 		flip.make_scale(Vector3(1, 1, -1));
 		warped = flip * (fit * lisp_matrix);
 
-		if (d != 0 && _lispm_finite(warped)) {
+		if (d != 0 && is_finite(warped)) {
 			projection = warped;
 			view = light_space_basis2.inverse();
 		}
