@@ -477,13 +477,31 @@ TEST(CollisionSolverSAT, CapsulePairContactsTakeMarginsAndEitherOrder) {
 // edges of the hull are parallel, so no other pair finds n. A hull of 20
 // points has 54 edges, whose edge pairs' face test is gathered in one word;
 // one of 32 points 90, tested in rows of four: every lane of every row
-// decides once.
+// decides once. Against one of 34 points, 96 edges, the cube grown to 48
+// faces has more faces by rows of four of those edges than the 1024 rows
+// kept for all faces at once: each edge of A makes its faces' rows anew.
 TEST(CollisionSolverSAT, HullEdgeAcrossEachRoundHullEdgeDecides) {
 	const real_t depth = 0.01, h = 0.5, sqrt_half = Math::sqrt(0.5);
 	auto cube = convex(cube_points(Vector3(h, h, h)));
+	// The cube grown by points of a sphere beyond its faces, none on the
+	// near side of the edge's two: those faces and the edge stay as they
+	// are, and no direction finds less of it than of the cube.
+	std::vector<Vector3> grown_points = cube_points(Vector3(h, h, h));
+	Lcg grow = { 11 };
+	while ((int)grown_points.size() < 30) {
+		const Vector3 v = grow.vec(-1, 1);
+		const Vector3 p = v.normalized() * 0.8;
+		if (v.length_squared() > 0.01 && p.y > -0.4 && p.z > -0.4 && (Math::abs(p.x) > h || p.y > h || p.z > h)) {
+			grown_points.push_back(p);
+		}
+	}
+	auto grown = convex(grown_points);
+	ASSERT_EQ(grown->get_mesh().faces.size(), 48);
+	ASSERT_EQ(grown->get_edge_faces().size(), grown->get_mesh().edges.size() * 2);
 	struct Row {
+		const ConvexPolygonShapeSW *a;
 		int points, edges;
-	} rows[] = { { 20, 54 }, { 32, 90 } };
+	} rows[] = { { cube.get(), 20, 54 }, { cube.get(), 32, 90 }, { grown.get(), 34, 96 } };
 	Lcg lcg = { 7 };
 	for (const Row &row : rows) {
 		std::vector<Vector3> pts;
@@ -501,12 +519,12 @@ TEST(CollisionSolverSAT, HullEdgeAcrossEachRoundHullEdgeDecides) {
 		ASSERT_LE(mesh.faces.size(), 64);
 		ASSERT_EQ(edge_faces.size(), mesh.edges.size() * 2);
 		for (int j = 0; j < mesh.edges.size(); j++) {
-			SCOPED_TRACE(testing::Message() << row.points << " points, edge " << j << " (row " << j / 4 << ", lane " << j % 4 << ")");
+			SCOPED_TRACE(testing::Message() << row.a->get_mesh().faces.size() << " faces against " << row.points << " points, edge " << j << " (row " << j / 4 << ", lane " << j % 4 << ")");
 			const Vector3 va = mesh.vertices[mesh.edges[j].a], vb = mesh.vertices[mesh.edges[j].b];
 			const Vector3 c = mesh.faces[edge_faces[j * 2]].plane.normal;
 			const Vector3 n = (c + mesh.faces[edge_faces[j * 2 + 1]].plane.normal).normalized();
 			const Vector3 d = (vb - va).normalized().cross(n), w = n.cross(d);
-			// The cube's edge along local x at y = z = -h: its faces' normals
+			// A's edge along local x at y = z = -h: its faces' normals
 			// -y and -z go to -(n + w) / sqrt(2) and -(n - w) / sqrt(2).
 			Matrix3 basis;
 			basis.set_axis(0, d);
@@ -518,7 +536,7 @@ TEST(CollisionSolverSAT, HullEdgeAcrossEachRoundHullEdgeDecides) {
 
 			Contacts contacts;
 			Vector3 axis;
-			ASSERT_TRUE(sat_calculate_penetration(cube.get(), xa, hull.get(), Transform(), Contacts::record, &contacts, false, &axis));
+			ASSERT_TRUE(sat_calculate_penetration(row.a, xa, hull.get(), Transform(), Contacts::record, &contacts, false, &axis));
 			EXPECT_NEAR(axis.x, n.x, 1e-5);
 			EXPECT_NEAR(axis.y, n.y, 1e-5);
 			EXPECT_NEAR(axis.z, n.z, 1e-5);
