@@ -248,7 +248,11 @@ void ScriptDebuggerRemote::_get_output() {
 }
 
 void ScriptDebuggerRemote::_poll_events() {
-	while (packet_peer_stream->get_available_packet_count() > 0) {
+	// Only the commands that had come when the poll began: a host sending
+	// faster than they are served would otherwise hold the frame for as long
+	// as it keeps sending.
+	int left = packet_peer_stream->get_available_packet_count();
+	while (left-- > 0) {
 		_get_output();
 		String command;
 		Array args;
@@ -257,6 +261,8 @@ void ScriptDebuggerRemote::_poll_events() {
 		if (command == "break") {
 			if (get_break_language())
 				debug(get_break_language(), true);
+			// The stop took commands of its own.
+			left = MIN(left, packet_peer_stream->get_available_packet_count());
 		} else if (command == "request_scene_tree") {
 			_request_scene_tree();
 		}

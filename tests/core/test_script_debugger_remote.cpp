@@ -13,8 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 using varlo_test::OutputCapture;
@@ -148,4 +153,35 @@ TEST(ScriptDebuggerRemote, RunningGameServesTheHost) {
 	EXPECT_EQ(served_at[0], 1);
 	EXPECT_EQ(served_at[1], 513);
 	EXPECT_EQ(served_at[2], 1025);
+}
+
+// A host that sends commands faster than the game serves them: a frame's
+// poll serves what had come when it began and returns, where it would serve
+// the flood for as long as it lasts.
+TEST(ScriptDebuggerRemote, FloodOfCommandsLeavesTheFrame) {
+	varlo_test::DebugHost host;
+	ASSERT_TRUE(host.start());
+	ScriptDebuggerRemote debugger;
+	ASSERT_EQ(debugger.connect_to_host("127.0.0.1", host.port), OK);
+	ASSERT_TRUE(host.accept_game());
+	int tree_requests = 0;
+	debugger.set_request_scene_tree_message_func([](void *p_count) { ++*static_cast<int *>(p_count); }, &tree_requests);
+
+	std::atomic<bool> stop{ false }, flooding{ true };
+	std::thread flood([&]() {
+		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+		while (!stop && std::chrono::steady_clock::now() < end)
+			host.command("request_scene_tree");
+		flooding = false;
+	});
+	usleep(200000);
+	auto start = std::chrono::steady_clock::now();
+	debugger.idle_poll();
+	double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	stop = true;
+	while (flooding)
+		debugger.idle_poll(); // a send waiting for room gets it
+	flood.join();
+	EXPECT_LT(seconds, 1.0);
+	EXPECT_GT(tree_requests, 0);
 }
