@@ -131,6 +131,14 @@ bool ScriptDebuggerRemote::_get_command(String &r_name, Array &r_args) {
 	return parse_command(var, r_name, r_args);
 }
 
+void ScriptDebuggerRemote::_drop_if_frame_too_long() {
+	if (!tcp_client->is_connected() || !packet_peer_stream->is_head_frame_too_long())
+		return;
+	ERR_PRINT("The debugging host sent a packet longer than the game's input buffer: the connection is dropped.");
+	tcp_client->disconnect();
+	capturing = false;
+}
+
 void ScriptDebuggerRemote::_request_scene_tree() {
 	if (request_scene_tree)
 		request_scene_tree(request_scene_tree_ud);
@@ -149,6 +157,7 @@ void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue) 
 	while (true) {
 		_get_output();
 		if (packet_peer_stream->get_available_packet_count() <= 0) {
+			_drop_if_frame_too_long();
 			// Nothing can arrive any more: the game goes on as after
 			// "continue" rather than staying stopped for ever.
 			if (tcp_client->get_status() != StreamPeerTCP::STATUS_CONNECTED) {
@@ -267,6 +276,7 @@ void ScriptDebuggerRemote::_poll_events() {
 			_request_scene_tree();
 		}
 	}
+	_drop_if_frame_too_long();
 }
 
 void ScriptDebuggerRemote::idle_poll() {
