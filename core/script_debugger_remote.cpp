@@ -370,8 +370,12 @@ Error ScriptDebuggerRemote::connect_to_host(const String &p_host, uint16_t p_por
 ScriptDebuggerRemote::ScriptDebuggerRemote() {
 	tcp_client = StreamPeerTCP::create_ref();
 	packet_peer_stream = Ref<PacketPeerStream>(memnew(PacketPeerStream));
-	if (tcp_client.is_valid())
+	if (tcp_client.is_valid()) {
+		// A host that takes nothing for this long while the connection is
+		// full is dropped: the game's frame never waits on it for longer.
+		tcp_client->set_write_idle_limit(500);
 		packet_peer_stream->set_stream_peer(tcp_client);
+	}
 	mutex = Mutex::create(true);
 	phl.printfunc = _print_handler;
 	phl.userdata = this;

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <new>
@@ -184,4 +185,38 @@ TEST(ScriptDebuggerRemote, FloodOfCommandsLeavesTheFrame) {
 	flood.join();
 	EXPECT_LT(seconds, 1.0);
 	EXPECT_GT(tree_requests, 0);
+}
+
+// A host that takes nothing the game sends: once the connection holds no
+// more, a frame's send waits a bounded time for the host to take a byte,
+// then drops it with a report, where it waited for as long as the host
+// stayed (here a watchdog ends the host after 10 s).
+TEST(ScriptDebuggerRemote, HostThatTakesNothingIsDropped) {
+	varlo_test::DebugHost host;
+	ASSERT_TRUE(host.start());
+	ScriptDebuggerRemote debugger;
+	ASSERT_EQ(debugger.connect_to_host("127.0.0.1", host.port), OK);
+	ASSERT_TRUE(host.accept_game());
+	std::atomic<bool> done{ false };
+	std::thread watchdog([&]() {
+		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		while (!done && std::chrono::steady_clock::now() < end)
+			usleep(10000);
+		if (!done)
+			host.close_all();
+	});
+	Array big;
+	big.push_back(String(std::string(60000, 'z').c_str()));
+	OutputCapture cap;
+	double longest = 0;
+	for (int poll = 0; poll < 2000 && cap.errors().empty(); poll++) {
+		debugger.send_message("big", big);
+		auto start = std::chrono::steady_clock::now();
+		debugger.idle_poll();
+		longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+	}
+	done = true;
+	watchdog.join();
+	EXPECT_LT(longest, 1.0);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "The peer has taken no data for the write time limit: the connection is dropped." });
 }
