@@ -156,10 +156,11 @@ void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue) 
 
 	while (true) {
 		_get_output();
-		if (packet_peer_stream->get_available_packet_count() <= 0) {
+		if (!tcp_client->is_connected() || packet_peer_stream->get_available_packet_count() <= 0) {
 			_drop_if_frame_too_long();
 			// Nothing can arrive any more: the game goes on as after
-			// "continue" rather than staying stopped for ever.
+			// "continue" rather than staying stopped for ever. A host that
+			// is gone gets no answers, so what it sent before is not served.
 			if (tcp_client->get_status() != StreamPeerTCP::STATUS_CONNECTED) {
 				capturing = false;
 				ERR_PRINT("The debugging host is gone while the game is stopped: it goes on as after \"continue\".");
