@@ -262,6 +262,9 @@ void ScriptDebuggerRemote::_poll_events() {
 	// faster than they are served would otherwise hold the frame for as long
 	// as it keeps sending.
 	int left = packet_peer_stream->get_available_packet_count();
+	// The tree cannot change within a poll: one answer serves every
+	// request of it, however many the host sent.
+	bool tree_sent = false;
 	while (left-- > 0) {
 		_get_output();
 		String command;
@@ -273,8 +276,9 @@ void ScriptDebuggerRemote::_poll_events() {
 				debug(get_break_language(), true);
 			// The stop took commands of its own.
 			left = MIN(left, packet_peer_stream->get_available_packet_count());
-		} else if (command == "request_scene_tree") {
+		} else if (command == "request_scene_tree" && !tree_sent) {
 			_request_scene_tree();
+			tree_sent = true;
 		}
 	}
 	_drop_if_frame_too_long();

@@ -158,7 +158,8 @@ TEST(ScriptDebuggerRemote, RunningGameServesTheHost) {
 
 // A host that sends commands faster than the game serves them: a frame's
 // poll serves what had come when it began and returns, where it would serve
-// the flood for as long as it lasts.
+// the flood for as long as it lasts; and it builds the scene tree once for
+// all the requests of it, where it built it for each.
 TEST(ScriptDebuggerRemote, FloodOfCommandsLeavesTheFrame) {
 	varlo_test::DebugHost host;
 	ASSERT_TRUE(host.start());
@@ -179,12 +180,13 @@ TEST(ScriptDebuggerRemote, FloodOfCommandsLeavesTheFrame) {
 	auto start = std::chrono::steady_clock::now();
 	debugger.idle_poll();
 	double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	int trees_in_a_poll = tree_requests;
 	stop = true;
 	while (flooding)
 		debugger.idle_poll(); // a send waiting for room gets it
 	flood.join();
 	EXPECT_LT(seconds, 1.0);
-	EXPECT_GT(tree_requests, 0);
+	EXPECT_EQ(trees_in_a_poll, 1);
 }
 
 // A host that takes nothing the game sends: once the connection holds no
