@@ -189,6 +189,33 @@ TEST(ScriptDebuggerRemote, FloodOfCommandsLeavesTheFrame) {
 	EXPECT_EQ(trees_in_a_poll, 1);
 }
 
+// While the game runs, a packet longer than the input buffer drops the host
+// at the frame it is seen, with one report however many frames follow: the
+// host is not heard any more (the stop's case is in test_e2e_debugger.cpp).
+TEST(ScriptDebuggerRemote, RunningGameDropsAHostWhosePacketCannotFit) {
+	varlo_test::DebugHost host;
+	host.timeout_msec = 2000;
+	ASSERT_TRUE(host.start());
+	ScriptDebuggerRemote debugger;
+	ASSERT_EQ(debugger.connect_to_host("127.0.0.1", host.port), OK);
+	ASSERT_TRUE(host.accept_game());
+	Array long_command;
+	long_command.push_back("request_scene_tree");
+	long_command.push_back(String(std::string(70000, 'y').c_str()));
+	ASSERT_TRUE(host.send_command(long_command));
+	usleep(50000);
+	OutputCapture cap;
+	for (int frame = 0; frame < 3; frame++)
+		debugger.idle_poll();
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "The debugging host sent a packet longer than the game's input buffer: the connection is dropped." });
+	// The game's end of the stream, well before the host's wait runs out.
+	std::vector<varlo_test::DebugMessage> seen;
+	auto start = std::chrono::steady_clock::now();
+	EXPECT_FALSE(host.read_until("", seen));
+	EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+	EXPECT_TRUE(seen.empty());
+}
+
 // A host that takes nothing the game sends: once the connection holds no
 // more, a frame's send waits a bounded time for the host to take a byte,
 // then drops it with a report, where it waited for as long as the host
