@@ -131,6 +131,14 @@ bool ScriptDebuggerRemote::_get_command(String &r_name, Array &r_args) {
 	return parse_command(var, r_name, r_args);
 }
 
+void ScriptDebuggerRemote::_drop_if_frame_too_long() {
+	if (!tcp_client->is_connected() || !packet_peer_stream->is_head_frame_too_long())
+		return;
+	ERR_PRINT("The debugging host sent a packet longer than the game's input buffer: the connection is dropped.");
+	tcp_client->disconnect();
+	capturing = false;
+}
+
 void ScriptDebuggerRemote::_request_scene_tree() {
 	if (request_scene_tree)
 		request_scene_tree(request_scene_tree_ud);
@@ -148,9 +156,11 @@ void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue) 
 
 	while (true) {
 		_get_output();
-		if (packet_peer_stream->get_available_packet_count() <= 0) {
+		if (!tcp_client->is_connected() || packet_peer_stream->get_available_packet_count() <= 0) {
+			_drop_if_frame_too_long();
 			// Nothing can arrive any more: the game goes on as after
-			// "continue" rather than staying stopped for ever.
+			// "continue" rather than staying stopped for ever. A host that
+			// is gone gets no answers, so what it sent before is not served.
 			if (tcp_client->get_status() != StreamPeerTCP::STATUS_CONNECTED) {
 				capturing = false;
 				ERR_PRINT("The debugging host is gone while the game is stopped: it goes on as after \"continue\".");
@@ -248,7 +258,14 @@ void ScriptDebuggerRemote::_get_output() {
 }
 
 void ScriptDebuggerRemote::_poll_events() {
-	while (packet_peer_stream->get_available_packet_count() > 0) {
+	// Only the commands that had come when the poll began: a host sending
+	// faster than they are served would otherwise hold the frame for as long
+	// as it keeps sending.
+	int left = packet_peer_stream->get_available_packet_count();
+	// The tree cannot change within a poll: one answer serves every
+	// request of it, however many the host sent.
+	bool tree_sent = false;
+	while (left-- > 0) {
 		_get_output();
 		String command;
 		Array args;
@@ -257,10 +274,14 @@ void ScriptDebuggerRemote::_poll_events() {
 		if (command == "break") {
 			if (get_break_language())
 				debug(get_break_language(), true);
-		} else if (command == "request_scene_tree") {
+			// The stop took commands of its own.
+			left = MIN(left, packet_peer_stream->get_available_packet_count());
+		} else if (command == "request_scene_tree" && !tree_sent) {
 			_request_scene_tree();
+			tree_sent = true;
 		}
 	}
+	_drop_if_frame_too_long();
 }
 
 void ScriptDebuggerRemote::idle_poll() {
@@ -354,8 +375,12 @@ Error ScriptDebuggerRemote::connect_to_host(const String &p_host, uint16_t p_por
 ScriptDebuggerRemote::ScriptDebuggerRemote() {
 	tcp_client = StreamPeerTCP::create_ref();
 	packet_peer_stream = Ref<PacketPeerStream>(memnew(PacketPeerStream));
-	if (tcp_client.is_valid())
+	if (tcp_client.is_valid()) {
+		// A host that takes nothing for this long while the connection is
+		// full is dropped: the game's frame never waits on it for longer.
+		tcp_client->set_write_idle_limit(500);
 		packet_peer_stream->set_stream_peer(tcp_client);
+	}
 	mutex = Mutex::create(true);
 	phl.printfunc = _print_handler;
 	phl.userdata = this;

@@ -67,6 +67,10 @@ class ScriptDebuggerRemote : public ScriptDebugger {
 	// Takes one packet off the stream as a command; false (after a report)
 	// when it is none.
 	bool _get_command(String &r_name, Array &r_args);
+	// A packet the input buffer can never hold blocks every command behind
+	// it, and the host's leaving too: the host is not heard any more, so
+	// the connection is dropped, with a report.
+	void _drop_if_frame_too_long();
 	void _request_scene_tree();
 	void _get_output();
 	void _poll_events();

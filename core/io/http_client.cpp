@@ -141,6 +141,8 @@ Error HTTPClient::_read_trailer() {
 			return err;
 		if (rec == 0)
 			return OK;
+		if (++trailer_taken > MAX_HEADER_BLOCK)
+			return ERR_INVALID_DATA;
 		chunk.push_back(byte);
 		if (byte == '\n') {
 			bool blank = chunk.size() == 1 || (chunk.size() == 2 && chunk[0] == '\r');
@@ -361,6 +363,7 @@ DVector<uint8_t> HTTPClient::read_response_body_chunk() {
 						status = STATUS_CONNECTED;
 						chunk.clear();
 						chunk_trailer = true;
+						trailer_taken = 0;
 						if (_read_trailer() != OK) {
 							close();
 							status = STATUS_CONNECTION_ERROR;

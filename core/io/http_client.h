@@ -64,8 +64,10 @@ private:
 	int body_size;
 	int body_left;
 	// After the last chunk: the trailer lines and the blank line that ends
-	// them are still to be taken before the next response.
+	// them are still to be taken before the next response; no more of
+	// them than a header block holds.
 	bool chunk_trailer;
+	int trailer_taken = 0;
 	Ref<StreamPeerTCP> tcp_connection;
 	Ref<StreamPeer> connection;
 	int response_num;

@@ -151,6 +151,14 @@ Error PacketPeerStream::put_packet(const uint8_t *p_buffer, int p_buffer_size) {
 	return peer->put_data(dst, p_buffer_size + 4);
 }
 
+bool PacketPeerStream::is_head_frame_too_long() const {
+	if (ring_buffer.data_left() < 4)
+		return false;
+	uint8_t lbuf[4];
+	ring_buffer.copy(lbuf, 0, 4);
+	return _frame_length(lbuf) > (uint32_t)(ring_buffer.size() - 1 - 4);
+}
+
 int PacketPeerStream::get_max_packet_size() const {
 	return temp_buffer.size();
 }

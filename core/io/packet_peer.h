@@ -58,6 +58,10 @@ public:
 	virtual Error put_packet(const uint8_t *p_buffer, int p_buffer_size) override;
 	virtual int get_max_packet_size() const override;
 
+	// Whether the frame at the head announces more bytes than the input
+	// buffer can ever hold: it never comes whole, nor does anything behind
+	// it, and once the buffer is full nothing more is taken from the stream.
+	bool is_head_frame_too_long() const;
 	void set_stream_peer(const Ref<StreamPeer> &p_peer);
 	void set_input_buffer_max_size(int p_max_size);
 

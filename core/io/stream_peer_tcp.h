@@ -50,6 +50,11 @@ public:
 	// sending, however slowly, is waited for. The bytes that came before a
 	// time-out are consumed; the connection stays as it was. Not for scripts.
 	virtual Error get_data_idle_limit(uint8_t *p_buffer, int p_bytes, int p_idle_msec) = 0;
+	// A put_data that finds the connection full waits at most p_idle_msec
+	// (-1: no limit, as made) for the peer to take a byte; past that the
+	// connection is dropped, with a report, and the write ends in
+	// ERR_TIMEOUT. Not for scripts.
+	virtual void set_write_idle_limit(int p_idle_msec) {}
 
 	StreamPeerTCP() {}
 };

@@ -5,6 +5,7 @@
 
 #include "core/globals.h"
 #include "core/io/ip_address.h"
+#include "core/io/stream_peer_tcp.h"
 #include "core/os/file_access.h"
 #include "core/os/memory.h"
 #include "core/print_string.h"
@@ -19,6 +20,9 @@ Vector<X509 *> StreamPeerOpenSSL::certs;
 BIO_METHOD *StreamPeerOpenSSL::_bio_method = nullptr;
 
 // ---- glue BIO ----
+
+// How long a handshake waits for the server's next byte.
+static const int SSL_HANDSHAKE_IDLE_MSEC = 1000;
 
 int StreamPeerOpenSSL::_bio_create(BIO *p_bio) {
 	BIO_set_init(p_bio, 1);
@@ -42,7 +46,11 @@ int StreamPeerOpenSSL::_bio_read(BIO *p_bio, char *p_buffer, int p_length) {
 	StreamPeerOpenSSL *sp = (StreamPeerOpenSSL *)BIO_get_data(p_bio);
 	ERR_FAIL_COND_V(sp == __null, 0);
 	BIO_clear_retry_flags(p_bio);
-	return sp->base->get_data((uint8_t *)p_buffer, p_length) == OK ? p_length : -1;
+	// A handshake runs inside one call (HTTPClient's poll among them): a
+	// server that stops sending ends it, as a lost connection does.
+	StreamPeerTCP *tcp = sp->handshaking ? Object::cast_to<StreamPeerTCP>(sp->base.ptr()) : nullptr;
+	Error err = tcp ? tcp->get_data_idle_limit((uint8_t *)p_buffer, p_length, SSL_HANDSHAKE_IDLE_MSEC) : sp->base->get_data((uint8_t *)p_buffer, p_length);
+	return err == OK ? p_length : -1;
 }
 
 int StreamPeerOpenSSL::_bio_write(BIO *p_bio, const char *p_data, int p_length) {
@@ -189,7 +197,9 @@ Error StreamPeerOpenSSL::connect(Ref<StreamPeer> p_base, bool p_validate_certs, 
 	use_blocking = true;
 	SSL_set_mode(ssl, SSL_MODE_AUTO_RETRY);
 
+	handshaking = true;
 	int result = SSL_connect(ssl);
+	handshaking = false;
 	print_line("CONNECTION RESULT: " + itos(result));
 	if (result < 1) {
 		ERR_print_errors_fp(stdout);

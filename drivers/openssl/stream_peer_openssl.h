@@ -29,6 +29,9 @@ class StreamPeerOpenSSL : public StreamPeerSSL {
 	bool validate_certs;
 	bool validate_hostname;
 	Ref<StreamPeer> base;
+	// While connect runs the handshake: a TCP stream's reads then give up
+	// once the server has sent nothing for a while.
+	bool handshaking = false;
 	// Whether the verification saw a server certificate: a handshake that
 	// verification ended keeps none to ask for afterwards.
 	bool server_cert_seen;

@@ -68,9 +68,13 @@ void PacketPeerUDPPosix::close() {
 
 Error PacketPeerUDPPosix::_poll(bool p_wait) const {
 	bool taken = false;
+	// Every datagram taken spends a record's header of the room the poll
+	// began with, also one that is not queued (empty, or dropped): senders
+	// flooding such datagrams end the poll as queued ones do.
+	int budget = rb.space_left();
 	while (true) {
 		int free = rb.space_left() - UDP_RECORD_HEADER;
-		if (free <= 0)
+		if (free <= 0 || budget <= UDP_RECORD_HEADER)
 			return OK;
 		if (sockfd == -1) {
 			_close();
@@ -101,6 +105,7 @@ Error PacketPeerUDPPosix::_poll(bool p_wait) const {
 			return FAILED;
 		}
 		taken = true;
+		budget -= UDP_RECORD_HEADER + (fits ? (int)n : 0);
 		if (!fits) {
 			ERR_PRINT("A received datagram is larger than the whole receive queue: dropped.");
 			continue;

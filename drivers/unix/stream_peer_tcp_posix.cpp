@@ -106,7 +106,12 @@ Error StreamPeerTCPPosix::write(const uint8_t *p_data, int p_bytes, int &r_sent,
 		if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
 			if (!p_block)
 				break;
-			_block(sockfd, false, true);
+			if (_block(sockfd, false, true, write_idle_msec) == ERR_TIMEOUT) {
+				disconnect();
+				ERR_PRINT("The peer has taken no data for the write time limit: the connection is dropped.");
+				r_sent = total;
+				return ERR_TIMEOUT;
+			}
 			continue;
 		}
 		disconnect();
@@ -195,6 +200,10 @@ Error StreamPeerTCPPosix::get_data_idle_limit(uint8_t *p_buffer, int p_bytes, in
 
 Error StreamPeerTCPPosix::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) {
 	return read(p_buffer, p_bytes, r_received, false);
+}
+
+void StreamPeerTCPPosix::set_write_idle_limit(int p_idle_msec) {
+	write_idle_msec = p_idle_msec < 0 ? -1 : p_idle_msec;
 }
 
 bool StreamPeerTCPPosix::is_connected() const {

@@ -18,6 +18,7 @@ class StreamPeerTCPPosix : public StreamPeerTCP {
 	int sockfd;
 	IP_Address peer_host;
 	int peer_port;
+	int write_idle_msec = -1;
 
 	static StreamPeerTCP *_create();
 
@@ -45,6 +46,7 @@ public:
 	virtual Error get_data(uint8_t *p_buffer, int p_bytes) override;
 	virtual Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override;
 	virtual Error get_data_idle_limit(uint8_t *p_buffer, int p_bytes, int p_idle_msec) override;
+	virtual void set_write_idle_limit(int p_idle_msec) override;
 
 	// An accepted connection: the first status poll finds it connected.
 	void set_socket(int p_sockfd, IP_Address p_host, int p_port);

@@ -13,8 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 using varlo_test::OutputCapture;
@@ -148,4 +154,163 @@ TEST(ScriptDebuggerRemote, RunningGameServesTheHost) {
 	EXPECT_EQ(served_at[0], 1);
 	EXPECT_EQ(served_at[1], 513);
 	EXPECT_EQ(served_at[2], 1025);
+}
+
+// A host that sends commands faster than the game serves them: a frame's
+// poll serves what had come when it began and returns, where it would serve
+// the flood for as long as it lasts; and it builds the scene tree once for
+// all the requests of it, where it built it for each.
+TEST(ScriptDebuggerRemote, FloodOfCommandsLeavesTheFrame) {
+	varlo_test::DebugHost host;
+	ASSERT_TRUE(host.start());
+	ScriptDebuggerRemote debugger;
+	ASSERT_EQ(debugger.connect_to_host("127.0.0.1", host.port), OK);
+	ASSERT_TRUE(host.accept_game());
+	int tree_requests = 0;
+	debugger.set_request_scene_tree_message_func([](void *p_count) { ++*static_cast<int *>(p_count); }, &tree_requests);
+
+	std::atomic<bool> stop{ false }, flooding{ true };
+	std::thread flood([&]() {
+		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+		while (!stop && std::chrono::steady_clock::now() < end)
+			host.command("request_scene_tree");
+		flooding = false;
+	});
+	usleep(200000);
+	auto start = std::chrono::steady_clock::now();
+	debugger.idle_poll();
+	double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	int trees_in_a_poll = tree_requests;
+	stop = true;
+	while (flooding)
+		debugger.idle_poll(); // a send waiting for room gets it
+	flood.join();
+	EXPECT_LT(seconds, 1.0);
+	EXPECT_EQ(trees_in_a_poll, 1);
+}
+
+// While the game runs, a packet longer than the input buffer drops the host
+// at the frame it is seen, with one report however many frames follow: the
+// host is not heard any more (the stop's case is in test_e2e_debugger.cpp).
+TEST(ScriptDebuggerRemote, RunningGameDropsAHostWhosePacketCannotFit) {
+	varlo_test::DebugHost host;
+	host.timeout_msec = 2000;
+	ASSERT_TRUE(host.start());
+	ScriptDebuggerRemote debugger;
+	ASSERT_EQ(debugger.connect_to_host("127.0.0.1", host.port), OK);
+	ASSERT_TRUE(host.accept_game());
+	Array long_command;
+	long_command.push_back("request_scene_tree");
+	long_command.push_back(String(std::string(70000, 'y').c_str()));
+	ASSERT_TRUE(host.send_command(long_command));
+	usleep(50000);
+	OutputCapture cap;
+	for (int frame = 0; frame < 3; frame++)
+		debugger.idle_poll();
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "The debugging host sent a packet longer than the game's input buffer: the connection is dropped." });
+	// The game's end of the stream, well before the host's wait runs out.
+	std::vector<varlo_test::DebugMessage> seen;
+	auto start = std::chrono::steady_clock::now();
+	EXPECT_FALSE(host.read_until("", seen));
+	EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+	EXPECT_TRUE(seen.empty());
+}
+
+// A host that takes nothing the game sends: once the connection holds no
+// more, a frame's send waits a bounded time for the host to take a byte,
+// then drops it with a report, where it waited for as long as the host
+// stayed (here a watchdog ends the host after 10 s).
+TEST(ScriptDebuggerRemote, HostThatTakesNothingIsDropped) {
+	varlo_test::DebugHost host;
+	ASSERT_TRUE(host.start());
+	ScriptDebuggerRemote debugger;
+	ASSERT_EQ(debugger.connect_to_host("127.0.0.1", host.port), OK);
+	ASSERT_TRUE(host.accept_game());
+	std::atomic<bool> done{ false };
+	std::thread watchdog([&]() {
+		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		while (!done && std::chrono::steady_clock::now() < end)
+			usleep(10000);
+		if (!done)
+			host.close_all();
+	});
+	Array big;
+	big.push_back(String(std::string(60000, 'z').c_str()));
+	OutputCapture cap;
+	double longest = 0;
+	for (int poll = 0; poll < 2000 && cap.errors().empty(); poll++) {
+		debugger.send_message("big", big);
+		auto start = std::chrono::steady_clock::now();
+		debugger.idle_poll();
+		longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+	}
+	done = true;
+	watchdog.join();
+	EXPECT_LT(longest, 1.0);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "The peer has taken no data for the write time limit: the connection is dropped." });
+}
+
+namespace {
+
+// A stopped script of one stack level whose source path is 60000
+// characters long, so that each "stack_dump" fills much of a connection;
+// it counts the stack dumps served.
+class LongPathLanguage : public ScriptLanguage {
+public:
+	mutable int dumps = 0;
+
+	String get_name() const override { return "LongPath"; }
+	void init() override {}
+	String get_type() const override { return "LongPath"; }
+	String get_extension() const override { return "lp"; }
+	Error execute_file(const String &p_path) override { return OK; }
+	void finish() override {}
+	void get_reserved_words(List<String> *p_words) const override {}
+	void get_comment_delimiters(List<String> *p_delimiters) const override {}
+	void get_string_delimiters(List<String> *p_delimiters) const override {}
+	String get_template(const String &p_class_name, const String &p_base_class_name) const override { return String(); }
+	bool validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path, List<String> *r_functions) const override { return true; }
+	Script *create_script() const override { return nullptr; }
+	bool has_named_classes() const override { return false; }
+	int find_function(const String &p_function, const String &p_code) const override { return -1; }
+	String make_function(const String &p_class, const String &p_name, const DVector<String> &p_args) const override { return String(); }
+	void auto_indent_code(String &p_code, int p_from_line, int p_to_line) const override {}
+	String debug_get_error() const override { return "Breakpoint"; }
+	int debug_get_stack_level_count() const override {
+		dumps++;
+		return 1;
+	}
+	int debug_get_stack_level_line(int p_level) const override { return 1; }
+	String debug_get_stack_level_function(int p_level) const override { return "f"; }
+	String debug_get_stack_level_source(int p_level) const override { return String(std::string(60000, 'p').c_str()); }
+	void debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) override {}
+	void debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems, int p_max_depth) override {}
+	void debug_get_globals(List<String> *p_locals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) override {}
+	String debug_parse_stack_level_expression(int p_level, const String &p_expression, int p_max_subitems, int p_max_depth) override { return String(); }
+	void get_recognized_extensions(List<String> *p_extensions) const override {}
+	void get_public_functions(List<MethodInfo> *p_functions) const override {}
+	void get_public_constants(List<Pair<String, Variant>> *p_constants) const override {}
+};
+
+} // namespace
+
+// The same host while the game is stopped, having asked for a thousand
+// stack dumps at once: once it is dropped, the stop serves none of the
+// commands still waiting (nobody would get the answers) and goes on as
+// when the host is gone.
+TEST(ScriptDebuggerRemote, StopServesNothingMoreOnceTheHostIsDropped) {
+	varlo_test::DebugHost host;
+	ASSERT_TRUE(host.start());
+	ScriptDebuggerRemote debugger;
+	ASSERT_EQ(debugger.connect_to_host("127.0.0.1", host.port), OK);
+	ASSERT_TRUE(host.accept_game());
+	const int asked = 1000;
+	for (int i = 0; i < asked; i++)
+		ASSERT_TRUE(host.command("get_stack_dump"));
+	usleep(50000);
+	LongPathLanguage language;
+	OutputCapture cap;
+	debugger.debug(&language, true);
+	EXPECT_LT(language.dumps, asked / 2); // what the connection held before the drop
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "The peer has taken no data for the write time limit: the connection is dropped.", "The debugging host is gone while the game is stopped: it goes on as after \"continue\"." }));
 }

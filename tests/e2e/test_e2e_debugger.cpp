@@ -210,6 +210,42 @@ TEST(E2EDebugger, DroppedHostLeavesTheStop) {
 	EXPECT_EQ(debug_script_lines(r.out), (std::vector<std::string>{ "big 65536", "work 50", "result 50", "work 12", "again 12" }));
 }
 
+// A packet longer than the game's input buffer can never be read, nor can
+// anything sent behind it (a "continue" here), and once the buffer is full
+// the game would not see the host leave either: the game drops the
+// connection, says so, and goes on as when the host is gone.
+TEST(E2EDebugger, PacketLongerThanTheInputBufferDropsTheHost) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	Array long_command;
+	long_command.push_back("get_stack_frame_vars");
+	long_command.push_back(String(std::string(70000, 'y').c_str()));
+	for (bool host_stays : { true, false }) {
+		SCOPED_TRACE(host_stays ? "host stays" : "host leaves");
+		DebugHost host;
+		ASSERT_TRUE(host.start());
+		bool stopped = false;
+		std::thread session([&]() {
+			std::vector<DebugMessage> seen;
+			stopped = host.accept_game() && host.read_until("debug_enter", seen) && host.send_command(long_command);
+			if (host_stays)
+				host.command("continue");
+			// Up to the game's close, or (leaving) all it sent, so that the
+			// close is a plain end of the stream.
+			host.timeout_msec = host_stays ? 20000 : 1000;
+			host.read_until("", seen);
+			host.close_all();
+		});
+		varlo_test::VarloRunResult r = debug_run({ "-rdebug", "127.0.0.1:" + std::to_string(host.port), "-bp", debugger_breakpoint, "-script", "res://main.kl" }, "");
+		session.join();
+		ASSERT_TRUE(r.started) << r.err;
+		EXPECT_FALSE(r.timed_out);
+		EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+		EXPECT_TRUE(stopped);
+		EXPECT_NE(r.out.find("The debugging host sent a packet longer than the game's input buffer: the connection is dropped."), std::string::npos) << r.out;
+		EXPECT_NE(r.out.find("The debugging host is gone while the game is stopped: it goes on as after \"continue\"."), std::string::npos) << r.out;
+		EXPECT_EQ(debug_script_lines(r.out), (std::vector<std::string>{ "big 65536", "work 50", "result 50", "work 12", "again 12" }));
+	}
+}
 // No host to reach: with no one listening the game waits about three
 // seconds, says so and runs without a debugger (the breakpoint stops
 // nothing); a port no socket can have is refused at once, where it would

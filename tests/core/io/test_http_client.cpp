@@ -72,6 +72,15 @@ def serve(conn):
         if path == b"/echo":
             got = head + b"\r\n\r\n" + body
             conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: " + str(len(got)).encode() + b"\r\n\r\n" + got)
+        elif path == b"/endless_trailer":
+            # Trailer lines without end (4 MiB here), then the connection
+            # stays open with nothing more.
+            conn.sendall(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1A\r\n" + chunk26 + b"\r\n0\r\n")
+            for i in range(4096):
+                conn.sendall(b"X-More: 12345678901234567890123456789012345678901234567890123456789\r\n" * 16)
+            while conn.recv(65536):
+                pass
+            break
         else:
             conn.sendall(answers[path])
         if path in (b"/moved", b"/cut"):
@@ -229,6 +238,9 @@ TEST_F(HttpServer, BadResponsesEndInErrors) {
 		{ "/int_max_plus_one", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP Content-Length too big" },
 		{ "/not_digits", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP invalid Content-Length" },
 		{ "/flood", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP response headers too long" },
+		// Trailer lines end where a header block does: they were taken for
+		// as long as they came.
+		{ "/endless_trailer", HTTPClient::STATUS_CONNECTION_ERROR, nullptr },
 		{ "/cut", HTTPClient::STATUS_DISCONNECTED, nullptr },
 	};
 	for (const Row &r : rows) {

@@ -4,6 +4,7 @@
 #include "drivers/openssl/stream_peer_openssl.h"
 
 #include "core/io/stream_peer_tcp.h"
+#include "support/loopback_socket.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
 
@@ -18,7 +19,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using varlo_test::OutputCapture;
@@ -230,4 +234,40 @@ TEST_F(TlsServer, ScriptConnectVerifiesByDefault) {
 	Ref<StreamPeer> bare = memnew(TlsBareStream);
 	EXPECT_EQ(peer->call("connect", Variant(bare)), Variant(ERR_INVALID_PARAMETER));
 	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' tcp.is_null() || tcp->get_connected_host().host == 0 ' is true. returned: ERR_INVALID_PARAMETER" });
+}
+
+// A server that takes the connection and says nothing: the handshake gives
+// up once no byte has come for a second, where it waited for as long as the
+// server stayed (here a watchdog ends the server after 10 s). HTTPClient
+// runs the handshake inside a poll that must not wait on the server.
+TEST(TlsSilentServer, HandshakeGivesUpOnASilentServer) {
+	int silent_port = 0;
+	int listen_fd = varlo_test::loopback_listen(1, &silent_port);
+	ASSERT_GE(listen_fd, 0);
+	std::atomic<bool> done{ false };
+	std::thread watchdog([&]() {
+		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		while (!done && std::chrono::steady_clock::now() < end)
+			usleep(10000);
+		shutdown(listen_fd, SHUT_RDWR);
+		close(listen_fd);
+	});
+	StreamPeerSSL *probe = StreamPeerSSL::create();
+	if (probe)
+		memdelete(probe);
+	else
+		register_openssl();
+	Ref<StreamPeerSSL> peer = StreamPeerSSL::create();
+	ASSERT_TRUE(peer.is_valid());
+	Ref<StreamPeerTCP> connection = StreamPeerTCP::create_ref();
+	connection->connect(IP_Address(127, 0, 0, 1), silent_port);
+	OutputCapture cap;
+	auto start = std::chrono::steady_clock::now();
+	Error err = peer->connect(connection, false);
+	double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	done = true;
+	watchdog.join();
+	EXPECT_EQ(err, ERR_CANT_CONNECT);
+	EXPECT_LT(seconds, 3.0);
+	EXPECT_GT(seconds, 0.9); // a second without a byte, not at the first wait
 }

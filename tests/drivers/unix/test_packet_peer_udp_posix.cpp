@@ -12,7 +12,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using varlo_test::OutputCapture;
@@ -131,4 +134,48 @@ TEST(PacketPeerUDPPosix, SendAddressFromText) {
 	// Larger than any datagram may be.
 	std::vector<uint8_t> huge(70000, 0);
 	EXPECT_EQ(peer->put_packet(huge.data(), (int)huge.size()), FAILED);
+}
+
+// Senders flooding the peer with datagrams it does not queue, empty ones or
+// ones larger than the whole queue: a poll takes no more of them than of
+// queued ones (each spends a record's header of the room the poll began
+// with) and returns, where it took them for as long as they came.
+TEST(PacketPeerUDPPosix, FloodOfUnqueuedDatagramsLeavesThePoll) {
+	struct Row {
+		const char *name;
+		int queue;
+		int size;
+	} rows[] = { { "empty", 65536, 0 }, { "larger than the queue", 1000, 1500 } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		int port = 0;
+		Ref<PacketPeerUDP> rx = udp_listener(port, row.queue);
+		ASSERT_TRUE(rx.is_valid());
+		std::atomic<bool> stop{ false };
+		std::vector<std::thread> senders;
+		for (int t = 0; t < 2; t++) {
+			senders.emplace_back([&]() {
+				int fd = socket(AF_INET, SOCK_DGRAM, 0);
+				struct sockaddr_in to;
+				memset(&to, 0, sizeof(to));
+				to.sin_family = AF_INET;
+				to.sin_port = htons((uint16_t)port);
+				to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+				std::vector<uint8_t> bytes(row.size + 1, 7);
+				auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+				while (!stop && std::chrono::steady_clock::now() < end)
+					sendto(fd, bytes.data(), row.size, 0, (struct sockaddr *)&to, sizeof(to));
+				close(fd);
+			});
+		}
+		usleep(100000);
+		OutputCapture cap;
+		auto start = std::chrono::steady_clock::now();
+		EXPECT_EQ(rx->get_available_packet_count(), 0);
+		double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		stop = true;
+		for (std::thread &t : senders)
+			t.join();
+		EXPECT_LT(seconds, 1.0);
+	}
 }
