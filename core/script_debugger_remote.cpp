@@ -377,8 +377,9 @@ ScriptDebuggerRemote::ScriptDebuggerRemote() {
 	packet_peer_stream = Ref<PacketPeerStream>(memnew(PacketPeerStream));
 	if (tcp_client.is_valid()) {
 		// A host that takes nothing for this long while the connection is
-		// full is dropped: the game's frame never waits on it for longer.
-		tcp_client->set_write_idle_limit(500);
+		// full is dropped: the game's frame never waits on it for longer,
+		// and a host busy for a moment keeps its connection.
+		tcp_client->set_write_idle_limit(3000);
 		packet_peer_stream->set_stream_peer(tcp_client);
 	}
 	mutex = Mutex::create(true);

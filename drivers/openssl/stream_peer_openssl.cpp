@@ -21,8 +21,10 @@ BIO_METHOD *StreamPeerOpenSSL::_bio_method = nullptr;
 
 // ---- glue BIO ----
 
-// How long a handshake waits for the server's next byte.
-static const int SSL_HANDSHAKE_IDLE_MSEC = 1000;
+// How long a handshake waits for the server's next byte: long enough for a
+// slow link's lost segments to be sent again, short enough that a silent
+// server does not hold a game's frame for long.
+static const int SSL_HANDSHAKE_IDLE_MSEC = 5000;
 
 int StreamPeerOpenSSL::_bio_create(BIO *p_bio) {
 	BIO_set_init(p_bio, 1);

@@ -219,7 +219,7 @@ TEST(ScriptDebuggerRemote, RunningGameDropsAHostWhosePacketCannotFit) {
 // A host that takes nothing the game sends: once the connection holds no
 // more, a frame's send waits a bounded time for the host to take a byte,
 // then drops it with a report, where it waited for as long as the host
-// stayed (here a watchdog ends the host after 10 s).
+// stayed (here a watchdog ends the host after 20 s).
 TEST(ScriptDebuggerRemote, HostThatTakesNothingIsDropped) {
 	varlo_test::DebugHost host;
 	ASSERT_TRUE(host.start());
@@ -228,7 +228,7 @@ TEST(ScriptDebuggerRemote, HostThatTakesNothingIsDropped) {
 	ASSERT_TRUE(host.accept_game());
 	std::atomic<bool> done{ false };
 	std::thread watchdog([&]() {
-		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
 		while (!done && std::chrono::steady_clock::now() < end)
 			usleep(10000);
 		if (!done)
@@ -246,7 +246,7 @@ TEST(ScriptDebuggerRemote, HostThatTakesNothingIsDropped) {
 	}
 	done = true;
 	watchdog.join();
-	EXPECT_LT(longest, 1.0);
+	EXPECT_LT(longest, 5.0);
 	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "The peer has taken no data for the write time limit: the connection is dropped." });
 }
 

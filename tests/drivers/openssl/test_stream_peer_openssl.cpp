@@ -237,8 +237,8 @@ TEST_F(TlsServer, ScriptConnectVerifiesByDefault) {
 }
 
 // A server that takes the connection and says nothing: the handshake gives
-// up once no byte has come for a second, where it waited for as long as the
-// server stayed (here a watchdog ends the server after 10 s). HTTPClient
+// up once no byte has come for five seconds, where it waited for as long as
+// the server stayed (here a watchdog ends the server after 20 s). HTTPClient
 // runs the handshake inside a poll that must not wait on the server.
 TEST(TlsSilentServer, HandshakeGivesUpOnASilentServer) {
 	int silent_port = 0;
@@ -246,7 +246,7 @@ TEST(TlsSilentServer, HandshakeGivesUpOnASilentServer) {
 	ASSERT_GE(listen_fd, 0);
 	std::atomic<bool> done{ false };
 	std::thread watchdog([&]() {
-		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
 		while (!done && std::chrono::steady_clock::now() < end)
 			usleep(10000);
 		shutdown(listen_fd, SHUT_RDWR);
@@ -268,6 +268,6 @@ TEST(TlsSilentServer, HandshakeGivesUpOnASilentServer) {
 	done = true;
 	watchdog.join();
 	EXPECT_EQ(err, ERR_CANT_CONNECT);
-	EXPECT_LT(seconds, 3.0);
-	EXPECT_GT(seconds, 0.9); // a second without a byte, not at the first wait
+	EXPECT_LT(seconds, 10.0);
+	EXPECT_GT(seconds, 4.9); // five seconds without a byte, not at the first wait
 }
