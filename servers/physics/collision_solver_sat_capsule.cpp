@@ -252,8 +252,9 @@ static inline __attribute__((always_inline)) int sat_capsule_overlap(const Pair 
 	constexpr int lanes = int(sizeof(V) / sizeof(float));
 	const M abs_mask = M() + 0x7fffffff;
 	const M sign = M() + INT32_MIN;
-	V eps, one;
+	V eps, one, inf;
 	sat_lanes_fill(eps, SAT_CMP_EPSILON_F);
+	sat_lanes_fill(inf, INFINITY);
 	sat_lanes_fill(one, 1.0f);
 #pragma GCC unroll 4
 	for (int k = 0; k < N; k++) {
@@ -264,6 +265,12 @@ static inline __attribute__((always_inline)) int sat_capsule_overlap(const Pair 
 		ax[k] = (V)((M)(ax[k] / length) & keep);
 		ay[k] = (V)((M)(ay[k] / length) & keep);
 		az[k] = (V)((M)(az[k] / length) & keep);
+		// Every part of a normalised axis is below the threshold only where
+		// the length is zero, or infinite with every part finite (the parts
+		// are then zeros): elsewhere its largest part is over a half. So
+		// the test is taken on the length, beside the divisions.
+		const M finite = (((V)((M)raw_x & abs_mask) < inf) & ((V)((M)raw_y & abs_mask) < inf)) & ((V)((M)raw_z & abs_mask) < inf);
+		M tiny = (length == V()) | ((length == inf) & finite);
 		if (k == N - 1) {
 			// The lanes of p_keep_last are tested as given (the previous
 			// axis).
@@ -271,8 +278,9 @@ static inline __attribute__((always_inline)) int sat_capsule_overlap(const Pair 
 			ax[k] = (V)(((M)raw_x & last) | (~last & (M)ax[k]));
 			ay[k] = (V)(((M)raw_y & last) | (~last & (M)ay[k]));
 			az[k] = (V)(((M)raw_z & last) | (~last & (M)az[k]));
+			const M tiny_given = (((V)((M)raw_x & abs_mask) < eps) & ((V)((M)raw_y & abs_mask) < eps)) & ((V)((M)raw_z & abs_mask) < eps);
+			tiny = (last & tiny_given) | (~last & tiny);
 		}
-		const M tiny = (((V)((M)ax[k] & abs_mask) < eps) & ((V)((M)ay[k] & abs_mask) < eps)) & ((V)((M)az[k] & abs_mask) < eps);
 		ax[k] = (V)(~tiny & (M)ax[k]);
 		ay[k] = (V)((~tiny & (M)ay[k]) | (tiny & (M)one));
 		az[k] = (V)(~tiny & (M)az[k]);
