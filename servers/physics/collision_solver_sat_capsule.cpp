@@ -261,14 +261,15 @@ static inline __attribute__((always_inline)) int sat_capsule_overlap(const Pair 
 		const V raw_x = ax[k], raw_y = ay[k], raw_z = az[k];
 		V length = (ax[k] * ax[k] + ay[k] * ay[k]) + az[k] * az[k];
 		sat_lanes_sqrt(length);
-		const M keep = ~(length == V());
-		ax[k] = (V)((M)(ax[k] / length) & keep);
-		ay[k] = (V)((M)(ay[k] / length) & keep);
-		az[k] = (V)((M)(az[k] / length) & keep);
+		ax[k] = ax[k] / length;
+		ay[k] = ay[k] / length;
+		az[k] = az[k] / length;
 		// Every part of a normalised axis is below the threshold only where
-		// the length is zero, or infinite with every part finite (the parts
-		// are then zeros): elsewhere its largest part is over a half. So
-		// the test is taken on the length, beside the divisions.
+		// the length is zero (sat_normalized4 gives a zero vector), or
+		// infinite with every part finite (the parts are then zeros):
+		// elsewhere its largest part is over a third, rounding and all. So
+		// the test is taken on the length, beside the divisions, and the
+		// lanes of a zero length are then replaced with the rest.
 		const M finite = (((V)((M)raw_x & abs_mask) < inf) & ((V)((M)raw_y & abs_mask) < inf)) & ((V)((M)raw_z & abs_mask) < inf);
 		M tiny = (length == V()) | ((length == inf) & finite);
 		if (k == N - 1) {
