@@ -473,6 +473,52 @@
 // eight-lane vector too (983 instructions a call, the joins and splits
 // cost more than the divisions saved; 9 rounds in turn against the above,
 // 166 (128) before, 173 (128) after, the median of new over old 1.04).
+//
+// The capsule pair's lane steps written once, in the compiler's vector
+// operators, for four lanes and for eight (templates over the vector
+// type; the steps that differ by width, the root, the sign mask, the fills
+// and the halves taken in double, overloaded, the eight-lane ones with an
+// AVX target of their own, which the AVX build inlines). The AVX build
+// takes the balls' and the edges' sets on one eight-lane vector: one
+// VSQRTPS and three VDIVPS for their normalising and as many for each
+// capsule's projection, where there were two and six, and one root for
+// the edge-ball set's projection where there were two halves. Callgrind,
+// the bench's own pair calls: 975 instructions a call before, 966 after;
+// pinned to one core, capsule pair alone, rounds in turn, old then new,
+// median ns a test: 169 and 171 (5 rounds), 167 and 168 (9 rounds): no
+// time gained, the 256-bit roots and divisions hold this processor's
+// (AMD Zen 3) divider as long as two 128-bit ones. Then both capsules'
+// placements put on the halves straight from memory (two broadcasts and a
+// blend a value, where the four-lane copies were joined and spilled): 908
+// instructions a call, 165 (130) before and 165 (125) after, 9 rounds, the
+// median of new over old 0.99: the instructions do not set the time
+// either. It is the chains: the degenerate-axis test of the axes taken on
+// their lengths beside the divisions (zero, or infinite with every part
+// finite, where every part of the normalised axis is zero; elsewhere its
+// largest part is over a third, rounding and all), no longer on the
+// parts after them (the previous axis, tested as given, still by its
+// parts), and the divisions with no mask of their own (a zero length's
+// lanes are among those replaced): 918 instructions a call, and 9 rounds,
+// 165 (123: 1.34x) before, 159 (123: 1.29x) after, new faster in all 9.
+// All pairs, 5 rounds: box-box 208 and 207, sphere-box 174 and 177,
+// capsule-capsule 165 (124) and 159 (127), hull-hull 4,314 and 4,321, the
+// meshes 1,100 and 1,098 (1k), 1,150 and 1,159 (100k), their units' code
+// unchanged. The base build's pair is 1,526 instructions of code where it
+// was 1,501. Results the same to the bit (8,000 placed capsule pairs of
+// every style, and 6,000 at sizes and distances from 1e-39 to 3e38 with
+// overflowing and vanishing axes, zero bases, infinite and NaN
+// placements, short and long previous axes, through both builds and all
+// entries hashed, old and new equal; both builds equal; the 3D scenes'
+// state hashes unchanged). Tried and dropped: the deepest overlap's set
+// picked with no branch (one mask in the axes' order, a table of places),
+// 168 before and 174 after, 7 rounds (the chosen axis's loads wait on the
+// mask, where a predicted branch starts them early); the gap test of all
+// sets at once, the edge-ball set's exit after the others, 168 and 183
+// (its early exit is still worth more); the balls' and the edges' sets
+// made and normalised before the edge-ball set's exit, 166 and 161
+// against 160 without; n.z·radius plus and less half the height both
+// made and one kept, 160 against 159; the four-lane sets with only the
+// eight-lane roots, 166 and 167.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

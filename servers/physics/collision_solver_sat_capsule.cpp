@@ -6,11 +6,123 @@
 // other pair functions' are compiled apart.
 #include "servers/physics/collision_solver_sat_internal.h"
 
+#if SAT_HAS_AVX_BUILD
+#include <immintrin.h>
+#endif
+
 bool sat_3d_avx_paths = sat_cpu_has_avx();
 
 namespace sat3d {
 
 #if defined(__SSE2__)
+// The lane steps below are written once, in the compiler's own vector
+// operators, for four lanes (__m128, the base build) and for eight
+// (SatF8, the AVX build); these helpers are the few steps that differ by
+// width. They take and give vectors by reference: an eight-lane vector by
+// value would take another calling convention without AVX.
+typedef float SatF8 __attribute__((vector_size(32)));
+typedef int SatI8 __attribute__((vector_size(32)));
+typedef float SatF4 __attribute__((vector_size(16)));
+
+// Two four-lane vectors as one (a macro, for the same reason).
+#define SAT_JOIN8(m_lo, m_hi) __builtin_shufflevector((SatF4)(m_lo), (SatF4)(m_hi), 0, 1, 2, 3, 4, 5, 6, 7)
+
+static inline __attribute__((always_inline)) void sat_lanes_fill(__m128 &r_v, float p_value) {
+	r_v = _mm_set1_ps(p_value);
+}
+
+static inline __attribute__((always_inline)) void sat_lanes_sqrt(__m128 &r_v) {
+	r_v = _mm_sqrt_ps(r_v);
+}
+
+static inline __attribute__((always_inline)) int sat_lanes_signs(const __m128 &p_v) {
+	return _mm_movemask_ps(p_v);
+}
+
+static inline __attribute__((always_inline)) void sat_lanes_sub_half_in_double(__m128 &r_v, const __m128 &p_a, const __m128 &p_b) {
+	r_v = sat_sub_half_in_double(p_a, p_b);
+}
+
+static inline __attribute__((always_inline)) void sat_lanes_add_half_in_double(__m128 &r_v, const __m128 &p_a, const __m128 &p_b) {
+	r_v = sat_add_half_in_double(p_a, p_b);
+}
+
+#if SAT_HAS_AVX_BUILD
+// The eight-lane fills, root and sign mask are single AVX instructions (a
+// value broadcast from memory, two blended); these take that target
+// themselves and are only reached from the AVX build, which inlines them
+// (an always_inline with a target of its own could not be inlined into
+// the steps written for both widths).
+__attribute__((target("avx"))) static inline void sat_lanes_fill(SatF8 &r_v, float p_value) {
+	r_v = (SatF8)_mm256_set1_ps(p_value);
+}
+
+// Two values, lo's on the low lanes and hi's on the high ones.
+__attribute__((target("avx"))) static inline void sat_lanes_fill(SatF8 &r_v, const float *p_lo, const float *p_hi) {
+	r_v = (SatF8)_mm256_blend_ps(_mm256_broadcast_ss(p_lo), _mm256_broadcast_ss(p_hi), 0xF0);
+}
+
+__attribute__((target("avx"))) static inline void sat_lanes_sqrt(SatF8 &r_v) {
+	r_v = (SatF8)_mm256_sqrt_ps((__m256)r_v);
+}
+
+__attribute__((target("avx"))) static inline int sat_lanes_signs(const SatF8 &p_v) {
+	return _mm256_movemask_ps((__m256)p_v);
+}
+#endif
+
+static inline __attribute__((always_inline)) void sat_lanes_sub_half_in_double(SatF8 &r_v, const SatF8 &p_a, const SatF8 &p_b) {
+	const __m128 lo = sat_sub_half_in_double(__builtin_shufflevector(p_a, p_a, 0, 1, 2, 3), __builtin_shufflevector(p_b, p_b, 0, 1, 2, 3));
+	const __m128 hi = sat_sub_half_in_double(__builtin_shufflevector(p_a, p_a, 4, 5, 6, 7), __builtin_shufflevector(p_b, p_b, 4, 5, 6, 7));
+	r_v = SAT_JOIN8(lo, hi);
+}
+
+static inline __attribute__((always_inline)) void sat_lanes_add_half_in_double(SatF8 &r_v, const SatF8 &p_a, const SatF8 &p_b) {
+	const __m128 lo = sat_add_half_in_double(__builtin_shufflevector(p_a, p_a, 0, 1, 2, 3), __builtin_shufflevector(p_b, p_b, 0, 1, 2, 3));
+	const __m128 hi = sat_add_half_in_double(__builtin_shufflevector(p_a, p_a, 4, 5, 6, 7), __builtin_shufflevector(p_b, p_b, 4, 5, 6, 7));
+	r_v = SAT_JOIN8(lo, hi);
+}
+
+// CapsuleShapeSW::project_range on a vector of axes at once, each lane the
+// same steps in the same order: the axis taken into the capsule's frame
+// and normalised, the end it leans to, the ball's point out along it and
+// the opposite one, both placed in the world and projected on the axis.
+// The placement is given on every lane (e: the basis' elements).
+template <class V>
+static inline __attribute__((always_inline)) void sat_capsule_lanes_project(const V (&e)[3][3], const V (&origin)[3], const V &p_half_height, const V &p_radius, const V &x, const V &y, const V &z, V &r_min, V &r_max) {
+	typedef decltype(x == x) M;
+	const M sign = M() + INT32_MIN;
+	V nx = (e[0][0] * x + e[1][0] * y) + e[2][0] * z;
+	V ny = (e[0][1] * x + e[1][1] * y) + e[2][1] * z;
+	V nz = (e[0][2] * x + e[1][2] * y) + e[2][2] * z;
+	// sat_normalized4's steps.
+	V length = (nx * nx + ny * ny) + nz * nz;
+	sat_lanes_sqrt(length);
+	const M keep = ~(length == V());
+	nx = (V)((M)(nx / length) & keep);
+	ny = (V)((M)(ny / length) & keep);
+	nz = (V)((M)(nz / length) & keep);
+	// n.z·radius + ±height·0.5 taken in double and rounded to a float is
+	// the float sum, half the height being a float.
+	const V h = (V)((M)p_half_height ^ (~(nz > V()) & sign));
+	nx = nx * p_radius;
+	ny = ny * p_radius;
+	nz = nz * p_radius + h;
+	// Row r of the placement: ((e[r][0]·x + e[r][1]·y) + e[r][2]·z) +
+	// origin[r]. The opposite point's products and sums are the same ones
+	// negated (rounding is symmetric), so its row is origin[r] less the
+	// sum.
+	V p[3], q[3];
+#pragma GCC unroll 4
+	for (int r = 0; r < 3; r++) {
+		const V row = (e[r][0] * nx + e[r][1] * ny) + e[r][2] * nz;
+		p[r] = row + origin[r];
+		q[r] = origin[r] - row;
+	}
+	r_max = (x * p[0] + y * p[1]) + z * p[2];
+	r_min = (x * q[0] + y * q[1]) + z * q[2];
+}
+
 // A capsule and its placement on every lane, taken once a pair call. The
 // loops over rows and sets of axes here are unrolled: left rolled, the
 // compiler kept each row's lanes in memory and looped over them.
@@ -36,108 +148,73 @@ struct SatCapsuleLanes {
 		return double(float(half)) == half;
 	}
 
-	// CapsuleShapeSW::project_range on N sets of four axes at once, each
-	// lane the same steps in the same order: the axis taken into the
-	// capsule's frame and normalised, the end it leans to, the ball's point
-	// out along it and the opposite one, both placed in the world and
-	// projected on the axis. The sets are interleaved, their chains of
-	// roots and divisions independent.
+	// N sets of four axes, interleaved: their chains of roots and divisions
+	// are independent.
 	template <int N>
 	inline __attribute__((always_inline)) void project(const __m128 *p_x, const __m128 *p_y, const __m128 *p_z, __m128 *r_min, __m128 *r_max) const {
-		const __m128 sign = _mm_set1_ps(-0.0f);
 #pragma GCC unroll 4
 		for (int k = 0; k < N; k++) {
-			__m128 nx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[0][0], p_x[k]), _mm_mul_ps(e[1][0], p_y[k])), _mm_mul_ps(e[2][0], p_z[k]));
-			__m128 ny = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[0][1], p_x[k]), _mm_mul_ps(e[1][1], p_y[k])), _mm_mul_ps(e[2][1], p_z[k]));
-			__m128 nz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[0][2], p_x[k]), _mm_mul_ps(e[1][2], p_y[k])), _mm_mul_ps(e[2][2], p_z[k]));
-			sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)), nx, ny, nz);
-			// n.z·radius + ±height·0.5 taken in double and rounded to a
-			// float is the float sum, half the height being a float.
-			const __m128 up = _mm_cmpgt_ps(nz, _mm_setzero_ps());
-			const __m128 h = _mm_xor_ps(half_height, _mm_andnot_ps(up, sign));
-			nx = _mm_mul_ps(nx, radius);
-			ny = _mm_mul_ps(ny, radius);
-			nz = _mm_add_ps(_mm_mul_ps(nz, radius), h);
-			// Row r of the placement: ((e[r][0]·x + e[r][1]·y) + e[r][2]·z)
-			// + origin[r]. The opposite point's products and sums are the
-			// same ones negated (rounding is symmetric), so its row is
-			// origin[r] less the sum.
-			__m128 p[3], q[3];
-#pragma GCC unroll 4
-			for (int r = 0; r < 3; r++) {
-				const __m128 row = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e[r][0], nx), _mm_mul_ps(e[r][1], ny)), _mm_mul_ps(e[r][2], nz));
-				p[r] = _mm_add_ps(row, origin[r]);
-				q[r] = _mm_sub_ps(origin[r], row);
-			}
-			r_max[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x[k], p[0]), _mm_mul_ps(p_y[k], p[1])), _mm_mul_ps(p_z[k], p[2]));
-			r_min[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_x[k], q[0]), _mm_mul_ps(p_y[k], q[1])), _mm_mul_ps(p_z[k], q[2]));
+			sat_capsule_lanes_project(e, origin, half_height, radius, p_x[k], p_y[k], p_z[k], r_min[k], r_max[k]);
 		}
 	}
 };
 
 #if SAT_HAS_AVX_BUILD
-// Both capsules on one eight-lane vector's halves (A low, B high), for the
-// AVX build: SatCapsuleLanes::project's steps once for both, each lane the
-// same operations. Written in the compiler's own vector types, so that it
-// inlines into the AVX build (where they are single instructions) without
-// a target of its own; the roots are taken a half at a time.
-typedef float SatF8 __attribute__((vector_size(32)));
-typedef int SatI8 __attribute__((vector_size(32)));
-typedef float SatF4 __attribute__((vector_size(16)));
-
-// Two four-lane vectors as one (a macro: a function returning the eight
-// lanes would take another calling convention without AVX).
-#define SAT_JOIN8(m_lo, m_hi) __builtin_shufflevector((SatF4)(m_lo), (SatF4)(m_hi), 0, 1, 2, 3, 4, 5, 6, 7)
-
-struct SatCapsulePairLanes {
+// Capsule placements on eight lanes: two capsules on the halves, or one
+// on all of them.
+struct SatCapsuleLanes8 {
 	SatF8 e[3][3];
 	SatF8 origin[3];
 	SatF8 half_height, radius;
 
-	inline __attribute__((always_inline)) void init(const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B) {
+	// Two capsules, lo's lanes low and hi's high, taken from their
+	// placements.
+	inline __attribute__((always_inline)) void init(const CapsuleShapeSW *p_lo, const Transform &p_xform_lo, const CapsuleShapeSW *p_hi, const Transform &p_xform_hi) {
 #pragma GCC unroll 4
 		for (int r = 0; r < 3; r++) {
 #pragma GCC unroll 4
 			for (int c = 0; c < 3; c++) {
-				e[r][c] = SAT_JOIN8(p_A.e[r][c], p_B.e[r][c]);
+				sat_lanes_fill(e[r][c], &p_xform_lo.basis.elements[r][c], &p_xform_hi.basis.elements[r][c]);
 			}
-			origin[r] = SAT_JOIN8(p_A.origin[r], p_B.origin[r]);
+			sat_lanes_fill(origin[r], &p_xform_lo.origin[r], &p_xform_hi.origin[r]);
 		}
-		half_height = SAT_JOIN8(p_A.half_height, p_B.half_height);
-		radius = SAT_JOIN8(p_A.radius, p_B.radius);
+		const float half_lo = float(double(p_lo->get_height()) * 0.5), half_hi = float(double(p_hi->get_height()) * 0.5);
+		const float radius_lo = p_lo->get_radius(), radius_hi = p_hi->get_radius();
+		sat_lanes_fill(half_height, &half_lo, &half_hi);
+		sat_lanes_fill(radius, &radius_lo, &radius_hi);
+	}
+
+	// One capsule on all eight lanes, broadcast from its placement.
+	inline __attribute__((always_inline)) void init(const CapsuleShapeSW *p_capsule, const Transform &p_xform) {
+#pragma GCC unroll 4
+		for (int r = 0; r < 3; r++) {
+#pragma GCC unroll 4
+			for (int c = 0; c < 3; c++) {
+				sat_lanes_fill(e[r][c], p_xform.basis.elements[r][c]);
+			}
+			sat_lanes_fill(origin[r], p_xform.origin[r]);
+		}
+		sat_lanes_fill(half_height, float(double(p_capsule->get_height()) * 0.5));
+		sat_lanes_fill(radius, p_capsule->get_radius());
+	}
+};
+
+// Both capsules on one eight-lane vector, for the AVX build: four axes on
+// both at once, A's lanes low and B's high.
+struct SatCapsulePairLanes {
+	SatCapsuleLanes8 both;
+
+	inline __attribute__((always_inline)) void init(const CapsuleShapeSW *p_A, const Transform &p_xform_A, const CapsuleShapeSW *p_B, const Transform &p_xform_B) {
+		both.init(p_A, p_xform_A, p_B, p_xform_B);
 	}
 
 	template <int N>
 	inline __attribute__((always_inline)) void project(const __m128 *p_x, const __m128 *p_y, const __m128 *p_z, __m128 *r_min_A, __m128 *r_max_A, __m128 *r_min_B, __m128 *r_max_B) const {
-		const SatI8 sign = (SatI8)(SatF8){ -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f };
-		const SatF8 zero = {};
 #pragma GCC unroll 4
 		for (int k = 0; k < N; k++) {
 			const SatF8 x = SAT_JOIN8(p_x[k], p_x[k]), y = SAT_JOIN8(p_y[k], p_y[k]), z = SAT_JOIN8(p_z[k], p_z[k]);
-			SatF8 nx = (e[0][0] * x + e[1][0] * y) + e[2][0] * z;
-			SatF8 ny = (e[0][1] * x + e[1][1] * y) + e[2][1] * z;
-			SatF8 nz = (e[0][2] * x + e[1][2] * y) + e[2][2] * z;
-			const SatF8 squared = (nx * nx + ny * ny) + nz * nz;
-			const __m128 sq_lo = __builtin_shufflevector(squared, squared, 0, 1, 2, 3);
-			const __m128 sq_hi = __builtin_shufflevector(squared, squared, 4, 5, 6, 7);
-			const SatF8 length = SAT_JOIN8(_mm_sqrt_ps(sq_lo), _mm_sqrt_ps(sq_hi));
-			const SatI8 keep = ~(length == zero);
-			nx = (SatF8)((SatI8)(nx / length) & keep);
-			ny = (SatF8)((SatI8)(ny / length) & keep);
-			nz = (SatF8)((SatI8)(nz / length) & keep);
-			const SatF8 h = (SatF8)((SatI8)half_height ^ (~(nz > zero) & sign));
-			nx = nx * radius;
-			ny = ny * radius;
-			nz = nz * radius + h;
-			SatF8 p[3], q[3];
-#pragma GCC unroll 4
-			for (int r = 0; r < 3; r++) {
-				const SatF8 row = (e[r][0] * nx + e[r][1] * ny) + e[r][2] * nz;
-				p[r] = row + origin[r];
-				q[r] = origin[r] - row;
-			}
-			const SatF8 mx = (x * p[0] + y * p[1]) + z * p[2];
-			const SatF8 mn = (x * q[0] + y * q[1]) + z * q[2];
+			SatF8 mn, mx;
+			sat_capsule_lanes_project(both.e, both.origin, both.half_height, both.radius, x, y, z, mn, mx);
 			r_max_A[k] = __builtin_shufflevector(mx, mx, 0, 1, 2, 3);
 			r_min_A[k] = __builtin_shufflevector(mn, mn, 0, 1, 2, 3);
 			r_max_B[k] = __builtin_shufflevector(mx, mx, 4, 5, 6, 7);
@@ -145,36 +222,72 @@ struct SatCapsulePairLanes {
 		}
 	}
 };
+
+// Each capsule on eight lanes of its own, for the AVX build: eight axes on
+// each.
+struct SatCapsuleEachLanes {
+	SatCapsuleLanes8 lanes_A, lanes_B;
+
+	template <int N>
+	inline __attribute__((always_inline)) void project(const SatF8 *p_x, const SatF8 *p_y, const SatF8 *p_z, SatF8 *r_min_A, SatF8 *r_max_A, SatF8 *r_min_B, SatF8 *r_max_B) const {
+#pragma GCC unroll 4
+		for (int k = 0; k < N; k++) {
+			sat_capsule_lanes_project(lanes_A.e, lanes_A.origin, lanes_A.half_height, lanes_A.radius, p_x[k], p_y[k], p_z[k], r_min_A[k], r_max_A[k]);
+			sat_capsule_lanes_project(lanes_B.e, lanes_B.origin, lanes_B.half_height, lanes_B.radius, p_x[k], p_y[k], p_z[k], r_min_B[k], r_max_B[k]);
+		}
+	}
+};
 #endif
 
-// N sets of four axes normalised, a degenerate one replaced by the world
-// vertical as test_axis does, both capsules projected on them and B's
-// range taken about A's centre as range_about_A takes it. Gives the lanes
-// whose ranges are apart (of all sets together), and each lane's overlap
-// as record_overlap reckons it: the smaller distance to either end and the
-// axis turned toward A.
-template <bool withMargin, int N, class Pair>
-static inline __attribute__((always_inline)) int sat_capsule_overlap4(const Pair &p_pair, const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, real_t p_margin_A, real_t p_margin_B, __m128 *ax, __m128 *ay, __m128 *az, real_t *r_depth, real_t *r_x, real_t *r_y, real_t *r_z, __m128 p_keep_last = _mm_setzero_ps()) {
-	const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-	const __m128 eps = _mm_set1_ps(SAT_CMP_EPSILON_F);
+// N vectors of axes normalised (sat_normalized4's steps), a degenerate one
+// replaced by the world vertical as test_axis does, both capsules
+// projected on them and B's range taken about A's centre as range_about_A
+// takes it. Gives the lanes whose ranges are apart (of all vectors
+// together), and each lane's overlap as record_overlap reckons it: the
+// smaller distance to either end and the axis turned toward A. V is four
+// lanes or (the AVX build) eight.
+template <bool withMargin, int N, class V, class Pair>
+static inline __attribute__((always_inline)) int sat_capsule_overlap(const Pair &p_pair, const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, real_t p_margin_A, real_t p_margin_B, V *ax, V *ay, V *az, real_t *r_depth, real_t *r_x, real_t *r_y, real_t *r_z, const V &p_keep_last = V()) {
+	typedef decltype(p_keep_last == p_keep_last) M;
+	constexpr int lanes = int(sizeof(V) / sizeof(float));
+	const M abs_mask = M() + 0x7fffffff;
+	const M sign = M() + INT32_MIN;
+	V eps, one, inf;
+	sat_lanes_fill(eps, SAT_CMP_EPSILON_F);
+	sat_lanes_fill(inf, INFINITY);
+	sat_lanes_fill(one, 1.0f);
 #pragma GCC unroll 4
 	for (int k = 0; k < N; k++) {
-		const __m128 raw_x = ax[k], raw_y = ay[k], raw_z = az[k];
-		sat_normalized4(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ax[k], ax[k]), _mm_mul_ps(ay[k], ay[k])), _mm_mul_ps(az[k], az[k])), ax[k], ay[k], az[k]);
+		const V raw_x = ax[k], raw_y = ay[k], raw_z = az[k];
+		V length = (ax[k] * ax[k] + ay[k] * ay[k]) + az[k] * az[k];
+		sat_lanes_sqrt(length);
+		ax[k] = ax[k] / length;
+		ay[k] = ay[k] / length;
+		az[k] = az[k] / length;
+		// Every part of a normalised axis is below the threshold only where
+		// the length is zero (sat_normalized4 gives a zero vector), or
+		// infinite with every part finite (the parts are then zeros):
+		// elsewhere its largest part is over a third, rounding and all. So
+		// the test is taken on the length, beside the divisions, and the
+		// lanes of a zero length are then replaced with the rest.
+		const M finite = (((V)((M)raw_x & abs_mask) < inf) & ((V)((M)raw_y & abs_mask) < inf)) & ((V)((M)raw_z & abs_mask) < inf);
+		M tiny = (length == V()) | ((length == inf) & finite);
 		if (k == N - 1) {
 			// The lanes of p_keep_last are tested as given (the previous
 			// axis).
-			ax[k] = _mm_or_ps(_mm_and_ps(p_keep_last, raw_x), _mm_andnot_ps(p_keep_last, ax[k]));
-			ay[k] = _mm_or_ps(_mm_and_ps(p_keep_last, raw_y), _mm_andnot_ps(p_keep_last, ay[k]));
-			az[k] = _mm_or_ps(_mm_and_ps(p_keep_last, raw_z), _mm_andnot_ps(p_keep_last, az[k]));
+			const M last = (M)p_keep_last;
+			ax[k] = (V)(((M)raw_x & last) | (~last & (M)ax[k]));
+			ay[k] = (V)(((M)raw_y & last) | (~last & (M)ay[k]));
+			az[k] = (V)(((M)raw_z & last) | (~last & (M)az[k]));
+			const M tiny_given = (((V)((M)raw_x & abs_mask) < eps) & ((V)((M)raw_y & abs_mask) < eps)) & ((V)((M)raw_z & abs_mask) < eps);
+			tiny = (last & tiny_given) | (~last & tiny);
 		}
-		const __m128 tiny = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(ax[k], abs_mask), eps), _mm_cmplt_ps(_mm_and_ps(ay[k], abs_mask), eps)), _mm_cmplt_ps(_mm_and_ps(az[k], abs_mask), eps));
-		ax[k] = _mm_andnot_ps(tiny, ax[k]);
-		ay[k] = _mm_or_ps(_mm_andnot_ps(tiny, ay[k]), _mm_and_ps(tiny, _mm_set1_ps(1.0f)));
-		az[k] = _mm_andnot_ps(tiny, az[k]);
+		ax[k] = (V)(~tiny & (M)ax[k]);
+		ay[k] = (V)((~tiny & (M)ay[k]) | (tiny & (M)one));
+		az[k] = (V)(~tiny & (M)az[k]);
 	}
 
-	__m128 min_A[N], max_A[N], min_B[N], max_B[N];
+	V min_A[N], max_A[N], min_B[N], max_B[N];
 	if constexpr (std::is_same<Pair, SatCapsuleLanes>::value) {
 		p_A.project<N>(ax, ay, az, min_A, max_A);
 		p_B.project<N>(ax, ay, az, min_B, max_B);
@@ -186,37 +299,43 @@ static inline __attribute__((always_inline)) int sat_capsule_overlap4(const Pair
 #pragma GCC unroll 4
 	for (int k = 0; k < N; k++) {
 		if constexpr (withMargin) {
-			const __m128 margin_A = _mm_set1_ps(p_margin_A), margin_B = _mm_set1_ps(p_margin_B);
-			min_A[k] = _mm_sub_ps(min_A[k], margin_A);
-			max_A[k] = _mm_add_ps(max_A[k], margin_A);
-			min_B[k] = _mm_sub_ps(min_B[k], margin_B);
-			max_B[k] = _mm_add_ps(max_B[k], margin_B);
+			V margin_A, margin_B;
+			sat_lanes_fill(margin_A, p_margin_A);
+			sat_lanes_fill(margin_B, p_margin_B);
+			min_A[k] = min_A[k] - margin_A;
+			max_A[k] = max_A[k] + margin_A;
+			min_B[k] = min_B[k] - margin_B;
+			max_B[k] = max_B[k] + margin_B;
 		}
 		// B's ends less half of A's width and centre, taken in double and
 		// rounded to floats: the float differences wherever the halves are
 		// exact, which is all but widths and centres below 2^-125.
-		const __m128 width_A = _mm_sub_ps(max_A[k], min_A[k]);
-		const __m128 centre_A = _mm_add_ps(min_A[k], max_A[k]);
-		const __m128 half_width = _mm_mul_ps(width_A, _mm_set1_ps(0.5f));
-		const __m128 half_centre = _mm_mul_ps(centre_A, _mm_set1_ps(0.5f));
-		__m128 dmin, dmax;
-		if (_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(_mm_add_ps(half_width, half_width), width_A), _mm_cmpeq_ps(_mm_add_ps(half_centre, half_centre), centre_A))) == 0xF) {
-			dmin = _mm_sub_ps(_mm_sub_ps(min_B[k], half_width), half_centre);
-			dmax = _mm_sub_ps(_mm_add_ps(max_B[k], half_width), half_centre);
+		const V width_A = max_A[k] - min_A[k];
+		const V centre_A = min_A[k] + max_A[k];
+		const V half_width = width_A * 0.5f;
+		const V half_centre = centre_A * 0.5f;
+		V dmin, dmax;
+		if (sat_lanes_signs((V)(((half_width + half_width) == width_A) & ((half_centre + half_centre) == centre_A))) == (1 << lanes) - 1) {
+			dmin = (min_B[k] - half_width) - half_centre;
+			dmax = (max_B[k] + half_width) - half_centre;
 		} else {
-			dmin = sat_sub_half_in_double(sat_sub_half_in_double(min_B[k], width_A), centre_A);
-			dmax = sat_sub_half_in_double(sat_add_half_in_double(max_B[k], width_A), centre_A);
+			V t;
+			sat_lanes_sub_half_in_double(t, min_B[k], width_A);
+			sat_lanes_sub_half_in_double(dmin, t, centre_A);
+			sat_lanes_add_half_in_double(t, max_B[k], width_A);
+			sat_lanes_sub_half_in_double(dmax, t, centre_A);
 		}
 
-		const __m128 sign = _mm_set1_ps(-0.0f);
-		const __m128 dmin_abs = _mm_and_ps(dmin, abs_mask);
-		const __m128 take_max = _mm_cmplt_ps(dmax, dmin_abs);
-		const __m128 turn = _mm_andnot_ps(take_max, sign);
-		_mm_storeu_ps(r_depth + 4 * k, _mm_or_ps(_mm_and_ps(take_max, dmax), _mm_andnot_ps(take_max, dmin_abs)));
-		_mm_storeu_ps(r_x + 4 * k, _mm_xor_ps(ax[k], turn));
-		_mm_storeu_ps(r_y + 4 * k, _mm_xor_ps(ay[k], turn));
-		_mm_storeu_ps(r_z + 4 * k, _mm_xor_ps(az[k], turn));
-		apart |= _mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(dmin, _mm_setzero_ps()), _mm_cmplt_ps(dmax, _mm_setzero_ps())));
+		const V dmin_abs = (V)((M)dmin & abs_mask);
+		const M take_max = dmax < dmin_abs;
+		const M turn = ~take_max & sign;
+		const V depth = (V)((take_max & (M)dmax) | (~take_max & (M)dmin_abs));
+		const V turned_x = (V)((M)ax[k] ^ turn), turned_y = (V)((M)ay[k] ^ turn), turned_z = (V)((M)az[k] ^ turn);
+		memcpy(r_depth + lanes * k, &depth, sizeof(V));
+		memcpy(r_x + lanes * k, &turned_x, sizeof(V));
+		memcpy(r_y + lanes * k, &turned_y, sizeof(V));
+		memcpy(r_z + lanes * k, &turned_z, sizeof(V));
+		apart |= sat_lanes_signs((V)((dmin > V()) | (dmax < V())));
 	}
 	return apart;
 }
@@ -301,7 +420,7 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 			typedef typename std::conditional<avx, SatCapsulePairLanes, SatCapsuleLanes>::type PairLanes;
 			PairLanes pair;
 			if constexpr (avx) {
-				pair.init(lanes_A, lanes_B);
+				pair.init(capsule_A, p_transform_a, capsule_B, p_transform_b);
 			}
 #else
 			const SatCapsuleLanes &pair = lanes_A;
@@ -337,10 +456,11 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 			// time order would have stopped on, and nothing of the tests
 			// before it is kept: the edge-ball axes first, which find most
 			// pairs apart, then the balls' four and the edges' one. The
-			// overlaps are taken in the axes' order below. Lanes: 0-3 the
-			// balls, 4-7 the edge-ball axes, 8 the edges, 9 the previous.
-			real_t depth[16], x[16], y[16], z[16];
-			if (sat_capsule_overlap4<withMargin, 1>(pair, lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth + 4, x + 4, y + 4, z + 4)) {
+			// overlaps are taken in the axes' order below. Their record's
+			// lanes: 0-3 the edge-ball axes, 4-7 the balls, 8 the edges, 9-11
+			// the previous.
+			real_t depth[12], x[12], y[12], z[12];
+			if (sat_capsule_overlap<withMargin, 1>(pair, lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth, x, y, z)) {
 				return;
 			}
 
@@ -360,11 +480,24 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 				ay[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.y)), _mm_andnot_ps(keep, ay[1]));
 				az[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.z)), _mm_andnot_ps(keep, az[1]));
 			}
-			// The balls' set goes to lanes 0-3 and the edges' to 8-11: the
-			// call writes them 8 apart.
-			real_t bb_depth[8], bb_x[8], bb_y[8], bb_z[8];
-			if (sat_capsule_overlap4<withMargin, 2>(pair, lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, bb_depth, bb_x, bb_y, bb_z, keep)) {
-				return;
+#if SAT_HAS_AVX_BUILD
+			if constexpr (avx) {
+				// Both sets on one eight-lane vector: their roots and divisions
+				// issue together.
+				SatF8 ax8 = SAT_JOIN8(ax[0], ax[1]), ay8 = SAT_JOIN8(ay[0], ay[1]), az8 = SAT_JOIN8(az[0], az[1]);
+				const SatF8 keep8 = SAT_JOIN8(_mm_setzero_ps(), keep);
+				SatCapsuleEachLanes each;
+				each.lanes_A.init(capsule_A, p_transform_a);
+				each.lanes_B.init(capsule_B, p_transform_b);
+				if (sat_capsule_overlap<withMargin, 1>(each, lanes_A, lanes_B, p_margin_a, p_margin_b, &ax8, &ay8, &az8, depth + 4, x + 4, y + 4, z + 4, keep8)) {
+					return;
+				}
+			} else
+#endif
+			{
+				if (sat_capsule_overlap<withMargin, 2>(pair, lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth + 4, x + 4, y + 4, z + 4, keep)) {
+					return;
+				}
 			}
 			// The deepest overlap in the axes' order, the first of equals
 			// kept: a lane counts when below the best so far (a NaN never
@@ -372,7 +505,7 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 			// the order previous, balls, edge-ball axes, edges.
 			const real_t best0 = separator.get_best_depth();
 			const __m128 best_v = _mm_set1_ps(best0);
-			const __m128 d_bb = _mm_loadu_ps(bb_depth), d_eb = _mm_loadu_ps(depth + 4), d_ed = _mm_loadu_ps(bb_depth + 4);
+			const __m128 d_bb = _mm_loadu_ps(depth + 4), d_eb = _mm_loadu_ps(depth), d_ed = _mm_loadu_ps(depth + 8);
 			const __m128 use_ed = previous ? _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0)) : _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0));
 			const __m128 ok_bb = _mm_cmplt_ps(d_bb, best_v), ok_eb = _mm_cmplt_ps(d_eb, best_v), ok_ed = _mm_and_ps(use_ed, _mm_cmplt_ps(d_ed, best_v));
 			const int any = _mm_movemask_ps(_mm_or_ps(_mm_or_ps(ok_bb, ok_eb), ok_ed));
@@ -386,18 +519,17 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 				const int e_bb = _mm_movemask_ps(_mm_and_ps(ok_bb, _mm_cmpeq_ps(d_bb, m)));
 				const int e_eb = _mm_movemask_ps(_mm_and_ps(ok_eb, _mm_cmpeq_ps(d_eb, m)));
 				const int e_ed = _mm_movemask_ps(_mm_and_ps(ok_ed, _mm_cmpeq_ps(d_ed, m)));
-				const real_t *bd, *bx, *by, *bz;
 				int bi;
 				if (e_ed & 2) {
-					bd = bb_depth, bx = bb_x, by = bb_y, bz = bb_z, bi = 5;
+					bi = 9;
 				} else if (e_bb) {
-					bd = bb_depth, bx = bb_x, by = bb_y, bz = bb_z, bi = __builtin_ctz(e_bb);
+					bi = 4 + __builtin_ctz(e_bb);
 				} else if (e_eb) {
-					bd = depth, bx = x, by = y, bz = z, bi = 4 + __builtin_ctz(e_eb);
+					bi = __builtin_ctz(e_eb);
 				} else {
-					bd = bb_depth, bx = bb_x, by = bb_y, bz = bb_z, bi = 4;
+					bi = 8;
 				}
-				separator.set_best(bd[bi], Vector3(bx[bi], by[bi], bz[bi]));
+				separator.set_best(depth[bi], Vector3(x[bi], y[bi], z[bi]));
 			}
 			separator.generate_contacts();
 			return;

@@ -703,3 +703,76 @@ TEST(CollisionSolverSAT, CapsulePairBuildsGiveTheSameBits) {
 	EXPECT_GT(touching, 6 * 1400 / 4);
 	EXPECT_LT(touching, 6 * 1400 * 3 / 4);
 }
+
+TEST(CollisionSolverSAT, CapsulePairBuildsAgreeOnRangesOfNoHalvableWidth) {
+	// Capsules far below any body's size (the radius and the placement
+	// near 1e-39, half the height an exact float), one or both of the
+	// pair: their ranges' widths and centres are below 2^-125, where half
+	// of one is no float and the ranges are taken about A's centre in
+	// double. Both builds give the same bits, either way round.
+	Lcg lcg = { 41 };
+	int touching = 0, touching_base = 0;
+	for (int i = 0; i < 600; i++) {
+		SCOPED_TRACE(testing::Message() << "case " << i);
+		CapsulePairCase c;
+		const float tiny = 1e-39f;
+		const float ra = lcg.next(0.5f, 4) * tiny;
+		c.a = capsule(ra, i % 2 ? 0.0f : ldexpf(float(int(lcg.next(1, 64))), -140));
+		const Vector3 at = lcg.vec(-4, 4) * tiny;
+		c.xa = Transform(Matrix3(lcg.vec(-1, 1).normalized(), lcg.next(0, 6.2831853f)), at);
+		const Matrix3 basis_b(lcg.vec(-1, 1).normalized(), lcg.next(0, 6.2831853f));
+		const Vector3 direction = lcg.vec(-1, 1).normalized();
+		if (i % 3 == 0) {
+			// Both tiny, touching or a few radii apart.
+			const float rb = lcg.next(0.5f, 4) * tiny;
+			c.b = capsule(rb, 0);
+			c.xb = Transform(basis_b, at + direction * (lcg.next(0, 2) * (ra + rb)));
+		} else {
+			const float rb = lcg.next(0.1f, 1), hb = lcg.next(0, 3);
+			c.b = capsule(rb, hb);
+			c.xb = Transform(basis_b, at + direction * (lcg.next(0, 1.5f) * (rb + hb * 0.5f)));
+		}
+		if (i % 5 == 1) {
+			c.margin_a = lcg.next(0, 4) * tiny;
+		}
+		if (i % 4 == 2) {
+			c.previous = lcg.vec(-1, 1);
+		}
+		const std::vector<uint32_t> bits = capsule_pair_bits(c, touching);
+		CapsulePairBaseBuild base;
+		ASSERT_EQ(capsule_pair_bits(c, touching_base), bits);
+	}
+	EXPECT_GT(touching, 6 * 600 / 5);
+	EXPECT_LT(touching, 6 * 600 * 4 / 5);
+}
+
+TEST(CollisionSolverSAT, CapsulePairTakesDegenerateAxesAsTheVertical) {
+	// Two unit balls (capsules of no height) side by side along x. An axis
+	// whose parts are all below the threshold as given (a short previous
+	// axis), or which normalises to zero (its squared length overflows,
+	// the balls 3e19 apart), is tested as the world vertical, as test_axis
+	// does: the axis given back is the deepest of the real ones, else the
+	// vertical, on which the balls overlap.
+	struct Row {
+		const char *what;
+		float distance;
+		Vector3 previous, axis;
+	} rows[] = {
+		{ "a short previous axis", 1.5f, Vector3(1e-6f, 0, 0), Vector3(1, 0, 0) },
+		{ "a short previous axis, no part zero", 1.5f, Vector3(5e-6f, -4e-6f, 3e-6f), Vector3(1, 0, 0) },
+		{ "every axis overflowing", 3e19f, Vector3(), Vector3(0, 1, 0) },
+		{ "every axis overflowing but a unit previous one", 3e19f, Vector3(0, 0, 1), Vector3(0, 0, 1) },
+	};
+	const std::unique_ptr<CapsuleShapeSW> ball = capsule(1, 0);
+	for (const Row &row : rows) {
+		const Transform xb(Matrix3(), Vector3(row.distance, 0, 0));
+		for (int build = 0; build < 2; build++) {
+			SCOPED_TRACE(testing::Message() << row.what << (build ? ", base build" : ""));
+			std::unique_ptr<CapsulePairBaseBuild> base(build ? new CapsulePairBaseBuild : nullptr);
+			Contacts c;
+			Vector3 axis = row.previous;
+			EXPECT_TRUE(sat_capsule_pair_penetration(ball.get(), Transform(), ball.get(), xb, Contacts::record, &c, &axis));
+			EXPECT_EQ(Vector3(Math::abs(axis.x), Math::abs(axis.y), Math::abs(axis.z)), row.axis);
+		}
+	}
+}
