@@ -603,7 +603,16 @@ static inline __attribute__((always_inline)) int sat_capsule_supports(const Caps
 		return 2;
 	}
 	Vector3 n = p_normal;
+#if defined(__SSE2__)
+	// The height's sign without a branch: n.z leans either way as often,
+	// and a branch on it is missed every other call. Negating is flipping
+	// the sign bit, and a NaN n.z takes the negated height, as the
+	// comparison gives.
+	const __m128 flip = _mm_andnot_ps(_mm_cmpgt_ss(_mm_set_ss(n.z), _mm_setzero_ps()), _mm_set_ss(-0.0f));
+	const real_t h = _mm_cvtss_f32(_mm_xor_ps(_mm_set_ss(height), flip));
+#else
 	const real_t h = (n.z > 0) ? height : -height;
+#endif
 	n *= radius;
 	n.z += h * 0.5;
 	r_points[0] = p_xform.xform(n);
