@@ -87,9 +87,11 @@ static inline __attribute__((always_inline)) void sat_lanes_add_half_in_double(S
 // same steps in the same order: the axis taken into the capsule's frame
 // and normalised, the end it leans to, the ball's point out along it and
 // the opposite one, both placed in the world and projected on the axis.
-// The placement is given on every lane (e: the basis' elements).
+// The placement is given on every lane (e: the basis' elements). r_nz is
+// the normalised axis' z in the capsule's frame, as the contacts reckon it
+// up to its sign.
 template <class V>
-static inline __attribute__((always_inline)) void sat_capsule_lanes_project(const V (&e)[3][3], const V (&origin)[3], const V &p_half_height, const V &p_radius, const V &x, const V &y, const V &z, V &r_min, V &r_max) {
+static inline __attribute__((always_inline)) void sat_capsule_lanes_project(const V (&e)[3][3], const V (&origin)[3], const V &p_half_height, const V &p_radius, const V &x, const V &y, const V &z, V &r_min, V &r_max, V &r_nz) {
 	typedef decltype(x == x) M;
 	const M sign = M() + INT32_MIN;
 	V nx = (e[0][0] * x + e[1][0] * y) + e[2][0] * z;
@@ -102,6 +104,7 @@ static inline __attribute__((always_inline)) void sat_capsule_lanes_project(cons
 	nx = (V)((M)(nx / length) & keep);
 	ny = (V)((M)(ny / length) & keep);
 	nz = (V)((M)(nz / length) & keep);
+	r_nz = nz;
 	// n.z·radius + ±height·0.5 taken in double and rounded to a float is
 	// the float sum, half the height being a float.
 	const V h = (V)((M)p_half_height ^ (~(nz > V()) & sign));
@@ -151,10 +154,10 @@ struct SatCapsuleLanes {
 	// N sets of four axes, interleaved: their chains of roots and divisions
 	// are independent.
 	template <int N>
-	inline __attribute__((always_inline)) void project(const __m128 *p_x, const __m128 *p_y, const __m128 *p_z, __m128 *r_min, __m128 *r_max) const {
+	inline __attribute__((always_inline)) void project(const __m128 *p_x, const __m128 *p_y, const __m128 *p_z, __m128 *r_min, __m128 *r_max, __m128 *r_nz) const {
 #pragma GCC unroll 4
 		for (int k = 0; k < N; k++) {
-			sat_capsule_lanes_project(e, origin, half_height, radius, p_x[k], p_y[k], p_z[k], r_min[k], r_max[k]);
+			sat_capsule_lanes_project(e, origin, half_height, radius, p_x[k], p_y[k], p_z[k], r_min[k], r_max[k], r_nz[k]);
 		}
 	}
 };
@@ -209,12 +212,14 @@ struct SatCapsulePairLanes {
 	}
 
 	template <int N>
-	inline __attribute__((always_inline)) void project(const __m128 *p_x, const __m128 *p_y, const __m128 *p_z, __m128 *r_min_A, __m128 *r_max_A, __m128 *r_min_B, __m128 *r_max_B) const {
+	inline __attribute__((always_inline)) void project(const __m128 *p_x, const __m128 *p_y, const __m128 *p_z, __m128 *r_min_A, __m128 *r_max_A, __m128 *r_min_B, __m128 *r_max_B, __m128 *r_nz_A, __m128 *r_nz_B) const {
 #pragma GCC unroll 4
 		for (int k = 0; k < N; k++) {
 			const SatF8 x = SAT_JOIN8(p_x[k], p_x[k]), y = SAT_JOIN8(p_y[k], p_y[k]), z = SAT_JOIN8(p_z[k], p_z[k]);
-			SatF8 mn, mx;
-			sat_capsule_lanes_project(both.e, both.origin, both.half_height, both.radius, x, y, z, mn, mx);
+			SatF8 mn, mx, nz;
+			sat_capsule_lanes_project(both.e, both.origin, both.half_height, both.radius, x, y, z, mn, mx, nz);
+			r_nz_A[k] = __builtin_shufflevector(nz, nz, 0, 1, 2, 3);
+			r_nz_B[k] = __builtin_shufflevector(nz, nz, 4, 5, 6, 7);
 			r_max_A[k] = __builtin_shufflevector(mx, mx, 0, 1, 2, 3);
 			r_min_A[k] = __builtin_shufflevector(mn, mn, 0, 1, 2, 3);
 			r_max_B[k] = __builtin_shufflevector(mx, mx, 4, 5, 6, 7);
@@ -229,11 +234,11 @@ struct SatCapsuleEachLanes {
 	SatCapsuleLanes8 lanes_A, lanes_B;
 
 	template <int N>
-	inline __attribute__((always_inline)) void project(const SatF8 *p_x, const SatF8 *p_y, const SatF8 *p_z, SatF8 *r_min_A, SatF8 *r_max_A, SatF8 *r_min_B, SatF8 *r_max_B) const {
+	inline __attribute__((always_inline)) void project(const SatF8 *p_x, const SatF8 *p_y, const SatF8 *p_z, SatF8 *r_min_A, SatF8 *r_max_A, SatF8 *r_min_B, SatF8 *r_max_B, SatF8 *r_nz_A, SatF8 *r_nz_B) const {
 #pragma GCC unroll 4
 		for (int k = 0; k < N; k++) {
-			sat_capsule_lanes_project(lanes_A.e, lanes_A.origin, lanes_A.half_height, lanes_A.radius, p_x[k], p_y[k], p_z[k], r_min_A[k], r_max_A[k]);
-			sat_capsule_lanes_project(lanes_B.e, lanes_B.origin, lanes_B.half_height, lanes_B.radius, p_x[k], p_y[k], p_z[k], r_min_B[k], r_max_B[k]);
+			sat_capsule_lanes_project(lanes_A.e, lanes_A.origin, lanes_A.half_height, lanes_A.radius, p_x[k], p_y[k], p_z[k], r_min_A[k], r_max_A[k], r_nz_A[k]);
+			sat_capsule_lanes_project(lanes_B.e, lanes_B.origin, lanes_B.half_height, lanes_B.radius, p_x[k], p_y[k], p_z[k], r_min_B[k], r_max_B[k], r_nz_B[k]);
 		}
 	}
 };
@@ -244,10 +249,11 @@ struct SatCapsuleEachLanes {
 // projected on them and B's range taken about A's centre as range_about_A
 // takes it. Gives the lanes whose ranges are apart (of all vectors
 // together), and each lane's overlap as record_overlap reckons it: the
-// smaller distance to either end and the axis turned toward A. V is four
-// lanes or (the AVX build) eight.
+// smaller distance to either end and the axis turned toward A, and the
+// axis' z in each capsule's frame (r_nz_A, r_nz_B). V is four lanes or
+// (the AVX build) eight.
 template <bool withMargin, int N, class V, class Pair>
-static inline __attribute__((always_inline)) int sat_capsule_overlap(const Pair &p_pair, const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, real_t p_margin_A, real_t p_margin_B, V *ax, V *ay, V *az, real_t *r_depth, real_t *r_x, real_t *r_y, real_t *r_z, const V &p_keep_last = V()) {
+static inline __attribute__((always_inline)) int sat_capsule_overlap(const Pair &p_pair, const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, real_t p_margin_A, real_t p_margin_B, V *ax, V *ay, V *az, real_t *r_depth, real_t *r_x, real_t *r_y, real_t *r_z, real_t *r_nz_A, real_t *r_nz_B, const V &p_keep_last = V()) {
 	typedef decltype(p_keep_last == p_keep_last) M;
 	constexpr int lanes = int(sizeof(V) / sizeof(float));
 	const M abs_mask = M() + 0x7fffffff;
@@ -287,12 +293,12 @@ static inline __attribute__((always_inline)) int sat_capsule_overlap(const Pair 
 		az[k] = (V)(~tiny & (M)az[k]);
 	}
 
-	V min_A[N], max_A[N], min_B[N], max_B[N];
+	V min_A[N], max_A[N], min_B[N], max_B[N], nz_A[N], nz_B[N];
 	if constexpr (std::is_same<Pair, SatCapsuleLanes>::value) {
-		p_A.project<N>(ax, ay, az, min_A, max_A);
-		p_B.project<N>(ax, ay, az, min_B, max_B);
+		p_A.project<N>(ax, ay, az, min_A, max_A, nz_A);
+		p_B.project<N>(ax, ay, az, min_B, max_B, nz_B);
 	} else {
-		p_pair.template project<N>(ax, ay, az, min_A, max_A, min_B, max_B);
+		p_pair.template project<N>(ax, ay, az, min_A, max_A, min_B, max_B, nz_A, nz_B);
 	}
 
 	int apart = 0;
@@ -335,6 +341,8 @@ static inline __attribute__((always_inline)) int sat_capsule_overlap(const Pair 
 		memcpy(r_x + lanes * k, &turned_x, sizeof(V));
 		memcpy(r_y + lanes * k, &turned_y, sizeof(V));
 		memcpy(r_z + lanes * k, &turned_z, sizeof(V));
+		memcpy(r_nz_A + lanes * k, nz_A + k, sizeof(V));
+		memcpy(r_nz_B + lanes * k, nz_B + k, sizeof(V));
 		apart |= sat_lanes_signs((V)((dmin > V()) | (dmax < V())));
 	}
 	return apart;
@@ -459,8 +467,8 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 			// overlaps are taken in the axes' order below. Their record's
 			// lanes: 0-3 the edge-ball axes, 4-7 the balls, 8 the edges, 9-11
 			// the previous.
-			real_t depth[12], x[12], y[12], z[12];
-			if (sat_capsule_overlap<withMargin, 1>(pair, lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth, x, y, z)) {
+			real_t depth[12], x[12], y[12], z[12], nz_A[12], nz_B[12];
+			if (sat_capsule_overlap<withMargin, 1>(pair, lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth, x, y, z, nz_A, nz_B)) {
 				return;
 			}
 
@@ -489,13 +497,13 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 				SatCapsuleEachLanes each;
 				each.lanes_A.init(capsule_A, p_transform_a);
 				each.lanes_B.init(capsule_B, p_transform_b);
-				if (sat_capsule_overlap<withMargin, 1>(each, lanes_A, lanes_B, p_margin_a, p_margin_b, &ax8, &ay8, &az8, depth + 4, x + 4, y + 4, z + 4, keep8)) {
+				if (sat_capsule_overlap<withMargin, 1>(each, lanes_A, lanes_B, p_margin_a, p_margin_b, &ax8, &ay8, &az8, depth + 4, x + 4, y + 4, z + 4, nz_A + 4, nz_B + 4, keep8)) {
 					return;
 				}
 			} else
 #endif
 			{
-				if (sat_capsule_overlap<withMargin, 2>(pair, lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth + 4, x + 4, y + 4, z + 4, keep)) {
+				if (sat_capsule_overlap<withMargin, 2>(pair, lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth + 4, x + 4, y + 4, z + 4, nz_A + 4, nz_B + 4, keep)) {
 					return;
 				}
 			}
@@ -530,6 +538,12 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 					bi = 8;
 				}
 				separator.set_best(depth[bi], Vector3(x[bi], y[bi], z[bi]));
+				// The contacts' directions are this axis, turned or not, in
+				// each capsule's frame, normalised: their z is the lane's up
+				// to its sign, so whether either support is a side is known
+				// here.
+				separator.generate_capsule_contacts(sat_capsule_side(nz_A[bi]), sat_capsule_side(nz_B[bi]));
+				return;
 			}
 			separator.generate_contacts();
 			return;

@@ -592,11 +592,15 @@ public:
 // CapsuleShapeSW::get_supports and get_support with the capsule's own
 // operations in their order, each point then placed by p_xform: a side of
 // the core and the ball (two points) when the direction lies across the
-// axis, else the one point. The threshold is the shape's own.
+// axis, else the one point. The threshold is the shape's own; p_side is
+// the test of it (sat_capsule_side), which a caller may have made before.
 static constexpr double SAT_CAPSULE_SIDE = 0.0002;
-static inline __attribute__((always_inline)) int sat_capsule_supports(const CapsuleShapeSW *p_capsule, const Transform &p_xform, const Vector3 &p_normal, Vector3 *r_points) {
+static inline __attribute__((always_inline)) bool sat_capsule_side(real_t p_normal_z) {
+	return Math::abs(p_normal_z) < SAT_CAPSULE_SIDE;
+}
+static inline __attribute__((always_inline)) int sat_capsule_supports(const CapsuleShapeSW *p_capsule, const Transform &p_xform, const Vector3 &p_normal, bool p_side, Vector3 *r_points) {
 	const real_t height = p_capsule->get_height(), radius = p_capsule->get_radius();
-	if (Math::abs(p_normal.z) < SAT_CAPSULE_SIDE) {
+	if (p_side) {
 		const Vector3 n = sat_normalized(Vector3(p_normal.x, p_normal.y, 0)) * radius;
 		r_points[0] = p_xform.xform(n + Vector3(0, 0, height * 0.5));
 		r_points[1] = p_xform.xform(n - Vector3(0, 0, height * 0.5));
@@ -746,9 +750,11 @@ public:
 		}
 	}
 
-	inline void generate_contacts() {
+	// Whether contacts are to be made: false when nothing was ever
+	// recorded, or when only whether they touch was asked (then answered).
+	inline __attribute__((always_inline)) bool contacts_wanted() {
 		if (best_axis == Vector3(0.0, 0.0, 0.0)) {
-			return; // nothing was ever recorded
+			return false; // nothing was ever recorded
 		}
 
 		if (!callback->callback) {
@@ -757,6 +763,64 @@ public:
 			if (callback->prev_axis) {
 				*callback->prev_axis = best_axis;
 			}
+			return false;
+		}
+		return true;
+	}
+
+	// Two capsules: the supports made here and their pair sent straight to
+	// its generator, each step the general path takes.
+	inline __attribute__((always_inline)) void capsule_contacts(const Vector3 &p_direction_A, bool p_side_A, const Vector3 &p_direction_B, bool p_side_B) {
+		Vector3 points_A[2], points_B[2];
+		int count_A = sat_capsule_supports(shape_A, *transform_A, p_direction_A, p_side_A, points_A);
+		if constexpr (withMargin) {
+			for (int i = 0; i < count_A; i++) {
+				points_A[i] += -best_axis * margin_A;
+			}
+		}
+		int count_B = sat_capsule_supports(shape_B, *transform_B, p_direction_B, p_side_B, points_B);
+		if constexpr (withMargin) {
+			for (int i = 0; i < count_B; i++) {
+				points_B[i] += best_axis * margin_B;
+			}
+		}
+		callback->normal = best_axis;
+		if (callback->prev_axis) {
+			*callback->prev_axis = best_axis;
+		}
+		const Vector3 *first = points_A, *second = points_B;
+		if (count_A > count_B) {
+			// The smaller set goes first; the normal follows the exchange.
+			callback->swap = !callback->swap;
+			callback->normal = -callback->normal;
+			SWAP(count_A, count_B);
+			SWAP(first, second);
+		}
+		if (count_A == 2) {
+			_generate_contacts_edge_edge(first, 2, second, 2, callback);
+		} else if (count_B == 2) {
+			callback->call(first[0], sat_closest_on_line(first[0], second));
+		} else {
+			_generate_contacts_point_point(first, 1, second, 1, callback);
+		}
+		callback->collided = true;
+	}
+
+	// Two capsules' contacts where the caller already knows whether each
+	// one's support is a side (sat_capsule_side of the z of the directions
+	// generate_contacts takes): those branches then need no root nor
+	// division to be decided.
+	inline void generate_capsule_contacts(bool p_side_A, bool p_side_B) {
+		if (!contacts_wanted()) {
+			return;
+		}
+		const Vector3 direction_A = sat_normalized(shape_sw_basis_xform_inv(transform_A->basis, -best_axis));
+		const Vector3 direction_B = sat_normalized(shape_sw_basis_xform_inv(transform_B->basis, best_axis));
+		capsule_contacts(direction_A, p_side_A, direction_B, p_side_B);
+	}
+
+	inline void generate_contacts() {
+		if (!contacts_wanted()) {
 			return;
 		}
 
@@ -802,41 +866,9 @@ public:
 		}
 #endif
 		if constexpr (std::is_same<ShapeA, CapsuleShapeSW>::value && std::is_same<ShapeB, CapsuleShapeSW>::value) {
-			// Two capsules: the supports made here and their pair sent
-			// straight to its generator, each step the one below takes.
-			Vector3 points_A[2], points_B[2];
-			int count_A = sat_capsule_supports(shape_A, *transform_A, sat_normalized(shape_sw_basis_xform_inv(transform_A->basis, -best_axis)), points_A);
-			if constexpr (withMargin) {
-				for (int i = 0; i < count_A; i++) {
-					points_A[i] += -best_axis * margin_A;
-				}
-			}
-			int count_B = sat_capsule_supports(shape_B, *transform_B, sat_normalized(shape_sw_basis_xform_inv(transform_B->basis, best_axis)), points_B);
-			if constexpr (withMargin) {
-				for (int i = 0; i < count_B; i++) {
-					points_B[i] += best_axis * margin_B;
-				}
-			}
-			callback->normal = best_axis;
-			if (callback->prev_axis) {
-				*callback->prev_axis = best_axis;
-			}
-			const Vector3 *first = points_A, *second = points_B;
-			if (count_A > count_B) {
-				// The smaller set goes first; the normal follows the exchange.
-				callback->swap = !callback->swap;
-				callback->normal = -callback->normal;
-				SWAP(count_A, count_B);
-				SWAP(first, second);
-			}
-			if (count_A == 2) {
-				_generate_contacts_edge_edge(first, 2, second, 2, callback);
-			} else if (count_B == 2) {
-				callback->call(first[0], sat_closest_on_line(first[0], second));
-			} else {
-				_generate_contacts_point_point(first, 1, second, 1, callback);
-			}
-			callback->collided = true;
+			const Vector3 direction_A = sat_normalized(shape_sw_basis_xform_inv(transform_A->basis, -best_axis));
+			const Vector3 direction_B = sat_normalized(shape_sw_basis_xform_inv(transform_B->basis, best_axis));
+			capsule_contacts(direction_A, sat_capsule_side(direction_A.z), direction_B, sat_capsule_side(direction_B.z));
 			return;
 		}
 		int support_count_A = 0;
