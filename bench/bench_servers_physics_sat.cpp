@@ -519,6 +519,31 @@
 // against 160 without; n.z·radius plus and less half the height both
 // made and one kept, 160 against 159; the four-lane sets with only the
 // eight-lane roots, 166 and 167.
+//
+// The capsule pair's contacts: which support of each capsule is a side
+// (two points) was decided on the direction's z after a root and a
+// division, and the height's sign by a branch on it; under callgrind's
+// branch simulation those made 58% of the bench's mispredicts, the side
+// test missed two times in five (the edges' and the edge-ball axes lie
+// across a capsule's axis), the sign every other time. The lanes now give
+// each axis' z in both capsules' frames (the same root and division, so
+// the same magnitude as the contacts' direction's, whose sign alone may
+// differ), the side tests are taken on the deepest lane's as soon as it
+// is picked (SeparatorAxisTest::generate_capsule_contacts), and the sign
+// is a mask. Callgrind, the bench's own pair calls: 977 instructions a
+// call before, 989 after (the z stores), 1.44 mispredicts simulated a
+// call before and 1.25 after. Pinned to one core, 9 rounds in turn, old
+// then new, median ns a test (Bullet of the same runs): capsule pair
+// alone, 160 (124: 1.29x) before, 156 (128: 1.22x) after, new faster in
+// all 9; the sign's mask alone 161 and 161, then 166 and 162. All pairs:
+// capsule-capsule 160 (131) and 155 (127), box-box 208 and 203,
+// sphere-box 184 and 175, hull-hull 4,338 and 4,320, the meshes 1,100 and
+// 1,095 (1k), 1,154 and 1,139 (100k), their code the same (sizes symbol by
+// symbol). Results the same to the bit (8,000 placed capsule pairs of
+// every style through both builds and all entries hashed, old and new
+// equal; both builds equal; the 3D scenes' state hashes unchanged). Tried
+// and dropped: both contact directions normalised on lanes (one root, two
+// divisions where there were two and six), 159 against 156.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
