@@ -180,7 +180,10 @@ bool Main::iteration() {
 		os->delay_usec(os->get_frame_delay() * 1000);
 	}
 
-	int target_fps = int(os->get_target_fps());
+	// The OS keeps an int and gives it as a float: the largest ints round up
+	// to 2^31 there, which no int holds; any rate that high paces nothing.
+	const float fps = os->get_target_fps();
+	int target_fps = fps < 2147483648.0f ? int(fps) : INT32_MAX;
 	if (target_fps > 0) {
 		uint64_t time_step = 1000000 / target_fps;
 		target_ticks += time_step;

@@ -436,6 +436,19 @@ GridMap::Area::~Area() {
 	vs->free(base_portal);
 }
 
+// Whether every corner of p_bounds truncates to an int: NaN, an infinity or a
+// coordinate past the int range has no cell to become.
+static bool _grid_map_int_box(const AABB &p_bounds) {
+	const Vector3 end = p_bounds.pos + p_bounds.size;
+	for (int i = 0; i < 3; i++) {
+		if (!(p_bounds.pos[i] > -2147483649.0 && p_bounds.pos[i] < 2147483648.0))
+			return false;
+		if (!(end[i] > -2147483649.0 && end[i] < 2147483648.0))
+			return false;
+	}
+	return true;
+}
+
 Error GridMap::create_area(int p_id, const AABB &p_bounds) {
 	ERR_FAIL_COND_V(area_map.has(p_id), ERR_ALREADY_EXISTS);
 	ERR_FAIL_COND_V(p_id==0, ERR_INVALID_PARAMETER);
@@ -443,6 +456,7 @@ Error GridMap::create_area(int p_id, const AABB &p_bounds) {
 	// with another area's cells.
 	ERR_FAIL_COND_V(p_id < -32768 || p_id > 32767, ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(p_bounds.has_no_area(), ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(!_grid_map_int_box(p_bounds), ERR_INVALID_PARAMETER);
 
 	IndexKey from, to;
 	from.x = (int)p_bounds.pos.x;

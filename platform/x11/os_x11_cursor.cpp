@@ -130,7 +130,14 @@ OS::MouseMode OS_X11::get_mouse_mode() const {
 	return mouse_mode;
 }
 
+// Whether both coordinates truncate to an int: NaN, an infinity or one past
+// the int range is no place in the window.
+static bool _x11_int_point(const Point2 &p_point) {
+	return p_point.x > -2147483649.0 && p_point.x < 2147483648.0 && p_point.y > -2147483649.0 && p_point.y < 2147483648.0;
+}
+
 void OS_X11::warp_mouse_pos(const Point2 &p_to) {
+	ERR_FAIL_COND(!_x11_int_point(p_to));
 	if (mouse_mode == MOUSE_MODE_CAPTURED) {
 		// The real pointer stays at the centre; only the reported one moves.
 		last_mouse_pos = Point2i(p_to.x, p_to.y);

@@ -15,6 +15,11 @@ static bool _area_finite(real_t p_value) {
 	return is_finite(p_value);
 }
 
+// A finite priority past the int range has no whole number to become either.
+static bool _area_int_range(real_t p_value) {
+	return p_value > -2147483649.0 && p_value < 2147483648.0;
+}
+
 // The server area starts disabled, with density 0.1 and priority 0: only
 // gravity needs sending.
 Area::Area() :
@@ -81,6 +86,7 @@ real_t Area::get_density() const {
 
 void Area::set_priority(real_t p_priority) {
 	ERR_FAIL_COND(!_area_finite(p_priority));
+	ERR_FAIL_COND(!_area_int_range(p_priority));
 	priority = int(p_priority);
 	PhysicsServer::get_singleton()->area_set_param(get_rid(), PhysicsServer::AREA_PARAM_PRIORITY, p_priority);
 }

@@ -393,8 +393,11 @@ void Label::set_percent_visible(float p_percent) {
 	ERR_FAIL_COND(Math::is_nan(p_percent)); // passes the sign check; no character count is NaN of the text
 	if (p_percent < 0)
 		set_visible_characters(-1);
-	else
-		set_visible_characters((int)(get_total_character_count() * p_percent));
+	else {
+		const float chars = get_total_character_count() * p_percent;
+		ERR_FAIL_COND(!(chars < 2147483648.0f)); // a count no int holds (NaN: infinity times an empty text)
+		set_visible_characters((int)chars);
+	}
 	percent_visible = p_percent;
 }
 

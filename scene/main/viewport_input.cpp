@@ -43,20 +43,30 @@ Matrix32 Viewport::_get_input_xform() const {
 	return get_final_transform().affine_inverse() * _get_input_pre_xform();
 }
 
-// A position pair takes the whole transform; integer fields truncate toward zero.
+// Integer fields truncate toward zero, past the int range to its nearest
+// end (a plain conversion of those is undefined); float fields take the value.
+static inline void vp_store(int &r_field, real_t p_value) {
+	r_field = Point2i::truncate(p_value);
+}
+
+static inline void vp_store(float &r_field, real_t p_value) {
+	r_field = p_value;
+}
+
+// A position pair takes the whole transform.
 template <class T>
 static inline void vp_xform_position(const Matrix32 &p_xform, T &r_x, T &r_y) {
 	Vector2 v = p_xform.xform(Vector2(r_x, r_y));
-	r_x = (T)v.x;
-	r_y = (T)v.y;
+	vp_store(r_x, v.x);
+	vp_store(r_y, v.y);
 }
 
 // A motion or speed pair takes the basis only: moving the origin does not change it.
 template <class T>
 static inline void vp_xform_motion(const Matrix32 &p_xform, T &r_x, T &r_y) {
 	Vector2 v = p_xform.basis_xform(Vector2(r_x, r_y));
-	r_x = (T)v.x;
-	r_y = (T)v.y;
+	vp_store(r_x, v.x);
+	vp_store(r_y, v.y);
 }
 
 void Viewport::_make_input_local(InputEvent &r_event) const {

@@ -112,9 +112,13 @@ bool AudioStreamGibberish::mix(int32_t *p_buffer, int p_frames) {
 		const int sample_rate = as->sample_get_mix_rate(rid);
 
 		const uint64_t len = uint64_t(length) << FP_BITS;
-		const int64_t rate = int64_t(float(sample_rate) * pitch_scale * pb.scale);
+		// A NaN or infinite rate, or one past int64, plays nothing, as a rate
+		// of 0 does (converting it was undefined).
+		const float rate_f = float(sample_rate) * pitch_scale * pb.scale;
+		const int64_t rate = rate_f > 0 && rate_f < 9223372036854775808.0f ? int64_t(rate_f) : 0;
 		const uint64_t increment = rate > 0 ? (uint64_t(rate) << FP_BITS) / uint64_t(get_mix_rate()) : 0;
-		const int fade = int(CLAMP(float(rate) * xfade_time, 0.0f, float(INT32_MAX / 2)));
+		const float fade_f = float(rate) * xfade_time; // NaN for a NaN fade time: no fade
+		const int fade = fade_f > 0 ? int(MIN(fade_f, float(INT32_MAX / 2))) : 0;
 		const float e0 = _get_vol_at_pos(int(pb.fp_pos >> FP_BITS), length, fade);
 		const uint64_t end_pos = (pb.fp_pos + uint64_t(p_frames) * increment) >> FP_BITS;
 		const float e1 = _get_vol_at_pos(int(MIN(end_pos, uint64_t(INT32_MAX))), length, fade);
@@ -146,7 +150,9 @@ bool AudioStreamGibberish::mix(int32_t *p_buffer, int p_frames) {
 		if (pb.fp_pos >= len)
 			done = true;
 
-		if (!paused && active_voices == 1 && (e0 > e1 || done)) {
+		// A voice that cannot move ends at once: a successor would too, and
+		// the next, without end.
+		if (!paused && active_voices == 1 && (e0 > e1 || done) && increment > 0) {
 			active_voices = 2;
 			_start_voice(1);
 		}

@@ -137,7 +137,12 @@ void VisualServerRaster::_render_canvas_item(CanvasItem *p_canvas_item, const Ma
 		// viewport's position when it copies), so it is limited by the
 		// viewport's own area there, not by its window rectangle.
 		Rect2 area(Point2(), p_clip_rect.size);
-		ci->copy_back_buffer->screen_rect = xform.xform(ci->copy_back_buffer->rect).clip(area);
+		Rect2 screen = xform.xform(ci->copy_back_buffer->rect).clip(area);
+		// A NaN transform or rectangle (or infinite ends that meet) places
+		// no pixel: the driver copies nothing, as for an empty one.
+		if (Math::is_nan(screen.pos.x) || Math::is_nan(screen.pos.y) || Math::is_nan(screen.size.x) || Math::is_nan(screen.size.y))
+			screen = Rect2();
+		ci->copy_back_buffer->screen_rect = screen;
 	}
 
 	if ((!ci->commands.empty() && p_clip_rect.intersects(global_rect)) || ci->vp_render || ci->copy_back_buffer) {

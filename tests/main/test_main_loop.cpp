@@ -176,6 +176,9 @@ TEST(MainFrameLoop, FixedStepsPacingAndFrameRate) {
 		{ false, 0, 64, 10000000, {} },
 		{ false, 0, 64, 0, {} },
 		{ false, 0, 64, 0, { 15625 } },
+		// The largest rate reads back as 2^31, past the int range: a step
+		// of no time, so no sleep.
+		{ false, 0, INT32_MAX, 0, {} },
 	};
 	for (const Pace &p : paces) {
 		SCOPED_TRACE(index++);

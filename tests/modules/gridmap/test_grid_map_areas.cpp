@@ -42,6 +42,9 @@ TEST_F(GridMapAreaTest, CreateAreaRefusals) {
 		{ 65538, AABB(Vector3(10, 0, 0), Vector3(1, 1, 1)), ERR_INVALID_PARAMETER, "Condition ' p_id < -32768 || p_id > 32767 ' is true. returned: ERR_INVALID_PARAMETER" },
 		{ -40000, AABB(Vector3(10, 0, 0), Vector3(1, 1, 1)), ERR_INVALID_PARAMETER, "Condition ' p_id < -32768 || p_id > 32767 ' is true. returned: ERR_INVALID_PARAMETER" },
 		{ 2, AABB(Vector3(10, 0, 0), Vector3(1, 0, 1)), ERR_INVALID_PARAMETER, "Condition ' p_bounds.has_no_area() ' is true. returned: ERR_INVALID_PARAMETER" },
+		{ 2, AABB(Vector3(NAN, 0, 0), Vector3(1, 1, 1)), ERR_INVALID_PARAMETER, "Condition ' !_grid_map_int_box(p_bounds) ' is true. returned: ERR_INVALID_PARAMETER" },
+		{ 2, AABB(Vector3(10, 0, 0), Vector3(1, INFINITY, 1)), ERR_INVALID_PARAMETER, "Condition ' !_grid_map_int_box(p_bounds) ' is true. returned: ERR_INVALID_PARAMETER" },
+		{ 2, AABB(Vector3(10, 0, -1e30f), Vector3(1, 1, 1)), ERR_INVALID_PARAMETER, "Condition ' !_grid_map_int_box(p_bounds) ' is true. returned: ERR_INVALID_PARAMETER" },
 		{ 2, AABB(Vector3(3, 0, 0), Vector3(2, 1, 1)), ERR_INVALID_PARAMETER, nullptr },
 		{ 2, AABB(Vector3(4, 0, 0), Vector3(2, 1, 1)), OK, nullptr }, // touching on X
 		{ -2, AABB(Vector3(-0.5f, 5, 0), Vector3(0.5f, 1, 1)), OK, nullptr },

@@ -92,11 +92,16 @@ TEST(OSX11Window, ClipboardCursorAndMouseMode) {
 		os.set_mouse_mode(OS::MOUSE_MODE_CAPTURED);
 		os.warp_mouse_pos(Point2(12.8, 7.1));
 		r += "captured_pos=" + x11win_point(os.get_mouse_pos()) + "\n";
+		// A point no int holds is refused and the reported one stays.
+		os.warp_mouse_pos(Point2(NAN, 1));
+		os.warp_mouse_pos(Point2(1, -INFINITY));
+		os.warp_mouse_pos(Point2(1e30f, 3));
+		r += "captured_pos=" + x11win_point(os.get_mouse_pos()) + "\n";
 		os.set_mouse_mode(OS::MOUSE_MODE_VISIBLE);
 		r += "mode=" + std::to_string(os.get_mouse_mode()) + "\n";
 		return r;
 	});
-	EXPECT_EQ(report, "empty=[]\nown=[x]\nmode=1\ncaptured_pos=12,7\nmode=0\n");
+	EXPECT_EQ(report, "empty=[]\nown=[x]\nmode=1\ncaptured_pos=12,7\ncaptured_pos=12,7\nmode=0\n");
 }
 
 // Text another program copied is pasted as it was: the clipboard first,

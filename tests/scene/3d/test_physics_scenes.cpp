@@ -726,6 +726,8 @@ TEST_F(PhysicsScenesTest, NonFiniteSettingsAreRefusedByNodeAndServerAlike) {
 		{ "NaN density", [&] { zone->set_density(nan); } },
 		{ "NaN priority", [&] { zone->set_priority(nan); } },
 		{ "infinite priority", [&] { zone->set_priority(inf); } },
+		{ "priority past the int range", [&] { zone->set_priority(1e30f); } },
+		{ "priority below the int range", [&] { zone->set_priority(-1e30f); } },
 		// not a number to refuse, but an axis the step would index with
 		{ "axis lock past Z", [&] { crate->set_axis_lock(RigidBody::AxisLock(99)); } },
 		{ "negative axis lock", [&] { crate->set_axis_lock(RigidBody::AxisLock(-40)); } },

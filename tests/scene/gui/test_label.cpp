@@ -214,6 +214,14 @@ TEST_F(LabelTest, VisibleCharactersLimitTheDrawing) {
 	}
 	EXPECT_EQ(l->get_percent_visible(), 0);
 	EXPECT_EQ(drawn(l), "");
+	for (float huge : { INFINITY, 1e30f }) {
+		// A count past the int range had no int to become; the label keeps its own.
+		varlo_test::OutputCapture out;
+		l->set_percent_visible(huge);
+		EXPECT_EQ(out.errors(), std::vector<std::string>{ "Condition ' !(chars < 2147483648.0f) ' is true." }) << huge;
+		EXPECT_EQ(l->get_percent_visible(), 0);
+		EXPECT_EQ(drawn(l), "");
+	}
 	// The count is fixed when set: a longer text still draws three characters.
 	l->set_percent_visible(0.5f);
 	l->set_text("abcdefgh");

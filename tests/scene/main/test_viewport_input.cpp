@@ -235,6 +235,9 @@ TEST_F(ViewportInput, EventsAreMadeLocalToTheViewport) {
 		// Truncation toward zero: -0.7 becomes 0, 3.9 becomes 3.
 		{ "negative fraction", Rect2(0.7, 0, 10, 10), false, Rect2(), InputEvent::MOUSE_BUTTON, Vector2(0, 0), Vector2(0, 0) },
 		{ "positive fraction", Rect2(-3.9, 0, 10, 10), false, Rect2(), InputEvent::MOUSE_BUTTON, Vector2(0, 0), Vector2(3, 0) },
+		// Past the int range: its nearest end (INT32_MAX reads back as 2^31).
+		{ "past the int range", Rect2(-1e30f, 1e30f, 10, 10), false, Rect2(), InputEvent::MOUSE_BUTTON, Vector2(130, 70),
+				Vector2(2147483648.0f, -2147483648.0f) },
 		// The place in the window comes off first, then the global canvas
 		// transform; the canvas transform is left to the 2D nodes.
 		{ "zoomed layers", Rect2(100, 50, 300, 200), false, Rect2(), InputEvent::MOUSE_MOTION,

@@ -129,6 +129,32 @@ TEST_F(GibberishTest, LoudOverlapSaturates) {
 	}
 }
 
+// A rate that is NaN, infinite, past int64 or 0 plays silence: converting it
+// was undefined, and a phoneme that could not move started successors that
+// ended at once, without end. A NaN fade time fades nothing.
+TEST_F(GibberishTest, RatesThatCannotPlayGiveSilenceAndReturn) {
+	add_phoneme("a", 100, 20);
+	const struct {
+		float pitch, random, xfade;
+		int32_t frame;
+	} rows[] = {
+		{ NAN, 0, 0, 0 },
+		{ INFINITY, 0, 0, 0 },
+		{ 1e30f, 0, 0, 0 },
+		{ 0, 0, 0, 0 },
+		{ 1, INFINITY, 0, 0 },
+		{ 1, 0, NAN, 100 * 65535 },
+	};
+	for (const auto &row : rows) {
+		SCOPED_TRACE(std::to_string(row.pitch) + " random " + std::to_string(row.random) + " fade " + std::to_string(row.xfade));
+		babble->set_pitch_scale(row.pitch);
+		babble->set_pitch_random_scale(row.random);
+		babble->set_xfade_time(row.xfade);
+		babble->play();
+		EXPECT_EQ(frames(4), std::vector<int32_t>(4, row.frame));
+	}
+}
+
 TEST_F(GibberishTest, StereoPhonemesGiveTheirFirstChannel) {
 	add_phoneme("s", 1000, 8, true);
 	babble->play();

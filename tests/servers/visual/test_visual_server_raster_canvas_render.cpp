@@ -335,6 +335,29 @@ TEST_F(RasterCanvasRender, RectsAreInViewportCoordinatesForAnOffsetViewport) {
 	vs->free(inner);
 }
 
+// The driver turns the copied rectangle into whole pixels: one a NaN
+// transform or rectangle makes NaN is copied as an empty one.
+TEST_F(RasterCanvasRender, BackBufferRectThatIsNaNCopiesNothing) {
+	const struct {
+		const char *name;
+		Matrix32 xform;
+		Rect2 rect;
+	} rows[] = {
+		{ "NaN rectangle", at(5, 5), Rect2(NAN, 0, 30, 30) },
+		{ "infinite ends", at(5, 5), Rect2(-INFINITY, 0, INFINITY, 30) },
+		{ "NaN transform", at(NAN, 5), Rect2(0, 0, 30, 30) },
+	};
+	for (const auto &row : rows) {
+		SCOPED_TRACE(row.name);
+		RID a = item(canvas, 1, row.xform);
+		vs->canvas_item_set_copy_to_backbuffer(a, true, row.rect);
+		frame();
+		ASSERT_NE(rasterizer.drawn(1), nullptr);
+		EXPECT_EQ(rasterizer.drawn(1)->back_buffer_rect, Rect2());
+		vs->free(a);
+	}
+}
+
 TEST_F(RasterCanvasRender, CanvasModulateAndLightsGoWithEveryLayer) {
 	RID a = item(canvas, 1);
 	item(canvas, 2);
