@@ -507,11 +507,12 @@ inline __m128 bps_normal_term(const Matrix3 &p_inertia, const __m128 *p_arm, con
 		_mm_sub_ps(_mm_mul_ps(p_arm[2], p_normal[0]), _mm_mul_ps(p_arm[0], p_normal[2])),
 		_mm_sub_ps(_mm_mul_ps(p_arm[0], p_normal[1]), _mm_mul_ps(p_arm[1], p_normal[0])),
 	};
-	__m128 w[3];
-	for (int r = 0; r < 3; r++) {
-		const Vector3 &e = p_inertia.elements[r];
-		w[r] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e.x), t[0]), _mm_mul_ps(_mm_set1_ps(e.y), t[1])), _mm_mul_ps(_mm_set1_ps(e.z), t[2]));
-	}
+	const Vector3 *e = p_inertia.elements;
+	const __m128 w[3] = {
+		_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0].x), t[0]), _mm_mul_ps(_mm_set1_ps(e[0].y), t[1])), _mm_mul_ps(_mm_set1_ps(e[0].z), t[2])),
+		_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[1].x), t[0]), _mm_mul_ps(_mm_set1_ps(e[1].y), t[1])), _mm_mul_ps(_mm_set1_ps(e[1].z), t[2])),
+		_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[2].x), t[0]), _mm_mul_ps(_mm_set1_ps(e[2].y), t[1])), _mm_mul_ps(_mm_set1_ps(e[2].z), t[2])),
+	};
 	const __m128 x = _mm_sub_ps(_mm_mul_ps(w[1], p_arm[2]), _mm_mul_ps(w[2], p_arm[1]));
 	const __m128 y = _mm_sub_ps(_mm_mul_ps(w[2], p_arm[0]), _mm_mul_ps(w[0], p_arm[2]));
 	const __m128 z = _mm_sub_ps(_mm_mul_ps(w[0], p_arm[1]), _mm_mul_ps(w[1], p_arm[0]));
@@ -615,6 +616,10 @@ bool BodyPairSW::_setup(float p_step) {
 	// Every slot placed at once (the dot the same sums either way round),
 	// when there are two or more.
 	const bool lanes = contact_count > 1;
+	// The normal masses too when every slot is taken (a resting box's four
+	// corners): fewer points, a rolling ball's two among them, cost more
+	// on lanes than one at a time.
+	const bool masses_on_lanes = solved && contact_count == MAX_CONTACTS;
 	alignas(16) real_t placed[8][MAX_CONTACTS]; // A's end, B's end, the depth, the normal mass
 	if (lanes) {
 		SlotLanes s;
@@ -624,13 +629,13 @@ bool BodyPairSW::_setup(float p_step) {
 			_mm_store_ps(placed[3 + k], s.global_B[k]);
 		}
 		_mm_store_ps(placed[6], s.depth);
-		if (solved) {
+		if (masses_on_lanes) {
 			// Every slot's normal mass at once, as the one-point code below
-			// makes it (a slot left out takes its lane's result unread).
+			// makes it (a slot left out leaves its lane's result unread).
 			__m128 arm_B[3];
 			for (int k = 0; k < 3; k++)
 				arm_B[k] = _mm_sub_ps(s.global_B[k], _mm_set1_ps(offset_B[k]));
-			const __m128 k_sum = _mm_add_ps(bps_normal_term(inv_inertia_A, s.global_A, s.normal), bps_normal_term(inv_inertia_B, arm_B, s.normal));
+			const __m128 k_sum = _mm_add_ps(bps_normal_term(A->get_inv_inertia_tensor(), s.global_A, s.normal), bps_normal_term(B->get_inv_inertia_tensor(), arm_B, s.normal));
 			_mm_store_ps(placed[7], _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(_mm_set1_ps(inv_mass_sum), k_sum)));
 		}
 	}
@@ -681,7 +686,7 @@ bool BodyPairSW::_setup(float p_step) {
 			// From the registers: the arms were stored just now.
 			const __m128 rA = _mm_setr_ps(global_A.x, global_A.y, global_A.z, 0);
 			const __m128 rB = _mm_setr_ps(arm_B.x, arm_B.y, arm_B.z, 0);
-			if (lanes) {
+			if (masses_on_lanes) {
 				c.mass_normal = placed[7][i];
 			} else {
 				__m128 inertia_A = ii_A.xform(bp4_cross(rA, normal));
