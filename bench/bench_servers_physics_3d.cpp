@@ -890,6 +890,58 @@
 // cut shuffles alone (a rotation is a shuffle a register, and lane 0's
 // row must be moved in from memory, against some two a register of the
 // gather it replaces) and was not tried.
+//
+// Where the tower's step went before the change below (perf, self time,
+// 60 runs): the four-lane passes 53 %; the pairs' setup 7.9 % (its
+// validation and slot placing inline), the box pair's axis tests 7.2 %,
+// the contact callback 6.2 %, the face clipping 5.8 %, the bodies' turn
+// orthonormalized 2.3 %, the island's solve outside its passes 2.1 %, the
+// integration 1.7 %, the contact generators 1.7 %, the shapes' world boxes
+// 1.6 %. Counted by callgrind, the 600 steps' 238 million instructions:
+// the solve 144 (the passes 141), the pairs' setup 70 of which the box
+// pair function 48 (the clipping 29 with the callback's 16 in it), the
+// integration 12. Some 15 % of the setup's own time sat on each point's
+// normal mass, a chain of cross products, dots and a division, point by
+// point.
+// Then (pinned to one core, taken in turn, old then new and new then old
+// in alternate rounds; the median of each run's three repetitions, of each
+// run's ratio to Bullet of the same run and of each round's new run over
+// its old one): before, the above; after, a pair whose four slots are all
+// taken making the four points' normal masses at once on lanes (x, y and
+// z of the arms and normals from the slot placing, each lane the one-point
+// code's cross products, tensor product, dots and division in their
+// order). 60 and 100 rounds of the tower:
+//   scene    before ms (ratio)   after ms (ratio)   new / old
+//   Tower    0.0414 (1.24)       0.0411 (1.23)      0.992 (43 of 60)
+//   Tower    0.0406 (1.24)       0.0403 (1.23)      0.992 (83 of 100)
+// and 5 rounds of every scene (only the box pairs of four points take the
+// change):
+//   Pile     14.5 (0.80)         14.1 (0.80)        0.980
+//   Tower    0.0405 (1.24)       0.0405 (1.23)      1.005
+//   Pyramid  0.158 (0.34)        0.158 (0.33)       1.002
+//   Spheres  2.79 (0.91)         2.75 (0.93)        0.996
+//   Pen      2.17 (0.66)         2.10 (0.67)        0.968
+// Every scene's state_hash stayed the same. Counted by callgrind: the
+// tower's 600 steps 255.97 million instructions instead of 256.59 (the
+// pairs' setup 69.81 instead of 70.43), the pyramid's run 560.21 instead of
+// 560.97; the pen's 6,922.2 instead of 6,904.7 and the spheres' 8,406.3
+// instead of 8,384.1, in the setup's own code (its per-point loop and the
+// vector steps around it, none of which their pairs of one or two points
+// run on lanes; moving the lane masses out of line left the pen's count
+// the same), whose times did not move (above; 0.968 and 0.996). The
+// tower's step is still some 1.23 times Bullet's while both are awake.
+// Taken for every pair of two or more points, the first form
+// of the change: the tower's 100 rounds 0.990 (70 faster) and 0.989 (78),
+// 256.13 million instructions, and the pen's run 6,946.2 million (its
+// rolling balls' pairs of two points cost more on lanes than one at a
+// time). Measured on the tower and not kept (the same bits): the setup's
+// frames made straight into their places (the basis copied, the origin
+// B's less A's, the shapes' products as Transform's product has them)
+// instead of a frame copied, its origin written a float at a time and
+// read back whole by the product's copy: 257.55 million instructions, 100
+// rounds, the new run over the old a median 1.001 (49 faster); over the
+// first form, each point's bias made on the lanes too (the packed minimum
+// picks as MIN(0, x)): 255.82 million, 100 rounds, 1.002 (46 faster).
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

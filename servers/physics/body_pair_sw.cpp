@@ -498,6 +498,27 @@ inline void bps_apply_impulse(BodySW *p_body, const BpsColumns &p_inertia, __m12
 	p_body->set_angular_velocity(av);
 }
 
+// x, y, z of four arms and normals, a point on each lane: the normal's dot
+// with (the tensor times (arm x normal)) x arm, each lane the sums of
+// Vector3::cross, Matrix3::xform and Vector3::dot in their order.
+inline __m128 bps_normal_term(const Matrix3 &p_inertia, const __m128 *p_arm, const __m128 *p_normal) {
+	const __m128 t[3] = {
+		_mm_sub_ps(_mm_mul_ps(p_arm[1], p_normal[2]), _mm_mul_ps(p_arm[2], p_normal[1])),
+		_mm_sub_ps(_mm_mul_ps(p_arm[2], p_normal[0]), _mm_mul_ps(p_arm[0], p_normal[2])),
+		_mm_sub_ps(_mm_mul_ps(p_arm[0], p_normal[1]), _mm_mul_ps(p_arm[1], p_normal[0])),
+	};
+	const Vector3 *e = p_inertia.elements;
+	const __m128 w[3] = {
+		_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[0].x), t[0]), _mm_mul_ps(_mm_set1_ps(e[0].y), t[1])), _mm_mul_ps(_mm_set1_ps(e[0].z), t[2])),
+		_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[1].x), t[0]), _mm_mul_ps(_mm_set1_ps(e[1].y), t[1])), _mm_mul_ps(_mm_set1_ps(e[1].z), t[2])),
+		_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(e[2].x), t[0]), _mm_mul_ps(_mm_set1_ps(e[2].y), t[1])), _mm_mul_ps(_mm_set1_ps(e[2].z), t[2])),
+	};
+	const __m128 x = _mm_sub_ps(_mm_mul_ps(w[1], p_arm[2]), _mm_mul_ps(w[2], p_arm[1]));
+	const __m128 y = _mm_sub_ps(_mm_mul_ps(w[2], p_arm[0]), _mm_mul_ps(w[0], p_arm[2]));
+	const __m128 z = _mm_sub_ps(_mm_mul_ps(w[0], p_arm[1]), _mm_mul_ps(w[1], p_arm[0]));
+	return _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_normal[0], x), _mm_mul_ps(p_normal[1], y)), _mm_mul_ps(p_normal[2], z));
+}
+
 } // namespace
 #endif
 
@@ -595,7 +616,11 @@ bool BodyPairSW::_setup(float p_step) {
 	// Every slot placed at once (the dot the same sums either way round),
 	// when there are two or more.
 	const bool lanes = contact_count > 1;
-	alignas(16) real_t placed[7][MAX_CONTACTS]; // A's end, B's end, the depth
+	// The normal masses too when every slot is taken (a resting box's four
+	// corners): fewer points, a rolling ball's two among them, cost more
+	// on lanes than one at a time.
+	const bool masses_on_lanes = solved && contact_count == MAX_CONTACTS;
+	alignas(16) real_t placed[8][MAX_CONTACTS]; // A's end, B's end, the depth, the normal mass
 	if (lanes) {
 		SlotLanes s;
 		_place_slots<false>(xform_Au.basis, xform_Bu.basis, s);
@@ -604,6 +629,15 @@ bool BodyPairSW::_setup(float p_step) {
 			_mm_store_ps(placed[3 + k], s.global_B[k]);
 		}
 		_mm_store_ps(placed[6], s.depth);
+		if (masses_on_lanes) {
+			// Every slot's normal mass at once, as the one-point code below
+			// makes it (a slot left out leaves its lane's result unread).
+			__m128 arm_B[3];
+			for (int k = 0; k < 3; k++)
+				arm_B[k] = _mm_sub_ps(s.global_B[k], _mm_set1_ps(offset_B[k]));
+			const __m128 k_sum = _mm_add_ps(bps_normal_term(A->get_inv_inertia_tensor(), s.global_A, s.normal), bps_normal_term(B->get_inv_inertia_tensor(), arm_B, s.normal));
+			_mm_store_ps(placed[7], _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(_mm_set1_ps(inv_mass_sum), k_sum)));
+		}
 	}
 #endif
 	for (int i = 0; i < contact_count; i++) {
@@ -652,11 +686,15 @@ bool BodyPairSW::_setup(float p_step) {
 			// From the registers: the arms were stored just now.
 			const __m128 rA = _mm_setr_ps(global_A.x, global_A.y, global_A.z, 0);
 			const __m128 rB = _mm_setr_ps(arm_B.x, arm_B.y, arm_B.z, 0);
-			__m128 inertia_A = ii_A.xform(bp4_cross(rA, normal));
-			__m128 inertia_B = ii_B.xform(bp4_cross(rB, normal));
-			real_t kNormal = inv_mass_sum;
-			kNormal += bp4_dot(normal, bp4_cross(inertia_A, rA)) + bp4_dot(normal, bp4_cross(inertia_B, rB));
-			c.mass_normal = 1.0f / kNormal;
+			if (masses_on_lanes) {
+				c.mass_normal = placed[7][i];
+			} else {
+				__m128 inertia_A = ii_A.xform(bp4_cross(rA, normal));
+				__m128 inertia_B = ii_B.xform(bp4_cross(rB, normal));
+				real_t kNormal = inv_mass_sum;
+				kNormal += bp4_dot(normal, bp4_cross(inertia_A, rA)) + bp4_dot(normal, bp4_cross(inertia_B, rB));
+				c.mass_normal = 1.0f / kNormal;
+			}
 
 			c.bias = -bias * inv_dt * MIN(0, max_penetration - depth);
 			c.depth = depth;
