@@ -914,6 +914,11 @@
 // instructions (13 M more than before, four rounds of selects), 3.27 M
 // mispredicted branches; nine rounds in turn, pyramid/100 19.9 before and
 // 19.6 after (faster in seven).
+// Tried and dropped, bit-identical: the rectangle's support corners picked
+// by selects from both faces' tests, both corners' points always made and
+// the count telling how many are (the pairing still goes by the count):
+// steps 150 to 159, 1,052.9 M to 1,055.9 M instructions, mispredicted
+// branches 2.91 M to 3.05 M.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
