@@ -880,6 +880,45 @@
 // - The rows' body states taken and stored back with each body asked for
 //   eight ahead (the island's setup has pushed most of them out): in no
 //   count, and not timed apart.
+//
+// Then the rectangle pair's four face overlaps folded through the one lane
+// that stands for all of them (the least depth and the first lane that has
+// it, as the other pairs' vector paths find it), that lane's fold made by
+// masks instead of branches: in the falling pile which of an axis' two ends
+// is nearer changes from pair to pair, and the fold's branches had missed
+// about two times in five. With it, the rectangle pair's supports: both
+// local directions in one group of four lanes, as the capsule pair's are,
+// the support corners found inline (RectangleShape2DSW's, out of line,
+// had been called twice a test) and the supports paired inline instead of
+// through the table's call; and a pair's setup placing its two shapes by
+// an inline product of the body's and the slot's transforms, the
+// operator's products and sums in four lanes (it had called Matrix32's
+// operator* twice a pair, which copies and calls operator*=). Callgrind
+// with branches simulated, steps 150 to 159 of the 100-row pyramid:
+// 1,086.2 M to 1,052.9 M instructions, mispredicted branches 4.22 M to
+// 2.91 M (a pair's setup with all it calls 452.6 M to 419.3 M and 2.32 M
+// to 1.01 M; the rectangle pair 247.0 M to 223.1 M and 1.59 M to 0.72 M);
+// pyramid/20's whole run 439.9 M to 429.3 M; the pour's whole program
+// 3,959.0 M to 3,919.0 M. CPU ms, medians of nine runs taken in turn with
+// the program before on one pinned core (the ratio the median of the
+// rounds' own; the server's 100-row pyramid ran faster in six of the nine
+// rounds, pyramid/20 in seven, the pour in all nine):
+//   scene          before         after          Box2D
+//   pyramid/100    19.5  (0.941)  18.9  (0.935)  19.7-21.2
+//   pyramid/20     0.0860 (0.30)  0.0844 (0.29)  0.289-0.336
+//   pour           0.877 (0.57)   0.856 (0.55)   1.53-1.57
+// Of the medians, pyramid/100 went from 0.954 of Box2D's to 0.930. The
+// "state" hash of every scene stays as it was (pyramid/20 3138347808,
+// pyramid/100 2758328045, pour 3886385056). On the way, the fold by masks
+// over all four lanes in order (no least lane first): 1,099.5 M
+// instructions (13 M more than before, four rounds of selects), 3.27 M
+// mispredicted branches; nine rounds in turn, pyramid/100 19.9 before and
+// 19.6 after (faster in seven).
+// Tried and dropped, bit-identical: the rectangle's support corners picked
+// by selects from both faces' tests, both corners' points always made and
+// the count telling how many are (the pairing still goes by the count):
+// steps 150 to 159, 1,052.9 M to 1,055.9 M instructions, mispredicted
+// branches 2.91 M to 3.05 M.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

@@ -8,6 +8,10 @@
 #include "servers/physics_2d/collision_solver_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 // A body's velocity at the lever arm p_r (world orientation).
 static inline Vector2 body_pair_velocity_at(const Body2DSW *p_body, const Vector2 &p_r) {
 	real_t w = p_body->get_angular_velocity();
@@ -228,6 +232,34 @@ bool BodyPair2DSW::_collide_direct(const Shape2DSW *p_shape_A, const Matrix32 &p
 	return true;
 }
 
+// p_a * p_b as Matrix32::operator* makes it (the columns' products and sums
+// in the same order, no contraction), inline: two a pair's setup, where the
+// out-of-line operator and its copies cost more than the arithmetic.
+static inline __attribute__((always_inline)) Matrix32 body_pair_xform_product(const Matrix32 &p_a, const Matrix32 &p_b) {
+#if defined(__SSE2__)
+	static_assert(sizeof(Matrix32) == 6 * sizeof(float), "a placement is six floats");
+	const Vector2 *a = p_a.elements, *b = p_b.elements;
+	// Lanes: the x axis' x and y, then the y axis' x and y, each
+	// a.e0 * b.ei.x + a.e1 * b.ei.y; the origin's two the same and + a.e2.
+	const __m128 e0 = _mm_setr_ps(a[0].x, a[0].y, a[0].x, a[0].y);
+	const __m128 e1 = _mm_setr_ps(a[1].x, a[1].y, a[1].x, a[1].y);
+	const __m128 bx = _mm_setr_ps(b[0].x, b[0].x, b[1].x, b[1].x);
+	const __m128 by = _mm_setr_ps(b[0].y, b[0].y, b[1].y, b[1].y);
+	alignas(16) float basis[4];
+	_mm_store_ps(basis, _mm_add_ps(_mm_mul_ps(e0, bx), _mm_mul_ps(e1, by)));
+	const __m128 o = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e0, _mm_set1_ps(b[2].x)), _mm_mul_ps(e1, _mm_set1_ps(b[2].y))), _mm_setr_ps(a[2].x, a[2].y, 0.0f, 0.0f));
+	alignas(16) float origin[4];
+	_mm_store_ps(origin, o);
+	Matrix32 r;
+	r.elements[0] = Vector2(basis[0], basis[1]);
+	r.elements[1] = Vector2(basis[2], basis[3]);
+	r.elements[2] = Vector2(origin[0], origin[1]);
+	return r;
+#else
+	return p_a * p_b;
+#endif
+}
+
 static inline bool body_pair_is_immovable(const Body2DSW *p_body) {
 	return p_body->get_mode() <= Physics2DServer::BODY_MODE_KINEMATIC;
 }
@@ -252,10 +284,10 @@ bool BodyPair2DSW::setup(float p_step) {
 	const CollisionObject2DSW::ShapeSlotHead &slot_B = B->get_shape_slot_head(shape_B);
 	Vector2 offset_A = A->get_transform().get_origin();
 	Matrix32 xform_Au = A->get_transform().untranslated();
-	Matrix32 xform_A = xform_Au * slot_A.xform;
+	Matrix32 xform_A = body_pair_xform_product(xform_Au, slot_A.xform);
 	Matrix32 xform_Bu = B->get_transform();
 	xform_Bu.elements[2] -= A->get_transform().get_origin();
-	Matrix32 xform_B = xform_Bu * slot_B.xform;
+	Matrix32 xform_B = body_pair_xform_product(xform_Bu, slot_B.xform);
 
 	Shape2DSW *shape_A_ptr = slot_A.shape;
 	Shape2DSW *shape_B_ptr = slot_B.shape;

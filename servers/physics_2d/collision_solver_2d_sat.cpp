@@ -448,6 +448,26 @@ static inline float sat_capsule_flat_limit() {
 	return double(f) < CapsuleShape2DSW::support_flat_limit ? f : std::nextafter(f, 0.0f);
 }
 
+// RectangleShape2DSW::get_support_corners, inline (the rectangle pair
+// calls it twice a test): the same products, sum and comparisons.
+static inline __attribute__((always_inline)) void sat_rectangle_support_corners(const Vector2 &p_normal, int *r_corners, int &r_amount) {
+	for (int i = 0; i < 2; i++) {
+		Vector2 ag;
+		ag[i] = 1.0;
+		const real_t dp = ag.dot(p_normal);
+		if (double(sat_abs(dp)) < 0.99998) {
+			continue;
+		}
+		const int face = dp > 0 ? 1 << i : 0;
+		r_amount = 2;
+		r_corners[0] = face | (1 << (i ^ 1));
+		r_corners[1] = face;
+		return;
+	}
+	r_amount = 1;
+	r_corners[0] = (p_normal.x < 0 ? 0 : 1) | (p_normal.y < 0 ? 0 : 2);
+}
+
 // World supports of an unmoved side in the shape's local direction
 // p_local_dir. A rectangle's or polygon's are read from its side's world
 // points: the same xform of the same local points, so the same bits. Another
@@ -460,7 +480,7 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 		static_assert(std::is_same<Side, SatSide<Shape, false>>::value, "the side of the shape whose supports are read");
 		int indices[2];
 		if constexpr (std::is_same<Shape, RectangleShape2DSW>::value) {
-			p_shape->get_support_corners(p_local_dir, indices, r_amount);
+			sat_rectangle_support_corners(p_local_dir, indices, r_amount);
 		} else {
 			p_shape->get_support_indices(p_local_dir, indices, r_amount, p_edge);
 		}
@@ -592,6 +612,38 @@ static inline __attribute__((always_inline)) void sat_keep_overlap(const Vector2
 		}
 	}
 }
+
+#if defined(__SSE2__)
+// sat_keep_overlap over p_count axes in order, by masks instead of
+// branches: the same comparisons pick the same depth and the same axis
+// (negated by its sign bits, as -p_axis is), so the same bits. Where the
+// 100-row pyramid's boxes pile up, which of an axis' two ends is nearer
+// changes from pair to pair: the branches missed about two times in five.
+static inline __attribute__((always_inline)) void sat_keep_overlaps_selected(const float *p_x, const float *p_y, const float *p_dmin, const float *p_dmax, int p_count, real_t &r_best_depth, Vector2 &r_best_axis) {
+	const __m128 sign = _mm_set_ss(-0.0f);
+	const __m128 signs = _mm_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f);
+	__m128 best = _mm_set_ss(r_best_depth);
+	__m128 axis = _mm_setr_ps(r_best_axis.x, r_best_axis.y, 0.0f, 0.0f);
+	for (int k = 0; k < p_count; k++) {
+		const __m128 dmin = _mm_andnot_ps(sign, _mm_set_ss(p_dmin[k]));
+		const __m128 dmax = _mm_set_ss(p_dmax[k]);
+		// p_dmax < |p_dmin|: the far end's distance with the axis as it is,
+		// else the near end's with the axis negated.
+		const __m128 far = _mm_cmplt_ss(dmax, dmin);
+		const __m128 depth = _mm_or_ps(_mm_and_ps(far, dmax), _mm_andnot_ps(far, dmin));
+		const __m128 keep = _mm_cmplt_ss(depth, best);
+		best = _mm_or_ps(_mm_and_ps(keep, depth), _mm_andnot_ps(keep, best));
+		const __m128 far2 = _mm_shuffle_ps(far, far, _MM_SHUFFLE(0, 0, 0, 0));
+		const __m128 keep2 = _mm_shuffle_ps(keep, keep, _MM_SHUFFLE(0, 0, 0, 0));
+		const __m128 candidate = _mm_xor_ps(_mm_setr_ps(p_x[k], p_y[k], 0.0f, 0.0f), _mm_andnot_ps(far2, signs));
+		axis = _mm_or_ps(_mm_and_ps(keep2, candidate), _mm_andnot_ps(keep2, axis));
+	}
+	r_best_depth = _mm_cvtss_f32(best);
+	alignas(16) float out[4];
+	_mm_store_ps(out, axis);
+	r_best_axis = Vector2(out[0], out[1]);
+}
+#endif
 
 // False when the ranges of A and B along p_axis are apart; otherwise keeps
 // the axis in r_best_axis (oriented from B towards A) when its overlap is
@@ -749,13 +801,17 @@ public:
 		int support_count_A = 0;
 		Vector2 supports_B[max_supports];
 		int support_count_B = 0;
+		// The unmoved capsule pair and rectangle pair: one or two supports a
+		// side, paired inline.
+		constexpr bool few_supports = ((std::is_same<ShapeA, CapsuleShape2DSW>::value && std::is_same<ShapeB, CapsuleShape2DSW>::value) || (std::is_same<ShapeA, RectangleShape2DSW>::value && std::is_same<ShapeB, RectangleShape2DSW>::value)) && !castA && !castB;
 #if defined(__SSE2__)
-		constexpr bool capsules = std::is_same<ShapeA, CapsuleShape2DSW>::value && std::is_same<ShapeB, CapsuleShape2DSW>::value && !castA && !castB;
+		// Their local directions in one group of lanes.
+		constexpr bool paired_directions = few_supports;
 #else
-		constexpr bool capsules = false;
+		constexpr bool paired_directions = false;
 #endif
 		Vector2 dir_A, dir_B;
-		if constexpr (capsules) {
+		if constexpr (paired_directions) {
 			sat_local_directions2(*transform_A, *transform_B, best_axis, dir_A, dir_B);
 			sat_world_supports(shape_A, side_A, *transform_A, dir_A, supports_A, support_count_A);
 		} else {
@@ -767,7 +823,7 @@ public:
 			}
 		}
 
-		if constexpr (capsules) {
+		if constexpr (paired_directions) {
 			sat_world_supports(shape_B, side_B, *transform_B, dir_B, supports_B, support_count_B);
 		} else {
 			_get_supports<castB>(shape_B, side_B, motion_B, best_axis, *transform_B, supports_B, support_count_B, polygon_B ? edge_B : -1);
@@ -787,7 +843,7 @@ public:
 			} else if (support_count_B > 1) {
 				_generate_contacts_point_edge(supports_A, 1, supports_B, support_count_B, callback);
 			}
-		} else if constexpr (std::is_same<ShapeA, CapsuleShape2DSW>::value && std::is_same<ShapeB, CapsuleShape2DSW>::value && !castA && !castB) {
+		} else if constexpr (few_supports) {
 			sat_contacts_from_few_supports(supports_A, support_count_A, supports_B, support_count_B, callback);
 		} else {
 			_generate_contacts_from_supports(supports_A, support_count_A, supports_B, support_count_B, callback);
@@ -835,6 +891,11 @@ public:
 	inline __attribute__((always_inline)) void keep_overlap(const Vector2 &p_axis, real_t p_dmin, real_t p_dmax) {
 		sat_keep_overlap(p_axis, p_dmin, p_dmax, best_depth, best_axis);
 	}
+#if defined(__SSE2__)
+	inline __attribute__((always_inline)) void keep_overlaps_selected(const float *p_x, const float *p_y, const float *p_dmin, const float *p_dmax, int p_count) {
+		sat_keep_overlaps_selected(p_x, p_y, p_dmin, p_dmax, p_count, best_depth, best_axis);
+	}
+#endif
 	// The polygon edge whose normal the kept axis likely is: its supports
 	// are tried there first (any edge gives the same supports).
 	inline void likely_edge_A(int p_edge) { edge_A = p_edge; }
@@ -1295,8 +1356,11 @@ static inline __attribute__((always_inline)) bool sat_separate_or_keep(Separator
 		p_separator.separate(Vector2(p_x[k], p_y[k]));
 		return false;
 	}
-	for (int k = 0; k < p_count; k++) {
-		p_separator.keep_overlap(Vector2(p_x[k], p_y[k]), p_dmin[k], p_dmax[k]);
+	// The one lane whose fold stands for all of them, folded by masks.
+	const SatLeastOverlap least = sat_least_overlap(p_dmin, p_dmax, p_count);
+	if (least.index >= 0) {
+		const int k = least.index;
+		p_separator.keep_overlaps_selected(p_x + k, p_y + k, p_dmin + k, p_dmax + k, 1);
 	}
 	return true;
 }
