@@ -942,6 +942,19 @@
 // rounds, the new run over the old a median 1.001 (49 faster); over the
 // first form, each point's bias made on the lanes too (the packed minimum
 // picks as MIN(0, x)): 255.82 million, 100 rounds, 1.002 (46 faster).
+// Measured on the tower and not kept (the same bits, every scene's
+// state_hash the same; pinned to one core, taken in turn, old then new and
+// new then old in alternate rounds): the contact callback's normal divided
+// by its length in one packed division (each lane the one quotient, a zero
+// length masked to +0 after it) instead of three divisions one after the
+// other behind the root. 100 rounds of the tower, 0.0403 ms a step before
+// (Bullet 0.0326, ratio 1.24) and 0.0405 after (Bullet 0.0327, ratio
+// 1.24), the new run over the old a median 1.004 (34 faster; 24 rounds
+// before them, 1.004, 10 faster). Counted by callgrind: the tower's 600
+// steps 256.02 million instructions instead of 255.95 (the callback's own
+// lines 11.3 million instead of 11.8). The root and the quotients end in
+// the new point's normal, which only its slot's stores take: nothing in
+// the callback waits on them, and shortening them buys nothing.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
