@@ -952,9 +952,18 @@
 // 1.24), the new run over the old a median 1.004 (34 faster; 24 rounds
 // before them, 1.004, 10 faster). Counted by callgrind: the tower's 600
 // steps 256.02 million instructions instead of 255.95 (the callback's own
-// lines 11.3 million instead of 11.8). The root and the quotients end in
-// the new point's normal, which only its slot's stores take: nothing in
-// the callback waits on them, and shortening them buys nothing.
+// lines 11.3 million instead of 11.8). Nor the callback reading the two
+// points a float at a time (the box clipping writes them a float at a
+// time right before the call, and the callback's first loads took two
+// floats at once over those stores): 40 rounds, 1.004 (17 faster); with
+// the packed division as well, 0.9998 (20 faster; 0.0400 ms a step both,
+// Bullet 0.0323, ratio 1.24). The root and the quotients end in the new
+// point's normal, which only its slot's stores take: nothing in the
+// callback waits on them, and shortening them buys nothing. The
+// callback's samples (perf, 60 runs, 7 % of the tower's) sit after the
+// root and the divisions (some 25 %), where the in-order retirement waits
+// on them, and on the first load of the nearest cached slot's impulses
+// (7.5 %), which waits on the walk's comparisons picking the slot.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
