@@ -492,6 +492,13 @@
 // world points' differences do not pair so (the origin's addition rounds
 // differently on either side). The bench's octagon is no such polygon:
 // its cos and sin of float angles give point 4 as (-1, -0x1.777a5cp-24).
+//
+// Then the box pair taken from the entry straight to its pair function
+// when both stand still without margins (the rest of the entry out of
+// line): box-box 628.9 to 586.9 instructions a call, all of it before the
+// pair function starts (106 to 64); CPU µs, medians of seven runs taken
+// in turn on one pinned core, 68.8 to 64.1 (faster in all seven; Box2D
+// 91.3-94.2 in the same runs).
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"

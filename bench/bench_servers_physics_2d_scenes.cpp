@@ -919,6 +919,29 @@
 // the count telling how many are (the pairing still goes by the count):
 // steps 150 to 159, 1,052.9 M to 1,055.9 M instructions, mispredicted
 // branches 2.91 M to 3.05 M.
+//
+// Then two rectangles standing still without margins taken from the
+// separator's entry straight to their pair function (the one the table
+// holds for them, so the same bits), without the table's kinds, the
+// empty-polygon and exchange tests and the call through a pointer; the
+// rest of the entry moved out of line, so that this path saves three
+// registers instead of six. Instructions a box-box call spends before its
+// pair function starts, the sat bench's BM_Sat/pair:1: 106 to 64 (the
+// pair function's own 522.9 unchanged). Callgrind, steps 150 to 159 of
+// the 100-row pyramid: 1,052.9 M to 1,037.6 M instructions. CPU ms,
+// medians of seven runs taken in turn with the program before on one
+// pinned core (the ratio the median of the rounds' own; the new program
+// faster in all seven rounds):
+//   scene          before         after          Box2D
+//   pyramid/100    18.40 (0.916)  17.64 (0.873)  19.3-20.2
+//   pyramid/20     0.0852         0.0842         (one run each)
+//   pour           0.881          0.864          (one run each)
+// The "state" hash of every scene stays as it was (pyramid/20 3138347808,
+// pyramid/100 2758328045, pour 3886385056). On the way, the direct path
+// inside the entry with the rest of it inline: 106 to 92 instructions
+// before the pair function (the six registers still saved). Tried and
+// dropped: the pair function made inline into the direct path as well
+// (a second copy of it): 64 to 60 instructions a call, not worth the copy.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
