@@ -9,6 +9,7 @@
 
 #include "fuzz_env.h"
 #include "support/loopback_socket.h"
+#include "support/stub_script_language.h"
 
 #include "core/script_debugger_remote.h"
 
@@ -20,26 +21,13 @@
 namespace {
 
 // Two stack levels with a member, locals of a few types and an object.
-class FuzzStackLanguage : public ScriptLanguage {
+class FuzzStackLanguage : public varlo_test::StubScriptLanguage {
 public:
 	Object *object = nullptr;
 
 	String get_name() const override { return "FuzzStack"; }
-	void init() override {}
 	String get_type() const override { return "FuzzStack"; }
 	String get_extension() const override { return "fuzz"; }
-	Error execute_file(const String &p_path) override { return OK; }
-	void finish() override {}
-	void get_reserved_words(List<String> *p_words) const override {}
-	void get_comment_delimiters(List<String> *p_delimiters) const override {}
-	void get_string_delimiters(List<String> *p_delimiters) const override {}
-	String get_template(const String &p_class_name, const String &p_base_class_name) const override { return String(); }
-	bool validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path, List<String> *r_functions) const override { return true; }
-	Script *create_script() const override { return nullptr; }
-	bool has_named_classes() const override { return false; }
-	int find_function(const String &p_function, const String &p_code) const override { return -1; }
-	String make_function(const String &p_class, const String &p_name, const DVector<String> &p_args) const override { return String(); }
-	void auto_indent_code(String &p_code, int p_from_line, int p_to_line) const override {}
 	String debug_get_error() const override { return "Breakpoint"; }
 	int debug_get_stack_level_count() const override { return 2; }
 	int debug_get_stack_level_line(int p_level) const override { return 10 + p_level; }
@@ -57,11 +45,6 @@ public:
 		p_members->push_back("counter");
 		p_values->push_back(3);
 	}
-	void debug_get_globals(List<String> *p_locals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) override {}
-	String debug_parse_stack_level_expression(int p_level, const String &p_expression, int p_max_subitems, int p_max_depth) override { return String(); }
-	void get_recognized_extensions(List<String> *p_extensions) const override {}
-	void get_public_functions(List<MethodInfo> *p_functions) const override {}
-	void get_public_constants(List<Pair<String, Variant>> *p_constants) const override {}
 };
 
 void fuzz_debugger_tree_request(void *p_udata) {

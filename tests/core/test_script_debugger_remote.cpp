@@ -9,6 +9,7 @@
 #include "core/reference.h"
 #include "core/script_debugger_remote.h"
 #include "support/debug_host.h"
+#include "support/stub_script_language.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -255,26 +256,13 @@ namespace {
 // A stopped script of one stack level whose source path is 60000
 // characters long, so that each "stack_dump" fills much of a connection;
 // it counts the stack dumps served.
-class LongPathLanguage : public ScriptLanguage {
+class LongPathLanguage : public varlo_test::StubScriptLanguage {
 public:
 	mutable int dumps = 0;
 
 	String get_name() const override { return "LongPath"; }
-	void init() override {}
 	String get_type() const override { return "LongPath"; }
 	String get_extension() const override { return "lp"; }
-	Error execute_file(const String &p_path) override { return OK; }
-	void finish() override {}
-	void get_reserved_words(List<String> *p_words) const override {}
-	void get_comment_delimiters(List<String> *p_delimiters) const override {}
-	void get_string_delimiters(List<String> *p_delimiters) const override {}
-	String get_template(const String &p_class_name, const String &p_base_class_name) const override { return String(); }
-	bool validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path, List<String> *r_functions) const override { return true; }
-	Script *create_script() const override { return nullptr; }
-	bool has_named_classes() const override { return false; }
-	int find_function(const String &p_function, const String &p_code) const override { return -1; }
-	String make_function(const String &p_class, const String &p_name, const DVector<String> &p_args) const override { return String(); }
-	void auto_indent_code(String &p_code, int p_from_line, int p_to_line) const override {}
 	String debug_get_error() const override { return "Breakpoint"; }
 	int debug_get_stack_level_count() const override {
 		dumps++;
@@ -283,13 +271,6 @@ public:
 	int debug_get_stack_level_line(int p_level) const override { return 1; }
 	String debug_get_stack_level_function(int p_level) const override { return "f"; }
 	String debug_get_stack_level_source(int p_level) const override { return String(std::string(60000, 'p').c_str()); }
-	void debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) override {}
-	void debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems, int p_max_depth) override {}
-	void debug_get_globals(List<String> *p_locals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) override {}
-	String debug_parse_stack_level_expression(int p_level, const String &p_expression, int p_max_subitems, int p_max_depth) override { return String(); }
-	void get_recognized_extensions(List<String> *p_extensions) const override {}
-	void get_public_functions(List<MethodInfo> *p_functions) const override {}
-	void get_public_constants(List<Pair<String, Variant>> *p_constants) const override {}
 };
 
 } // namespace
