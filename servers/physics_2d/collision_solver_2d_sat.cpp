@@ -2555,9 +2555,8 @@ static __attribute__((noinline)) bool sat_penetration_of_shape_types(const Shape
 	return sat_penetration_of_types(p_shape_A->get_type(), p_shape_B->get_type(), p_shape_A, p_transform_A, p_motion_A, p_shape_B, p_transform_B, p_motion_B, p_result_callback, p_userdata, p_swap, sep_axis, p_margin_A, p_margin_B);
 }
 
-// The entry's query for every pair but the plain rectangle pair: kept out
-// of line, so that the entry saves no registers for it.
-static __attribute__((noinline)) bool sat_penetration_of_rows(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
+// The entry's query for every pair but the plain rectangle pair.
+static inline __attribute__((always_inline)) bool sat_penetration_of_rows(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
 	// The shapes with a row keep their type in a field (the others keep
 	// SHAPE_CUSTOM there). The types with a row are never concave (only the
 	// concave polygon is): the refusals and their messages need asking
