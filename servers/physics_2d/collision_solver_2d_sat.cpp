@@ -448,26 +448,6 @@ static inline float sat_capsule_flat_limit() {
 	return double(f) < CapsuleShape2DSW::support_flat_limit ? f : std::nextafter(f, 0.0f);
 }
 
-// RectangleShape2DSW::get_support_corners, inline (the rectangle pair
-// calls it twice a test): the same products, sum and comparisons.
-static inline __attribute__((always_inline)) void sat_rectangle_support_corners(const Vector2 &p_normal, int *r_corners, int &r_amount) {
-	for (int i = 0; i < 2; i++) {
-		Vector2 ag;
-		ag[i] = 1.0;
-		const real_t dp = ag.dot(p_normal);
-		if (double(sat_abs(dp)) < 0.99998) {
-			continue;
-		}
-		const int face = dp > 0 ? 1 << i : 0;
-		r_amount = 2;
-		r_corners[0] = face | (1 << (i ^ 1));
-		r_corners[1] = face;
-		return;
-	}
-	r_amount = 1;
-	r_corners[0] = (p_normal.x < 0 ? 0 : 1) | (p_normal.y < 0 ? 0 : 2);
-}
-
 // World supports of an unmoved side in the shape's local direction
 // p_local_dir. A rectangle's or polygon's are read from its side's world
 // points: the same xform of the same local points, so the same bits. Another
@@ -480,7 +460,7 @@ static inline __attribute__((always_inline)) void sat_world_supports(const Shape
 		static_assert(std::is_same<Side, SatSide<Shape, false>>::value, "the side of the shape whose supports are read");
 		int indices[2];
 		if constexpr (std::is_same<Shape, RectangleShape2DSW>::value) {
-			sat_rectangle_support_corners(p_local_dir, indices, r_amount);
+			p_shape->get_support_corners(p_local_dir, indices, r_amount);
 		} else {
 			p_shape->get_support_indices(p_local_dir, indices, r_amount, p_edge);
 		}

@@ -19,9 +19,9 @@
 #include <emmintrin.h>
 #endif
 
-// Doubles: a float compared with them is widened first.
-static constexpr double SHAPE2D_SUPPORT_TRESHOLD = 0.99998;
-static constexpr double SHAPE2D_SUPPORT_TRESHOLD_INV = 1.0 - 0.99998;
+// A double, as SHAPE2D_SUPPORT_TRESHOLD: a float compared with it is
+// widened first.
+static constexpr double SHAPE2D_SUPPORT_TRESHOLD_INV = 1.0 - SHAPE2D_SUPPORT_TRESHOLD;
 
 // The reports quote this name; the test is the shared one.
 template <typename T>
@@ -336,26 +336,6 @@ Variant CircleShape2DSW::get_data() const {
 }
 
 // ---- RectangleShape2DSW -------------------------------------------------
-
-void RectangleShape2DSW::get_support_corners(const Vector2 &p_normal, int *r_corners, int &r_amount) const {
-	for (int i = 0; i < 2; i++) {
-		Vector2 ag;
-		ag[i] = 1.0;
-		real_t dp = ag.dot(p_normal);
-		if (Math::abs(dp) < SHAPE2D_SUPPORT_TRESHOLD) {
-			continue;
-		}
-		// The face's coordinate i takes dp's sign; the other coordinate
-		// is + for the first corner and - for the second.
-		const int face = dp > 0 ? 1 << i : 0;
-		r_amount = 2;
-		r_corners[0] = face | (1 << (i ^ 1));
-		r_corners[1] = face;
-		return;
-	}
-	r_amount = 1;
-	r_corners[0] = (p_normal.x < 0 ? 0 : 1) | (p_normal.y < 0 ? 0 : 2);
-}
 
 void RectangleShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_supports, int &r_amount) const {
 	int corners[2];

@@ -278,6 +278,10 @@ public:
 	DEFAULT_PROJECT_RANGE_CAST
 };
 
+// A support direction this close to a face's axis (a double: a float
+// compared with it is widened first) takes the face's two corners.
+static constexpr double SHAPE2D_SUPPORT_TRESHOLD = 0.99998;
+
 /// A rectangle centred on the local origin.
 class RectangleShape2DSW : public Shape2DSW {
 	Vector2 half_extents;
@@ -287,8 +291,27 @@ public:
 	// Corner k: x from bit 0 (set: +x), y from bit 1 (set: +y).
 	Vector2 get_corner(int p_index) const { return Vector2(((p_index & 1) * 2 - 1) * half_extents.x, ((p_index >> 1) * 2 - 1) * half_extents.y); }
 	// get_supports as corner numbers: the face whose axis passes the
-	// threshold (its two corners), or else the one corner.
-	void get_support_corners(const Vector2 &p_normal, int *r_corners, int &r_amount) const;
+	// threshold (its two corners), or else the one corner. Inline: the
+	// rectangle pair asks for it twice a test.
+	void get_support_corners(const Vector2 &p_normal, int *r_corners, int &r_amount) const {
+		for (int i = 0; i < 2; i++) {
+			Vector2 ag;
+			ag[i] = 1.0;
+			real_t dp = ag.dot(p_normal);
+			if (Math::abs(dp) < SHAPE2D_SUPPORT_TRESHOLD) {
+				continue;
+			}
+			// The face's coordinate i takes dp's sign; the other coordinate
+			// is + for the first corner and - for the second.
+			const int face = dp > 0 ? 1 << i : 0;
+			r_amount = 2;
+			r_corners[0] = face | (1 << (i ^ 1));
+			r_corners[1] = face;
+			return;
+		}
+		r_amount = 1;
+		r_corners[0] = (p_normal.x < 0 ? 0 : 1) | (p_normal.y < 0 ? 0 : 2);
+	}
 
 	Physics2DServer::ShapeType get_type() const override { return Physics2DServer::SHAPE_RECTANGLE; }
 	RectangleShape2DSW() :

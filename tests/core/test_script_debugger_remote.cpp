@@ -102,6 +102,17 @@ void sdr_count_tree_request(void *p_udata) {
 	sdr_tree_requests++;
 }
 
+// The game's debugger connected to a host that has taken the connection.
+testing::AssertionResult sdr_connect(varlo_test::DebugHost &p_host, ScriptDebuggerRemote &p_debugger) {
+	if (!p_host.start())
+		return testing::AssertionFailure() << "the host cannot listen";
+	if (p_debugger.connect_to_host("127.0.0.1", p_host.port) != OK)
+		return testing::AssertionFailure() << "the game cannot connect to the host";
+	if (!p_host.accept_game())
+		return testing::AssertionFailure() << "the host did not take the game's connection";
+	return testing::AssertionSuccess();
+}
+
 } // namespace
 
 // While the game runs: queued messages and one "kill_me" go out at the next
@@ -110,10 +121,8 @@ void sdr_count_tree_request(void *p_udata) {
 TEST(ScriptDebuggerRemote, RunningGameServesTheHost) {
 	varlo_test::DebugHost host;
 	host.timeout_msec = 2000;
-	ASSERT_TRUE(host.start());
 	ScriptDebuggerRemote debugger;
-	ASSERT_EQ(debugger.connect_to_host("127.0.0.1", host.port), OK);
-	ASSERT_TRUE(host.accept_game());
+	ASSERT_TRUE(sdr_connect(host, debugger));
 	debugger.set_request_scene_tree_message_func(sdr_count_tree_request, nullptr);
 
 	debugger.send_message("hello", sdr_array(1, "a"));
@@ -163,10 +172,8 @@ TEST(ScriptDebuggerRemote, RunningGameServesTheHost) {
 // all the requests of it, where it built it for each.
 TEST(ScriptDebuggerRemote, FloodOfCommandsLeavesTheFrame) {
 	varlo_test::DebugHost host;
-	ASSERT_TRUE(host.start());
 	ScriptDebuggerRemote debugger;
-	ASSERT_EQ(debugger.connect_to_host("127.0.0.1", host.port), OK);
-	ASSERT_TRUE(host.accept_game());
+	ASSERT_TRUE(sdr_connect(host, debugger));
 	int tree_requests = 0;
 	debugger.set_request_scene_tree_message_func([](void *p_count) { ++*static_cast<int *>(p_count); }, &tree_requests);
 
@@ -196,10 +203,8 @@ TEST(ScriptDebuggerRemote, FloodOfCommandsLeavesTheFrame) {
 TEST(ScriptDebuggerRemote, RunningGameDropsAHostWhosePacketCannotFit) {
 	varlo_test::DebugHost host;
 	host.timeout_msec = 2000;
-	ASSERT_TRUE(host.start());
 	ScriptDebuggerRemote debugger;
-	ASSERT_EQ(debugger.connect_to_host("127.0.0.1", host.port), OK);
-	ASSERT_TRUE(host.accept_game());
+	ASSERT_TRUE(sdr_connect(host, debugger));
 	Array long_command;
 	long_command.push_back("request_scene_tree");
 	long_command.push_back(String(std::string(70000, 'y').c_str()));
@@ -223,10 +228,8 @@ TEST(ScriptDebuggerRemote, RunningGameDropsAHostWhosePacketCannotFit) {
 // stayed (here a watchdog ends the host after 20 s).
 TEST(ScriptDebuggerRemote, HostThatTakesNothingIsDropped) {
 	varlo_test::DebugHost host;
-	ASSERT_TRUE(host.start());
 	ScriptDebuggerRemote debugger;
-	ASSERT_EQ(debugger.connect_to_host("127.0.0.1", host.port), OK);
-	ASSERT_TRUE(host.accept_game());
+	ASSERT_TRUE(sdr_connect(host, debugger));
 	std::atomic<bool> done{ false };
 	std::thread watchdog([&]() {
 		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -281,10 +284,8 @@ public:
 // when the host is gone.
 TEST(ScriptDebuggerRemote, StopServesNothingMoreOnceTheHostIsDropped) {
 	varlo_test::DebugHost host;
-	ASSERT_TRUE(host.start());
 	ScriptDebuggerRemote debugger;
-	ASSERT_EQ(debugger.connect_to_host("127.0.0.1", host.port), OK);
-	ASSERT_TRUE(host.accept_game());
+	ASSERT_TRUE(sdr_connect(host, debugger));
 	const int asked = 1000;
 	for (int i = 0; i < asked; i++)
 		ASSERT_TRUE(host.command("get_stack_dump"));
