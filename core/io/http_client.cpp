@@ -595,6 +595,11 @@ HTTPClient::HTTPClient() {
 	body_left = 0;
 	chunk_trailer = false;
 	tcp_connection = StreamPeerTCP::create_ref();
+	// A request's body goes out in one write from the caller's poll loop: a
+	// server that stops taking it for this long is dropped, so the game's
+	// frame never waits on it for longer. The TLS stream writes through it.
+	if (tcp_connection.is_valid())
+		tcp_connection->set_write_idle_limit(3000);
 	response_num = 0;
 	read_chunk_size = 4096;
 }

@@ -302,6 +302,56 @@ TEST_F(HttpServer, FailedHandshakeStaysFailed) {
 	EXPECT_EQ(c->poll(), ERR_CANT_CONNECT);
 }
 
+// A server that takes the connection and never reads it: the request's
+// body fills the connection, and the write gives up once the server has
+// taken nothing for the time limit, where it waited for as long as the
+// server stayed (here the server goes after 20 s). A game polls the client
+// from its frame: the request must not hold the frame for ever.
+TEST(HTTPClientStalledServer, RequestGivesUpOnAServerThatNeverReads) {
+	int stalled_port = 0;
+	int listen_fd = varlo_test::loopback_listen(1, &stalled_port);
+	ASSERT_GE(listen_fd, 0);
+	int small = 4096; // the accepted connection takes little before it is full
+	setsockopt(listen_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+	struct Server {
+		pid_t pid = -1;
+		~Server() {
+			if (pid > 0) {
+				kill(pid, SIGKILL);
+				waitpid(pid, nullptr, 0);
+			}
+		}
+	} server;
+	server.pid = fork();
+	if (server.pid == 0) {
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
+		int fd = accept(listen_fd, nullptr, nullptr);
+		sleep(20);
+		_exit(fd < 0);
+	}
+	::close(listen_fd);
+	ASSERT_GT(server.pid, 0);
+
+	Ref<HTTPClient> c = memnew(HTTPClient);
+	ASSERT_EQ(c->connect("127.0.0.1", stalled_port), OK);
+	for (int i = 0; i < 500 && c->get_status() == HTTPClient::STATUS_CONNECTING; i++) {
+		c->poll();
+		usleep(2000);
+	}
+	ASSERT_EQ(c->get_status(), HTTPClient::STATUS_CONNECTED);
+	const String body = String(std::string(8 << 20, 'a').c_str());
+	OutputCapture cap;
+	uint64_t start = OS::get_singleton()->get_ticks_usec();
+	Error err = c->request(HTTPClient::METHOD_POST, "/upload", Vector<String>(), body);
+	double seconds = (OS::get_singleton()->get_ticks_usec() - start) / 1e6;
+	EXPECT_EQ(err, ERR_TIMEOUT);
+	EXPECT_LT(seconds, 10.0);
+	EXPECT_GT(seconds, 2.9); // three seconds without progress, not at the first wait
+	EXPECT_EQ(c->get_status(), HTTPClient::STATUS_CONNECTION_ERROR);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "The peer has taken no data for the write time limit: the connection is dropped." });
+	EXPECT_EQ(c->poll(), ERR_CONNECTION_ERROR);
+}
+
 TEST(HTTPClient, ReadChunkSizeLimits) {
 	Ref<HTTPClient> c = memnew(HTTPClient);
 	OutputCapture cap;
