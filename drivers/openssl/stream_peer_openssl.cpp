@@ -48,6 +48,19 @@ int StreamPeerOpenSSL::_bio_read(BIO *p_bio, char *p_buffer, int p_length) {
 	StreamPeerOpenSSL *sp = (StreamPeerOpenSSL *)BIO_get_data(p_bio);
 	ERR_FAIL_COND_V(sp == __null, 0);
 	BIO_clear_retry_flags(p_bio);
+	if (sp->reading_partial) {
+		// A partial read takes what the stream holds and waits for nothing:
+		// with no byte there, OpenSSL keeps its part of a record and is
+		// asked again on the next read.
+		int received = 0;
+		if (sp->base->get_partial_data((uint8_t *)p_buffer, p_length, received) != OK)
+			return -1;
+		if (received == 0) {
+			BIO_set_retry_read(p_bio);
+			return -1;
+		}
+		return received;
+	}
 	// A handshake runs inside one call (HTTPClient's poll among them): a
 	// server that stops sending ends it, as a lost connection does.
 	StreamPeerTCP *tcp = sp->handshaking ? Object::cast_to<StreamPeerTCP>(sp->base.ptr()) : nullptr;
@@ -287,11 +300,20 @@ Error StreamPeerOpenSSL::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r
 	r_received = 0;
 	if (p_bytes == 0)
 		return OK;
-	Error err = get_data(p_buffer, p_bytes);
-	if (err != OK)
-		return err;
-	r_received = p_bytes;
-	return OK;
+	// HTTPClient polls through this from the game's frame: a server that
+	// has sent nothing yet must not hold the frame.
+	reading_partial = true;
+	int ret = SSL_read(ssl, p_buffer, p_bytes);
+	reading_partial = false;
+	if (ret > 0) {
+		r_received = ret;
+		return OK;
+	}
+	if (SSL_get_error(ssl, ret) == SSL_ERROR_WANT_READ)
+		return OK;
+	_print_error(ret);
+	disconnect();
+	return ERR_CONNECTION_ERROR;
 }
 
 // ---- start and end ----

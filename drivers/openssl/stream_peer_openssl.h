@@ -5,7 +5,8 @@
 #define VARLO_DRIVERS_OPENSSL_STREAM_PEER_OPENSSL_H
 
 // The TLS client on OpenSSL. OpenSSL reads and writes the wrapped stream
-// through a BIO of our own, using the stream's waiting forms. Its objects
+// through a BIO of our own, using the stream's waiting forms (a partial
+// read uses the stream's partial read and waits for nothing). Its objects
 // report the class "StreamPeerSSL": scripts that make that class get one.
 //
 // Trusted certificates: those of the "ssl/certificates" and "ssl/config"
@@ -32,6 +33,8 @@ class StreamPeerOpenSSL : public StreamPeerSSL {
 	// While connect runs the handshake: a TCP stream's reads then give up
 	// once the server has sent nothing for a while.
 	bool handshaking = false;
+	// While get_partial_data runs: the BIO takes only what the stream holds.
+	bool reading_partial = false;
 	// Whether the verification saw a server certificate: a handshake that
 	// verification ended keeps none to ask for afterwards.
 	bool server_cert_seen;

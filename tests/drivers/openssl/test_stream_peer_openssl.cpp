@@ -236,6 +236,56 @@ TEST_F(TlsServer, ScriptConnectVerifiesByDefault) {
 	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' tcp.is_null() || tcp->get_connected_host().host == 0 ' is true. returned: ERR_INVALID_PARAMETER" });
 }
 
+// After the handshake the server sends nothing until it has a request
+// (s_server -www): a partial read answers at once with no bytes, where it
+// waited for as long as the server stayed (here a watchdog ends the server
+// after 20 s). HTTPClient polls for its response through partial reads from
+// the game's frame. Once the request is sent, partial reads gather the page.
+TEST_F(TlsServer, PartialReadWaitsForNothing) {
+	const int own_port = tls_free_port();
+	const pid_t own = _serve(own_port, dir->path() + "/server");
+	ASSERT_GT(own, 0);
+	for (int i = 0; i < 300 && !_reachable(own_port); i++)
+		usleep(10000);
+	std::atomic<bool> done{ false };
+	std::thread watchdog([&]() {
+		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+		while (!done && std::chrono::steady_clock::now() < end)
+			usleep(10000);
+		kill(own, SIGKILL);
+	});
+	Ref<StreamPeerSSL> peer = StreamPeerSSL::create();
+	OutputCapture cap;
+	Error connected = peer->connect(tcp(own_port), false);
+	uint8_t buf[256];
+	int got = -1;
+	auto start = std::chrono::steady_clock::now();
+	Error idle = connected == OK ? peer->get_partial_data(buf, sizeof(buf), got) : connected;
+	double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	int idle_got = got;
+	const char *request = "GET / HTTP/1.0\r\n\r\n";
+	Error sent = connected == OK ? peer->put_data((const uint8_t *)request, strlen(request)) : connected;
+	std::string page;
+	Error err = sent;
+	for (int i = 0; i < 5000 && err == OK && page.find("</HTML>") == std::string::npos; i++) {
+		err = peer->get_partial_data(buf, sizeof(buf), got);
+		page.append((const char *)buf, err == OK ? got : 0);
+		if (err == OK && got == 0)
+			usleep(1000);
+	}
+	done = true;
+	watchdog.join();
+	waitpid(own, nullptr, 0);
+	ASSERT_EQ(connected, OK);
+	EXPECT_EQ(idle, OK);
+	EXPECT_EQ(idle_got, 0);
+	EXPECT_LT(seconds, 1.0);
+	EXPECT_EQ(sent, OK);
+	EXPECT_EQ(err, OK);
+	EXPECT_EQ(page.rfind("HTTP/1.0 200 ok\r\n", 0), 0u) << page;
+	EXPECT_NE(page.find("</HTML>"), std::string::npos) << page;
+}
+
 // A server that takes the connection and says nothing: the handshake gives
 // up once no byte has come for five seconds, where it waited for as long as
 // the server stayed (here a watchdog ends the server after 20 s). HTTPClient
