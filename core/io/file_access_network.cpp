@@ -278,15 +278,21 @@ Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const S
 		return ERR_CANT_CONNECT;
 	}
 
+	// Requests are written under the connection lock, which the reader
+	// needs to give up on a server that stopped answering: a server that
+	// takes nothing for as long as a reply may go without a byte is
+	// dropped, so no write waits on it for longer.
+	client->set_write_idle_limit(reply_timeout_msec);
+
 	// The password goes only to the peer: it is never printed.
 	CharString cs = p_password.utf8();
 	put_32(cs.length());
-	client->put_data((const uint8_t *)cs.get_data(), cs.length());
+	Error sent = client->put_data((const uint8_t *)cs.get_data(), cs.length());
 
 	int result;
-	if (!get_32(result) || result != 0) {
+	if (sent != OK || !get_32(result) || result != 0) {
 		client->disconnect();
-		return stalled ? ERR_CANT_CONNECT : ERR_INVALID_PARAMETER;
+		return (sent != OK || stalled) ? ERR_CANT_CONNECT : ERR_INVALID_PARAMETER;
 	}
 
 	thread = Thread::create(_thread_func, this);

@@ -100,14 +100,17 @@ public:
 	static const int CONNECT_TIMEOUT_MSEC = 3000;
 	// How long an awaited reply (the password's answer included) may go
 	// without a byte, in milliseconds, before the connection is taken as
-	// lost; a slow reply that keeps coming is waited for.
+	// lost; a slow reply that keeps coming is waited for. A request's write
+	// that finds the connection full waits as long for the server to take
+	// a byte.
 	static const int REPLY_TIMEOUT_MSEC = 30000;
 
-	// For tests: a shorter reply time-out; at least 1 ms.
+	// For tests: a shorter reply time-out; at least 1 ms. The writes take
+	// the one set when connect is called.
 	void set_reply_timeout_msec(int p_msec);
 
 	// ERR_CANT_CONNECT when the server cannot be reached within the time-out
-	// or does not answer the password within the reply time-out,
+	// or does not take or answer the password within the reply time-out,
 	// ERR_INVALID_PARAMETER when it refuses the password.
 	Error connect(const String &p_host, int p_port, const String &p_password = String());
 

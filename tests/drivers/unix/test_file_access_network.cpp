@@ -552,6 +552,44 @@ TEST_F(RemoteFS, ConnectGivesUpOnAServerThatNeverAccepts) {
 	::close(listen_fd);
 }
 
+// A server whose connection is never read: once the connection is full,
+// a write waits as long as a reply may go without a byte, then the
+// connection is dropped with a report, where the write waited for as long
+// as the server stayed (here a watchdog closes the server after 20 s). A
+// password of some MiB fills the connection at once.
+TEST_F(RemoteFS, ServerThatReadsNothingIsDroppedAtTheReplyTimeOut) {
+	int port = 0;
+	int listen_fd = varlo_test::loopback_listen(1, &port);
+	ASSERT_GE(listen_fd, 0);
+	int small = 4096; // the connection takes little before it is full
+	setsockopt(listen_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+	std::atomic<bool> done{ false };
+	std::thread watchdog([&]() {
+		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+		while (!done && std::chrono::steady_clock::now() < end)
+			usleep(10000);
+		shutdown(listen_fd, SHUT_RDWR);
+		::close(listen_fd);
+	});
+	const int limit = 300;
+	varlo_test::OutputCapture capture;
+	uint64_t waited = 0;
+	Error connected = OK;
+	{
+		FileAccessNetworkClient client;
+		client.set_reply_timeout_msec(limit);
+		uint64_t start = OS::get_singleton()->get_ticks_msec();
+		connected = client.connect("127.0.0.1", port, String(std::string(8 << 20, 'p').c_str()));
+		waited = OS::get_singleton()->get_ticks_msec() - start;
+	}
+	done = true;
+	watchdog.join();
+	EXPECT_EQ(connected, ERR_CANT_CONNECT);
+	EXPECT_GE(waited, uint64_t(limit));
+	EXPECT_LT(waited, uint64_t(limit) + 5000);
+	EXPECT_EQ(capture.errors(), std::vector<std::string>{ "The peer has taken no data for the write time limit: the connection is dropped." });
+}
+
 // Replies that answer no request of the client (a block never asked for, a
 // second answer, an open's answer with a status that is no error code) are
 // a protocol error: the connection is taken as lost, with one report, and
