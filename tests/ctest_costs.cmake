@@ -18,6 +18,7 @@ set(varlo_test_costs
   e2e/E2EQuietStart.DemoWithoutSoundPrintsOnlyTheGamesLines 20
   e2e/E2EDemo.ScriptedPlayThroughMatchesTheReferencesAndIsHeard 18
   e2e/E2EReports.ALoadThatFailsNamesTheFileWhoUsedItAndWhy 16
+  drivers_openssl/TlsSilentServer 15
   drivers_trex/TRex 15
   drivers_unix/RemoteFS 12
   main/MainProgram 12
@@ -65,6 +66,7 @@ set(varlo_test_costs
   scene_gui/TreeTest 5
   scene_resources_default_theme_pixels/DefaultThemePixels 5
   servers_audio/SoakFixture 5
+  core_io/HTTPClientStalledServer 4
   drivers_pulseaudio/PulseOutput 4
   drivers_tundo/TPLoadersDamaged 4
   e2e/E2EAnimation.PosesMatchTheReferencesInBothFormats 4

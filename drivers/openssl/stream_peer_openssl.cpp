@@ -8,6 +8,7 @@
 #include "core/io/stream_peer_tcp.h"
 #include "core/os/file_access.h"
 #include "core/os/memory.h"
+#include "core/os/os.h"
 #include "core/print_string.h"
 
 #include <openssl/err.h>
@@ -25,6 +26,9 @@ BIO_METHOD *StreamPeerOpenSSL::_bio_method = nullptr;
 // slow link's lost segments to be sent again, short enough that a silent
 // server does not hold a game's frame for long.
 static const int SSL_HANDSHAKE_IDLE_MSEC = 5000;
+// How long a whole handshake may take: a server that trickles its bytes,
+// each within the idle limit, ends there.
+static const int SSL_HANDSHAKE_TOTAL_MSEC = 10000;
 
 int StreamPeerOpenSSL::_bio_create(BIO *p_bio) {
 	BIO_set_init(p_bio, 1);
@@ -64,8 +68,23 @@ int StreamPeerOpenSSL::_bio_read(BIO *p_bio, char *p_buffer, int p_length) {
 	// A handshake runs inside one call (HTTPClient's poll among them): a
 	// server that stops sending ends it, as a lost connection does.
 	StreamPeerTCP *tcp = sp->handshaking ? Object::cast_to<StreamPeerTCP>(sp->base.ptr()) : nullptr;
-	Error err = tcp ? tcp->get_data_idle_limit((uint8_t *)p_buffer, p_length, SSL_HANDSHAKE_IDLE_MSEC) : sp->base->get_data((uint8_t *)p_buffer, p_length);
-	return err == OK ? p_length : -1;
+	if (!tcp)
+		return sp->base->get_data((uint8_t *)p_buffer, p_length) == OK ? p_length : -1;
+	// What has come is taken at once; a wait for more is for one byte, and
+	// for no longer than the handshake has left.
+	int got = 0;
+	while (true) {
+		int received = 0;
+		if (tcp->get_partial_data((uint8_t *)p_buffer + got, p_length - got, received) != OK)
+			return -1;
+		got += received;
+		if (got == p_length)
+			return p_length;
+		int64_t left = (int64_t(sp->handshake_deadline_usec) - int64_t(OS::get_singleton()->get_ticks_usec())) / 1000;
+		if (left <= 0 || tcp->get_data_idle_limit((uint8_t *)p_buffer + got, 1, int(MIN(left, int64_t(SSL_HANDSHAKE_IDLE_MSEC)))) != OK)
+			return -1;
+		got++;
+	}
 }
 
 int StreamPeerOpenSSL::_bio_write(BIO *p_bio, const char *p_data, int p_length) {
@@ -213,6 +232,7 @@ Error StreamPeerOpenSSL::connect(Ref<StreamPeer> p_base, bool p_validate_certs, 
 	SSL_set_mode(ssl, SSL_MODE_AUTO_RETRY);
 
 	handshaking = true;
+	handshake_deadline_usec = OS::get_singleton()->get_ticks_usec() + uint64_t(SSL_HANDSHAKE_TOTAL_MSEC) * 1000;
 	int result = SSL_connect(ssl);
 	handshaking = false;
 	print_line("CONNECTION RESULT: " + itos(result));

@@ -33,6 +33,8 @@ class StreamPeerOpenSSL : public StreamPeerSSL {
 	// While connect runs the handshake: a TCP stream's reads then give up
 	// once the server has sent nothing for a while.
 	bool handshaking = false;
+	// When the handshake must be over, on the OS's microsecond clock.
+	uint64_t handshake_deadline_usec = 0;
 	// While get_partial_data runs: the BIO takes only what the stream holds.
 	bool reading_partial = false;
 	// Whether the verification saw a server certificate: a handshake that

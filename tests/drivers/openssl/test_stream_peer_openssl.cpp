@@ -321,3 +321,44 @@ TEST(TlsSilentServer, HandshakeGivesUpOnASilentServer) {
 	EXPECT_LT(seconds, 10.0);
 	EXPECT_GT(seconds, 4.9); // five seconds without a byte, not at the first wait
 }
+
+// A server that trickles its first record, a byte every half second, never
+// leaves five seconds without one: the handshake still ends by its own time
+// limit, where it waited a byte at a time for the whole record (16 KiB, more
+// than two hours; here a watchdog ends the server after 20 s). HTTPClient
+// runs the handshake inside a poll that must not wait on the server.
+TEST(TlsSilentServer, HandshakeEndsByItsTimeLimitOnATricklingServer) {
+	varlo_test::LoopbackServer server;
+	std::atomic<bool> done{ false };
+	ASSERT_TRUE(server.start([&](int p_fd) {
+		// A handshake record's head claiming 16 KiB, then its bytes one by one.
+		const char head[] = { 0x16, 0x03, 0x03, 0x40, 0x00 };
+		send(p_fd, head, sizeof(head), MSG_NOSIGNAL);
+		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+		while (!done && std::chrono::steady_clock::now() < end) {
+			if (send(p_fd, "x", 1, MSG_NOSIGNAL) != 1)
+				break;
+			for (int i = 0; i < 50 && !done; i++)
+				usleep(10000);
+		}
+		shutdown(p_fd, SHUT_RDWR);
+	}));
+	StreamPeerSSL *probe = StreamPeerSSL::create();
+	if (probe)
+		memdelete(probe);
+	else
+		register_openssl();
+	Ref<StreamPeerSSL> peer = StreamPeerSSL::create();
+	ASSERT_TRUE(peer.is_valid());
+	Ref<StreamPeerTCP> connection = StreamPeerTCP::create_ref();
+	connection->connect(IP_Address(127, 0, 0, 1), server.port());
+	OutputCapture cap;
+	auto start = std::chrono::steady_clock::now();
+	Error err = peer->connect(connection, false);
+	double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	done = true;
+	server.stop();
+	EXPECT_EQ(err, ERR_CANT_CONNECT);
+	EXPECT_LT(seconds, 12.0);
+	EXPECT_GT(seconds, 9.9); // the whole handshake's ten seconds, not an idle limit
+}
