@@ -532,7 +532,10 @@
 // 436 declined, 144 with the test against q and the two ends (or
 // neighbours) as hull points, 85 with a vertex's farthest point in place
 // of its next one, 1,122, 1,045 and 1,004 instructions direct; the
-// vertices' axes taken from the test again, 946.
+// vertices' axes taken from the test again, 946. The first form with
+// d's length from a reciprocal root estimate instead of the root (the
+// allowances widened to take its error): 819 to 824 instructions direct,
+// 98 to 101 µs over five runs in turn (the program before 98).
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"
