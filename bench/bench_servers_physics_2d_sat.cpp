@@ -499,6 +499,43 @@
 // pair function starts (106 to 64); CPU µs, medians of seven runs taken
 // in turn on one pinned core, 68.8 to 64.1 (faster in all seven; Box2D
 // 91.3-94.2 in the same runs).
+// Tried and dropped (callgrind instructions per test over the 1,024
+// placements; µs per 1,024 tests, medians of nine runs of the program
+// before and after in turn on one core, ratio to Box2D's of the same
+// run): the circle-polygon pairs' nearest feature first. With c the
+// centre, q the polygon's nearest point (the foot on the edge whose region
+// holds c, or the vertex whose region does, the regions found root-free in
+// lanes) and d = c - q, every axis a has a depth of at least
+// rho(a) + g - |d·a| (any point of the hull bounds both ends' distances;
+// rho the circle's reach, g the margins), where the nearest feature's axis
+// has about D = r + g - |d|. So a test on the very vectors the loop
+// normalises, (d·w)^2 < K^2 |w|^2 with K = |d| - 3 A, A = 2^-12 M (the
+// circle's basis within r δ <= A / 4 of a rotation, |w|^2 >= 2^-60, M
+// within 2^-16 to 2^16), shows an axis free of a gap and deeper than
+// D + A; the at most four axes it leaves (the nearest feature's, an edge
+// parallel to it, an end's or a far point's axis near a tie) were made
+// exactly as the loop makes them in one group of lanes, folded in its
+// order, and their least depth confirmed at most D + A. It answered 352
+// of the 570 placements point 0's bound leaves (declined: 134 with the
+// centre inside, 71 apart, 13 with more axes left or too near):
+//   pair                  before             after              Box2D
+//   circle-octagon        109 (6.67)   947   111 (6.82)   907   16.2-16.3
+//   SatDirect circle-oct   96 (5.87)   867   102 (6.29)   819
+// (faster in none of the nine runs of the direct pair.) The answered
+// placements' chain is serial: the regions, a division and a root for d,
+// the test, the gather of the axes left, then one group's root, division,
+// picks and fold, where the two passes' groups overlap each other. With
+// the four axes chosen from the region alone instead (the edge, its ends
+// and the edge opposite it, kept by set_data; a vertex's two edges and
+// the next point), so that the group runs beside the test, too many near
+// ties fell outside them (a far point's axis nearly along d): 387 of the
+// 436 declined, 144 with the test against q and the two ends (or
+// neighbours) as hull points, 85 with a vertex's farthest point in place
+// of its next one, 1,122, 1,045 and 1,004 instructions direct; the
+// vertices' axes taken from the test again, 946. The first form with
+// d's length from a reciprocal root estimate instead of the root (the
+// allowances widened to take its error): 819 to 824 instructions direct,
+// 98 to 101 µs over five runs in turn (the program before 98).
 
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"
