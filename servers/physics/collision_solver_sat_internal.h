@@ -819,6 +819,15 @@ public:
 		capsule_contacts(direction_A, p_side_A, direction_B, p_side_B);
 	}
 
+	// The same with the directions themselves made by the caller, to the
+	// bits generate_contacts would make them.
+	inline void generate_capsule_contacts(const Vector3 &p_direction_A, bool p_side_A, const Vector3 &p_direction_B, bool p_side_B) {
+		if (!contacts_wanted()) {
+			return;
+		}
+		capsule_contacts(p_direction_A, p_side_A, p_direction_B, p_side_B);
+	}
+
 	inline void generate_contacts() {
 		if (!contacts_wanted()) {
 			return;
