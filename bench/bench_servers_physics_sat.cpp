@@ -564,6 +564,12 @@
 // zero heights, previous axes, through both builds and all entries,
 // either first: contacts, counts, results and axes hashed, old and new
 // equal; the 3D scenes' state hashes unchanged).
+// Then the two sides' contact (edge-edge) inline in the capsule pair with
+// the closest point's steps (the parallel sides, rare, still through the
+// shared generator), and that closest point's length rooted in single
+// precision (a root rounded once to a float is the double one rounded):
+// 9 rounds in turn against the step above, 150 (130) before, 147 (124)
+// after, the median of each round's new over old 0.97. The same hashes.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

@@ -811,3 +811,42 @@ TEST(CollisionSolverSAT, CapsulePairContactsKeepTheSignsOfZeros) {
 		EXPECT_EQ(bits, expected);
 	}
 }
+
+TEST(CollisionSolverSAT, CapsulePairSideContactsAreExact) {
+	// Two capsules whose deepest axis lies across both: each support is a
+	// side, and the contacts are the sides' closest points (crossed) or
+	// the two inner ends of their overlap (parallel), to the bit. A at the
+	// origin upright, B placed by the row.
+	auto pill = capsule(0.5, 2);
+	struct Row {
+		const char *what;
+		Matrix3 basis_B;
+		Vector3 origin_B, axis;
+		std::vector<ContactPair> contacts;
+	} rows[] = {
+		{ "crossed, a quarter turn", Matrix3(Vector3(0, 1, 0), 1.57079633f), Vector3(0.3f, 0.9f, 0.2f), Vector3(-0.0f, -1, 0),
+				{ { Vector3(0, 0.5f, 0x1.999998p-3f), Vector3(0, 0x1.999998p-2f, 0x1.999998p-3f) } } },
+		{ "crossed, at a slant", Matrix3(Vector3(1, 1, 0).normalized(), 1.0f), Vector3(0.7f, 0.4f, -0.3f), Vector3(-0x1.6a09e8p-1f, -0x1.6a09e8p-1f, 0),
+				{ { Vector3(0x1.6a09e8p-2f, 0x1.6a09e8p-2f, -0x1.4f72p-3f), Vector3(0x1.92529cp-3f, 0x1.92528cp-3f, -0x1.4f72p-3f) } } },
+		{ "parallel, side by side", Matrix3(), Vector3(0.9f, 0, 0.5f), Vector3(-1, 0, -0.0f),
+				{ { Vector3(0.5f, 0, 1), Vector3(0x1.999998p-2f, 0, 1) }, { Vector3(0.5f, 0, -0.5f), Vector3(0x1.999998p-2f, 0, -0.5f) } } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		Contacts c;
+		Vector3 axis;
+		ASSERT_TRUE(solve(pill.get(), Transform(), pill.get(), Transform(row.basis_B, row.origin_B), &c, &axis));
+		std::vector<uint32_t> bits, expected;
+		push_bits(bits, axis);
+		push_bits(expected, row.axis);
+		for (const ContactPair &p : c.pairs) {
+			push_bits(bits, p.first);
+			push_bits(bits, p.second);
+		}
+		for (const ContactPair &p : row.contacts) {
+			push_bits(expected, p.first);
+			push_bits(expected, p.second);
+		}
+		EXPECT_EQ(bits, expected);
+	}
+}
