@@ -570,6 +570,18 @@
 // precision (a root rounded once to a float is the double one rounded):
 // 9 rounds in turn against the step above, 150 (130) before, 147 (124)
 // after, the median of each round's new over old 0.97. The same hashes.
+// Then the balls' and the edges' axes made and normalised before the
+// edge-ball set's ranges (their roots and divisions beside that set's
+// chain; the exit after it kept): 9 rounds in turn against the step
+// above, 147 (128) and 146 (125), then 147 (124) and 145 (128), new
+// faster or equal in all of the second 9, the median of new over old
+// 0.99. The same hashes. Tried and dropped: the one point supports
+// taken from the lanes too (each lane's two placed points picked by the
+// turn and stored, the contacts reading the deepest lane's where no part
+// is a zero or a NaN): 149 before, 153 after, the stores cost more than
+// the transform saved; the one point's height added in float where both
+// half heights are floats (the double sum rounded is the float sum): 148
+// and 149.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

@@ -266,12 +266,10 @@ struct SatCapsuleRecord {
 // takes it. Gives the lanes whose ranges are apart (of all vectors
 // together), and writes each lane's overlap from p_first of the record.
 // V is four lanes or (the AVX build) eight.
-template <bool withMargin, int N, class V, class Pair>
-static inline __attribute__((always_inline)) int sat_capsule_overlap(const Pair &p_pair, const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, real_t p_margin_A, real_t p_margin_B, V *ax, V *ay, V *az, SatCapsuleRecord &r_record, int p_first, const V &p_keep_last = V()) {
+template <int N, class V>
+static inline __attribute__((always_inline)) void sat_capsule_normalize(V *ax, V *ay, V *az, const V &p_keep_last = V()) {
 	typedef decltype(p_keep_last == p_keep_last) M;
-	constexpr int lanes = int(sizeof(V) / sizeof(float));
 	const M abs_mask = M() + 0x7fffffff;
-	const M sign = M() + INT32_MIN;
 	V eps, one, inf;
 	sat_lanes_fill(eps, SAT_CMP_EPSILON_F);
 	sat_lanes_fill(inf, INFINITY);
@@ -306,7 +304,14 @@ static inline __attribute__((always_inline)) int sat_capsule_overlap(const Pair 
 		ay[k] = (V)((~tiny & (M)ay[k]) | (tiny & (M)one));
 		az[k] = (V)(~tiny & (M)az[k]);
 	}
+}
 
+template <bool withMargin, int N, class V, class Pair>
+static inline __attribute__((always_inline)) int sat_capsule_overlap(const Pair &p_pair, const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, real_t p_margin_A, real_t p_margin_B, V *ax, V *ay, V *az, SatCapsuleRecord &r_record, int p_first) {
+	typedef decltype(ax[0] == ax[0]) M;
+	constexpr int lanes = int(sizeof(V) / sizeof(float));
+	const M abs_mask = M() + 0x7fffffff;
+	const M sign = M() + INT32_MIN;
 	V min_A[N], max_A[N], min_B[N], max_B[N], n_A[3][N], n_B[3][N];
 	if constexpr (std::is_same<Pair, SatCapsuleLanes>::value) {
 		p_A.project<N>(ax, ay, az, min_A, max_A, n_A);
@@ -456,7 +461,7 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 #endif
 			const Vector3 &ua = capsule_A_axis, &ub = capsule_B_axis;
 			const Vector3 &oa = p_transform_a.origin, &ob = p_transform_b.origin;
-			__m128 ax[2], ay[2], az[2];
+			__m128 ax[1], ay[1], az[1];
 			const __m128 u_x = _mm_setr_ps(ua.x, ua.x, ub.x, ub.x);
 			const __m128 u_y = _mm_setr_ps(ua.y, ua.y, ub.y, ub.y);
 			const __m128 u_z = _mm_setr_ps(ua.z, ua.z, ub.z, ub.z);
@@ -486,16 +491,15 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 			// before it is kept: the edge-ball axes first, which find most
 			// pairs apart, then the balls' four and the edges' one. The
 			// overlaps are taken in the axes' order below.
-			SatCapsuleRecord record;
-			if (sat_capsule_overlap<withMargin, 1>(pair, lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, record, 0)) {
-				return;
-			}
-
+			// The balls' and the edges' axes made and normalised here, before
+			// the edge-ball set's ranges: their roots and divisions then run
+			// beside that set's chain.
+			__m128 bx[2], by[2], bz[2];
 			// A1 A1 A2 A2 less B1 B2 B1 B2, both taken from ends2.
-			ax[0] = _mm_sub_ps(_mm_unpackhi_ps(ends2[0], ends2[0]), _mm_movelh_ps(ends2[0], ends2[0]));
-			ay[0] = _mm_sub_ps(_mm_unpackhi_ps(ends2[1], ends2[1]), _mm_movelh_ps(ends2[1], ends2[1]));
-			az[0] = _mm_sub_ps(_mm_unpackhi_ps(ends2[2], ends2[2]), _mm_movelh_ps(ends2[2], ends2[2]));
-			sat_cross4(_mm_set1_ps(ua.x), _mm_set1_ps(ua.y), _mm_set1_ps(ua.z), _mm_set1_ps(ub.x), _mm_set1_ps(ub.y), _mm_set1_ps(ub.z), ax[1], ay[1], az[1]);
+			bx[0] = _mm_sub_ps(_mm_unpackhi_ps(ends2[0], ends2[0]), _mm_movelh_ps(ends2[0], ends2[0]));
+			by[0] = _mm_sub_ps(_mm_unpackhi_ps(ends2[1], ends2[1]), _mm_movelh_ps(ends2[1], ends2[1]));
+			bz[0] = _mm_sub_ps(_mm_unpackhi_ps(ends2[2], ends2[2]), _mm_movelh_ps(ends2[2], ends2[2]));
+			sat_cross4(_mm_set1_ps(ua.x), _mm_set1_ps(ua.y), _mm_set1_ps(ua.z), _mm_set1_ps(ub.x), _mm_set1_ps(ub.y), _mm_set1_ps(ub.z), bx[1], by[1], bz[1]);
 			// The previous axis, when there is one, rides in the edges'
 			// spare lanes, as given: it is the first recorded.
 			const bool previous = p_collector && p_collector->prev_axis && *p_collector->prev_axis != Vector3();
@@ -503,26 +507,41 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 			if (previous) {
 				const Vector3 &pa = *p_collector->prev_axis;
 				keep = _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, -1));
-				ax[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.x)), _mm_andnot_ps(keep, ax[1]));
-				ay[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.y)), _mm_andnot_ps(keep, ay[1]));
-				az[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.z)), _mm_andnot_ps(keep, az[1]));
+				bx[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.x)), _mm_andnot_ps(keep, bx[1]));
+				by[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.y)), _mm_andnot_ps(keep, by[1]));
+				bz[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.z)), _mm_andnot_ps(keep, bz[1]));
 			}
+			sat_capsule_normalize<1>(ax, ay, az);
+#if SAT_HAS_AVX_BUILD
+			// Both sets on one eight-lane vector: their roots and divisions
+			// issue together.
+			SatF8 ax8 = SAT_JOIN8(bx[0], bx[1]), ay8 = SAT_JOIN8(by[0], by[1]), az8 = SAT_JOIN8(bz[0], bz[1]);
+			if constexpr (avx) {
+				const SatF8 keep8 = SAT_JOIN8(_mm_setzero_ps(), keep);
+				sat_capsule_normalize<1>(&ax8, &ay8, &az8, keep8);
+			} else
+#endif
+			{
+				sat_capsule_normalize<2>(bx, by, bz, keep);
+			}
+
+			SatCapsuleRecord record;
+			if (sat_capsule_overlap<withMargin, 1>(pair, lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, record, 0)) {
+				return;
+			}
+
 #if SAT_HAS_AVX_BUILD
 			if constexpr (avx) {
-				// Both sets on one eight-lane vector: their roots and divisions
-				// issue together.
-				SatF8 ax8 = SAT_JOIN8(ax[0], ax[1]), ay8 = SAT_JOIN8(ay[0], ay[1]), az8 = SAT_JOIN8(az[0], az[1]);
-				const SatF8 keep8 = SAT_JOIN8(_mm_setzero_ps(), keep);
 				SatCapsuleEachLanes each;
 				each.lanes_A.init(capsule_A, p_transform_a);
 				each.lanes_B.init(capsule_B, p_transform_b);
-				if (sat_capsule_overlap<withMargin, 1>(each, lanes_A, lanes_B, p_margin_a, p_margin_b, &ax8, &ay8, &az8, record, 4, keep8)) {
+				if (sat_capsule_overlap<withMargin, 1>(each, lanes_A, lanes_B, p_margin_a, p_margin_b, &ax8, &ay8, &az8, record, 4)) {
 					return;
 				}
 			} else
 #endif
 			{
-				if (sat_capsule_overlap<withMargin, 2>(pair, lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, record, 4, keep)) {
+				if (sat_capsule_overlap<withMargin, 2>(pair, lanes_A, lanes_B, p_margin_a, p_margin_b, bx, by, bz, record, 4)) {
 					return;
 				}
 			}
