@@ -582,6 +582,13 @@
 // the transform saved; the one point's height added in float where both
 // half heights are floats (the double sum rounded is the float sum): 148
 // and 149.
+// Then the balls' and the edges' set projected before the edge-ball
+// set's exit too (its ranges and gap test still first): the apart pairs
+// pay that set's projections, the others have both sets' chains side by
+// side. 9 rounds in turn against the step above, 146 (129) and 144 (126),
+// then 145 (130) and 148 (130) with two loaded rounds, then 15 rounds,
+// 146 (127) before and 143 (127) after, the median of new over old 0.98.
+// The same hashes.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

@@ -260,12 +260,15 @@ struct SatCapsuleRecord {
 	real_t direction_A[3][12], direction_B[3][12];
 };
 
-// N vectors of axes normalised (sat_normalized4's steps), a degenerate one
-// replaced by the world vertical as test_axis does, both capsules
-// projected on them and B's range taken about A's centre as range_about_A
-// takes it. Gives the lanes whose ranges are apart (of all vectors
-// together), and writes each lane's overlap from p_first of the record.
-// V is four lanes or (the AVX build) eight.
+// A set of axes, N vectors of V (four lanes or, the AVX build, eight), is
+// taken in three steps: sat_capsule_normalize, sat_capsule_project_set
+// and sat_capsule_overlap; a pair call takes each step of both sets
+// before the next, so that the sets' chains of roots and divisions run
+// side by side.
+//
+// The axes normalised (sat_normalized4's steps), a degenerate one replaced
+// by the world vertical as test_axis does; the lanes of p_keep_last as
+// given.
 template <int N, class V>
 static inline __attribute__((always_inline)) void sat_capsule_normalize(V *ax, V *ay, V *az, const V &p_keep_last = V()) {
 	typedef decltype(p_keep_last == p_keep_last) M;
@@ -306,19 +309,52 @@ static inline __attribute__((always_inline)) void sat_capsule_normalize(V *ax, V
 	}
 }
 
-template <bool withMargin, int N, class V, class Pair>
-static inline __attribute__((always_inline)) int sat_capsule_overlap(const Pair &p_pair, const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, real_t p_margin_A, real_t p_margin_B, V *ax, V *ay, V *az, SatCapsuleRecord &r_record, int p_first) {
+template <int L>
+struct SatLanesOf;
+template <>
+struct SatLanesOf<4> {
+	typedef __m128 type;
+};
+#if SAT_HAS_AVX_BUILD
+template <>
+struct SatLanesOf<8> {
+	typedef SatF8 type;
+};
+#endif
+
+// A set's projections on both capsules, N vectors of L lanes: the ranges
+// and the axes in each capsule's frame.
+template <int N, int L>
+struct SatCapsuleProjections {
+	typedef typename SatLanesOf<L>::type V;
+	V min_A[N], max_A[N], min_B[N], max_B[N], n_A[3][N], n_B[3][N];
+};
+
+// Both capsules projected on the normalised axes.
+template <int N, class V, class Pair>
+static inline __attribute__((always_inline)) void sat_capsule_project_set(const Pair &p_pair, const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, V *ax, V *ay, V *az, SatCapsuleProjections<N, int(sizeof(V) / sizeof(float))> &r) {
+	if constexpr (std::is_same<Pair, SatCapsuleLanes>::value) {
+		p_A.project<N>(ax, ay, az, r.min_A, r.max_A, r.n_A);
+		p_B.project<N>(ax, ay, az, r.min_B, r.max_B, r.n_B);
+	} else {
+		p_pair.template project<N>(ax, ay, az, r.min_A, r.max_A, r.min_B, r.max_B, r.n_A, r.n_B);
+	}
+}
+
+// B's range taken about A's centre as range_about_A takes it. Gives the
+// lanes whose ranges are apart (of all vectors together), and writes each
+// lane's overlap from p_first of the record.
+template <bool withMargin, int N, class V>
+static inline __attribute__((always_inline)) int sat_capsule_overlap(SatCapsuleProjections<N, int(sizeof(V) / sizeof(float))> &p, real_t p_margin_A, real_t p_margin_B, V *ax, V *ay, V *az, SatCapsuleRecord &r_record, int p_first) {
 	typedef decltype(ax[0] == ax[0]) M;
 	constexpr int lanes = int(sizeof(V) / sizeof(float));
 	const M abs_mask = M() + 0x7fffffff;
 	const M sign = M() + INT32_MIN;
-	V min_A[N], max_A[N], min_B[N], max_B[N], n_A[3][N], n_B[3][N];
-	if constexpr (std::is_same<Pair, SatCapsuleLanes>::value) {
-		p_A.project<N>(ax, ay, az, min_A, max_A, n_A);
-		p_B.project<N>(ax, ay, az, min_B, max_B, n_B);
-	} else {
-		p_pair.template project<N>(ax, ay, az, min_A, max_A, min_B, max_B, n_A, n_B);
-	}
+	V *const min_A = p.min_A, *const max_A = p.max_A, *const min_B = p.min_B, *const max_B = p.max_B;
+	V(*const n_A)
+	[N] = p.n_A;
+	V(*const n_B)
+	[N] = p.n_B;
 
 	int apart = 0;
 #pragma GCC unroll 4
@@ -488,11 +524,11 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 
 			// A pair apart on any axis is apart, whichever axis the one at a
 			// time order would have stopped on, and nothing of the tests
-			// before it is kept: the edge-ball axes first, which find most
-			// pairs apart, then the balls' four and the edges' one. The
-			// overlaps are taken in the axes' order below.
-			// The balls' and the edges' axes made and normalised here, before
-			// the edge-ball set's ranges: their roots and divisions then run
+			// before it is kept: the edge-ball axes' ranges first, which find
+			// most pairs apart, then the balls' four and the edges' one. The
+			// overlaps are taken in the axes' order below. The balls' and the
+			// edges' axes are made, normalised and projected with the
+			// edge-ball set's, before its exit: their roots and divisions run
 			// beside that set's chain.
 			__m128 bx[2], by[2], bz[2];
 			// A1 A1 A2 A2 less B1 B2 B1 B2, both taken from ends2.
@@ -526,22 +562,30 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 			}
 
 			SatCapsuleRecord record;
-			if (sat_capsule_overlap<withMargin, 1>(pair, lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, record, 0)) {
-				return;
-			}
-
+			SatCapsuleProjections<1, 4> first;
+			sat_capsule_project_set(pair, lanes_A, lanes_B, ax, ay, az, first);
 #if SAT_HAS_AVX_BUILD
 			if constexpr (avx) {
 				SatCapsuleEachLanes each;
 				each.lanes_A.init(capsule_A, p_transform_a);
 				each.lanes_B.init(capsule_B, p_transform_b);
-				if (sat_capsule_overlap<withMargin, 1>(each, lanes_A, lanes_B, p_margin_a, p_margin_b, &ax8, &ay8, &az8, record, 4)) {
+				SatCapsuleProjections<1, 8> second;
+				sat_capsule_project_set(each, lanes_A, lanes_B, &ax8, &ay8, &az8, second);
+				if (sat_capsule_overlap<withMargin>(first, p_margin_a, p_margin_b, ax, ay, az, record, 0)) {
+					return;
+				}
+				if (sat_capsule_overlap<withMargin>(second, p_margin_a, p_margin_b, &ax8, &ay8, &az8, record, 4)) {
 					return;
 				}
 			} else
 #endif
 			{
-				if (sat_capsule_overlap<withMargin, 2>(pair, lanes_A, lanes_B, p_margin_a, p_margin_b, bx, by, bz, record, 4)) {
+				SatCapsuleProjections<2, 4> second;
+				sat_capsule_project_set(pair, lanes_A, lanes_B, bx, by, bz, second);
+				if (sat_capsule_overlap<withMargin>(first, p_margin_a, p_margin_b, ax, ay, az, record, 0)) {
+					return;
+				}
+				if (sat_capsule_overlap<withMargin>(second, p_margin_a, p_margin_b, bx, by, bz, record, 4)) {
 					return;
 				}
 			}
