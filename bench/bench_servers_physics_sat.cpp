@@ -588,7 +588,18 @@
 // side. 9 rounds in turn against the step above, 146 (129) and 144 (126),
 // then 145 (130) and 148 (130) with two loaded rounds, then 15 rounds,
 // 146 (127) before and 143 (127) after, the median of new over old 0.98.
-// The same hashes.
+// The same hashes. Tried and dropped: one gap test for both sets (the
+// two exits as one branch): 9 loaded rounds 151 and 145, 11 more 146 and
+// 145, under callgrind 6% more instructions a call and about 1% fewer
+// mispredicts. From the start of these steps to the last, all pairs, 5
+// rounds in turn, median ns a test (Bullet of the same runs):
+// capsule-capsule 156 (128: 1.22x) before, 144 (127: 1.13x) after;
+// box-box 211 and 209, sphere-box 174 and 181, hull-hull 4,340 and 4,302,
+// the meshes 1,144 and 1,113 (1k), 1,169 and 1,145 (100k), their code the
+// same instructions (compared function by function; only report line
+// numbers moved). The capsule pair's base build (no AVX), timed over
+// 1,024 placements in the test binary, 182 ns before and 180 after; the
+// AVX build there 154 and 141.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
