@@ -599,7 +599,9 @@
 // same instructions (compared function by function; only report line
 // numbers moved). The capsule pair's base build (no AVX), timed over
 // 1,024 placements in the test binary, 182 ns before and 180 after; the
-// AVX build there 154 and 141.
+// AVX build there 154 and 141. Tried and dropped after it: the lanes'
+// directions handed to the contacts by value (the compiler still wrote
+// them out and read them back): 145 before, 154 after, 9 rounds.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
