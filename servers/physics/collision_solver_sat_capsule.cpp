@@ -549,8 +549,8 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 			}
 			sat_capsule_normalize<1>(ax, ay, az);
 #if SAT_HAS_AVX_BUILD
-			// Both sets on one eight-lane vector: their roots and divisions
-			// issue together.
+			// Both sets on one eight-lane vector: their roots and divisions go
+			// together.
 			SatF8 ax8 = SAT_JOIN8(bx[0], bx[1]), ay8 = SAT_JOIN8(by[0], by[1]), az8 = SAT_JOIN8(bz[0], bz[1]);
 			if constexpr (avx) {
 				const SatF8 keep8 = SAT_JOIN8(_mm_setzero_ps(), keep);
