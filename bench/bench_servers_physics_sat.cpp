@@ -544,6 +544,64 @@
 // equal; both builds equal; the 3D scenes' state hashes unchanged). Tried
 // and dropped: both contact directions normalised on lanes (one root, two
 // divisions where there were two and six), 159 against 156.
+//
+// The capsule pair's contact directions taken from the lanes: the axis
+// test already holds each axis in both capsules' frames, normalised with
+// the contacts' own steps; turned as the deepest axis is, those are the
+// directions generate_contacts makes, but for the sign of a zero part (a
+// sum of zero negated) or a NaN's payload. A zero's sign reaches a
+// support point only through a sum of zero, so a direction with no zero
+// x or y (z is never zero but on a side, where it is not read) and no
+// NaN is taken as it is; the rest, rare but for placements of exact zeros
+// such as a capsule turned half about y at an origin of -0, take the
+// former steps. The contacts then need no transform nor root nor division
+// before the supports. Pinned to one core, capsule pair alone, 9 rounds in
+// turn, old then new, median ns a test (Bullet of the same runs): 155
+// (125: 1.24x) before, 150 (125: 1.20x) after. The other units' code is
+// the same (sizes symbol by symbol). Results the same to the bit (24,000
+// placed capsule pairs of every style, axis-aligned bases and directions
+// with zero parts, origins of -0, zero bases, sizes near 1e-30 and 1e30,
+// zero heights, previous axes, through both builds and all entries,
+// either first: contacts, counts, results and axes hashed, old and new
+// equal; the 3D scenes' state hashes unchanged).
+// Then the two sides' contact (edge-edge) inline in the capsule pair with
+// the closest point's steps (the parallel sides, rare, still through the
+// shared generator), and that closest point's length rooted in single
+// precision (a root rounded once to a float is the double one rounded):
+// 9 rounds in turn against the step above, 150 (130) before, 147 (124)
+// after, the median of each round's new over old 0.97. The same hashes.
+// Then the balls' and the edges' axes made and normalised before the
+// edge-ball set's ranges (their roots and divisions beside that set's
+// chain; the exit after it kept): 9 rounds in turn against the step
+// above, 147 (128) and 146 (125), then 147 (124) and 145 (128), new
+// faster or equal in all of the second 9, the median of new over old
+// 0.99. The same hashes. Tried and dropped: the one point supports
+// taken from the lanes too (each lane's two placed points picked by the
+// turn and stored, the contacts reading the deepest lane's where no part
+// is a zero or a NaN): 149 before, 153 after, the stores cost more than
+// the transform saved; the one point's height added in float where both
+// half heights are floats (the double sum rounded is the float sum): 148
+// and 149.
+// Then the balls' and the edges' set projected before the edge-ball
+// set's exit too (its ranges and gap test still first): the apart pairs
+// pay that set's projections, the others have both sets' chains side by
+// side. 9 rounds in turn against the step above, 146 (129) and 144 (126),
+// then 145 (130) and 148 (130) with two loaded rounds, then 15 rounds,
+// 146 (127) before and 143 (127) after, the median of new over old 0.98.
+// The same hashes. Tried and dropped: one gap test for both sets (the
+// two exits as one branch): 9 loaded rounds 151 and 145, 11 more 146 and
+// 145, under callgrind 6% more instructions a call and about 1% fewer
+// mispredicts. From the start of these steps to the last, all pairs, 5
+// rounds in turn, median ns a test (Bullet of the same runs):
+// capsule-capsule 156 (128: 1.22x) before, 144 (127: 1.13x) after;
+// box-box 211 and 209, sphere-box 174 and 181, hull-hull 4,340 and 4,302,
+// the meshes 1,144 and 1,113 (1k), 1,169 and 1,145 (100k), their code the
+// same instructions (compared function by function; only report line
+// numbers moved). The capsule pair's base build (no AVX), timed over
+// 1,024 placements in the test binary, 182 ns before and 180 after; the
+// AVX build there 154 and 141. Tried and dropped after it: the lanes'
+// directions handed to the contacts by value (the compiler still wrote
+// them out and read them back): 145 before, 154 after, 9 rounds.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

@@ -89,9 +89,9 @@ static inline __attribute__((always_inline)) void sat_lanes_add_half_in_double(S
 // the opposite one, both placed in the world and projected on the axis.
 // The placement is given on every lane (e: the basis' elements). r_nz is
 // the normalised axis' z in the capsule's frame, as the contacts reckon it
-// up to its sign.
+// up to its sign (r_nx and r_ny its x and y).
 template <class V>
-static inline __attribute__((always_inline)) void sat_capsule_lanes_project(const V (&e)[3][3], const V (&origin)[3], const V &p_half_height, const V &p_radius, const V &x, const V &y, const V &z, V &r_min, V &r_max, V &r_nz) {
+static inline __attribute__((always_inline)) void sat_capsule_lanes_project(const V (&e)[3][3], const V (&origin)[3], const V &p_half_height, const V &p_radius, const V &x, const V &y, const V &z, V &r_min, V &r_max, V &r_nx, V &r_ny, V &r_nz) {
 	typedef decltype(x == x) M;
 	const M sign = M() + INT32_MIN;
 	V nx = (e[0][0] * x + e[1][0] * y) + e[2][0] * z;
@@ -104,6 +104,8 @@ static inline __attribute__((always_inline)) void sat_capsule_lanes_project(cons
 	nx = (V)((M)(nx / length) & keep);
 	ny = (V)((M)(ny / length) & keep);
 	nz = (V)((M)(nz / length) & keep);
+	r_nx = nx;
+	r_ny = ny;
 	r_nz = nz;
 	// n.z·radius + ±height·0.5 taken in double and rounded to a float is
 	// the float sum, half the height being a float.
@@ -154,10 +156,10 @@ struct SatCapsuleLanes {
 	// N sets of four axes, interleaved: their chains of roots and divisions
 	// are independent.
 	template <int N>
-	inline __attribute__((always_inline)) void project(const __m128 *p_x, const __m128 *p_y, const __m128 *p_z, __m128 *r_min, __m128 *r_max, __m128 *r_nz) const {
+	inline __attribute__((always_inline)) void project(const __m128 *p_x, const __m128 *p_y, const __m128 *p_z, __m128 *r_min, __m128 *r_max, __m128 (*r_n)[N]) const {
 #pragma GCC unroll 4
 		for (int k = 0; k < N; k++) {
-			sat_capsule_lanes_project(e, origin, half_height, radius, p_x[k], p_y[k], p_z[k], r_min[k], r_max[k], r_nz[k]);
+			sat_capsule_lanes_project(e, origin, half_height, radius, p_x[k], p_y[k], p_z[k], r_min[k], r_max[k], r_n[0][k], r_n[1][k], r_n[2][k]);
 		}
 	}
 };
@@ -212,14 +214,17 @@ struct SatCapsulePairLanes {
 	}
 
 	template <int N>
-	inline __attribute__((always_inline)) void project(const __m128 *p_x, const __m128 *p_y, const __m128 *p_z, __m128 *r_min_A, __m128 *r_max_A, __m128 *r_min_B, __m128 *r_max_B, __m128 *r_nz_A, __m128 *r_nz_B) const {
+	inline __attribute__((always_inline)) void project(const __m128 *p_x, const __m128 *p_y, const __m128 *p_z, __m128 *r_min_A, __m128 *r_max_A, __m128 *r_min_B, __m128 *r_max_B, __m128 (*r_n_A)[N], __m128 (*r_n_B)[N]) const {
 #pragma GCC unroll 4
 		for (int k = 0; k < N; k++) {
 			const SatF8 x = SAT_JOIN8(p_x[k], p_x[k]), y = SAT_JOIN8(p_y[k], p_y[k]), z = SAT_JOIN8(p_z[k], p_z[k]);
-			SatF8 mn, mx, nz;
-			sat_capsule_lanes_project(both.e, both.origin, both.half_height, both.radius, x, y, z, mn, mx, nz);
-			r_nz_A[k] = __builtin_shufflevector(nz, nz, 0, 1, 2, 3);
-			r_nz_B[k] = __builtin_shufflevector(nz, nz, 4, 5, 6, 7);
+			SatF8 mn, mx, n[3];
+			sat_capsule_lanes_project(both.e, both.origin, both.half_height, both.radius, x, y, z, mn, mx, n[0], n[1], n[2]);
+#pragma GCC unroll 4
+			for (int c = 0; c < 3; c++) {
+				r_n_A[c][k] = __builtin_shufflevector(n[c], n[c], 0, 1, 2, 3);
+				r_n_B[c][k] = __builtin_shufflevector(n[c], n[c], 4, 5, 6, 7);
+			}
 			r_max_A[k] = __builtin_shufflevector(mx, mx, 0, 1, 2, 3);
 			r_min_A[k] = __builtin_shufflevector(mn, mn, 0, 1, 2, 3);
 			r_max_B[k] = __builtin_shufflevector(mx, mx, 4, 5, 6, 7);
@@ -234,30 +239,40 @@ struct SatCapsuleEachLanes {
 	SatCapsuleLanes8 lanes_A, lanes_B;
 
 	template <int N>
-	inline __attribute__((always_inline)) void project(const SatF8 *p_x, const SatF8 *p_y, const SatF8 *p_z, SatF8 *r_min_A, SatF8 *r_max_A, SatF8 *r_min_B, SatF8 *r_max_B, SatF8 *r_nz_A, SatF8 *r_nz_B) const {
+	inline __attribute__((always_inline)) void project(const SatF8 *p_x, const SatF8 *p_y, const SatF8 *p_z, SatF8 *r_min_A, SatF8 *r_max_A, SatF8 *r_min_B, SatF8 *r_max_B, SatF8 (*r_n_A)[N], SatF8 (*r_n_B)[N]) const {
 #pragma GCC unroll 4
 		for (int k = 0; k < N; k++) {
-			sat_capsule_lanes_project(lanes_A.e, lanes_A.origin, lanes_A.half_height, lanes_A.radius, p_x[k], p_y[k], p_z[k], r_min_A[k], r_max_A[k], r_nz_A[k]);
-			sat_capsule_lanes_project(lanes_B.e, lanes_B.origin, lanes_B.half_height, lanes_B.radius, p_x[k], p_y[k], p_z[k], r_min_B[k], r_max_B[k], r_nz_B[k]);
+			sat_capsule_lanes_project(lanes_A.e, lanes_A.origin, lanes_A.half_height, lanes_A.radius, p_x[k], p_y[k], p_z[k], r_min_A[k], r_max_A[k], r_n_A[0][k], r_n_A[1][k], r_n_A[2][k]);
+			sat_capsule_lanes_project(lanes_B.e, lanes_B.origin, lanes_B.half_height, lanes_B.radius, p_x[k], p_y[k], p_z[k], r_min_B[k], r_max_B[k], r_n_B[0][k], r_n_B[1][k], r_n_B[2][k]);
 		}
 	}
 };
 #endif
 
-// N vectors of axes normalised (sat_normalized4's steps), a degenerate one
-// replaced by the world vertical as test_axis does, both capsules
-// projected on them and B's range taken about A's centre as range_about_A
-// takes it. Gives the lanes whose ranges are apart (of all vectors
-// together), and each lane's overlap as record_overlap reckons it: the
-// smaller distance to either end and the axis turned toward A, and the
-// axis' z in each capsule's frame (r_nz_A, r_nz_B). V is four lanes or
-// (the AVX build) eight.
-template <bool withMargin, int N, class V, class Pair>
-static inline __attribute__((always_inline)) int sat_capsule_overlap(const Pair &p_pair, const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, real_t p_margin_A, real_t p_margin_B, V *ax, V *ay, V *az, real_t *r_depth, real_t *r_x, real_t *r_y, real_t *r_z, real_t *r_nz_A, real_t *r_nz_B, const V &p_keep_last = V()) {
+// The overlaps of the pair's axes, a lane an axis: 0-3 the edge-ball
+// axes, 4-7 the balls, 8 the edges, 9-11 the previous. For each, the
+// depth, the axis turned toward A, and the contacts' directions in each
+// capsule's frame (A's support is toward B, B's toward A) as the lanes
+// reckon them: the same bits as generate_contacts' but for the sign of a
+// zero part or a NaN's payload where the axis is turned.
+struct SatCapsuleRecord {
+	real_t depth[12], x[12], y[12], z[12];
+	real_t direction_A[3][12], direction_B[3][12];
+};
+
+// A set of axes, N vectors of V (four lanes or, the AVX build, eight), is
+// taken in three steps: sat_capsule_normalize, sat_capsule_project_set
+// and sat_capsule_overlap; a pair call takes each step of both sets
+// before the next, so that the sets' chains of roots and divisions run
+// side by side.
+//
+// The axes normalised (sat_normalized4's steps), a degenerate one replaced
+// by the world vertical as test_axis does; the lanes of p_keep_last as
+// given.
+template <int N, class V>
+static inline __attribute__((always_inline)) void sat_capsule_normalize(V *ax, V *ay, V *az, const V &p_keep_last = V()) {
 	typedef decltype(p_keep_last == p_keep_last) M;
-	constexpr int lanes = int(sizeof(V) / sizeof(float));
 	const M abs_mask = M() + 0x7fffffff;
-	const M sign = M() + INT32_MIN;
 	V eps, one, inf;
 	sat_lanes_fill(eps, SAT_CMP_EPSILON_F);
 	sat_lanes_fill(inf, INFINITY);
@@ -292,14 +307,54 @@ static inline __attribute__((always_inline)) int sat_capsule_overlap(const Pair 
 		ay[k] = (V)((~tiny & (M)ay[k]) | (tiny & (M)one));
 		az[k] = (V)(~tiny & (M)az[k]);
 	}
+}
 
-	V min_A[N], max_A[N], min_B[N], max_B[N], nz_A[N], nz_B[N];
+template <int L>
+struct SatLanesOf;
+template <>
+struct SatLanesOf<4> {
+	typedef __m128 type;
+};
+#if SAT_HAS_AVX_BUILD
+template <>
+struct SatLanesOf<8> {
+	typedef SatF8 type;
+};
+#endif
+
+// A set's projections on both capsules, N vectors of L lanes: the ranges
+// and the axes in each capsule's frame.
+template <int N, int L>
+struct SatCapsuleProjections {
+	typedef typename SatLanesOf<L>::type V;
+	V min_A[N], max_A[N], min_B[N], max_B[N], n_A[3][N], n_B[3][N];
+};
+
+// Both capsules projected on the normalised axes.
+template <int N, class V, class Pair>
+static inline __attribute__((always_inline)) void sat_capsule_project_set(const Pair &p_pair, const SatCapsuleLanes &p_A, const SatCapsuleLanes &p_B, V *ax, V *ay, V *az, SatCapsuleProjections<N, int(sizeof(V) / sizeof(float))> &r) {
 	if constexpr (std::is_same<Pair, SatCapsuleLanes>::value) {
-		p_A.project<N>(ax, ay, az, min_A, max_A, nz_A);
-		p_B.project<N>(ax, ay, az, min_B, max_B, nz_B);
+		p_A.project<N>(ax, ay, az, r.min_A, r.max_A, r.n_A);
+		p_B.project<N>(ax, ay, az, r.min_B, r.max_B, r.n_B);
 	} else {
-		p_pair.template project<N>(ax, ay, az, min_A, max_A, min_B, max_B, nz_A, nz_B);
+		p_pair.template project<N>(ax, ay, az, r.min_A, r.max_A, r.min_B, r.max_B, r.n_A, r.n_B);
 	}
+}
+
+// B's range taken about A's centre as range_about_A takes it. Gives the
+// lanes whose ranges are apart (of all vectors together), and writes each
+// lane's overlap from p_first of the record.
+template <bool withMargin, int N, class V>
+static inline __attribute__((always_inline)) int sat_capsule_overlap(SatCapsuleProjections<N, int(sizeof(V) / sizeof(float))> &p, real_t p_margin_A, real_t p_margin_B, V *ax, V *ay, V *az, SatCapsuleRecord &r_record, int p_first) {
+	typedef decltype(ax[0] == ax[0]) M;
+	constexpr int lanes = int(sizeof(V) / sizeof(float));
+	const M abs_mask = M() + 0x7fffffff;
+	const M sign = M() + INT32_MIN;
+	V *const min_A = p.min_A, *const max_A = p.max_A, *const min_B = p.min_B, *const max_B = p.max_B;
+	V(*const n_A)
+	[N] = p.n_A;
+	V(*const n_B)
+	[N] = p.n_B;
 
 	int apart = 0;
 #pragma GCC unroll 4
@@ -337,12 +392,19 @@ static inline __attribute__((always_inline)) int sat_capsule_overlap(const Pair 
 		const M turn = ~take_max & sign;
 		const V depth = (V)((take_max & (M)dmax) | (~take_max & (M)dmin_abs));
 		const V turned_x = (V)((M)ax[k] ^ turn), turned_y = (V)((M)ay[k] ^ turn), turned_z = (V)((M)az[k] ^ turn);
-		memcpy(r_depth + lanes * k, &depth, sizeof(V));
-		memcpy(r_x + lanes * k, &turned_x, sizeof(V));
-		memcpy(r_y + lanes * k, &turned_y, sizeof(V));
-		memcpy(r_z + lanes * k, &turned_z, sizeof(V));
-		memcpy(r_nz_A + lanes * k, nz_A + k, sizeof(V));
-		memcpy(r_nz_B + lanes * k, nz_B + k, sizeof(V));
+		const int at = p_first + lanes * k;
+		memcpy(r_record.depth + at, &depth, sizeof(V));
+		memcpy(r_record.x + at, &turned_x, sizeof(V));
+		memcpy(r_record.y + at, &turned_y, sizeof(V));
+		memcpy(r_record.z + at, &turned_z, sizeof(V));
+		// A's direction is the axis turned away from A, B's toward A.
+		const M turn_A = take_max & sign;
+#pragma GCC unroll 4
+		for (int c = 0; c < 3; c++) {
+			const V d_A = (V)((M)n_A[c][k] ^ turn_A), d_B = (V)((M)n_B[c][k] ^ turn);
+			memcpy(r_record.direction_A[c] + at, &d_A, sizeof(V));
+			memcpy(r_record.direction_B[c] + at, &d_B, sizeof(V));
+		}
 		apart |= sat_lanes_signs((V)((dmin > V()) | (dmax < V())));
 	}
 	return apart;
@@ -435,7 +497,7 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 #endif
 			const Vector3 &ua = capsule_A_axis, &ub = capsule_B_axis;
 			const Vector3 &oa = p_transform_a.origin, &ob = p_transform_b.origin;
-			__m128 ax[2], ay[2], az[2];
+			__m128 ax[1], ay[1], az[1];
 			const __m128 u_x = _mm_setr_ps(ua.x, ua.x, ub.x, ub.x);
 			const __m128 u_y = _mm_setr_ps(ua.y, ua.y, ub.y, ub.y);
 			const __m128 u_z = _mm_setr_ps(ua.z, ua.z, ub.z, ub.z);
@@ -462,21 +524,18 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 
 			// A pair apart on any axis is apart, whichever axis the one at a
 			// time order would have stopped on, and nothing of the tests
-			// before it is kept: the edge-ball axes first, which find most
-			// pairs apart, then the balls' four and the edges' one. The
-			// overlaps are taken in the axes' order below. Their record's
-			// lanes: 0-3 the edge-ball axes, 4-7 the balls, 8 the edges, 9-11
-			// the previous.
-			real_t depth[12], x[12], y[12], z[12], nz_A[12], nz_B[12];
-			if (sat_capsule_overlap<withMargin, 1>(pair, lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth, x, y, z, nz_A, nz_B)) {
-				return;
-			}
-
+			// before it is kept: the edge-ball axes' ranges first, which find
+			// most pairs apart, then the balls' four and the edges' one. The
+			// overlaps are taken in the axes' order below. The balls' and the
+			// edges' axes are made, normalised and projected with the
+			// edge-ball set's, before its exit: their roots and divisions run
+			// beside that set's chain.
+			__m128 bx[2], by[2], bz[2];
 			// A1 A1 A2 A2 less B1 B2 B1 B2, both taken from ends2.
-			ax[0] = _mm_sub_ps(_mm_unpackhi_ps(ends2[0], ends2[0]), _mm_movelh_ps(ends2[0], ends2[0]));
-			ay[0] = _mm_sub_ps(_mm_unpackhi_ps(ends2[1], ends2[1]), _mm_movelh_ps(ends2[1], ends2[1]));
-			az[0] = _mm_sub_ps(_mm_unpackhi_ps(ends2[2], ends2[2]), _mm_movelh_ps(ends2[2], ends2[2]));
-			sat_cross4(_mm_set1_ps(ua.x), _mm_set1_ps(ua.y), _mm_set1_ps(ua.z), _mm_set1_ps(ub.x), _mm_set1_ps(ub.y), _mm_set1_ps(ub.z), ax[1], ay[1], az[1]);
+			bx[0] = _mm_sub_ps(_mm_unpackhi_ps(ends2[0], ends2[0]), _mm_movelh_ps(ends2[0], ends2[0]));
+			by[0] = _mm_sub_ps(_mm_unpackhi_ps(ends2[1], ends2[1]), _mm_movelh_ps(ends2[1], ends2[1]));
+			bz[0] = _mm_sub_ps(_mm_unpackhi_ps(ends2[2], ends2[2]), _mm_movelh_ps(ends2[2], ends2[2]));
+			sat_cross4(_mm_set1_ps(ua.x), _mm_set1_ps(ua.y), _mm_set1_ps(ua.z), _mm_set1_ps(ub.x), _mm_set1_ps(ub.y), _mm_set1_ps(ub.z), bx[1], by[1], bz[1]);
 			// The previous axis, when there is one, rides in the edges'
 			// spare lanes, as given: it is the first recorded.
 			const bool previous = p_collector && p_collector->prev_axis && *p_collector->prev_axis != Vector3();
@@ -484,26 +543,49 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 			if (previous) {
 				const Vector3 &pa = *p_collector->prev_axis;
 				keep = _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, -1));
-				ax[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.x)), _mm_andnot_ps(keep, ax[1]));
-				ay[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.y)), _mm_andnot_ps(keep, ay[1]));
-				az[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.z)), _mm_andnot_ps(keep, az[1]));
+				bx[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.x)), _mm_andnot_ps(keep, bx[1]));
+				by[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.y)), _mm_andnot_ps(keep, by[1]));
+				bz[1] = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(pa.z)), _mm_andnot_ps(keep, bz[1]));
 			}
+			sat_capsule_normalize<1>(ax, ay, az);
+#if SAT_HAS_AVX_BUILD
+			// Both sets on one eight-lane vector: their roots and divisions go
+			// together.
+			SatF8 ax8 = SAT_JOIN8(bx[0], bx[1]), ay8 = SAT_JOIN8(by[0], by[1]), az8 = SAT_JOIN8(bz[0], bz[1]);
+			if constexpr (avx) {
+				const SatF8 keep8 = SAT_JOIN8(_mm_setzero_ps(), keep);
+				sat_capsule_normalize<1>(&ax8, &ay8, &az8, keep8);
+			} else
+#endif
+			{
+				sat_capsule_normalize<2>(bx, by, bz, keep);
+			}
+
+			SatCapsuleRecord record;
+			SatCapsuleProjections<1, 4> first;
+			sat_capsule_project_set(pair, lanes_A, lanes_B, ax, ay, az, first);
 #if SAT_HAS_AVX_BUILD
 			if constexpr (avx) {
-				// Both sets on one eight-lane vector: their roots and divisions
-				// issue together.
-				SatF8 ax8 = SAT_JOIN8(ax[0], ax[1]), ay8 = SAT_JOIN8(ay[0], ay[1]), az8 = SAT_JOIN8(az[0], az[1]);
-				const SatF8 keep8 = SAT_JOIN8(_mm_setzero_ps(), keep);
 				SatCapsuleEachLanes each;
 				each.lanes_A.init(capsule_A, p_transform_a);
 				each.lanes_B.init(capsule_B, p_transform_b);
-				if (sat_capsule_overlap<withMargin, 1>(each, lanes_A, lanes_B, p_margin_a, p_margin_b, &ax8, &ay8, &az8, depth + 4, x + 4, y + 4, z + 4, nz_A + 4, nz_B + 4, keep8)) {
+				SatCapsuleProjections<1, 8> second;
+				sat_capsule_project_set(each, lanes_A, lanes_B, &ax8, &ay8, &az8, second);
+				if (sat_capsule_overlap<withMargin>(first, p_margin_a, p_margin_b, ax, ay, az, record, 0)) {
+					return;
+				}
+				if (sat_capsule_overlap<withMargin>(second, p_margin_a, p_margin_b, &ax8, &ay8, &az8, record, 4)) {
 					return;
 				}
 			} else
 #endif
 			{
-				if (sat_capsule_overlap<withMargin, 2>(pair, lanes_A, lanes_B, p_margin_a, p_margin_b, ax, ay, az, depth + 4, x + 4, y + 4, z + 4, nz_A + 4, nz_B + 4, keep)) {
+				SatCapsuleProjections<2, 4> second;
+				sat_capsule_project_set(pair, lanes_A, lanes_B, bx, by, bz, second);
+				if (sat_capsule_overlap<withMargin>(first, p_margin_a, p_margin_b, ax, ay, az, record, 0)) {
+					return;
+				}
+				if (sat_capsule_overlap<withMargin>(second, p_margin_a, p_margin_b, bx, by, bz, record, 4)) {
 					return;
 				}
 			}
@@ -513,7 +595,7 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 			// the order previous, balls, edge-ball axes, edges.
 			const real_t best0 = separator.get_best_depth();
 			const __m128 best_v = _mm_set1_ps(best0);
-			const __m128 d_bb = _mm_loadu_ps(depth + 4), d_eb = _mm_loadu_ps(depth), d_ed = _mm_loadu_ps(depth + 8);
+			const __m128 d_bb = _mm_loadu_ps(record.depth + 4), d_eb = _mm_loadu_ps(record.depth), d_ed = _mm_loadu_ps(record.depth + 8);
 			const __m128 use_ed = previous ? _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0)) : _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0));
 			const __m128 ok_bb = _mm_cmplt_ps(d_bb, best_v), ok_eb = _mm_cmplt_ps(d_eb, best_v), ok_ed = _mm_and_ps(use_ed, _mm_cmplt_ps(d_ed, best_v));
 			const int any = _mm_movemask_ps(_mm_or_ps(_mm_or_ps(ok_bb, ok_eb), ok_ed));
@@ -537,12 +619,25 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 				} else {
 					bi = 8;
 				}
-				separator.set_best(depth[bi], Vector3(x[bi], y[bi], z[bi]));
+				separator.set_best(record.depth[bi], Vector3(record.x[bi], record.y[bi], record.z[bi]));
 				// The contacts' directions are this axis, turned or not, in
-				// each capsule's frame, normalised: their z is the lane's up
-				// to its sign, so whether either support is a side is known
-				// here.
-				separator.generate_capsule_contacts(sat_capsule_side(nz_A[bi]), sat_capsule_side(nz_B[bi]));
+				// each capsule's frame, normalised: the lane's, so whether
+				// either support is a side is known here. The lane's are
+				// taken as they are where no part of either is a zero or a
+				// NaN: the supports' points are then the same bits (a zero's
+				// sign, the only other difference, reaches a point only
+				// through a sum of zero, and a NaN's payload only through a
+				// NaN; a part of z alone is never zero but on a side, where
+				// it is not read).
+				const Vector3 direction_A(record.direction_A[0][bi], record.direction_A[1][bi], record.direction_A[2][bi]);
+				const Vector3 direction_B(record.direction_B[0][bi], record.direction_B[1][bi], record.direction_B[2][bi]);
+				const bool side_A = sat_capsule_side(direction_A.z), side_B = sat_capsule_side(direction_B.z);
+				const real_t sum_A = (direction_A.x + direction_A.y) + direction_A.z, sum_B = (direction_B.x + direction_B.y) + direction_B.z;
+				if ((direction_A.x != 0) & (direction_A.y != 0) & (direction_B.x != 0) & (direction_B.y != 0) & (sum_A == sum_A) & (sum_B == sum_B)) {
+					separator.generate_capsule_contacts(direction_A, side_A, direction_B, side_B);
+				} else {
+					separator.generate_capsule_contacts(side_A, side_B);
+				}
 				return;
 			}
 			separator.generate_contacts();

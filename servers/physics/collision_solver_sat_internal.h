@@ -130,18 +130,46 @@ static void _generate_contacts_edge_edge(const Vector3 *p_points_A, int p_point_
 }
 
 // Geometry::get_closest_point_to_segment_uncapped's steps in their order,
-// inline: the capsule pair's point-edge contact hands it the points it has
-// just made, which the call took back through memory.
+// inline: the capsule pair's contacts hand it the points they have just
+// made, which the call took back through memory. The length's root in
+// single precision, as sat_normalized takes it (the same bits).
 static inline __attribute__((always_inline)) Vector3 sat_closest_on_line(const Vector3 &p_point, const Vector3 *p_segment) {
 	Vector3 p = p_point - p_segment[0];
 	Vector3 n = p_segment[1] - p_segment[0];
-	real_t l = n.length();
+	real_t l = std::sqrt(n.length_squared());
 	if (l < 1e-10) {
 		return p_segment[0]; // the segment is a point
 	}
 	n = n / l;
 	real_t d = n.dot(p);
 	return p_segment[0] + n * d;
+}
+
+// _generate_contacts_edge_edge for the capsule pair's two sides, inline
+// with the closest point's steps: the edges that are not parallel (the
+// parallel ones, rare, take the shared function).
+static inline __attribute__((always_inline)) void sat_capsule_edge_edge(const Vector3 *p_points_A, const Vector3 *p_points_B, _CollectorCallback *p_callback) {
+	Vector3 rel_A = p_points_A[1] - p_points_A[0];
+	Vector3 rel_B = p_points_B[1] - p_points_B[0];
+
+	Vector3 c = rel_A.cross(rel_B).cross(rel_B);
+
+	if (Math::abs(rel_A.dot(c)) < SAT_CMP_EPSILON) {
+		_generate_contacts_edge_edge(p_points_A, 2, p_points_B, 2, p_callback);
+		return;
+	}
+
+	real_t d = (c.dot(p_points_B[0]) - p_points_A[0].dot(c)) / rel_A.dot(c);
+
+	if (d < 0.0) {
+		d = 0.0;
+	} else if (d > 1.0) {
+		d = 1.0;
+	}
+
+	Vector3 closest_A = p_points_A[0] + rel_A * d;
+	Vector3 closest_B = sat_closest_on_line(closest_A, p_points_B);
+	p_callback->call(closest_A, closest_B);
 }
 
 #if defined(__SSE2__)
@@ -797,7 +825,7 @@ public:
 			SWAP(first, second);
 		}
 		if (count_A == 2) {
-			_generate_contacts_edge_edge(first, 2, second, 2, callback);
+			sat_capsule_edge_edge(first, second, callback);
 		} else if (count_B == 2) {
 			callback->call(first[0], sat_closest_on_line(first[0], second));
 		} else {
@@ -817,6 +845,15 @@ public:
 		const Vector3 direction_A = sat_normalized(shape_sw_basis_xform_inv(transform_A->basis, -best_axis));
 		const Vector3 direction_B = sat_normalized(shape_sw_basis_xform_inv(transform_B->basis, best_axis));
 		capsule_contacts(direction_A, p_side_A, direction_B, p_side_B);
+	}
+
+	// The same with the directions themselves made by the caller, to the
+	// bits generate_contacts would make them.
+	inline void generate_capsule_contacts(const Vector3 &p_direction_A, bool p_side_A, const Vector3 &p_direction_B, bool p_side_B) {
+		if (!contacts_wanted()) {
+			return;
+		}
+		capsule_contacts(p_direction_A, p_side_A, p_direction_B, p_side_B);
 	}
 
 	inline void generate_contacts() {

@@ -776,3 +776,77 @@ TEST(CollisionSolverSAT, CapsulePairTakesDegenerateAxesAsTheVertical) {
 		}
 	}
 }
+
+TEST(CollisionSolverSAT, CapsulePairContactsKeepTheSignsOfZeros) {
+	// Two capsules end to end along z, A at an origin of a negative zero y:
+	// the contacts' zero parts keep the signs the general steps give them
+	// (a zero's sign reaches a point where its sum is zero), whichever
+	// way the deepest axis is turned, A upright or turned half about y.
+	auto pill = capsule(0.5, 2);
+	const float half_turn = 3.14159265f;
+	struct Row {
+		const char *what;
+		Matrix3 basis_A;
+		float z_B;
+		Vector3 axis, on_A, on_B;
+	} rows[] = {
+		{ "A turned, B above", Matrix3(Vector3(0, 1, 0), half_turn), 2.9f, Vector3(0x1.32833cp-26f, 0, -1), Vector3(-0x1.9dcac2p-24f, 0.0f, 1.5f), Vector3(0x1.32833cp-27f, 0, 0x1.666668p+0f) },
+		{ "A turned, B below", Matrix3(Vector3(0, 1, 0), half_turn), -2.9f, Vector3(0x1.a1329cp-24f, 0, 1), Vector3(0x1.4dc218p-25f, 0.0f, -1.5f), Vector3(0x1.a1329cp-25f, 0, -0x1.666668p+0f) },
+		{ "A upright, B above", Matrix3(), 2.9f, Vector3(0, 0, -1), Vector3(0, 0.0f, 1.5f), Vector3(0, 0, 0x1.666668p+0f) },
+		{ "A upright, B below", Matrix3(), -2.9f, Vector3(0, 0, 1), Vector3(0, -0.0f, -1.5f), Vector3(0, 0, -0x1.666668p+0f) },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		Contacts c;
+		Vector3 axis;
+		ASSERT_TRUE(solve(pill.get(), Transform(row.basis_A, Vector3(0, -0.0f, 0)), pill.get(), Transform(Matrix3(), Vector3(0, 0, row.z_B)), &c, &axis));
+		ASSERT_EQ(c.pairs.size(), 1u);
+		std::vector<uint32_t> bits, expected;
+		push_bits(bits, axis);
+		push_bits(bits, c.pairs[0].first);
+		push_bits(bits, c.pairs[0].second);
+		push_bits(expected, row.axis);
+		push_bits(expected, row.on_A);
+		push_bits(expected, row.on_B);
+		EXPECT_EQ(bits, expected);
+	}
+}
+
+TEST(CollisionSolverSAT, CapsulePairSideContactsAreExact) {
+	// Two capsules whose deepest axis lies across both: each support is a
+	// side, and the contacts are the sides' closest points (crossed) or
+	// the two inner ends of their overlap (parallel), to the bit. A at the
+	// origin upright, B placed by the row.
+	auto pill = capsule(0.5, 2);
+	struct Row {
+		const char *what;
+		Matrix3 basis_B;
+		Vector3 origin_B, axis;
+		std::vector<ContactPair> contacts;
+	} rows[] = {
+		{ "crossed, a quarter turn", Matrix3(Vector3(0, 1, 0), 1.57079633f), Vector3(0.3f, 0.9f, 0.2f), Vector3(-0.0f, -1, 0),
+				{ { Vector3(0, 0.5f, 0x1.999998p-3f), Vector3(0, 0x1.999998p-2f, 0x1.999998p-3f) } } },
+		{ "crossed, at a slant", Matrix3(Vector3(1, 1, 0).normalized(), 1.0f), Vector3(0.7f, 0.4f, -0.3f), Vector3(-0x1.6a09e8p-1f, -0x1.6a09e8p-1f, 0),
+				{ { Vector3(0x1.6a09e8p-2f, 0x1.6a09e8p-2f, -0x1.4f72p-3f), Vector3(0x1.92529cp-3f, 0x1.92528cp-3f, -0x1.4f72p-3f) } } },
+		{ "parallel, side by side", Matrix3(), Vector3(0.9f, 0, 0.5f), Vector3(-1, 0, -0.0f),
+				{ { Vector3(0.5f, 0, 1), Vector3(0x1.999998p-2f, 0, 1) }, { Vector3(0.5f, 0, -0.5f), Vector3(0x1.999998p-2f, 0, -0.5f) } } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		Contacts c;
+		Vector3 axis;
+		ASSERT_TRUE(solve(pill.get(), Transform(), pill.get(), Transform(row.basis_B, row.origin_B), &c, &axis));
+		std::vector<uint32_t> bits, expected;
+		push_bits(bits, axis);
+		push_bits(expected, row.axis);
+		for (const ContactPair &p : c.pairs) {
+			push_bits(bits, p.first);
+			push_bits(bits, p.second);
+		}
+		for (const ContactPair &p : row.contacts) {
+			push_bits(expected, p.first);
+			push_bits(expected, p.second);
+		}
+		EXPECT_EQ(bits, expected);
+	}
+}
