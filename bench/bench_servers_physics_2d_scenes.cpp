@@ -979,6 +979,17 @@
 //   with the change above: pyramid/100 19.46 (0.924) before, 19.62
 //   (0.950) after, faster in five of the nine; the pour 0.903 and 0.883
 //   (faster in seven); pyramid/20 0.0849 and 0.0841.
+// - The contact solve's negations taken from the contact instead of from
+//   the velocities and impulses (w * (-r.y) for (-w) * r.y, v - j * m for
+//   v + (-j) * m, (-r.x) * j.y in the cross of -j, (-f) * a for -(f * a),
+//   each the same bits), so that the path from one row's velocities to the
+//   next's has no negation on it: the same 178 instructions a row, three
+//   of the eight negations left, off that path. Perf, one run each: the
+//   rows' solve 9,973 samples before, 9,908 after. Nine rounds in turn
+//   against the program with the change above: pyramid/100 19.92 (0.929)
+//   before, 20.52 (0.935) after, faster in five of the nine; the pour
+//   0.919 and 0.888; pyramid/20 0.0850 and 0.0841. The rows' passes wait
+//   on more than these few cycles a row.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
