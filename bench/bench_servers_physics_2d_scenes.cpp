@@ -959,7 +959,10 @@
 //   pyramid/100    19.28 (0.934)  18.98 (0.932)  20.2-22.2
 //   pyramid/20     0.0850         0.0837
 //   pour           0.888          0.877
-// The gain is below what the load moves one run by; the counts show it.
+// Six more rounds at a higher load (Box2D 20.3-22.4): pyramid/100 20.79
+// (0.981) before and 20.52 (0.934) after, the ratio lower in five of the
+// six; the pour 0.917 and 0.889; pyramid/20 0.0949 and 0.0849. The gain
+// is below what the load moves one run by; the counts show it.
 // The "state" hash of every scene stays as it was (pyramid/20 3138347808,
 // pyramid/100 2758328045, pour 3886385056).
 // Tried and dropped, each bit-identical:
