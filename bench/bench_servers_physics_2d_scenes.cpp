@@ -942,6 +942,57 @@
 // before the pair function (the six registers still saved). Tried and
 // dropped: the pair function made inline into the direct path as well
 // (a second copy of it): 64 to 60 instructions a call, not worth the copy.
+//
+// Then a contact pair's setup taking two boxes standing still straight to
+// the rectangle pair's own entry (the placements' finiteness test, then the
+// pair function the table holds for them), past the circle pairs' direct
+// paths with their two type calls, the solver's entry and the separator's
+// tests of types, motions and margins: about 100 instructions fewer a pair
+// setup (35,700 setups a step in steps 150 to 159). Callgrind with branches
+// simulated, steps 150 to 159 of the 100-row pyramid: 1,042.7 M to
+// 1,006.2 M instructions, mispredicted branches 3.11 M to 2.87 M. CPU ms,
+// medians of nine runs taken in turn with the program before on one pinned
+// core (load 10-17; the ratio the median of the rounds' own; the 100-row
+// pyramid ran faster in five of the nine rounds, pyramid/20 in seven, the
+// pour in six):
+//   scene          before         after          Box2D
+//   pyramid/100    19.28 (0.934)  18.98 (0.932)  20.2-22.2
+//   pyramid/20     0.0850         0.0837
+//   pour           0.888          0.877
+// Six more rounds at a higher load (Box2D 20.3-22.4): pyramid/100 20.79
+// (0.981) before and 20.52 (0.934) after, the ratio lower in five of the
+// six; the pour 0.917 and 0.889; pyramid/20 0.0949 and 0.0849. The gain
+// is below what the load moves one run by; the counts show it.
+// The "state" hash of every scene stays as it was (pyramid/20 3138347808,
+// pyramid/100 2758328045, pour 3886385056).
+// Tried and dropped, each bit-identical:
+// - The island walk's test of whether the body across is walking (its
+//   depth below the top, its frame's body and serial) as one value, without
+//   a branch each (frame 0 read in place of a depth past the top): the
+//   walk's own instructions 22.4 M to 30.4 M, its mispredicted branches
+//   358 K to 318 K (steps 150 to 159), the whole 1,006.2 M to 1,014.9 M.
+// - The contact solve's contact and states said not to overlap
+//   (__restrict): the same code; what it reads again after a store is
+//   what sixteen registers cannot hold, not what might overlap.
+// - The hash grid's motion check taking a list's last one to seven
+//   partners as the eight that end it, the ones already taken masked off
+//   (no scalar walk, whose count and comparisons follow no pattern): its
+//   mispredicted branches 453 K to 341 K, its instructions 53.4 M to
+//   53.8 M (steps 150 to 159). Nine rounds in turn against the program
+//   with the change above: pyramid/100 19.46 (0.924) before, 19.62
+//   (0.950) after, faster in five of the nine; the pour 0.903 and 0.883
+//   (faster in seven); pyramid/20 0.0849 and 0.0841.
+// - The contact solve's negations taken from the contact instead of from
+//   the velocities and impulses (w * (-r.y) for (-w) * r.y, v - j * m for
+//   v + (-j) * m, (-r.x) * j.y in the cross of -j, (-f) * a for -(f * a),
+//   each the same bits), so that the path from one row's velocities to the
+//   next's has no negation on it: the same 178 instructions a row, three
+//   of the eight negations left, off that path. Perf, one run each: the
+//   rows' solve 9,973 samples before, 9,908 after. Nine rounds in turn
+//   against the program with the change above: pyramid/100 19.92 (0.929)
+//   before, 20.52 (0.935) after, faster in five of the nine; the pour
+//   0.919 and 0.888; pyramid/20 0.0850 and 0.0841. The rows' passes wait
+//   on more than these few cycles a row.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

@@ -300,7 +300,12 @@ bool BodyPair2DSW::setup(float p_step) {
 
 	bool prev_collided = collided;
 
-	if (!(motion_A == Vector2() && motion_B == Vector2()) || !_collide_direct(shape_A_ptr, xform_A, shape_B_ptr, xform_B, collided)) {
+	const bool still = motion_A == Vector2() && motion_B == Vector2();
+	if (still && shape_A_ptr->get_row_type() == Physics2DServer::SHAPE_RECTANGLE && shape_B_ptr->get_row_type() == Physics2DServer::SHAPE_RECTANGLE) {
+		// A pile's boxes, most of its pairs: what the solver's entry would
+		// send them to, without its dispatch.
+		collided = sat_2d_rectangle_rectangle(static_cast<const RectangleShape2DSW *>(shape_A_ptr), xform_A, static_cast<const RectangleShape2DSW *>(shape_B_ptr), xform_B, _add_contact, this, &sep_axis);
+	} else if (!still || !_collide_direct(shape_A_ptr, xform_A, shape_B_ptr, xform_B, collided)) {
 		collided = CollisionSolver2DSW::solve(shape_A_ptr, xform_A, motion_A, shape_B_ptr, xform_B, motion_B, _add_contact, this, &sep_axis);
 	}
 	if (!collided) {

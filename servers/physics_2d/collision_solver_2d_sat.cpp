@@ -2549,22 +2549,39 @@ static inline __attribute__((always_inline)) bool sat_penetration_of_rows(const 
 	return sat_penetration_of_types(type_A, type_B, p_shape_A, p_transform_A, p_motion_A, p_shape_B, p_transform_B, p_motion_B, p_result_callback, p_userdata, p_swap, sep_axis, p_margin_A, p_margin_B);
 }
 
+// Two finite rectangles standing still without margins: their pair
+// function, the one the table holds for them.
+static inline __attribute__((always_inline)) bool sat_rectangle_pair_still(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis) {
+	_CollectorCallback2D callback;
+	callback.callback = p_result_callback;
+	callback.swap = p_swap;
+	callback.userdata = p_userdata;
+	callback.collided = false;
+	callback.sep_axis = sep_axis;
+	const Vector2 still;
+	_collision_rectangle_rectangle<false, false, false>(p_shape_A, p_transform_A, p_shape_B, p_transform_B, &callback, still, still, 0, 0);
+	return callback.collided;
+}
+
 bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
 	// Two rectangles standing still without margins, finite (a pile's
 	// boxes, most of its pairs), go straight to their pair function: the
 	// one the table holds for them, so the same bits, without the table's
 	// kinds, the exchange test and the call through a pointer.
 	if (p_shape_A->get_row_type() == Physics2DServer::SHAPE_RECTANGLE && p_shape_B->get_row_type() == Physics2DServer::SHAPE_RECTANGLE && sat_pair_bits(p_transform_A, p_motion_A, p_transform_B, p_motion_B, p_margin_A, p_margin_B) == 0) {
-		_CollectorCallback2D callback;
-		callback.callback = p_result_callback;
-		callback.swap = p_swap;
-		callback.userdata = p_userdata;
-		callback.collided = false;
-		callback.sep_axis = sep_axis;
-		_collision_rectangle_rectangle<false, false, false>(p_shape_A, p_transform_A, p_shape_B, p_transform_B, &callback, p_motion_A, p_motion_B, p_margin_A, p_margin_B);
-		return callback.collided;
+		return sat_rectangle_pair_still(p_shape_A, p_transform_A, p_shape_B, p_transform_B, p_result_callback, p_userdata, p_swap, sep_axis);
 	}
 	return sat_penetration_of_rows(p_shape_A, p_transform_A, p_motion_A, p_shape_B, p_transform_B, p_motion_B, p_result_callback, p_userdata, p_swap, sep_axis, p_margin_A, p_margin_B);
+}
+
+bool sat_2d_rectangle_rectangle(const RectangleShape2DSW *p_rectangle_A, const Matrix32 &p_transform_A, const RectangleShape2DSW *p_rectangle_B, const Matrix32 &p_transform_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, Vector2 *sep_axis) {
+	// What the entry does with these two and no motions nor margins: a
+	// placement that is not finite has no contact, and nothing is written.
+	const Vector2 still;
+	if (!sat_placements_are_finite(p_transform_A, still, p_transform_B, still)) {
+		return false;
+	}
+	return sat_rectangle_pair_still(p_rectangle_A, p_transform_A, p_rectangle_B, p_transform_B, p_result_callback, p_userdata, false, sep_axis);
 }
 
 // ---- The direct circle pair ----------------------------------------------------

@@ -72,6 +72,11 @@ extern bool sat_2d_avx_paths;
 // round when p_swap is set. Lines, rays and concave shapes are refused.
 bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap = false, Vector2 *sep_axis = nullptr, float p_margin_A = 0, float p_margin_B = 0);
 
+// Two rectangles standing still without margins, as
+// sat_2d_calculate_penetration takes them (the same contacts and hint
+// writes), without its tests of the shapes' types, motions and margins.
+bool sat_2d_rectangle_rectangle(const RectangleShape2DSW *p_rectangle_A, const Matrix32 &p_transform_A, const RectangleShape2DSW *p_rectangle_B, const Matrix32 &p_transform_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, Vector2 *sep_axis);
+
 // sat_2d_calculate_penetration for two circles, unmoved and without margins,
 // with the one contact pair returned instead of reported: the same axes in
 // the same order with the same arithmetic, so the same bits, and the same
