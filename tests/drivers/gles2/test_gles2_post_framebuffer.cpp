@@ -186,6 +186,38 @@ TEST_F(PostFramebufferTest, TheLuminanceChainShrinksByThirdsDownToOnePixel) {
 	}
 }
 
+// A blur or luminance side above 4096 is reported and the default used; at
+// 2^31 GL itself gave way.
+TEST_F(PostFramebufferTest, SquareBuffersAbove4096TakeTheirDefaults) {
+	struct Row {
+		int blur, luminance;
+		int blur_size, luminance_size;
+		std::vector<std::string> reports;
+	};
+	const Row rows[] = {
+		{ 4097, 4097, 256, 81, { "\"rasterizer/blur_buffer_size\" is above 4096: 256 is used.", "\"rasterizer/luminance_buffer_size\" is above 4096: 81 is used." } },
+		{ 2147483647, 9, 256, 9, { "\"rasterizer/blur_buffer_size\" is above 4096: 256 is used." } },
+		{ 64, 2147483647, 64, 81, { "\"rasterizer/luminance_buffer_size\" is above 4096: 81 is used." } },
+		{ 1024, 4096, 1024, 4096, {} },
+	};
+	int window = 100;
+	for (const Row &row : rows) {
+		SCOPED_TRACE(testing::Message() << row.blur << " " << row.luminance);
+		globals->set("rasterizer/blur_buffer_size", row.blur);
+		globals->set("rasterizer/luminance_buffer_size", row.luminance);
+		set_window(window, window);
+		window++;
+		OutputCapture cap;
+		r->_update_framebuffer();
+		EXPECT_EQ(cap.errors(), row.reports);
+		EXPECT_EQ(r->framebuffer.blur_size, row.blur_size);
+		EXPECT_EQ(post_fb_tex_param(r->framebuffer.blur[0].color, GL_TEXTURE_WIDTH), row.blur_size);
+		ASSERT_GT(r->framebuffer.luminance.size(), 0);
+		EXPECT_EQ(r->framebuffer.luminance[0].size, row.luminance_size);
+	}
+	EXPECT_EQ(drain_gl_errors(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(PostFramebufferTest, SettingsWaitForTheNextSizeChangeWhichReleasesTheOldBuffersOnce) {
 	RasterizerGLES2::FrameBuffer &fb = r->framebuffer;
 	ASSERT_EQ(fb.blur_size, 256);
