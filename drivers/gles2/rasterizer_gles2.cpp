@@ -74,7 +74,13 @@ RasterizerGLES2::RasterizerGLES2(bool p_compress_arrays, bool p_keep_ram_copy, b
 	fragment_lighting = _GLOBAL_DEF("rasterizer/use_fragment_lighting", true);
 	read_depth_supported = true;
 
-	shadow_filter = ShadowFilterTechnique(int(_GLOBAL_DEF("rasterizer/shadow_filter", 1)));
+	const int filter = _GLOBAL_DEF("rasterizer/shadow_filter", 1);
+	if (filter < SHADOW_FILTER_NONE || filter > SHADOW_FILTER_ESM) {
+		ERR_PRINT("\"rasterizer/shadow_filter\" lies outside 0..3: 1 (PCF5) is used.");
+		shadow_filter = SHADOW_FILTER_PCF5;
+	} else {
+		shadow_filter = ShadowFilterTechnique(filter);
+	}
 	if (Globals::get_singleton())
 		Globals::get_singleton()->set_custom_property_info("rasterizer/shadow_filter", PropertyInfo(Variant::INT, "rasterizer/shadow_filter", PROPERTY_HINT_ENUM, "None,PCF5,PCF13,ESM", PROPERTY_USAGE_DEFAULT));
 	use_fp16_fb = _GLOBAL_DEF("rasterizer/fp16_framebuffer", true);

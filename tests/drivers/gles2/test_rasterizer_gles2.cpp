@@ -69,6 +69,32 @@ TEST_F(GLES2RasterizerTest, ConstructorClampsRenderElementsAndSkinningBuffer) {
 	}
 }
 
+// A filter number past the four techniques is reported and PCF5 used: the
+// shaders' switches compare against each technique.
+TEST_F(GLES2RasterizerTest, AShadowFilterOutsideTheTechniquesIsPCF5) {
+	struct Row {
+		int setting;
+		Rasterizer::ShadowFilterTechnique expected;
+		bool refused;
+	};
+	const Row rows[] = {
+		{ 0, Rasterizer::SHADOW_FILTER_NONE, false },
+		{ 3, Rasterizer::SHADOW_FILTER_ESM, false },
+		{ 4, Rasterizer::SHADOW_FILTER_PCF5, true },
+		{ -1, Rasterizer::SHADOW_FILTER_PCF5, true },
+		{ 2147483647, Rasterizer::SHADOW_FILTER_PCF5, true },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.setting);
+		globals->set("rasterizer/shadow_filter", row.setting);
+		OutputCapture cap;
+		GLES2ExtraRasterizer extra;
+		EXPECT_EQ(int(extra.rasterizer->shadow_filter), int(row.expected));
+		EXPECT_EQ(cap.errors(), row.refused ? std::vector<std::string>{ "\"rasterizer/shadow_filter\" lies outside 0..3: 1 (PCF5) is used." } : std::vector<std::string>{});
+	}
+	globals->set("rasterizer/shadow_filter", 1);
+}
+
 TEST_F(GLES2RasterizerTest, SettingsGetTheirDefaultsAndTheArgumentsOnlyTheirOwnFields) {
 	EXPECT_EQ(int(globals->get("rasterizer/max_render_elements")), 4096);
 	EXPECT_EQ(int(globals->get("rasterizer/skeleton_buffer_size_kb")), 2048);
