@@ -37,7 +37,7 @@ Error AudioStreamResampled::_setup(int p_channels, int p_mix_rate, int p_minbuff
 	ERR_FAIL_COND_V(p_mix_rate<1 || p_mix_rate>resampled_max_rate, ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(p_minbuff_needed>resampled_max_minbuff, ERR_INVALID_PARAMETER);
 
-	int buffering_ms = _GLOBAL_DEF("audio/stream_buffering_ms", resampled_default_buffering_ms);
+	int buffering_ms = _GLOBAL_DEF("audio/stream_buffering_ms", 500);
 	if (buffering_ms < 1 || buffering_ms > resampled_max_buffering_ms) {
 		ERR_PRINT("\"audio/stream_buffering_ms\" lies outside 1..10000 ms: 500 ms are used.");
 		buffering_ms = resampled_default_buffering_ms;
