@@ -182,6 +182,12 @@ void RasterizerGLES2::init() {
 
 	// Read now, made when first needed (_shadow_make_maps).
 	shadow_map_size = _GLOBAL_DEF("rasterizer/max_shadow_buffer_size", 1024);
+	// A map of 8192 a side already takes 256 MB, as much again for its blur;
+	// near 2^31 the GL driver gives way.
+	if (shadow_map_size > 8192) {
+		ERR_PRINT("\"rasterizer/max_shadow_buffer_size\" is above 8192: 1024 is used.");
+		shadow_map_size = 1024;
+	}
 	shadow_maps_made = false;
 	near_shadow_buffers.clear();
 

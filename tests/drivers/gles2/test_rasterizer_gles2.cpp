@@ -360,7 +360,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GLES2ShadowLadderTest,
 				GLES2LadderRow{ 1024, { 1024, 512, 256, 128, 64, 32, 16 }, 1024 },
 				GLES2LadderRow{ 1000, { 1000, 500, 250, 125, 62, 31 }, 1000 },
 				GLES2LadderRow{ 16, { 16 }, 16 },
-				GLES2LadderRow{ 8, {}, 8 }),
+				GLES2LadderRow{ 8, {}, 8 },
+				// Above 8192 a side: reported, and the default ladder made.
+				GLES2LadderRow{ 8193, { 1024, 512, 256, 128, 64, 32, 16 }, 1024 },
+				GLES2LadderRow{ 2147483647, { 1024, 512, 256, 128, 64, 32, 16 }, 1024 }),
 		[](const ::testing::TestParamInfo<GLES2LadderRow> &p_info) { return "Setting" + std::to_string(p_info.param.setting); });
 
 class GLES2ShadowMapsOnDemandTest : public RasterizerGLES2Test {};
