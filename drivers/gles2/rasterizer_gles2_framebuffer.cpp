@@ -108,9 +108,19 @@ void RasterizerGLES2::_update_framebuffer() {
 	OS::VideoMode mode = os->get_video_mode(0);
 	int w = mode.width / scale;
 	int h = mode.height / scale;
+	// A shrink that leaves no pixel would fail every buffer, again each
+	// frame: no shrink then either, reported when the buffers are made.
+	const bool shrunk_away = w < 1 || h < 1;
+	if (shrunk_away) {
+		scale = 1;
+		w = mode.width;
+		h = mode.height;
+	}
 
 	if (framebuffer.fbo && framebuffer.width == w && framebuffer.height == h)
 		return;
+	if (shrunk_away)
+		ERR_PRINT("\"rasterizer/framebuffer_shrink\" leaves no pixel of the window: no shrink is used.");
 	if (framebuffer.fbo)
 		_framebuffer_release();
 

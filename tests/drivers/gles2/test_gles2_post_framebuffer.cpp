@@ -75,6 +75,9 @@ TEST_F(PostFramebufferTest, BuffersFollowTheShrunkWindowSize) {
 		// No shrink below 1: the window size as it is.
 		{ 320, 240, 0, 320, 240, 1 },
 		{ 320, 240, -2, 320, 240, 1 },
+		// Nor one that leaves no pixel (reported).
+		{ 320, 240, 241, 320, 240, 1 },
+		{ 320, 240, 2147483647, 320, 240, 1 },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(testing::Message() << row.window_w << "x" << row.window_h << " / " << row.shrink);
