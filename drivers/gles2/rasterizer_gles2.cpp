@@ -170,6 +170,11 @@ void RasterizerGLES2::init() {
 	else
 		use_anisotropic_filter = false;
 	float aniso_setting = _GLOBAL_DEF("rasterizer/anisotropic_filter_level", 4.0);
+	// GL refuses a level below 1 (and NaN) on every texture that asks.
+	if (!(aniso_setting >= 1.0f)) {
+		ERR_PRINT("\"rasterizer/anisotropic_filter_level\" is below 1 or not a number: 4 is used.");
+		aniso_setting = 4.0f;
+	}
 	anisotropic_level = (aniso_setting > gl_max_aniso) ? gl_max_aniso : aniso_setting;
 
 	use_half_float = true;

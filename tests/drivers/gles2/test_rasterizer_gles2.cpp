@@ -11,6 +11,8 @@
 #include "drivers/gles2/rasterizer_gles2_programs.h"
 #include "support/test_env.h"
 
+#include <math.h>
+
 #include <string>
 #include <vector>
 
@@ -210,6 +212,20 @@ TEST_F(GLES2RasterizerTest, AnisotropicLevelIsTheSmallerOfTheGLMaximumAndTheSett
 	globals->set("rasterizer/anisotropic_filter_level", 2.5);
 	rasterizer->init();
 	EXPECT_EQ(rasterizer->anisotropic_level, 2.5f);
+	globals->set("rasterizer/anisotropic_filter_level", 1.0);
+	rasterizer->init();
+	EXPECT_EQ(rasterizer->anisotropic_level, 1.0f);
+
+	// A level GL would refuse on every texture is reported and 4 used.
+	for (double level : { 0.5, -1.0, double(NAN) }) {
+		SCOPED_TRACE(level);
+		globals->set("rasterizer/anisotropic_filter_level", level);
+		OutputCapture cap;
+		rasterizer->init();
+		EXPECT_EQ(rasterizer->anisotropic_level, 4.0f);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "\"rasterizer/anisotropic_filter_level\" is below 1 or not a number: 4 is used." });
+	}
+	globals->set("rasterizer/anisotropic_filter_level", 4.0);
 }
 
 TEST_F(GLES2RasterizerTest, DefaultBoneTexelsAreIdentityRowsThenZeros) {
