@@ -58,9 +58,10 @@ TEST(E2EWindowSides, ASideNoWindowCanHaveIsTheDefaultsAndTheGameRuns) {
 		ASSERT_TRUE(r.started) << r.err;
 		EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 		EXPECT_TRUE(window_sides_has_line(r.out, row.view)) << r.out << r.err;
-		for (const std::string &report : row.reports)
-			EXPECT_NE(r.out.find(report), std::string::npos) << report << "\n"
-															  << r.out;
+		for (const std::string &report : row.reports) {
+			SCOPED_TRACE(report);
+			EXPECT_NE(r.out.find(report), std::string::npos) << r.out;
+		}
 	}
 }
 
