@@ -129,6 +129,11 @@ Error Globals::_load_settings_from(const String &p_prefix) {
 	Error err = _load_settings(p_prefix + "engine.cfg");
 	if (err != OK)
 		err = _load_settings_binary(p_prefix + "engine.cfb");
+	// A damaged "engine.cfb" (reported, what came before the damage kept)
+	// still makes its folder the project: the walk would go on and run the
+	// project of some folder above.
+	if (err == ERR_FILE_CORRUPT)
+		err = OK;
 	if (err == OK)
 		_load_settings(p_prefix + "override.cfg");
 	return err;

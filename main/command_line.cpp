@@ -9,6 +9,7 @@
 #include "core/os/memory.h"
 #include "main/builtin_tests.h"
 #include "main/main.h"
+#include "main/main_settings.h"
 
 String unescape_cmdline(const String &p_text) {
 	return p_text.replace("%20", " ");
@@ -141,6 +142,11 @@ bool main_parse_setup_args(const List<String> &p_words, MainSetupArgs *r_args) {
 			NEED_VALUE
 			if (!_parse_resolution(value, &a.video_mode)) {
 				a.option_error = "option -r: '" + value + "' is no size WIDTHxHEIGHT, such as 1024x768 (neither may be 0)";
+				return false;
+			}
+			// X takes no window of a negative side, GL none past 16384.
+			if (!main_window_side_ok(a.video_mode.width) || !main_window_side_ok(a.video_mode.height)) {
+				a.option_error = "option -r: '" + value + "' has a side outside 1 to " + itos(MAIN_WINDOW_MAX_SIDE);
 				return false;
 			}
 			a.force_res = true;

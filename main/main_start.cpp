@@ -20,6 +20,7 @@
 #include "core/script_language.h"
 #include "core/translation.h"
 #include "main/command_line.h"
+#include "main/main_settings.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
@@ -166,7 +167,12 @@ static bool _start_prepare_tree(SceneTree *p_tree, const MainStartArgs &p_args, 
 	if (!p_args.editor) {
 		String stretch_mode = _GLOBAL_DEF("display/stretch_mode", "disabled");
 		String stretch_aspect = _GLOBAL_DEF("display/stretch_aspect", "ignore");
-		Size2 stretch_size(int(_GLOBAL_DEF("display/width", 0)), int(_GLOBAL_DEF("display/height", 0)));
+		// A side start-up refused for the window (and reported) is the
+		// window's side here too: a view of no size would show nothing.
+		const OS::VideoMode window = OS::get_singleton()->get_video_mode();
+		int stretch_width = _GLOBAL_DEF("display/width", 0);
+		int stretch_height = _GLOBAL_DEF("display/height", 0);
+		Size2 stretch_size(main_window_side_ok(stretch_width) ? stretch_width : window.width, main_window_side_ok(stretch_height) ? stretch_height : window.height);
 		p_tree->set_screen_stretch(_start_stretch_mode(stretch_mode), _start_stretch_aspect(stretch_aspect), stretch_size);
 		p_tree->set_auto_accept_quit(_GLOBAL_DEF("application/auto_accept_quit", true));
 

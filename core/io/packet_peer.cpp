@@ -188,6 +188,13 @@ void PacketPeerStream::_bind_methods() {
 
 PacketPeerStream::PacketPeerStream() {
 	int rbsize = GLOBAL_DEF("core/packet_stream_peer_max_buffer_po2", 16);
+	// Below 8 bytes not even a frame's length fits the ring (every packet
+	// would wait for ever); above 16 MB each peer holds two buffers of
+	// that size, and past 30 the sizes no longer fit an int.
+	if (rbsize < 3 || rbsize > 24) {
+		ERR_PRINT("\"core/packet_stream_peer_max_buffer_po2\" lies outside 3..24: 16 is used.");
+		rbsize = 16;
+	}
 	ring_buffer.resize(rbsize);
 	temp_buffer.resize(1 << rbsize);
 }

@@ -74,7 +74,13 @@ RasterizerGLES2::RasterizerGLES2(bool p_compress_arrays, bool p_keep_ram_copy, b
 	fragment_lighting = _GLOBAL_DEF("rasterizer/use_fragment_lighting", true);
 	read_depth_supported = true;
 
-	shadow_filter = ShadowFilterTechnique(int(_GLOBAL_DEF("rasterizer/shadow_filter", 1)));
+	const int filter = _GLOBAL_DEF("rasterizer/shadow_filter", 1);
+	if (filter < SHADOW_FILTER_NONE || filter > SHADOW_FILTER_ESM) {
+		ERR_PRINT("\"rasterizer/shadow_filter\" lies outside 0..3: 1 (PCF5) is used.");
+		shadow_filter = SHADOW_FILTER_PCF5;
+	} else {
+		shadow_filter = ShadowFilterTechnique(filter);
+	}
 	if (Globals::get_singleton())
 		Globals::get_singleton()->set_custom_property_info("rasterizer/shadow_filter", PropertyInfo(Variant::INT, "rasterizer/shadow_filter", PROPERTY_HINT_ENUM, "None,PCF5,PCF13,ESM", PROPERTY_USAGE_DEFAULT));
 	use_fp16_fb = _GLOBAL_DEF("rasterizer/fp16_framebuffer", true);
@@ -164,6 +170,11 @@ void RasterizerGLES2::init() {
 	else
 		use_anisotropic_filter = false;
 	float aniso_setting = _GLOBAL_DEF("rasterizer/anisotropic_filter_level", 4.0);
+	// GL refuses a level below 1 (and NaN) on every texture that asks.
+	if (!(aniso_setting >= 1.0f)) {
+		ERR_PRINT("\"rasterizer/anisotropic_filter_level\" is below 1 or not a number: 4 is used.");
+		aniso_setting = 4.0f;
+	}
 	anisotropic_level = (aniso_setting > gl_max_aniso) ? gl_max_aniso : aniso_setting;
 
 	use_half_float = true;
@@ -176,6 +187,12 @@ void RasterizerGLES2::init() {
 
 	// Read now, made when first needed (_shadow_make_maps).
 	shadow_map_size = _GLOBAL_DEF("rasterizer/max_shadow_buffer_size", 1024);
+	// A map of 8192 a side already takes 256 MB, as much again for its blur;
+	// near 2^31 the GL driver gives way.
+	if (shadow_map_size > 8192) {
+		ERR_PRINT("\"rasterizer/max_shadow_buffer_size\" is above 8192: 1024 is used.");
+		shadow_map_size = 1024;
+	}
 	shadow_maps_made = false;
 	near_shadow_buffers.clear();
 

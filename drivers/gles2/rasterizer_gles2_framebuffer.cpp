@@ -18,6 +18,11 @@
 
 namespace {
 
+// The largest side of a blur or luminance buffer: three blur buffers of
+// this size already take 384 MB in half floats, and GL (the Mesa drivers
+// among them) may fail worse than with an error on a side near 2^31.
+const int GLES2_FRAMEBUFFER_MAX_SQUARE = 4096;
+
 // Formats of one kind of colour buffer.
 struct GLES2FramebufferFormat {
 	GLint internal_format;
@@ -103,9 +108,19 @@ void RasterizerGLES2::_update_framebuffer() {
 	OS::VideoMode mode = os->get_video_mode(0);
 	int w = mode.width / scale;
 	int h = mode.height / scale;
+	// A shrink that leaves no pixel would fail every buffer, again each
+	// frame: no shrink then either, reported when the buffers are made.
+	const bool shrunk_away = w < 1 || h < 1;
+	if (shrunk_away) {
+		scale = 1;
+		w = mode.width;
+		h = mode.height;
+	}
 
 	if (framebuffer.fbo && framebuffer.width == w && framebuffer.height == h)
 		return;
+	if (shrunk_away)
+		ERR_PRINT("\"rasterizer/framebuffer_shrink\" leaves no pixel of the window: no shrink is used.");
 	if (framebuffer.fbo)
 		_framebuffer_release();
 
@@ -155,6 +170,10 @@ void RasterizerGLES2::_update_framebuffer() {
 	// Blur buffers. Names forgotten with a lost context are made again even
 	// at an unchanged size: glow would otherwise draw into the window.
 	int blur_size = _GLOBAL_DEF("rasterizer/blur_buffer_size", 256);
+	if (blur_size > GLES2_FRAMEBUFFER_MAX_SQUARE) {
+		ERR_PRINT("\"rasterizer/blur_buffer_size\" is above 4096: 256 is used.");
+		blur_size = 256;
+	}
 	if (framebuffer.blur_size != blur_size || !framebuffer.blur[0].fbo) {
 		for (int i = 0; i < 3; i++)
 			gles2_framebuffer_delete_pair(framebuffer.blur[i].fbo, framebuffer.blur[i].color);
@@ -172,6 +191,10 @@ void RasterizerGLES2::_update_framebuffer() {
 
 	// Luminance chain, largest first.
 	int lum_size = _GLOBAL_DEF("rasterizer/luminance_buffer_size", 81);
+	if (lum_size > GLES2_FRAMEBUFFER_MAX_SQUARE) {
+		ERR_PRINT("\"rasterizer/luminance_buffer_size\" is above 4096: 81 is used.");
+		lum_size = 81;
+	}
 	if (framebuffer.luminance.size() == 0 || framebuffer.luminance[0].size != lum_size) {
 		for (int i = 0; i < framebuffer.luminance.size(); i++)
 			gles2_framebuffer_delete_pair(framebuffer.luminance[i].fbo, framebuffer.luminance[i].color);

@@ -415,6 +415,12 @@ String OS_Unix::get_data_dir() const {
 	String name = g ? String(g->get("application/name")) : String();
 	if (name == "" || !has_environment("HOME"))
 		return get_resource_dir();
+	// The name is one folder's: a path in it would put "user://" anywhere
+	// at all (the home's parent for ".", any folder for "../../x").
+	if (name == "." || name == ".." || name.find("/") != -1 || name.find("\\") != -1) {
+		ERR_PRINT("\"application/name\" cannot be a folder's name (it holds a '/' or is '.' or '..'): \"user://\" is the project's own folder.");
+		return get_resource_dir();
+	}
 	String home = get_environment("HOME");
 	bool shared = g->get("application/use_shared_user_dir");
 	if (shared)

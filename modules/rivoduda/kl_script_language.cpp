@@ -69,6 +69,12 @@ RIVodudaLanguage::RIVodudaLanguage() {
 
 	int dmcs = _GLOBAL_DEF("debug/script_max_call_stack", 1024);
 	if (ScriptDebugger::get_singleton()) {
+		// No script runs that deep (the program's own stack ends first); a
+		// value near 2^31 overflowed the count and took gigabytes.
+		if (dmcs > (1 << 20)) {
+			ERR_PRINT("\"debug/script_max_call_stack\" is above 1048576: 1024 is used.");
+			dmcs = 1024;
+		}
 		_debug_max_call_stack = dmcs < 1024 ? 1024 : dmcs;
 		// One level more than the setting: the capacity counts levels the
 		// debugger may show, plus the one running the break.

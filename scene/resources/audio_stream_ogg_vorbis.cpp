@@ -136,7 +136,9 @@ Error AudioStreamOGGVorbis::_load_stream() {
 	const vorbis_info *info = ov_info(&vf, -1);
 	stream_channels = info ? info->channels : 0;
 	stream_srate = info ? int(info->rate) : 0;
-	if (!info || _setup(stream_channels, stream_srate, -1) != OK) {
+	// update decodes only into room for 1024 frames or more: a ring any
+	// smaller (a buffering of a few milliseconds) would never be filled.
+	if (!info || _setup(stream_channels, stream_srate, 1024) != OK) {
 		_close_decoder();
 		ERR_FAIL_V(ERR_INVALID_DATA);
 	}

@@ -24,6 +24,11 @@ uint32_t resampled_nearest_shift(uint32_t p_frames) {
 const int resampled_max_rate = 384000;
 // Twice the largest decoder block any decoder asks room for.
 const int resampled_max_minbuff = 1 << 20;
+// The project's buffering, in milliseconds: none would leave a ring with
+// no room for a frame (the stream silent for good), and ten seconds at the
+// highest rate already take 96 MB.
+const int resampled_default_buffering_ms = 500;
+const int resampled_max_buffering_ms = 10000;
 
 } // namespace
 
@@ -32,7 +37,12 @@ Error AudioStreamResampled::_setup(int p_channels, int p_mix_rate, int p_minbuff
 	ERR_FAIL_COND_V(p_mix_rate<1 || p_mix_rate>resampled_max_rate, ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(p_minbuff_needed>resampled_max_minbuff, ERR_INVALID_PARAMETER);
 
-	const float buffering_sec = int(_GLOBAL_DEF("audio/stream_buffering_ms", 500)) / 1000.0;
+	int buffering_ms = _GLOBAL_DEF("audio/stream_buffering_ms", 500);
+	if (buffering_ms < 1 || buffering_ms > resampled_max_buffering_ms) {
+		ERR_PRINT("\"audio/stream_buffering_ms\" lies outside 1..10000 ms: 500 ms are used.");
+		buffering_ms = resampled_default_buffering_ms;
+	}
+	const float buffering_sec = buffering_ms / 1000.0;
 	const float wanted = float(p_mix_rate) * buffering_sec;
 	int frames = wanted > float(p_minbuff_needed) ? int(wanted) : p_minbuff_needed;
 	if (frames < 0)

@@ -74,6 +74,12 @@ void VisualServerRaster::init() {
 	int points = GLOBAL_DEF("render/aabb_random_points", 16);
 	if (points < 0)
 		points = 0; // a negative count would be refused by resize and keep nothing either
+	// Each is tried against each room every frame: a count near 2^31 could
+	// not even be held, and was drawn point by point into nothing.
+	if (points > 4096) {
+		ERR_PRINT("\"render/aabb_random_points\" is above 4096: 16 are used.");
+		points = 16;
+	}
 	aabb_random_points.resize(points);
 	for (int i = 0; i < points; i++) {
 		// Drawn z first, as the stored random sequences expect.

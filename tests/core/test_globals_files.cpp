@@ -290,6 +290,40 @@ TEST_F(GlobalsFiles, SetupWalksUpToTheProjectAndReadsOverride) {
 	EXPECT_EQ(g->globalize_path("res://a/b"), String(path("game/a/b").c_str()));
 }
 
+// A damaged binary settings file is still the project's: start-up runs it
+// with what the file held before the damage (and its override), not the
+// project of a folder above.
+TEST_F(GlobalsFiles, SetupStopsAtADamagedBinaryFile) {
+	struct Row {
+		const char *label;
+		std::string bytes;
+		bool has_a;
+	};
+	const Row rows[] = {
+		{ "wrong magic", "ECFX" + le32(0), false },
+		{ "cut in the second name", "ECFG" + le32(2) + le32(1) + "a" + le32(8) + le32(2) + le32(5) + le32(16) + "appl", true },
+	};
+	mkdir_rel("outer");
+	write_rel("outer/engine.cfg", "a=7\nb=7\n");
+	int n = 0;
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.label);
+		// A store of its own: a second setup would read the first's folder.
+		memdelete(g);
+		g = memnew(Globals);
+		const std::string game = "outer/game" + std::to_string(n++);
+		mkdir_rel(game);
+		write_rel(game + "/engine.cfb", row.bytes);
+		write_rel(game + "/override.cfg", "b=2\n");
+		OutputCapture cap;
+		EXPECT_EQ(g->setup(String(path(game).c_str()), ""), OK);
+		EXPECT_EQ(g->get_resource_path(), String(path(game).c_str()));
+		EXPECT_EQ(g->has("a") ? int(g->get("a")) : -1, row.has_a ? 5 : -1);
+		EXPECT_EQ(g->get("b"), Variant(2));
+		EXPECT_EQ(cap.errors().size(), 1u);
+	}
+}
+
 // Once a resource path is set the platform names it as its resource
 // directory: a second setup reads the project through "res://" wherever
 // the given path points.

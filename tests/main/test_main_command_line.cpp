@@ -103,9 +103,9 @@ TEST_F(MainCommandLine, FirstPassValues) {
 		{ {}, cl_default },
 		{ { "-noop" }, cl_default },
 		{ { "-r", "1024x768" }, "1024x768 forced rtm=-1 vd= ad= path=. pack= debug=@ rfs=/ lang= packs=[] bp=[] args=[]" },
-		// The height ends at the next "x"; only zero is refused.
+		// The height ends at the next "x".
 		{ { "-r", "800x600x9" }, "800x600 forced rtm=-1 vd= ad= path=. pack= debug=@ rfs=/ lang= packs=[] bp=[] args=[]" },
-		{ { "-r", "-5x7" }, "-5x7 forced rtm=-1 vd= ad= path=. pack= debug=@ rfs=/ lang= packs=[] bp=[] args=[]" },
+		{ { "-r", "16384x1" }, "16384x1 forced rtm=-1 vd= ad= path=. pack= debug=@ rfs=/ lang= packs=[] bp=[] args=[]" },
 		{ { "-f", "-e", "-quiet" }, "640x480 full editor quiet rtm=-1 vd= ad= path=. pack= debug=@ rfs=/ lang= packs=[] bp=[] args=[]" },
 		{ { "-editor" }, "640x480 editor rtm=-1 vd= ad= path=. pack= debug=@ rfs=/ lang= packs=[] bp=[] args=[]" },
 		{ { "-rthread", "unsafe" }, "640x480 rtm=0 vd= ad= path=. pack= debug=@ rfs=/ lang= packs=[] bp=[] args=[]" },
@@ -155,6 +155,10 @@ TEST_F(MainCommandLine, FirstPassErrors) {
 		{ { "-r", "1024x0" }, "option -r: '1024x0' is no size WIDTHxHEIGHT, such as 1024x768 (neither may be 0)" },
 		{ { "-r", "x" }, "option -r: 'x' is no size WIDTHxHEIGHT, such as 1024x768 (neither may be 0)" },
 		{ { "-r", "" }, "option -r: '' is no size WIDTHxHEIGHT, such as 1024x768 (neither may be 0)" },
+		// A side no window can have.
+		{ { "-r", "-5x7" }, "option -r: '-5x7' has a side outside 1 to 16384" },
+		{ { "-r", "1024x16385" }, "option -r: '1024x16385' has a side outside 1 to 16384" },
+		{ { "-r", "2147483647x2147483647" }, "option -r: '2147483647x2147483647' has a side outside 1 to 16384" },
 		{ { "-rdebug", "10.0.0.2" }, "option -rdebug: '10.0.0.2' is no host:port, such as 127.0.0.1:6007" },
 		{ { "-v", "-path" }, "option -path needs a value: a folder" },
 		{ { "-r" }, "option -r needs a value: WIDTHxHEIGHT, such as 1024x768" },

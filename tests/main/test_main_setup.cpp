@@ -76,6 +76,42 @@ TEST_F(MainSettings, WindowModePrecedence) {
 	}
 }
 
+// A side X or GL cannot make a window of is reported, and the size it
+// would have replaced kept; the bounds themselves are kept.
+TEST_F(MainSettings, WindowSidesOutOfRangeKeepTheSizeBefore) {
+	struct Row {
+		Variant width, height, test_width, test_height;
+		const char *expected;
+		std::vector<std::string> reports;
+	};
+	const Variant none;
+	const OS::VideoMode plain(640, 480, false, true);
+	const Row rows[] = {
+		{ 0, 100000, none, none, "640x480 resizable",
+				{ "Invalid \"display/width\": 0 (must be 1 to 16384); using 640.", "Invalid \"display/height\": 100000 (must be 1 to 16384); using 480." } },
+		{ -1, 720, none, none, "640x720 resizable", { "Invalid \"display/width\": -1 (must be 1 to 16384); using 640." } },
+		{ "wide", 2147483647, none, none, "640x480 resizable",
+				{ "Invalid \"display/width\": 0 (must be 1 to 16384); using 640.", "Invalid \"display/height\": 2147483647 (must be 1 to 16384); using 480." } },
+		{ 1280, 720, 100000, 768, "1280x768 resizable", { "Invalid \"display/test_width\": 100000 (must be 1 to 16384); using 1280." } },
+		{ 16384, 1, none, none, "16384x1 resizable", {} },
+		{ 1280, 720, 16384, 16384, "16384x16384 resizable", {} },
+	};
+	const char *const keys[4] = { "display/width", "display/height", "display/test_width", "display/test_height" };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.expected);
+		const Variant *values[4] = { &row.width, &row.height, &row.test_width, &row.test_height };
+		for (int i = 0; i < 4; i++)
+			if (values[i]->get_type() != Variant::NIL)
+				globals->set(keys[i], *values[i]);
+		varlo_test::OutputCapture cap;
+		EXPECT_EQ(mode_text(main_window_mode(plain, true, false, globals)), row.expected);
+		EXPECT_EQ(cap.errors(), row.reports);
+		for (int i = 0; i < 4; i++)
+			if (globals->has(keys[i]))
+				globals->clear(keys[i]);
+	}
+}
+
 TEST_F(MainSettings, RenderThreadMode) {
 	struct Row {
 		int option; // -1: no "-rthread"

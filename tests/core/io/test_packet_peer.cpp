@@ -3,6 +3,8 @@
 /*************************************************************************/
 #include "core/io/packet_peer.h"
 
+#include "core/globals.h"
+
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +130,40 @@ TEST(PacketPeerStream, PeerAndBufferSettings) {
 	}
 	f.peer->set_stream_peer(Ref<StreamPeer>());
 	EXPECT_EQ(cap.errors(), (FrameErrors{ "Condition ' ring_buffer.data_left() ' is true.", "Condition ' p_peer.is_null() ' is true." }));
+}
+
+// The project's buffer size, a power of 2: one too small for a frame's
+// length, or one of gigabytes (or a shift past an int), is reported and
+// 2^16 used.
+TEST(PacketPeerStream, BufferPowerOutsideItsRangeIsSixteen) {
+	Globals *own = Globals::get_singleton() ? nullptr : memnew(Globals);
+	struct Row {
+		Variant power;
+		int scratch;
+		bool refused;
+	} rows[] = {
+		{ 3, 8, false },
+		{ 24, 16777216, false },
+		{ 2, 65536, true },
+		{ -1, 65536, true },
+		{ 25, 65536, true },
+		{ 31, 65536, true },
+		{ 2147483647, 65536, true },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(int(row.power));
+		Globals::get_singleton()->set("core/packet_stream_peer_max_buffer_po2", row.power);
+		OutputCapture cap;
+		FramePeer f;
+		EXPECT_EQ(f.peer->get_max_packet_size(), row.scratch);
+		EXPECT_EQ(cap.errors(), row.refused ? FrameErrors{ "\"core/packet_stream_peer_max_buffer_po2\" lies outside 3..24: 16 is used." } : FrameErrors{});
+		// The smallest ring still takes an empty packet.
+		f.feed({ 0, 0, 0, 0 });
+		EXPECT_EQ(f.peer->get_available_packet_count(), 1);
+	}
+	Globals::get_singleton()->set("core/packet_stream_peer_max_buffer_po2", 16);
+	if (own)
+		memdelete(own);
 }
 
 // A 60-byte limit gives a 128-byte ring but a 64-byte scratch buffer: a

@@ -75,6 +75,9 @@ TEST_F(PostFramebufferTest, BuffersFollowTheShrunkWindowSize) {
 		// No shrink below 1: the window size as it is.
 		{ 320, 240, 0, 320, 240, 1 },
 		{ 320, 240, -2, 320, 240, 1 },
+		// Nor one that leaves no pixel (reported).
+		{ 320, 240, 241, 320, 240, 1 },
+		{ 320, 240, 2147483647, 320, 240, 1 },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(testing::Message() << row.window_w << "x" << row.window_h << " / " << row.shrink);
@@ -184,6 +187,38 @@ TEST_F(PostFramebufferTest, TheLuminanceChainShrinksByThirdsDownToOnePixel) {
 			EXPECT_EQ(post_fb_status(level.fbo), GLenum(GL_FRAMEBUFFER_COMPLETE));
 		}
 	}
+}
+
+// A blur or luminance side above 4096 is reported and the default used; at
+// 2^31 GL itself gave way.
+TEST_F(PostFramebufferTest, SquareBuffersAbove4096TakeTheirDefaults) {
+	struct Row {
+		int blur, luminance;
+		int blur_size, luminance_size;
+		std::vector<std::string> reports;
+	};
+	const Row rows[] = {
+		{ 4097, 4097, 256, 81, { "\"rasterizer/blur_buffer_size\" is above 4096: 256 is used.", "\"rasterizer/luminance_buffer_size\" is above 4096: 81 is used." } },
+		{ 2147483647, 9, 256, 9, { "\"rasterizer/blur_buffer_size\" is above 4096: 256 is used." } },
+		{ 64, 2147483647, 64, 81, { "\"rasterizer/luminance_buffer_size\" is above 4096: 81 is used." } },
+		{ 1024, 4096, 1024, 4096, {} },
+	};
+	int window = 100;
+	for (const Row &row : rows) {
+		SCOPED_TRACE(testing::Message() << row.blur << " " << row.luminance);
+		globals->set("rasterizer/blur_buffer_size", row.blur);
+		globals->set("rasterizer/luminance_buffer_size", row.luminance);
+		set_window(window, window);
+		window++;
+		OutputCapture cap;
+		r->_update_framebuffer();
+		EXPECT_EQ(cap.errors(), row.reports);
+		EXPECT_EQ(r->framebuffer.blur_size, row.blur_size);
+		EXPECT_EQ(post_fb_tex_param(r->framebuffer.blur[0].color, GL_TEXTURE_WIDTH), row.blur_size);
+		ASSERT_GT(r->framebuffer.luminance.size(), 0);
+		EXPECT_EQ(r->framebuffer.luminance[0].size, row.luminance_size);
+	}
+	EXPECT_EQ(drain_gl_errors(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(PostFramebufferTest, SettingsWaitForTheNextSizeChangeWhichReleasesTheOldBuffersOnce) {

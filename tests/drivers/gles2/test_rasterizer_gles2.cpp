@@ -11,6 +11,8 @@
 #include "drivers/gles2/rasterizer_gles2_programs.h"
 #include "support/test_env.h"
 
+#include <math.h>
+
 #include <string>
 #include <vector>
 
@@ -67,6 +69,32 @@ TEST_F(GLES2RasterizerTest, ConstructorClampsRenderElementsAndSkinningBuffer) {
 		extra.rasterizer->alpha_render_list._elements[row.expected_elements - 1].additive = true;
 		extra.rasterizer->skinned_buffer[row.expected_bytes - 1] = 1;
 	}
+}
+
+// A filter number past the four techniques is reported and PCF5 used: the
+// shaders' switches compare against each technique.
+TEST_F(GLES2RasterizerTest, AShadowFilterOutsideTheTechniquesIsPCF5) {
+	struct Row {
+		int setting;
+		Rasterizer::ShadowFilterTechnique expected;
+		bool refused;
+	};
+	const Row rows[] = {
+		{ 0, Rasterizer::SHADOW_FILTER_NONE, false },
+		{ 3, Rasterizer::SHADOW_FILTER_ESM, false },
+		{ 4, Rasterizer::SHADOW_FILTER_PCF5, true },
+		{ -1, Rasterizer::SHADOW_FILTER_PCF5, true },
+		{ 2147483647, Rasterizer::SHADOW_FILTER_PCF5, true },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.setting);
+		globals->set("rasterizer/shadow_filter", row.setting);
+		OutputCapture cap;
+		GLES2ExtraRasterizer extra;
+		EXPECT_EQ(int(extra.rasterizer->shadow_filter), int(row.expected));
+		EXPECT_EQ(cap.errors(), row.refused ? std::vector<std::string>{ "\"rasterizer/shadow_filter\" lies outside 0..3: 1 (PCF5) is used." } : std::vector<std::string>{});
+	}
+	globals->set("rasterizer/shadow_filter", 1);
 }
 
 TEST_F(GLES2RasterizerTest, SettingsGetTheirDefaultsAndTheArgumentsOnlyTheirOwnFields) {
@@ -184,6 +212,20 @@ TEST_F(GLES2RasterizerTest, AnisotropicLevelIsTheSmallerOfTheGLMaximumAndTheSett
 	globals->set("rasterizer/anisotropic_filter_level", 2.5);
 	rasterizer->init();
 	EXPECT_EQ(rasterizer->anisotropic_level, 2.5f);
+	globals->set("rasterizer/anisotropic_filter_level", 1.0);
+	rasterizer->init();
+	EXPECT_EQ(rasterizer->anisotropic_level, 1.0f);
+
+	// A level GL would refuse on every texture is reported and 4 used.
+	for (double level : { 0.5, -1.0, double(NAN) }) {
+		SCOPED_TRACE(level);
+		globals->set("rasterizer/anisotropic_filter_level", level);
+		OutputCapture cap;
+		rasterizer->init();
+		EXPECT_EQ(rasterizer->anisotropic_level, 4.0f);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "\"rasterizer/anisotropic_filter_level\" is below 1 or not a number: 4 is used." });
+	}
+	globals->set("rasterizer/anisotropic_filter_level", 4.0);
 }
 
 TEST_F(GLES2RasterizerTest, DefaultBoneTexelsAreIdentityRowsThenZeros) {
@@ -334,7 +376,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GLES2ShadowLadderTest,
 				GLES2LadderRow{ 1024, { 1024, 512, 256, 128, 64, 32, 16 }, 1024 },
 				GLES2LadderRow{ 1000, { 1000, 500, 250, 125, 62, 31 }, 1000 },
 				GLES2LadderRow{ 16, { 16 }, 16 },
-				GLES2LadderRow{ 8, {}, 8 }),
+				GLES2LadderRow{ 8, {}, 8 },
+				// Above 8192 a side: reported, and the default ladder made.
+				GLES2LadderRow{ 8193, { 1024, 512, 256, 128, 64, 32, 16 }, 1024 },
+				GLES2LadderRow{ 2147483647, { 1024, 512, 256, 128, 64, 32, 16 }, 1024 }),
 		[](const ::testing::TestParamInfo<GLES2LadderRow> &p_info) { return "Setting" + std::to_string(p_info.param.setting); });
 
 class GLES2ShadowMapsOnDemandTest : public RasterizerGLES2Test {};

@@ -102,6 +102,13 @@ TEST(OSUnix, UserDataDirectoryUnderHome) {
 		{ "Demo", "/home/u", false, "/home/u/.Demo" },
 		{ "", "/home/u", true, "" }, // the resource path
 		{ "Demo", nullptr, true, "" },
+		// A name that is not one folder's is the resource path, reported.
+		{ ".", "/home/u", false, "" },
+		{ "..", "/home/u", true, "" },
+		{ "../../x", "/home/u", true, "" },
+		{ "/", "/home/u", true, "" },
+		{ "a\\b", "/home/u", false, "" },
+		{ "..Demo.", "/home/u", false, "/home/u/...Demo." },
 	};
 	Globals *g = memnew(Globals);
 	for (const Row &r : rows) {
@@ -112,8 +119,11 @@ TEST(OSUnix, UserDataDirectoryUnderHome) {
 			setenv("HOME", r.home, 1);
 		else
 			unsetenv("HOME");
+		varlo_test::OutputCapture cap;
 		EXPECT_EQ(str(unix_os()->get_data_dir()), r.expected);
 		EXPECT_EQ(unix_os()->get_data_dir(), r.expected[0] ? String(r.expected) : unix_os()->get_resource_dir());
+		const bool refused = r.home && r.name[0] && !r.expected[0];
+		EXPECT_EQ(cap.errors(), refused ? std::vector<std::string>(2, "\"application/name\" cannot be a folder's name (it holds a '/' or is '.' or '..'): \"user://\" is the project's own folder.") : std::vector<std::string>{});
 	}
 	memdelete(g);
 }

@@ -104,19 +104,26 @@ TEST(KLLanguageSingleton, CallStackCapacityFollowsTheSetting) {
 		bool debugger;
 		int setting;
 		int capacity;
+		bool refused; // reported, and the default used
 	} rows[] = {
 		{ false, 1024, 0 },
 		{ false, 5000, 0 },
 		{ true, 1024, 1025 },
 		{ true, 100, 1025 },
 		{ true, 5000, 5001 },
+		{ true, 1048576, 1048577 },
+		{ true, 1048577, 1025, true },
+		{ true, 2147483647, 1025, true },
+		{ false, 2147483647, 0 },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(std::to_string(r.debugger) + " " + std::to_string(r.setting));
 		KLLangSetting setting(r.setting);
 		std::unique_ptr<RecordingDebugger> dbg(r.debugger ? new RecordingDebugger : nullptr);
+		OutputCapture cap;
 		RIVodudaLanguage *lang = memnew(RIVodudaLanguage);
 		EXPECT_EQ(lang->get_call_stack_capacity(), r.capacity);
+		EXPECT_EQ(cap.errors(), r.refused ? std::vector<std::string>{ "\"debug/script_max_call_stack\" is above 1048576: 1024 is used." } : std::vector<std::string>{});
 		memdelete(lang);
 	}
 	// The setting is defined with its default whether or not a debugger exists.

@@ -120,6 +120,21 @@ TEST_F(OggVorbisTest, LoopRestartsCountAndKeepDecoding) {
 	s->stop();
 }
 
+// The ring has room for the decoder's smallest read however short the
+// project's buffering: at 1 ms 2047 frames still decode, a 500-frame file
+// restarting twice (a third pass stops with less than 1024 frames free).
+TEST_F(OggVorbisTest, AShortBufferingStillDecodes) {
+	const std::string ogg = encode("tiny", 500);
+	Globals::get_singleton()->set("audio/stream_buffering_ms", 1);
+	Ref<AudioStreamOGGVorbis> s = memnew(AudioStreamOGGVorbis);
+	s->set_file(String(ogg.c_str()));
+	s->set_loop(true);
+	s->play();
+	EXPECT_EQ(s->get_loop_count(), 2);
+	s->stop();
+	Globals::get_singleton()->set("audio/stream_buffering_ms", 500);
+}
+
 // Once mix has given every frame the stream has stopped (the resampler
 // keeps the frame it stands on, which used to count as one still to play).
 TEST_F(OggVorbisTest, ADrainedStreamHasStopped) {

@@ -120,6 +120,35 @@ TEST_F(AudioStreamResampledTest, SetupSizesThePowerOfTwoAboveTheBuffering) {
 	Globals::get_singleton()->set("audio/stream_buffering_ms", 500);
 }
 
+// A project's buffering that would give a ring with no room for a frame, or
+// one of gigabytes (or overflow the count of frames), leaves the default
+// with a report; the bounds themselves are kept.
+TEST_F(AudioStreamResampledTest, BufferingOutsideItsRangeSizesTheDefaultRing) {
+	const struct Row {
+		Variant ms;
+		int total;
+		bool refused;
+	} rows[] = {
+		{ 0, 32768, true },
+		{ -1, 32768, true },
+		{ "abc", 32768, true },
+		{ 10001, 32768, true },
+		{ 2147483647, 32768, true },
+		{ 1, 64, false },
+		{ 10000, 524288, false },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(String(row.ms).utf8().get_data());
+		Globals::get_singleton()->set("audio/stream_buffering_ms", row.ms);
+		Ref<RingStream> s = memnew(RingStream);
+		varlo_test::OutputCapture cap;
+		ASSERT_EQ(s->_setup(2, 44100, -1), OK);
+		EXPECT_EQ(s->get_total(), row.total);
+		EXPECT_EQ(cap.errors(), row.refused ? std::vector<std::string>{ "\"audio/stream_buffering_ms\" lies outside 1..10000 ms: 500 ms are used." } : std::vector<std::string>{});
+	}
+	Globals::get_singleton()->set("audio/stream_buffering_ms", 500);
+}
+
 // Refused setups leave the previous ring usable; rates and minimums beyond
 // any real source are refused before they size anything.
 TEST_F(AudioStreamResampledTest, BadSetupKeepsThePreviousRing) {

@@ -98,6 +98,27 @@ TEST_F(RasterServer, SettingsGetTheirDefaultsAtInitAndEachFrame) {
 	EXPECT_TRUE(bool(globals->get("render/light_discard_enabled")));
 }
 
+// A count of bound points above 4096 is reported and 16 used; below 0 none
+// are drawn, without a report.
+TEST_F(RasterServer, BoundPointsAbove4096AreSixteen) {
+	struct Row {
+		int setting;
+		bool refused;
+	};
+	const Row rows[] = { { 4097, true }, { 10000000, true }, { 4096, false }, { -1, false } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.setting);
+		globals->set("render/aabb_random_points", row.setting);
+		RecordingRasterizer other_rast;
+		VisualServerRaster *other = memnew(VisualServerRaster(&other_rast));
+		OutputCapture cap;
+		other->init();
+		EXPECT_EQ(cap.errors(), row.refused ? std::vector<std::string>{ "\"render/aabb_random_points\" is above 4096: 16 are used." } : std::vector<std::string>{});
+		other->finish();
+		memdelete(other);
+	}
+}
+
 TEST_F(RasterServer, TestCubeIsMadeOnce) {
 	RID cube = vs->get_test_cube();
 	EXPECT_EQ(vs->get_test_cube(), cube);
