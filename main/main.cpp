@@ -283,13 +283,6 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 		ERR_PRINT(msg.utf8().get_data());
 		fixed_fps = 60;
 	}
-	if (fixed_fps > 1000) {
-		// A frame takes at most MAX_FIXED_STEPS_PER_FRAME steps: the game's
-		// time would crawl (near 2^31 it stands still).
-		String msg = "Invalid \"physics/fixed_fps\": " + itos(fixed_fps) + " (must be 1000 or less); using 60.";
-		ERR_PRINT(msg.utf8().get_data());
-		fixed_fps = 60;
-	}
 	os->set_iterations_per_second(fixed_fps);
 	os->set_target_fps(_GLOBAL_DEF("application/target_fps", 0));
 

@@ -51,12 +51,6 @@ void Control::_window_make_tooltip() {
 	float delay = 0.7;
 	if (Globals::get_singleton())
 		delay = GLOBAL_DEF("display/tooltip_delay", 0.7);
-	// The timer takes an infinite wait (and one of years) but never ends it:
-	// no tooltip would ever show.
-	if (delay > 3600) {
-		ERR_PRINT("\"display/tooltip_delay\" is above 3600 seconds: 0.7 is used.");
-		delay = 0.7;
-	}
 	timer->set_wait_time(delay);
 	timer->connect("timeout", this, "_window_show_tooltip");
 	window->tooltip_timer = timer;

@@ -94,26 +94,4 @@ TEST_F(MainLoopProgram, FixedRateBelowOneIsRefused) {
 	}
 }
 
-// A frame takes at most a few fixed steps, so a rate far above the frame
-// rate would slow the game's time to a crawl (near 2^31 it stands still):
-// above 1000 it is refused at start-up too.
-TEST_F(MainLoopProgram, FixedRateAboveAThousandIsRefused) {
-	struct Row {
-		const char *fixed_fps;
-		const char *shown; // as the report gives it
-		bool refused;
-	};
-	const Row rows[] = { { "1001", "1001", true }, { "1e300", "2147483647", true }, { "1000", "1000", false } };
-	for (const Row &row : rows) {
-		SCOPED_TRACE(row.fixed_fps);
-		int code = 0;
-		std::string cfg = std::string("[application]\nmain_loop_type=\"NoSuchLoop\"\n[physics]\nfixed_fps=") + row.fixed_fps + "\n";
-		std::string out = run(cfg, &code);
-		EXPECT_EQ(code, 1);
-		EXPECT_TRUE(has_line(out, "ERROR: varlo: error: MainLoop type doesn't exist: NoSuchLoop")) << out;
-		std::string report = std::string("ERROR: _setup_project: Invalid \"physics/fixed_fps\": ") + row.shown + " (must be 1000 or less); using 60.";
-		EXPECT_EQ(has_line(out, report), row.refused) << out;
-	}
-}
-
 } // namespace

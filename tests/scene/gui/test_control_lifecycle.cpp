@@ -16,11 +16,6 @@
 #include "scene/main/canvas_layer.h"
 #include "scene/main/timer.h"
 
-#include <math.h>
-
-#include <string>
-#include <vector>
-
 namespace {
 
 class ControlLifecycleTest : public ControlTreeTest {
@@ -91,24 +86,13 @@ TEST_F(ControlLifecycleTest, AWindowRootsTooltipTimerWaitsTheProjectDelay) {
 	struct Row {
 		const char *name;
 		bool set;
-		double delay;
 		float wait;
-		bool refused;
-	} rows[] = {
-		{ "default", false, 0, 0.7f },
-		{ "project", true, 1.5, 1.5f },
-		{ "an hour", true, 3600, 3600.0f },
-		// A wait no timer ends: reported, and the default waited.
-		{ "over an hour", true, 3601, 0.7f, true },
-		{ "infinite", true, double(INFINITY), 0.7f, true },
-	};
+	} rows[] = { { "default", false, 0.7f }, { "project", true, 1.5f } };
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
 		if (row.set)
-			Globals::get_singleton()->set("display/tooltip_delay", row.delay);
-		varlo_test::OutputCapture cap;
+			Globals::get_singleton()->set("display/tooltip_delay", 1.5);
 		ControlProbe *a = add("a");
-		EXPECT_EQ(cap.errors(), row.refused ? std::vector<std::string>{ "\"display/tooltip_delay\" is above 3600 seconds: 0.7 is used." } : std::vector<std::string>{});
 		Timer *timer = ControlTestAccess::record(a)->tooltip_timer.get();
 		ASSERT_NE(timer, nullptr);
 		EXPECT_EQ(timer->get_parent(), a);
