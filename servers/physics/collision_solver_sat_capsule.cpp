@@ -620,14 +620,10 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 				}
 				// The axis turned toward A where its lane's bit is clear; A's
 				// direction is the axis turned away from A, B's toward A.
-				const uint32_t turn_A = uint32_t((record.take_max >> bi) & 1) << 31, turn = turn_A ^ 0x80000000u;
-				const auto turned = [](const real_t &p_value, uint32_t p_sign) {
-					uint32_t bits;
-					memcpy(&bits, &p_value, sizeof(bits));
-					bits ^= p_sign;
-					real_t value;
-					memcpy(&value, &bits, sizeof(value));
-					return value;
+				const __m128 turn_A = _mm_castsi128_ps(_mm_cvtsi32_si128(((record.take_max >> bi) & 1) << 31));
+				const __m128 turn = _mm_xor_ps(turn_A, _mm_set_ss(-0.0f));
+				const auto turned = [](const real_t &p_value, const __m128 &p_sign) {
+					return _mm_cvtss_f32(_mm_xor_ps(_mm_load_ss(&p_value), p_sign));
 				};
 				separator.set_best(record.depth[bi], Vector3(turned(record.x[bi], turn), turned(record.y[bi], turn), turned(record.z[bi], turn)));
 				// The contacts' directions are this axis, turned or not, in
