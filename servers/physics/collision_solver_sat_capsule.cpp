@@ -345,6 +345,25 @@ static inline __attribute__((always_inline)) void sat_capsule_project_set(const 
 	}
 }
 
+// A set's axes and their frame axes written to the record from p_first,
+// as soon as they are made (kept, they would be spilled and copied).
+template <int N, class V>
+static inline __attribute__((always_inline)) void sat_capsule_record_axes(const SatCapsuleProjections<N, int(sizeof(V) / sizeof(float))> &p, const V *ax, const V *ay, const V *az, SatCapsuleRecord &r_record, int p_first) {
+	constexpr int lanes = int(sizeof(V) / sizeof(float));
+#pragma GCC unroll 4
+	for (int k = 0; k < N; k++) {
+		const int at = p_first + lanes * k;
+		memcpy(r_record.x + at, &ax[k], sizeof(V));
+		memcpy(r_record.y + at, &ay[k], sizeof(V));
+		memcpy(r_record.z + at, &az[k], sizeof(V));
+#pragma GCC unroll 4
+		for (int c = 0; c < 3; c++) {
+			memcpy(r_record.n_A[c] + at, &p.n_A[c][k], sizeof(V));
+			memcpy(r_record.n_B[c] + at, &p.n_B[c][k], sizeof(V));
+		}
+	}
+}
+
 // B's range taken about A's centre as range_about_A takes it. Gives the
 // lanes whose ranges are apart (of all vectors together), and writes each
 // lane's overlap from p_first of the record.
@@ -354,10 +373,6 @@ static inline __attribute__((always_inline)) int sat_capsule_overlap(SatCapsuleP
 	constexpr int lanes = int(sizeof(V) / sizeof(float));
 	const M abs_mask = M() + 0x7fffffff;
 	V *const min_A = p.min_A, *const max_A = p.max_A, *const min_B = p.min_B, *const max_B = p.max_B;
-	V(*const n_A)
-	[N] = p.n_A;
-	V(*const n_B)
-	[N] = p.n_B;
 
 	int apart = 0;
 #pragma GCC unroll 4
@@ -395,14 +410,6 @@ static inline __attribute__((always_inline)) int sat_capsule_overlap(SatCapsuleP
 		const V depth = (V)((take_max & (M)dmax) | (~take_max & (M)dmin_abs));
 		const int at = p_first + lanes * k;
 		memcpy(r_record.depth + at, &depth, sizeof(V));
-		memcpy(r_record.x + at, &ax[k], sizeof(V));
-		memcpy(r_record.y + at, &ay[k], sizeof(V));
-		memcpy(r_record.z + at, &az[k], sizeof(V));
-#pragma GCC unroll 4
-		for (int c = 0; c < 3; c++) {
-			memcpy(r_record.n_A[c] + at, &n_A[c][k], sizeof(V));
-			memcpy(r_record.n_B[c] + at, &n_B[c][k], sizeof(V));
-		}
 		r_record.take_max |= sat_lanes_signs((V)take_max) << at;
 		apart |= sat_lanes_signs((V)((dmin > V()) | (dmax < V())));
 	}
@@ -563,6 +570,7 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 			SatCapsuleRecord record;
 			SatCapsuleProjections<1, 4> first;
 			sat_capsule_project_set(pair, lanes_A, lanes_B, ax, ay, az, first);
+			sat_capsule_record_axes(first, ax, ay, az, record, 0);
 #if SAT_HAS_AVX_BUILD
 			if constexpr (avx) {
 				SatCapsuleEachLanes each;
@@ -570,6 +578,7 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 				each.lanes_B.init(capsule_B, p_transform_b);
 				SatCapsuleProjections<1, 8> second;
 				sat_capsule_project_set(each, lanes_A, lanes_B, &ax8, &ay8, &az8, second);
+				sat_capsule_record_axes(second, &ax8, &ay8, &az8, record, 4);
 				if (sat_capsule_overlap<withMargin>(first, p_margin_a, p_margin_b, ax, ay, az, record, 0)) {
 					return;
 				}
@@ -581,6 +590,7 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 			{
 				SatCapsuleProjections<2, 4> second;
 				sat_capsule_project_set(pair, lanes_A, lanes_B, bx, by, bz, second);
+				sat_capsule_record_axes(second, bx, by, bz, record, 4);
 				if (sat_capsule_overlap<withMargin>(first, p_margin_a, p_margin_b, ax, ay, az, record, 0)) {
 					return;
 				}
