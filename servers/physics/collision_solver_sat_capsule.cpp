@@ -251,13 +251,17 @@ struct SatCapsuleEachLanes {
 
 // The overlaps of the pair's axes, a lane an axis: 0-3 the edge-ball
 // axes, 4-7 the balls, 8 the edges, 9-11 the previous. For each, the
-// depth, the axis turned toward A, and the contacts' directions in each
-// capsule's frame (A's support is toward B, B's toward A) as the lanes
-// reckon them: the same bits as generate_contacts' but for the sign of a
-// zero part or a NaN's payload where the axis is turned.
+// depth, the axis and the axis in each capsule's frame as the lanes
+// reckon it, all unturned, and in take_max a bit a lane where the axis
+// is kept as it is (else it is turned toward A). Turned as the chosen
+// lane's bit says, the frame axes are the contacts' directions (A's
+// support is toward B, B's toward A): the same bits as generate_contacts'
+// but for the sign of a zero part or a NaN's payload where the axis is
+// turned. The sign is applied to the chosen lane alone.
 struct SatCapsuleRecord {
 	real_t depth[12], x[12], y[12], z[12];
-	real_t direction_A[3][12], direction_B[3][12];
+	real_t n_A[3][12], n_B[3][12];
+	int take_max = 0;
 };
 
 // A set of axes, N vectors of V (four lanes or, the AVX build, eight), is
@@ -341,6 +345,25 @@ static inline __attribute__((always_inline)) void sat_capsule_project_set(const 
 	}
 }
 
+// A set's axes and their frame axes written to the record from p_first,
+// as soon as they are made (kept, they would be spilled and copied).
+template <int N, class V>
+static inline __attribute__((always_inline)) void sat_capsule_record_axes(const SatCapsuleProjections<N, int(sizeof(V) / sizeof(float))> &p, const V *ax, const V *ay, const V *az, SatCapsuleRecord &r_record, int p_first) {
+	constexpr int lanes = int(sizeof(V) / sizeof(float));
+#pragma GCC unroll 4
+	for (int k = 0; k < N; k++) {
+		const int at = p_first + lanes * k;
+		memcpy(r_record.x + at, &ax[k], sizeof(V));
+		memcpy(r_record.y + at, &ay[k], sizeof(V));
+		memcpy(r_record.z + at, &az[k], sizeof(V));
+#pragma GCC unroll 4
+		for (int c = 0; c < 3; c++) {
+			memcpy(r_record.n_A[c] + at, &p.n_A[c][k], sizeof(V));
+			memcpy(r_record.n_B[c] + at, &p.n_B[c][k], sizeof(V));
+		}
+	}
+}
+
 // B's range taken about A's centre as range_about_A takes it. Gives the
 // lanes whose ranges are apart (of all vectors together), and writes each
 // lane's overlap from p_first of the record.
@@ -349,12 +372,7 @@ static inline __attribute__((always_inline)) int sat_capsule_overlap(SatCapsuleP
 	typedef decltype(ax[0] == ax[0]) M;
 	constexpr int lanes = int(sizeof(V) / sizeof(float));
 	const M abs_mask = M() + 0x7fffffff;
-	const M sign = M() + INT32_MIN;
 	V *const min_A = p.min_A, *const max_A = p.max_A, *const min_B = p.min_B, *const max_B = p.max_B;
-	V(*const n_A)
-	[N] = p.n_A;
-	V(*const n_B)
-	[N] = p.n_B;
 
 	int apart = 0;
 #pragma GCC unroll 4
@@ -389,22 +407,10 @@ static inline __attribute__((always_inline)) int sat_capsule_overlap(SatCapsuleP
 
 		const V dmin_abs = (V)((M)dmin & abs_mask);
 		const M take_max = dmax < dmin_abs;
-		const M turn = ~take_max & sign;
 		const V depth = (V)((take_max & (M)dmax) | (~take_max & (M)dmin_abs));
-		const V turned_x = (V)((M)ax[k] ^ turn), turned_y = (V)((M)ay[k] ^ turn), turned_z = (V)((M)az[k] ^ turn);
 		const int at = p_first + lanes * k;
 		memcpy(r_record.depth + at, &depth, sizeof(V));
-		memcpy(r_record.x + at, &turned_x, sizeof(V));
-		memcpy(r_record.y + at, &turned_y, sizeof(V));
-		memcpy(r_record.z + at, &turned_z, sizeof(V));
-		// A's direction is the axis turned away from A, B's toward A.
-		const M turn_A = take_max & sign;
-#pragma GCC unroll 4
-		for (int c = 0; c < 3; c++) {
-			const V d_A = (V)((M)n_A[c][k] ^ turn_A), d_B = (V)((M)n_B[c][k] ^ turn);
-			memcpy(r_record.direction_A[c] + at, &d_A, sizeof(V));
-			memcpy(r_record.direction_B[c] + at, &d_B, sizeof(V));
-		}
+		r_record.take_max |= sat_lanes_signs((V)take_max) << at;
 		apart |= sat_lanes_signs((V)((dmin > V()) | (dmax < V())));
 	}
 	return apart;
@@ -564,6 +570,7 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 			SatCapsuleRecord record;
 			SatCapsuleProjections<1, 4> first;
 			sat_capsule_project_set(pair, lanes_A, lanes_B, ax, ay, az, first);
+			sat_capsule_record_axes(first, ax, ay, az, record, 0);
 #if SAT_HAS_AVX_BUILD
 			if constexpr (avx) {
 				SatCapsuleEachLanes each;
@@ -571,6 +578,7 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 				each.lanes_B.init(capsule_B, p_transform_b);
 				SatCapsuleProjections<1, 8> second;
 				sat_capsule_project_set(each, lanes_A, lanes_B, &ax8, &ay8, &az8, second);
+				sat_capsule_record_axes(second, &ax8, &ay8, &az8, record, 4);
 				if (sat_capsule_overlap<withMargin>(first, p_margin_a, p_margin_b, ax, ay, az, record, 0)) {
 					return;
 				}
@@ -582,6 +590,7 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 			{
 				SatCapsuleProjections<2, 4> second;
 				sat_capsule_project_set(pair, lanes_A, lanes_B, bx, by, bz, second);
+				sat_capsule_record_axes(second, bx, by, bz, record, 4);
 				if (sat_capsule_overlap<withMargin>(first, p_margin_a, p_margin_b, ax, ay, az, record, 0)) {
 					return;
 				}
@@ -619,7 +628,14 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 				} else {
 					bi = 8;
 				}
-				separator.set_best(record.depth[bi], Vector3(record.x[bi], record.y[bi], record.z[bi]));
+				// The axis turned toward A where its lane's bit is clear; A's
+				// direction is the axis turned away from A, B's toward A.
+				const __m128 turn_A = _mm_castsi128_ps(_mm_cvtsi32_si128(((record.take_max >> bi) & 1) << 31));
+				const __m128 turn = _mm_xor_ps(turn_A, _mm_set_ss(-0.0f));
+				const auto turned = [](const real_t &p_value, const __m128 &p_sign) {
+					return _mm_cvtss_f32(_mm_xor_ps(_mm_load_ss(&p_value), p_sign));
+				};
+				separator.set_best(record.depth[bi], Vector3(turned(record.x[bi], turn), turned(record.y[bi], turn), turned(record.z[bi], turn)));
 				// The contacts' directions are this axis, turned or not, in
 				// each capsule's frame, normalised: the lane's, so whether
 				// either support is a side is known here. The lane's are
@@ -629,8 +645,8 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 				// through a sum of zero, and a NaN's payload only through a
 				// NaN; a part of z alone is never zero but on a side, where
 				// it is not read).
-				const Vector3 direction_A(record.direction_A[0][bi], record.direction_A[1][bi], record.direction_A[2][bi]);
-				const Vector3 direction_B(record.direction_B[0][bi], record.direction_B[1][bi], record.direction_B[2][bi]);
+				const Vector3 direction_A(turned(record.n_A[0][bi], turn_A), turned(record.n_A[1][bi], turn_A), turned(record.n_A[2][bi], turn_A));
+				const Vector3 direction_B(turned(record.n_B[0][bi], turn), turned(record.n_B[1][bi], turn), turned(record.n_B[2][bi], turn));
 				const bool side_A = sat_capsule_side(direction_A.z), side_B = sat_capsule_side(direction_B.z);
 				const real_t sum_A = (direction_A.x + direction_A.y) + direction_A.z, sum_B = (direction_B.x + direction_B.y) + direction_B.z;
 				if ((direction_A.x != 0) & (direction_A.y != 0) & (direction_B.x != 0) & (direction_B.y != 0) & (sum_A == sum_A) & (sum_B == sum_B)) {
