@@ -1014,6 +1014,30 @@
 // branch (measured before, 1.006) would put the walk's comparisons ahead
 // of them, and loading every slot's impulses first adds some 40
 // instructions a call for the same dependent pick.
+// Then (the same way): before, the above; after, a stepped body's inverse
+// transform made from the placed transform's floats (each origin row's dot
+// in Vector3::dot's order) and set whole, instead of the turned basis
+// written into a record and read back for its origin in words wider than
+// the stores just made. 40 rounds of the tower, the new run over the old a
+// median 0.994 (28 faster; 30 rounds before them, 0.994, 18 faster); the
+// tower's 600 steps 249.4 million instructions instead of 249.7, the
+// pen's run 6,912.6 million instead of 6,922.0. Every scene against the
+// program before both changes, 5 rounds (Bullet's own figures moved by up
+// to 6 % between a round's two runs):
+//   scene    before ms (ratio)   after ms (ratio)   new / old
+//   Pile     15.2 (0.77)         16.8 (0.80)        1.112
+//   Tower    0.0412 (1.21)       0.0397 (1.20)      0.948
+//   Pyramid  0.161 (0.34)        0.159 (0.33)       0.985
+//   Spheres  2.88 (0.90)         3.07 (0.92)        1.054
+//   Pen      2.23 (0.61)         2.39 (0.65)        1.020
+// and again on their own, in turn: the pile 15.7 and 15.1 ms (6 rounds, a
+// median 1.007), the spheres 2.94 and 2.90 (10 rounds, 1.007), the pen
+// 2.26 and 2.26 (6 rounds, 0.982); the spheres and the pen with the second
+// change alone, 0.982 and 1.008 (6 rounds): within the machine's noise.
+// Every scene's state_hash stayed the same. Measured on the tower and not
+// kept (the same bits): the stepped transform handed to _set_transform
+// from three whole stores (its copy's wide loads over orthonormalize's and
+// the origin's narrower stores), 30 rounds, 1.003 (12 faster).
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
