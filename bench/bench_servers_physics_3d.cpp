@@ -1038,6 +1038,9 @@
 // kept (the same bits): the stepped transform handed to _set_transform
 // from three whole stores (its copy's wide loads over orthonormalize's and
 // the origin's narrower stores), 30 rounds, 1.003 (12 faster).
+// Both changes against the program before them, 30 rounds of the tower:
+// 0.0405 ms a step (1.24) before, 0.0394 (1.21) after, the new run over
+// the old a median 0.974 (30 of 30 faster).
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
