@@ -1041,6 +1041,13 @@
 // Both changes against the program before them, 30 rounds of the tower:
 // 0.0405 ms a step (1.24) before, 0.0394 (1.21) after, the new run over
 // the old a median 0.974 (30 of 30 faster).
+// Then (the same way): the contact callback's walk over the cached slots
+// unrolled over the four, each leaving it past the last point cached: the
+// tower's 600 steps 248.6 million instructions instead of 249.4; two sets
+// of 30 rounds of the tower, the new run over the old a median 0.988 (25
+// faster) and 0.988 (24 faster); 5 rounds of the spheres and the pen,
+// 0.958 and 0.960 (4 faster each), 20 of the pyramid 0.993 (12 faster).
+// Every scene's state_hash stayed the same.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

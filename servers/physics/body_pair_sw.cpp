@@ -189,7 +189,12 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 		_match_distances(local_A, local_B, distances);
 #endif
 	int merged = 0; // the points the merge below takes in, the nearest among them
-	for (int i = 0; i < contact_count; i++) {
+	// Unrolled over the four slots, each leaving the walk past the last
+	// point cached.
+#pragma GCC unroll 4
+	for (int i = 0; i < MAX_CONTACTS; i++) {
+		if (i >= contact_count)
+			break;
 #if defined(__SSE2__)
 		real_t d = distances[i];
 #else
