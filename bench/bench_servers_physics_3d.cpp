@@ -1048,6 +1048,9 @@
 // faster) and 0.988 (24 faster); 5 rounds of the spheres and the pen,
 // 0.958 and 0.960 (4 faster each), 20 of the pyramid 0.993 (12 faster).
 // Every scene's state_hash stayed the same.
+// The three changes against the program before them, 30 rounds of the
+// tower: 0.0416 ms a step (1.23) before, 0.0400 (1.18) after, the new run
+// over the old a median 0.959 (24 faster).
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
