@@ -964,6 +964,93 @@
 // root and the divisions (some 25 %), where the in-order retirement waits
 // on them, and on the first load of the nearest cached slot's impulses
 // (7.5 %), which waits on the walk's comparisons picking the slot.
+//
+// Where the tower's step went before the change below (perf, self time,
+// 60 runs): the four-lane passes 54 %, the pairs' setup 7.1 %, the box pair's
+// axis tests 6.5 %, the contact callback 6.1 %, the face clipping 5.3 %, the
+// turn orthonormalized 2.6 %, the island's solve outside its passes 2.1 %;
+// of the passes' samples, the four-lane steps 78 %, the steps with two rows
+// on 11 % and those with one row on 7 % (16 of each among an island's 184
+// steps). Then (pinned to one core, taken in turn, old then new and new then
+// old in alternate rounds; the median of each run's three repetitions, of
+// each run's ratio to Bullet of the same run and of each round's new run
+// over its old one): before, the above; after, the four-lane passes' loops
+// over their lanes unrolled (each lane's place, row, bodies and active flag
+// in registers, the step's live mask made from them instead of four stores
+// to an array read back in one wide load, which waited for the stores to
+// be written out; the kept bodies compared and the rows' flags stored
+// without a loop). 40 rounds of the tower:
+//   scene    before ms (ratio)   after ms (ratio)   new / old
+//   Tower    0.0402 (1.24)       0.0395 (1.21)      0.982 (31 of 40)
+// (30 rounds before them, 0.976, 25 faster) and 5 rounds of every scene
+// (only the tower takes the four-lane passes; the others moved with the
+// load):
+//   Pile     16.3 (0.81)         15.8 (0.78)        1.016
+//   Tower    0.0405 (1.22)       0.0397 (1.20)      0.991
+//   Pyramid  0.161 (0.31)        0.159 (0.32)       0.992
+//   Spheres  3.14 (0.93)         3.08 (0.89)        0.983
+//   Pen      2.50 (0.63)         2.43 (0.56)        0.935
+// Every scene's state_hash stayed the same. Counted by callgrind: the
+// tower's 600 steps 249.7 million instructions instead of 256.0 (254.7
+// with the lane loop of the passes alone unrolled, a median 0.996 over 40
+// rounds, 24 faster). Measured on the tower and not kept (the same bits,
+// 20 or 30 rounds each, the new run over the old): the steps with two rows
+// on taken on the four lanes (two of them spare) instead of the two-row
+// code, 261.1 million instructions, 1.015 (2 faster); those with one row
+// on, 264.2 million, 1.020 (4 faster); the two-row code out of line, 256.7
+// million, 1.007 (9 faster); a step whose pairs follow the kept ones down
+// the stack (each lane's B the kept A of its own lane and each lane's A the
+// kept B of the lane before: some 70 % of the steps that take other
+// bodies) taking the bodies' velocities, masses and tensors from the lanes,
+// moved one lane on, instead of storing them all back and gathering them
+// again (only the kept Bs stored, the first lane's new bodies read from
+// memory), 255.6 million, 1.011 (1 faster); over the kept change, the
+// gather of the bodies' tensors unrolled too, 249.8 million, 1.036 (1 of
+// 30 faster), and the rows with a lane on passed to the one- and two-row
+// code by a mask of lanes instead of an array, 250.1 million, 1.005 (10 of
+// 30). Not built: the nearest cached slot's impulses loaded ahead of the
+// walk in the contact callback. Its walk's branches are predicted, so the
+// slot's loads start on the predicted index; the pick made without a
+// branch (measured before, 1.006) would put the walk's comparisons ahead
+// of them, and loading every slot's impulses first adds some 40
+// instructions a call for the same dependent pick.
+// Then (the same way): before, the above; after, a stepped body's inverse
+// transform made from the placed transform's floats (each origin row's dot
+// in Vector3::dot's order) and set whole, instead of the turned basis
+// written into a record and read back for its origin in words wider than
+// the stores just made. 40 rounds of the tower, the new run over the old a
+// median 0.994 (28 faster; 30 rounds before them, 0.994, 18 faster); the
+// tower's 600 steps 249.4 million instructions instead of 249.7, the
+// pen's run 6,912.6 million instead of 6,922.0. Every scene against the
+// program before both changes, 5 rounds (Bullet's own figures moved by up
+// to 6 % between a round's two runs):
+//   scene    before ms (ratio)   after ms (ratio)   new / old
+//   Pile     15.2 (0.77)         16.8 (0.80)        1.112
+//   Tower    0.0412 (1.21)       0.0397 (1.20)      0.948
+//   Pyramid  0.161 (0.34)        0.159 (0.33)       0.985
+//   Spheres  2.88 (0.90)         3.07 (0.92)        1.054
+//   Pen      2.23 (0.61)         2.39 (0.65)        1.020
+// and again on their own, in turn: the pile 15.7 and 15.1 ms (6 rounds, a
+// median 1.007), the spheres 2.94 and 2.90 (10 rounds, 1.007), the pen
+// 2.26 and 2.26 (6 rounds, 0.982); the spheres and the pen with the second
+// change alone, 0.982 and 1.008 (6 rounds): within the machine's noise.
+// Every scene's state_hash stayed the same. Measured on the tower and not
+// kept (the same bits): the stepped transform handed to _set_transform
+// from three whole stores (its copy's wide loads over orthonormalize's and
+// the origin's narrower stores), 30 rounds, 1.003 (12 faster).
+// Both changes against the program before them, 30 rounds of the tower:
+// 0.0405 ms a step (1.24) before, 0.0394 (1.21) after, the new run over
+// the old a median 0.974 (30 of 30 faster).
+// Then (the same way): the contact callback's walk over the cached slots
+// unrolled over the four, each leaving it past the last point cached: the
+// tower's 600 steps 248.6 million instructions instead of 249.4; two sets
+// of 30 rounds of the tower, the new run over the old a median 0.988 (25
+// faster) and 0.988 (24 faster); 5 rounds of the spheres and the pen,
+// 0.958 and 0.960 (4 faster each), 20 of the pyramid 0.993 (12 faster).
+// Every scene's state_hash stayed the same.
+// The three changes against the program before them, 30 rounds of the
+// tower: 0.0416 ms a step (1.23) before, 0.0400 (1.18) after, the new run
+// over the old a median 0.959 (24 faster).
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

@@ -189,7 +189,12 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 		_match_distances(local_A, local_B, distances);
 #endif
 	int merged = 0; // the points the merge below takes in, the nearest among them
-	for (int i = 0; i < contact_count; i++) {
+	// Unrolled over the four slots, each leaving the walk past the last
+	// point cached.
+#pragma GCC unroll 4
+	for (int i = 0; i < MAX_CONTACTS; i++) {
+		if (i >= contact_count)
+			break;
 #if defined(__SSE2__)
 		real_t d = distances[i];
 #else
@@ -1273,6 +1278,7 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 	Bp4Lanes more = bp4l_gather(&p_rows[0]->bounce, &p_rows[1]->bounce, &p_rows[2]->bounce, &p_rows[3]->bounce);
 	__m128 bounce = more.x, friction = more.y;
 	bool same = true;
+#pragma GCC unroll 4
 	for (int k = 0; k < 4; k++)
 		same &= (p_A[k] == r_bodies.A[k]) & (p_B[k] == r_bodies.B[k]);
 	if (!same) {
@@ -1402,6 +1408,7 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 	_mm_storel_pi(reinterpret_cast<__m64 *>(&p_rows[2]->acc_normal_impulse), t1);
 	_mm_storeh_pi(reinterpret_cast<__m64 *>(&p_rows[3]->acc_normal_impulse), t1);
 	int mask = _mm_movemask_ps(_mm_or_ps(applied_bias, applied));
+#pragma GCC unroll 4
 	for (int k = 0; k < 4; k++)
 		p_rows[k]->active = (mask >> k) & 1;
 }
@@ -1446,6 +1453,11 @@ BODY_PAIR_SCHEDULED BODY_PAIR_OWN_LINE static void body_pair_pass_lanes(BodyPair
 		int32_t live[lanes];
 		BodyPairSW::Rows::Row *on_rows[lanes];
 		size_t on_count = 0;
+		// Unrolled, as are the step's own loops over its lanes: each lane's
+		// place, row, bodies and flag then stay in registers, and the live
+		// mask is made from them, instead of four stores to an array read
+		// back as one wide load that waits for them to be written out.
+#pragma GCC unroll 4
 		for (size_t k = 0; k < lanes; k++) {
 			bool on = at[k] >= 0 && size_t(at[k]) < p_count && pass[k] < p_iterations;
 			BodyPairSW::Rows::Row *r = on ? p_first + at[k] : &spare_row;

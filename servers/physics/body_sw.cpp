@@ -461,14 +461,19 @@ void BodySW::integrate_velocities(real_t p_step) {
 
 	_set_transform(transform);
 	// Transform::inverse in place: the basis turned over, the origin the
-	// turned basis's xform of the negated origin.
+	// turned basis's xform of the negated origin (each row's dot, as
+	// Vector3::dot adds). Made from the placed transform's floats and set
+	// whole: a turned basis written into a record and read back for the
+	// origin read wider words over its narrower stores, which wait for
+	// them to be written out.
 	const Transform &placed = get_transform();
+	const Vector3 *e = placed.basis.elements;
+	const Vector3 o = -placed.origin;
 	Transform inverse;
-	for (int i = 0; i < 3; i++) {
-		for (int k = 0; k < 3; k++)
-			inverse.basis.elements[i][k] = placed.basis.elements[k][i];
-	}
-	inverse.origin = inverse.basis.xform(-placed.origin);
+	inverse.set(e[0].x, e[1].x, e[2].x, e[0].y, e[1].y, e[2].y, e[0].z, e[1].z, e[2].z,
+			(e[0].x * o.x + e[1].x * o.y) + e[2].x * o.z,
+			(e[0].y * o.x + e[1].y * o.y) + e[2].y * o.z,
+			(e[0].z * o.x + e[1].z * o.y) + e[2].z * o.z);
 	_set_inv_transform(inverse);
 
 	_update_inertia_tensor();

@@ -229,6 +229,10 @@ TEST_F(PhysicsServerSWTest, AStepsInverseTransformAndTensorAreTheMatrixFormulas)
 		{ Vector3(-0.6f, 0.2f, 0.4f), -2.9f, Vector3(7, 0.3f, -0.2f) },
 		{ Vector3(1, 0, 0), 1.5707964f, Vector3() }, // entries of -0 and near 0
 		{ Vector3(0.1f, -0.1f, 1), 3.1f, Vector3(0, 0, -9) },
+		// Turned off every axis: each of the inverse origin's sums rounds
+		// in its order.
+		{ Vector3(0.7f, -0.4f, 0.55f), 2.3f, Vector3(1.3f, 0.9f, -0.6f) },
+		{ Vector3(-0.35f, 0.8f, 0.45f), -1.1f, Vector3(-0.25f, 2.2f, 0.7f) },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.angle);
