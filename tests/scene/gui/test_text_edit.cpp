@@ -860,6 +860,32 @@ TEST_F(TextEditKeyTest, KeyTable) {
 	}
 }
 
+// Alt with an arrow moves nothing, so with Shift too it selects nothing: a
+// selection that a Backspace removed, with the text now shorter than its
+// old range, must not come back through Shift+Alt+arrow.
+TEST_F(TextEditKeyTest, ShiftAltArrowsLeaveNoSelection) {
+	const struct {
+		uint32_t key;
+		const char *name;
+	} keys[] = { { KEY_LEFT, "Left" }, { KEY_RIGHT, "Right" }, { KEY_UP, "Up" }, { KEY_DOWN, "Down" } };
+	te->grab_focus();
+	for (const auto &k : keys) {
+		SCOPED_TRACE(k.name);
+		te->set_text("ab\ncd\nef");
+		te->select(0, 0, 2, 2);
+		press_key(KEY_BACKSPACE);
+		type_keys("s");
+		OutputCapture out;
+		press_key(k.key, "sa");
+		EXPECT_FALSE(last_consumed);
+		EXPECT_EQ(sel(), "none");
+		EXPECT_EQ(s(te->get_selection_text()), "");
+		EXPECT_EQ(text(), "s");
+		EXPECT_EQ(cursor(), "0:1");
+		EXPECT_EQ(out.errors(), std::vector<std::string>());
+	}
+}
+
 TEST_F(TextEditKeyTest, PageKeysMoveByTheVisibleRows) {
 	std::string lines;
 	for (int i = 0; i < 40; i++)
