@@ -501,6 +501,12 @@ void TextEdit::_input_event(InputEvent p_event) {
 				_indent_selection(k.mod.shift);
 				accept_event();
 				return;
+			case KEY_RETURN:
+			case KEY_ENTER:
+				// The new line takes the selection's place, as a typed
+				// character does.
+				_remove_selection();
+				break;
 			case KEY_HOME:
 			case KEY_END:
 			case KEY_LEFT:

@@ -886,6 +886,34 @@ TEST_F(TextEditKeyTest, ShiftAltArrowsLeaveNoSelection) {
 	}
 }
 
+// Return and Enter over a selection replace it with the new line, as a
+// typed character does; a selection left over the moved text would name
+// columns its first line no longer has.
+TEST_F(TextEditKeyTest, ReturnReplacesTheSelection) {
+	struct Row {
+		uint32_t key;
+		const char *mods;
+	} rows[] = { { KEY_RETURN, "" }, { KEY_ENTER, "" }, { KEY_RETURN, "a" }, { KEY_RETURN, "c" } };
+	te->grab_focus();
+	for (const Row &r : rows) {
+		SCOPED_TRACE(std::string(r.key == KEY_RETURN ? "Return" : "Enter") + r.mods);
+		te->set_text("d$_1");
+		te->select(0, 0, 0, 1);
+		OutputCapture out;
+		press_key(r.key, r.mods);
+		EXPECT_TRUE(last_consumed);
+		EXPECT_EQ(text(), "\n$_1");
+		EXPECT_EQ(cursor(), "1:0");
+		EXPECT_EQ(sel(), "none");
+		EXPECT_EQ(s(te->get_selection_text()), "");
+		EXPECT_EQ(out.errors(), std::vector<std::string>());
+		press_key(KEY_Z, "c"); // the new line
+		EXPECT_EQ(text(), "$_1");
+		press_key(KEY_Z, "c"); // the removed selection
+		EXPECT_EQ(text(), "d$_1");
+	}
+}
+
 TEST_F(TextEditKeyTest, PageKeysMoveByTheVisibleRows) {
 	std::string lines;
 	for (int i = 0; i < 40; i++)
