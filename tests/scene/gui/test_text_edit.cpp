@@ -914,6 +914,31 @@ TEST_F(TextEditKeyTest, ReturnReplacesTheSelection) {
 	}
 }
 
+// Undo and redo drop the selection: the text they put back or take away
+// can be shorter than the range it named.
+TEST_F(TextEditKeyTest, UndoAndRedoDropTheSelection) {
+	te->grab_focus();
+	te->set_text("");
+	type_keys("abc");
+	OutputCapture out;
+	press_key(KEY_A, "c");
+	press_key(KEY_Z, "c");
+	EXPECT_EQ(text(), "");
+	EXPECT_EQ(sel(), "none");
+	EXPECT_EQ(s(te->get_selection_text()), "");
+	press_key(KEY_Z, "cs");
+	press_key(KEY_A, "c");
+	press_key(KEY_BACKSPACE);
+	press_key(KEY_Z, "c");
+	EXPECT_EQ(text(), "abc");
+	press_key(KEY_A, "c");
+	press_key(KEY_Z, "cs"); // the Backspace again
+	EXPECT_EQ(text(), "");
+	EXPECT_EQ(sel(), "none");
+	EXPECT_EQ(s(te->get_selection_text()), "");
+	EXPECT_EQ(out.errors(), std::vector<std::string>());
+}
+
 TEST_F(TextEditKeyTest, PageKeysMoveByTheVisibleRows) {
 	std::string lines;
 	for (int i = 0; i < 40; i++)
