@@ -280,10 +280,11 @@ bool TextEdit::_handle_key(const InputEventKey &k) {
 			return true;
 		case KEY_LEFT:
 		case KEY_RIGHT: {
-			if (shift)
-				_pre_shift_selection();
+			// Alt moves nothing; the shift selection starts only for a move.
 			if (alt)
 				return false;
+			if (shift)
+				_pre_shift_selection();
 			const bool left = k.scancode == KEY_LEFT;
 			const String &line = text[cursor.line];
 			if (ctrl) {
@@ -317,10 +318,10 @@ bool TextEdit::_handle_key(const InputEventKey &k) {
 		}
 		case KEY_UP:
 		case KEY_DOWN:
-			if (shift)
-				_pre_shift_selection();
 			if (alt)
 				return false;
+			if (shift)
+				_pre_shift_selection();
 			cursor_set_line(cursor.line + (k.scancode == KEY_UP ? -1 : 1));
 			if (shift)
 				_post_shift_selection();
@@ -500,6 +501,12 @@ void TextEdit::_input_event(InputEvent p_event) {
 				_indent_selection(k.mod.shift);
 				accept_event();
 				return;
+			case KEY_RETURN:
+			case KEY_ENTER:
+				// The new line takes the selection's place, as a typed
+				// character does.
+				_remove_selection();
+				break;
 			case KEY_HOME:
 			case KEY_END:
 			case KEY_LEFT:

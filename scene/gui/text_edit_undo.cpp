@@ -278,7 +278,8 @@ void TextEdit::undo() {
 	}
 	cursor_set_line(undo_stack_pos->get().from_line);
 	cursor_set_column(undo_stack_pos->get().from_column);
-	update();
+	// The text changed under the selection, which may name columns gone now.
+	deselect();
 }
 
 void TextEdit::redo() {
@@ -297,7 +298,7 @@ void TextEdit::redo() {
 	cursor_set_line(undo_stack_pos->get().from_line);
 	cursor_set_column(undo_stack_pos->get().from_column);
 	undo_stack_pos = undo_stack_pos->next();
-	update();
+	deselect();
 }
 
 void TextEdit::clear_undo_history() {

@@ -860,6 +860,85 @@ TEST_F(TextEditKeyTest, KeyTable) {
 	}
 }
 
+// Alt with an arrow moves nothing, so with Shift too it selects nothing: a
+// selection that a Backspace removed, with the text now shorter than its
+// old range, must not come back through Shift+Alt+arrow.
+TEST_F(TextEditKeyTest, ShiftAltArrowsLeaveNoSelection) {
+	const struct {
+		uint32_t key;
+		const char *name;
+	} keys[] = { { KEY_LEFT, "Left" }, { KEY_RIGHT, "Right" }, { KEY_UP, "Up" }, { KEY_DOWN, "Down" } };
+	te->grab_focus();
+	for (const auto &k : keys) {
+		SCOPED_TRACE(k.name);
+		te->set_text("ab\ncd\nef");
+		te->select(0, 0, 2, 2);
+		press_key(KEY_BACKSPACE);
+		type_keys("s");
+		OutputCapture out;
+		press_key(k.key, "sa");
+		EXPECT_FALSE(last_consumed);
+		EXPECT_EQ(sel(), "none");
+		EXPECT_EQ(s(te->get_selection_text()), "");
+		EXPECT_EQ(text(), "s");
+		EXPECT_EQ(cursor(), "0:1");
+		EXPECT_EQ(out.errors(), std::vector<std::string>());
+	}
+}
+
+// Return and Enter over a selection replace it with the new line, as a
+// typed character does; a selection left over the moved text would name
+// columns its first line no longer has.
+TEST_F(TextEditKeyTest, ReturnReplacesTheSelection) {
+	struct Row {
+		uint32_t key;
+		const char *mods;
+	} rows[] = { { KEY_RETURN, "" }, { KEY_ENTER, "" }, { KEY_RETURN, "a" }, { KEY_RETURN, "c" } };
+	te->grab_focus();
+	for (const Row &r : rows) {
+		SCOPED_TRACE(std::string(r.key == KEY_RETURN ? "Return" : "Enter") + r.mods);
+		te->set_text("d$_1");
+		te->select(0, 0, 0, 1);
+		OutputCapture out;
+		press_key(r.key, r.mods);
+		EXPECT_TRUE(last_consumed);
+		EXPECT_EQ(text(), "\n$_1");
+		EXPECT_EQ(cursor(), "1:0");
+		EXPECT_EQ(sel(), "none");
+		EXPECT_EQ(s(te->get_selection_text()), "");
+		EXPECT_EQ(out.errors(), std::vector<std::string>());
+		press_key(KEY_Z, "c"); // the new line
+		EXPECT_EQ(text(), "$_1");
+		press_key(KEY_Z, "c"); // the removed selection
+		EXPECT_EQ(text(), "d$_1");
+	}
+}
+
+// Undo and redo drop the selection: the text they put back or take away
+// can be shorter than the range it named.
+TEST_F(TextEditKeyTest, UndoAndRedoDropTheSelection) {
+	te->grab_focus();
+	te->set_text("");
+	type_keys("abc");
+	OutputCapture out;
+	press_key(KEY_A, "c");
+	press_key(KEY_Z, "c");
+	EXPECT_EQ(text(), "");
+	EXPECT_EQ(sel(), "none");
+	EXPECT_EQ(s(te->get_selection_text()), "");
+	press_key(KEY_Z, "cs");
+	press_key(KEY_A, "c");
+	press_key(KEY_BACKSPACE);
+	press_key(KEY_Z, "c");
+	EXPECT_EQ(text(), "abc");
+	press_key(KEY_A, "c");
+	press_key(KEY_Z, "cs"); // the Backspace again
+	EXPECT_EQ(text(), "");
+	EXPECT_EQ(sel(), "none");
+	EXPECT_EQ(s(te->get_selection_text()), "");
+	EXPECT_EQ(out.errors(), std::vector<std::string>());
+}
+
 TEST_F(TextEditKeyTest, PageKeysMoveByTheVisibleRows) {
 	std::string lines;
 	for (int i = 0; i < 40; i++)
