@@ -503,9 +503,9 @@ void TextEdit::_input_event(InputEvent p_event) {
 				return;
 			case KEY_RETURN:
 			case KEY_ENTER:
-				// The new line takes the selection's place, as a typed
-				// character does.
-				_remove_selection();
+				// The new line goes in at the cursor and the selected text
+				// stays; the selection would name text the line moved.
+				deselect();
 				break;
 			case KEY_HOME:
 			case KEY_END:

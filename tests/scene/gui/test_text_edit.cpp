@@ -886,10 +886,11 @@ TEST_F(TextEditKeyTest, ShiftAltArrowsLeaveNoSelection) {
 	}
 }
 
-// Return and Enter over a selection replace it with the new line, as a
-// typed character does; a selection left over the moved text would name
-// columns its first line no longer has.
-TEST_F(TextEditKeyTest, ReturnReplacesTheSelection) {
+// Return and Enter over a selection put the new line in at the cursor
+// and keep the selected text (only a typed character replaces it); the
+// selection ends, as left over the moved text it would name columns its
+// line no longer has.
+TEST_F(TextEditKeyTest, ReturnOverASelectionKeepsTheTextAndEndsTheSelection) {
 	struct Row {
 		uint32_t key;
 		const char *mods;
@@ -898,18 +899,17 @@ TEST_F(TextEditKeyTest, ReturnReplacesTheSelection) {
 	for (const Row &r : rows) {
 		SCOPED_TRACE(std::string(r.key == KEY_RETURN ? "Return" : "Enter") + r.mods);
 		te->set_text("d$_1");
-		te->select(0, 0, 0, 1);
+		te->cursor_set_column(1);
+		te->select(0, 1, 0, 4); // "$_1", which the new line moves down
 		OutputCapture out;
 		press_key(r.key, r.mods);
 		EXPECT_TRUE(last_consumed);
-		EXPECT_EQ(text(), "\n$_1");
+		EXPECT_EQ(text(), "d\n$_1");
 		EXPECT_EQ(cursor(), "1:0");
 		EXPECT_EQ(sel(), "none");
 		EXPECT_EQ(s(te->get_selection_text()), "");
 		EXPECT_EQ(out.errors(), std::vector<std::string>());
 		press_key(KEY_Z, "c"); // the new line
-		EXPECT_EQ(text(), "$_1");
-		press_key(KEY_Z, "c"); // the removed selection
 		EXPECT_EQ(text(), "d$_1");
 	}
 }
