@@ -55,6 +55,8 @@ AudioStreamMPC::AudioStreamMPC() {
 }
 
 AudioStreamMPC::~AudioStreamMPC() {
+	// As stop: the driver's lock comes before the stream's mutex.
+	AudioServerLock audio_lock;
 	_stop(false);
 	if (f)
 		memdelete(f);

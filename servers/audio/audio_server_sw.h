@@ -27,8 +27,9 @@
 // update thread, then a stream's own mutex (a decoder's, or a positional
 // server's): a thread holding a later one never waits for an earlier one.
 // The update thread takes only the server mutex and, inside a stream's
-// update, that stream's mutex. Voice play, stop and changes take no lock:
-// they travel through a single-producer, single-consumer ring. When the
+// update, that stream's mutex. Voice play, stop and changes take only the
+// ring's producer lock, held for the push alone: they travel through a
+// ring with one consumer. When the
 // ring is full the main thread takes the driver's lock and applies what
 // waits itself (the consumer only ever runs under that lock), so no command
 // is lost while a mixer exists.
@@ -52,8 +53,10 @@
 #include "servers/audio_server.h"
 
 #include <atomic>
+#include <mutex>
 
-// The voice-command ring: 1024 slots, one producer (the main thread), one
+// The voice-command ring: 1024 slots, one producer at a time (the main
+// thread or a script's thread, in turn under producer_lock), one
 // consumer (the driver's thread, under the driver's lock). At most 1023
 // commands wait; each side moves its position only after it is done with
 // the slot, with release ordering, and reads the other's with acquire.
@@ -119,10 +122,16 @@ private:
 	Command voice_cmd_rb[VOICE_RB_SIZE];
 	std::atomic<int> read_pos;
 	std::atomic<int> write_pos;
+	// Held by a producer for one push and nothing else, so it may be taken
+	// under any other lock.
+	std::mutex producer_lock;
 
 public:
 	// Producer side; false (and nothing queued) when the ring is full.
+	// Producers take turns: a script thread may play voices beside the main
+	// thread, and two of them would claim the same slot.
 	inline bool push_command(const Command &p_command) {
+		std::lock_guard<std::mutex> producing(producer_lock);
 		int w = write_pos.load(std::memory_order_relaxed);
 		int next = (w + 1) % VOICE_RB_SIZE;
 		if (next == read_pos.load(std::memory_order_acquire))

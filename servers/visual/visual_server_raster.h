@@ -434,6 +434,15 @@ class VisualServerRaster : public VisualServer {
 	/// Viewports being drawn inside canvas items right now: a viewport met
 	/// again inside its own drawing is refused instead of nesting forever.
 	Set<Viewport *> canvas_nested_viewports;
+	/// The z layer lists of the canvas draws under way, one block per level
+	/// (a viewport drawn inside a canvas item starts the next): 2 x
+	/// CANVAS_Z_LAYERS pointers, 128 KiB, which on the stack took half of a
+	/// render thread's. Kept from frame to frame.
+	Vector<Vector<Rasterizer::CanvasItem *>> canvas_z_lists;
+	int canvas_z_depth = 0;
+	/// The zeroed lists of the next level, z_list then z_last_list; the
+	/// caller lowers canvas_z_depth when its draw is done.
+	Rasterizer::CanvasItem **_canvas_z_lists_enter();
 	// --- end canvas
 
 	// ----------------------------------------------------------------------

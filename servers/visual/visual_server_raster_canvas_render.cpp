@@ -33,10 +33,8 @@ const double VSR_CANVAS_OPACITY_THRESHOLD = 0.007;
 } // namespace
 
 void VisualServerRaster::_render_canvas_item_tree(CanvasItem *p_canvas_item, const Matrix32 &p_transform, const Rect2 &p_clip_rect, const Color &p_modulate, Rasterizer::CanvasLight *p_lights) {
-	Rasterizer::CanvasItem *z_list[CANVAS_Z_LAYERS];
-	Rasterizer::CanvasItem *z_last_list[CANVAS_Z_LAYERS];
-	memset(z_list, 0, sizeof(z_list));
-	memset(z_last_list, 0, sizeof(z_last_list));
+	Rasterizer::CanvasItem **z_list = _canvas_z_lists_enter();
+	Rasterizer::CanvasItem **z_last_list = z_list + CANVAS_Z_LAYERS;
 
 	_render_canvas_item(p_canvas_item, p_transform, p_clip_rect, 1.0, 0, z_list, z_last_list, nullptr, nullptr);
 
@@ -44,6 +42,17 @@ void VisualServerRaster::_render_canvas_item_tree(CanvasItem *p_canvas_item, con
 		if (z_list[i])
 			rasterizer->canvas_render_items(z_list[i], CANVAS_ITEM_Z_MIN + i, p_modulate, p_lights);
 	}
+	canvas_z_depth--;
+}
+
+Rasterizer::CanvasItem **VisualServerRaster::_canvas_z_lists_enter() {
+	if (canvas_z_depth == canvas_z_lists.size()) {
+		canvas_z_lists.push_back(Vector<Rasterizer::CanvasItem *>());
+		canvas_z_lists.ptr()[canvas_z_depth].resize(2 * CANVAS_Z_LAYERS);
+	}
+	Rasterizer::CanvasItem **lists = canvas_z_lists.ptr()[canvas_z_depth++].ptr();
+	memset(lists, 0, 2 * CANVAS_Z_LAYERS * sizeof(*lists));
+	return lists;
 }
 
 void VisualServerRaster::_render_canvas_item(CanvasItem *p_canvas_item, const Matrix32 &p_transform, const Rect2 &p_clip_rect, float p_opacity, int p_z, Rasterizer::CanvasItem **z_list, Rasterizer::CanvasItem **z_last_list, CanvasItem *p_canvas_clip, CanvasItem *p_material_owner) {
@@ -190,10 +199,8 @@ void VisualServerRaster::_render_canvas(Canvas *p_canvas, const Matrix32 &p_tran
 
 	if (!has_mirror) {
 		// All top-level trees share the layers, so z orders items across trees.
-		Rasterizer::CanvasItem *z_list[CANVAS_Z_LAYERS];
-		Rasterizer::CanvasItem *z_last_list[CANVAS_Z_LAYERS];
-		memset(z_list, 0, sizeof(z_list));
-		memset(z_last_list, 0, sizeof(z_last_list));
+		Rasterizer::CanvasItem **z_list = _canvas_z_lists_enter();
+		Rasterizer::CanvasItem **z_last_list = z_list + CANVAS_Z_LAYERS;
 
 		for (int i = 0; i < l; i++)
 			_render_canvas_item(ci[i].item, p_transform, clip_rect, 1.0, 0, z_list, z_last_list, nullptr, nullptr);
@@ -202,6 +209,7 @@ void VisualServerRaster::_render_canvas(Canvas *p_canvas, const Matrix32 &p_tran
 			if (z_list[i])
 				rasterizer->canvas_render_items(z_list[i], CANVAS_ITEM_Z_MIN + i, p_canvas->modulate, p_lights);
 		}
+		canvas_z_depth--;
 	} else {
 		// Each copy of each tree is flushed on its own, so z orders items only
 		// within one copy. The shift is in canvas units, before the transform.

@@ -10,6 +10,7 @@
 #include "core/globals.h"
 #include "sample_test_env.h"
 #include "scene/io/wav_test_file.h"
+#include "servers/audio/audio_test_samples.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
 
@@ -132,6 +133,26 @@ TEST_F(MPCTest, EndKeepsTheRingAndLoopsCount) {
 	EXPECT_GE(s->get_loop_count(), 1);
 	s->play();
 	EXPECT_EQ(s->get_loop_count(), 0);
+}
+
+// Play and stop take the driver's lock, then the stream's mutex. A stream
+// released while it played stopped under its own mutex alone, and its ring
+// then took the driver's lock: the reverse order, which closes a cycle with
+// the driver's thread (ThreadSanitizer reports the inversion).
+TEST_F(MPCTest, ReleasedWhilePlayingTakesTheLocksInPlayOrder) {
+	const std::string mpc = encode("release", 4410);
+	varlo_audio_samples::SpinDriver driver;
+	driver.set_singleton();
+	ASSERT_EQ(driver.init(), OK);
+	server->init();
+	Ref<AudioStreamMPC> s = memnew(AudioStreamMPC);
+	s->set_file(String(mpc.c_str()));
+	s->play();
+	EXPECT_TRUE(s->is_playing());
+	s.unref();
+	EXPECT_TRUE(s.is_null());
+	server->finish();
+	driver.finish();
 }
 
 // Once mix has given every frame the stream has stopped (the resampler

@@ -350,6 +350,40 @@ TEST_F(ServerFixture, FullRingLosesNoCommand) {
 	EXPECT_EQ(out[0], 0);
 }
 
+// A script's thread may play voices beside the main thread. Producers used
+// to push without taking turns, so a slot one of them filled was published
+// by the other's position alone, unordered with the driver's read of it.
+// The threads hand on to each other through relaxed flags, which order
+// nothing: only the ring itself may link the first push to the mix.
+TEST_F(ServerFixture, PlaysFromTwoThreadsBothSound) {
+	RID tone = keep(make_pcm16(&store, 1000, [](int) { return (int16_t)1000; }));
+	store.sample_set_loop_format(tone, AS::SAMPLE_LOOP_FORWARD);
+	store.sample_set_loop_end(tone, 1000);
+	RID first = keep(server->voice_create()), second = keep(server->voice_create());
+	std::atomic<int> pushed(0);
+	std::thread a([&]() {
+		server->voice_play(first, tone);
+		pushed.store(1, std::memory_order_relaxed);
+	});
+	std::thread b([&]() {
+		while (pushed.load(std::memory_order_relaxed) < 1)
+			std::this_thread::yield();
+		server->voice_play(second, tone);
+		pushed.store(2, std::memory_order_relaxed);
+	});
+	while (pushed.load(std::memory_order_relaxed) < 2)
+		std::this_thread::yield();
+	std::vector<int32_t> out = driver.pull(512);
+	a.join();
+	b.join();
+	EXPECT_EQ(out[0], 2 * (2048 * 1000 >> 4) * 256);
+	server->voice_stop(first);
+	server->voice_stop(second);
+	driver.pull(512);
+	EXPECT_FALSE(server->voice_is_active(first));
+	EXPECT_FALSE(server->voice_is_active(second));
+}
+
 TEST_F(ServerFixture, FxScaleRescalesPlayingVoices) {
 	RID tone = keep(make_pcm16(&store, 5000, [](int) { return (int16_t)1000; }));
 	RID a = keep(server->voice_create());

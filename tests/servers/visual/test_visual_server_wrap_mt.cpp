@@ -7,6 +7,7 @@
 // render thread runs no command before init returns, yet the queue stays free
 // for producers (a command that blocked would hold the queue's lock).
 
+#include "raster_canvas_fixture.h"
 #include "recording_rasterizer.h"
 #include "servers/visual/visual_server_raster.h"
 #include "servers/visual/visual_server_wrap_mt.h"
@@ -635,6 +636,63 @@ TEST(VisualServerWrapMTRaster, BadRidsFromAnotherThreadAreReportedAndTheQueueGoe
 	EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' !r ' is true. returned: 0", "Condition ' !elem ' is true. returned: __null", "Condition ' !canvas_item ' is true." }));
 
 	wrapper->free(camera);
+	wrapper->finish();
+	memdelete(wrapper);
+	memdelete(globals);
+}
+
+// The separate render thread draws the canvases on a thread's stack, not
+// the main thread's. Each canvas draw kept its two z layer lists there
+// (128 KiB), so a viewport shown inside a canvas item, which draws its
+// canvas within the outer one, overflowed the render thread's stack.
+TEST(VisualServerWrapMTRaster, SeparateThreadDrawsViewportsNestedInCanvasItems) {
+	Globals *globals = memnew(Globals);
+	raster_canvas_test::CanvasRecorder rast;
+	VisualServerRaster *raster = memnew(VisualServerRaster(&rast));
+	VisualServerWrapMT *wrapper = memnew(VisualServerWrapMT(raster, true));
+	{
+		varlo_test::OutputCapture quiet;
+		wrapper->init();
+	}
+	std::vector<RID> rids;
+	auto tagged_item = [&](RID p_canvas, int p_tag) {
+		RID ci = wrapper->canvas_item_create();
+		wrapper->canvas_item_set_parent(ci, p_canvas);
+		wrapper->canvas_item_set_light_mask(ci, p_tag);
+		wrapper->canvas_item_set_custom_rect(ci, true, Rect2(0, 0, 100, 50));
+		wrapper->canvas_item_add_rect(ci, Rect2(0, 0, 10, 10), Color(1, 1, 1, 1));
+		rids.push_back(ci);
+		return ci;
+	};
+	RID window = wrapper->viewport_create();
+	VisualServer::ViewportRect rect;
+	rect.width = 800;
+	rect.height = 600;
+	wrapper->viewport_set_rect(window, rect);
+	wrapper->viewport_attach_to_screen(window, 0);
+	RID outer = wrapper->canvas_create();
+	wrapper->viewport_attach_canvas(window, outer);
+	rids.push_back(outer);
+	rids.push_back(window);
+	// The window's canvas shows viewport 1, whose canvas shows viewport 2.
+	for (int level = 1; level <= 2; level++) {
+		RID inner = wrapper->viewport_create();
+		RID inner_canvas = wrapper->canvas_create();
+		wrapper->viewport_attach_canvas(inner, inner_canvas);
+		wrapper->canvas_item_attach_viewport(tagged_item(outer, level), inner);
+		rids.push_back(inner_canvas);
+		rids.push_back(inner);
+		outer = inner_canvas;
+	}
+	tagged_item(outer, 3);
+	wrapper->draw();
+	// A call with a result waits for the render thread to reach it.
+	wrapper->get_render_info(VisualServer::INFO_OBJECTS_IN_FRAME);
+	for (int tag = 1; tag <= 3; tag++)
+		EXPECT_NE(rast.drawn(tag), nullptr) << tag;
+
+	for (RID r : rids)
+		wrapper->free(r);
 	wrapper->finish();
 	memdelete(wrapper);
 	memdelete(globals);
