@@ -42,6 +42,22 @@ int tls_free_port() {
 	return ntohs(addr.sin_port);
 }
 
+// Registers the OpenSSL client unless a TLS stream can already be made.
+void tls_register_once() {
+	StreamPeerSSL *probe = StreamPeerSSL::create();
+	if (probe)
+		memdelete(probe);
+	else
+		register_openssl();
+}
+
+// A TCP connection to the loopback port p_port, for a TLS stream to wrap.
+Ref<StreamPeerTCP> tls_loopback(int p_port) {
+	Ref<StreamPeerTCP> connection = StreamPeerTCP::create_ref();
+	connection->connect(IP_Address(127, 0, 0, 1), p_port);
+	return connection;
+}
+
 // A test CA, server certificates it signs for "localhost" and for the
 // address 127.0.0.1, and an `openssl s_server` presenting each on a
 // loopback port of its own.
@@ -115,17 +131,11 @@ protected:
 	}
 
 	void SetUp() override {
-		StreamPeerSSL *probe = StreamPeerSSL::create();
-		if (probe)
-			memdelete(probe);
-		else
-			register_openssl();
+		tls_register_once();
 	}
 
 	static Ref<StreamPeer> tcp(int p_port = port) {
-		Ref<StreamPeerTCP> t = StreamPeerTCP::create_ref();
-		t->connect(IP_Address(127, 0, 0, 1), p_port);
-		return t;
+		return tls_loopback(p_port);
 	}
 };
 
@@ -302,15 +312,10 @@ TEST(TlsSilentServer, HandshakeGivesUpOnASilentServer) {
 		shutdown(listen_fd, SHUT_RDWR);
 		close(listen_fd);
 	});
-	StreamPeerSSL *probe = StreamPeerSSL::create();
-	if (probe)
-		memdelete(probe);
-	else
-		register_openssl();
+	tls_register_once();
 	Ref<StreamPeerSSL> peer = StreamPeerSSL::create();
 	ASSERT_TRUE(peer.is_valid());
-	Ref<StreamPeerTCP> connection = StreamPeerTCP::create_ref();
-	connection->connect(IP_Address(127, 0, 0, 1), silent_port);
+	Ref<StreamPeerTCP> connection = tls_loopback(silent_port);
 	OutputCapture cap;
 	auto start = std::chrono::steady_clock::now();
 	Error err = peer->connect(connection, false);
@@ -343,15 +348,10 @@ TEST(TlsSilentServer, HandshakeEndsByItsTimeLimitOnATricklingServer) {
 		}
 		shutdown(p_fd, SHUT_RDWR);
 	}));
-	StreamPeerSSL *probe = StreamPeerSSL::create();
-	if (probe)
-		memdelete(probe);
-	else
-		register_openssl();
+	tls_register_once();
 	Ref<StreamPeerSSL> peer = StreamPeerSSL::create();
 	ASSERT_TRUE(peer.is_valid());
-	Ref<StreamPeerTCP> connection = StreamPeerTCP::create_ref();
-	connection->connect(IP_Address(127, 0, 0, 1), server.port());
+	Ref<StreamPeerTCP> connection = tls_loopback(server.port());
 	OutputCapture cap;
 	auto start = std::chrono::steady_clock::now();
 	Error err = peer->connect(connection, false);

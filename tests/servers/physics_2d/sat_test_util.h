@@ -12,6 +12,9 @@
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iomanip>
 #include <ostream>
 #include <utility>
@@ -36,6 +39,19 @@ inline Matrix32 xf(const Vector2 &p_x, const Vector2 &p_y, const Vector2 &p_orig
 
 inline Matrix32 at(real_t p_x, real_t p_y) {
 	return xf(Vector2(1, 0), Vector2(0, 1), Vector2(p_x, p_y));
+}
+
+// A transform turned by p_angle, its columns scaled by p_scale.
+inline Matrix32 placed(real_t p_angle, const Vector2 &p_scale, const Vector2 &p_origin) {
+	real_t c = std::cos(p_angle), s = std::sin(p_angle);
+	return xf(Vector2(c, s) * p_scale.x, Vector2(-s, c) * p_scale.y, p_origin);
+}
+
+// The bits of a float, to compare results exactly (-0 and NaN included).
+inline uint32_t bits(real_t p_v) {
+	uint32_t b;
+	std::memcpy(&b, &p_v, sizeof(b));
+	return b;
 }
 
 inline void set_segment(SegmentShape2DSW &r_shape, const Vector2 &p_a, const Vector2 &p_b) {

@@ -18,17 +18,6 @@ using namespace sat_test;
 
 namespace {
 
-uint32_t bits(real_t p_v) {
-	uint32_t b;
-	std::memcpy(&b, &p_v, sizeof(b));
-	return b;
-}
-
-Matrix32 placed(real_t p_angle, const Vector2 &p_scale, const Vector2 &p_origin) {
-	real_t c = std::cos(p_angle), s = std::sin(p_angle);
-	return xf(Vector2(c, s) * p_scale.x, Vector2(-s, c) * p_scale.y, p_origin);
-}
-
 // Runs both paths on one pair and hint; a failure names p_what.
 void expect_same(real_t p_radius_A, const Matrix32 &p_xform_A, real_t p_radius_B, const Matrix32 &p_xform_B, const Vector2 &p_hint, const std::string &p_what) {
 	CircleShape2DSW circle_A, circle_B;

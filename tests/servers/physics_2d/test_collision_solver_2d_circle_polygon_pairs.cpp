@@ -21,12 +21,6 @@ using namespace sat_test;
 
 namespace {
 
-uint32_t pair_bits(real_t p_v) {
-	uint32_t b;
-	std::memcpy(&b, &p_v, sizeof(b));
-	return b;
-}
-
 Matrix32 turned(real_t p_angle, const Vector2 &p_scale, const Vector2 &p_origin) {
 	real_t c = std::cos(p_angle), s = std::sin(p_angle);
 	return xf(Vector2(c, s) * p_scale.x, Vector2(-s, c) * p_scale.y, p_origin);
@@ -45,8 +39,8 @@ bool direct_pair(const CircleShape2DSW &p_circle, const Matrix32 &p_xform_circle
 
 void expect_same_vector(const Vector2 &p_general, const Vector2 &p_direct, const char *p_what) {
 	SCOPED_TRACE(p_what);
-	EXPECT_EQ(pair_bits(p_general.x), pair_bits(p_direct.x));
-	EXPECT_EQ(pair_bits(p_general.y), pair_bits(p_direct.y));
+	EXPECT_EQ(bits(p_general.x), bits(p_direct.x));
+	EXPECT_EQ(bits(p_general.y), bits(p_direct.y));
 }
 
 // Runs the direct pair and the general query, with the circle first and

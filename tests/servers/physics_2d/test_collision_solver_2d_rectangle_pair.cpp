@@ -21,17 +21,6 @@ using namespace sat_test;
 
 namespace {
 
-uint32_t bits(real_t p_v) {
-	uint32_t b;
-	std::memcpy(&b, &p_v, sizeof(b));
-	return b;
-}
-
-Matrix32 placed(real_t p_angle, const Vector2 &p_scale, const Vector2 &p_origin) {
-	real_t c = std::cos(p_angle), s = std::sin(p_angle);
-	return xf(Vector2(c, s) * p_scale.x, Vector2(-s, c) * p_scale.y, p_origin);
-}
-
 void expect_same(const Vector2 &p_half_A, const Matrix32 &p_xform_A, const Vector2 &p_half_B, const Matrix32 &p_xform_B, const Vector2 &p_hint, const std::string &p_what) {
 	RectangleShape2DSW box_A, box_B;
 	box_A.set_data(p_half_A);

@@ -415,22 +415,16 @@ TEST(SatRectangleCapsulePolygonPairs, PolygonOfEitherWindingRestsOnItsNearSide) 
 
 namespace {
 
-uint32_t sat_vector_bits(real_t p_v) {
-	uint32_t b;
-	memcpy(&b, &p_v, sizeof(b));
-	return b;
-}
-
 // Every output bit of one query: collided, each contact pair, the hint.
 std::vector<uint32_t> sat_vector_result_bits(const Result &p_result) {
-	std::vector<uint32_t> bits = { uint32_t(p_result.collided), uint32_t(p_result.pairs.size()), sat_vector_bits(p_result.sep_axis.x), sat_vector_bits(p_result.sep_axis.y) };
+	std::vector<uint32_t> out = { uint32_t(p_result.collided), uint32_t(p_result.pairs.size()), bits(p_result.sep_axis.x), bits(p_result.sep_axis.y) };
 	for (const ContactPair &c : p_result.pairs) {
 		for (const Vector2 &v : { c.first, c.second }) {
-			bits.push_back(sat_vector_bits(v.x));
-			bits.push_back(sat_vector_bits(v.y));
+			out.push_back(bits(v.x));
+			out.push_back(bits(v.y));
 		}
 	}
-	return bits;
+	return out;
 }
 
 // The direct circle and polygon pair's outputs as one query's: the contact

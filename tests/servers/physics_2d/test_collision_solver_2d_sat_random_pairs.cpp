@@ -25,15 +25,9 @@ using namespace sat_test;
 
 namespace {
 
-uint32_t sat_random_bits(real_t p_v) {
-	uint32_t b;
-	memcpy(&b, &p_v, sizeof(b));
-	return b;
-}
-
 void sat_random_push(std::vector<uint32_t> &r_bits, const Vector2 &p_v) {
-	r_bits.push_back(sat_random_bits(p_v.x));
-	r_bits.push_back(sat_random_bits(p_v.y));
+	r_bits.push_back(bits(p_v.x));
+	r_bits.push_back(bits(p_v.y));
 }
 
 struct SatRandomLoops {
