@@ -1051,6 +1051,26 @@
 // The three changes against the program before them, 30 rounds of the
 // tower: 0.0416 ms a step (1.23) before, 0.0400 (1.18) after, the new run
 // over the old a median 0.959 (24 faster).
+// Measured on the tower and not kept (the same bits: the tower's state_hash
+// the same, every scene's for the second; pinned to one core, 30 rounds in
+// turn, old then new and new then old in alternate rounds, the median of
+// each run's three repetitions): the four-lane passes' registers given out
+// with the loops' pressure weighed as well (GCC's ira-loop-pressure beside
+// the scheduling options they take), 943 stack loads and stores in the
+// passes' code instead of 962, 0.0392 ms a step (1.20) against 0.0389
+// (1.19), the new run over the old a median 1.011 (9 faster); with
+// ira-region=one instead, 953, 1.002 (11 faster); with rename-registers,
+// 962, 1.004 (10 faster); the records whose narrow stores were read back in
+// a wide load, as perf annotate and the disassembly show them, filled in
+// place (the island walk's acting entry, a row body and an island's ends
+// pushed whole from the stack) and a stepped body's inverse transform
+// written as three whole words of four floats for its copy into place:
+// 248.63 million instructions instead of 248.57 (the words' packing 84
+// thousand more in the integration), 1.002 (14 faster); the records filled
+// in place alone, 1.002 (9 faster). None of those loads is on the passes'
+// chain, and the wait is hidden behind it. Where the passes wait (perf, 60
+// runs): their two hottest instructions, 5.9 % of their samples, sit right
+// after the friction's root and the division by it.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
