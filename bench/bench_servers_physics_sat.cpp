@@ -671,7 +671,11 @@
 // the pair (a flattened AVX copy of generate_capsule_contacts: 906
 // instructions a call against 924, the contacts 256 against 295), alone
 // 131 and 132 over 11 rounds (1.00, new faster in 4), and after the step
-// above 127 and 127 over 9 (1.00).
+// above 127 and 127 over 9 (1.00); after it, the first set's placements
+// (both capsules on the halves) made the same way where used, two tied
+// broadcasts and a blend a use (34 stack stores in the pair's code where
+// there were 42, 19 instructions more): 129 before, 131 after, 9 rounds,
+// new faster in 2.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
