@@ -637,6 +637,45 @@
 // point's three divisions as one DIVPS (the same bits; 9 rounds in turn
 // twice, the median of new over old 1.01 and 0.99: the root and the sums
 // after it set that chain's time, not the three divisions).
+//
+// The capsule pair's eight-lane placements (each capsule on eight lanes
+// of its own, the AVX build's second set) broadcast from the placements
+// where the projection uses them: made up front, the compiler had shared
+// each broadcast between its two uses and stored it to the stack between
+// them. Each use is now a broadcast of its own, tied (an asm operand it
+// does not read) to the axis the first use waits on, or to the normalised
+// axis the second one does, so that the broadcasts are neither shared nor
+// all hoisted to the start. Callgrind, the bench's own pair calls: 924
+// instructions a call before, 952 after (the broadcasts); the base
+// build's pair (no AVX, its placements held as before) 7,830 bytes of
+// code where it was 8,062. Pinned to one core, capsule pair alone, 9
+// rounds in turn, old then new, median ns a test (Bullet of the same
+// runs): 133 (128) before, 125 (125) after, new faster in 8 of 9, the
+// median of new over old 0.94; a second 9 rounds 131 (126: 1.05x) and
+// 127 (123: 1.03x), 0.97, 8 of 9; a third 130 (123: 1.06x) and 126 (123:
+// 1.02x), 0.97, new faster in all 9. Results the same to the bit (24,000
+// placed capsule pairs of every style, axis-aligned bases, zero parts,
+// origins of -0, zero bases, sizes near 1e-30 and 1e30, zero heights,
+// margins, short, near and random previous axes, through both builds and
+// all three entries, either first: contacts, counts, results and axes
+// hashed, old and new equal, both builds equal; the 3D scenes' state
+// hashes unchanged). Tried and dropped: the same broadcasts as volatile
+// asm, neither shared nor moved (42 stack stores in the pair's code
+// where there were 38, 13 instructions more); before the step above, the first set's A and
+// B frame axes recorded with one 256-bit store (the record holding each
+// set's A lanes, then its B lanes) and the contacts' side test taken in
+// float (|z| at most the float nearest the threshold, which rounds down:
+// the same outcome for every float), together 9 rounds 134 before and
+// 132 after (new over old 0.98), then 11 rounds 133 and 133 (0.99), the
+// side test alone 131 and 133 (1.00); the contacts built for AVX too, like
+// the pair (a flattened AVX copy of generate_capsule_contacts: 906
+// instructions a call against 924, the contacts 256 against 295), alone
+// 131 and 132 over 11 rounds (1.00, new faster in 4), and after the step
+// above 127 and 127 over 9 (1.00); after it, the first set's placements
+// (both capsules on the halves) made the same way where used, two tied
+// broadcasts and a blend a use (34 stack stores in the pair's code where
+// there were 42, 19 instructions more): 129 before, 131 after, 9 rounds,
+// new faster in 2.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"

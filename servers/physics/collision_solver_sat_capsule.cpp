@@ -91,9 +91,25 @@ static inline __attribute__((always_inline)) void sat_lanes_add_half_in_double(S
 // the normalised axis' z in the capsule's frame, as the contacts reckon it
 // up to its sign (r_nx and r_ny its x and y).
 template <class V>
-static inline __attribute__((always_inline)) void sat_capsule_lanes_project(const V (&e)[3][3], const V (&origin)[3], const V &p_half_height, const V &p_radius, const V &x, const V &y, const V &z, V &r_min, V &r_max, V &r_nx, V &r_ny, V &r_nz) {
+struct SatPlacedLanes {
+	const V (&elements)[3][3];
+	const V (&place)[3];
+	inline __attribute__((always_inline)) void e(V &r_v, int p_row, int p_column, const V &) const { r_v = elements[p_row][p_column]; }
+	inline __attribute__((always_inline)) void origin(V &r_v, int p_row, const V &) const { r_v = place[p_row]; }
+};
+
+template <class V, class Placed>
+static inline __attribute__((always_inline)) void sat_capsule_lanes_project(const Placed &p_placed, const V &p_half_height, const V &p_radius, const V &x, const V &y, const V &z, V &r_min, V &r_max, V &r_nx, V &r_ny, V &r_nz) {
 	typedef decltype(x == x) M;
 	const M sign = M() + INT32_MIN;
+	V e[3][3];
+#pragma GCC unroll 4
+	for (int r = 0; r < 3; r++) {
+#pragma GCC unroll 4
+		for (int c = 0; c < 3; c++) {
+			p_placed.e(e[r][c], r, c, x);
+		}
+	}
 	V nx = (e[0][0] * x + e[1][0] * y) + e[2][0] * z;
 	V ny = (e[0][1] * x + e[1][1] * y) + e[2][1] * z;
 	V nz = (e[0][2] * x + e[1][2] * y) + e[2][2] * z;
@@ -120,9 +136,14 @@ static inline __attribute__((always_inline)) void sat_capsule_lanes_project(cons
 	V p[3], q[3];
 #pragma GCC unroll 4
 	for (int r = 0; r < 3; r++) {
-		const V row = (e[r][0] * nx + e[r][1] * ny) + e[r][2] * nz;
-		p[r] = row + origin[r];
-		q[r] = origin[r] - row;
+		V e0, e1, e2, o;
+		p_placed.e(e0, r, 0, nz);
+		p_placed.e(e1, r, 1, nz);
+		p_placed.e(e2, r, 2, nz);
+		p_placed.origin(o, r, nz);
+		const V row = (e0 * nx + e1 * ny) + e2 * nz;
+		p[r] = row + o;
+		q[r] = o - row;
 	}
 	r_max = (x * p[0] + y * p[1]) + z * p[2];
 	r_min = (x * q[0] + y * q[1]) + z * q[2];
@@ -159,7 +180,7 @@ struct SatCapsuleLanes {
 	inline __attribute__((always_inline)) void project(const __m128 *p_x, const __m128 *p_y, const __m128 *p_z, __m128 *r_min, __m128 *r_max, __m128 (*r_n)[N]) const {
 #pragma GCC unroll 4
 		for (int k = 0; k < N; k++) {
-			sat_capsule_lanes_project(e, origin, half_height, radius, p_x[k], p_y[k], p_z[k], r_min[k], r_max[k], r_n[0][k], r_n[1][k], r_n[2][k]);
+			sat_capsule_lanes_project(SatPlacedLanes<SatF4>{ (const SatF4(&)[3][3])e, (const SatF4(&)[3])origin }, half_height, radius, p_x[k], p_y[k], p_z[k], r_min[k], r_max[k], r_n[0][k], r_n[1][k], r_n[2][k]);
 		}
 	}
 };
@@ -219,7 +240,7 @@ struct SatCapsulePairLanes {
 		for (int k = 0; k < N; k++) {
 			const SatF8 x = SAT_JOIN8(p_x[k], p_x[k]), y = SAT_JOIN8(p_y[k], p_y[k]), z = SAT_JOIN8(p_z[k], p_z[k]);
 			SatF8 mn, mx, n[3];
-			sat_capsule_lanes_project(both.e, both.origin, both.half_height, both.radius, x, y, z, mn, mx, n[0], n[1], n[2]);
+			sat_capsule_lanes_project(SatPlacedLanes<SatF8>{ both.e, both.origin }, both.half_height, both.radius, x, y, z, mn, mx, n[0], n[1], n[2]);
 #pragma GCC unroll 4
 			for (int c = 0; c < 3; c++) {
 				r_n_A[c][k] = __builtin_shufflevector(n[c], n[c], 0, 1, 2, 3);
@@ -233,17 +254,33 @@ struct SatCapsulePairLanes {
 	}
 };
 
+// A placement broadcast to eight lanes where each value is used: a load
+// of its own at each use, tied to a value the use waits on anyway, so the
+// compiler neither shares one broadcast between uses (spilling it to the
+// stack between them) nor hoists them all to the start.
+struct SatBroadcastLanes {
+	const Transform &xform;
+	__attribute__((target("avx"))) static inline void broadcast(SatF8 &r_v, const float &p_value, const SatF8 &p_after) {
+		__asm__("vbroadcastss %1, %0"
+				: "=x"(r_v)
+				: "m"(p_value), "x"(p_after));
+	}
+	__attribute__((target("avx"))) inline void e(SatF8 &r_v, int p_row, int p_column, const SatF8 &p_after) const { broadcast(r_v, xform.basis.elements[p_row][p_column], p_after); }
+	__attribute__((target("avx"))) inline void origin(SatF8 &r_v, int p_row, const SatF8 &p_after) const { broadcast(r_v, xform.origin[p_row], p_after); }
+};
+
 // Each capsule on eight lanes of its own, for the AVX build: eight axes on
-// each.
+// each, the placements broadcast where they are used.
 struct SatCapsuleEachLanes {
-	SatCapsuleLanes8 lanes_A, lanes_B;
+	const Transform &xform_A, &xform_B;
+	SatF8 half_height_A, radius_A, half_height_B, radius_B;
 
 	template <int N>
 	inline __attribute__((always_inline)) void project(const SatF8 *p_x, const SatF8 *p_y, const SatF8 *p_z, SatF8 *r_min_A, SatF8 *r_max_A, SatF8 *r_min_B, SatF8 *r_max_B, SatF8 (*r_n_A)[N], SatF8 (*r_n_B)[N]) const {
 #pragma GCC unroll 4
 		for (int k = 0; k < N; k++) {
-			sat_capsule_lanes_project(lanes_A.e, lanes_A.origin, lanes_A.half_height, lanes_A.radius, p_x[k], p_y[k], p_z[k], r_min_A[k], r_max_A[k], r_n_A[0][k], r_n_A[1][k], r_n_A[2][k]);
-			sat_capsule_lanes_project(lanes_B.e, lanes_B.origin, lanes_B.half_height, lanes_B.radius, p_x[k], p_y[k], p_z[k], r_min_B[k], r_max_B[k], r_n_B[0][k], r_n_B[1][k], r_n_B[2][k]);
+			sat_capsule_lanes_project(SatBroadcastLanes{ xform_A }, half_height_A, radius_A, p_x[k], p_y[k], p_z[k], r_min_A[k], r_max_A[k], r_n_A[0][k], r_n_A[1][k], r_n_A[2][k]);
+			sat_capsule_lanes_project(SatBroadcastLanes{ xform_B }, half_height_B, radius_B, p_x[k], p_y[k], p_z[k], r_min_B[k], r_max_B[k], r_n_B[0][k], r_n_B[1][k], r_n_B[2][k]);
 		}
 	}
 };
@@ -573,9 +610,11 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 			sat_capsule_record_axes(first, ax, ay, az, record, 0);
 #if SAT_HAS_AVX_BUILD
 			if constexpr (avx) {
-				SatCapsuleEachLanes each;
-				each.lanes_A.init(capsule_A, p_transform_a);
-				each.lanes_B.init(capsule_B, p_transform_b);
+				SatCapsuleEachLanes each = { p_transform_a, p_transform_b, SatF8(), SatF8(), SatF8(), SatF8() };
+				sat_lanes_fill(each.half_height_A, float(double(capsule_A->get_height()) * 0.5));
+				sat_lanes_fill(each.radius_A, capsule_A->get_radius());
+				sat_lanes_fill(each.half_height_B, float(double(capsule_B->get_height()) * 0.5));
+				sat_lanes_fill(each.radius_B, capsule_B->get_radius());
 				SatCapsuleProjections<1, 8> second;
 				sat_capsule_project_set(each, lanes_A, lanes_B, &ax8, &ay8, &az8, second);
 				sat_capsule_record_axes(second, &ax8, &ay8, &az8, record, 4);
