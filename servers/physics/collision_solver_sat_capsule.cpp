@@ -617,10 +617,12 @@ static inline __attribute__((always_inline)) void sat_capsule_capsule_body(const
 				sat_lanes_fill(each.radius_B, capsule_B->get_radius());
 				SatCapsuleProjections<1, 8> second;
 				sat_capsule_project_set(each, lanes_A, lanes_B, &ax8, &ay8, &az8, second);
-				sat_capsule_record_axes(second, &ax8, &ay8, &az8, record, 4);
 				if (sat_capsule_overlap<withMargin>(first, p_margin_a, p_margin_b, ax, ay, az, record, 0)) {
 					return;
 				}
+				// Recorded once the first set overlaps: a pair apart on it
+				// stores none of them.
+				sat_capsule_record_axes(second, &ax8, &ay8, &az8, record, 4);
 				if (sat_capsule_overlap<withMargin>(second, p_margin_a, p_margin_b, &ax8, &ay8, &az8, record, 4)) {
 					return;
 				}
