@@ -676,6 +676,32 @@
 // broadcasts and a blend a use (34 stack stores in the pair's code where
 // there were 42, 19 instructions more): 129 before, 131 after, 9 rounds,
 // new faster in 2.
+//
+// The capsule pair's second set (the AVX build's eight-lane one) recorded
+// once the first set overlaps, not before its overlap is taken: a pair
+// apart on the edge-ball axes stores none of its axes and frame axes.
+// Callgrind, the bench's own pair calls: 953 instructions a call before,
+// 956 after (the stack stores in the pair's code 95 and 102: the record
+// and the spills together). Pinned to one core, capsule pair alone, old
+// then new in turn, median ns a test (Bullet of the same runs): 9 rounds
+// 126 (123: 1.02x) before, 125 (124: 1.01x) after, the median of new over
+// old 0.99, new faster in 5; 11 rounds 127 (123) and 125 (123), 0.99, 8
+// of 11; 9 rounds 127 (128: 0.99x) and 126 (125: 1.01x), 0.98, 7 of 9.
+// Results the same to the bit (24,000 placed capsule pairs of every
+// style, axis-aligned bases, zero components, origins of -0, zero bases,
+// sizes near 1e-30 and 1e30, zero heights, margins, short and random previous
+// axes, through both builds and all three entries, either first:
+// contacts, counts, results and axes hashed, old and new equal; the 3D
+// scenes' state hashes unchanged). Tried and dropped: the first set's
+// overlap taken before the second set is projected (its ranges no longer
+// kept across the second set's chains; 82 stack stores): 131 before, 142
+// after, 9 rounds, new slower in all 9 (the two sets' roots and divisions
+// no longer overlap); the first set's blended placements kept for their
+// first use alone and blended again from tied broadcasts for the second
+// (98 stack stores): 127 and 134, 9 rounds, new slower in all 9; the
+// second set's rows each one asm statement, the three broadcasts taken
+// into their products at once (80 stack stores where there were 95, 19
+// instructions fewer): 127 and 135, 9 rounds, new slower in all 9.
 
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/shape_sw.h"
