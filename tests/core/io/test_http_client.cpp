@@ -177,6 +177,17 @@ varlo_test::TempDir *HttpServer::dir = nullptr;
 pid_t HttpServer::pid = -1;
 int HttpServer::port = 0;
 
+// A forked server process that goes with the test, however the test ends.
+struct ForkedServer {
+	pid_t pid = -1;
+	~ForkedServer() {
+		if (pid > 0) {
+			kill(pid, SIGKILL);
+			waitpid(pid, nullptr, 0);
+		}
+	}
+};
+
 } // namespace
 
 // After a chunked body (with a trailer) the next response on the same
@@ -313,15 +324,7 @@ TEST(HTTPClientStalledServer, RequestGivesUpOnAServerThatNeverReads) {
 	ASSERT_GE(listen_fd, 0);
 	int small = 4096; // the accepted connection takes little before it is full
 	setsockopt(listen_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
-	struct Server {
-		pid_t pid = -1;
-		~Server() {
-			if (pid > 0) {
-				kill(pid, SIGKILL);
-				waitpid(pid, nullptr, 0);
-			}
-		}
-	} server;
+	ForkedServer server;
 	server.pid = fork();
 	if (server.pid == 0) {
 		prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -578,16 +581,7 @@ TEST(HTTPClientSoak, HostileServerEndsInTheFixedOutcomes) {
 	int port = 0;
 	int listen_fd = varlo_test::loopback_listen(4, &port);
 	ASSERT_GE(listen_fd, 0);
-	// The server goes with the test, however the test ends.
-	struct Server {
-		pid_t pid = -1;
-		~Server() {
-			if (pid > 0) {
-				kill(pid, SIGKILL);
-				waitpid(pid, nullptr, 0);
-			}
-		}
-	} server;
+	ForkedServer server;
 	server.pid = fork();
 	if (server.pid == 0) {
 		prctl(PR_SET_PDEATHSIG, SIGKILL);
