@@ -70,6 +70,16 @@ std::vector<std::string> debug_script_lines(const std::string &p_out) {
 	return own;
 }
 
+// A game its host left stopped at the breakpoint: it ran on as after
+// "continue", said so, and ended normally with all of the script's lines.
+void expect_ran_on_without_the_host(const varlo_test::VarloRunResult &r, bool p_stopped) {
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	EXPECT_TRUE(p_stopped);
+	EXPECT_NE(r.out.find("The debugging host is gone while the game is stopped: it goes on as after \"continue\"."), std::string::npos) << r.out;
+	EXPECT_EQ(debug_script_lines(r.out), (std::vector<std::string>{ "big 65536", "work 50", "result 50", "work 12", "again 12" }));
+}
+
 // The console's output as lines. The prompt has no line break: each one is
 // made a line of its own.
 std::vector<std::string> console_lines(const std::string &p_out) {
@@ -203,11 +213,7 @@ TEST(E2EDebugger, DroppedHostLeavesTheStop) {
 	varlo_test::VarloRunResult r = debug_run({ "-rdebug", "127.0.0.1:" + std::to_string(host.port), "-bp", debugger_breakpoint, "-script", "res://main.kl" }, "");
 	session.join();
 	ASSERT_TRUE(r.started) << r.err;
-	EXPECT_FALSE(r.timed_out);
-	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-	EXPECT_TRUE(stopped);
-	EXPECT_NE(r.out.find("The debugging host is gone while the game is stopped: it goes on as after \"continue\"."), std::string::npos) << r.out;
-	EXPECT_EQ(debug_script_lines(r.out), (std::vector<std::string>{ "big 65536", "work 50", "result 50", "work 12", "again 12" }));
+	expect_ran_on_without_the_host(r, stopped);
 }
 
 // A packet longer than the game's input buffer can never be read, nor can
@@ -238,12 +244,8 @@ TEST(E2EDebugger, PacketLongerThanTheInputBufferDropsTheHost) {
 		varlo_test::VarloRunResult r = debug_run({ "-rdebug", "127.0.0.1:" + std::to_string(host.port), "-bp", debugger_breakpoint, "-script", "res://main.kl" }, "");
 		session.join();
 		ASSERT_TRUE(r.started) << r.err;
-		EXPECT_FALSE(r.timed_out);
-		EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-		EXPECT_TRUE(stopped);
 		EXPECT_NE(r.out.find("The debugging host sent a packet longer than the game's input buffer: the connection is dropped."), std::string::npos) << r.out;
-		EXPECT_NE(r.out.find("The debugging host is gone while the game is stopped: it goes on as after \"continue\"."), std::string::npos) << r.out;
-		EXPECT_EQ(debug_script_lines(r.out), (std::vector<std::string>{ "big 65536", "work 50", "result 50", "work 12", "again 12" }));
+		expect_ran_on_without_the_host(r, stopped);
 	}
 }
 // No host to reach: with no one listening the game waits about three

@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+
 namespace varlo_test {
 
 int loopback_listen(int p_backlog, int *r_port) {
@@ -92,6 +94,21 @@ void LoopbackServer::stop() {
 		close(_fd);
 	close(_listen_fd);
 	_fd = _listen_fd = -1;
+}
+
+Watchdog::Watchdog(int p_seconds, const std::function<void()> &p_action) {
+	_thread = std::thread([this, p_seconds, p_action]() {
+		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(p_seconds);
+		while (!_done && std::chrono::steady_clock::now() < end)
+			usleep(10000);
+		p_action();
+	});
+}
+
+void Watchdog::finish() {
+	_done = true;
+	if (_thread.joinable())
+		_thread.join();
 }
 
 } // namespace varlo_test

@@ -11,6 +11,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -52,6 +53,22 @@ private:
 	int _fd = -1; // the accepted connection, under _lock
 	int _port = 0;
 	std::mutex _lock;
+	std::thread _thread;
+};
+
+// Ends a hostile peer that the code under test might wait on for ever:
+// runs p_action once on a thread of its own, after p_seconds, or at finish
+// (or destruction) when that comes first.
+class Watchdog {
+public:
+	Watchdog(int p_seconds, const std::function<void()> &p_action);
+	void finish();
+	~Watchdog() { finish(); }
+	Watchdog(const Watchdog &) = delete;
+	Watchdog &operator=(const Watchdog &) = delete;
+
+private:
+	std::atomic<bool> _done{ false };
 	std::thread _thread;
 };
 

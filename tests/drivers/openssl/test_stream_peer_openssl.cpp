@@ -257,13 +257,7 @@ TEST_F(TlsServer, PartialReadWaitsForNothing) {
 	ASSERT_GT(own, 0);
 	for (int i = 0; i < 300 && !_reachable(own_port); i++)
 		usleep(10000);
-	std::atomic<bool> done{ false };
-	std::thread watchdog([&]() {
-		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-		while (!done && std::chrono::steady_clock::now() < end)
-			usleep(10000);
-		kill(own, SIGKILL);
-	});
+	varlo_test::Watchdog watchdog(20, [&]() { kill(own, SIGKILL); });
 	Ref<StreamPeerSSL> peer = StreamPeerSSL::create();
 	OutputCapture cap;
 	Error connected = peer->connect(tcp(own_port), false);
@@ -283,8 +277,7 @@ TEST_F(TlsServer, PartialReadWaitsForNothing) {
 		if (err == OK && got == 0)
 			usleep(1000);
 	}
-	done = true;
-	watchdog.join();
+	watchdog.finish();
 	waitpid(own, nullptr, 0);
 	ASSERT_EQ(connected, OK);
 	EXPECT_EQ(idle, OK);
@@ -304,11 +297,7 @@ TEST(TlsSilentServer, HandshakeGivesUpOnASilentServer) {
 	int silent_port = 0;
 	int listen_fd = varlo_test::loopback_listen(1, &silent_port);
 	ASSERT_GE(listen_fd, 0);
-	std::atomic<bool> done{ false };
-	std::thread watchdog([&]() {
-		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-		while (!done && std::chrono::steady_clock::now() < end)
-			usleep(10000);
+	varlo_test::Watchdog watchdog(20, [&]() {
 		shutdown(listen_fd, SHUT_RDWR);
 		close(listen_fd);
 	});
@@ -320,8 +309,7 @@ TEST(TlsSilentServer, HandshakeGivesUpOnASilentServer) {
 	auto start = std::chrono::steady_clock::now();
 	Error err = peer->connect(connection, false);
 	double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-	done = true;
-	watchdog.join();
+	watchdog.finish();
 	EXPECT_EQ(err, ERR_CANT_CONNECT);
 	EXPECT_LT(seconds, 10.0);
 	EXPECT_GT(seconds, 4.9); // five seconds without a byte, not at the first wait

@@ -563,11 +563,7 @@ TEST_F(RemoteFS, ServerThatReadsNothingIsDroppedAtTheReplyTimeOut) {
 	ASSERT_GE(listen_fd, 0);
 	int small = 4096; // the connection takes little before it is full
 	setsockopt(listen_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
-	std::atomic<bool> done{ false };
-	std::thread watchdog([&]() {
-		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-		while (!done && std::chrono::steady_clock::now() < end)
-			usleep(10000);
+	varlo_test::Watchdog watchdog(20, [&]() {
 		shutdown(listen_fd, SHUT_RDWR);
 		::close(listen_fd);
 	});
@@ -582,8 +578,7 @@ TEST_F(RemoteFS, ServerThatReadsNothingIsDroppedAtTheReplyTimeOut) {
 		connected = client.connect("127.0.0.1", port, String(std::string(8 << 20, 'p').c_str()));
 		waited = OS::get_singleton()->get_ticks_msec() - start;
 	}
-	done = true;
-	watchdog.join();
+	watchdog.finish();
 	EXPECT_EQ(connected, ERR_CANT_CONNECT);
 	EXPECT_GE(waited, uint64_t(limit));
 	EXPECT_LT(waited, uint64_t(limit) + 5000);
