@@ -206,6 +206,7 @@ void TPMixerImpl::setup_voice(int p_voice_index, TPSample_ID p_sample_id, int32_
 	v.channel = mixer->channel_alloc(store->get_rid(p_sample_id));
 	v.freq_mult = (float)((double)store->get_c5_freq(p_sample_id) / 261.6255653006);
 	v.sample = p_sample_id;
+	v.volume = -1;
 }
 
 void TPMixerImpl::stop_voice(int p_voice_index) {
@@ -242,12 +243,17 @@ void TPMixerImpl::set_voice_panning(int p_voice_index, int p_pan) {
 	mixer->channel_set_pan(v.channel, pan, 0.0f, 0.0f);
 }
 
+void TPMixerImpl::_send_volume(Voice &p_voice) {
+	float volume = (float)(p_voice.volume / 512.0) * voice_scale;
+	mixer->channel_set_volume(p_voice.channel, volume);
+	mixer->channel_set_reverb(p_voice.channel, reverb_type, p_voice.reverb * volume);
+}
+
 void TPMixerImpl::set_voice_volume(int p_voice_index, int p_vol) {
 	Voice &v = voices[p_voice_index];
 	ERR_FAIL_COND(v.channel==AudioMixer::INVALID_CHANNEL);
-	float volume = (float)(p_vol / 512.0) * voice_scale;
-	mixer->channel_set_volume(v.channel, volume);
-	mixer->channel_set_reverb(v.channel, reverb_type, v.reverb * volume);
+	v.volume = p_vol;
+	_send_volume(v);
 }
 
 void TPMixerImpl::set_voice_filter(int p_voice_index, bool, uint8_t, uint8_t) {
@@ -318,24 +324,44 @@ int32_t TPMixerImpl::process(int32_t) { return 0; }
 int32_t *TPMixerImpl::get_mixdown_buffer_ptr() { return nullptr; }
 void TPMixerImpl::set_mix_frequency(int32_t) {}
 
+int TPMixerImpl::_tick_timeout(double p_usec, float p_tempo_scale) {
+	double timeout = (1.0 / p_tempo_scale) * p_usec;
+	return timeout < 2147483647.0 ? (int)timeout : 2147483647;
+}
+
 void TPMixerImpl::process_usecs(int p_usec, float p_volume, float p_pitch_scale, float p_tempo_scale) {
 	ERR_FAIL_COND(callback_interval==0);
 	// A stopped or reversed clock would never tick again (or divide by 0):
 	// such a scale keeps the clock at its normal speed.
 	if (!(p_tempo_scale > 0))
 		p_tempo_scale = 1;
+	// The wait for the next tick was worked out at the old scale: what is
+	// left of it is song time, which now passes at the new one. Kept as it
+	// was, a wait begun at a scale of 0.001 held the song for a thousand
+	// ticks' time after the scale came back to 1.
+	if (p_tempo_scale != tempo_scale)
+		callback_timeout = _tick_timeout((double)callback_timeout * tempo_scale, p_tempo_scale);
 	pitch_scale = p_pitch_scale;
 	tempo_scale = p_tempo_scale;
-	voice_scale = AudioServer::get_singleton()->get_event_voice_global_volume_scale() * p_volume;
+	// A new volume reaches the voices now, not at their next tick, which a
+	// slow tempo scale puts off as long as it holds the song.
+	const float scale = AudioServer::get_singleton()->get_event_voice_global_volume_scale() * p_volume;
+	if (scale != voice_scale) {
+		voice_scale = scale;
+		for (Voice &v : voices) {
+			if (v.volume >= 0 && v.channel != AudioMixer::INVALID_CHANNEL && mixer->channel_is_valid(v.channel))
+				_send_volume(v);
+		}
+	}
 	while (p_usec != 0) {
 		if (callback_timeout <= p_usec) {
 			p_usec -= callback_timeout;
 			callback_timeout = 0;
 			if (callback)
 				callback(userdata);
-			double timeout = (1.0 / p_tempo_scale) * callback_interval;
 			// At least one microsecond, so an update always comes to an end.
-			callback_timeout = timeout >= 1.0 ? (timeout < 2147483647.0 ? (int)timeout : 2147483647) : 1;
+			const int timeout = _tick_timeout(callback_interval, p_tempo_scale);
+			callback_timeout = timeout >= 1 ? timeout : 1;
 		} else {
 			callback_timeout -= p_usec;
 			p_usec = 0;

@@ -86,6 +86,7 @@ private:
 		TPSample_ID sample;
 		float freq_mult = 0; // C-5 rate / 261.6255653006
 		float reverb = 0; // 0..1, reaches the mixer with the next volume
+		int volume = -1; // the player's last 0..512 since setup_voice; -1 for none
 	};
 	Voice voices[MAX_VOICES];
 	int callback_interval = 1;
@@ -97,6 +98,11 @@ private:
 	float pitch_scale = 1;
 	AudioMixer::ReverbRoomType reverb_type = AudioMixer::REVERB_SMALL;
 	AudioMixer *mixer = nullptr; // not owned
+
+	// The player's volume times voice_scale, with the reverb send at it.
+	void _send_volume(Voice &p_voice);
+	// The clock's wait for p_usec of song time at p_tempo_scale.
+	static int _tick_timeout(double p_usec, float p_tempo_scale);
 
 public:
 	virtual void set_callback_interval(int p_interval_us) override;
@@ -126,7 +132,9 @@ public:
 
 	/// The mixer channel playing the voice; INVALID_CHANNEL when none.
 	AudioMixer::ChannelID get_voice_channel(int p_voice_index) const { return voices[p_voice_index].channel; }
-	/// The tick clock: runs every player tick due within p_usec.
+	/// The tick clock: runs every player tick due within p_usec. A new
+	/// tempo scale stretches the wait for the next tick, a new volume
+	/// reaches the sounding voices, both at once.
 	void process_usecs(int p_usec, float p_volume, float p_pitch_scale, float p_tempo_scale);
 
 	TPMixerImpl(AudioMixer *p_mixer);

@@ -300,6 +300,8 @@ public:
 	int get_voice_envelope_pos(int p_voice, TPEnvelope *p_envelope) const;
 	// The channel state the host's displays read.
 	const Channel_Control &get_channel(int p_channel) const { return control.channel[p_channel & (TPPattern::WIDTH - 1)]; }
+	// The voice state, for displays and tests.
+	const Voice_Control &get_voice(int p_voice) const { return voice[p_voice & (MAX_VOICES - 1)]; }
 
 	TPPlayer(TPMixer *p_mixer, TPSong *p_song);
 };

@@ -554,29 +554,38 @@ TEST(E2EDemo, SelfCheckPassesWithoutADisplay) {
 	EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
 }
 
+// What a run of the demo driven by real keys did: how it ended and the
+// keys sent, each after a space.
+struct DemoKeysRun {
+	varlo_test::VarloRunResult result;
+	std::string keys;
+	std::string error; // why the run could not be made; empty when it was
+};
+
 // Real key presses, sent by xdotool to the demo's window through the X
-// server, reach the widgets and the game's input actions: Return presses
-// the title's focused "Play" button, Escape pauses and resumes (the pause
-// menu hears it while the level stands still), Q quits. The demo runs
-// from a copy whose window title is its own, since other tests' windows
-// share the X server.
+// server: Return presses the title's focused "Play" button, Escape pauses
+// and resumes (the pause menu hears it while the level stands still), Q
+// quits. The demo runs in p_dir from a copy whose window title is its own,
+// since other tests' windows share the X server; with p_pulse it plays on
+// that daemon, whose recorder stops half a second after the run.
 //
 // The keys go to the window by its id once it is viewable, each when what
 // the demo has printed says it is due: the level says nothing when it
 // starts, so Escape is sent every two seconds or so until the demo says it
 // paused (on the title it does nothing). One such Escape still on its way
 // may pause and resume once more, so the check is the order: paused and
-// resumed in turn, resumed last, then quit.
-TEST(E2EDemo, KeysSentToTheWindowPauseResumeAndQuit) {
-	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+// resumed in turn, resumed last, then quit. The resuming Escape and the Q
+// each wait until the demo has been quiet for two seconds, so the pause
+// menu and the level after it each play for at least that long.
+DemoKeysRun demo_keys_run(const std::string &p_dir, varlo_test::PulseServer *p_pulse) {
+	DemoKeysRun run;
 	int status = -1;
-	varlo_test::run_command("command -v xdotool", &status);
-	ASSERT_EQ(status, 0) << "xdotool is missing (tools/install_deps.sh installs it)";
-	varlo_test::TempDir dir("varlo_e2e_demo_");
-	ASSERT_FALSE(dir.path().empty());
-	const std::string title = "Varlo Demo " + dir.path().substr(dir.path().size() - 6);
-	const std::string copied = varlo_test::run_command("cp -r '" + std::string(VARLO_DEMO_PROJECT) + "' '" + dir.path() + "/demo' && sed -i 's/^name=.*/name=\"" + title + "\"/' '" + dir.path() + "/demo/engine.cfg' 2>&1", &status);
-	ASSERT_EQ(status, 0) << copied;
+	const std::string title = "Varlo Demo " + p_dir.substr(p_dir.size() - 6);
+	const std::string copied = varlo_test::run_command("cp -r '" + std::string(VARLO_DEMO_PROJECT) + "' '" + p_dir + "/demo' && sed -i 's/^name=.*/name=\"" + title + "\"/' '" + p_dir + "/demo/engine.cfg' 2>&1", &status);
+	if (status != 0) {
+		run.error = "the demo was not copied: " + copied;
+		return run;
+	}
 	const std::string display = varlo_test::varlo_test_display();
 	std::string window;
 	std::vector<std::string> sent;
@@ -586,10 +595,15 @@ TEST(E2EDemo, KeysSentToTheWindowPauseResumeAndQuit) {
 	size_t resume_asked = 0; // the pauses there were when the last resuming Escape went
 	varlo_test::VarloRunOptions options;
 	options.program = VARLO_PROGRAM_PATH;
-	options.args = { "-path", dir.path() + "/demo" };
+	options.args = { "-path", p_dir + "/demo" };
 	options.cwd = "/tmp";
 	options.display = display;
 	options.timeout_seconds = 120;
+	if (p_pulse) {
+		options.args.push_back("-ad");
+		options.args.push_back("PulseAudio");
+		options.environment = p_pulse->environment();
+	}
 	options.on_output = [&](const std::string &p_out) {
 		if (window.empty()) {
 			window = varlo_test::e2e_viewable_window(display, title);
@@ -625,22 +639,88 @@ TEST(E2EDemo, KeysSentToTheWindowPauseResumeAndQuit) {
 		sent.push_back(key);
 		last_key = now;
 	};
-	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
-	ASSERT_TRUE(r.started) << r.err;
-	std::string keys;
+	run.result = varlo_test::varlo_run(options);
+	if (p_pulse)
+		p_pulse->stop_recorder_after_drain();
 	for (const std::string &k : sent)
-		keys += " " + k;
-	EXPECT_FALSE(r.timed_out) << "keys sent:" << keys << "\n"
+		run.keys += " " + k;
+	return run;
+}
+
+// What a run driven by real keys lacks here: a test display or xdotool;
+// empty when nothing.
+std::string demo_keys_missing() {
+	if (varlo_test::varlo_test_display().empty())
+		return "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	int status = -1;
+	varlo_test::run_command("command -v xdotool", &status);
+	return status == 0 ? "" : "xdotool is missing (tools/install_deps.sh installs it)";
+}
+
+// The run paused and resumed in turn, resumed last, then quit.
+void demo_expect_paused_resumed_quit(const DemoKeysRun &p_run) {
+	const varlo_test::VarloRunResult &r = p_run.result;
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out) << "keys sent:" << p_run.keys << "\n"
 							  << r.out;
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 	const std::vector<std::string> lines = varlo_test::program_lines(r.out);
-	ASSERT_GE(lines.size(), 3u) << "keys sent:" << keys << "\n"
+	ASSERT_GE(lines.size(), 3u) << "keys sent:" << p_run.keys << "\n"
 								<< r.out;
 	ASSERT_EQ(lines.size() % 2, 1u) << r.out;
 	for (size_t i = 0; i + 1 < lines.size(); i++)
-		EXPECT_EQ(lines[i], i % 2 == 0 ? "Varlo demo: paused" : "Varlo demo: resumed") << "line " << i << ", keys sent:" << keys << "\n"
+		EXPECT_EQ(lines[i], i % 2 == 0 ? "Varlo demo: paused" : "Varlo demo: resumed") << "line " << i << ", keys sent:" << p_run.keys << "\n"
 																					   << r.out;
 	EXPECT_EQ(lines.back(), "Varlo demo: quit") << r.out;
+}
+
+TEST(E2EDemo, KeysSentToTheWindowPauseResumeAndQuit) {
+	ASSERT_EQ(demo_keys_missing(), "");
+	varlo_test::TempDir dir("varlo_e2e_demo_");
+	ASSERT_FALSE(dir.path().empty());
+	const DemoKeysRun run = demo_keys_run(dir.path(), nullptr);
+	ASSERT_EQ(run.error, "");
+	demo_expect_paused_resumed_quit(run);
+}
+
+// The level's module comes back after the pause menu: Return (the level
+// and its music), Escape (the pause menu, which holds the module and plays
+// the menus' tune), Escape (the level again), and the module's bass is
+// heard in the two seconds before Q. The pause holds the module with the
+// slowest tempo scale and silences it; giving both back used to leave it
+// silent for about 20 s (the tick due at the hold waited a thousand times
+// its time, with the voices at the hold's volume of 0).
+//
+// The recording tells the two apart: the pause menu's tune (title.ogg)
+// opens on an A of about 2300, where the module plays its A at most at
+// 920 (at the volume the game starts with, 0.8), and by the tune's second
+// window the module has been held. The tune's own notes give the bass's C
+// and G at most 120 and the held module nothing, so the bass's C or G past
+// that window (about 900) is the module after the resume.
+TEST(E2EDemo, TheLevelMusicComesBackAfterThePause) {
+	ASSERT_EQ(demo_keys_missing(), "");
+	varlo_test::TempDir dir("varlo_e2e_demo_");
+	ASSERT_FALSE(dir.path().empty());
+	varlo_test::PulseServer pulse;
+	ASSERT_EQ(pulse.start(dir.path()), "");
+	ASSERT_EQ(pulse.start_recorder(), "");
+	const DemoKeysRun run = demo_keys_run(dir.path(), &pulse);
+	ASSERT_EQ(run.error, "");
+	demo_expect_paused_resumed_quit(run);
+	EXPECT_EQ(run.result.out.find("ERROR"), std::string::npos) << run.result.out;
+	EXPECT_EQ(run.result.err.find("ERROR"), std::string::npos) << run.result.err;
+
+	const DemoSound sound(pulse.recording());
+	const int level = sound.first_led_by(DEMO_BASS_C, 0);
+	ASSERT_GE(level, 0) << "the level's music was not heard\n"
+						<< sound.table();
+	const int pause_tune = sound.first_above(DEMO_BASS_A, 1500, level + 1);
+	ASSERT_GT(pause_tune, level) << "the pause menu's tune was not heard\n"
+								 << sound.table();
+	const int end = int(sound.windows());
+	const double bass = std::max(sound.loudest(DEMO_BASS_C, pause_tune + 1, end), sound.loudest(DEMO_BASS_G, pause_tune + 1, end));
+	EXPECT_GT(bass, 300) << "keys sent:" << run.keys << "\n"
+						 << sound.table();
 }
 
 // A demo whose settings lack an action fails its self-check and names what

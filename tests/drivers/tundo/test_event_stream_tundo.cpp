@@ -213,6 +213,19 @@ struct TundoTreeFixture : public FakeServerTreeTest {
 		std::ofstream(path, std::ios::binary).write((const char *)p_bytes.data(), p_bytes.size());
 		return ResourceLoader::load(String::utf8(path.c_str()));
 	}
+	// An EventPlayer in the tree playing the module p_bytes with loop on;
+	// null when the module did not load.
+	EventPlayer *play_looped(const char *p_name, const std::vector<uint8_t> &p_bytes) {
+		Ref<EventStream> stream = load_module(p_name, p_bytes);
+		if (stream.is_null())
+			return nullptr;
+		EventPlayer *player = memnew(EventPlayer);
+		player->set_stream(stream);
+		player->set_loop(true);
+		root()->add_child(player);
+		player->play();
+		return player;
+	}
 	// p_frames of the left side as 16-bit values, pulled a period of 1024
 	// frames at a time.
 	std::vector<double> pull_left(int p_frames) {
@@ -282,13 +295,8 @@ TEST_F(TundoTreeFixture, ASongEndingInsideTheMixStopsOnlyItself) {
 // the mix under the driver's lock, and a NaN pitch to print a report from
 // the driver's thread at every tick (about 500 a second).
 TEST_F(TundoTreeFixture, ScalesOutOfRangeAreRefusedAtTheCall) {
-	Ref<EventStream> stream = load_module("sine.mod", tp_mod_sine_note(32));
-	ASSERT_TRUE(stream.is_valid());
-	EventPlayer *player = memnew(EventPlayer);
-	player->set_stream(stream);
-	player->set_loop(true);
-	root()->add_child(player);
-	player->play();
+	EventPlayer *player = play_looped("sine.mod", tp_mod_sine_note(32));
+	ASSERT_NE(player, nullptr);
 	struct Row {
 		const char *what;
 		float value;
@@ -352,4 +360,41 @@ TEST_F(TundoFixture, PlaybackRefusesWhatItCannotPlay) {
 	EXPECT_EQ(pb.get_tempo_scale(), 1.0f);
 	EXPECT_EQ(pb.get_pitch_scale(), 1.0f);
 	EXPECT_EQ(pb.get_volume(), 1.0f);
+}
+
+// A module held by the slowest tempo and silenced, as the demo's pause menu
+// holds its level music, sounds again once both are given back: the note
+// held through the pause at the level it had, scaled by the new volume.
+// The tick due when the hold began used to wait a thousand times its time
+// (20 s at the module's tempo), so the voices kept the silence of the hold
+// for that long while the playback said it was playing.
+TEST_F(TundoTreeFixture, AHeldAndSilencedModuleSoundsAgainWhenReleased) {
+	EventPlayer *player = play_looped("sine.mod", tp_mod_sine_note(32));
+	ASSERT_NE(player, nullptr);
+	pull_left(88200 - 22050);
+	const double before = varlo_test::tone_rms(pull_left(22050));
+	ASSERT_GT(before, 0.0);
+
+	player->set_tempo_scale(0.001f);
+	player->set_volume(0);
+	pull_left(44100);
+	EXPECT_EQ(varlo_test::tone_rms(pull_left(44100)), 0.0);
+
+	player->set_tempo_scale(1);
+	player->set_volume(0.8f);
+	pull_left(4096); // the mixer's ramp to the new level
+	const std::vector<double> after = pull_left(44100);
+	EXPECT_TRUE(player->is_playing());
+	EXPECT_NEAR(varlo_test::tone_rms(after), before * 0.8, before * 0.01);
+	EXPECT_NEAR(varlo_test::tone_frequency(after, 44100), 8363.0 / 32, 8363.0 / 32 * 0.002);
+	// And the song goes on where it was held: its 64 rows of 0.12 s wrap
+	// 7.66 s of song time in (at the last row's last tick), of which 2 s
+	// came before the hold and about 2 ms during it, so 5.64 s after the
+	// release (here pulled in periods of 1024 frames, 1.11 s so far).
+	pull_left(int(44100 * 4.3));
+	EXPECT_EQ(player->get_loop_count(), 0);
+	pull_left(int(44100 * 0.4));
+	EXPECT_EQ(player->get_loop_count(), 1);
+	root()->remove_child(player);
+	memdelete(player);
 }

@@ -293,6 +293,76 @@ TEST_F(BridgeFixture, TheTickClockRunsEveryTickDueInAnUpdate) {
 	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Condition ' callback_interval==0 ' is true." }));
 }
 
+// What is left of the wait for the next tick is song time: a new tempo
+// scale stretches or shortens it at the next update. The wait used to keep
+// the real time worked out at the old scale, so a song held at 0.001 for a
+// moment still waited a thousand ticks' time once back at 1.
+TEST_F(BridgeFixture, ANewTempoScaleRescalesTheWaitForTheNextTick) {
+	struct Step {
+		int update_usec;
+		float tempo_scale;
+		int ticks_after;
+	};
+	struct Row {
+		const char *name;
+		std::vector<Step> steps;
+	} rows[] = {
+		// A tick at 0, 10000 us of the 20000 left; 40000 us at 0.125 are
+		// 5000 us of song time, so 5000 are left back at 1.
+		{ "held", { { 10000, 1.0f, 1 }, { 40000, 0.125f, 1 }, { 4999, 1.0f, 1 }, { 1, 1.0f, 2 }, { 19999, 1.0f, 2 }, { 1, 1.0f, 3 } } },
+		// 10000 us left at 1 are 5000 at 2.
+		{ "faster", { { 10000, 1.0f, 1 }, { 4999, 2.0f, 1 }, { 1, 2.0f, 2 }, { 10000, 2.0f, 3 } } },
+		// 10000 us left at 1 are 20000 at 0.5.
+		{ "slower", { { 10000, 1.0f, 1 }, { 19999, 0.5f, 1 }, { 1, 0.5f, 2 } } },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		TPMixerImpl tm(mixer.get());
+		TickCounter counter;
+		tm.set_callback(&TickCounter::tick, &counter);
+		tm.set_callback_interval(2500000 / 125);
+		for (size_t i = 0; i < r.steps.size(); i++) {
+			tm.process_usecs(r.steps[i].update_usec, 1.0f, 1.0f, r.steps[i].tempo_scale);
+			EXPECT_EQ(counter.ticks, r.steps[i].ticks_after) << "after update " << i;
+		}
+	}
+}
+
+// A new volume reaches every voice the player has given a volume at the
+// next update, with its reverb send, without waiting for a tick; a voice
+// set up but not yet given one, or stopped, is left alone. It used to wait
+// for the player's next tick, which a slow tempo scale puts off.
+TEST_F(BridgeFixture, ANewVolumeReachesTheSoundingVoicesAtTheNextUpdate) {
+	server->set_event_voice_global_volume_scale(1.0f);
+	TPMixerImpl tm(mixer.get());
+	tm.set_callback_interval(20000); // no callback: no tick sets a volume
+	TPSample_ID id = store->create(false, false, 64);
+	tm.setup_voice(0, id, 0);
+	tm.setup_voice(1, id, 0);
+	tm.setup_voice(2, id, 0);
+	tm.set_voice_reverb_send(0, 255);
+	tm.set_voice_volume(0, 256);
+	tm.set_voice_volume(2, 512);
+	const AudioMixer::ChannelID ch0 = tm.get_voice_channel(0), ch1 = tm.get_voice_channel(1);
+	tm.stop_voice(2);
+	struct Row {
+		float volume;
+		float voice0;
+	} rows[] = { { 0.5f, 0.25f }, { 0.0f, 0.0f }, { 0.8f, 0.4f }, { 1.0f, 0.5f } };
+	OutputCapture out;
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.volume);
+		tm.process_usecs(1000, r.volume, 1.0f, 1.0f);
+		EXPECT_EQ(mixer->channel_get_volume(ch0), r.voice0);
+		EXPECT_EQ(mixer->channel_get_reverb(ch0), r.voice0);
+		EXPECT_EQ(mixer->channel_get_volume(ch1), 1.0f); // the mixer's own
+	}
+	EXPECT_EQ(out.errors(), std::vector<std::string>());
+	tm.stop_voice(0);
+	tm.stop_voice(1);
+	store->destroy(id);
+}
+
 // A loaded song played by the player: its notes become server channels on
 // the samples it loaded, whose bytes reach the server at the first note.
 TEST_F(BridgeFixture, ThePlayersVoicesBecomeServerChannels) {

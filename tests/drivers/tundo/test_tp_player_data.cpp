@@ -460,3 +460,110 @@ TEST_F(PlayerFixture, VibratoAndPortamentoMoveThePeriodTickByTick) {
 	EXPECT_EQ(player.get_channel(1).period, 5376 - 5 * 64);
 	EXPECT_EQ(mixer.setups[1], 1);
 }
+
+namespace {
+
+// The voices the mixer is playing, one line each: index, the channel that
+// last drove it, whether it still does (fg) or was let go (bg), its note,
+// the volume it was last sent, its fade-out volume after the tick and its
+// note-end flags (O off, F fade).
+std::vector<std::string> tp_sounding_voices(const TPPlayer &p_player, const TPTestMixer &p_mixer) {
+	std::vector<std::string> out;
+	for (int v = 0; v < p_mixer.total_voices; v++) {
+		if (!p_mixer.active[v])
+			continue;
+		const TPPlayer::Voice_Control &vc = p_player.get_voice(v);
+		std::string flags = std::string(vc.note_end_flags & TPPlayer::END_NOTE_OFF ? "O" : "") + (vc.note_end_flags & TPPlayer::END_NOTE_FADE ? "F" : "");
+		out.push_back("v" + std::to_string(v) + " ch" + std::to_string(vc.master_channel_index) + (vc.has_master_channel ? " fg" : " bg") + " n" + std::to_string(vc.note) +
+				" vol" + std::to_string(p_mixer.volume[v]) + " fade" + std::to_string(vc.fadeout_volume) + (flags.empty() ? "" : " " + flags));
+	}
+	return out;
+}
+
+} // namespace
+
+// Three instruments whose new-note actions, duplicate check and fade-outs
+// meet on three channels at speed 2 (a row every other tick), worked out
+// by hand from the rules, tick by tick, on 8 voices:
+//   0: continue, duplicate check by note with cut, fade-out 128;
+//   1: note off (no volume envelope, so it fades too), fade-out 256;
+//   2: fade, fade-out 512, which is refused (above 256): it stays 0, so its
+//      fading voice holds its level.
+// A voice is sent 48 × 255 × fade-out / 65536 (mixing volume 48, every
+// other factor full) before the tick's fade step; a cut or a fade-out of 0
+// stops it at the next output, and the first voice the mixer no longer
+// plays is the next note's.
+TEST_F(PlayerFixture, NewNoteActionsDuplicateChecksAndFadesTickByTick) {
+	song->set_order(0, 0);
+	song->set_instruments(true);
+	song->set_linear_slides(true);
+	song->set_speed(2);
+	song->set_tempo(125);
+	song->get_sample(0)->set_sample_data(store.create(false, false, 64));
+	song->get_sample(1)->set_sample_data(store.create(false, false, 64));
+	struct Instrument {
+		TPInstrument::NNA_Type nna;
+		TPInstrument::DC_Type dc;
+		int fadeout;
+		int sample;
+	} instruments[] = {
+		{ TPInstrument::NNA_NOTE_CONTINUE, TPInstrument::DCT_NOTE, 128, 0 },
+		{ TPInstrument::NNA_NOTE_OFF, TPInstrument::DCT_DISABLED, 256, 0 },
+		{ TPInstrument::NNA_NOTE_FADE, TPInstrument::DCT_DISABLED, 512, 1 },
+	};
+	varlo_test::OutputCapture out;
+	for (int i = 0; i < 3; i++) {
+		TPInstrument *ins = song->get_instrument(i);
+		for (int k = 0; k < TPNote::NOTES; k++)
+			ins->set_sample_number(k, instruments[i].sample);
+		ins->set_NNA_type(instruments[i].nna);
+		ins->set_DC_type(instruments[i].dc);
+		ins->set_DC_action(TPInstrument::DCA_NOTE_CUT);
+		ins->set_volume_fadeout(instruments[i].fadeout);
+	}
+	EXPECT_EQ(out.errors(), std::vector<std::string>{ "Condition ' p_amount>MAX_FADEOUT ' is true." });
+	EXPECT_EQ(song->get_instrument(2)->get_volume_fadeout(), 0);
+	TPPattern *p = song->get_pattern(0);
+	p->set_note(0, 0, tp_play(60, 0));
+	p->set_note(1, 0, tp_play(72, 1));
+	p->set_note(0, 1, tp_play(64, 0));
+	p->set_note(2, 1, tp_play(50, 2));
+	p->set_note(0, 2, tp_play(60, 0));
+	p->set_note(1, 2, tp_play(74, 1));
+	p->set_note(0, 3, tp_play(TPNote::OFF, 255));
+	p->set_note(2, 3, tp_play(52, 2));
+
+	typedef std::vector<std::string> Voices;
+	const Voices ticks[] = {
+		// Row 0: a voice each for channels 0 and 1.
+		{ "v0 ch0 fg n60 vol191 fade1024", "v1 ch1 fg n72 vol191 fade1024" },
+		{ "v0 ch0 fg n60 vol191 fade1024", "v1 ch1 fg n72 vol191 fade1024" },
+		// Row 1: channel 0 lets its 60 go on (another note: no duplicate)
+		// and takes v2; channel 2 takes v3.
+		{ "v0 ch0 bg n60 vol191 fade1024", "v1 ch1 fg n72 vol191 fade1024", "v2 ch0 fg n64 vol191 fade1024", "v3 ch2 fg n50 vol191 fade1024" },
+		{ "v0 ch0 bg n60 vol191 fade1024", "v1 ch1 fg n72 vol191 fade1024", "v2 ch0 fg n64 vol191 fade1024", "v3 ch2 fg n50 vol191 fade1024" },
+		// Row 2: channel 0 lets its 64 go on and its 60 again cuts the old
+		// 60 (v0 stops; it was still playing when the voices were handed
+		// out, so channel 0 takes v4); channel 1 lets its 72 go with a note
+		// off and a fade, and takes v5.
+		{ "v1 ch1 bg n72 vol191 fade768 OF", "v2 ch0 bg n64 vol191 fade1024", "v3 ch2 fg n50 vol191 fade1024", "v4 ch0 fg n60 vol191 fade1024", "v5 ch1 fg n74 vol191 fade1024" },
+		{ "v1 ch1 bg n72 vol143 fade512 OF", "v2 ch0 bg n64 vol191 fade1024", "v3 ch2 fg n50 vol191 fade1024", "v4 ch0 fg n60 vol191 fade1024", "v5 ch1 fg n74 vol191 fade1024" },
+		// Row 3: the note off on channel 0 fades its own voice (no volume
+		// envelope); channel 2 lets its 50 go with a fade and takes v0,
+		// the first voice free.
+		{ "v0 ch2 fg n52 vol191 fade1024", "v1 ch1 bg n72 vol95 fade256 OF", "v2 ch0 bg n64 vol191 fade1024", "v3 ch2 bg n50 vol191 fade1024 F", "v4 ch0 fg n60 vol191 fade896 OF", "v5 ch1 fg n74 vol191 fade1024" },
+		{ "v0 ch2 fg n52 vol191 fade1024", "v1 ch1 bg n72 vol47 fade0 OF", "v2 ch0 bg n64 vol191 fade1024", "v3 ch2 bg n50 vol191 fade1024 F", "v4 ch0 fg n60 vol167 fade768 OF", "v5 ch1 fg n74 vol191 fade1024" },
+		// v1's fade-out reached 0: it stops.
+		{ "v0 ch2 fg n52 vol191 fade1024", "v2 ch0 bg n64 vol191 fade1024", "v3 ch2 bg n50 vol191 fade1024 F", "v4 ch0 fg n60 vol143 fade640 OF", "v5 ch1 fg n74 vol191 fade1024" },
+	};
+	TPPlayer player(&mixer, song.get());
+	player.play_start_song();
+	mixer.stopped.clear(); // the start's reset stops every voice
+	for (size_t t = 0; t < sizeof(ticks) / sizeof(ticks[0]); t++) {
+		SCOPED_TRACE(testing::Message() << "tick " << t);
+		player.process_tick();
+		EXPECT_EQ(tp_sounding_voices(player, mixer), ticks[t]);
+	}
+	// Only the cut voice and the one that faded out were stopped.
+	EXPECT_EQ(mixer.stopped, (std::vector<int>{ 0, 1 }));
+}
