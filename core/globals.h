@@ -98,7 +98,8 @@ protected:
 	static void _bind_methods();
 
 	// Reads prefix + "engine.cfg" (or "engine.cfb"), then "override.cfg"
-	// when one of them was read; OK when one was.
+	// when one of them was read; OK when one was, else the error of the
+	// last file tried (ERR_FILE_CORRUPT: a damaged "engine.cfb").
 	Error _load_settings_from(const String &p_prefix);
 	// The directory walk of setup; p_path is where it starts.
 	Error _setup_walk(const String &p_path);
@@ -168,7 +169,10 @@ public:
 	String localize_path(const String &p_path) const;
 
 	// Finds the project from p_path (or the pack p_main_pack) and reads its
-	// settings.
+	// settings. The walk from p_path answers ERR_FILE_NOT_FOUND when no
+	// folder up to the root holds a settings file, and ERR_FILE_CORRUPT
+	// when the first that does holds only a damaged "engine.cfb" (the
+	// resource path is then that folder).
 	Error setup(const String &p_path, const String &p_main_pack);
 	// Mounts a data pack and serves "res://" from it.
 	bool _load_resource_pack(const String &p_pack);

@@ -15,7 +15,8 @@
 //     pack glued to the executable  the same, the resource path set
 //     platform resource dir .. its settings through "res://" (a second setup)
 //     otherwise .............. _setup_walk: the project directory and each
-//                              parent up to the root, data.pck in the first only
+//                              parent up to the root, data.pck in the first only;
+//                              a damaged engine.cfb ends it, ERR_FILE_CORRUPT
 //
 // Saving writes a temporary file beside the target and renames it over the
 // target once complete, so a failed save leaves the old file whole.
@@ -129,11 +130,6 @@ Error Globals::_load_settings_from(const String &p_prefix) {
 	Error err = _load_settings(p_prefix + "engine.cfg");
 	if (err != OK)
 		err = _load_settings_binary(p_prefix + "engine.cfb");
-	// A damaged "engine.cfb" (reported, what came before the damage kept)
-	// still makes its folder the project: the walk would go on and run the
-	// project of some folder above.
-	if (err == ERR_FILE_CORRUPT)
-		err = OK;
 	if (err == OK)
 		_load_settings(p_prefix + "override.cfg");
 	return err;
@@ -206,19 +202,23 @@ Error Globals::_setup_walk(const String &p_path) {
 	d->change_dir(p_path);
 	String candidate = d->get_current_dir();
 	String current_dir = candidate;
-	bool found = false;
+	// A damaged "engine.cfb" is its folder's all the same and ends the walk
+	// in failure: going on would run the project of some folder above in
+	// its place.
+	Error err = ERR_FILE_NOT_FOUND;
 	bool first = true;
 	while (true) {
 		if (first && _load_resource_pack(candidate + "/data.pck")) {
-			found = _load_settings_from("res://") == OK;
+			err = _load_settings_from("res://");
 			break;
 		}
 		first = false;
-		if (_load_settings_from(candidate + "/") == OK) {
+		err = _load_settings_from(candidate + "/");
+		if (err == OK || err == ERR_FILE_CORRUPT) {
 			current_dir = candidate;
-			found = true;
 			break;
 		}
+		err = ERR_FILE_NOT_FOUND;
 		d->change_dir("..");
 		if (d->get_current_dir() == candidate)
 			break; // the root
@@ -227,8 +227,8 @@ Error Globals::_setup_walk(const String &p_path) {
 
 	resource_path = current_dir.replace("\\", "/");
 	memdelete(d);
-	if (!found)
-		return ERR_FILE_NOT_FOUND;
+	if (err != OK)
+		return err == ERR_FILE_CORRUPT ? err : ERR_FILE_NOT_FOUND;
 	if (resource_path.length() && resource_path.ends_with("/"))
 		resource_path = resource_path.substr(0, resource_path.length() - 1);
 	return OK;

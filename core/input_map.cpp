@@ -116,20 +116,24 @@ bool InputMap::_first_unknown(const StringName &p_action) const {
 	return first;
 }
 
+bool InputMap::report_unknown_action(const StringName &p_action) const {
+	if (!_first_unknown(p_action))
+		return false;
+	List<String> names;
+	for (const Map<StringName, Action>::Element *A = input_map.front(); A; A = A->next())
+		names.push_back(A->key());
+	names.sort();
+	String known;
+	for (const List<String>::Element *N = names.front(); N; N = N->next())
+		known += (known.empty() ? "" : ", ") + N->get();
+	print_report_line("Unknown input action \"" + String(p_action) + "\" (reported once); the actions of the [input] settings are: " + (known.empty() ? String("none") : known));
+	return true;
+}
+
 bool InputMap::event_is_action(const InputEvent &p_event, const StringName &p_action) const {
 	const Map<StringName, Action>::Element *E = input_map.find(p_action);
-	if (!E) {
-		if (!_first_unknown(p_action))
-			return false;
-		List<String> names;
-		for (const Map<StringName, Action>::Element *A = input_map.front(); A; A = A->next())
-			names.push_back(A->key());
-		names.sort();
-		String known;
-		for (const List<String>::Element *N = names.front(); N; N = N->next())
-			known += (known.empty() ? "" : ", ") + N->get();
-		print_report_line("Unknown input action \"" + String(p_action) + "\" (reported once); the actions of the [input] settings are: " + (known.empty() ? String("none") : known));
-	}
+	if (!E && !report_unknown_action(p_action))
+		return false;
 	ERR_FAIL_COND_V(!E, false);
 
 	if (p_event.type == InputEvent::ACTION)

@@ -44,8 +44,8 @@ private:
 
 	Map<StringName, Action> input_map; // actions by name
 	Map<int, StringName> input_id_map; // action names by id
-	// Unknown names event_is_action has reported; read and written under
-	// the global lock, since events may be asked about on any thread.
+	// Unknown names report_unknown_action has reported; read and written
+	// under the global lock, since events may be asked about on any thread.
 	mutable Set<StringName> unknown_reported;
 
 	// True the first time p_action is met here as an unknown name.
@@ -94,6 +94,11 @@ public:
 	// the actions there are: a misspelt name in an input handler is asked
 	// for at every event, and one report says all there is to say.
 	bool event_is_action(const InputEvent &p_event, const StringName &p_action) const;
+	// The line of an unknown name asked for by event_is_action or Input's
+	// polling, the first time any of them meets it (true then): it names
+	// the name and the actions there are. No failed check: callers that
+	// fail one make their own.
+	bool report_unknown_action(const StringName &p_action) const;
 
 	// Replaces every action by those of the "input/" settings, in the order
 	// the settings store lists them. Old ids stay recorded (an ACTION event

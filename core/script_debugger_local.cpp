@@ -13,6 +13,10 @@ bool ScriptDebuggerLocal::parse_breakpoint_place(const String &p_place, String &
 	if (sep < 0)
 		return false;
 	r_source = p_place.substr(0, sep).strip_edges();
+	// The usage text writes the pair "source::line": the doubled colon
+	// belongs to the separator, never to the source.
+	if (r_source.ends_with(":"))
+		r_source = r_source.substr(0, r_source.length() - 1).strip_edges();
 	r_line = p_place.substr(sep + 1, p_place.length() - sep - 1).strip_edges().to_int();
 	return true;
 }

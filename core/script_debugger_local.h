@@ -14,7 +14,8 @@
 class ScriptDebuggerLocal : public ScriptDebugger {
 public:
 	// "source:line" split at its last ":", each part stripped, so a source
-	// such as "res://a.kl" stays whole. False for a place without ":".
+	// such as "res://a.kl" stays whole; "source::line", as the usage text
+	// writes it, is the same place. False for a place without ":".
 	static bool parse_breakpoint_place(const String &p_place, String &r_source, int &r_line);
 
 	virtual void debug(ScriptLanguage *p_script, bool p_can_continue);

@@ -75,9 +75,11 @@ List<String> main_collect_words(int argc, char *argv[]);
 // "varlo demo" and "varlo demo/main.scn" run the project in "demo".
 bool main_parse_setup_args(const List<String> &p_words, MainSetupArgs *r_args);
 
-// The plain line that follows the report of a project that could not be
+// The plain line that leads the report of a project that could not be
 // loaded: which folder or pack the user named and what is wrong with it.
-String main_project_failure_text(const MainSetupArgs &p_args);
+// p_damaged_folder names the folder whose engine.cfb ended the search
+// damaged; empty when none did.
+String main_project_failure_text(const MainSetupArgs &p_args, const String &p_damaged_folder);
 
 // The line that names a driver option's value no driver of the platform has
 // ("-vd", "video", "Bogus", "GLES2"): the option, the value and the names

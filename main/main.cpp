@@ -213,11 +213,14 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 
 	// A "-path" that names no folder is an error, not a walk from the
 	// working directory that could find and run some other project.
-	if (args.path_missing || startup_globals->setup(args.game_path, args.main_pack) != OK) {
-		// The folder as the user named it: after a "-path" that could be
-		// entered, the game path is only ".".
+	const Error project_error = args.path_missing ? ERR_FILE_NOT_FOUND : startup_globals->setup(args.game_path, args.main_pack);
+	if (project_error != OK) {
+		// What the user can mend comes first; the fixed line and the usage
+		// text follow. The folder as the user named it: after a "-path"
+		// that could be entered, the game path is only ".".
+		const String damaged = project_error == ERR_FILE_CORRUPT ? startup_globals->get_resource_path() : String();
+		os->print("%s\n", main_project_failure_text(args, damaged).utf8().get_data());
 		os->print("error: Couldn't load game path '%s'\n", (args.path_missing ? args.game_path : args.project_folder).utf8().get_data());
-		os->print("%s\n", main_project_failure_text(args).utf8().get_data());
 		return false;
 	}
 

@@ -144,6 +144,16 @@ static Node *_start_autoload_node(const String &p_key, const String &p_path) {
 	return node;
 }
 
+static bool _start_has_autoloads() {
+	List<PropertyInfo> props;
+	Globals::get_singleton()->get_property_list(&props);
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (E->get().name.begins_with("autoload/"))
+			return true;
+	}
+	return false;
+}
+
 static void _start_autoloads(SceneTree *p_tree) {
 	List<PropertyInfo> props;
 	Globals::get_singleton()->get_property_list(&props);
@@ -189,8 +199,13 @@ static bool _start_prepare_tree(SceneTree *p_tree, const MainStartArgs &p_args, 
 		p_tree->set_auto_accept_quit(_GLOBAL_DEF("application/auto_accept_quit", true));
 	}
 
-	if (p_game_path.empty())
+	if (p_game_path.empty()) {
+		// Autoloads start only with a scene: a game that has some and
+		// names none would open an empty window and stay silent.
+		if (p_args.script.empty() && !p_args.editor && _start_has_autoloads())
+			_start_say("the autoloads are not started: no scene to run, so the window stays empty; name the game's scene in the setting application/main_scene");
 		return true;
+	}
 
 	String scene_path = Main::resolve_scene_path(p_game_path);
 	_start_autoloads(p_tree);

@@ -242,6 +242,14 @@ RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p
 	String extension = remapped_path.extension();
 
 	ResourceLoadScope scope(local_path);
+	// A missing file is the common mistake: its line leads, and the format
+	// loaders' reports of the same failure follow it.
+	bool would_try = false;
+	for (int i = 0; i < loader_count && !would_try; i++)
+		would_try = loader[i]->recognize(extension) && (p_type_hint == "" || loader[i]->handles_type(p_type_hint));
+	const bool missing_said = would_try && !FileAccess::exists(remapped_path);
+	if (missing_said)
+		resource_loader_print_failure(scope.frame, "file not found");
 	bool known_extension = false;
 	bool tried = false;
 	for (int i = 0; i < loader_count; i++) {
@@ -260,6 +268,8 @@ RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p
 	}
 
 	_ERR_REPORT("Method/Function Failed, returning: RES()");
+	if (missing_said)
+		return RES();
 	String reason = _failure_reason(remapped_path, p_type_hint, known_extension, tried, scope.frame.failed_use, scope.frame.error);
 	// Where the damage is, unless a resource it uses is what failed.
 	if (scope.frame.error_line > 0 && scope.frame.failed_use == "")

@@ -29,6 +29,8 @@
 // A load that fails makes the fixed failure report, then one plain line
 // that names the file, who used it and why it gave nothing:
 //   cannot load 'res://ball.png', used by 'res://main.xml': file not found
+// A file that is not there has its line first, before the format loaders'
+// reports of the same failure: the one line a person acts on leads.
 
 #include "core/list.h"
 #include "core/reference.h"

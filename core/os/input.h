@@ -47,6 +47,8 @@ public:
 	// Whether button p_button of joystick p_device is down.
 	virtual bool is_joy_button_pressed(int p_device, int p_button) = 0;
 	// Whether the action is pressed by code or by one of its bound events.
+	// A name neither pressed by code nor in the input map is not pressed,
+	// and is named once in the input map's line of unknown actions.
 	virtual bool is_action_pressed(const StringName &p_action) = 0;
 
 	// The last value of the axis, 0 before it ever reported.

@@ -50,8 +50,12 @@ bool InputDefault::is_action_pressed(const StringName &p_action) {
 	if (!map)
 		return false;
 	const List<InputEvent> *alist = map->get_action_list(p_action);
-	if (!alist)
+	if (!alist) {
+		// A misspelt name is polled every frame and is never pressed: one
+		// line names it, as for an event's is_action.
+		map->report_unknown_action(p_action);
 		return false;
+	}
 
 	// Polling asks what is down now: modifiers and keyboard devices do not
 	// take part, and axes have no "down".

@@ -290,10 +290,11 @@ TEST_F(GlobalsFiles, SetupWalksUpToTheProjectAndReadsOverride) {
 	EXPECT_EQ(g->globalize_path("res://a/b"), String(path("game/a/b").c_str()));
 }
 
-// A damaged binary settings file is still the project's: start-up runs it
-// with what the file held before the damage (and its override), not the
-// project of a folder above.
-TEST_F(GlobalsFiles, SetupStopsAtADamagedBinaryFile) {
+// A damaged binary settings file is still the project's: the walk stops in
+// its folder and fails there (start-up ends with its report), rather than
+// run the project of a folder above or an empty one. Its override is not
+// read.
+TEST_F(GlobalsFiles, SetupFailsAtADamagedBinaryFile) {
 	struct Row {
 		const char *label;
 		std::string bytes;
@@ -316,10 +317,10 @@ TEST_F(GlobalsFiles, SetupStopsAtADamagedBinaryFile) {
 		write_rel(game + "/engine.cfb", row.bytes);
 		write_rel(game + "/override.cfg", "b=2\n");
 		OutputCapture cap;
-		EXPECT_EQ(g->setup(String(path(game).c_str()), ""), OK);
+		EXPECT_EQ(g->setup(String(path(game).c_str()), ""), ERR_FILE_CORRUPT);
 		EXPECT_EQ(g->get_resource_path(), String(path(game).c_str()));
 		EXPECT_EQ(g->has("a") ? int(g->get("a")) : -1, row.has_a ? 5 : -1);
-		EXPECT_EQ(g->get("b"), Variant(2));
+		EXPECT_FALSE(g->has("b"));
 		EXPECT_EQ(cap.errors().size(), 1u);
 	}
 }

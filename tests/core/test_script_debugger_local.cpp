@@ -21,6 +21,9 @@ TEST(ScriptDebuggerLocal, BreakpointPlaceSplitsAtTheLastColon) {
 		{ " res://sub/b.kl : 40 ", true, "res://sub/b.kl", 40 },
 		{ "res://x:y.kl:9", true, "res://x:y.kl", 9 },
 		{ "res://a.kl:", true, "res://a.kl", 0 },
+		// As the usage text writes the pair.
+		{ "res://a.kl::12", true, "res://a.kl", 12 },
+		{ "a.kl::3", true, "a.kl", 3 },
 		{ "a.kl", false, "", 0 },
 		{ "", false, "", 0 },
 	};

@@ -3,7 +3,8 @@
 /*************************************************************************/
 // What the built program says when a file of the game is wrong: the fixed
 // report stays, and one plain line after it names the file, who used it
-// and what is wrong (tests/e2e/projects/faults, bad_settings). A run-time
+// and what is wrong (tests/e2e/projects/faults, bad_settings); the line of
+// a file that is not there comes before the reports. A run-time
 // script error of every frame prints once, then a count at most once a
 // second.
 
@@ -82,6 +83,16 @@ TEST(E2EReports, ALoadThatFailsNamesTheFileWhoUsedItAndWhy) {
 			const size_t at = reports_find(lines, want);
 			ASSERT_NE(at, std::string::npos) << want << "\n"
 											 << r.out;
+			// A file that is not there is named first, its reports after.
+			const std::string missing = ": file not found";
+			if (want.size() > missing.size() && want.compare(want.size() - missing.size(), missing.size(), missing) == 0) {
+				ASSERT_LT(at + 1, lines.size());
+				EXPECT_EQ(lines[at + 1].find("ERROR: "), 0u) << lines[at + 1];
+				// The load's own report follows the line, not leads it.
+				if (at >= 2)
+					EXPECT_EQ(lines[at - 2].find(std::string(": ") + load_failed), std::string::npos) << lines[at - 2];
+				continue;
+			}
 			ASSERT_GE(at, 2u);
 			EXPECT_NE(lines[at - 2].find(std::string(": ") + row.report), std::string::npos) << lines[at - 2];
 			EXPECT_EQ(lines[at - 1].find("   At: "), 0u) << lines[at - 1];

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits.h>
 #include <sstream>
 #include <stdlib.h>
 #include <string>
@@ -220,8 +221,9 @@ INSTANTIATE_TEST_SUITE_P(EachWay, E2ELayout, ::testing::Range(0, (int)LAYOUT_COU
 // settings file anywhere up to the root (from the working directory, from a
 // folder named as the first word or with "-path"), a "-path" folder that is
 // not there (also from inside a project, which is not run in its place), a
-// main pack that is missing or is no pack. The report names what the user
-// gave and what is wrong with it.
+// main pack that is missing or is no pack. The first line names what the
+// user gave and what is wrong with it (after the fixed report of a pack the
+// settings store cannot mount); the fixed line and the usage text follow.
 TEST_F(E2EStartup, NoProjectStopsStartUp) {
 	struct Row {
 		std::vector<std::string> args;
@@ -235,16 +237,16 @@ TEST_F(E2EStartup, NoProjectStopsStartUp) {
 	mkdir((tmp + "/project").c_str(), 0755);
 	e2e_write(tmp + "/project/engine.cfg", "[application]\nname=\"Elsewhere\"\n");
 	const Row rows[] = {
-		{ {}, false, { "error: Couldn't load game path '.'", "no engine.cfg in '.' or any folder above it" } },
-		{ { "emptydir" }, false, { "error: Couldn't load game path 'emptydir'", "no engine.cfg in 'emptydir' or any folder above it" } },
+		{ {}, false, { "no engine.cfg in '.' or any folder above it", "error: Couldn't load game path '.'" } },
+		{ { "emptydir" }, false, { "no engine.cfg in 'emptydir' or any folder above it", "error: Couldn't load game path 'emptydir'" } },
 		// The folder as given, not the "." it became once entered.
-		{ { "-path", "emptydir" }, false, { "error: Couldn't load game path 'emptydir'", "no engine.cfg in 'emptydir' or any folder above it" } },
-		{ { "-path", "nowhere" }, true, { "error: Couldn't load game path 'nowhere'", "cannot use -path 'nowhere': no such folder" } },
-		{ { "-path", "engine.cfg" }, true, { "error: Couldn't load game path 'engine.cfg'", "cannot use -path 'engine.cfg': not a folder" } },
+		{ { "-path", "emptydir" }, false, { "no engine.cfg in 'emptydir' or any folder above it", "error: Couldn't load game path 'emptydir'" } },
+		{ { "-path", "nowhere" }, true, { "cannot use -path 'nowhere': no such folder", "error: Couldn't load game path 'nowhere'" } },
+		{ { "-path", "engine.cfg" }, true, { "cannot use -path 'engine.cfg': not a folder", "error: Couldn't load game path 'engine.cfg'" } },
 		{ { "-main_pack", missing }, false,
-				{ "error: Couldn't load game path '.'", "cannot open the pack '" + missing + "' given with -main_pack: file not found" } },
+				{ "cannot open the pack '" + missing + "' given with -main_pack: file not found", "error: Couldn't load game path '.'" } },
 		{ { "-main_pack", not_a_pack }, false,
-				{ "error: Couldn't load game path '.'", "cannot open the pack '" + not_a_pack + "' given with -main_pack: not a pack file, or a damaged one" } },
+				{ "cannot open the pack '" + not_a_pack + "' given with -main_pack: not a pack file, or a damaged one", "error: Couldn't load game path '.'" } },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.args.empty() ? std::string("no words") : row.args.back());
@@ -256,15 +258,57 @@ TEST_F(E2EStartup, NoProjectStopsStartUp) {
 		VarloRunResult r = varlo_test::varlo_run(options);
 		ASSERT_TRUE(r.started) << r.err;
 		EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
-		// The report, then the usage text: its banner, then its first line.
+		// The report from the first line on, then the usage text: its
+		// banner, then its first line.
 		std::vector<std::string> out = e2e_lines(r.out);
-		size_t at = 0;
-		while (at < out.size() && out[at] != row.report[0])
-			at++;
+		const size_t at = row.args.empty() || row.args[0] != "-main_pack" ? 0 : 2;
+		if (at)
+			EXPECT_EQ(out[0].find("ERROR: setup: Condition ' !ok ' is true. returned: ERR_CANT_OPEN"), 0u) << r.out;
 		ASSERT_LT(at + row.report.size() + 1, out.size()) << r.out;
-		for (size_t i = 1; i < row.report.size(); i++)
+		for (size_t i = 0; i < row.report.size(); i++)
 			EXPECT_EQ(out[at + i], row.report[i]);
 		EXPECT_EQ(out[at + row.report.size() + 1], "Usage: " VARLO_PROGRAM_PATH " [options] [scene]");
+	}
+}
+
+// A project folder whose only settings file is a damaged "engine.cfb"
+// (not one at all, or cut short) is the project all the same: start-up
+// ends at once with the failure exit, naming the folder, rather than run
+// it as an empty game that never ends or run the project of a folder above.
+TEST_F(E2EStartup, DamagedBinarySettingsEndStartUp) {
+	char real[PATH_MAX];
+	ASSERT_NE(realpath(tmp.c_str(), real), nullptr);
+	const std::string outer = std::string(real) + "/outer";
+	mkdir(outer.c_str(), 0755);
+	e2e_write(outer + "/engine.cfg", "[application]\nname=\"Outer\"\n");
+	struct Row {
+		const char *label;
+		std::string bytes;
+	};
+	const Row rows[] = {
+		{ "wrong magic", std::string("ECFX\0\0\0\0", 8) },
+		{ "cut short", std::string("ECFG\2\0\0\0\1\0\0\0a", 13) },
+	};
+	int n = 0;
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.label);
+		const std::string game = outer + "/game" + std::to_string(n++);
+		mkdir(game.c_str(), 0755);
+		e2e_write(game + "/engine.cfb", row.bytes);
+		VarloRunOptions options;
+		options.program = VARLO_PROGRAM_PATH;
+		options.cwd = game;
+		options.home = tmp;
+		// A run that wrongly starts a game would wait for its window to close.
+		options.display = varlo_test::varlo_test_display();
+		options.timeout_seconds = 60;
+		VarloRunResult r = varlo_test::varlo_run(options);
+		ASSERT_TRUE(r.started) << r.err;
+		EXPECT_FALSE(r.timed_out);
+		EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
+		EXPECT_TRUE(e2e_has_line(r.out, "cannot load the project in '" + game + "': its engine.cfb is damaged (reported above); an engine.cfg beside it is read in its place")) << r.out;
+		EXPECT_TRUE(e2e_has_line(r.out, "error: Couldn't load game path '.'")) << r.out;
+		EXPECT_TRUE(e2e_has_line(r.out, "Usage: " VARLO_PROGRAM_PATH " [options] [scene]")) << r.out;
 	}
 }
 

@@ -262,21 +262,23 @@ TEST_F(MainCommandLine, FirstBareWordNamesTheProject) {
 	EXPECT_EQ(chdir(cwd), 0);
 }
 
-// The line after the report of a project that could not be loaded names
-// what the user gave.
+// The line that leads the report of a project that could not be loaded
+// names what the user gave, or the folder whose settings file is damaged.
 TEST_F(MainCommandLine, ProjectFailureNamesWhatWasGiven) {
 	struct Row {
 		const char *folder;
 		bool path_missing;
 		const char *main_pack;
+		const char *damaged;
 		const char *expected;
 	};
 	const Row rows[] = {
-		{ "emptydir", false, "", "no engine.cfg in 'emptydir' or any folder above it" },
-		{ "/nonexistent/dir", true, "", "cannot use -path '/nonexistent/dir': no such folder" },
-		{ "/etc/hostname", true, "", "cannot use -path '/etc/hostname': not a folder" },
-		{ ".", false, "/nonexistent/game.pck", "cannot open the pack '/nonexistent/game.pck' given with -main_pack: file not found" },
-		{ ".", false, "/etc/hostname", "cannot open the pack '/etc/hostname' given with -main_pack: not a pack file, or a damaged one" },
+		{ "emptydir", false, "", "", "no engine.cfg in 'emptydir' or any folder above it" },
+		{ "/nonexistent/dir", true, "", "", "cannot use -path '/nonexistent/dir': no such folder" },
+		{ "/etc/hostname", true, "", "", "cannot use -path '/etc/hostname': not a folder" },
+		{ ".", false, "/nonexistent/game.pck", "", "cannot open the pack '/nonexistent/game.pck' given with -main_pack: file not found" },
+		{ ".", false, "/etc/hostname", "", "cannot open the pack '/etc/hostname' given with -main_pack: not a pack file, or a damaged one" },
+		{ "sub", false, "", "/p/game", "cannot load the project in '/p/game': its engine.cfb is damaged (reported above); an engine.cfg beside it is read in its place" },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.expected);
@@ -284,7 +286,7 @@ TEST_F(MainCommandLine, ProjectFailureNamesWhatWasGiven) {
 		a.project_folder = row.folder;
 		a.path_missing = row.path_missing;
 		a.main_pack = row.main_pack;
-		EXPECT_EQ(str(main_project_failure_text(a)), row.expected);
+		EXPECT_EQ(str(main_project_failure_text(a, row.damaged)), row.expected);
 	}
 }
 

@@ -158,16 +158,16 @@ TEST_F(MainProgram, StartUpFailuresExit255) {
 	struct Row {
 		bool project; // engine.cfg in the working directory
 		std::string args;
-		std::string out_first; // the report lines before the usage text on standard output
+		std::string out_first; // the report lines before the usage text on standard output, what to mend first
 		std::string err_first; // the first line of standard error
 	};
 	const Row rows[] = {
-		{ false, "-path /nonexistent/entry_game", "error: Couldn't load game path '/nonexistent/entry_game'\ncannot use -path '/nonexistent/entry_game': no such folder", "" },
+		{ false, "-path /nonexistent/entry_game", "cannot use -path '/nonexistent/entry_game': no such folder\nerror: Couldn't load game path '/nonexistent/entry_game'", "" },
 		// Never a fall-back to the project of the working directory.
-		{ true, "-path /nonexistent/entry_game", "error: Couldn't load game path '/nonexistent/entry_game'\ncannot use -path '/nonexistent/entry_game': no such folder", "" },
-		{ false, "", "error: Couldn't load game path '.'\nno engine.cfg in '.' or any folder above it", "" },
+		{ true, "-path /nonexistent/entry_game", "cannot use -path '/nonexistent/entry_game': no such folder\nerror: Couldn't load game path '/nonexistent/entry_game'", "" },
+		{ false, "", "no engine.cfg in '.' or any folder above it\nerror: Couldn't load game path '.'", "" },
 		// The folder as given, also once "-path" has entered it.
-		{ false, "-path /", "error: Couldn't load game path '/'\nno engine.cfg in '/' or any folder above it", "" },
+		{ false, "-path /", "no engine.cfg in '/' or any folder above it\nerror: Couldn't load game path '/'", "" },
 		// A loopback port nothing listens on: an outside address may be answered
 		// by whatever the network puts in its way, and the password length sent.
 		{ true, "-rfs 127.0.0.1", "", "Could not connect to remotefs: 127.0.0.1:6010" },

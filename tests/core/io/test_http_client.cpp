@@ -5,6 +5,7 @@
 
 #include "core/os/os.h"
 #include "support/allocation_watch.h"
+#include "support/instruments.h"
 #include "support/loopback_socket.h"
 #include "support/soak_random.h"
 #include "support/temp_dir.h"
@@ -575,7 +576,6 @@ void http_soak_serve(int p_listen_fd, const std::vector<HttpSoakCase> &p_cases) 
 // and no block it allocates is larger than the largest chunk's room (16 MiB
 // and its CRLF, in storage rounded to a power of two).
 TEST(HTTPClientSoak, HostileServerEndsInTheFixedOutcomes) {
-	ASSERT_TRUE(varlo_test::AllocationWatch::available()) << "the allocation bound is seen through a sanitizer's allocator hooks: run this suite in the AddressSanitizer build";
 	const int count = 240;
 	const std::vector<HttpSoakCase> cases = http_soak_cases(20261230, count);
 	int port = 0;
@@ -636,11 +636,14 @@ TEST(HTTPClientSoak, HostileServerEndsInTheFixedOutcomes) {
 			if (k.close_after || c->get_status() != HTTPClient::STATUS_CONNECTED)
 				c->close();
 		}
-		EXPECT_LE(watch.largest(), size_t(32 << 20) + 64);
-		EXPECT_GT(watch.largest(), size_t(16 << 20)); // the largest chunk's room was made
-		EXPECT_LT(watch.peak_growth(), int64_t(40) << 20);
+		if (varlo_test::instrument_built(varlo_test::INSTRUMENT_ALLOCATOR_HOOKS)) {
+			EXPECT_LE(watch.largest(), size_t(32 << 20) + 64);
+			EXPECT_GT(watch.largest(), size_t(16 << 20)); // the largest chunk's room was made
+			EXPECT_LT(watch.peak_growth(), int64_t(40) << 20);
+		}
 	}
 	// The run holds every kind of answer, and good ones right after bad ones.
 	EXPECT_EQ(kinds.size(), 15u);
 	EXPECT_GT(good_after_bad, 20);
+	VARLO_SKIP_WITHOUT(varlo_test::INSTRUMENT_ALLOCATOR_HOOKS, "the bound on the largest block");
 }

@@ -520,6 +520,39 @@ TEST_F(ResourceLoaderTest, FailedLoadSaysWhichFileWhoUsedItAndWhy) {
 	EXPECT_EQ(rl_plain_lines(cap.text()), Strings{ "cannot load 'res://gone.fka': file not found" });
 }
 
+// A file that is not there is the usual mistake: its line is the first
+// thing the load prints, before every report of the same failure, also
+// inside a load that uses it (whose own line, about a file that is there,
+// still follows its report and ends the output).
+TEST_F(ResourceLoaderTest, AMissingFilesLineComesFirst) {
+	write("there.fka", "FakeRes");
+	struct Row {
+		const char *path;
+		const char *uses;
+		std::string first;
+		std::string last;
+		Strings errors;
+	};
+	const std::string failed = "Method/Function Failed, returning: RES()";
+	const Row rows[] = {
+		{ "res://gone.fka", "", "cannot load 'res://gone.fka': file not found\n", "", { failed } },
+		{ "res://there.fka", "res://gone.fkb", "cannot load 'res://gone.fkb', used by 'res://there.fka': file not found\n",
+				"\ncannot load 'res://there.fka': it uses 'res://gone.fkb', which cannot be loaded\n", { failed, failed } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.path);
+		alpha.uses = row.uses;
+		OutputCapture cap;
+		EXPECT_TRUE(ResourceLoader::load(row.path).is_null());
+		alpha.uses = "";
+		const std::string text = cap.text();
+		EXPECT_EQ(text.compare(0, row.first.size(), row.first), 0) << text;
+		EXPECT_GT(text.size(), row.first.size() + row.last.size()) << text; // the reports come after it
+		EXPECT_EQ(text.compare(text.size() - row.last.size(), row.last.size(), row.last), 0) << text;
+		EXPECT_EQ(cap.errors(), row.errors);
+	}
+}
+
 TEST_F(ResourceLoaderTest, TypeDependenciesAndImportRecords) {
 	write("x.fkb", "FakeScene");
 	// The first non-empty answer of any loader, whatever the extension.

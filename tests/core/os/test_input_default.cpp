@@ -203,7 +203,30 @@ TEST(InputDefault, ActionsPolledFromBoundEvents) {
 	EXPECT_TRUE(input.is_action_pressed("jump"));
 
 	EXPECT_FALSE(input.is_action_pressed("nope"));
-	EXPECT_TRUE(cap.errors().empty()); // polling reports nothing
+	EXPECT_TRUE(cap.errors().empty()); // polling fails no check
+}
+
+// A misspelt action polled every frame is named once, in the line an
+// event's is_action prints for it (the two share the once-per-name record);
+// a name pressed by code is no mistake, in the map or not.
+TEST(InputDefault, UnknownActionPolledIsNamedOnce) {
+	InputMap map;
+	InputDefault input;
+	map.add_action("move_right");
+	map.add_action("jump");
+	input.action_press("by_code");
+	OutputCapture cap;
+	for (int i = 0; i < 3; i++) {
+		EXPECT_FALSE(input.is_action_pressed("move_rigth"));
+		EXPECT_FALSE(input.is_action_pressed("jmup"));
+		EXPECT_TRUE(input.is_action_pressed("by_code"));
+	}
+	EXPECT_TRUE(cap.errors().empty());
+	const std::string known = "\" (reported once); the actions of the [input] settings are: jump, move_right\n";
+	EXPECT_EQ(cap.take(), "Unknown input action \"move_rigth" + known + "Unknown input action \"jmup" + known);
+	// Named once already: an event's is_action says nothing more of it.
+	EXPECT_FALSE(map.event_is_action(key_event(KEY_A, true), "jmup"));
+	EXPECT_EQ(cap.text(), "");
 }
 
 TEST(InputDefault, ActionsPressedByCodeCount) {

@@ -12,6 +12,7 @@
 #include "core/os/os.h"
 
 #include "support/allocation_watch.h"
+#include "support/instruments.h"
 #include "support/loopback_socket.h"
 #include "support/soak_random.h"
 #include "support/test_env.h"
@@ -1051,8 +1052,7 @@ struct RfsSoakServer {
 // the client allocates is larger than the largest block or page table.
 TEST_F(RemoteFS, HostileServerSoakEndsInTheFixedOutcomes) {
 	// The outcomes alone hold in any build; the bound on the client's blocks
-	// needs allocator hooks, so a build without them fails here at once.
-	ASSERT_TRUE(varlo_test::AllocationWatch::available()) << "the largest block is seen only through a sanitizer's allocator hooks: run this test in a VARLO_SANITIZE=ON or VARLO_TSAN=ON build";
+	// needs allocator hooks, and a build without them skips it at the end.
 	RfsSoakServer hostile;
 	hostile.cases = rfs_soak_cases(20261230);
 	ASSERT_TRUE(hostile.start());
@@ -1186,11 +1186,14 @@ TEST_F(RemoteFS, HostileServerSoakEndsInTheFixedOutcomes) {
 	// Blocks are at most 16 MiB, and so is the largest page table (2^20
 	// pages of 16 bytes), each in storage rounded up to a power of two:
 	// nothing larger, whatever a length said.
-	EXPECT_LE(watch.largest(), 2 * size_t(FileAccessNetwork::MAX_PAGE_SIZE) + 64);
-	EXPECT_GE(watch.largest(), size_t(FileAccessNetwork::MAX_PAGE_SIZE));
-	EXPECT_LT(watch.peak_growth(), int64_t(48) << 20);
+	if (varlo_test::instrument_built(varlo_test::INSTRUMENT_ALLOCATOR_HOOKS)) {
+		EXPECT_LE(watch.largest(), 2 * size_t(FileAccessNetwork::MAX_PAGE_SIZE) + 64);
+		EXPECT_GE(watch.largest(), size_t(FileAccessNetwork::MAX_PAGE_SIZE));
+		EXPECT_LT(watch.peak_growth(), int64_t(48) << 20);
+	}
 	EXPECT_GT(good_after_bad, 10);
 	hostile.stop();
+	VARLO_SKIP_WITHOUT(varlo_test::INSTRUMENT_ALLOCATOR_HOOKS, "the bound on the client's largest block");
 }
 
 } // namespace

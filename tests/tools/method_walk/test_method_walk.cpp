@@ -28,6 +28,7 @@
 
 #include "method_walk.h"
 
+#include "support/instruments.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
 
@@ -450,16 +451,19 @@ TEST_F(MethodWalkProbeTest, NamesTheStepOfACrashAHangAHugeAllocationAndUndefined
 		WalkRow row;
 		const char *what; // how the failure begins
 		const char *step;
+		bool needs_ubsan; // the fault shows only under UndefinedBehaviorSanitizer
 	};
 	const Case cases[] = {
-		{ { "MethodWalkProbe", "allocate(1)" }, "", "" },
-		{ { "MethodWalkProbe", "crash()" }, "crashed (signal ", "MethodWalkProbe.crash()" },
-		{ { "MethodWalkProbe", "spin()" }, "hung", "MethodWalkProbe.spin()" },
-		{ { "MethodWalkProbe", "allocate(300)" }, "asked the allocator for 314572800 bytes (over 256 MB)", "MethodWalkProbe.allocate(300)" },
-		{ { "MethodWalkProbe", "overflow(int_max)" }, "ended with status 1", "MethodWalkProbe.overflow(int_max)" },
+		{ { "MethodWalkProbe", "allocate(1)" }, "", "", false },
+		{ { "MethodWalkProbe", "crash()" }, "crashed (signal ", "MethodWalkProbe.crash()", false },
+		{ { "MethodWalkProbe", "spin()" }, "hung", "MethodWalkProbe.spin()", false },
+		{ { "MethodWalkProbe", "allocate(300)" }, "asked the allocator for 314572800 bytes (over 256 MB)", "MethodWalkProbe.allocate(300)", false },
+		{ { "MethodWalkProbe", "overflow(int_max)" }, "ended with status 1", "MethodWalkProbe.overflow(int_max)", true },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.row.steps);
+		if (c.needs_ubsan && !varlo_test::instrument_built(varlo_test::INSTRUMENT_UNDEFINED_BEHAVIOUR))
+			continue;
 		WalkRun run = walk_run_jobs({ walk_row_job(c.row) }, 1, 60);
 		ASSERT_EQ(run.jobs_run, 1);
 		if (!*c.what) {
@@ -470,6 +474,7 @@ TEST_F(MethodWalkProbeTest, NamesTheStepOfACrashAHangAHugeAllocationAndUndefined
 		EXPECT_EQ(run.failures[0].what.rfind(c.what, 0), 0u) << walk_failure_text(run.failures[0]);
 		EXPECT_EQ(run.failures[0].step, c.step);
 	}
+	VARLO_SKIP_WITHOUT(varlo_test::INSTRUMENT_UNDEFINED_BEHAVIOUR, "the row of undefined behaviour");
 }
 
 int walk_env_int(const char *p_name, int p_default) {
