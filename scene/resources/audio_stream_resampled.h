@@ -20,7 +20,9 @@
 // audio server's lock, which the driver's thread holds while it mixes:
 // _setup and _clear take it. A decoder calls them with that lock taken
 // before its own mutex (the audio lock order: driver, server, stream), and
-// never from the update thread, which holds the server's mutex.
+// never from the update thread, which holds the server's mutex. So the ring
+// changes only under both: the decoder's update, and whatever asks how
+// full it is (is_playing), read it whole under the decoder's mutex alone.
 #ifndef VARLO_SCENE_RESOURCES_AUDIO_STREAM_RESAMPLED_H
 #define VARLO_SCENE_RESOURCES_AUDIO_STREAM_RESAMPLED_H
 
