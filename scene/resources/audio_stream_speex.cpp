@@ -72,6 +72,7 @@ void AudioStreamSpeex::set_file(const String &p_file) {
 }
 
 String AudioStreamSpeex::get_file() const {
+	_THREAD_SAFE_METHOD_
 	return filename;
 }
 
@@ -85,6 +86,7 @@ void AudioStreamSpeex::_set_bundled(const Dictionary &dict) {
 }
 
 Dictionary AudioStreamSpeex::_get_bundled() const {
+	_THREAD_SAFE_METHOD_
 	Dictionary d;
 	d["filename"] = filename;
 	d["data"] = data;
@@ -282,9 +284,16 @@ void AudioStreamSpeex::stop() {
 }
 
 bool AudioStreamSpeex::is_playing() const {
+	// The ring changes under this mutex (play, stop, set_file, reload).
+	_THREAD_SAFE_METHOD_
 	if (!_is_ready())
 		return false;
 	return (playing && active) || _frames_wait();
+}
+
+int AudioStreamSpeex::get_loop_count() const {
+	_THREAD_SAFE_METHOD_
+	return loop_count;
 }
 
 void AudioStreamSpeex::set_paused(bool p_paused) {

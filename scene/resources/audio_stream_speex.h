@@ -9,8 +9,12 @@
 // resampled stream's ring. Decoding goes by whole packets and only while
 // the ring has room for more than one packet.
 //
-// Every entry point that touches the decoder or the bytes holds the
-// stream's recursive lock (play and update reload, which unloads).
+// Every operation may be called from any thread (a script's Thread among
+// them). Those that touch the decoder, the bytes, the path, the loop count
+// or the ring hold the stream's recursive mutex (play and update reload,
+// which unloads; set_file, get_file, the stored form, get_loop_count and
+// is_playing); the flags (paused, loop, and whether data is there) are
+// atomic; mix, on the driver's thread, reads only the ring and has_data.
 //
 // reload stops taking pages out of the sync state once the header pages
 // are read, so the audio pages that arrived in the same 1024-byte piece
@@ -117,7 +121,7 @@ public:
 	virtual float get_length() const override { return 0; }
 	virtual String get_stream_name() const override { return ""; }
 	/// Restarts at the end of the data since the last play.
-	virtual int get_loop_count() const override { return loop_count; }
+	virtual int get_loop_count() const override;
 	/// Not known: 0.
 	virtual float get_pos() const override { return 0; }
 	/// Not supported.

@@ -3,7 +3,8 @@
 /*************************************************************************/
 // The Speex stream on files speexenc makes at test time: decoded frames
 // against speexdec's, the stored form, looping and the end of the data,
-// and files it cannot play (cut, corrupt, stereo, not Speex).
+// files it cannot play (cut, corrupt, stereo, not Speex), and its calls from
+// other threads while a driver's thread mixes (a thread suite).
 
 #include "scene/resources/audio_stream_speex.h"
 
@@ -224,6 +225,28 @@ TEST_F(SpeexTest, LoopRestartsKeepTheRingAndCount) {
 	fresh->set_paused(false);
 	fresh->update();
 	EXPECT_GE(fresh->queued(), 1600);
+}
+
+// The loop count, whether it plays, the path and the stored form, read on
+// another thread while set_file, play and stop run and the update thread
+// decodes: the readers took them and the ring's size without a lock while
+// the decoder, play or set_file wrote them (races under ThreadSanitizer).
+TEST_F(SpeexTest, ReadsOnAnotherThreadWhileItPlays) {
+	const String paths[] = { String(encode("reads", 8000, 1600).c_str()), String(encode("other", 8000, 2400).c_str()) };
+	Ref<RingSpeex> s = memnew(RingSpeex);
+	s->set_loop(true);
+	LiveStream live(server, s->get_audio_stream());
+	std::atomic<int> outside{ 0 };
+	const int looped = replay_while_probing(s.ptr(), &live, paths, [&]() {
+		const String file = s->get_file();
+		const String stored = s->_get_bundled()["filename"];
+		const bool known = (file.empty() || file == paths[0] || file == paths[1]) && (stored.empty() || stored == paths[0] || stored == paths[1]);
+		if (!known || s->get_loop_count() < 0)
+			outside++;
+		s->is_playing();
+	});
+	EXPECT_EQ(outside.load(), 0);
+	EXPECT_GT(looped, 0);
 }
 
 TEST_F(SpeexTest, FilesThatCannotPlayStayInactive) {
