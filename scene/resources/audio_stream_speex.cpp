@@ -175,7 +175,7 @@ void AudioStreamSpeex::reload() {
 	_reload(false);
 }
 
-void AudioStreamSpeex::_reload(bool p_keep_ring) {
+void AudioStreamSpeex::_reload(bool p_restart) {
 	_THREAD_SAFE_METHOD_
 	unload();
 	if (data.size() == 0)
@@ -221,8 +221,17 @@ void AudioStreamSpeex::_reload(bool p_keep_ring) {
 				if (nframes == 0)
 					nframes = 1;
 				page_size = nframes * frame_size;
-				const bool same_ring = p_keep_ring && _is_ready() && ring_rate == rate && ring_page_size == page_size;
-				if (!same_ring) {
+				const bool same_ring = _is_ready() && ring_rate == rate && ring_page_size == page_size;
+				if (p_restart) {
+					// Setting a ring up takes the driver's lock, which the
+					// update thread may not wait for: it holds the server's
+					// mutex, and the driver's thread takes that one after
+					// the driver's lock.
+					if (!same_ring) {
+						unload();
+						return;
+					}
+				} else {
 					if (_setup(1, rate, page_size) != OK) {
 						unload();
 						return;
@@ -376,11 +385,14 @@ void AudioStreamSpeex::update() {
 			continue;
 		}
 		// The end of the data. A pass that gave no sound would loop for
-		// ever inside this update: it ends the stream instead.
+		// ever inside this update: it ends the stream instead, as does a
+		// restart that cannot keep its ring.
 		if (loops && frames_since_reload > 0) {
 			_reload(true);
-			loop_count++;
-			continue;
+			if (active) {
+				loop_count++;
+				continue;
+			}
 		}
 		playing = false;
 		unload();

@@ -16,6 +16,7 @@
 
 #include <math.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -225,6 +226,41 @@ TEST_F(SpeexTest, LoopRestartsKeepTheRingAndCount) {
 	fresh->set_paused(false);
 	fresh->update();
 	EXPECT_GE(fresh->queued(), 1600);
+}
+
+// Data of another rate put in place while a looping stream plays: the
+// restart at the end of the data, on the update thread (which holds the
+// server's mutex), set the ring up for the new rate and so took the
+// driver's lock last, the reverse of the audio lock order
+// (ThreadSanitizer's lock-order inversion; a deadlock with a thread that
+// changes a record meanwhile). A restart keeps its ring: one that no longer
+// fits ends the stream, and the next play sets it up.
+TEST_F(SpeexTest, NewDataOfAnotherRateEndsTheLoopOnTheUpdateThread) {
+	const std::string narrow = encode("narrow", 8000, 1600);
+	const std::string wide = encode("wide", 16000, 3200);
+	Ref<RingSpeex> other = memnew(RingSpeex);
+	other->set_file(String(wide.c_str()));
+	const Dictionary stored = other->_get_bundled();
+
+	Ref<RingSpeex> s = memnew(RingSpeex);
+	s->set_file(String(narrow.c_str()));
+	s->set_loop(true);
+	LiveStream live(server, s->get_audio_stream());
+	s->play();
+	EXPECT_TRUE(live.mix_frames(44100));
+	const int restarts = s->get_loop_count();
+	EXPECT_GT(restarts, 0);
+	s->_set_bundled(stored);
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+	while (s->is_playing() && std::chrono::steady_clock::now() < end)
+		live.mix_frames(4096);
+	EXPECT_FALSE(s->is_playing());
+	EXPECT_EQ(s->get_loop_count(), restarts);
+
+	s->play();
+	EXPECT_TRUE(s->is_playing());
+	EXPECT_TRUE(live.mix_frames(44100));
+	EXPECT_GT(s->get_loop_count(), 0);
 }
 
 // The loop count, whether it plays, the path and the stored form, read on
