@@ -102,6 +102,9 @@ bool AudioStreamGibberish::mix(int32_t *p_buffer, int p_frames) {
 		_start_voice(0);
 	}
 	AudioServer *as = AudioServer::get_singleton();
+	// A block starts one successor at most: with phonemes shorter than the
+	// block, each successor ended inside it and started the next, for ever.
+	bool successor_started = false;
 	for (int i = 0; i < active_voices; i++) {
 		Playback &pb = playback[i];
 		const RID rid = _samples[pb.idx]->get_rid();
@@ -152,9 +155,10 @@ bool AudioStreamGibberish::mix(int32_t *p_buffer, int p_frames) {
 
 		// A voice that cannot move ends at once: a successor would too, and
 		// the next, without end.
-		if (!paused && active_voices == 1 && (e0 > e1 || done) && increment > 0) {
+		if (!paused && !successor_started && active_voices == 1 && (e0 > e1 || done) && increment > 0) {
 			active_voices = 2;
 			_start_voice(1);
+			successor_started = true;
 		}
 		if (done) {
 			if (i == 0 && active_voices == 2) {

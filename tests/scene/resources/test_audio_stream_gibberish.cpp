@@ -2,14 +2,20 @@
 /*  test_audio_stream_gibberish.cpp                                      */
 /*************************************************************************/
 // The babble stream: its envelope, the order phonemes come in, overlapping
-// loud phonemes, and what pausing and stopping do to the blocks.
+// loud phonemes, what pausing and stopping do to the blocks, and phonemes
+// shorter than a block (under a watchdog's thread: a thread suite).
 
 #include "scene/resources/audio_stream_gibberish.h"
 
 #include "sample_test_env.h"
+#include "support/loopback_socket.h"
 #include "support/test_env.h"
 
+#include <stdio.h>
 #include <string.h>
+
+#include <atomic>
+#include <cstdlib>
 
 namespace {
 
@@ -190,6 +196,38 @@ TEST_F(GibberishTest, PauseLetsPhonemesEndAndStopEndsTheStream) {
 	EXPECT_FALSE(babble->mix(block, 16));
 	EXPECT_EQ(babble->get_update_mode(), AudioStream::UPDATE_NONE);
 	EXPECT_EQ(babble->get_stream_name(), "Gibberish");
+}
+
+// Phonemes shorter than the block: each successor ended inside the block it
+// started in and started the next, for ever (the driver's thread hung in
+// mix, holding the driver's lock). A block starts at most one successor;
+// what is left of the block once that one ends is silence, and the next
+// block starts a phoneme again.
+TEST_F(GibberishTest, PhonemesShorterThanTheBlockEndTheMix) {
+	add_phoneme("a", 100, 4);
+	add_phoneme("b", 200, 3);
+	babble->play();
+	std::atomic<bool> mixed{ false };
+	// A hang ends the test: nothing else could.
+	varlo_test::Watchdog watchdog(10, [&]() {
+		if (!mixed) {
+			fprintf(stderr, "mix did not return in 10 s.\n");
+			std::_Exit(1);
+		}
+	});
+	for (int b = 0; b < 2; b++) {
+		SCOPED_TRACE(b);
+		std::vector<int32_t> block(64, 0x5a5a5a5a);
+		EXPECT_TRUE(babble->mix(block.data(), 64));
+		// Both phonemes from the block's first frame on, at full envelope
+		// there, then the longer one alone, then nothing.
+		EXPECT_EQ(block[0], 300 * 65535);
+		EXPECT_GT(block[3], 0);
+		EXPECT_LT(block[3], 100 * 65535);
+		EXPECT_EQ(std::vector<int32_t>(block.begin() + 4, block.end()), std::vector<int32_t>(60, 0));
+	}
+	mixed = true;
+	watchdog.finish();
 }
 
 } // namespace
