@@ -2,8 +2,9 @@
 /*  test_audio_stream_gibberish.cpp                                      */
 /*************************************************************************/
 // The babble stream: its envelope, the order phonemes come in, overlapping
-// loud phonemes, what pausing and stopping do to the blocks, and phonemes
-// shorter than a block (under a watchdog's thread: a thread suite).
+// loud phonemes, what pausing and stopping do to the blocks, phonemes
+// shorter than a block, and its setters on another thread while a driver's
+// thread mixes (a thread suite).
 
 #include "scene/resources/audio_stream_gibberish.h"
 
@@ -228,6 +229,50 @@ TEST_F(GibberishTest, PhonemesShorterThanTheBlockEndTheMix) {
 	}
 	mixed = true;
 	watchdog.finish();
+}
+
+// The controls on another thread while play and stop run and the driver's
+// thread mixes: the flags, the pitch and fade the mix reads and the library
+// play reads were plain fields written without a lock (races under
+// ThreadSanitizer; a library swapped under play, which then looked its
+// names up in the other).
+TEST_F(GibberishTest, ControlsOnAnotherThreadWhileItMixes) {
+	add_phoneme("a", 100, 300);
+	add_phoneme("b", 200, 500);
+	const Ref<SampleLibrary> libs[] = { lib, Ref<SampleLibrary>(memnew(SampleLibrary)) };
+	lib = libs[1];
+	add_phoneme("c", 300, 400);
+	LiveStream live(server, babble->get_audio_stream());
+	varlo_test::OutputCapture cap;
+	std::atomic<bool> done{ false };
+	std::atomic<int> changes{ 0 };
+	std::atomic<int> wrong{ 0 };
+	varlo_test::run_together(2, [&](int p_index) {
+		if (p_index == 0) {
+			for (int i = 0; !done; i++, changes++) {
+				babble->set_phonemes(libs[i & 1]);
+				babble->set_pitch_scale((i & 2) ? 1.5f : 1.0f);
+				babble->set_pitch_random_scale((i & 4) ? 0.25f : 0.0f);
+				babble->set_xfade_time((i & 8) ? 0.001f : 0.0f);
+				babble->set_paused(i % 3 == 0);
+				wrong += babble->get_phonemes().is_null() || babble->get_pitch_scale() < 1 || babble->get_xfade_time() < 0;
+			}
+			return;
+		}
+		for (int i = 0; i < 40; i++) {
+			babble->play();
+			babble->is_playing();
+			EXPECT_TRUE(live.mix_frames(2048));
+			babble->stop();
+		}
+		done = true;
+	});
+	EXPECT_GT(changes.load(), 0);
+	EXPECT_EQ(wrong.load(), 0);
+	// play reading one library's names and the other's samples reported
+	// each name it did not find.
+	EXPECT_EQ(cap.errors(), std::vector<std::string>());
+	EXPECT_GT(live.driver.peak.load(), 0);
 }
 
 } // namespace
