@@ -10,9 +10,13 @@
 // mix(buffer, frames) writes up to `frames` interleaved frames of
 // get_channel_count() channels at get_mix_rate(), each value a 16-bit sample
 // shifted left by 16, and returns false when it wrote nothing. It runs on
-// the driver's thread under the driver's lock; update runs on the server's
-// stream thread (UPDATE_THREAD) or the main thread, under the server's
-// stream lock; the control operations run on the main thread.
+// the driver's thread under the driver's lock, as get_channel_count is
+// called; update runs on the server's stream thread (UPDATE_THREAD) or the
+// main thread, under the server's stream lock. The control operations (play,
+// stop, the flags, the counts) may be called from any thread, a script's
+// Thread among them: each stream says how it guards what they share with
+// mix and update, within the audio lock order (the driver's lock, the
+// server's mutex, then a stream's own).
 #ifndef VARLO_SCENE_RESOURCES_AUDIO_STREAM_H
 #define VARLO_SCENE_RESOURCES_AUDIO_STREAM_H
 

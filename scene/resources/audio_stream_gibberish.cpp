@@ -67,13 +67,15 @@ float AudioStreamGibberish::_get_vol_at_pos(int p_pos, int p_len, int p_x_fade) 
 void AudioStreamGibberish::play() {
 	if (active)
 		stop();
+	// The library is read under the lock that set_phonemes takes, and the
+	// voices change under the one mix runs under: the same, the driver's.
+	AudioServerLock audio_lock;
 	if (phonemes.is_null())
 		return;
 	List<StringName> names;
 	phonemes->get_sample_list(&names);
 	AudioServer *as = AudioServer::get_singleton();
 	ERR_FAIL_COND(!as);
-	as->lock();
 	_samples.clear();
 	_rand_pool.clear();
 	// Entries without a sample, or in a format that is not PCM, are left
@@ -88,7 +90,6 @@ void AudioStreamGibberish::play() {
 	rand_idx = 0;
 	active_voices = 0;
 	active = _samples.size() > 0;
-	as->unlock();
 }
 
 bool AudioStreamGibberish::mix(int32_t *p_buffer, int p_frames) {
@@ -102,6 +103,9 @@ bool AudioStreamGibberish::mix(int32_t *p_buffer, int p_frames) {
 		_start_voice(0);
 	}
 	AudioServer *as = AudioServer::get_singleton();
+	// A block starts one successor at most: with phonemes shorter than the
+	// block, each successor ended inside it and started the next, for ever.
+	bool successor_started = false;
 	for (int i = 0; i < active_voices; i++) {
 		Playback &pb = playback[i];
 		const RID rid = _samples[pb.idx]->get_rid();
@@ -152,9 +156,10 @@ bool AudioStreamGibberish::mix(int32_t *p_buffer, int p_frames) {
 
 		// A voice that cannot move ends at once: a successor would too, and
 		// the next, without end.
-		if (!paused && active_voices == 1 && (e0 > e1 || done) && increment > 0) {
+		if (!paused && !successor_started && active_voices == 1 && (e0 > e1 || done) && increment > 0) {
 			active_voices = 2;
 			_start_voice(1);
+			successor_started = true;
 		}
 		if (done) {
 			if (i == 0 && active_voices == 2) {
@@ -167,8 +172,16 @@ bool AudioStreamGibberish::mix(int32_t *p_buffer, int p_frames) {
 	return true;
 }
 
-void AudioStreamGibberish::set_phonemes(const Ref<SampleLibrary> &p_phonemes) { phonemes = p_phonemes; }
-Ref<SampleLibrary> AudioStreamGibberish::get_phonemes() const { return phonemes; }
+void AudioStreamGibberish::set_phonemes(const Ref<SampleLibrary> &p_phonemes) {
+	AudioServerLock audio_lock;
+	phonemes = p_phonemes;
+}
+
+Ref<SampleLibrary> AudioStreamGibberish::get_phonemes() const {
+	AudioServerLock audio_lock;
+	return phonemes;
+}
+
 void AudioStreamGibberish::set_pitch_scale(float p_pitch_scale) { pitch_scale = p_pitch_scale; }
 float AudioStreamGibberish::get_pitch_scale() const { return pitch_scale; }
 void AudioStreamGibberish::set_pitch_random_scale(float p_pitch_random_scale) { pitch_random_scale = p_pitch_random_scale; }

@@ -6,11 +6,19 @@
 // random pitch, with a short crossfade between consecutive ones. Mono, all
 // in mix on the driver's thread; no update. The first pass after play goes
 // through the library in list order; later passes are shuffled.
+//
+// Every operation may be called from any thread (a script's Thread among
+// them): the flags and the pitch and fade settings, which mix reads, are
+// atomic; the library and what play takes from it (the samples, the
+// shuffle, the voices) change only under the audio server's lock, which
+// mix runs under.
 #ifndef VARLO_SCENE_RESOURCES_AUDIO_STREAM_GIBBERISH_H
 #define VARLO_SCENE_RESOURCES_AUDIO_STREAM_GIBBERISH_H
 
 #include "scene/resources/audio_stream.h"
 #include "scene/resources/sample_library.h"
+
+#include <atomic>
 
 /// Babble from a library of phonemes.
 class AudioStreamGibberish : public AudioStream {
@@ -29,11 +37,11 @@ private:
 		float scale = 1;
 	};
 
-	bool active = false;
-	bool paused = false;
-	float xfade_time = 0.1; // seconds of output
-	float pitch_scale = 1.0;
-	float pitch_random_scale = 0.0;
+	std::atomic<bool> active{ false };
+	std::atomic<bool> paused{ false };
+	std::atomic<float> xfade_time{ 0.1f }; // seconds of output
+	std::atomic<float> pitch_scale{ 1.0f };
+	std::atomic<float> pitch_random_scale{ 0.0f };
 	Vector<Ref<Sample>> _samples;
 	Vector<int> _rand_pool;
 	int rand_idx = 0;

@@ -62,8 +62,16 @@ AudioStreamMPC::~AudioStreamMPC() {
 		memdelete(f);
 }
 
-void AudioStreamMPC::set_file(const String &p_file) { file = p_file; }
-String AudioStreamMPC::get_file() const { return file; }
+// play reads the path under the mutex.
+void AudioStreamMPC::set_file(const String &p_file) {
+	_THREAD_SAFE_METHOD_
+	file = p_file;
+}
+
+String AudioStreamMPC::get_file() const {
+	_THREAD_SAFE_METHOD_
+	return file;
+}
 
 Error AudioStreamMPC::_open_file() {
 	if (f)
@@ -158,7 +166,14 @@ void AudioStreamMPC::stop() {
 }
 
 bool AudioStreamMPC::is_playing() const {
+	// The ring's size changes under this mutex (play, stop).
+	_THREAD_SAFE_METHOD_
 	return active || _frames_wait();
+}
+
+int AudioStreamMPC::get_loop_count() const {
+	_THREAD_SAFE_METHOD_
+	return loops;
 }
 
 int16_t AudioStreamMPC::float_to_16(float p_sample) {

@@ -4,8 +4,14 @@
 // A Musepack file, read whole into memory when it starts and decoded with
 // libmpcdec through a reader over those bytes; update (on the server's
 // stream thread) converts each decoded frame of floats to 16 bits into the
-// resampled stream's ring. play, stop and update hold the stream's
-// recursive lock.
+// resampled stream's ring.
+//
+// Every operation may be called from any thread (a script's Thread among
+// them). Those that touch the decoder, the data, the path, the loop count
+// or the ring's size hold the stream's recursive mutex: play, stop, update,
+// set_file, get_file, get_loop_count and is_playing; the flags (paused,
+// loop) are atomic; mix, on the driver's thread, reads only the ring and
+// the pause flag.
 //
 // The end of the file keeps the ring's frames so that the end is heard; a
 // stop from outside also empties the ring, so that a stopped stream does not
@@ -25,8 +31,11 @@
 /// Streams a Musepack file from memory.
 class AudioStreamMPC : public AudioStreamResampled {
 	OBJ_TYPE(AudioStreamMPC, AudioStreamResampled);
-	// The stream's mutex: last in the audio lock order, so play and stop
-	// take the audio server's lock before it.
+	// The stream's mutex: last in the audio lock order (the driver's lock,
+	// the server's mutex, then this one), so play, stop and the destructor,
+	// which set the ring up or free it, take the audio server's lock before
+	// it; the update thread comes to it holding the server's mutex, and
+	// takes nothing after it.
 	_THREAD_SAFE_CLASS_
 
 	FileAccess *f = nullptr;
@@ -34,8 +43,8 @@ class AudioStreamMPC : public AudioStreamResampled {
 	DVector<uint8_t> data;
 	int data_ofs = 0;
 	int streamlen = 0;
-	// Read without the mutex (is_playing, set_loop, and the driver's thread
-	// through _can_mix), so atomic.
+	// Read without the mutex by the flags' getters and setters and the
+	// driver's thread (through _can_mix), so atomic.
 	std::atomic<bool> active{ false };
 	std::atomic<bool> paused{ false };
 	std::atomic<bool> loop{ false };
@@ -76,7 +85,7 @@ public:
 	/// Not known: 0.
 	virtual float get_length() const override { return 0; }
 	virtual String get_stream_name() const override { return ""; }
-	virtual int get_loop_count() const override { return loops; }
+	virtual int get_loop_count() const override;
 	/// Not known: 0.
 	virtual float get_pos() const override { return 0; }
 	/// Not supported.

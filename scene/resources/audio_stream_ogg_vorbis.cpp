@@ -56,6 +56,8 @@ AudioStreamOGGVorbis::~AudioStreamOGGVorbis() {
 }
 
 void AudioStreamOGGVorbis::set_file(const String &p_file) {
+	// A loop restart on the update thread opens the file by this path.
+	_THREAD_SAFE_METHOD_
 	file = p_file;
 }
 
@@ -224,6 +226,8 @@ void AudioStreamOGGVorbis::update() {
 }
 
 bool AudioStreamOGGVorbis::is_playing() const {
+	// The ring's size changes under this mutex (play, stop).
+	_THREAD_SAFE_METHOD_
 	return playing || _frames_wait();
 }
 
@@ -232,19 +236,29 @@ bool AudioStreamOGGVorbis::is_paused() const { return paused; }
 void AudioStreamOGGVorbis::set_loop(bool p_enable) { loops = p_enable; }
 bool AudioStreamOGGVorbis::has_loop() const { return loops; }
 String AudioStreamOGGVorbis::get_stream_name() const { return ""; }
-int AudioStreamOGGVorbis::get_loop_count() const { return repeats; }
+
+int AudioStreamOGGVorbis::get_loop_count() const {
+	_THREAD_SAFE_METHOD_
+	return repeats;
+}
 
 float AudioStreamOGGVorbis::get_length() const {
-	if (!stream_loaded) {
-		AudioServerLock audio_lock;
+	{
 		_THREAD_SAFE_METHOD_
-		if (!stream_loaded && const_cast<AudioStreamOGGVorbis *>(this)->_load_stream() != OK)
-			return 0;
+		if (stream_loaded)
+			return length;
 	}
+	// A first load sets the ring up: the driver's lock comes first.
+	AudioServerLock audio_lock;
+	_THREAD_SAFE_METHOD_
+	if (!stream_loaded && const_cast<AudioStreamOGGVorbis *>(this)->_load_stream() != OK)
+		return 0;
 	return length;
 }
 
 float AudioStreamOGGVorbis::get_pos() const {
+	// The count and the ring's write position move together in update.
+	_THREAD_SAFE_METHOD_
 	if (stream_srate <= 0)
 		return 0;
 	int64_t frames = frames_mixed - get_total() + get_todo();

@@ -5,8 +5,14 @@
 // stream thread) decodes 16-bit frames with vorbisfile ahead of the mix
 // into the resampled stream's ring. The file is read through FileAccess,
 // handed to the decoder as four callbacks, so files inside packs play like
-// files on disk. play, stop, update and seek_pos hold the stream's
-// recursive lock for their whole run.
+// files on disk.
+//
+// Every operation may be called from any thread (a script's Thread among
+// them). Those that touch the decoder, the path, the counts or the ring's
+// size hold the stream's recursive mutex for their whole run: play, stop,
+// update, seek_pos, set_file, get_pos, get_loop_count, is_playing and
+// get_length; the flags (paused, loop) are atomic; mix, on the driver's
+// thread, reads only the ring and the pause flag.
 //
 // The decoder and the file are released where they end (end of file, a
 // failed reopen at a loop) and forgotten there, so that a later play, stop
@@ -26,8 +32,11 @@
 /// Streams an Ogg Vorbis file.
 class AudioStreamOGGVorbis : public AudioStreamResampled {
 	OBJ_TYPE(AudioStreamOGGVorbis, AudioStreamResampled);
-	// The stream's mutex: last in the audio lock order, so play, stop and
-	// a first load take the audio server's lock before it.
+	// The stream's mutex: last in the audio lock order (the driver's lock,
+	// the server's mutex, then this one), so play, stop and a first load,
+	// which set the ring up or free it, take the audio server's lock before
+	// it; the update thread comes to it holding the server's mutex, and
+	// takes nothing after it.
 	_THREAD_SAFE_CLASS_
 
 	FileAccess *f = nullptr;
@@ -38,8 +47,8 @@ class AudioStreamOGGVorbis : public AudioStreamResampled {
 	int64_t pass_frames = 0; // decoded since the file was last opened
 	bool stream_loaded = false; // length, channels and rate are known
 	bool decoder_open = false; // vf holds a decoder over f
-	// Read without the mutex (is_playing, and the driver's thread through
-	// _can_mix), so atomic.
+	// Read without the mutex by the flags' getters and the driver's thread
+	// (through _can_mix), so atomic.
 	std::atomic<bool> playing{ false };
 	OggVorbis_File vf;
 	int stream_channels = 0;

@@ -64,6 +64,7 @@ Error AudioStreamResampled::_setup(int p_channels, int p_mix_rate, int p_minbuff
 	offset = 0;
 	rb_read_pos.store(0);
 	rb_write_pos.store(0);
+	rb_stalled.store(0);
 	memset(rb, 0, sizeof(int16_t) * rb_len * channels);
 	memset(read_buf, 0, sizeof(int16_t) * rb_len * channels);
 	return OK;
@@ -84,6 +85,7 @@ void AudioStreamResampled::_clear() {
 	offset = 0;
 	rb_read_pos.store(0);
 	rb_write_pos.store(0);
+	rb_stalled.store(0);
 }
 
 int AudioStreamResampled::get_todo() const {
@@ -94,6 +96,11 @@ int AudioStreamResampled::get_todo() const {
 	if (r > w)
 		return r - w - 1;
 	return rb_len - w + r - 1;
+}
+
+bool AudioStreamResampled::_frames_wait() const {
+	const int pending = get_total() - get_todo() - 1;
+	return pending > 1 && uint32_t(pending) > rb_stalled.load(std::memory_order_acquire);
 }
 
 void AudioStreamResampled::write(uint32_t p_frames) {
@@ -192,6 +199,8 @@ bool AudioStreamResampled::mix(int32_t *p_dest, int p_frames) {
 			return false;
 	}
 	rb_read_pos.store(int32_t((uint32_t(r) + read) & rb_mask), std::memory_order_release);
+	// Short of the frames asked: what is left cannot be given yet.
+	rb_stalled.store(written < p_frames ? pending - read : 0, std::memory_order_release);
 	return written > 0;
 }
 

@@ -20,7 +20,9 @@
 // audio server's lock, which the driver's thread holds while it mixes:
 // _setup and _clear take it. A decoder calls them with that lock taken
 // before its own mutex (the audio lock order: driver, server, stream), and
-// never from the update thread, which holds the server's mutex.
+// never from the update thread, which holds the server's mutex. So the ring
+// changes only under both: the decoder's update, and whatever asks how
+// full it is (is_playing), read it whole under the decoder's mutex alone.
 #ifndef VARLO_SCENE_RESOURCES_AUDIO_STREAM_RESAMPLED_H
 #define VARLO_SCENE_RESOURCES_AUDIO_STREAM_RESAMPLED_H
 
@@ -47,6 +49,10 @@ private:
 	uint32_t mix_rate = 0; // the source's rate
 	std::atomic<int32_t> rb_read_pos{ 0 };
 	std::atomic<int32_t> rb_write_pos{ 0 };
+	// The frames mix left in the ring when it last ran out of them: of
+	// those it can give nothing until the decoder writes more. Written by
+	// mix alone (and reset with the ring), read by _frames_wait.
+	std::atomic<uint32_t> rb_stalled{ 0 };
 	// Fraction of a source frame the resampler stands past rb_read_pos, in
 	// MIX_FRAC_BITS bits; the whole frames live in rb_read_pos.
 	uint32_t offset = 0;
@@ -71,8 +77,10 @@ protected:
 	int get_todo() const;
 	/// Whether mix can still give a frame of what the ring holds: that takes
 	/// two frames, as the resampler moves past the frame it stands on before
-	/// it reads (a drained stream keeps that one).
-	bool _frames_wait() const { return get_total() - get_todo() - 1 > 1; }
+	/// it reads (a drained stream keeps that one), and more than mix left
+	/// when it last ran out (between two frames, at a rate whose step does
+	/// not divide a frame, it needs a third to move on).
+	bool _frames_wait() const;
 	/// The staging area, room for get_total() frames.
 	int16_t *get_write_buffer() { return read_buf; }
 	/// Moves the first p_frames staged frames into the ring.

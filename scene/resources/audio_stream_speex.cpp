@@ -72,6 +72,7 @@ void AudioStreamSpeex::set_file(const String &p_file) {
 }
 
 String AudioStreamSpeex::get_file() const {
+	_THREAD_SAFE_METHOD_
 	return filename;
 }
 
@@ -85,6 +86,7 @@ void AudioStreamSpeex::_set_bundled(const Dictionary &dict) {
 }
 
 Dictionary AudioStreamSpeex::_get_bundled() const {
+	_THREAD_SAFE_METHOD_
 	Dictionary d;
 	d["filename"] = filename;
 	d["data"] = data;
@@ -173,7 +175,7 @@ void AudioStreamSpeex::reload() {
 	_reload(false);
 }
 
-void AudioStreamSpeex::_reload(bool p_keep_ring) {
+void AudioStreamSpeex::_reload(bool p_restart) {
 	_THREAD_SAFE_METHOD_
 	unload();
 	if (data.size() == 0)
@@ -219,8 +221,17 @@ void AudioStreamSpeex::_reload(bool p_keep_ring) {
 				if (nframes == 0)
 					nframes = 1;
 				page_size = nframes * frame_size;
-				const bool same_ring = p_keep_ring && _is_ready() && ring_rate == rate && ring_page_size == page_size;
-				if (!same_ring) {
+				const bool same_ring = _is_ready() && ring_rate == rate && ring_page_size == page_size;
+				if (p_restart) {
+					// Setting a ring up takes the driver's lock, which the
+					// update thread may not wait for: it holds the server's
+					// mutex, and the driver's thread takes that one after
+					// the driver's lock.
+					if (!same_ring) {
+						unload();
+						return;
+					}
+				} else {
 					if (_setup(1, rate, page_size) != OK) {
 						unload();
 						return;
@@ -282,9 +293,16 @@ void AudioStreamSpeex::stop() {
 }
 
 bool AudioStreamSpeex::is_playing() const {
+	// The ring changes under this mutex (play, stop, set_file, reload).
+	_THREAD_SAFE_METHOD_
 	if (!_is_ready())
 		return false;
 	return (playing && active) || _frames_wait();
+}
+
+int AudioStreamSpeex::get_loop_count() const {
+	_THREAD_SAFE_METHOD_
+	return loop_count;
 }
 
 void AudioStreamSpeex::set_paused(bool p_paused) {
@@ -367,11 +385,14 @@ void AudioStreamSpeex::update() {
 			continue;
 		}
 		// The end of the data. A pass that gave no sound would loop for
-		// ever inside this update: it ends the stream instead.
+		// ever inside this update: it ends the stream instead, as does a
+		// restart that cannot keep its ring.
 		if (loops && frames_since_reload > 0) {
 			_reload(true);
-			loop_count++;
-			continue;
+			if (active) {
+				loop_count++;
+				continue;
+			}
 		}
 		playing = false;
 		unload();

@@ -9,13 +9,20 @@
 // resampled stream's ring. Decoding goes by whole packets and only while
 // the ring has room for more than one packet.
 //
-// Every entry point that touches the decoder or the bytes holds the
-// stream's recursive lock (play and update reload, which unloads).
+// Every operation may be called from any thread (a script's Thread among
+// them). Those that touch the decoder, the bytes, the path, the loop count
+// or the ring hold the stream's recursive mutex (play and update reload,
+// which unloads; set_file, get_file, the stored form, get_loop_count and
+// is_playing); the flags (paused, loop, and whether data is there) are
+// atomic; mix, on the driver's thread, reads only the ring and has_data.
 //
 // reload stops taking pages out of the sync state once the header pages
 // are read, so the audio pages that arrived in the same 1024-byte piece
 // are decoded, not dropped. A loop restart keeps the frames still queued
-// in the ring, and the restarts are counted until the next play.
+// in the ring, and the restarts are counted until the next play. A restart
+// runs on the update thread, which may not set a ring up: data of another
+// rate put in place while the stream played (_set_bundled) ends it at the
+// restart instead, and the next play sets the ring up.
 #ifndef VARLO_SCENE_RESOURCES_AUDIO_STREAM_SPEEX_H
 #define VARLO_SCENE_RESOURCES_AUDIO_STREAM_SPEEX_H
 
@@ -32,9 +39,11 @@
 /// Streams an Ogg Speex file from memory.
 class AudioStreamSpeex : public AudioStreamResampled {
 	OBJ_TYPE(AudioStreamSpeex, AudioStreamResampled);
-	// The stream's mutex: last in the audio lock order, so what sets the
-	// ring up or frees it (play, stop, set_file, reload) takes the audio
-	// server's lock before it.
+	// The stream's mutex: last in the audio lock order (the driver's lock,
+	// the server's mutex, then this one), so what sets the ring up or frees
+	// it (play, stop, set_file, reload) takes the audio server's lock before
+	// it; the update thread comes to it holding the server's mutex, and
+	// takes nothing after it.
 	_THREAD_SAFE_CLASS_
 
 	void *st = nullptr; // the decoder, while active
@@ -82,9 +91,11 @@ class AudioStreamSpeex : public AudioStreamResampled {
 	void _page_in();
 	// Decodes op into the ring; returns the frames written.
 	int _decode_packet();
-	// The header pages read again from the start of data. p_keep_ring:
-	// the ring stays as it is (a loop restart at the same rate).
-	void _reload(bool p_keep_ring);
+	// The header pages read again from the start of data, the ring set up
+	// for them under the driver's lock the caller holds. p_restart: a loop
+	// restart on the update thread, which keeps the ring as it is; a header
+	// that needs another leaves the stream inactive.
+	void _reload(bool p_restart);
 
 protected:
 	virtual bool _can_mix() const override { return has_data; }
@@ -117,7 +128,7 @@ public:
 	virtual float get_length() const override { return 0; }
 	virtual String get_stream_name() const override { return ""; }
 	/// Restarts at the end of the data since the last play.
-	virtual int get_loop_count() const override { return loop_count; }
+	virtual int get_loop_count() const override;
 	/// Not known: 0.
 	virtual float get_pos() const override { return 0; }
 	/// Not supported.

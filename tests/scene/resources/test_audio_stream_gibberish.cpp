@@ -2,14 +2,21 @@
 /*  test_audio_stream_gibberish.cpp                                      */
 /*************************************************************************/
 // The babble stream: its envelope, the order phonemes come in, overlapping
-// loud phonemes, and what pausing and stopping do to the blocks.
+// loud phonemes, what pausing and stopping do to the blocks, phonemes
+// shorter than a block, and its setters on another thread while a driver's
+// thread mixes (a thread suite).
 
 #include "scene/resources/audio_stream_gibberish.h"
 
 #include "sample_test_env.h"
+#include "support/loopback_socket.h"
 #include "support/test_env.h"
 
+#include <stdio.h>
 #include <string.h>
+
+#include <atomic>
+#include <cstdlib>
 
 namespace {
 
@@ -190,6 +197,82 @@ TEST_F(GibberishTest, PauseLetsPhonemesEndAndStopEndsTheStream) {
 	EXPECT_FALSE(babble->mix(block, 16));
 	EXPECT_EQ(babble->get_update_mode(), AudioStream::UPDATE_NONE);
 	EXPECT_EQ(babble->get_stream_name(), "Gibberish");
+}
+
+// Phonemes shorter than the block: each successor ended inside the block it
+// started in and started the next, for ever (the driver's thread hung in
+// mix, holding the driver's lock). A block starts at most one successor;
+// what is left of the block once that one ends is silence, and the next
+// block starts a phoneme again.
+TEST_F(GibberishTest, PhonemesShorterThanTheBlockEndTheMix) {
+	add_phoneme("a", 100, 4);
+	add_phoneme("b", 200, 3);
+	babble->play();
+	std::atomic<bool> mixed{ false };
+	// A hang ends the test: nothing else could.
+	varlo_test::Watchdog watchdog(10, [&]() {
+		if (!mixed) {
+			fprintf(stderr, "mix did not return in 10 s.\n");
+			std::_Exit(1);
+		}
+	});
+	for (int b = 0; b < 2; b++) {
+		SCOPED_TRACE(b);
+		std::vector<int32_t> block(64, 0x5a5a5a5a);
+		EXPECT_TRUE(babble->mix(block.data(), 64));
+		// Both phonemes from the block's first frame on, at full envelope
+		// there, then the longer one alone, then nothing.
+		EXPECT_EQ(block[0], 300 * 65535);
+		EXPECT_GT(block[3], 0);
+		EXPECT_LT(block[3], 100 * 65535);
+		EXPECT_EQ(std::vector<int32_t>(block.begin() + 4, block.end()), std::vector<int32_t>(60, 0));
+	}
+	mixed = true;
+	watchdog.finish();
+}
+
+// The controls on another thread while play and stop run and the driver's
+// thread mixes: the flags, the pitch and fade the mix reads and the library
+// play reads were plain fields written without a lock (races under
+// ThreadSanitizer; a library swapped under play, which then looked its
+// names up in the other).
+TEST_F(GibberishTest, ControlsOnAnotherThreadWhileItMixes) {
+	add_phoneme("a", 100, 300);
+	add_phoneme("b", 200, 500);
+	const Ref<SampleLibrary> libs[] = { lib, Ref<SampleLibrary>(memnew(SampleLibrary)) };
+	lib = libs[1];
+	add_phoneme("c", 300, 400);
+	LiveStream live(server, babble->get_audio_stream());
+	varlo_test::OutputCapture cap;
+	std::atomic<bool> done{ false };
+	std::atomic<int> changes{ 0 };
+	std::atomic<int> wrong{ 0 };
+	varlo_test::run_together(2, [&](int p_index) {
+		if (p_index == 0) {
+			for (int i = 0; !done; i++, changes++) {
+				babble->set_phonemes(libs[i & 1]);
+				babble->set_pitch_scale((i & 2) ? 1.5f : 1.0f);
+				babble->set_pitch_random_scale((i & 4) ? 0.25f : 0.0f);
+				babble->set_xfade_time((i & 8) ? 0.001f : 0.0f);
+				babble->set_paused(i % 3 == 0);
+				wrong += babble->get_phonemes().is_null() || babble->get_pitch_scale() < 1 || babble->get_xfade_time() < 0;
+			}
+			return;
+		}
+		for (int i = 0; i < 40; i++) {
+			babble->play();
+			babble->is_playing();
+			EXPECT_TRUE(live.mix_frames(2048));
+			babble->stop();
+		}
+		done = true;
+	});
+	EXPECT_GT(changes.load(), 0);
+	EXPECT_EQ(wrong.load(), 0);
+	// play reading one library's names and the other's samples reported
+	// each name it did not find.
+	EXPECT_EQ(cap.errors(), std::vector<std::string>());
+	EXPECT_GT(live.driver.peak.load(), 0);
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 /*************************************************************************/
 // The Musepack stream on files mpcenc makes at test time: decoded frames
 // against mpcdec's, the sample conversion, the end of the file and files it
-// cannot play.
+// cannot play; and its calls from other threads while a driver's thread
+// mixes (a thread suite).
 
 #include "scene/resources/audio_stream_mpc.h"
 
@@ -153,6 +154,26 @@ TEST_F(MPCTest, ReleasedWhilePlayingTakesTheLocksInPlayOrder) {
 	EXPECT_TRUE(s.is_null());
 	server->finish();
 	driver.finish();
+}
+
+// The loop count, whether it plays and the path, read on another thread
+// while play, stop and set_file run and the update thread decodes: the
+// readers took the count, the ring's size and the path without a lock while
+// the decoder, play or set_file wrote them (races under ThreadSanitizer).
+TEST_F(MPCTest, ReadsOnAnotherThreadWhileItPlays) {
+	const String paths[] = { String(encode("reads", 4410).c_str()), String(encode("other", 4410).c_str()) };
+	Ref<AudioStreamMPC> s = memnew(AudioStreamMPC);
+	s->set_loop(true);
+	LiveStream live(server, s->get_audio_stream());
+	std::atomic<int> outside{ 0 };
+	const int looped = replay_while_probing(s.ptr(), &live, paths, [&]() {
+		const String file = s->get_file();
+		if (s->get_loop_count() < 0 || (!file.empty() && file != paths[0] && file != paths[1]))
+			outside++;
+		s->is_playing();
+	});
+	EXPECT_EQ(outside.load(), 0);
+	EXPECT_GT(looped, 0);
 }
 
 // Once mix has given every frame the stream has stopped (the resampler

@@ -199,6 +199,59 @@ TEST_F(OggVorbisTest, PlayAndStopOnAThreadWhileTheRecordChanges) {
 	driver.finish();
 }
 
+// set_file on a looping stream while the update thread restarts it: the
+// restart opens the file again by its path, which set_file replaced without
+// the stream's mutex, freeing the old path under the reader (a use after
+// free under AddressSanitizer, a race under ThreadSanitizer). The restarts
+// open whichever path was set last.
+TEST_F(OggVorbisTest, SetFileWhileTheUpdateThreadRestartsTheLoop) {
+	const std::string paths[] = { encode("first", 1100), encode("second", 1100) };
+	Ref<AudioStreamOGGVorbis> s = memnew(AudioStreamOGGVorbis);
+	s->set_file(String(paths[0].c_str()));
+	s->set_loop(true);
+	s->set_paused(false);
+	s->play();
+	const int before = s->get_loop_count();
+	{
+		LiveStream live(server, s->get_audio_stream());
+		// Each path is a String of its own, so that the one replaced is
+		// freed at once. The count is read only now and then: its mutex
+		// would keep set_file from ever meeting a restart.
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+		for (int i = 0; std::chrono::steady_clock::now() < end; i++) {
+			s->set_file(String(paths[i & 1].c_str()));
+			if ((i & 1023) == 0 && s->get_loop_count() >= before + 300)
+				break;
+			std::this_thread::yield();
+		}
+	}
+	EXPECT_GE(s->get_loop_count(), before + 300);
+	EXPECT_TRUE(s->is_playing());
+}
+
+// The position, the loop count, whether it plays and its length, read on
+// another thread while set_file, play and stop run and the update thread
+// decodes: the readers took the counts and the ring's size without a lock
+// while the decoder or play wrote them (races under ThreadSanitizer). What
+// they read stays within the files.
+TEST_F(OggVorbisTest, ReadsOnAnotherThreadWhileItPlays) {
+	const String paths[] = { String(encode("reads", 4410).c_str()), String(encode("other", 4410).c_str()) };
+	Ref<AudioStreamOGGVorbis> s = memnew(AudioStreamOGGVorbis);
+	s->set_loop(true);
+	s->set_paused(false);
+	LiveStream live(server, s->get_audio_stream());
+	std::atomic<int> outside{ 0 };
+	const int looped = replay_while_probing(s.ptr(), &live, paths, [&]() {
+		const float pos = s->get_pos();
+		const float length = s->get_length();
+		if (!(pos >= 0 && pos <= 0.1f) || !(length == 0 || fabsf(length - 0.1f) < 0.001f) || s->get_loop_count() < 0)
+			outside++;
+		s->is_playing();
+	});
+	EXPECT_EQ(outside.load(), 0);
+	EXPECT_EQ(looped, 20);
+}
+
 // Headers and no sound, looping: each restart gave nothing, so play used to
 // restart for ever inside its first update.
 TEST_F(OggVorbisTest, AFileWithoutSoundEndsAlsoWhenLooping) {

@@ -30,6 +30,7 @@ public:
 	int updates = 0;
 
 	using AudioStreamResampled::_clear;
+	using AudioStreamResampled::_frames_wait;
 	using AudioStreamResampled::_setup;
 	using AudioStreamResampled::get_todo;
 	using AudioStreamResampled::get_total;
@@ -247,6 +248,44 @@ TEST_F(AudioStreamResampledTest, UnderrunsReadOnlyWrittenFramesAndLoseNone) {
 	}
 	ASSERT_EQ(heard.size(), 58u);
 	EXPECT_EQ(std::vector<int32_t>(heard.begin(), heard.begin() + 56), expected);
+}
+
+// Whether frames still wait for mix, before and once mix has given all it
+// can. Drained at a rate whose step does not divide a frame, the resampler
+// keeps two frames (it stands between them and needs a third to move on),
+// which used to count as waiting for good: a decoder that had ended said it
+// played for ever. Frames written after that wait again.
+TEST_F(AudioStreamResampledTest, ADrainedRingHasNoFramesWaitingAtAnyRate) {
+	const struct Row {
+		int source;
+		int output;
+	} rows[] = {
+		{ 44100, 44100 },
+		{ 22050, 44100 },
+		{ 8000, 44100 },
+		{ 11025, 48000 },
+		{ 48000, 44100 },
+		{ 96000, 44100 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(std::to_string(row.source) + " into " + std::to_string(row.output));
+		Ref<RingStream> s = memnew(RingStream);
+		ASSERT_EQ(s->_setup(1, row.source, -1), OK);
+		s->get_audio_stream()->set_mix_rate(row.output);
+		EXPECT_FALSE(s->_frames_wait());
+		s->push(std::vector<int16_t>(1001, 1000));
+		EXPECT_TRUE(s->_frames_wait());
+		bool wrote = true;
+		for (int i = 0; i < 100 && wrote; i++)
+			s->pull(256, &wrote);
+		EXPECT_FALSE(wrote);
+		EXPECT_FALSE(s->_frames_wait());
+		s->push(std::vector<int16_t>(3, 1000));
+		EXPECT_TRUE(s->_frames_wait());
+		s->pull(256, &wrote);
+		EXPECT_TRUE(wrote);
+		EXPECT_FALSE(s->_frames_wait());
+	}
 }
 
 TEST_F(AudioStreamResampledTest, AdapterForwardsToTheResource) {

@@ -3,7 +3,8 @@
 /*************************************************************************/
 // The Speex stream on files speexenc makes at test time: decoded frames
 // against speexdec's, the stored form, looping and the end of the data,
-// and files it cannot play (cut, corrupt, stereo, not Speex).
+// files it cannot play (cut, corrupt, stereo, not Speex), and its calls from
+// other threads while a driver's thread mixes (a thread suite).
 
 #include "scene/resources/audio_stream_speex.h"
 
@@ -15,6 +16,7 @@
 
 #include <math.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -224,6 +226,63 @@ TEST_F(SpeexTest, LoopRestartsKeepTheRingAndCount) {
 	fresh->set_paused(false);
 	fresh->update();
 	EXPECT_GE(fresh->queued(), 1600);
+}
+
+// Data of another rate put in place while a looping stream plays: the
+// restart at the end of the data, on the update thread (which holds the
+// server's mutex), set the ring up for the new rate and so took the
+// driver's lock last, the reverse of the audio lock order
+// (ThreadSanitizer's lock-order inversion; a deadlock with a thread that
+// changes a record meanwhile). A restart keeps its ring: one that no longer
+// fits ends the stream, and the next play sets it up.
+TEST_F(SpeexTest, NewDataOfAnotherRateEndsTheLoopOnTheUpdateThread) {
+	const std::string narrow = encode("narrow", 8000, 1600);
+	const std::string wide = encode("wide", 16000, 3200);
+	Ref<RingSpeex> other = memnew(RingSpeex);
+	other->set_file(String(wide.c_str()));
+	const Dictionary stored = other->_get_bundled();
+
+	Ref<RingSpeex> s = memnew(RingSpeex);
+	s->set_file(String(narrow.c_str()));
+	s->set_loop(true);
+	LiveStream live(server, s->get_audio_stream());
+	s->play();
+	EXPECT_TRUE(live.mix_frames(44100));
+	const int restarts = s->get_loop_count();
+	EXPECT_GT(restarts, 0);
+	s->_set_bundled(stored);
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+	while (s->is_playing() && std::chrono::steady_clock::now() < end)
+		live.mix_frames(4096);
+	EXPECT_FALSE(s->is_playing());
+	EXPECT_EQ(s->get_loop_count(), restarts);
+
+	s->play();
+	EXPECT_TRUE(s->is_playing());
+	EXPECT_TRUE(live.mix_frames(44100));
+	EXPECT_GT(s->get_loop_count(), 0);
+}
+
+// The loop count, whether it plays, the path and the stored form, read on
+// another thread while set_file, play and stop run and the update thread
+// decodes: the readers took them and the ring's size without a lock while
+// the decoder, play or set_file wrote them (races under ThreadSanitizer).
+TEST_F(SpeexTest, ReadsOnAnotherThreadWhileItPlays) {
+	const String paths[] = { String(encode("reads", 8000, 1600).c_str()), String(encode("other", 8000, 2400).c_str()) };
+	Ref<RingSpeex> s = memnew(RingSpeex);
+	s->set_loop(true);
+	LiveStream live(server, s->get_audio_stream());
+	std::atomic<int> outside{ 0 };
+	const int looped = replay_while_probing(s.ptr(), &live, paths, [&]() {
+		const String file = s->get_file();
+		const String stored = s->_get_bundled()["filename"];
+		const bool known = (file.empty() || file == paths[0] || file == paths[1]) && (stored.empty() || stored == paths[0] || stored == paths[1]);
+		if (!known || s->get_loop_count() < 0)
+			outside++;
+		s->is_playing();
+	});
+	EXPECT_EQ(outside.load(), 0);
+	EXPECT_GT(looped, 0);
 }
 
 TEST_F(SpeexTest, FilesThatCannotPlayStayInactive) {
