@@ -166,20 +166,25 @@ public:
 
 private:
 	struct Voice {
+		enum {
+			STATE_ACTIVE = 1,
+			STATE_PLAY = 2
+		};
 		// The voice's own gain; driver thread only.
 		float volume = 1;
-		// Read by voice_is_active without a lock; written by both threads.
-		std::atomic<bool> active;
-		// Plays queued and not yet applied: while any waits, the driver
-		// thread leaves active (and the voice's place on active_list) to
-		// the play that decides it.
-		std::atomic<int> pending_plays;
+		// Whether the voice is active (STATE_ACTIVE, what voice_is_active
+		// answers) and the plays queued and not yet applied (the rest, in
+		// steps of STATE_PLAY). While a play waits the driver's thread
+		// leaves active, and the voice's place on active_list, to the play
+		// that decides it. One word changed only by compare-and-swap: the
+		// driver's "no play waits" and its clearing of active used to be
+		// two steps, and a play made between them was overwritten.
+		std::atomic<uint32_t> play_state;
 		SelfList<Voice> active_item;
 		AudioMixer::ChannelID channel = AudioMixer::INVALID_CHANNEL;
 
 		Voice() :
-				active(false),
-				pending_plays(0),
+				play_state(0),
 				active_item(this) {}
 	};
 
@@ -264,6 +269,18 @@ private:
 	void _apply_voice_command(const VoiceRBSW::Command &p_command);
 	// Unlinks the voices whose channel ended; driver's lock held.
 	void _sweep_voices();
+	// Takes p_plays applied plays off v's count, then, unless p_sounds,
+	// clears active when no later play waits: true then. With p_sounds
+	// active is set.
+	bool _settle_voice(Voice *v, uint32_t p_plays, bool p_sounds);
+
+protected:
+	// Called once a thread (the driver's, but for a play it could not
+	// queue) has seen that no play of a voice waits and before it clears
+	// the voice's active flag (a stop applied, a play of no sample, a sample
+	// played out): the moment a play from another thread may land. Nothing
+	// here; a test plays just then.
+	virtual void _voice_lowering() {}
 
 public:
 	virtual AudioMixer *get_mixer() override;

@@ -331,6 +331,85 @@ TEST_F(ServerFixture, SweepLeavesAPendingPlayAlone) {
 	EXPECT_FALSE(server->voice_is_active(v));
 }
 
+namespace {
+
+// A server that lets a test act at the moment the driver's thread lowers a
+// voice's active flag.
+class LoweringServerSW : public AudioServerSW {
+public:
+	std::function<void()> at_lowering;
+	explicit LoweringServerSW(SampleManagerSW *p_store) :
+			AudioServerSW(p_store) {}
+
+protected:
+	void _voice_lowering() override {
+		if (at_lowering)
+			at_lowering();
+	}
+};
+
+} // namespace
+
+// The driver's thread saw that no play of a voice waited, then marked it
+// inactive: a play made by another thread in between was overwritten, and
+// the voice read inactive although its play was queued (until the play was
+// applied, a chunk later when it came after the chunk's commands). Here the
+// play lands in that gap: at the first lowering of a chunk voice A is played
+// again, and A is read at the next lowering (voice B's) or after the chunk.
+TEST_F(ServerFixture, PlayAtTheMomentAVoiceEndsKeepsItActive) {
+	server->finish();
+	memdelete(server);
+	LoweringServerSW *lowering = memnew(LoweringServerSW(&store));
+	server = lowering;
+	server->init();
+	RID tone = keep(make_pcm16(&store, 20000, [](int) { return (int16_t)1000; }));
+	RID blip = keep(make_pcm16(&store, 100, [](int) { return (int16_t)1000; }));
+	struct Row {
+		const char *what;
+		std::function<void(RID, RID)> before;
+	};
+	const Row rows[] = {
+		{ "stopped", [&](RID a, RID b) {
+			 server->voice_play(a, tone);
+			 server->voice_play(b, tone);
+			 driver.pull(64);
+			 server->voice_stop(a);
+			 server->voice_stop(b);
+		 } },
+		{ "played out", [&](RID a, RID) { server->voice_play(a, blip); } },
+		{ "played no sample", [&](RID a, RID b) {
+			 server->voice_play(a, RID());
+			 server->voice_play(b, RID());
+		 } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		RID a = keep(server->voice_create()), b = keep(server->voice_create());
+		row.before(a, b);
+		int lowerings = 0;
+		bool seen_active = false;
+		lowering->at_lowering = [&]() {
+			if (++lowerings == 1)
+				server->voice_play(a, tone);
+			else if (lowerings == 2)
+				seen_active = server->voice_is_active(a);
+		};
+		driver.pull(512);
+		lowering->at_lowering = nullptr;
+		if (lowerings < 2)
+			seen_active = server->voice_is_active(a);
+		EXPECT_GE(lowerings, 1);
+		EXPECT_TRUE(seen_active);
+		// The play is applied in this chunk or the next, and sounds once
+		// the mixer's step that was under way is handed out.
+		std::vector<int32_t> out = driver.pull(1024);
+		EXPECT_TRUE(server->voice_is_active(a));
+		EXPECT_EQ(out[2 * 1023], (2048 * 1000 >> 4) * 256);
+		server->voice_stop(a);
+		driver.pull(64);
+	}
+}
+
 // The ring holds 1023 commands; more used to be dropped without a word, so a
 // lost stop left a voice playing. The main thread now applies what waits.
 TEST_F(ServerFixture, FullRingLosesNoCommand) {
