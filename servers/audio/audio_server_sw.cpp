@@ -26,6 +26,7 @@ static inline bool audio_server_is_scale(float p_scale) {
 AudioServerSW::AudioServerSW(SampleManagerSW *p_sample_manager) :
 		sample_manager(p_sample_manager),
 		mixer(nullptr),
+		mix_mutex(Mutex::create(true)),
 		internal_buffer(nullptr),
 		internal_buffer_channels(2),
 		stream_buffer(nullptr),
@@ -72,6 +73,8 @@ AudioServerSW::~AudioServerSW() {
 	// Without finish (a server that never ran) nothing else frees these.
 	if (mixer)
 		finish();
+	if (mix_mutex)
+		memdelete(mix_mutex);
 }
 
 // ---- lifecycle ----
@@ -130,12 +133,10 @@ void AudioServerSW::finish() {
 	if (driver)
 		driver->finish();
 	// A driver whose thread outlived finish (or a later driver) hears
-	// silence instead of reaching freed buffers.
-	if (driver)
-		driver->lock();
+	// silence instead of reaching freed buffers, and a thread that finds
+	// the ring full meanwhile finds no mixer.
+	AudioLock lock(this);
 	AudioDriverSW::set_mix_func(nullptr, nullptr);
-	if (driver)
-		driver->unlock();
 
 	if (internal_buffer)
 		memdelete_arr(internal_buffer);
@@ -176,14 +177,26 @@ void AudioServerSW::update() {
 	_update_streams(false);
 }
 
-void AudioServerSW::lock() {
+void AudioServerSW::_lock_audio() const {
 	if (AudioDriverSW::get_singleton())
 		AudioDriverSW::get_singleton()->lock();
+	if (mix_mutex)
+		mix_mutex->lock();
+}
+
+void AudioServerSW::_unlock_audio() const {
+	if (mix_mutex)
+		mix_mutex->unlock();
+	if (AudioDriverSW::get_singleton())
+		AudioDriverSW::get_singleton()->unlock();
+}
+
+void AudioServerSW::lock() {
+	_lock_audio();
 }
 
 void AudioServerSW::unlock() {
-	if (AudioDriverSW::get_singleton())
-		AudioDriverSW::get_singleton()->unlock();
+	_unlock_audio();
 }
 
 int AudioServerSW::get_default_channel_count() const {
@@ -210,17 +223,17 @@ void AudioServerSW::audio_mixer_chunk_callback(int p_frames) {
 // ---- samples: forwarded to the store ----
 
 RID AudioServerSW::sample_create(SampleFormat p_format, bool p_stereo, int p_length) {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	return sample_manager->sample_create(p_format, p_stereo, p_length);
 }
 
 void AudioServerSW::sample_set_description(RID p_sample, const String &p_description) {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	sample_manager->sample_set_description(p_sample, p_description);
 }
 
 String AudioServerSW::sample_get_description(RID p_sample, const String &p_description) const {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	return sample_manager->sample_get_description(p_sample);
 }
 
@@ -241,52 +254,52 @@ const void *AudioServerSW::sample_get_data_ptr(RID p_sample) const {
 }
 
 void AudioServerSW::sample_set_data(RID p_sample, const DVector<uint8_t> &p_buffer) {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	sample_manager->sample_set_data(p_sample, p_buffer);
 }
 
 const DVector<uint8_t> AudioServerSW::sample_get_data(RID p_sample) const {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	return sample_manager->sample_get_data(p_sample);
 }
 
 void AudioServerSW::sample_set_mix_rate(RID p_sample, int p_rate) {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	sample_manager->sample_set_mix_rate(p_sample, p_rate);
 }
 
 int AudioServerSW::sample_get_mix_rate(RID p_sample) const {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	return sample_manager->sample_get_mix_rate(p_sample);
 }
 
 void AudioServerSW::sample_set_loop_format(RID p_sample, SampleLoopFormat p_format) {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	sample_manager->sample_set_loop_format(p_sample, p_format);
 }
 
 AS::SampleLoopFormat AudioServerSW::sample_get_loop_format(RID p_sample) const {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	return sample_manager->sample_get_loop_format(p_sample);
 }
 
 void AudioServerSW::sample_set_loop_begin(RID p_sample, int p_pos) {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	sample_manager->sample_set_loop_begin(p_sample, p_pos);
 }
 
 int AudioServerSW::sample_get_loop_begin(RID p_sample) const {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	return sample_manager->sample_get_loop_begin(p_sample);
 }
 
 void AudioServerSW::sample_set_loop_end(RID p_sample, int p_pos) {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	sample_manager->sample_set_loop_end(p_sample, p_pos);
 }
 
 int AudioServerSW::sample_get_loop_end(RID p_sample) const {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	return sample_manager->sample_get_loop_end(p_sample);
 }
 
@@ -294,7 +307,7 @@ int AudioServerSW::sample_get_loop_end(RID p_sample) const {
 
 RID AudioServerSW::audio_stream_create(AudioStream *p_stream) {
 	ERR_FAIL_COND_V(!p_stream, RID());
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	Stream *s = memnew(Stream);
 	s->audio_stream = p_stream;
 	p_stream->set_mix_rate(get_default_mix_rate());
@@ -303,7 +316,7 @@ RID AudioServerSW::audio_stream_create(AudioStream *p_stream) {
 
 RID AudioServerSW::event_stream_create(EventStream *p_stream) {
 	ERR_FAIL_COND_V(!p_stream, RID());
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	Stream *s = memnew(Stream);
 	s->event_stream = p_stream;
 	return stream_owner.make_rid(s);
@@ -314,7 +327,7 @@ void AudioServerSW::stream_set_active(RID p_stream, bool p_active) {
 	ERR_FAIL_COND(!s);
 	if (s->active == p_active)
 		return;
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	// Looked at again: the driver's thread may have ended the stream since.
 	if (s->active == p_active)
 		return;
@@ -389,7 +402,7 @@ float AudioServerSW::stream_set_volume_scale(RID p_stream) const {
 void AudioServerSW::free(RID p_id) {
 	if (voice_owner.owns(p_id)) {
 		Voice *v = voice_owner.get(p_id);
-		_AudioDriverLock lock;
+		AudioLock lock(this);
 		if (mixer)
 			mixer->channel_free(v->channel);
 		voice_owner.free(p_id);
@@ -398,7 +411,7 @@ void AudioServerSW::free(RID p_id) {
 		Stream *s = stream_owner.get(p_id);
 		if (s->active)
 			stream_set_active(p_id, false);
-		_AudioDriverLock lock;
+		AudioLock lock(this);
 		stream_owner.free(p_id);
 		// Still listed: it left during a walk, which deletes it at its end.
 		if (s->E)
@@ -406,7 +419,7 @@ void AudioServerSW::free(RID p_id) {
 		else
 			memdelete(s);
 	} else if (sample_manager->is_sample(p_id)) {
-		_AudioDriverLock lock;
+		AudioLock lock(this);
 		sample_manager->free(p_id);
 	}
 }
@@ -470,6 +483,8 @@ void AudioServerSW::_mixer_callback(void *p_udata) {
 
 void AudioServerSW::_driver_mix(void *p_udata, int32_t *p_buffer, int p_frames) {
 	AudioServerSW *server = (AudioServerSW *)p_udata;
+	// The driver holds its own lock; this is the server's half.
+	MutexLock mixing(server->mix_mutex);
 	AudioDriverSW *driver = AudioDriverSW::get_singleton();
 	AudioDriverSW::OutputFormat format = driver ? driver->get_output_format() : AudioDriverSW::OUTPUT_STEREO;
 	if (format == AudioDriverSW::OUTPUT_STEREO) {

@@ -8,7 +8,7 @@
 // frame, update. The stream update thread refreshes the streams that may be
 // refreshed off the main thread, pausing 5 ms between passes. The driver's
 // thread pulls mixed frames through the mix function the server installs on
-// the driver (AudioDriverSW::set_mix_func), holding the driver's lock; all
+// the driver (AudioDriverSW::set_mix_func), holding the audio lock; all
 // sound is made there.
 //
 // Where things live:
@@ -22,17 +22,28 @@
 //   stepped before each mixer step) -> add the audio streams -> retire the
 //   voices whose channel ended -> clamp to 24 bits, scale to 32.
 //
-// Lock order, for every thread: the driver's lock (recursive) first, then
-// the server's own mutex, which guards the active stream list against the
-// update thread, then a stream's own mutex (a decoder's, or a positional
-// server's): a thread holding a later one never waits for an earlier one.
-// The update thread takes only the server mutex and, inside a stream's
-// update, that stream's mutex. Voice play, stop and changes take only the
-// ring's producer lock, held for the push alone: they travel through a
-// ring with one consumer. When the
-// ring is full the main thread takes the driver's lock and applies what
-// waits itself (the consumer only ever runs under that lock), so no command
-// is lost while a mixer exists.
+// Lock order, for every thread (a thread holding a later lock never waits
+// for an earlier one):
+//   1. the driver's lock (AudioDriverSW::lock, recursive), held by the
+//      driver's thread around each pull;
+//   2. mix_mutex, the server's own (recursive), taken inside each pull and
+//      after the driver's lock everywhere else. The two are the audio lock,
+//      lock()/unlock() (AudioServerLock): the server holds it around every
+//      change of what the mix reads (the mixer, the voices' channels, the
+//      stream list, the sample store, the tables' contents), and streams
+//      and the positional servers around theirs;
+//   3. the server mutex (_THREAD_SAFE_, recursive), which guards the active
+//      stream list against the update thread: held by a whole update pass,
+//      and by a change of the list, with the audio lock;
+//   4. a positional server's mutex, then a stream's own (a decoder's),
+//      taken inside a stream's update or its control operations;
+//   and a leaf, the ring's producer lock, held for one push and never
+//   while another lock is waited for.
+// The update thread takes only 3 and 4. Voice play, stop and changes take
+// only the leaf: they travel through a ring with one consumer. When the
+// ring is full the caller takes the audio lock and applies what waits
+// itself (the consumer only ever runs under that lock), so no command is
+// lost while a mixer exists.
 //
 // A stream deactivated or freed on the driver's thread while a chunk walks
 // the active list (an event stream that ends inside its own update, an
@@ -56,10 +67,11 @@
 #include <mutex>
 
 // The voice-command ring: 1024 slots, one producer at a time (the main
-// thread or a script's thread, in turn under producer_lock), one
-// consumer (the driver's thread, under the driver's lock). At most 1023
-// commands wait; each side moves its position only after it is done with
-// the slot, with release ordering, and reads the other's with acquire.
+// thread or a script's thread, in turn under producer_lock), one consumer
+// at a time (the driver's thread, or a producer that found it full, under
+// the audio lock). At most 1023 commands wait; each side moves its
+// position only after it is done with the slot, with release ordering, and
+// reads the other's with acquire.
 class VoiceRBSW {
 public:
 	enum {
@@ -155,7 +167,8 @@ public:
 class AudioServerSW : public AudioServer {
 	OBJ_TYPE(AudioServerSW, AudioServer);
 
-	// The server mutex: after the driver's lock, before any stream's.
+	// The server mutex (3 in the lock order): after the audio lock, before
+	// any stream's.
 	_THREAD_SAFE_CLASS_
 
 public:
@@ -189,11 +202,11 @@ private:
 	};
 
 	struct Stream {
-		// Written under the driver's lock; read by the update thread and
-		// by stream_is_active without it.
+		// Written under the audio lock; read by the update thread and by
+		// stream_is_active without it.
 		std::atomic<bool> active;
 		// The place on active_audio_streams; null while unlisted. Changed
-		// under the driver's lock and the server mutex.
+		// under the audio lock and the server mutex.
 		List<Stream *>::Element *E = nullptr;
 		AudioStream *audio_stream = nullptr;
 		EventStream *event_stream = nullptr;
@@ -207,6 +220,13 @@ private:
 
 	SampleManagerSW *sample_manager;
 	AudioMixerSW *mixer;
+
+	// The server's half of the audio lock (2 in the lock order). Where no
+	// driver thread runs (no sound device) the driver's lock is no lock at
+	// all, and two callers that found the ring full applied it at once, or
+	// one changed the mixer while another applied: this one holds either
+	// way. Recursive: a stream's mix may free its record, which takes it.
+	Mutex *mix_mutex;
 
 	mutable RID_Owner<Voice> voice_owner;
 	SelfList<Voice>::List active_list;
@@ -227,14 +247,14 @@ private:
 	mutable std::atomic<uint32_t> max_peak;
 	std::atomic<double> _output_delay;
 
-	// A chunk is walking the active streams (driver's lock held), and a
+	// A chunk is walking the active streams (audio lock held), and a
 	// stream left them during the walk: both driver's thread only.
 	bool walking_streams;
 	bool streams_left;
 
 	VoiceRBSW voice_rb;
-	// A dropped voice command has been warned about.
-	bool voice_rb_warned;
+	// A full ring has been warned about; any producer may be first.
+	std::atomic<bool> voice_rb_warned;
 
 	std::atomic<bool> exit_update_thread;
 	Thread *thread;
@@ -242,6 +262,18 @@ private:
 	AudioMixerSW::InterpolationType mixer_interp;
 	bool mixer_use_fx;
 	uint64_t mixer_step_usecs;
+
+	// The audio lock for a scope: the driver's lock, then mix_mutex.
+	class AudioLock {
+		const AudioServerSW *server;
+
+	public:
+		explicit AudioLock(const AudioServerSW *p_server) :
+				server(p_server) { server->_lock_audio(); }
+		~AudioLock() { server->_unlock_audio(); }
+	};
+	void _lock_audio() const;
+	void _unlock_audio() const;
 
 	static void _thread_func(void *p_udata);
 	void _update_streams(bool p_thread);
@@ -251,7 +283,7 @@ private:
 
 	void driver_process_chunk(int p_frames, int32_t *p_buffer);
 	// Lists or unlists s as it turns active or not; during a walk an
-	// unlisting waits for _unlist_left_streams. Driver's lock held.
+	// unlisting waits for _unlist_left_streams. Audio lock held.
 	void _list_stream(Stream *s, bool p_active);
 	// After a walk: unlists the streams that left during it and deletes
 	// the records freed meanwhile.
@@ -261,13 +293,13 @@ private:
 	void driver_process(int p_frames, int32_t *p_buffer);
 
 	// Queues p_command; on a full ring the queue is applied here first,
-	// under the driver's lock. False when it could not be queued at all
-	// (no mixer yet to apply to), with a warning once.
+	// under the audio lock. False when it could not be queued at all (no
+	// mixer yet to apply to), with a warning once.
 	bool _push_voice_command(const VoiceRBSW::Command &p_command);
-	// Applies every queued command; driver's lock held.
+	// Applies every queued command; audio lock held.
 	void _apply_voice_commands();
 	void _apply_voice_command(const VoiceRBSW::Command &p_command);
-	// Unlinks the voices whose channel ended; driver's lock held.
+	// Unlinks the voices whose channel ended; audio lock held.
 	void _sweep_voices();
 	// Takes p_plays applied plays off v's count, then, unless p_sounds,
 	// clears active when no later play waits: true then. With p_sounds
@@ -349,7 +381,8 @@ public:
 	virtual void init() override;
 	virtual void finish() override;
 	virtual void update() override;
-	// Nothing without a driver.
+	// The audio lock: the driver's lock (none without a driver), then the
+	// server's own.
 	virtual void lock() override;
 	virtual void unlock() override;
 	virtual int get_default_channel_count() const override;

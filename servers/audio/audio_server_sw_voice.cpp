@@ -2,14 +2,14 @@
 /*  audio_server_sw_voice.cpp                                            */
 /*************************************************************************/
 // The voices of AudioServerSW and the command ring that carries their
-// changes from the main thread to the driver's thread.
+// changes from the calling threads to the driver's thread.
 //
-// The main thread never touches the mixer to change a voice: a play, stop
-// or parameter change is a fixed-size command pushed into the ring, applied
-// at the start of the next chunk. Getters go the other way, under the
-// driver's lock, reading the mixer channel itself.
+// A caller never touches the mixer to change a voice: a play, stop or
+// parameter change is a fixed-size command pushed into the ring, applied at
+// the start of the next chunk. Getters go the other way, under the audio
+// lock, reading the mixer channel itself.
 //
-// play_state is the one field both threads write. voice_play raises active
+// play_state is the one field both sides write. voice_play raises active
 // and counts the play as pending; the driver's thread lowers active (no
 // channel, stop, the sample played out) only while no later play is
 // pending, in the same compare-and-swap that sees none pending, so a voice
@@ -36,13 +36,11 @@ VoiceRBSW::Command VoiceRBSW::pop_command() {
 bool AudioServerSW::_push_voice_command(const VoiceRBSW::Command &p_command) {
 	if (voice_rb.push_command(p_command))
 		return true;
-	if (!voice_rb_warned) {
-		voice_rb_warned = true;
+	if (!voice_rb_warned.exchange(true))
 		WARN_PRINT("The voice command ring is full: the main thread applies the waiting commands itself.");
-	}
-	// The consumer only runs under the driver's lock, so holding it makes
-	// this thread the consumer for a moment.
-	_AudioDriverLock lock;
+	// The consumer only runs under the audio lock, so holding it makes this
+	// thread the consumer for a moment.
+	AudioLock lock(this);
 	if (!mixer) {
 		ERR_PRINT("The voice command ring is full and no mixer runs: the command is dropped.");
 		return false;
@@ -161,7 +159,7 @@ void AudioServerSW::_sweep_voices() {
 
 RID AudioServerSW::voice_create() {
 	Voice *v = memnew(Voice);
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	return voice_owner.make_rid(v);
 }
 
@@ -266,11 +264,11 @@ bool AudioServerSW::voice_is_active(RID p_voice) const {
 	return v->play_state.load() & Voice::STATE_ACTIVE;
 }
 
-// The getters read the mixer channel under the driver's lock; a voice that
+// The getters read the mixer channel under the audio lock; a voice that
 // never played (or no mixer yet) answers as a handle that does not resolve.
 #define AUDIO_VOICE_GETTER(m_type, m_name, m_channel_getter, m_neutral) \
 	m_type AudioServerSW::m_name(RID p_voice) const {                   \
-		_AudioDriverLock lock;                                          \
+		AudioLock lock(this);                                           \
 		Voice *v = voice_owner.get(p_voice);                            \
 		ERR_FAIL_COND_V(!v, m_neutral);                                 \
 		if (!mixer)                                                     \

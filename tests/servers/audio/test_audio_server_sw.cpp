@@ -463,6 +463,30 @@ TEST_F(ServerFixture, PlaysFromTwoThreadsBothSound) {
 	EXPECT_FALSE(server->voice_is_active(second));
 }
 
+// Where no driver thread runs (no sound device, so the driver's lock is no
+// lock), the ring fills and whoever finds it full applies what waits. Two
+// threads that found it full at once both applied it, to one mixer: a race
+// under ThreadSanitizer, and commands applied twice or skipped. They now
+// take turns, and the last volume each set is the one the voice has.
+TEST_F(ServerFixture, TwoThreadsFindingTheRingFullTakeTurns) {
+	RID tone = keep(make_pcm16(&store, 1000, [](int) { return (int16_t)1000; }));
+	store.sample_set_loop_format(tone, AS::SAMPLE_LOOP_FORWARD);
+	store.sample_set_loop_end(tone, 1000);
+	RID voices[2] = { keep(server->voice_create()), keep(server->voice_create()) };
+	for (RID v : voices)
+		server->voice_play(v, tone);
+	varlo_test::OutputCapture cap;
+	varlo_test::run_together(2, [&](int i) {
+		for (int k = 0; k < 5000; k++)
+			server->voice_set_volume(voices[i], (k % 100) / 100.0f);
+		server->voice_set_volume(voices[i], 0.25f * (i + 1));
+	});
+	driver.pull(64);
+	EXPECT_EQ(server->voice_get_volume(voices[0]), 0.25f);
+	EXPECT_EQ(server->voice_get_volume(voices[1]), 0.5f);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "The voice command ring is full: the main thread applies the waiting commands itself." });
+}
+
 TEST_F(ServerFixture, FxScaleRescalesPlayingVoices) {
 	RID tone = keep(make_pcm16(&store, 5000, [](int) { return (int16_t)1000; }));
 	RID a = keep(server->voice_create());
