@@ -27,6 +27,7 @@ AudioServerSW::AudioServerSW(SampleManagerSW *p_sample_manager) :
 		sample_manager(p_sample_manager),
 		mixer(nullptr),
 		mix_mutex(Mutex::create(true)),
+		table_mutex(Mutex::create(true)),
 		internal_buffer(nullptr),
 		internal_buffer_channels(2),
 		stream_buffer(nullptr),
@@ -75,6 +76,8 @@ AudioServerSW::~AudioServerSW() {
 		finish();
 	if (mix_mutex)
 		memdelete(mix_mutex);
+	if (table_mutex)
+		memdelete(table_mutex);
 }
 
 // ---- lifecycle ----
@@ -311,6 +314,7 @@ RID AudioServerSW::audio_stream_create(AudioStream *p_stream) {
 	Stream *s = memnew(Stream);
 	s->audio_stream = p_stream;
 	p_stream->set_mix_rate(get_default_mix_rate());
+	MutexLock tables(table_mutex);
 	return stream_owner.make_rid(s);
 }
 
@@ -319,17 +323,24 @@ RID AudioServerSW::event_stream_create(EventStream *p_stream) {
 	AudioLock lock(this);
 	Stream *s = memnew(Stream);
 	s->event_stream = p_stream;
+	MutexLock tables(table_mutex);
 	return stream_owner.make_rid(s);
 }
 
 void AudioServerSW::stream_set_active(RID p_stream, bool p_active) {
-	Stream *s = stream_owner.get(p_stream);
-	ERR_FAIL_COND(!s);
-	if (s->active == p_active)
-		return;
+	{
+		// Nothing to change: the mix is not waited for.
+		MutexLock tables(table_mutex);
+		Stream *s = stream_owner.get(p_stream);
+		ERR_FAIL_COND(!s);
+		if (s->active == p_active)
+			return;
+	}
 	AudioLock lock(this);
-	// Looked at again: the driver's thread may have ended the stream since.
-	if (s->active == p_active)
+	// Looked up again: another thread may have freed the record since, or
+	// the driver's thread ended the stream.
+	Stream *s = stream_owner.get_or_null(p_stream);
+	if (!s || s->active == p_active)
 		return;
 	// Two records of one stream would pull its frames twice a chunk.
 	if (p_active && s->audio_stream && _audio_stream_listed(s->audio_stream)) {
@@ -381,12 +392,14 @@ bool AudioServerSW::_audio_stream_listed(const AudioStream *p_stream) const {
 }
 
 bool AudioServerSW::stream_is_active(RID p_stream) const {
+	MutexLock tables(table_mutex);
 	Stream *s = stream_owner.get(p_stream);
 	ERR_FAIL_COND_V(!s, false);
 	return s->active;
 }
 
 void AudioServerSW::stream_set_volume_scale(RID p_stream, float p_scale) {
+	MutexLock tables(table_mutex);
 	Stream *s = stream_owner.get(p_stream);
 	ERR_FAIL_COND(!s);
 	ERR_FAIL_COND(!audio_server_is_scale(p_scale));
@@ -394,32 +407,41 @@ void AudioServerSW::stream_set_volume_scale(RID p_stream, float p_scale) {
 }
 
 float AudioServerSW::stream_set_volume_scale(RID p_stream) const {
+	MutexLock tables(table_mutex);
 	Stream *s = stream_owner.get(p_stream);
 	ERR_FAIL_COND_V(!s, 0);
 	return s->volume_scale;
 }
 
 void AudioServerSW::free(RID p_id) {
+	// Looked up under the lock the free itself needs: two threads freeing
+	// one handle find it once.
+	AudioLock lock(this);
 	if (voice_owner.owns(p_id)) {
 		Voice *v = voice_owner.get(p_id);
-		AudioLock lock(this);
 		if (mixer)
 			mixer->channel_free(v->channel);
-		voice_owner.free(p_id);
+		{
+			MutexLock tables(table_mutex);
+			voice_owner.free(p_id);
+		}
+		// No lookup finds it now, and none still uses it: one that found
+		// it held table_mutex or the audio lock.
 		memdelete(v);
 	} else if (stream_owner.owns(p_id)) {
 		Stream *s = stream_owner.get(p_id);
 		if (s->active)
-			stream_set_active(p_id, false);
-		AudioLock lock(this);
-		stream_owner.free(p_id);
+			_list_stream(s, false);
+		{
+			MutexLock tables(table_mutex);
+			stream_owner.free(p_id);
+		}
 		// Still listed: it left during a walk, which deletes it at its end.
 		if (s->E)
 			s->freed = true;
 		else
 			memdelete(s);
 	} else if (sample_manager->is_sample(p_id)) {
-		AudioLock lock(this);
 		sample_manager->free(p_id);
 	}
 }

@@ -4,12 +4,13 @@
 // The software audio server: the sample store, the channel mixer, the voices
 // and the streams, fed to the platform audio driver.
 //
-// Three threads meet here. The main thread calls the interface and, once a
-// frame, update. The stream update thread refreshes the streams that may be
-// refreshed off the main thread, pausing 5 ms between passes. The driver's
-// thread pulls mixed frames through the mix function the server installs on
-// the driver (AudioDriverSW::set_mix_func), holding the audio lock; all
-// sound is made there.
+// Three threads meet here, and any a game adds. The main thread calls the
+// interface and, once a frame, update; a script's threads may call it too.
+// The stream update thread refreshes the streams that may be refreshed off
+// the main thread, pausing 5 ms between passes. The driver's thread pulls
+// mixed frames through the mix function the server installs on the driver
+// (AudioDriverSW::set_mix_func), holding the audio lock; all sound is made
+// there.
 //
 // Where things live:
 //   audio_server_sw.cpp ......... construction, settings, init/finish, the
@@ -37,10 +38,14 @@
 //      and by a change of the list, with the audio lock;
 //   4. a positional server's mutex, then a stream's own (a decoder's),
 //      taken inside a stream's update or its control operations;
-//   and a leaf, the ring's producer lock, held for one push and never
-//   while another lock is waited for.
+//   and two leaves, held for a few steps and never while another lock is
+//   waited for (but a report's, which takes the global lock):
+//   - table_mutex, for the callers without the audio lock that read the
+//     voice and stream tables (voice_play, voice_is_active, the stream
+//     flags and scales);
+//   - the ring's producer lock, for one push.
 // The update thread takes only 3 and 4. Voice play, stop and changes take
-// only the leaf: they travel through a ring with one consumer. When the
+// only the leaves: they travel through a ring with one consumer. When the
 // ring is full the caller takes the audio lock and applies what waits
 // itself (the consumer only ever runs under that lock), so no command is
 // lost while a mixer exists.
@@ -203,7 +208,7 @@ private:
 
 	struct Stream {
 		// Written under the audio lock; read by the update thread and by
-		// stream_is_active without it.
+		// stream_is_active (under table_mutex) without it.
 		std::atomic<bool> active;
 		// The place on active_audio_streams; null while unlisted. Changed
 		// under the audio lock and the server mutex.
@@ -227,6 +232,11 @@ private:
 	// one changed the mixer while another applied: this one holds either
 	// way. Recursive: a stream's mix may free its record, which takes it.
 	Mutex *mix_mutex;
+	// Guards the voice and stream tables for the callers that do not hold
+	// the audio lock, and their records' lives: a record is registered,
+	// unregistered and deleted with both held, so either lets a thread look
+	// one up and use it. A leaf: held for a lookup and a word or two.
+	Mutex *table_mutex;
 
 	mutable RID_Owner<Voice> voice_owner;
 	SelfList<Voice>::List active_list;

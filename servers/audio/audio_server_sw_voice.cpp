@@ -155,30 +155,40 @@ void AudioServerSW::_sweep_voices() {
 	}
 }
 
-// ---- the voice operations (main thread) ----
+// ---- the voice operations (any thread) ----
 
 RID AudioServerSW::voice_create() {
 	Voice *v = memnew(Voice);
+	// The driver's thread reads the table under the audio lock alone.
 	AudioLock lock(this);
+	MutexLock tables(table_mutex);
 	return voice_owner.make_rid(v);
 }
 
 void AudioServerSW::voice_play(RID p_voice, RID p_sample) {
-	Voice *v = voice_owner.get(p_voice);
-	ERR_FAIL_COND(!v);
-
-	// Counted before it can be applied, so the driver's thread cannot lower
-	// active under a play it has not seen yet.
-	uint32_t before = v->play_state.load();
-	while (!v->play_state.compare_exchange_weak(before, (before + Voice::STATE_PLAY) | Voice::STATE_ACTIVE)) {
+	uint32_t before;
+	{
+		MutexLock tables(table_mutex);
+		Voice *v = voice_owner.get(p_voice);
+		ERR_FAIL_COND(!v);
+		// Counted before it can be applied, so the driver's thread cannot
+		// lower active under a play it has not seen yet.
+		before = v->play_state.load();
+		while (!v->play_state.compare_exchange_weak(before, (before + Voice::STATE_PLAY) | Voice::STATE_ACTIVE)) {
+		}
 	}
+	// Pushed without table_mutex: a full ring takes the audio lock.
 	VoiceRBSW::Command cmd;
 	cmd.type = VoiceRBSW::Command::CMD_PLAY;
 	cmd.voice = p_voice;
 	cmd.play.sample = p_sample;
+	if (_push_voice_command(cmd))
+		return;
 	// Nothing consumes the ring without a mixer: the voice is as it was,
-	// unless another play came meanwhile.
-	if (!_push_voice_command(cmd))
+	// unless another play came meanwhile (or it was freed).
+	MutexLock tables(table_mutex);
+	Voice *v = voice_owner.get_or_null(p_voice);
+	if (v)
 		_settle_voice(v, 1, before & Voice::STATE_ACTIVE);
 }
 
@@ -259,6 +269,7 @@ void AudioServerSW::voice_stop(RID p_voice) {
 }
 
 bool AudioServerSW::voice_is_active(RID p_voice) const {
+	MutexLock tables(table_mutex);
 	Voice *v = voice_owner.get(p_voice);
 	ERR_FAIL_COND_V(!v, false);
 	return v->play_state.load() & Voice::STATE_ACTIVE;

@@ -9,9 +9,13 @@
 // one without a bounds test; at the last frame that read lands in the pad,
 // which holds a copy of the last frame (PCM) and zeros otherwise.
 //
-// The format, channel count, length and data pointer never change after
-// creation, so the mixer and procedural streams read them without a lock;
-// the rest is changed under the audio driver's lock (AudioServerSW takes it).
+// Every operation holds the audio server's lock (lock(), the audio lock of
+// audio_server_sw.h), the one the mixer reads the store under, so any
+// thread may call it; sample_get_mix_info, the mixer's own lookup, runs
+// under that lock already and takes nothing. The lock is re-entrant: the
+// server's wrappers, and the mixer's lookups on the driver's thread, take
+// it again. The format, channel count, length and data pointer never
+// change after creation; the pointer stays good until the sample is freed.
 
 #ifndef VARLO_SERVERS_AUDIO_SAMPLE_MANAGER_SW_H
 #define VARLO_SERVERS_AUDIO_SAMPLE_MANAGER_SW_H
@@ -52,7 +56,7 @@ public:
 		int loop_end = 0;
 	};
 	// False, reporting nothing and leaving r_info alone, for no sample.
-	// The mixer's one lookup of a sample per chunk.
+	// The mixer's one lookup of a sample per chunk, under the audio lock.
 	virtual bool sample_get_mix_info(RID p_sample, MixInfo *r_info) const = 0;
 
 	virtual ~SampleManagerSW() {}

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -80,6 +81,17 @@ public:
 		out.resize(p_frames * p_channels);
 		return out;
 	}
+};
+
+// A hand-pulled driver whose lock is a real recursive mutex, as a started
+// driver's is, for the tests where other threads call the server while the
+// test pulls (or nobody does).
+class LockedHandDriver : public HandDriver {
+	std::recursive_mutex mutex;
+
+public:
+	void lock() override { mutex.lock(); }
+	void unlock() override { mutex.unlock(); }
 };
 
 // A driver whose own thread mixes period after period as fast as it can,

@@ -16,6 +16,7 @@
 
 #include <math.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -29,9 +30,11 @@ using varlo_audio_samples::make_pcm16;
 
 using varlo_audio_samples::FixedStream;
 using varlo_audio_samples::HandDriver;
+using varlo_audio_samples::LockedHandDriver;
 
-struct ServerFixture : public ::testing::Test {
-	HandDriver driver;
+template <class D>
+struct ServerFixtureOn : public ::testing::Test {
+	D driver;
 	SampleManagerMallocSW store;
 	AudioServerSW *server = nullptr;
 	std::vector<RID> rids;
@@ -60,6 +63,10 @@ struct ServerFixture : public ::testing::Test {
 		return s;
 	}
 };
+
+struct ServerFixture : public ServerFixtureOn<HandDriver> {};
+// For the tests where other threads call the server: its lock is real.
+struct LockedServerFixture : public ServerFixtureOn<LockedHandDriver> {};
 
 // ((x >> 12) x gain) >> 8, then x 256 at the driver; gain 1228 at defaults.
 int32_t stream_out(int64_t p_sample, int64_t p_gain = 1228) {
@@ -461,6 +468,94 @@ TEST_F(ServerFixture, PlaysFromTwoThreadsBothSound) {
 	driver.pull(512);
 	EXPECT_FALSE(server->voice_is_active(first));
 	EXPECT_FALSE(server->voice_is_active(second));
+}
+
+// A script's thread plays and polls one voice (or reads one stream record,
+// or one sample) while the main thread makes and frees others of its kind.
+// The tables were read with no lock while a make or a free on the other
+// thread resized them: a use after free under AddressSanitizer, a race under
+// ThreadSanitizer, and now and then the live handle reported missing.
+TEST_F(LockedServerFixture, TablesReadOnOneThreadWhileAnotherChangesThem) {
+	RID tone = keep(make_pcm16(&store, 1000, [](int) { return (int16_t)1000; }));
+	FixedStream &fixed = streams.emplace_back();
+	RID voice = keep(server->voice_create());
+	RID record = stream(&fixed);
+	struct Row {
+		const char *what;
+		// True when the live handle answers as it should.
+		std::function<bool()> read;
+		std::function<RID()> make;
+	};
+	const Row rows[] = {
+		{ "voices", [&] { server->voice_play(voice, tone); return server->voice_is_active(voice); }, [&] { return server->voice_create(); } },
+		{ "streams", [&] { server->stream_set_volume_scale(record, 0.5f); return server->stream_is_active(record) && server->stream_set_volume_scale(record) == 0.5f; }, [&] { return server->audio_stream_create(&fixed); } },
+		{ "samples", [&] { return server->sample_get_length(tone) == 1000; }, [&] { return server->sample_create(AS::SAMPLE_FORMAT_PCM8, false, 16); } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		varlo_test::OutputCapture cap;
+		std::atomic<bool> done(false);
+		std::atomic<int> reads(0), wrong(0);
+		std::thread reader([&]() {
+			while (!done.load()) {
+				if (!row.read())
+					wrong++;
+				reads++;
+			}
+		});
+		while (reads.load() == 0)
+			std::this_thread::yield();
+		// 200 handles grow the table through five sizes and shrink it back.
+		std::vector<RID> made;
+		for (int cycle = 0; cycle < 100; cycle++) {
+			for (int i = 0; i < 200; i++)
+				made.push_back(row.make());
+			for (RID r : made)
+				server->free(r);
+			made.clear();
+		}
+		done = true;
+		reader.join();
+		EXPECT_EQ(wrong.load(), 0);
+		// Nobody pulls: the plays fill the ring, which is then applied by
+		// the thread that finds it full.
+		std::vector<std::string> errors = cap.errors();
+		errors.erase(std::remove(errors.begin(), errors.end(), "The voice command ring is full: the main thread applies the waiting commands itself."), errors.end());
+		EXPECT_EQ(errors, std::vector<std::string>());
+	}
+}
+
+// A voice freed on one thread while another plays and polls it: the other
+// went on with the record it had looked up, which the free deleted.
+TEST_F(LockedServerFixture, VoiceFreedWhileAnotherThreadPlaysIt) {
+	RID tone = keep(make_pcm16(&store, 1000, [](int) { return (int16_t)1000; }));
+	const std::string ring_full = "The voice command ring is full: the main thread applies the waiting commands itself.";
+	const std::vector<std::string> refused_poll = { "Condition ' !elem ' is true. returned: __null", "Condition ' !v ' is true. returned: false" };
+	std::vector<std::string> refused_play_and_poll = { "Condition ' !elem ' is true. returned: __null", "Condition ' !v ' is true." };
+	refused_play_and_poll.insert(refused_play_and_poll.end(), refused_poll.begin(), refused_poll.end());
+	for (int round = 0; round < 50; round++) {
+		SCOPED_TRACE(round);
+		varlo_test::OutputCapture cap;
+		RID v = server->voice_create();
+		std::atomic<int> plays(0);
+		std::thread player([&]() {
+			while (true) {
+				server->voice_play(v, tone);
+				if (!server->voice_is_active(v))
+					break;
+				plays++;
+			}
+		});
+		while (plays.load() < 10)
+			std::this_thread::yield();
+		server->free(v);
+		player.join();
+		// The player learns of the free from a refused poll, after a
+		// refused play unless the free came between the two.
+		std::vector<std::string> errors = cap.errors();
+		errors.erase(std::remove(errors.begin(), errors.end(), ring_full), errors.end());
+		EXPECT_TRUE(errors == refused_poll || errors == refused_play_and_poll) << ::testing::PrintToString(errors);
+	}
 }
 
 // Where no driver thread runs (no sound device, so the driver's lock is no
