@@ -73,7 +73,7 @@ AudioServerSW::AudioServerSW(SampleManagerSW *p_sample_manager) :
 AudioServerSW::~AudioServerSW() {
 	// Without finish (a server that never ran) nothing else frees these.
 	if (mixer)
-		finish();
+		_finish();
 	if (mix_mutex)
 		memdelete(mix_mutex);
 	if (table_mutex)
@@ -83,6 +83,7 @@ AudioServerSW::~AudioServerSW() {
 // ---- lifecycle ----
 
 void AudioServerSW::init() {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	ERR_FAIL_COND(mixer);
 	int latency = AUDIO_SERVER_DEFAULT_LATENCY_MS;
 	if (Globals::get_singleton())
@@ -125,6 +126,11 @@ void AudioServerSW::init() {
 }
 
 void AudioServerSW::finish() {
+	ERR_FAIL_COND(!audio_on_main_thread());
+	_finish();
+}
+
+void AudioServerSW::_finish() {
 	if (thread) {
 		exit_update_thread = true;
 		Thread::wait_to_finish(thread);
@@ -177,6 +183,8 @@ void AudioServerSW::_update_streams(bool p_thread) {
 }
 
 void AudioServerSW::update() {
+	// The streams it refreshes count on the main thread's turn.
+	ERR_FAIL_COND(!audio_on_main_thread());
 	_update_streams(false);
 }
 
@@ -212,6 +220,7 @@ int AudioServerSW::get_default_mix_rate() const {
 }
 
 void AudioServerSW::set_mixer_params(AudioMixerSW::InterpolationType p_interp, bool p_use_fx) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	mixer_interp = p_interp;
 	mixer_use_fx = p_use_fx;
 }

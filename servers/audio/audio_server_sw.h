@@ -23,6 +23,10 @@
 //   stepped before each mixer step) -> add the audio streams -> retire the
 //   voices whose channel ended -> clamp to 24 bits, scale to 32.
 //
+// Every public operation may be called from any thread (a script's Thread,
+// a worker) but init, finish, update and set_mixer_params, which are the
+// main thread's and refuse others.
+//
 // Lock order, for every thread (a thread holding a later lock never waits
 // for an earlier one):
 //   1. the driver's lock (AudioDriverSW::lock, recursive), held by the
@@ -285,6 +289,8 @@ private:
 	void _lock_audio() const;
 	void _unlock_audio() const;
 
+	// finish's work, which the destructor does on whatever thread it runs.
+	void _finish();
 	static void _thread_func(void *p_udata);
 	void _update_streams(bool p_thread);
 	static void _mixer_callback(void *p_udata);
@@ -387,7 +393,7 @@ public:
 
 	// Builds the mixer (always a stereo one: the driver is handed two
 	// samples a frame) and the buffers, starts the driver and the update
-	// thread.
+	// thread. Main thread only, as finish and update.
 	virtual void init() override;
 	virtual void finish() override;
 	virtual void update() override;
@@ -412,7 +418,7 @@ public:
 	virtual double get_mix_time() const override;
 	virtual double get_output_delay() const override;
 
-	// Takes effect at init.
+	// Takes effect at init. Main thread only.
 	void set_mixer_params(AudioMixerSW::InterpolationType p_interp, bool p_use_fx);
 
 	// Reads the audio settings; allocates nothing until init.

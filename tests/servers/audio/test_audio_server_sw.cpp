@@ -9,6 +9,7 @@
 #include "servers/audio/audio_server_sw.h"
 
 #include "audio_test_samples.h"
+#include "support/main_thread_scope.h"
 #include "support/test_env.h"
 #include "support/tone_measure.h"
 
@@ -689,6 +690,37 @@ TEST_F(ServerFixture, WiderDriversGetTheStereoMixSpread) {
 	}
 	server->free(tone);
 	driver.format = AudioDriverSW::OUTPUT_STEREO;
+}
+
+// What is kept to the main thread refuses any other, with one report each,
+// and changes nothing: the server runs on, on the same mixer.
+TEST_F(ServerFixture, MainThreadOperationsRefuseOtherThreads) {
+	FixedStream &main_only = streams.emplace_back();
+	main_only.thread_updates = false;
+	stream(&main_only);
+	const AudioMixer *mixer = server->get_mixer();
+	varlo_test::MainThreadScope main(Thread::get_caller_ID());
+	varlo_test::OutputCapture cap;
+	std::thread other([&]() {
+		server->update();
+		server->set_mixer_params(AudioMixerSW::INTERPOLATION_RAW, false);
+		server->init();
+		server->finish();
+	});
+	other.join();
+	EXPECT_EQ(cap.report_lines(), (std::vector<std::string>{
+										  "ERROR: update: Condition ' !audio_on_main_thread() ' is true.",
+										  "ERROR: set_mixer_params: Condition ' !audio_on_main_thread() ' is true.",
+										  "ERROR: init: Condition ' !audio_on_main_thread() ' is true.",
+										  "ERROR: finish: Condition ' !audio_on_main_thread() ' is true.",
+								  }));
+	EXPECT_EQ(main_only.updates.load(), 0);
+	EXPECT_EQ(server->get_mixer(), mixer);
+	EXPECT_EQ(driver.started, 1);
+	driver.pull(64);
+	EXPECT_EQ(main_only.mixed.size(), 1u);
+	server->update();
+	EXPECT_EQ(main_only.updates.load(), 1);
 }
 
 // With no driver at all, lock and unlock used to dereference a null driver.
