@@ -20,6 +20,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,16 @@ inline std::vector<double> side(const std::vector<int32_t> &p_frames, int p_side
 	for (size_t i = p_side; i < p_frames.size(); i += 2)
 		out.push_back(p_frames[i]);
 	return out;
+}
+
+// The line an operation kept to the main thread prints when another thread
+// calls it (audio_on_main_thread); p_returned as its check writes it, null
+// for an operation that returns nothing.
+inline std::string main_thread_refusal(const char *p_function, const char *p_returned = nullptr) {
+	std::string line = std::string("ERROR: ") + p_function + ": Condition ' !audio_on_main_thread() ' is true.";
+	if (p_returned)
+		line += std::string(" returned: ") + p_returned;
+	return line;
 }
 
 // A driver the test pulls by hand, standing in for the driver's thread.

@@ -11,8 +11,8 @@
 // from a thread of its own, with the test's thread recorded as the main
 // one, must print exactly its refusal.
 
+#include "servers/audio/audio_test_samples.h"
 #include "servers/audio_server.h"
-
 #include "support/main_thread_scope.h"
 #include "support/test_env.h"
 
@@ -95,10 +95,7 @@ inline void expect_refused_off_the_main_thread(const std::vector<Row> &p_rows) {
 	for (size_t i = 0; i < p_rows.size(); i++) {
 		const Row &row = p_rows[i];
 		SCOPED_TRACE(row.name);
-		std::string line = std::string("ERROR: ") + row.name + ": Condition ' !audio_on_main_thread() ' is true.";
-		if (row.returned)
-			line += std::string(" returned: ") + row.returned;
-		EXPECT_EQ(lines[i], std::vector<std::string>{ line });
+		EXPECT_EQ(lines[i], std::vector<std::string>{ varlo_audio_samples::main_thread_refusal(row.name, row.returned) });
 	}
 }
 
