@@ -175,6 +175,9 @@ public:
 		virtual ~EventStream() {}
 	};
 
+	// The mixer the voices and event streams play on; null before init. It
+	// takes no lock: its channels are used under lock() (on the driver's
+	// thread, inside a mix, the lock is held already).
 	virtual AudioMixer *get_mixer() = 0;
 	virtual void audio_mixer_chunk_callback(int p_frames) = 0;
 
