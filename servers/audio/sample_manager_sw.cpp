@@ -38,13 +38,9 @@ RID SampleManagerMallocSW::sample_create(AS::SampleFormat p_format, bool p_stere
 	s->stereo = p_stereo;
 
 	// The mixer looks samples up in this table while it mixes.
-	AudioServer *server = AudioServer::get_singleton();
-	if (server)
-		server->lock();
-	RID rid = sample_owner.make_rid(s);
-	if (server)
-		server->unlock();
-	return rid;
+	AudioServerLock lock;
+	MutexLock tables(table_mutex);
+	return sample_owner.make_rid(s);
 }
 
 void SampleManagerMallocSW::sample_set_description(RID p_sample, const String &p_description) {
@@ -62,21 +58,21 @@ String SampleManagerMallocSW::sample_get_description(RID p_sample) const {
 }
 
 AS::SampleFormat SampleManagerMallocSW::sample_get_format(RID p_sample) const {
-	AudioServerLock lock;
+	MutexLock tables(table_mutex);
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND_V(!s, AS::SAMPLE_FORMAT_PCM8);
 	return s->format;
 }
 
 bool SampleManagerMallocSW::sample_is_stereo(RID p_sample) const {
-	AudioServerLock lock;
+	MutexLock tables(table_mutex);
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND_V(!s, false);
 	return s->stereo;
 }
 
 int SampleManagerMallocSW::sample_get_length(RID p_sample) const {
-	AudioServerLock lock;
+	MutexLock tables(table_mutex);
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND_V(!s, -1);
 	return s->length;
@@ -113,7 +109,7 @@ const DVector<uint8_t> SampleManagerMallocSW::sample_get_data(RID p_sample) cons
 }
 
 void *SampleManagerMallocSW::sample_get_data_ptr(RID p_sample) const {
-	AudioServerLock lock;
+	MutexLock tables(table_mutex);
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND_V(!s, __null);
 	return s->data;
@@ -195,7 +191,7 @@ int SampleManagerMallocSW::sample_get_loop_end(RID p_sample) const {
 }
 
 bool SampleManagerMallocSW::is_sample(RID p_sample) const {
-	AudioServerLock lock;
+	MutexLock tables(table_mutex);
 	return sample_owner.owns(p_sample);
 }
 
@@ -203,9 +199,14 @@ void SampleManagerMallocSW::_release(RID p_sample, Sample *p_record, bool p_lock
 	AudioServer *server = p_lock_server ? AudioServer::get_singleton() : nullptr;
 	if (server)
 		server->lock();
-	sample_owner.free(p_sample);
+	{
+		MutexLock tables(table_mutex);
+		sample_owner.free(p_sample);
+	}
 	if (server)
 		server->unlock();
+	// No lookup finds it now, and none still reads it: one that found it
+	// held the table mutex or the audio lock.
 	Memory::free_static(p_record->data);
 	memdelete(p_record);
 }
@@ -219,6 +220,10 @@ void SampleManagerMallocSW::free(RID p_sample) {
 	_release(p_sample, s, true);
 }
 
+SampleManagerMallocSW::SampleManagerMallocSW() :
+		table_mutex(Mutex::create(true)) {
+}
+
 SampleManagerMallocSW::~SampleManagerMallocSW() {
 	List<RID> owned;
 	sample_owner.get_owned_list(&owned);
@@ -228,4 +233,6 @@ SampleManagerMallocSW::~SampleManagerMallocSW() {
 		_err_print_error("~SampleManagerMallocSW", __FILE__, __LINE__, text.utf8().get_data());
 		_release(E->get(), s, false);
 	}
+	if (table_mutex)
+		memdelete(table_mutex);
 }

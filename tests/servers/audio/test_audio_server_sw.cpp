@@ -526,6 +526,41 @@ TEST_F(LockedServerFixture, TablesReadOnOneThreadWhileAnotherChangesThem) {
 	}
 }
 
+// What a game calls every frame does not wait for the mix: a play, a change
+// and the polls, and the fixed fields of a sample, return while another
+// thread holds the audio lock (as the driver's does for a whole period).
+TEST_F(LockedServerFixture, CommonCallsDoNotWaitForTheMix) {
+	RID tone = keep(make_pcm16(&store, 1000, [](int) { return (int16_t)1000; }));
+	RID voice = keep(server->voice_create());
+	FixedStream &fixed = streams.emplace_back();
+	RID record = stream(&fixed);
+	std::atomic<bool> held(false), done(false), gave_up(false);
+	std::thread mixing([&]() {
+		server->lock();
+		held = true;
+		// Two seconds at most: a call that waits is then seen waiting.
+		for (int i = 0; i < 2000 && !done.load(); i++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		gave_up = !done.load();
+		server->unlock();
+	});
+	while (!held.load())
+		std::this_thread::yield();
+	server->voice_play(voice, tone);
+	server->voice_set_volume(voice, 0.5f);
+	EXPECT_TRUE(server->voice_is_active(voice));
+	EXPECT_TRUE(server->stream_is_active(record));
+	server->stream_set_volume_scale(record, 0.5f);
+	EXPECT_EQ(server->stream_set_volume_scale(record), 0.5f);
+	EXPECT_EQ(server->sample_get_length(tone), 1000);
+	EXPECT_EQ(server->sample_get_format(tone), AS::SAMPLE_FORMAT_PCM16);
+	EXPECT_FALSE(server->sample_is_stereo(tone));
+	EXPECT_NE(server->sample_get_data_ptr(tone), nullptr);
+	done = true;
+	mixing.join();
+	EXPECT_FALSE(gave_up);
+}
+
 // A voice freed on one thread while another plays and polls it: the other
 // went on with the record it had looked up, which the free deleted.
 TEST_F(LockedServerFixture, VoiceFreedWhileAnotherThreadPlaysIt) {
