@@ -29,6 +29,7 @@
 //
 // Lock order, for every thread (a thread holding a later lock never waits
 // for an earlier one):
+//   0. a caller's own, held around its calls here (a SamplePlayer's);
 //   1. the driver's lock (AudioDriverSW::lock, recursive), held by the
 //      driver's thread around each pull;
 //   2. mix_mutex, the server's own (recursive), taken inside each pull and
@@ -42,11 +43,13 @@
 //      and by a change of the list, with the audio lock;
 //   4. a positional server's mutex, then a stream's own (a decoder's),
 //      taken inside a stream's update or its control operations;
-//   and two leaves, held for a few steps and never while another lock is
+//   and three leaves, held for a few steps and never while another lock is
 //   waited for (but a report's, which takes the global lock):
 //   - table_mutex, for the callers without the audio lock that read the
 //     voice and stream tables (voice_play, voice_is_active, the stream
 //     flags and scales);
+//   - the sample store's table mutex, for the fixed fields of a sample
+//     (sample_manager_sw.h);
 //   - the ring's producer lock, for one push.
 // The update thread takes only 3 and 4. Voice play, stop and changes take
 // only the leaves: they travel through a ring with one consumer. When the
