@@ -13,15 +13,18 @@
 //   AudioServer::AudioStream  pulled for blocks of frames on the mixing thread
 //   AudioServer::EventStream  stepped once per mixer step on the mixing thread
 //
-// Threads: the main thread calls the operations; the audio driver's thread
-// mixes, holding the driver's (recursive) lock, which lock()/unlock() take.
-// The one implementation is AudioServerSW (servers/audio/audio_server_sw.h).
+// Threads: the operations may be called from any thread but init, finish
+// and update, the main thread's; the audio driver's thread mixes, holding
+// the audio lock, which lock()/unlock() take (re-entrant). The one
+// implementation is AudioServerSW (servers/audio/audio_server_sw.h), whose
+// header gives the lock order.
 
 #ifndef VARLO_SERVERS_AUDIO_SERVER_H
 #define VARLO_SERVERS_AUDIO_SERVER_H
 
 #include "core/dvector.h"
 #include "core/object.h"
+#include "core/os/thread.h"
 #include "core/rid.h"
 #include "core/ustring.h"
 
@@ -172,6 +175,9 @@ public:
 		virtual ~EventStream() {}
 	};
 
+	// The mixer the voices and event streams play on; null before init. It
+	// takes no lock: its channels are used under lock() (on the driver's
+	// thread, inside a mix, the lock is held already).
 	virtual AudioMixer *get_mixer() = 0;
 	virtual void audio_mixer_chunk_callback(int p_frames) = 0;
 
@@ -268,6 +274,14 @@ public:
 
 // Short name used throughout the audio code.
 typedef AudioServer AS;
+
+// Whether the caller may run what the sound code keeps to the main thread:
+// it is the main thread, or none is recorded yet (a tool, or a test, that
+// never ran the start-up sequence). Such an operation refuses any other
+// thread with ERR_FAIL_COND(!audio_on_main_thread()) and changes nothing.
+inline bool audio_on_main_thread() {
+	return Thread::get_main_ID() == 0 || Thread::get_caller_ID() == Thread::get_main_ID();
+}
 
 // Holds the audio server's lock (the driver's, first in the audio lock
 // order) for its scope; nothing without a server.

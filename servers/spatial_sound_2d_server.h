@@ -1,13 +1,14 @@
 /*************************************************************************/
 /*  spatial_sound_2d_server.h                                            */
 /*************************************************************************/
-// The 2D positional sound interface, the twin of SpatialSound2DServer: spaces
+// The 2D positional sound interface, the twin of SpatialSoundServer: spaces
 // (one per 2D world, each with a default room), rooms, sources and
 // listeners, named by RID, placed with Matrix32 transforms. Once a frame the
 // server turns how the listeners of a space hear each playing source into
 // volume, pan, pitch, high shelf and reverb of AudioServer voices. Every
 // source uses its space's default room; other rooms only keep their
-// settings. Nothing is bound for scripts. The one implementation is
+// settings. Nothing is bound for scripts. Main thread only: the software
+// server refuses other threads. The one implementation is
 // SpatialSound2DServerSW (servers/spatial_sound_2d/).
 
 #ifndef VARLO_SERVERS_SPATIAL_SOUND_2D_SERVER_H

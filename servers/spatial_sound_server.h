@@ -7,7 +7,8 @@
 // Once a frame the server works out, for each playing source, the room it is
 // in and how the listeners of its space hear it, and steers the AudioServer
 // voices accordingly. Scripts see the singleton only as an Object: nothing
-// is bound. The one implementation is SpatialSoundServerSW
+// is bound. Main thread only: the software server refuses other threads.
+// The one implementation is SpatialSoundServerSW
 // (servers/spatial_sound/spatial_sound_server_sw.h).
 
 #ifndef VARLO_SERVERS_SPATIAL_SOUND_SERVER_H

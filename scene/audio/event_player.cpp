@@ -6,6 +6,7 @@
 #include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "scene/main/scene_tree.h"
+#include "servers/audio_server.h"
 
 EventPlayer::EventPlayer() {
 	for (int i = 0; i < MAX_CHANNELS; i++)
@@ -25,6 +26,7 @@ void EventPlayer::_notification(int p_what) {
 }
 
 void EventPlayer::set_stream(const Ref<EventStream> &p_stream) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	stop();
 	stream = p_stream;
 	if (stream.is_valid())
@@ -46,10 +48,12 @@ void EventPlayer::set_stream(const Ref<EventStream> &p_stream) {
 }
 
 Ref<EventStream> EventPlayer::get_stream() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), Ref<EventStream>());
 	return stream;
 }
 
 void EventPlayer::play() {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	ERR_FAIL_COND(!is_inside_tree());
 	if (playback.is_null())
 		return;
@@ -62,6 +66,7 @@ void EventPlayer::play() {
 }
 
 void EventPlayer::stop() {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	if (!is_inside_tree() || playback.is_null())
 		return;
 	AudioServerLock lock;
@@ -69,53 +74,75 @@ void EventPlayer::stop() {
 }
 
 bool EventPlayer::is_playing() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), false);
 	return playback.is_valid() && playback->is_playing();
 }
 
 void EventPlayer::set_paused(bool p_paused) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	paused = p_paused;
 	if (playback.is_valid())
 		playback->set_paused(paused);
 }
 
-bool EventPlayer::is_paused() const { return paused; }
+bool EventPlayer::is_paused() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), false);
+	return paused;
+}
 
 void EventPlayer::set_loop(bool p_enable) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	loops = p_enable;
 	if (playback.is_valid())
 		playback->set_loop(loops);
 }
 
-bool EventPlayer::has_loop() const { return loops; }
+bool EventPlayer::has_loop() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), false);
+	return loops;
+}
 
 void EventPlayer::set_volume(float p_volume) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	ERR_FAIL_COND(!EventStreamPlayback::is_volume(p_volume));
 	volume = p_volume;
 	if (playback.is_valid())
 		playback->set_volume(volume);
 }
 
-float EventPlayer::get_volume() const { return volume; }
+float EventPlayer::get_volume() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
+	return volume;
+}
 
 void EventPlayer::set_pitch_scale(float p_pitch_scale) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	ERR_FAIL_COND(!EventStreamPlayback::is_pitch_scale(p_pitch_scale));
 	pitch_scale = p_pitch_scale;
 	if (playback.is_valid())
 		playback->set_pitch_scale(pitch_scale);
 }
 
-float EventPlayer::get_pitch_scale() const { return pitch_scale; }
+float EventPlayer::get_pitch_scale() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
+	return pitch_scale;
+}
 
 void EventPlayer::set_tempo_scale(float p_tempo_scale) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	ERR_FAIL_COND(!EventStreamPlayback::is_tempo_scale(p_tempo_scale));
 	tempo_scale = p_tempo_scale;
 	if (playback.is_valid())
 		playback->set_tempo_scale(tempo_scale);
 }
 
-float EventPlayer::get_tempo_scale() const { return tempo_scale; }
+float EventPlayer::get_tempo_scale() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
+	return tempo_scale;
+}
 
 void EventPlayer::set_volume_db(float p_db) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	if (p_db < -79)
 		set_volume(0);
 	else
@@ -123,38 +150,51 @@ void EventPlayer::set_volume_db(float p_db) {
 }
 
 float EventPlayer::get_volume_db() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
 	if (volume == 0)
 		return -80;
 	return Math::linear2db(volume);
 }
 
 String EventPlayer::get_stream_name() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), String());
 	if (stream.is_null())
 		return "<No Stream>";
 	return stream->get_name();
 }
 
 int EventPlayer::get_loop_count() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
 	return playback.is_valid() ? playback->get_loop_count() : 0;
 }
 
 float EventPlayer::get_pos() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
 	return playback.is_valid() ? playback->get_pos() : 0;
 }
 
 void EventPlayer::seek_pos(float p_time) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	if (playback.is_valid())
 		playback->seek_pos(p_time);
 }
 
 float EventPlayer::get_length() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
 	return stream.is_valid() ? stream->get_length() : 0;
 }
 
-void EventPlayer::set_autoplay(bool p_enable) { autoplay = p_enable; }
-bool EventPlayer::has_autoplay() const { return autoplay; }
+void EventPlayer::set_autoplay(bool p_enable) {
+	ERR_FAIL_COND(!audio_on_main_thread());
+	autoplay = p_enable;
+}
+bool EventPlayer::has_autoplay() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), false);
+	return autoplay;
+}
 
 void EventPlayer::set_channel_volume(int p_channel, float p_volume) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	ERR_FAIL_INDEX(p_channel, MAX_CHANNELS);
 	ERR_FAIL_COND(!EventStreamPlayback::is_volume(p_volume));
 	channel_volume[p_channel] = p_volume;
@@ -163,15 +203,18 @@ void EventPlayer::set_channel_volume(int p_channel, float p_volume) {
 }
 
 float EventPlayer::get_channel_volume(int p_channel) const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
 	ERR_FAIL_INDEX_V(p_channel, MAX_CHANNELS, 0);
 	return channel_volume[p_channel];
 }
 
 float EventPlayer::get_channel_last_note_time(int p_channel) const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
 	return playback.is_valid() ? playback->get_last_note_time(p_channel) : 0;
 }
 
 void EventPlayer::_set_play(bool p_play) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	_play = p_play;
 	if (!is_inside_tree())
 		return;
@@ -181,7 +224,10 @@ void EventPlayer::_set_play(bool p_play) {
 		stop();
 }
 
-bool EventPlayer::_get_play() const { return _play; }
+bool EventPlayer::_get_play() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), false);
+	return _play;
+}
 
 void EventPlayer::_bind_methods() {
 	ObjectTypeDB::bind_method("set_stream", &EventPlayer::set_stream);

@@ -5,7 +5,8 @@
 // of the stream and hands it every setting it keeps (loop, pause, volume,
 // pitch and tempo scale, per-channel volumes), and starts and stops it
 // under the audio server's lock so that neither overlaps the playback's
-// step on the driver's thread.
+// step on the driver's thread. Main thread only: from any other thread
+// every operation refuses with a report and changes nothing.
 #ifndef VARLO_SCENE_AUDIO_EVENT_PLAYER_H
 #define VARLO_SCENE_AUDIO_EVENT_PLAYER_H
 

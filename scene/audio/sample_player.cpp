@@ -9,10 +9,12 @@
 
 #include <math.h>
 
-// The ID checks every per-voice operation starts with: a slot out of range
-// is reported, a stale ID (its slot taken by a later play) is ignored
-// silently, an inactive slot is reported. Leaves the slot in `v`.
+// The node's lock, then the ID checks every per-voice operation starts
+// with: a slot out of range is reported, a stale ID (its slot taken by a
+// later play) is ignored silently, an inactive slot is reported. Leaves the
+// slot in `v`.
 #define SAMPLE_PLAYER_VOICE_V(m_id, m_ret)                       \
+	_THREAD_SAFE_METHOD_                                         \
 	const uint32_t voice_idx = (m_id)&0xFFFF;                    \
 	ERR_FAIL_INDEX_V(voice_idx, uint32_t(voices.size()), m_ret); \
 	Voice &v = *voices[voice_idx];                               \
@@ -21,6 +23,7 @@
 	ERR_FAIL_COND_V(!v.active, m_ret);
 
 #define SAMPLE_PLAYER_VOICE(m_id)                       \
+	_THREAD_SAFE_METHOD_                                \
 	const uint32_t voice_idx = (m_id)&0xFFFF;           \
 	ERR_FAIL_INDEX(voice_idx, uint32_t(voices.size())); \
 	Voice &v = *voices[voice_idx];                      \
@@ -60,14 +63,20 @@ SamplePlayer::Voice::~Voice() {
 }
 
 void SamplePlayer::set_sample_library(const Ref<SampleLibrary> &p_library) {
-	library = p_library;
+	// The old library is let go after the lock: its last reference may
+	// free it, and nothing else runs under the node's lock.
+	Ref<SampleLibrary> old = p_library;
+	_THREAD_SAFE_METHOD_
+	SWAP(library, old);
 }
 
 Ref<SampleLibrary> SamplePlayer::get_sample_library() const {
+	_THREAD_SAFE_METHOD_
 	return library;
 }
 
 void SamplePlayer::set_voice_count(int p_voice_count) {
+	_THREAD_SAFE_METHOD_
 	ERR_FAIL_COND(p_voice_count <1 || p_voice_count >0xFFFE);
 	while (voices.size() > p_voice_count) {
 		memdelete(voices[voices.size() - 1]);
@@ -78,10 +87,12 @@ void SamplePlayer::set_voice_count(int p_voice_count) {
 }
 
 int SamplePlayer::get_voice_count() const {
+	_THREAD_SAFE_METHOD_
 	return voices.size();
 }
 
 SamplePlayer::VoiceID SamplePlayer::play(const String &p_name, bool p_unique) {
+	_THREAD_SAFE_METHOD_
 	if (library.is_null())
 		return INVALID_VOICE_ID;
 	ERR_FAIL_COND_V(!library->has_sample(p_name), INVALID_VOICE_ID);
@@ -142,6 +153,7 @@ void SamplePlayer::stop(VoiceID p_voice) {
 }
 
 void SamplePlayer::stop_all() {
+	_THREAD_SAFE_METHOD_
 	for (int i = 0; i < voices.size(); i++) {
 		if (!voices[i]->active)
 			continue;
@@ -156,6 +168,7 @@ bool SamplePlayer::is_voice_active(VoiceID p_voice) const {
 }
 
 bool SamplePlayer::is_active() const {
+	_THREAD_SAFE_METHOD_
 	for (int i = 0; i < voices.size(); i++) {
 		if (voices[i]->active && AudioServer::get_singleton()->voice_is_active(voices[i]->voice))
 			return true;
@@ -301,25 +314,30 @@ float SamplePlayer::get_reverb(VoiceID p_voice) const {
 //////////////////////////////////////////////////////////////////////////
 
 void SamplePlayer::set_default_pitch_scale(float p_pitch_scale) {
+	_THREAD_SAFE_METHOD_
 	ERR_FAIL_COND(!isfinite(p_pitch_scale));
 	_default.pitch_scale = p_pitch_scale;
 }
 
 void SamplePlayer::set_default_volume(float p_volume) {
+	_THREAD_SAFE_METHOD_
 	_default.volume_db = sample_player_linear2db(p_volume);
 }
 
 void SamplePlayer::set_default_volume_db(float p_db) {
+	_THREAD_SAFE_METHOD_
 	_default.volume_db = p_db;
 }
 
 void SamplePlayer::set_default_pan(float p_pan, float p_pan_depth, float p_pan_height) {
+	_THREAD_SAFE_METHOD_
 	_default.pan = p_pan;
 	_default.depth = p_pan_depth;
 	_default.height = p_pan_height;
 }
 
 void SamplePlayer::set_default_filter(FilterType p_filter, float p_cutoff, float p_resonance, float p_gain) {
+	_THREAD_SAFE_METHOD_
 	ERR_FAIL_INDEX(p_filter, FILTER_HIGH_SHELF + 1);
 	_default.filter_type = p_filter;
 	_default.filter_cutoff = p_cutoff;
@@ -328,28 +346,39 @@ void SamplePlayer::set_default_filter(FilterType p_filter, float p_cutoff, float
 }
 
 void SamplePlayer::set_default_chorus(float p_send) {
+	_THREAD_SAFE_METHOD_
 	_default.chorus_send = p_send;
 }
 
 void SamplePlayer::set_default_reverb(ReverbRoomType p_room, float p_send) {
+	_THREAD_SAFE_METHOD_
 	ERR_FAIL_INDEX(p_room, REVERB_HALL + 1);
 	_default.reverb_room = p_room;
 	_default.reverb_send = p_send;
 }
 
-float SamplePlayer::get_default_pitch_scale() const { return _default.pitch_scale; }
-float SamplePlayer::get_default_volume() const { return Math::db2linear(_default.volume_db); }
-float SamplePlayer::get_default_volume_db() const { return _default.volume_db; }
-float SamplePlayer::get_default_pan() const { return _default.pan; }
-float SamplePlayer::get_default_pan_depth() const { return _default.depth; }
-float SamplePlayer::get_default_pan_height() const { return _default.height; }
-SamplePlayer::FilterType SamplePlayer::get_default_filter_type() const { return _default.filter_type; }
-float SamplePlayer::get_default_filter_cutoff() const { return _default.filter_cutoff; }
-float SamplePlayer::get_default_filter_resonance() const { return _default.filter_resonance; }
-float SamplePlayer::get_default_filter_gain() const { return _default.filter_gain; }
-float SamplePlayer::get_default_chorus() const { return _default.chorus_send; }
-float SamplePlayer::get_default_reverb_room() const { return float(_default.reverb_room); }
-float SamplePlayer::get_default_reverb() const { return _default.reverb_send; }
+// The defaults' getters, each under the node's lock.
+#define SAMPLE_PLAYER_DEFAULT_GETTER(m_type, m_name, m_value) \
+	m_type SamplePlayer::m_name() const {                     \
+		_THREAD_SAFE_METHOD_                                  \
+		return m_value;                                       \
+	}
+
+SAMPLE_PLAYER_DEFAULT_GETTER(float, get_default_pitch_scale, _default.pitch_scale)
+SAMPLE_PLAYER_DEFAULT_GETTER(float, get_default_volume, Math::db2linear(_default.volume_db))
+SAMPLE_PLAYER_DEFAULT_GETTER(float, get_default_volume_db, _default.volume_db)
+SAMPLE_PLAYER_DEFAULT_GETTER(float, get_default_pan, _default.pan)
+SAMPLE_PLAYER_DEFAULT_GETTER(float, get_default_pan_depth, _default.depth)
+SAMPLE_PLAYER_DEFAULT_GETTER(float, get_default_pan_height, _default.height)
+SAMPLE_PLAYER_DEFAULT_GETTER(SamplePlayer::FilterType, get_default_filter_type, _default.filter_type)
+SAMPLE_PLAYER_DEFAULT_GETTER(float, get_default_filter_cutoff, _default.filter_cutoff)
+SAMPLE_PLAYER_DEFAULT_GETTER(float, get_default_filter_resonance, _default.filter_resonance)
+SAMPLE_PLAYER_DEFAULT_GETTER(float, get_default_filter_gain, _default.filter_gain)
+SAMPLE_PLAYER_DEFAULT_GETTER(float, get_default_chorus, _default.chorus_send)
+SAMPLE_PLAYER_DEFAULT_GETTER(float, get_default_reverb_room, float(_default.reverb_room))
+SAMPLE_PLAYER_DEFAULT_GETTER(float, get_default_reverb, _default.reverb_send)
+
+#undef SAMPLE_PLAYER_DEFAULT_GETTER
 
 //////////////////////////////////////////////////////////////////////////
 // Properties
@@ -357,6 +386,12 @@ float SamplePlayer::get_default_reverb() const { return _default.reverb_send; }
 
 bool SamplePlayer::_set(const StringName &p_name, const Variant &p_value) {
 	const String name = p_name;
+	// Before the lock, as set_sample_library wants.
+	if (name == "config/samples") {
+		set_sample_library(Ref<SampleLibrary>(p_value));
+		return true;
+	}
+	_THREAD_SAFE_METHOD_
 	if (name == "play/play") {
 		if (library.is_valid()) {
 			const String what = p_value;
@@ -366,10 +401,6 @@ bool SamplePlayer::_set(const StringName &p_name, const Variant &p_value) {
 				play(what, false);
 			played_back = what;
 		}
-		return true;
-	}
-	if (name == "config/samples") {
-		set_sample_library(Ref<SampleLibrary>(p_value));
 		return true;
 	}
 	if (name == "config/voices") {
@@ -409,6 +440,7 @@ bool SamplePlayer::_set(const StringName &p_name, const Variant &p_value) {
 }
 
 bool SamplePlayer::_get(const StringName &p_name, Variant &r_ret) const {
+	_THREAD_SAFE_METHOD_
 	const String name = p_name;
 	if (name == "play/play") {
 		r_ret = played_back;
@@ -455,6 +487,7 @@ bool SamplePlayer::_get(const StringName &p_name, Variant &r_ret) const {
 }
 
 void SamplePlayer::_get_property_list(List<PropertyInfo> *p_list) const {
+	_THREAD_SAFE_METHOD_
 	String names;
 	if (library.is_valid()) {
 		List<StringName> samples;

@@ -8,9 +8,16 @@
 // whose slot has since been taken by a later play is ignored silently.
 // Defaults apply to every new play; a playing voice is changed through its
 // ID. The node has no processing: the tree does not affect its voices.
+//
+// Every operation may be called from any thread (a script's Thread plays a
+// sound as well as the main one): each holds the node's own mutex, which
+// comes before the audio server's locks, so two plays never take one slot
+// or one check value. Nothing else runs under it: a library let go is
+// released after it.
 #ifndef VARLO_SCENE_AUDIO_SAMPLE_PLAYER_H
 #define VARLO_SCENE_AUDIO_SAMPLE_PLAYER_H
 
+#include "core/os/thread_safe.h"
 #include "scene/main/node.h"
 #include "scene/resources/sample_library.h"
 
@@ -86,6 +93,9 @@ private:
 		float chorus_send = 0;
 		ReverbRoomType reverb_room = REVERB_LARGE;
 	};
+
+	// Guards everything below, and the slots' records.
+	_THREAD_SAFE_CLASS_
 
 	Ref<SampleLibrary> library;
 	Vector<Voice *> voices;

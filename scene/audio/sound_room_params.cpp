@@ -7,6 +7,7 @@
 #include "scene/3d/room_instance.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/world.h"
+#include "servers/audio_server.h"
 
 SoundRoomParams::SoundRoomParams() {
 	params[PARAM_SPEED_OF_SOUND_SCALE] = 1;
@@ -62,6 +63,7 @@ void SoundRoomParams::_notification(int p_what) {
 }
 
 void SoundRoomParams::set_param(Params p_param, float p_value) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	ERR_FAIL_INDEX(p_param, PARAM_MAX);
 	params[p_param] = p_value;
 	if (room.is_valid() && SpatialSoundServer::get_singleton())
@@ -69,26 +71,35 @@ void SoundRoomParams::set_param(Params p_param, float p_value) {
 }
 
 float SoundRoomParams::get_param(Params p_param) const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
 	ERR_FAIL_INDEX_V(p_param, PARAM_MAX, 0);
 	return params[p_param];
 }
 
 void SoundRoomParams::set_reverb_mode(Reverb p_mode) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	ERR_FAIL_INDEX(p_mode, 4);
 	reverb = p_mode;
 	if (room.is_valid() && SpatialSoundServer::get_singleton())
 		SpatialSoundServer::get_singleton()->room_set_reverb(room, SpatialSoundServer::RoomReverb(p_mode));
 }
 
-SoundRoomParams::Reverb SoundRoomParams::get_reverb_mode() const { return reverb; }
+SoundRoomParams::Reverb SoundRoomParams::get_reverb_mode() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), REVERB_SMALL);
+	return reverb;
+}
 
 void SoundRoomParams::set_force_params_to_all_sources(bool p_force) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	force_params_for_all_sources = p_force;
 	if (room.is_valid() && SpatialSoundServer::get_singleton())
 		SpatialSoundServer::get_singleton()->room_set_force_params_to_all_sources(room, p_force);
 }
 
-bool SoundRoomParams::is_forcing_params_to_all_sources() const { return force_params_for_all_sources; }
+bool SoundRoomParams::is_forcing_params_to_all_sources() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), false);
+	return force_params_for_all_sources;
+}
 
 void SoundRoomParams::_bind_methods() {
 	ObjectTypeDB::bind_method("set_param", &SoundRoomParams::set_param);

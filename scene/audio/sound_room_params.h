@@ -5,7 +5,9 @@
 // room of the nearest Room above it, or, below a Viewport with no Room in
 // between, the default room of that viewport's world's sound space. Values
 // are pushed on entering the tree and forwarded on every change; leaving
-// undoes nothing in the server.
+// undoes nothing in the server. Main thread only, as the positional server
+// is: from any other thread every operation refuses with a report and
+// changes nothing.
 #ifndef VARLO_SCENE_AUDIO_SOUND_ROOM_PARAMS_H
 #define VARLO_SCENE_AUDIO_SOUND_ROOM_PARAMS_H
 

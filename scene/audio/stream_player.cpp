@@ -6,6 +6,7 @@
 #include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "scene/main/scene_tree.h"
+#include "servers/audio_server.h"
 
 void StreamPlayer::_notification(int p_what) {
 	switch (p_what) {
@@ -20,6 +21,7 @@ void StreamPlayer::_notification(int p_what) {
 }
 
 void StreamPlayer::set_stream(const Ref<AudioStream> &p_stream) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	stop();
 	AudioServer *as = AudioServer::get_singleton();
 	if (stream_rid.is_valid() && as)
@@ -35,10 +37,12 @@ void StreamPlayer::set_stream(const Ref<AudioStream> &p_stream) {
 }
 
 Ref<AudioStream> StreamPlayer::get_stream() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), Ref<AudioStream>());
 	return stream;
 }
 
 void StreamPlayer::play() {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	ERR_FAIL_COND(!is_inside_tree());
 	if (stream.is_null())
 		return;
@@ -52,6 +56,7 @@ void StreamPlayer::play() {
 }
 
 void StreamPlayer::stop() {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	if (!is_inside_tree() || stream.is_null())
 		return;
 	if (stream_rid.is_valid())
@@ -60,30 +65,36 @@ void StreamPlayer::stop() {
 }
 
 bool StreamPlayer::is_playing() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), false);
 	return stream.is_valid() && stream->is_playing();
 }
 
 void StreamPlayer::set_paused(bool p_paused) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	paused = p_paused;
 	if (stream.is_valid())
 		stream->set_paused(paused);
 }
 
 bool StreamPlayer::is_paused() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), false);
 	return paused;
 }
 
 void StreamPlayer::set_loop(bool p_enable) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	loops = p_enable;
 	if (stream.is_valid())
 		stream->set_loop(loops);
 }
 
 bool StreamPlayer::has_loop() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), false);
 	return loops;
 }
 
 void StreamPlayer::set_volume(float p_volume) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	// What the server would refuse is refused here, before it is kept.
 	ERR_FAIL_COND(!(p_volume >= 0 && p_volume <= AudioServer::MAX_VOLUME_SCALE));
 	volume = p_volume;
@@ -92,10 +103,12 @@ void StreamPlayer::set_volume(float p_volume) {
 }
 
 float StreamPlayer::get_volume() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
 	return volume;
 }
 
 void StreamPlayer::set_volume_db(float p_db) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	if (p_db < -79)
 		set_volume(0);
 	else
@@ -103,43 +116,52 @@ void StreamPlayer::set_volume_db(float p_db) {
 }
 
 float StreamPlayer::get_volume_db() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
 	if (volume == 0)
 		return -80;
 	return Math::linear2db(volume);
 }
 
 String StreamPlayer::get_stream_name() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), String());
 	if (stream.is_null())
 		return "<No Stream>";
 	return stream->get_name();
 }
 
 int StreamPlayer::get_loop_count() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
 	return stream.is_valid() ? stream->get_loop_count() : 0;
 }
 
 float StreamPlayer::get_pos() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
 	return stream.is_valid() ? stream->get_pos() : 0;
 }
 
 void StreamPlayer::seek_pos(float p_time) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	if (stream.is_valid())
 		stream->seek_pos(p_time);
 }
 
 float StreamPlayer::get_length() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
 	return stream.is_valid() ? stream->get_length() : 0;
 }
 
 void StreamPlayer::set_autoplay(bool p_enable) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	autoplay = p_enable;
 }
 
 bool StreamPlayer::has_autoplay() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), false);
 	return autoplay;
 }
 
 void StreamPlayer::_set_play(bool p_play) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	_play = p_play;
 	if (!is_inside_tree())
 		return;
@@ -150,6 +172,7 @@ void StreamPlayer::_set_play(bool p_play) {
 }
 
 bool StreamPlayer::_get_play() const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), false);
 	return _play;
 }
 

@@ -6,6 +6,8 @@
 // the server (a record that lives from set_stream to the next set_stream or
 // the node's end), activates the record around the stream's play and stop,
 // and keeps its own loop, pause and volume, handed to each new stream.
+// Main thread only, as its stream's control is: from any other thread
+// every operation refuses with a report and changes nothing.
 #ifndef VARLO_SCENE_AUDIO_STREAM_PLAYER_H
 #define VARLO_SCENE_AUDIO_STREAM_PLAYER_H
 

@@ -34,8 +34,9 @@
 //              rooms at a time (the last alone: ReverbSW::process)
 //   (channel_free inside a chunk mixes its channel alone: mix_channel)
 //
-// The mixer takes no lock: its owner calls it from one thread at a time (the
-// audio driver's, under the driver's lock).
+// The mixer takes no lock: every call (its owner's, an event stream's)
+// holds the audio lock (AudioServer::lock, audio_server_sw.h), so one
+// thread at a time reaches it.
 
 #ifndef VARLO_SERVERS_AUDIO_AUDIO_MIXER_SW_H
 #define VARLO_SERVERS_AUDIO_AUDIO_MIXER_SW_H

@@ -26,6 +26,8 @@ static inline bool audio_server_is_scale(float p_scale) {
 AudioServerSW::AudioServerSW(SampleManagerSW *p_sample_manager) :
 		sample_manager(p_sample_manager),
 		mixer(nullptr),
+		mix_mutex(Mutex::create(true)),
+		table_mutex(Mutex::create(true)),
 		internal_buffer(nullptr),
 		internal_buffer_channels(2),
 		stream_buffer(nullptr),
@@ -71,12 +73,17 @@ AudioServerSW::AudioServerSW(SampleManagerSW *p_sample_manager) :
 AudioServerSW::~AudioServerSW() {
 	// Without finish (a server that never ran) nothing else frees these.
 	if (mixer)
-		finish();
+		_finish();
+	if (mix_mutex)
+		memdelete(mix_mutex);
+	if (table_mutex)
+		memdelete(table_mutex);
 }
 
 // ---- lifecycle ----
 
 void AudioServerSW::init() {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	ERR_FAIL_COND(mixer);
 	int latency = AUDIO_SERVER_DEFAULT_LATENCY_MS;
 	if (Globals::get_singleton())
@@ -119,6 +126,11 @@ void AudioServerSW::init() {
 }
 
 void AudioServerSW::finish() {
+	ERR_FAIL_COND(!audio_on_main_thread());
+	_finish();
+}
+
+void AudioServerSW::_finish() {
 	if (thread) {
 		exit_update_thread = true;
 		Thread::wait_to_finish(thread);
@@ -130,12 +142,10 @@ void AudioServerSW::finish() {
 	if (driver)
 		driver->finish();
 	// A driver whose thread outlived finish (or a later driver) hears
-	// silence instead of reaching freed buffers.
-	if (driver)
-		driver->lock();
+	// silence instead of reaching freed buffers, and a thread that finds
+	// the ring full meanwhile finds no mixer.
+	AudioLock lock(this);
 	AudioDriverSW::set_mix_func(nullptr, nullptr);
-	if (driver)
-		driver->unlock();
 
 	if (internal_buffer)
 		memdelete_arr(internal_buffer);
@@ -173,17 +183,31 @@ void AudioServerSW::_update_streams(bool p_thread) {
 }
 
 void AudioServerSW::update() {
+	// The streams it refreshes count on the main thread's turn.
+	ERR_FAIL_COND(!audio_on_main_thread());
 	_update_streams(false);
 }
 
-void AudioServerSW::lock() {
+void AudioServerSW::_lock_audio() const {
 	if (AudioDriverSW::get_singleton())
 		AudioDriverSW::get_singleton()->lock();
+	if (mix_mutex)
+		mix_mutex->lock();
+}
+
+void AudioServerSW::_unlock_audio() const {
+	if (mix_mutex)
+		mix_mutex->unlock();
+	if (AudioDriverSW::get_singleton())
+		AudioDriverSW::get_singleton()->unlock();
+}
+
+void AudioServerSW::lock() {
+	_lock_audio();
 }
 
 void AudioServerSW::unlock() {
-	if (AudioDriverSW::get_singleton())
-		AudioDriverSW::get_singleton()->unlock();
+	_unlock_audio();
 }
 
 int AudioServerSW::get_default_channel_count() const {
@@ -196,6 +220,7 @@ int AudioServerSW::get_default_mix_rate() const {
 }
 
 void AudioServerSW::set_mixer_params(AudioMixerSW::InterpolationType p_interp, bool p_use_fx) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	mixer_interp = p_interp;
 	mixer_use_fx = p_use_fx;
 }
@@ -210,17 +235,17 @@ void AudioServerSW::audio_mixer_chunk_callback(int p_frames) {
 // ---- samples: forwarded to the store ----
 
 RID AudioServerSW::sample_create(SampleFormat p_format, bool p_stereo, int p_length) {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	return sample_manager->sample_create(p_format, p_stereo, p_length);
 }
 
 void AudioServerSW::sample_set_description(RID p_sample, const String &p_description) {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	sample_manager->sample_set_description(p_sample, p_description);
 }
 
 String AudioServerSW::sample_get_description(RID p_sample, const String &p_description) const {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	return sample_manager->sample_get_description(p_sample);
 }
 
@@ -241,52 +266,52 @@ const void *AudioServerSW::sample_get_data_ptr(RID p_sample) const {
 }
 
 void AudioServerSW::sample_set_data(RID p_sample, const DVector<uint8_t> &p_buffer) {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	sample_manager->sample_set_data(p_sample, p_buffer);
 }
 
 const DVector<uint8_t> AudioServerSW::sample_get_data(RID p_sample) const {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	return sample_manager->sample_get_data(p_sample);
 }
 
 void AudioServerSW::sample_set_mix_rate(RID p_sample, int p_rate) {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	sample_manager->sample_set_mix_rate(p_sample, p_rate);
 }
 
 int AudioServerSW::sample_get_mix_rate(RID p_sample) const {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	return sample_manager->sample_get_mix_rate(p_sample);
 }
 
 void AudioServerSW::sample_set_loop_format(RID p_sample, SampleLoopFormat p_format) {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	sample_manager->sample_set_loop_format(p_sample, p_format);
 }
 
 AS::SampleLoopFormat AudioServerSW::sample_get_loop_format(RID p_sample) const {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	return sample_manager->sample_get_loop_format(p_sample);
 }
 
 void AudioServerSW::sample_set_loop_begin(RID p_sample, int p_pos) {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	sample_manager->sample_set_loop_begin(p_sample, p_pos);
 }
 
 int AudioServerSW::sample_get_loop_begin(RID p_sample) const {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	return sample_manager->sample_get_loop_begin(p_sample);
 }
 
 void AudioServerSW::sample_set_loop_end(RID p_sample, int p_pos) {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	sample_manager->sample_set_loop_end(p_sample, p_pos);
 }
 
 int AudioServerSW::sample_get_loop_end(RID p_sample) const {
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	return sample_manager->sample_get_loop_end(p_sample);
 }
 
@@ -294,29 +319,37 @@ int AudioServerSW::sample_get_loop_end(RID p_sample) const {
 
 RID AudioServerSW::audio_stream_create(AudioStream *p_stream) {
 	ERR_FAIL_COND_V(!p_stream, RID());
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	Stream *s = memnew(Stream);
 	s->audio_stream = p_stream;
 	p_stream->set_mix_rate(get_default_mix_rate());
+	MutexLock tables(table_mutex);
 	return stream_owner.make_rid(s);
 }
 
 RID AudioServerSW::event_stream_create(EventStream *p_stream) {
 	ERR_FAIL_COND_V(!p_stream, RID());
-	_AudioDriverLock lock;
+	AudioLock lock(this);
 	Stream *s = memnew(Stream);
 	s->event_stream = p_stream;
+	MutexLock tables(table_mutex);
 	return stream_owner.make_rid(s);
 }
 
 void AudioServerSW::stream_set_active(RID p_stream, bool p_active) {
-	Stream *s = stream_owner.get(p_stream);
-	ERR_FAIL_COND(!s);
-	if (s->active == p_active)
-		return;
-	_AudioDriverLock lock;
-	// Looked at again: the driver's thread may have ended the stream since.
-	if (s->active == p_active)
+	{
+		// Nothing to change: the mix is not waited for.
+		MutexLock tables(table_mutex);
+		Stream *s = stream_owner.get(p_stream);
+		ERR_FAIL_COND(!s);
+		if (s->active == p_active)
+			return;
+	}
+	AudioLock lock(this);
+	// Looked up again: another thread may have freed the record since, or
+	// the driver's thread ended the stream.
+	Stream *s = stream_owner.get_or_null(p_stream);
+	if (!s || s->active == p_active)
 		return;
 	// Two records of one stream would pull its frames twice a chunk.
 	if (p_active && s->audio_stream && _audio_stream_listed(s->audio_stream)) {
@@ -368,12 +401,14 @@ bool AudioServerSW::_audio_stream_listed(const AudioStream *p_stream) const {
 }
 
 bool AudioServerSW::stream_is_active(RID p_stream) const {
+	MutexLock tables(table_mutex);
 	Stream *s = stream_owner.get(p_stream);
 	ERR_FAIL_COND_V(!s, false);
 	return s->active;
 }
 
 void AudioServerSW::stream_set_volume_scale(RID p_stream, float p_scale) {
+	MutexLock tables(table_mutex);
 	Stream *s = stream_owner.get(p_stream);
 	ERR_FAIL_COND(!s);
 	ERR_FAIL_COND(!audio_server_is_scale(p_scale));
@@ -381,32 +416,41 @@ void AudioServerSW::stream_set_volume_scale(RID p_stream, float p_scale) {
 }
 
 float AudioServerSW::stream_set_volume_scale(RID p_stream) const {
+	MutexLock tables(table_mutex);
 	Stream *s = stream_owner.get(p_stream);
 	ERR_FAIL_COND_V(!s, 0);
 	return s->volume_scale;
 }
 
 void AudioServerSW::free(RID p_id) {
+	// Looked up under the lock the free itself needs: two threads freeing
+	// one handle find it once.
+	AudioLock lock(this);
 	if (voice_owner.owns(p_id)) {
 		Voice *v = voice_owner.get(p_id);
-		_AudioDriverLock lock;
 		if (mixer)
 			mixer->channel_free(v->channel);
-		voice_owner.free(p_id);
+		{
+			MutexLock tables(table_mutex);
+			voice_owner.free(p_id);
+		}
+		// No lookup finds it now, and none still uses it: one that found
+		// it held table_mutex or the audio lock.
 		memdelete(v);
 	} else if (stream_owner.owns(p_id)) {
 		Stream *s = stream_owner.get(p_id);
 		if (s->active)
-			stream_set_active(p_id, false);
-		_AudioDriverLock lock;
-		stream_owner.free(p_id);
+			_list_stream(s, false);
+		{
+			MutexLock tables(table_mutex);
+			stream_owner.free(p_id);
+		}
 		// Still listed: it left during a walk, which deletes it at its end.
 		if (s->E)
 			s->freed = true;
 		else
 			memdelete(s);
 	} else if (sample_manager->is_sample(p_id)) {
-		_AudioDriverLock lock;
 		sample_manager->free(p_id);
 	}
 }
@@ -470,6 +514,8 @@ void AudioServerSW::_mixer_callback(void *p_udata) {
 
 void AudioServerSW::_driver_mix(void *p_udata, int32_t *p_buffer, int p_frames) {
 	AudioServerSW *server = (AudioServerSW *)p_udata;
+	// The driver holds its own lock; this is the server's half.
+	MutexLock mixing(server->mix_mutex);
 	AudioDriverSW *driver = AudioDriverSW::get_singleton();
 	AudioDriverSW::OutputFormat format = driver ? driver->get_output_format() : AudioDriverSW::OUTPUT_STEREO;
 	if (format == AudioDriverSW::OUTPUT_STEREO) {

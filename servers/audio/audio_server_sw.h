@@ -4,12 +4,13 @@
 // The software audio server: the sample store, the channel mixer, the voices
 // and the streams, fed to the platform audio driver.
 //
-// Three threads meet here. The main thread calls the interface and, once a
-// frame, update. The stream update thread refreshes the streams that may be
-// refreshed off the main thread, pausing 5 ms between passes. The driver's
-// thread pulls mixed frames through the mix function the server installs on
-// the driver (AudioDriverSW::set_mix_func), holding the driver's lock; all
-// sound is made there.
+// Three threads meet here, and any a game adds. The main thread calls the
+// interface and, once a frame, update; a script's threads may call it too.
+// The stream update thread refreshes the streams that may be refreshed off
+// the main thread, pausing 5 ms between passes. The driver's thread pulls
+// mixed frames through the mix function the server installs on the driver
+// (AudioDriverSW::set_mix_func), holding the audio lock; all sound is made
+// there.
 //
 // Where things live:
 //   audio_server_sw.cpp ......... construction, settings, init/finish, the
@@ -22,17 +23,39 @@
 //   stepped before each mixer step) -> add the audio streams -> retire the
 //   voices whose channel ended -> clamp to 24 bits, scale to 32.
 //
-// Lock order, for every thread: the driver's lock (recursive) first, then
-// the server's own mutex, which guards the active stream list against the
-// update thread, then a stream's own mutex (a decoder's, or a positional
-// server's): a thread holding a later one never waits for an earlier one.
-// The update thread takes only the server mutex and, inside a stream's
-// update, that stream's mutex. Voice play, stop and changes take only the
-// ring's producer lock, held for the push alone: they travel through a
-// ring with one consumer. When the
-// ring is full the main thread takes the driver's lock and applies what
-// waits itself (the consumer only ever runs under that lock), so no command
-// is lost while a mixer exists.
+// Every public operation may be called from any thread (a script's Thread,
+// a worker) but init, finish, update and set_mixer_params, which are the
+// main thread's and refuse others.
+//
+// Lock order, for every thread (a thread holding a later lock never waits
+// for an earlier one):
+//   0. a caller's own, held around its calls here (a SamplePlayer's);
+//   1. the driver's lock (AudioDriverSW::lock, recursive), held by the
+//      driver's thread around each pull;
+//   2. mix_mutex, the server's own (recursive), taken inside each pull and
+//      after the driver's lock everywhere else. The two are the audio lock,
+//      lock()/unlock() (AudioServerLock): the server holds it around every
+//      change of what the mix reads (the mixer, the voices' channels, the
+//      stream list, the sample store, the tables' contents), and streams
+//      and the positional servers around theirs;
+//   3. the server mutex (_THREAD_SAFE_, recursive), which guards the active
+//      stream list against the update thread: held by a whole update pass,
+//      and by a change of the list, with the audio lock;
+//   4. a positional server's mutex, then a stream's own (a decoder's),
+//      taken inside a stream's update or its control operations;
+//   and three leaves, held for a few steps and never while another lock is
+//   waited for (but a report's, which takes the global lock):
+//   - table_mutex, for the callers without the audio lock that read the
+//     voice and stream tables (voice_play, voice_is_active, the stream
+//     flags and scales);
+//   - the sample store's table mutex, for the fixed fields of a sample
+//     (sample_manager_sw.h);
+//   - the ring's producer lock, for one push.
+// The update thread takes only 3 and 4. Voice play, stop and changes take
+// only the leaves: they travel through a ring with one consumer. When the
+// ring is full the caller takes the audio lock and applies what waits
+// itself (the consumer only ever runs under that lock), so no command is
+// lost while a mixer exists.
 //
 // A stream deactivated or freed on the driver's thread while a chunk walks
 // the active list (an event stream that ends inside its own update, an
@@ -56,10 +79,11 @@
 #include <mutex>
 
 // The voice-command ring: 1024 slots, one producer at a time (the main
-// thread or a script's thread, in turn under producer_lock), one
-// consumer (the driver's thread, under the driver's lock). At most 1023
-// commands wait; each side moves its position only after it is done with
-// the slot, with release ordering, and reads the other's with acquire.
+// thread or a script's thread, in turn under producer_lock), one consumer
+// at a time (the driver's thread, or a producer that found it full, under
+// the audio lock). At most 1023 commands wait; each side moves its
+// position only after it is done with the slot, with release ordering, and
+// reads the other's with acquire.
 class VoiceRBSW {
 public:
 	enum {
@@ -155,7 +179,8 @@ public:
 class AudioServerSW : public AudioServer {
 	OBJ_TYPE(AudioServerSW, AudioServer);
 
-	// The server mutex: after the driver's lock, before any stream's.
+	// The server mutex (3 in the lock order): after the audio lock, before
+	// any stream's.
 	_THREAD_SAFE_CLASS_
 
 public:
@@ -166,29 +191,34 @@ public:
 
 private:
 	struct Voice {
+		enum {
+			STATE_ACTIVE = 1,
+			STATE_PLAY = 2
+		};
 		// The voice's own gain; driver thread only.
 		float volume = 1;
-		// Read by voice_is_active without a lock; written by both threads.
-		std::atomic<bool> active;
-		// Plays queued and not yet applied: while any waits, the driver
-		// thread leaves active (and the voice's place on active_list) to
-		// the play that decides it.
-		std::atomic<int> pending_plays;
+		// Whether the voice is active (STATE_ACTIVE, what voice_is_active
+		// answers) and the plays queued and not yet applied (the rest, in
+		// steps of STATE_PLAY). While a play waits the driver's thread
+		// leaves active, and the voice's place on active_list, to the play
+		// that decides it. One word changed only by compare-and-swap: the
+		// driver's "no play waits" and its clearing of active used to be
+		// two steps, and a play made between them was overwritten.
+		std::atomic<uint32_t> play_state;
 		SelfList<Voice> active_item;
 		AudioMixer::ChannelID channel = AudioMixer::INVALID_CHANNEL;
 
 		Voice() :
-				active(false),
-				pending_plays(0),
+				play_state(0),
 				active_item(this) {}
 	};
 
 	struct Stream {
-		// Written under the driver's lock; read by the update thread and
-		// by stream_is_active without it.
+		// Written under the audio lock; read by the update thread and by
+		// stream_is_active (under table_mutex) without it.
 		std::atomic<bool> active;
 		// The place on active_audio_streams; null while unlisted. Changed
-		// under the driver's lock and the server mutex.
+		// under the audio lock and the server mutex.
 		List<Stream *>::Element *E = nullptr;
 		AudioStream *audio_stream = nullptr;
 		EventStream *event_stream = nullptr;
@@ -202,6 +232,18 @@ private:
 
 	SampleManagerSW *sample_manager;
 	AudioMixerSW *mixer;
+
+	// The server's half of the audio lock (2 in the lock order). Where no
+	// driver thread runs (no sound device) the driver's lock is no lock at
+	// all, and two callers that found the ring full applied it at once, or
+	// one changed the mixer while another applied: this one holds either
+	// way. Recursive: a stream's mix may free its record, which takes it.
+	Mutex *mix_mutex;
+	// Guards the voice and stream tables for the callers that do not hold
+	// the audio lock, and their records' lives: a record is registered,
+	// unregistered and deleted with both held, so either lets a thread look
+	// one up and use it. A leaf: held for a lookup and a word or two.
+	Mutex *table_mutex;
 
 	mutable RID_Owner<Voice> voice_owner;
 	SelfList<Voice>::List active_list;
@@ -222,14 +264,14 @@ private:
 	mutable std::atomic<uint32_t> max_peak;
 	std::atomic<double> _output_delay;
 
-	// A chunk is walking the active streams (driver's lock held), and a
+	// A chunk is walking the active streams (audio lock held), and a
 	// stream left them during the walk: both driver's thread only.
 	bool walking_streams;
 	bool streams_left;
 
 	VoiceRBSW voice_rb;
-	// A dropped voice command has been warned about.
-	bool voice_rb_warned;
+	// A full ring has been warned about; any producer may be first.
+	std::atomic<bool> voice_rb_warned;
 
 	std::atomic<bool> exit_update_thread;
 	Thread *thread;
@@ -238,6 +280,20 @@ private:
 	bool mixer_use_fx;
 	uint64_t mixer_step_usecs;
 
+	// The audio lock for a scope: the driver's lock, then mix_mutex.
+	class AudioLock {
+		const AudioServerSW *server;
+
+	public:
+		explicit AudioLock(const AudioServerSW *p_server) :
+				server(p_server) { server->_lock_audio(); }
+		~AudioLock() { server->_unlock_audio(); }
+	};
+	void _lock_audio() const;
+	void _unlock_audio() const;
+
+	// finish's work, which the destructor does on whatever thread it runs.
+	void _finish();
 	static void _thread_func(void *p_udata);
 	void _update_streams(bool p_thread);
 	static void _mixer_callback(void *p_udata);
@@ -246,7 +302,7 @@ private:
 
 	void driver_process_chunk(int p_frames, int32_t *p_buffer);
 	// Lists or unlists s as it turns active or not; during a walk an
-	// unlisting waits for _unlist_left_streams. Driver's lock held.
+	// unlisting waits for _unlist_left_streams. Audio lock held.
 	void _list_stream(Stream *s, bool p_active);
 	// After a walk: unlists the streams that left during it and deletes
 	// the records freed meanwhile.
@@ -256,14 +312,26 @@ private:
 	void driver_process(int p_frames, int32_t *p_buffer);
 
 	// Queues p_command; on a full ring the queue is applied here first,
-	// under the driver's lock. False when it could not be queued at all
-	// (no mixer yet to apply to), with a warning once.
+	// under the audio lock. False when it could not be queued at all (no
+	// mixer yet to apply to), with a warning once.
 	bool _push_voice_command(const VoiceRBSW::Command &p_command);
-	// Applies every queued command; driver's lock held.
+	// Applies every queued command; audio lock held.
 	void _apply_voice_commands();
 	void _apply_voice_command(const VoiceRBSW::Command &p_command);
-	// Unlinks the voices whose channel ended; driver's lock held.
+	// Unlinks the voices whose channel ended; audio lock held.
 	void _sweep_voices();
+	// Takes p_plays applied plays off v's count, then, unless p_sounds,
+	// clears active when no later play waits: true then. With p_sounds
+	// active is set.
+	bool _settle_voice(Voice *v, uint32_t p_plays, bool p_sounds);
+
+protected:
+	// Called once a thread (the driver's, but for a play it could not
+	// queue) has seen that no play of a voice waits and before it clears
+	// the voice's active flag (a stop applied, a play of no sample, a sample
+	// played out): the moment a play from another thread may land. Nothing
+	// here; a test plays just then.
+	virtual void _voice_lowering() {}
 
 public:
 	virtual AudioMixer *get_mixer() override;
@@ -328,11 +396,12 @@ public:
 
 	// Builds the mixer (always a stereo one: the driver is handed two
 	// samples a frame) and the buffers, starts the driver and the update
-	// thread.
+	// thread. Main thread only, as finish and update.
 	virtual void init() override;
 	virtual void finish() override;
 	virtual void update() override;
-	// Nothing without a driver.
+	// The audio lock: the driver's lock (none without a driver), then the
+	// server's own.
 	virtual void lock() override;
 	virtual void unlock() override;
 	virtual int get_default_channel_count() const override;
@@ -352,7 +421,7 @@ public:
 	virtual double get_mix_time() const override;
 	virtual double get_output_delay() const override;
 
-	// Takes effect at init.
+	// Takes effect at init. Main thread only.
 	void set_mixer_params(AudioMixerSW::InterpolationType p_interp, bool p_use_fx);
 
 	// Reads the audio settings; allocates nothing until init.

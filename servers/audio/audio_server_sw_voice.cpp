@@ -2,18 +2,19 @@
 /*  audio_server_sw_voice.cpp                                            */
 /*************************************************************************/
 // The voices of AudioServerSW and the command ring that carries their
-// changes from the main thread to the driver's thread.
+// changes from the calling threads to the driver's thread.
 //
-// The main thread never touches the mixer to change a voice: a play, stop
-// or parameter change is a fixed-size command pushed into the ring, applied
-// at the start of the next chunk. Getters go the other way, under the
-// driver's lock, reading the mixer channel itself.
+// A caller never touches the mixer to change a voice: a play, stop or
+// parameter change is a fixed-size command pushed into the ring, applied at
+// the start of the next chunk. Getters go the other way, under the audio
+// lock, reading the mixer channel itself.
 //
-// active is the one field both threads write. voice_play raises it and
-// counts the play as pending; the driver's thread lowers it (no channel,
-// stop, the sample played out) only while no later play is pending, so a
-// voice never reads inactive between a play and its application, and a
-// voice whose play is decided later is left where it is on active_list.
+// play_state is the one field both sides write. voice_play raises active
+// and counts the play as pending; the driver's thread lowers active (no
+// channel, stop, the sample played out) only while no later play is
+// pending, in the same compare-and-swap that sees none pending, so a voice
+// never reads inactive between a play and its application, and a voice
+// whose play is decided later is left where it is on active_list.
 
 #include "servers/audio/audio_server_sw.h"
 
@@ -35,13 +36,11 @@ VoiceRBSW::Command VoiceRBSW::pop_command() {
 bool AudioServerSW::_push_voice_command(const VoiceRBSW::Command &p_command) {
 	if (voice_rb.push_command(p_command))
 		return true;
-	if (!voice_rb_warned) {
-		voice_rb_warned = true;
+	if (!voice_rb_warned.exchange(true))
 		WARN_PRINT("The voice command ring is full: the main thread applies the waiting commands itself.");
-	}
-	// The consumer only runs under the driver's lock, so holding it makes
-	// this thread the consumer for a moment.
-	_AudioDriverLock lock;
+	// The consumer only runs under the audio lock, so holding it makes this
+	// thread the consumer for a moment.
+	AudioLock lock(this);
 	if (!mixer) {
 		ERR_PRINT("The voice command ring is full and no mixer runs: the command is dropped.");
 		return false;
@@ -72,7 +71,6 @@ void AudioServerSW::_apply_voice_command(const VoiceRBSW::Command &p_command) {
 
 	switch (p_command.type) {
 		case Command::CMD_PLAY: {
-			int pending = --v->pending_plays;
 			if (v->channel != AudioMixer::INVALID_CHANNEL)
 				mixer->channel_free(v->channel);
 			// No sample, no channel: nothing will ever play, so the voice
@@ -80,14 +78,10 @@ void AudioServerSW::_apply_voice_command(const VoiceRBSW::Command &p_command) {
 			v->channel = sample_manager->is_sample(p_command.play.sample) ? mixer->channel_alloc(p_command.play.sample) : AudioMixer::INVALID_CHANNEL;
 			v->volume = 1.0;
 			mixer->channel_set_volume(v->channel, fx_volume_scale);
-			if (v->channel == AudioMixer::INVALID_CHANNEL) {
-				if (pending == 0)
-					v->active = false;
-			} else {
-				v->active = true;
-				if (!v->active_item.in_list())
-					active_list.add(&v->active_item);
-			}
+			const bool sounds = v->channel != AudioMixer::INVALID_CHANNEL;
+			_settle_voice(v, 1, sounds);
+			if (sounds && !v->active_item.in_list())
+				active_list.add(&v->active_item);
 		} break;
 		case Command::CMD_STOP: {
 			if (v->channel != AudioMixer::INVALID_CHANNEL) {
@@ -95,8 +89,7 @@ void AudioServerSW::_apply_voice_command(const VoiceRBSW::Command &p_command) {
 				if (v->active_item.in_list())
 					active_list.remove(&v->active_item);
 			}
-			if (v->pending_plays == 0)
-				v->active = false;
+			_settle_voice(v, 0, false);
 		} break;
 		case Command::CMD_SET_VOLUME: {
 			if (v->channel != AudioMixer::INVALID_CHANNEL) {
@@ -133,45 +126,70 @@ void AudioServerSW::_apply_voice_command(const VoiceRBSW::Command &p_command) {
 	}
 }
 
+bool AudioServerSW::_settle_voice(Voice *v, uint32_t p_plays, bool p_sounds) {
+	uint32_t state = v->play_state.load();
+	while (true) {
+		uint32_t next = state - p_plays * Voice::STATE_PLAY;
+		const bool ends = !p_sounds && next < Voice::STATE_PLAY;
+		if (ends) {
+			_voice_lowering();
+			next = 0;
+		} else if (p_sounds) {
+			next |= Voice::STATE_ACTIVE;
+		}
+		// A play counted since the load fails the swap, and is seen.
+		if (v->play_state.compare_exchange_weak(state, next))
+			return ends;
+	}
+}
+
 void AudioServerSW::_sweep_voices() {
 	SelfList<Voice> *E = active_list.first();
 	while (E) {
 		SelfList<Voice> *next = E->next();
 		Voice *v = E->self();
 		// A voice with a play still queued is decided by that play.
-		if (v->pending_plays == 0 && (v->channel == AudioMixer::INVALID_CHANNEL || !mixer->channel_is_valid(v->channel))) {
+		if ((v->channel == AudioMixer::INVALID_CHANNEL || !mixer->channel_is_valid(v->channel)) && _settle_voice(v, 0, false))
 			active_list.remove(E);
-			v->active = false;
-		}
 		E = next;
 	}
 }
 
-// ---- the voice operations (main thread) ----
+// ---- the voice operations (any thread) ----
 
 RID AudioServerSW::voice_create() {
 	Voice *v = memnew(Voice);
-	_AudioDriverLock lock;
+	// The driver's thread reads the table under the audio lock alone.
+	AudioLock lock(this);
+	MutexLock tables(table_mutex);
 	return voice_owner.make_rid(v);
 }
 
 void AudioServerSW::voice_play(RID p_voice, RID p_sample) {
-	Voice *v = voice_owner.get(p_voice);
-	ERR_FAIL_COND(!v);
-
-	// Counted before it can be applied, so the driver's thread cannot lower
-	// active under a play it has not seen yet.
-	v->pending_plays++;
-	bool was_active = v->active.exchange(true);
+	uint32_t before;
+	{
+		MutexLock tables(table_mutex);
+		Voice *v = voice_owner.get(p_voice);
+		ERR_FAIL_COND(!v);
+		// Counted before it can be applied, so the driver's thread cannot
+		// lower active under a play it has not seen yet.
+		before = v->play_state.load();
+		while (!v->play_state.compare_exchange_weak(before, (before + Voice::STATE_PLAY) | Voice::STATE_ACTIVE)) {
+		}
+	}
+	// Pushed without table_mutex: a full ring takes the audio lock.
 	VoiceRBSW::Command cmd;
 	cmd.type = VoiceRBSW::Command::CMD_PLAY;
 	cmd.voice = p_voice;
 	cmd.play.sample = p_sample;
-	if (!_push_voice_command(cmd)) {
-		// Nothing consumes the ring without a mixer: the voice is as it was.
-		v->pending_plays--;
-		v->active = was_active;
-	}
+	if (_push_voice_command(cmd))
+		return;
+	// Nothing consumes the ring without a mixer: the voice is as it was,
+	// unless another play came meanwhile (or it was freed).
+	MutexLock tables(table_mutex);
+	Voice *v = voice_owner.get_or_null(p_voice);
+	if (v)
+		_settle_voice(v, 1, before & Voice::STATE_ACTIVE);
 }
 
 void AudioServerSW::voice_set_volume(RID p_voice, float p_volume) {
@@ -251,16 +269,17 @@ void AudioServerSW::voice_stop(RID p_voice) {
 }
 
 bool AudioServerSW::voice_is_active(RID p_voice) const {
+	MutexLock tables(table_mutex);
 	Voice *v = voice_owner.get(p_voice);
 	ERR_FAIL_COND_V(!v, false);
-	return v->active;
+	return v->play_state.load() & Voice::STATE_ACTIVE;
 }
 
-// The getters read the mixer channel under the driver's lock; a voice that
+// The getters read the mixer channel under the audio lock; a voice that
 // never played (or no mixer yet) answers as a handle that does not resolve.
 #define AUDIO_VOICE_GETTER(m_type, m_name, m_channel_getter, m_neutral) \
 	m_type AudioServerSW::m_name(RID p_voice) const {                   \
-		_AudioDriverLock lock;                                          \
+		AudioLock lock(this);                                           \
 		Voice *v = voice_owner.get(p_voice);                            \
 		ERR_FAIL_COND_V(!v, m_neutral);                                 \
 		if (!mixer)                                                     \

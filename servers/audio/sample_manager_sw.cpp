@@ -38,46 +38,48 @@ RID SampleManagerMallocSW::sample_create(AS::SampleFormat p_format, bool p_stere
 	s->stereo = p_stereo;
 
 	// The mixer looks samples up in this table while it mixes.
-	AudioServer *server = AudioServer::get_singleton();
-	if (server)
-		server->lock();
-	RID rid = sample_owner.make_rid(s);
-	if (server)
-		server->unlock();
-	return rid;
+	AudioServerLock lock;
+	MutexLock tables(table_mutex);
+	return sample_owner.make_rid(s);
 }
 
 void SampleManagerMallocSW::sample_set_description(RID p_sample, const String &p_description) {
+	AudioServerLock lock;
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND(!s);
 	s->description = p_description;
 }
 
 String SampleManagerMallocSW::sample_get_description(RID p_sample) const {
+	AudioServerLock lock;
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND_V(!s, String());
 	return s->description;
 }
 
 AS::SampleFormat SampleManagerMallocSW::sample_get_format(RID p_sample) const {
+	MutexLock tables(table_mutex);
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND_V(!s, AS::SAMPLE_FORMAT_PCM8);
 	return s->format;
 }
 
 bool SampleManagerMallocSW::sample_is_stereo(RID p_sample) const {
+	MutexLock tables(table_mutex);
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND_V(!s, false);
 	return s->stereo;
 }
 
 int SampleManagerMallocSW::sample_get_length(RID p_sample) const {
+	MutexLock tables(table_mutex);
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND_V(!s, -1);
 	return s->length;
 }
 
 void SampleManagerMallocSW::sample_set_data(RID p_sample, const DVector<uint8_t> &p_buffer) {
+	AudioServerLock lock;
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND(!s);
 	int buff_size = p_buffer.size();
@@ -94,6 +96,7 @@ void SampleManagerMallocSW::sample_set_data(RID p_sample, const DVector<uint8_t>
 }
 
 const DVector<uint8_t> SampleManagerMallocSW::sample_get_data(RID p_sample) const {
+	AudioServerLock lock;
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND_V(!s, DVector<uint8_t>());
 	DVector<uint8_t> out;
@@ -106,6 +109,7 @@ const DVector<uint8_t> SampleManagerMallocSW::sample_get_data(RID p_sample) cons
 }
 
 void *SampleManagerMallocSW::sample_get_data_ptr(RID p_sample) const {
+	MutexLock tables(table_mutex);
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND_V(!s, __null);
 	return s->data;
@@ -127,6 +131,7 @@ bool SampleManagerMallocSW::sample_get_mix_info(RID p_sample, MixInfo *r_info) c
 }
 
 void SampleManagerMallocSW::sample_set_mix_rate(RID p_sample, int p_rate) {
+	AudioServerLock lock;
 	ERR_FAIL_COND(p_rate<1);
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND(!s);
@@ -134,24 +139,28 @@ void SampleManagerMallocSW::sample_set_mix_rate(RID p_sample, int p_rate) {
 }
 
 int SampleManagerMallocSW::sample_get_mix_rate(RID p_sample) const {
+	AudioServerLock lock;
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND_V(!s, -1);
 	return s->mix_rate;
 }
 
 void SampleManagerMallocSW::sample_set_loop_format(RID p_sample, AS::SampleLoopFormat p_format) {
+	AudioServerLock lock;
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND(!s);
 	s->loop_format = p_format;
 }
 
 AS::SampleLoopFormat SampleManagerMallocSW::sample_get_loop_format(RID p_sample) const {
+	AudioServerLock lock;
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND_V(!s, AS::SAMPLE_LOOP_NONE);
 	return s->loop_format;
 }
 
 void SampleManagerMallocSW::sample_set_loop_begin(RID p_sample, int p_pos) {
+	AudioServerLock lock;
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND(!s);
 	ERR_FAIL_INDEX(p_pos, s->length);
@@ -159,12 +168,14 @@ void SampleManagerMallocSW::sample_set_loop_begin(RID p_sample, int p_pos) {
 }
 
 int SampleManagerMallocSW::sample_get_loop_begin(RID p_sample) const {
+	AudioServerLock lock;
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND_V(!s, -1);
 	return s->loop_begin;
 }
 
 void SampleManagerMallocSW::sample_set_loop_end(RID p_sample, int p_pos) {
+	AudioServerLock lock;
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND(!s);
 	if (p_pos > s->length)
@@ -173,12 +184,14 @@ void SampleManagerMallocSW::sample_set_loop_end(RID p_sample, int p_pos) {
 }
 
 int SampleManagerMallocSW::sample_get_loop_end(RID p_sample) const {
+	AudioServerLock lock;
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND_V(!s, -1);
 	return s->loop_end;
 }
 
 bool SampleManagerMallocSW::is_sample(RID p_sample) const {
+	MutexLock tables(table_mutex);
 	return sample_owner.owns(p_sample);
 }
 
@@ -186,17 +199,29 @@ void SampleManagerMallocSW::_release(RID p_sample, Sample *p_record, bool p_lock
 	AudioServer *server = p_lock_server ? AudioServer::get_singleton() : nullptr;
 	if (server)
 		server->lock();
-	sample_owner.free(p_sample);
+	{
+		MutexLock tables(table_mutex);
+		sample_owner.free(p_sample);
+	}
 	if (server)
 		server->unlock();
+	// No lookup finds it now, and none still reads it: one that found it
+	// held the table mutex or the audio lock.
 	Memory::free_static(p_record->data);
 	memdelete(p_record);
 }
 
 void SampleManagerMallocSW::free(RID p_sample) {
+	// Looked up under the lock too: two threads freeing one sample find it
+	// once.
+	AudioServerLock lock;
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND(!s);
 	_release(p_sample, s, true);
+}
+
+SampleManagerMallocSW::SampleManagerMallocSW() :
+		table_mutex(Mutex::create(true)) {
 }
 
 SampleManagerMallocSW::~SampleManagerMallocSW() {
@@ -208,4 +233,6 @@ SampleManagerMallocSW::~SampleManagerMallocSW() {
 		_err_print_error("~SampleManagerMallocSW", __FILE__, __LINE__, text.utf8().get_data());
 		_release(E->get(), s, false);
 	}
+	if (table_mutex)
+		memdelete(table_mutex);
 }

@@ -9,13 +9,22 @@
 // one without a bounds test; at the last frame that read lands in the pad,
 // which holds a copy of the last frame (PCM) and zeros otherwise.
 //
-// The format, channel count, length and data pointer never change after
-// creation, so the mixer and procedural streams read them without a lock;
-// the rest is changed under the audio driver's lock (AudioServerSW takes it).
+// Any thread may call the store. The format, channel count, length and
+// data pointer never change after creation (the pointer stays good until
+// the sample is freed), so their getters and is_sample hold only the
+// store's table mutex, a leaf, and never wait for the mix. Every other
+// operation holds the audio server's lock (lock(), the audio lock of
+// audio_server_sw.h), which the mixer reads the store under; it is
+// re-entrant, so the server's wrappers, and the mixer's lookups on the
+// driver's thread, take it again. A sample is registered and unregistered
+// under both, so either lets a thread look one up and read it;
+// sample_get_mix_info, the mixer's own lookup, runs under the audio lock
+// and takes nothing.
 
 #ifndef VARLO_SERVERS_AUDIO_SAMPLE_MANAGER_SW_H
 #define VARLO_SERVERS_AUDIO_SAMPLE_MANAGER_SW_H
 
+#include "core/os/mutex.h"
 #include "servers/audio_server.h"
 
 class SampleManagerSW {
@@ -52,7 +61,7 @@ public:
 		int loop_end = 0;
 	};
 	// False, reporting nothing and leaving r_info alone, for no sample.
-	// The mixer's one lookup of a sample per chunk.
+	// The mixer's one lookup of a sample per chunk, under the audio lock.
 	virtual bool sample_get_mix_info(RID p_sample, MixInfo *r_info) const = 0;
 
 	virtual ~SampleManagerSW() {}
@@ -81,6 +90,7 @@ private:
 
 	// Mutable through the const getters' lookups (RID_Owner::get is not const).
 	mutable RID_Owner<Sample> sample_owner;
+	Mutex *table_mutex;
 
 	void _release(RID p_sample, Sample *p_record, bool p_lock_server);
 
@@ -113,7 +123,7 @@ public:
 	virtual void free(RID p_sample) override;
 	virtual bool sample_get_mix_info(RID p_sample, MixInfo *r_info) const override;
 
-	SampleManagerMallocSW() {}
+	SampleManagerMallocSW();
 	// Reports and releases every sample still alive, without touching the
 	// audio server (which is gone by then).
 	virtual ~SampleManagerMallocSW();

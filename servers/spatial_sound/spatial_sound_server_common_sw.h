@@ -15,10 +15,15 @@
 //
 // A sample voice owns one AudioServer voice for its whole life. The update
 // starts and steers it; source_play_sample only marks it to (re)start.
-// Locks: none on the main thread except source_set_audio_stream, which
-// takes the audio driver's lock, then the server's mutex, and changes the
-// source's stream only with both held; the mix relies on the driver's lock
-// (it runs on the mixing thread), the stream update pass on the mutex.
+//
+// Threads: every public operation is the main thread's (the sound nodes,
+// worlds and viewports call them from the tree, and the update walks what
+// they change without a lock); from any other thread it refuses with a
+// report and changes nothing. Only the internal stream runs elsewhere: its
+// mix on the driver's thread, its update on the audio server's update
+// thread. Locks: source_set_audio_stream takes the audio lock, then the
+// server's mutex, and changes the source's stream only with both held; the
+// mix relies on the audio lock, the stream update pass on the mutex.
 
 #ifndef VARLO_SERVERS_SPATIAL_SOUND_SPATIAL_SOUND_SERVER_COMMON_SW_H
 #define VARLO_SERVERS_SPATIAL_SOUND_SPATIAL_SOUND_SERVER_COMMON_SW_H
@@ -65,7 +70,7 @@ public:
 	};
 
 protected:
-	// The server's mutex: after the driver's lock and the audio server's
+	// The server's mutex: after the audio lock and the audio server's
 	// mutex, before a stream's (the audio lock order, audio_server_sw.h).
 	_THREAD_SAFE_CLASS_
 
@@ -289,6 +294,7 @@ int SpatialSoundServerCommonSW<T>::_mix_rate(float p_rate) {
 
 template <class T>
 RID SpatialSoundServerCommonSW<T>::space_create() {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), RID());
 	Space *space = memnew(Space);
 	RID space_rid = space_owner.make_rid(space);
 	space->default_room = room_create();
@@ -298,11 +304,13 @@ RID SpatialSoundServerCommonSW<T>::space_create() {
 
 template <class T>
 RID SpatialSoundServerCommonSW<T>::room_create() {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), RID());
 	return room_owner.make_rid(memnew(Room));
 }
 
 template <class T>
 RID SpatialSoundServerCommonSW<T>::room_get_space(RID p_room) const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), RID());
 	Room *room = room_owner.get(p_room);
 	ERR_FAIL_COND_V(!room, RID());
 	return room->space;
@@ -310,6 +318,7 @@ RID SpatialSoundServerCommonSW<T>::room_get_space(RID p_room) const {
 
 template <class T>
 void SpatialSoundServerCommonSW<T>::room_set_param(RID p_room, RoomParam p_param, float p_value) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	RID rid = _room_or_default(p_room);
 	ERR_FAIL_INDEX(p_param, ROOM_PARAM_MAX);
 	Room *room = room_owner.get(rid);
@@ -320,6 +329,7 @@ void SpatialSoundServerCommonSW<T>::room_set_param(RID p_room, RoomParam p_param
 
 template <class T>
 float SpatialSoundServerCommonSW<T>::room_get_param(RID p_room, RoomParam p_param) const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
 	RID rid = _room_or_default(p_room);
 	ERR_FAIL_INDEX_V(p_param, ROOM_PARAM_MAX, 0);
 	Room *room = room_owner.get(rid);
@@ -329,6 +339,7 @@ float SpatialSoundServerCommonSW<T>::room_get_param(RID p_room, RoomParam p_para
 
 template <class T>
 void SpatialSoundServerCommonSW<T>::room_set_reverb(RID p_room, RoomReverb p_reverb) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	Room *room = room_owner.get(_room_or_default(p_room));
 	ERR_FAIL_COND(!room);
 	room->reverb = p_reverb;
@@ -336,6 +347,7 @@ void SpatialSoundServerCommonSW<T>::room_set_reverb(RID p_room, RoomReverb p_rev
 
 template <class T>
 typename T::Interface::RoomReverb SpatialSoundServerCommonSW<T>::room_get_reverb(RID p_room) const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), ROOM_REVERB_SMALL);
 	Room *room = room_owner.get(_room_or_default(p_room));
 	ERR_FAIL_COND_V(!room, ROOM_REVERB_SMALL);
 	return room->reverb;
@@ -343,6 +355,7 @@ typename T::Interface::RoomReverb SpatialSoundServerCommonSW<T>::room_get_reverb
 
 template <class T>
 void SpatialSoundServerCommonSW<T>::room_set_level(RID p_room, int p_level) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	Room *room = room_owner.get(p_room);
 	ERR_FAIL_COND(!room);
 	room->level = p_level;
@@ -350,6 +363,7 @@ void SpatialSoundServerCommonSW<T>::room_set_level(RID p_room, int p_level) {
 
 template <class T>
 int SpatialSoundServerCommonSW<T>::room_get_level(RID p_room) const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
 	Room *room = room_owner.get(p_room);
 	ERR_FAIL_COND_V(!room, 0);
 	return room->level;
@@ -357,6 +371,7 @@ int SpatialSoundServerCommonSW<T>::room_get_level(RID p_room) const {
 
 template <class T>
 void SpatialSoundServerCommonSW<T>::room_set_force_params_to_all_sources(RID p_room, bool p_force) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	Room *room = room_owner.get(_room_or_default(p_room));
 	ERR_FAIL_COND(!room);
 	room->override_other_sources = p_force;
@@ -364,6 +379,7 @@ void SpatialSoundServerCommonSW<T>::room_set_force_params_to_all_sources(RID p_r
 
 template <class T>
 bool SpatialSoundServerCommonSW<T>::room_is_forcing_params_to_all_sources(RID p_room) const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), false);
 	Room *room = room_owner.get(_room_or_default(p_room));
 	ERR_FAIL_COND_V(!room, false);
 	return room->override_other_sources;
@@ -371,6 +387,7 @@ bool SpatialSoundServerCommonSW<T>::room_is_forcing_params_to_all_sources(RID p_
 
 template <class T>
 RID SpatialSoundServerCommonSW<T>::source_create(RID p_space) {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), RID());
 	Space *space = space_owner.get(p_space);
 	ERR_FAIL_COND_V(!space, RID());
 	Source *source = memnew(Source);
@@ -382,6 +399,7 @@ RID SpatialSoundServerCommonSW<T>::source_create(RID p_space) {
 
 template <class T>
 void SpatialSoundServerCommonSW<T>::source_set_transform(RID p_source, const Xform &p_transform) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	Source *source = source_owner.get(p_source);
 	ERR_FAIL_COND(!source);
 	ERR_FAIL_COND(!T::is_finite(p_transform));
@@ -391,6 +409,7 @@ void SpatialSoundServerCommonSW<T>::source_set_transform(RID p_source, const Xfo
 
 template <class T>
 typename T::Xform SpatialSoundServerCommonSW<T>::source_get_transform(RID p_source) const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), Xform());
 	Source *source = source_owner.get(p_source);
 	if (unlikely(!source)) {
 		ERR_PRINT(T::source_transform_refusal);
@@ -401,6 +420,7 @@ typename T::Xform SpatialSoundServerCommonSW<T>::source_get_transform(RID p_sour
 
 template <class T>
 void SpatialSoundServerCommonSW<T>::source_set_polyphony(RID p_source, int p_voice_count) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	ERR_FAIL_COND(p_voice_count<=0);
 	if (p_voice_count > 32) {
 		ERR_PRINT("Voices will be clipped to 32");
@@ -415,6 +435,7 @@ void SpatialSoundServerCommonSW<T>::source_set_polyphony(RID p_source, int p_voi
 
 template <class T>
 int SpatialSoundServerCommonSW<T>::source_get_polyphony(RID p_source) const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), -1);
 	Source *source = source_owner.get(p_source);
 	ERR_FAIL_COND_V(!source, -1);
 	return source->voices.size();
@@ -422,6 +443,7 @@ int SpatialSoundServerCommonSW<T>::source_get_polyphony(RID p_source) const {
 
 template <class T>
 void SpatialSoundServerCommonSW<T>::source_set_param(RID p_source, SourceParam p_param, float p_value) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	ERR_FAIL_INDEX(p_param, SOURCE_PARAM_MAX);
 	Source *source = source_owner.get(p_source);
 	ERR_FAIL_COND(!source);
@@ -432,6 +454,7 @@ void SpatialSoundServerCommonSW<T>::source_set_param(RID p_source, SourceParam p
 
 template <class T>
 float SpatialSoundServerCommonSW<T>::source_get_param(RID p_source, SourceParam p_param) const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
 	ERR_FAIL_INDEX_V(p_param, SOURCE_PARAM_MAX, 0);
 	Source *source = source_owner.get(p_source);
 	ERR_FAIL_COND_V(!source, 0);
@@ -440,6 +463,7 @@ float SpatialSoundServerCommonSW<T>::source_get_param(RID p_source, SourceParam 
 
 template <class T>
 void SpatialSoundServerCommonSW<T>::source_set_audio_stream(RID p_source, AudioServer::AudioStream *p_stream) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	Source *source = source_owner.get(p_source);
 	ERR_FAIL_COND(!source);
 	AudioServer::get_singleton()->lock();
@@ -461,6 +485,7 @@ void SpatialSoundServerCommonSW<T>::source_set_audio_stream(RID p_source, AudioS
 
 template <class T>
 typename T::Interface::SourceVoiceID SpatialSoundServerCommonSW<T>::source_play_sample(RID p_source, RID p_sample, int p_mix_rate, int p_voice) {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), SOURCE_INVALID_VOICE);
 	Source *source = source_owner.get(p_source);
 	ERR_FAIL_COND_V(!source, SOURCE_INVALID_VOICE);
 	int to_play = p_voice;
@@ -483,6 +508,7 @@ typename T::Interface::SourceVoiceID SpatialSoundServerCommonSW<T>::source_play_
 
 template <class T>
 void SpatialSoundServerCommonSW<T>::source_voice_set_pitch_scale(RID p_source, SourceVoiceID p_voice, float p_pitch_scale) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	Source *source = source_owner.get(p_source);
 	ERR_FAIL_COND(!source);
 	ERR_FAIL_INDEX(p_voice, source->voices.size());
@@ -492,6 +518,7 @@ void SpatialSoundServerCommonSW<T>::source_voice_set_pitch_scale(RID p_source, S
 
 template <class T>
 void SpatialSoundServerCommonSW<T>::source_voice_set_volume_scale_db(RID p_source, SourceVoiceID p_voice, float p_volume) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	Source *source = source_owner.get(p_source);
 	ERR_FAIL_COND(!source);
 	ERR_FAIL_INDEX(p_voice, source->voices.size());
@@ -501,6 +528,7 @@ void SpatialSoundServerCommonSW<T>::source_voice_set_volume_scale_db(RID p_sourc
 
 template <class T>
 bool SpatialSoundServerCommonSW<T>::source_is_voice_active(RID p_source, SourceVoiceID p_voice) const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), false);
 	Source *source = source_owner.get(p_source);
 	ERR_FAIL_COND_V(!source, false);
 	ERR_FAIL_INDEX_V(p_voice, source->voices.size(), false);
@@ -509,6 +537,7 @@ bool SpatialSoundServerCommonSW<T>::source_is_voice_active(RID p_source, SourceV
 
 template <class T>
 void SpatialSoundServerCommonSW<T>::source_stop_voice(RID p_source, SourceVoiceID p_voice) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	Source *source = source_owner.get(p_source);
 	ERR_FAIL_COND(!source);
 	ERR_FAIL_INDEX(p_voice, source->voices.size());
@@ -522,11 +551,13 @@ void SpatialSoundServerCommonSW<T>::source_stop_voice(RID p_source, SourceVoiceI
 
 template <class T>
 RID SpatialSoundServerCommonSW<T>::listener_create() {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), RID());
 	return listener_owner.make_rid(memnew(Listener));
 }
 
 template <class T>
 void SpatialSoundServerCommonSW<T>::listener_set_space(RID p_listener, RID p_space) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	Listener *listener = listener_owner.get(p_listener);
 	ERR_FAIL_COND(!listener);
 	if (listener->space.is_valid()) {
@@ -545,6 +576,7 @@ void SpatialSoundServerCommonSW<T>::listener_set_space(RID p_listener, RID p_spa
 
 template <class T>
 void SpatialSoundServerCommonSW<T>::listener_set_transform(RID p_listener, const Xform &p_transform) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	Listener *listener = listener_owner.get(p_listener);
 	ERR_FAIL_COND(!listener);
 	ERR_FAIL_COND(!T::is_finite(p_transform));
@@ -554,6 +586,7 @@ void SpatialSoundServerCommonSW<T>::listener_set_transform(RID p_listener, const
 
 template <class T>
 typename T::Xform SpatialSoundServerCommonSW<T>::listener_get_transform(RID p_listener) const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), Xform());
 	Listener *listener = listener_owner.get(p_listener);
 	if (unlikely(!listener)) {
 		ERR_PRINT(T::listener_transform_refusal);
@@ -564,6 +597,7 @@ typename T::Xform SpatialSoundServerCommonSW<T>::listener_get_transform(RID p_li
 
 template <class T>
 void SpatialSoundServerCommonSW<T>::listener_set_param(RID p_listener, ListenerParam p_param, float p_value) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	ERR_FAIL_INDEX(p_param, LISTENER_PARAM_MAX);
 	Listener *listener = listener_owner.get(p_listener);
 	ERR_FAIL_COND(!listener);
@@ -573,6 +607,7 @@ void SpatialSoundServerCommonSW<T>::listener_set_param(RID p_listener, ListenerP
 
 template <class T>
 float SpatialSoundServerCommonSW<T>::listener_get_param(RID p_listener, ListenerParam p_param) const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), 0);
 	ERR_FAIL_INDEX_V(p_param, LISTENER_PARAM_MAX, 0);
 	Listener *listener = listener_owner.get(p_listener);
 	ERR_FAIL_COND_V(!listener, 0);
@@ -623,6 +658,7 @@ bool SpatialSoundServerCommonSW<T>::_free_space_source_or_listener(RID p_id) {
 
 template <class T>
 void SpatialSoundServerCommonSW<T>::init() {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	internal_buffer = memnew_arr(int32_t, INTERNAL_BUFFER_SIZE * INTERNAL_BUFFER_MAX_CHANNELS);
 	internal_buffer_channels = AudioServer::get_singleton()->get_default_channel_count();
 	internal_audio_stream = memnew(InternalAudioStream);
@@ -644,6 +680,7 @@ void SpatialSoundServerCommonSW<T>::_clean_up_owner(RID_OwnerBase *p_owner, cons
 
 template <class T>
 void SpatialSoundServerCommonSW<T>::finish() {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	AudioServer::get_singleton()->free(internal_audio_stream_rid);
 	internal_audio_stream_rid = RID();
 	memdelete(internal_audio_stream);

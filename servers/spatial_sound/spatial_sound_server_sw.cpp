@@ -37,6 +37,7 @@ SpatialSoundServerSW::SpatialSoundServerSW() {
 // ---- rooms ----
 
 void SpatialSoundServerSW::room_set_space(RID p_room, RID p_space) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	Room *room = room_owner.get(p_room);
 	ERR_FAIL_COND(!room);
 	if (room->space.is_valid()) {
@@ -57,6 +58,7 @@ void SpatialSoundServerSW::room_set_space(RID p_room, RID p_space) {
 }
 
 void SpatialSoundServerSW::room_set_bounds(RID p_room, const BSP_Tree &p_bounds) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	Room *room = room_owner.get(p_room);
 	ERR_FAIL_COND(!room);
 	room->bounds = p_bounds;
@@ -68,12 +70,14 @@ void SpatialSoundServerSW::room_set_bounds(RID p_room, const BSP_Tree &p_bounds)
 }
 
 BSP_Tree SpatialSoundServerSW::room_get_bounds(RID p_room) const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), BSP_Tree());
 	Room *room = room_owner.get(p_room);
 	ERR_FAIL_COND_V(!room, BSP_Tree());
 	return room->bounds;
 }
 
 void SpatialSoundServerSW::room_set_transform(RID p_room, const Transform &p_transform) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	Room *room = room_owner.get(_room_or_default(p_room));
 	ERR_FAIL_COND(!room);
 	ERR_FAIL_COND(!SpatialSound3DTraits::is_finite(p_transform));
@@ -87,6 +91,7 @@ void SpatialSoundServerSW::room_set_transform(RID p_room, const Transform &p_tra
 }
 
 Transform SpatialSoundServerSW::room_get_transform(RID p_room) const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), Transform());
 	Room *room = room_owner.get(_room_or_default(p_room));
 	ERR_FAIL_COND_V(!room, Transform());
 	return room->transform;
@@ -95,6 +100,7 @@ Transform SpatialSoundServerSW::room_get_transform(RID p_room) const {
 // ---- free ----
 
 void SpatialSoundServerSW::free(RID p_id) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	if (_free_space_source_or_listener(p_id)) {
 	} else if (room_owner.owns(p_id)) {
 		Room *room = room_owner.get(p_id);

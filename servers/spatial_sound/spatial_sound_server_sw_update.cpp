@@ -48,6 +48,7 @@ SpatialSoundServerSW::Room *SpatialSoundServerSW::_find_room(Space *p_space, con
 }
 
 void SpatialSoundServerSW::update(float p_delta) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	List<ActiveVoice> to_disable;
 
 	for (Set<ActiveVoice>::Element *E = active_voices.front(); E; E = E->next()) {

@@ -24,6 +24,7 @@ SpatialSound2DRoomSW::SpatialSound2DRoomSW() {
 // ---- rooms ----
 
 void SpatialSound2DServerSW::room_set_space(RID p_room, RID p_space) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	Room *room = room_owner.get(p_room);
 	ERR_FAIL_COND(!room);
 	if (room->space.is_valid()) {
@@ -40,18 +41,21 @@ void SpatialSound2DServerSW::room_set_space(RID p_room, RID p_space) {
 }
 
 void SpatialSound2DServerSW::room_set_bounds(RID p_room, const DVector<Vector2> &p_bounds) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	Room *room = room_owner.get(p_room);
 	ERR_FAIL_COND(!room);
 	room->bounds = p_bounds;
 }
 
 DVector<Vector2> SpatialSound2DServerSW::room_get_bounds(RID p_room) const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), DVector<Point2>());
 	Room *room = room_owner.get(p_room);
 	ERR_FAIL_COND_V(!room, DVector<Point2>());
 	return room->bounds;
 }
 
 void SpatialSound2DServerSW::room_set_transform(RID p_room, const Matrix32 &p_transform) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	Room *room = room_owner.get(_room_or_default(p_room));
 	ERR_FAIL_COND(!room);
 	ERR_FAIL_COND(!SpatialSound2DTraits::is_finite(p_transform));
@@ -60,6 +64,7 @@ void SpatialSound2DServerSW::room_set_transform(RID p_room, const Matrix32 &p_tr
 }
 
 Matrix32 SpatialSound2DServerSW::room_get_transform(RID p_room) const {
+	ERR_FAIL_COND_V(!audio_on_main_thread(), Matrix32());
 	Room *room = room_owner.get(_room_or_default(p_room));
 	ERR_FAIL_COND_V(!room, Matrix32());
 	return room->transform;
@@ -68,6 +73,7 @@ Matrix32 SpatialSound2DServerSW::room_get_transform(RID p_room) const {
 // ---- free ----
 
 void SpatialSound2DServerSW::free(RID p_id) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	if (_free_space_source_or_listener(p_id)) {
 	} else if (room_owner.owns(p_id)) {
 		Room *room = room_owner.get(p_id);

@@ -23,6 +23,7 @@
 static const float SS2D_MIN_DISTANCE = 0.1f;
 
 void SpatialSound2DServerSW::update(float p_delta) {
+	ERR_FAIL_COND(!audio_on_main_thread());
 	List<ActiveVoice> to_disable;
 
 	for (Set<ActiveVoice>::Element *E = active_voices.front(); E; E = E->next()) {

@@ -6,8 +6,12 @@
 
 #include "scene/audio/event_player.h"
 
+#include "player_refusal_rows.h"
 #include "scene/fake_server_tree_test_util.h"
 #include "scene/resources/sample_test_env.h"
+#include "servers/audio/audio_test_samples.h"
+#include "support/main_thread_scope.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -154,6 +158,45 @@ TEST_F(EventPlayerTest, PlaysInsideTheTreeAndDropsTheStreamOnNull) {
 	EXPECT_FALSE(player->is_playing());
 	EXPECT_EQ(player->get_stream_name(), "<No Stream>");
 	EXPECT_EQ(player->get_pos(), 0.0f);
+	root()->remove_child(player);
+	memdelete(player);
+}
+
+// Main thread only: from another thread every operation refuses with its
+// report, and the node and its playback are as they were.
+TEST_F(EventPlayerTest, OperationsRefuseOtherThreads) {
+	EventPlayer *player = memnew(EventPlayer);
+	Ref<ProbeEventStream> s = memnew(ProbeEventStream);
+	player->set_stream(s);
+	root()->add_child(player);
+	player->play();
+	const Ref<ProbePlayback> pb = s->last;
+	const std::string calls = pb->calls;
+	using varlo_audio_samples::main_thread_refusal;
+	{
+		varlo_test::MainThreadScope elsewhere(varlo_test::MainThreadScope::other_than_caller());
+		std::vector<varlo_test::ReportRow> rows = player_refusal_rows<EventPlayer, Ref<EventStream>>(player, "Ref<EventStream>()");
+		// And those of its own.
+		const std::vector<varlo_test::ReportRow> own = {
+			{ "set_pitch_scale", [&] { player->set_pitch_scale(2); }, { main_thread_refusal("set_pitch_scale") } },
+			{ "get_pitch_scale", [&] { player->get_pitch_scale(); }, { main_thread_refusal("get_pitch_scale", "0") } },
+			{ "set_tempo_scale", [&] { player->set_tempo_scale(2); }, { main_thread_refusal("set_tempo_scale") } },
+			{ "get_tempo_scale", [&] { player->get_tempo_scale(); }, { main_thread_refusal("get_tempo_scale", "0") } },
+			{ "set_channel_volume", [&] { player->set_channel_volume(1, 0.5); }, { main_thread_refusal("set_channel_volume") } },
+			{ "get_channel_volume", [&] { player->get_channel_volume(1); }, { main_thread_refusal("get_channel_volume", "0") } },
+			{ "get_channel_last_note_time", [&] { player->get_channel_last_note_time(1); }, { main_thread_refusal("get_channel_last_note_time", "0") } },
+		};
+		rows.insert(rows.end(), own.begin(), own.end());
+		varlo_test::expect_report_lines(rows);
+	}
+	EXPECT_EQ(s->last, pb);
+	EXPECT_EQ(pb->calls, calls);
+	EXPECT_FALSE(pb->paused);
+	EXPECT_FALSE(pb->loop);
+	EXPECT_EQ(pb->volume, 1.0f);
+	EXPECT_EQ(pb->pitch, 1.0f);
+	EXPECT_EQ(pb->tempo, 1.0f);
+	EXPECT_EQ(pb->channel[1], 1.0f);
 	root()->remove_child(player);
 	memdelete(player);
 }

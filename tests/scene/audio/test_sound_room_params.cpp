@@ -12,7 +12,10 @@
 #include "scene/main/viewport.h"
 #include "scene/resources/sample_test_env.h"
 #include "scene/resources/world.h"
+#include "servers/audio/audio_test_samples.h"
 #include "servers/spatial_sound/spatial_sound_server_sw.h"
+#include "support/main_thread_scope.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -80,6 +83,32 @@ TEST_F(SoundRoomParamsTest, BelowARoomNothingReachesTheServer) {
 	EXPECT_EQ(ss->room_get_reverb(space()), SpatialSoundServer::ROOM_REVERB_HALL);
 	root()->remove_child(r);
 	memdelete(r);
+}
+
+// Main thread only, as the positional server is: from another thread every
+// operation refuses with its report, and the node and its room are as they
+// were.
+TEST_F(SoundRoomParamsTest, OperationsRefuseOtherThreads) {
+	SoundRoomParams *node = memnew(SoundRoomParams);
+	root()->add_child(node);
+	using varlo_audio_samples::main_thread_refusal;
+	{
+		varlo_test::MainThreadScope elsewhere(varlo_test::MainThreadScope::other_than_caller());
+		varlo_test::expect_report_lines({
+				{ "set_param", [&] { node->set_param(SoundRoomParams::PARAM_PITCH_SCALE, 2); }, { main_thread_refusal("set_param") } },
+				{ "get_param", [&] { node->get_param(SoundRoomParams::PARAM_PITCH_SCALE); }, { main_thread_refusal("get_param", "0") } },
+				{ "set_reverb_mode", [&] { node->set_reverb_mode(SoundRoomParams::REVERB_SMALL); }, { main_thread_refusal("set_reverb_mode") } },
+				{ "get_reverb_mode", [&] { node->get_reverb_mode(); }, { main_thread_refusal("get_reverb_mode", "REVERB_SMALL") } },
+				{ "set_force_params_to_all_sources", [&] { node->set_force_params_to_all_sources(true); }, { main_thread_refusal("set_force_params_to_all_sources") } },
+				{ "is_forcing_params_to_all_sources", [&] { node->is_forcing_params_to_all_sources(); }, { main_thread_refusal("is_forcing_params_to_all_sources", "false") } },
+		});
+	}
+	EXPECT_EQ(node->get_param(SoundRoomParams::PARAM_PITCH_SCALE), 1.0f);
+	EXPECT_EQ(ss->room_get_param(space(), SpatialSoundServer::ROOM_PARAM_PITCH_SCALE), 1.0f);
+	EXPECT_EQ(ss->room_get_reverb(space()), SpatialSoundServer::ROOM_REVERB_HALL);
+	EXPECT_FALSE(ss->room_is_forcing_params_to_all_sources(space()));
+	root()->remove_child(node);
+	memdelete(node);
 }
 
 } // namespace

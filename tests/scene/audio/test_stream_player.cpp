@@ -6,8 +6,10 @@
 
 #include "scene/audio/stream_player.h"
 
+#include "player_refusal_rows.h"
 #include "scene/fake_server_tree_test_util.h"
 #include "scene/resources/sample_test_env.h"
+#include "support/main_thread_scope.h"
 #include "support/test_env.h"
 
 #include <math.h>
@@ -169,6 +171,30 @@ TEST_F(StreamPlayerTest, PlayPropertyAndAutoplay) {
 		root()->remove_child(player);
 		memdelete(player);
 	}
+}
+
+// Main thread only, as its stream's control is: from another thread every
+// operation refuses with its report, and the node and its stream are as
+// they were.
+TEST_F(StreamPlayerTest, OperationsRefuseOtherThreads) {
+	StreamPlayer *player = memnew(StreamPlayer);
+	Ref<ProbeStream> s = memnew(ProbeStream);
+	player->set_stream(s);
+	root()->add_child(player);
+	player->play();
+	{
+		varlo_test::MainThreadScope elsewhere(varlo_test::MainThreadScope::other_than_caller());
+		std::vector<varlo_test::ReportRow> rows = player_refusal_rows<StreamPlayer, Ref<AudioStream>>(player, "Ref<AudioStream>()");
+		varlo_test::expect_report_lines(rows);
+	}
+	EXPECT_EQ(s->calls, "play ");
+	EXPECT_EQ(player->get_stream(), Ref<AudioStream>(s));
+	EXPECT_FALSE(s->paused);
+	EXPECT_FALSE(s->loop);
+	EXPECT_EQ(player->get_volume(), 1.0f);
+	EXPECT_FALSE(player->has_autoplay());
+	root()->remove_child(player);
+	memdelete(player);
 }
 
 } // namespace

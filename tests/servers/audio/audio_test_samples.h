@@ -19,6 +19,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -55,6 +57,16 @@ inline std::vector<double> side(const std::vector<int32_t> &p_frames, int p_side
 	return out;
 }
 
+// The line an operation kept to the main thread prints when another thread
+// calls it (audio_on_main_thread); p_returned as its check writes it, null
+// for an operation that returns nothing.
+inline std::string main_thread_refusal(const char *p_function, const char *p_returned = nullptr) {
+	std::string line = std::string("ERROR: ") + p_function + ": Condition ' !audio_on_main_thread() ' is true.";
+	if (p_returned)
+		line += std::string(" returned: ") + p_returned;
+	return line;
+}
+
 // A driver the test pulls by hand, standing in for the driver's thread.
 class HandDriver : public AudioDriverSW {
 public:
@@ -80,6 +92,17 @@ public:
 		out.resize(p_frames * p_channels);
 		return out;
 	}
+};
+
+// A hand-pulled driver whose lock is a real recursive mutex, as a started
+// driver's is, for the tests where other threads call the server while the
+// test pulls (or nobody does).
+class LockedHandDriver : public HandDriver {
+	std::recursive_mutex mutex;
+
+public:
+	void lock() override { mutex.lock(); }
+	void unlock() override { mutex.unlock(); }
 };
 
 // A driver whose own thread mixes period after period as fast as it can,

@@ -9,6 +9,7 @@
 #include "servers/audio/audio_server_sw.h"
 
 #include "audio_test_samples.h"
+#include "support/main_thread_scope.h"
 #include "support/test_env.h"
 #include "support/tone_measure.h"
 
@@ -16,6 +17,7 @@
 
 #include <math.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -29,9 +31,11 @@ using varlo_audio_samples::make_pcm16;
 
 using varlo_audio_samples::FixedStream;
 using varlo_audio_samples::HandDriver;
+using varlo_audio_samples::LockedHandDriver;
 
-struct ServerFixture : public ::testing::Test {
-	HandDriver driver;
+template <class D>
+struct ServerFixtureOn : public ::testing::Test {
+	D driver;
 	SampleManagerMallocSW store;
 	AudioServerSW *server = nullptr;
 	std::vector<RID> rids;
@@ -60,6 +64,10 @@ struct ServerFixture : public ::testing::Test {
 		return s;
 	}
 };
+
+struct ServerFixture : public ServerFixtureOn<HandDriver> {};
+// For the tests where other threads call the server: its lock is real.
+struct LockedServerFixture : public ServerFixtureOn<LockedHandDriver> {};
 
 // ((x >> 12) x gain) >> 8, then x 256 at the driver; gain 1228 at defaults.
 int32_t stream_out(int64_t p_sample, int64_t p_gain = 1228) {
@@ -331,6 +339,85 @@ TEST_F(ServerFixture, SweepLeavesAPendingPlayAlone) {
 	EXPECT_FALSE(server->voice_is_active(v));
 }
 
+namespace {
+
+// A server that lets a test act at the moment the driver's thread lowers a
+// voice's active flag.
+class LoweringServerSW : public AudioServerSW {
+public:
+	std::function<void()> at_lowering;
+	explicit LoweringServerSW(SampleManagerSW *p_store) :
+			AudioServerSW(p_store) {}
+
+protected:
+	void _voice_lowering() override {
+		if (at_lowering)
+			at_lowering();
+	}
+};
+
+} // namespace
+
+// The driver's thread saw that no play of a voice waited, then marked it
+// inactive: a play made by another thread in between was overwritten, and
+// the voice read inactive although its play was queued (until the play was
+// applied, a chunk later when it came after the chunk's commands). Here the
+// play lands in that gap: at the first lowering of a chunk voice A is played
+// again, and A is read at the next lowering (voice B's) or after the chunk.
+TEST_F(ServerFixture, PlayAtTheMomentAVoiceEndsKeepsItActive) {
+	server->finish();
+	memdelete(server);
+	LoweringServerSW *lowering = memnew(LoweringServerSW(&store));
+	server = lowering;
+	server->init();
+	RID tone = keep(make_pcm16(&store, 20000, [](int) { return (int16_t)1000; }));
+	RID blip = keep(make_pcm16(&store, 100, [](int) { return (int16_t)1000; }));
+	struct Row {
+		const char *what;
+		std::function<void(RID, RID)> before;
+	};
+	const Row rows[] = {
+		{ "stopped", [&](RID a, RID b) {
+			 server->voice_play(a, tone);
+			 server->voice_play(b, tone);
+			 driver.pull(64);
+			 server->voice_stop(a);
+			 server->voice_stop(b);
+		 } },
+		{ "played out", [&](RID a, RID) { server->voice_play(a, blip); } },
+		{ "played no sample", [&](RID a, RID b) {
+			 server->voice_play(a, RID());
+			 server->voice_play(b, RID());
+		 } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		RID a = keep(server->voice_create()), b = keep(server->voice_create());
+		row.before(a, b);
+		int lowerings = 0;
+		bool seen_active = false;
+		lowering->at_lowering = [&]() {
+			if (++lowerings == 1)
+				server->voice_play(a, tone);
+			else if (lowerings == 2)
+				seen_active = server->voice_is_active(a);
+		};
+		driver.pull(512);
+		lowering->at_lowering = nullptr;
+		if (lowerings < 2)
+			seen_active = server->voice_is_active(a);
+		EXPECT_GE(lowerings, 1);
+		EXPECT_TRUE(seen_active);
+		// The play is applied in this chunk or the next, and sounds once
+		// the mixer's step that was under way is handed out.
+		std::vector<int32_t> out = driver.pull(1024);
+		EXPECT_TRUE(server->voice_is_active(a));
+		EXPECT_EQ(out[2 * 1023], (2048 * 1000 >> 4) * 256);
+		server->voice_stop(a);
+		driver.pull(64);
+	}
+}
+
 // The ring holds 1023 commands; more used to be dropped without a word, so a
 // lost stop left a voice playing. The main thread now applies what waits.
 TEST_F(ServerFixture, FullRingLosesNoCommand) {
@@ -382,6 +469,153 @@ TEST_F(ServerFixture, PlaysFromTwoThreadsBothSound) {
 	driver.pull(512);
 	EXPECT_FALSE(server->voice_is_active(first));
 	EXPECT_FALSE(server->voice_is_active(second));
+}
+
+// A script's thread plays and polls one voice (or reads one stream record,
+// or one sample) while the main thread makes and frees others of its kind.
+// The tables were read with no lock while a make or a free on the other
+// thread resized them: a use after free under AddressSanitizer, a race under
+// ThreadSanitizer, and now and then the live handle reported missing.
+TEST_F(LockedServerFixture, TablesReadOnOneThreadWhileAnotherChangesThem) {
+	RID tone = keep(make_pcm16(&store, 1000, [](int) { return (int16_t)1000; }));
+	FixedStream &fixed = streams.emplace_back();
+	RID voice = keep(server->voice_create());
+	RID record = stream(&fixed);
+	struct Row {
+		const char *what;
+		// True when the live handle answers as it should.
+		std::function<bool()> read;
+		std::function<RID()> make;
+	};
+	const Row rows[] = {
+		{ "voices", [&] { server->voice_play(voice, tone); return server->voice_is_active(voice); }, [&] { return server->voice_create(); } },
+		{ "streams", [&] { server->stream_set_volume_scale(record, 0.5f); return server->stream_is_active(record) && server->stream_set_volume_scale(record) == 0.5f; }, [&] { return server->audio_stream_create(&fixed); } },
+		{ "samples", [&] { return server->sample_get_length(tone) == 1000; }, [&] { return server->sample_create(AS::SAMPLE_FORMAT_PCM8, false, 16); } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		varlo_test::OutputCapture cap;
+		std::atomic<bool> done(false);
+		std::atomic<int> reads(0), wrong(0);
+		std::thread reader([&]() {
+			while (!done.load()) {
+				if (!row.read())
+					wrong++;
+				reads++;
+			}
+		});
+		while (reads.load() == 0)
+			std::this_thread::yield();
+		// 200 handles grow the table through five sizes and shrink it back.
+		std::vector<RID> made;
+		for (int cycle = 0; cycle < 100; cycle++) {
+			for (int i = 0; i < 200; i++)
+				made.push_back(row.make());
+			for (RID r : made)
+				server->free(r);
+			made.clear();
+		}
+		done = true;
+		reader.join();
+		EXPECT_EQ(wrong.load(), 0);
+		// Nobody pulls: the plays fill the ring, which is then applied by
+		// the thread that finds it full.
+		std::vector<std::string> errors = cap.errors();
+		errors.erase(std::remove(errors.begin(), errors.end(), "The voice command ring is full: the main thread applies the waiting commands itself."), errors.end());
+		EXPECT_EQ(errors, std::vector<std::string>());
+	}
+}
+
+// What a game calls every frame does not wait for the mix: a play, a change
+// and the polls, and the fixed fields of a sample, return while another
+// thread holds the audio lock (as the driver's does for a whole period).
+TEST_F(LockedServerFixture, CommonCallsDoNotWaitForTheMix) {
+	RID tone = keep(make_pcm16(&store, 1000, [](int) { return (int16_t)1000; }));
+	RID voice = keep(server->voice_create());
+	FixedStream &fixed = streams.emplace_back();
+	RID record = stream(&fixed);
+	std::atomic<bool> held(false), done(false), gave_up(false);
+	std::thread mixing([&]() {
+		server->lock();
+		held = true;
+		// Two seconds at most: a call that waits is then seen waiting.
+		for (int i = 0; i < 2000 && !done.load(); i++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		gave_up = !done.load();
+		server->unlock();
+	});
+	while (!held.load())
+		std::this_thread::yield();
+	server->voice_play(voice, tone);
+	server->voice_set_volume(voice, 0.5f);
+	EXPECT_TRUE(server->voice_is_active(voice));
+	EXPECT_TRUE(server->stream_is_active(record));
+	server->stream_set_volume_scale(record, 0.5f);
+	EXPECT_EQ(server->stream_set_volume_scale(record), 0.5f);
+	EXPECT_EQ(server->sample_get_length(tone), 1000);
+	EXPECT_EQ(server->sample_get_format(tone), AS::SAMPLE_FORMAT_PCM16);
+	EXPECT_FALSE(server->sample_is_stereo(tone));
+	EXPECT_NE(server->sample_get_data_ptr(tone), nullptr);
+	done = true;
+	mixing.join();
+	EXPECT_FALSE(gave_up);
+}
+
+// A voice freed on one thread while another plays and polls it: the other
+// went on with the record it had looked up, which the free deleted.
+TEST_F(LockedServerFixture, VoiceFreedWhileAnotherThreadPlaysIt) {
+	RID tone = keep(make_pcm16(&store, 1000, [](int) { return (int16_t)1000; }));
+	const std::string ring_full = "The voice command ring is full: the main thread applies the waiting commands itself.";
+	const std::vector<std::string> refused_poll = { "Condition ' !elem ' is true. returned: __null", "Condition ' !v ' is true. returned: false" };
+	std::vector<std::string> refused_play_and_poll = { "Condition ' !elem ' is true. returned: __null", "Condition ' !v ' is true." };
+	refused_play_and_poll.insert(refused_play_and_poll.end(), refused_poll.begin(), refused_poll.end());
+	for (int round = 0; round < 50; round++) {
+		SCOPED_TRACE(round);
+		varlo_test::OutputCapture cap;
+		RID v = server->voice_create();
+		std::atomic<int> plays(0);
+		std::thread player([&]() {
+			while (true) {
+				server->voice_play(v, tone);
+				if (!server->voice_is_active(v))
+					break;
+				plays++;
+			}
+		});
+		while (plays.load() < 10)
+			std::this_thread::yield();
+		server->free(v);
+		player.join();
+		// The player learns of the free from a refused poll, after a
+		// refused play unless the free came between the two.
+		std::vector<std::string> errors = cap.errors();
+		errors.erase(std::remove(errors.begin(), errors.end(), ring_full), errors.end());
+		EXPECT_TRUE(errors == refused_poll || errors == refused_play_and_poll) << ::testing::PrintToString(errors);
+	}
+}
+
+// Where no driver thread runs (no sound device, so the driver's lock is no
+// lock), the ring fills and whoever finds it full applies what waits. Two
+// threads that found it full at once both applied it, to one mixer: a race
+// under ThreadSanitizer, and commands applied twice or skipped. They now
+// take turns, and the last volume each set is the one the voice has.
+TEST_F(ServerFixture, TwoThreadsFindingTheRingFullTakeTurns) {
+	RID tone = keep(make_pcm16(&store, 1000, [](int) { return (int16_t)1000; }));
+	store.sample_set_loop_format(tone, AS::SAMPLE_LOOP_FORWARD);
+	store.sample_set_loop_end(tone, 1000);
+	RID voices[2] = { keep(server->voice_create()), keep(server->voice_create()) };
+	for (RID v : voices)
+		server->voice_play(v, tone);
+	varlo_test::OutputCapture cap;
+	varlo_test::run_together(2, [&](int i) {
+		for (int k = 0; k < 5000; k++)
+			server->voice_set_volume(voices[i], (k % 100) / 100.0f);
+		server->voice_set_volume(voices[i], 0.25f * (i + 1));
+	});
+	driver.pull(64);
+	EXPECT_EQ(server->voice_get_volume(voices[0]), 0.25f);
+	EXPECT_EQ(server->voice_get_volume(voices[1]), 0.5f);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "The voice command ring is full: the main thread applies the waiting commands itself." });
 }
 
 TEST_F(ServerFixture, FxScaleRescalesPlayingVoices) {
@@ -491,6 +725,37 @@ TEST_F(ServerFixture, WiderDriversGetTheStereoMixSpread) {
 	}
 	server->free(tone);
 	driver.format = AudioDriverSW::OUTPUT_STEREO;
+}
+
+// What is kept to the main thread refuses any other, with one report each,
+// and changes nothing: the server runs on, on the same mixer.
+TEST_F(ServerFixture, MainThreadOperationsRefuseOtherThreads) {
+	FixedStream &main_only = streams.emplace_back();
+	main_only.thread_updates = false;
+	stream(&main_only);
+	const AudioMixer *mixer = server->get_mixer();
+	varlo_test::MainThreadScope main(Thread::get_caller_ID());
+	varlo_test::OutputCapture cap;
+	std::thread other([&]() {
+		server->update();
+		server->set_mixer_params(AudioMixerSW::INTERPOLATION_RAW, false);
+		server->init();
+		server->finish();
+	});
+	other.join();
+	EXPECT_EQ(cap.report_lines(), (std::vector<std::string>{
+										  "ERROR: update: Condition ' !audio_on_main_thread() ' is true.",
+										  "ERROR: set_mixer_params: Condition ' !audio_on_main_thread() ' is true.",
+										  "ERROR: init: Condition ' !audio_on_main_thread() ' is true.",
+										  "ERROR: finish: Condition ' !audio_on_main_thread() ' is true.",
+								  }));
+	EXPECT_EQ(main_only.updates.load(), 0);
+	EXPECT_EQ(server->get_mixer(), mixer);
+	EXPECT_EQ(driver.started, 1);
+	driver.pull(64);
+	EXPECT_EQ(main_only.mixed.size(), 1u);
+	server->update();
+	EXPECT_EQ(main_only.updates.load(), 1);
 }
 
 // With no driver at all, lock and unlock used to dereference a null driver.

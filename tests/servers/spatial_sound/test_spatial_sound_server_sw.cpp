@@ -10,6 +10,7 @@
 
 #include "servers/audio/audio_server_sw.h"
 #include "servers/audio/audio_test_samples.h"
+#include "spatial_main_thread_rows.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,13 @@ TEST_F(SpatialFixture, NewObjectsHaveTheirDefaults) {
 	ss->free(space);
 	ss->free(room);
 	ss->free(listener);
+}
+
+// Every operation is the main thread's: the update walks what they change
+// without a lock. From another thread each refuses with its report, and
+// nothing changes.
+TEST_F(SpatialFixture, OperationsRefuseOtherThreads) {
+	varlo_spatial_rows::expect_every_operation_refused_off_the_main_thread<SpatialSoundServer, Transform, BSP_Tree>(ss, dc, "BSP_Tree()", "Transform()");
 }
 
 // The transform getters' reports name the transform type, each compared

@@ -9,6 +9,7 @@
 
 #include "servers/audio/audio_server_sw.h"
 #include "servers/audio/audio_test_samples.h"
+#include "servers/spatial_sound/spatial_main_thread_rows.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,12 @@ TEST_F(Spatial2DFixture, NewObjectsHaveTheirDefaults) {
 							}));
 	ss->free(space);
 	ss->free(listener);
+}
+
+// Every operation is the main thread's, as in 3D: from another thread each
+// refuses with its report, and nothing changes.
+TEST_F(Spatial2DFixture, OperationsRefuseOtherThreads) {
+	varlo_spatial_rows::expect_every_operation_refused_off_the_main_thread<SpatialSound2DServer, Matrix32, DVector<Vector2>>(ss, dc, "DVector<Point2>()", "Matrix32()");
 }
 
 // The transform getters' reports name the transform type, each compared
