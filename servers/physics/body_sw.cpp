@@ -567,16 +567,20 @@ void BodySW::call_queries() {
 		PhysicsDirectBodyStateSW *dbs = PhysicsDirectBodyStateSW::singleton;
 		dbs->body = this;
 
+		// The callback may replace or clear its own record: the call works
+		// on copies, never on the record it could delete.
 		Variant v = dbs;
-		const Variant *vp[2] = { &v, &fi_callback->udata };
+		Variant udata = fi_callback->udata;
+		StringName method = fi_callback->method;
+		const Variant *vp[2] = { &v, &udata };
 
 		Object *obj = ObjectDB::get_instance(fi_callback->id);
 		if (!obj) {
 			set_force_integration_callback(0, StringName());
 		} else {
 			Variant::CallError ce;
-			int argc = (fi_callback->udata.get_type() == Variant::NIL) ? 1 : 2;
-			obj->call(fi_callback->method, vp, argc, ce);
+			int argc = (udata.get_type() == Variant::NIL) ? 1 : 2;
+			obj->call(method, vp, argc, ce);
 		}
 	}
 }
