@@ -500,13 +500,18 @@ void BodySW::integrate_velocities(real_t p_step) {
 		}
 	}
 
-	// The solver's impulses may leave a velocity past the bound (a bias
-	// over a deep overlap, masses far apart): held before it moves the body.
-	if (unlikely(!body_sw_within(linear_velocity, VELOCITY_MAX) || !body_sw_within(angular_velocity, VELOCITY_MAX) || !body_sw_within(biased_linear_velocity, VELOCITY_MAX) || !body_sw_within(biased_angular_velocity, VELOCITY_MAX)))
-		_hold_velocities_in_step();
-
 	Vector3 total_angular_velocity = angular_velocity + biased_angular_velocity;
 	real_t ang_vel = total_angular_velocity.length();
+	// The solver's impulses may leave a velocity past the bound (a bias
+	// over a deep overlap, masses far apart). The rate of turn, made here
+	// anyway, is the test of the angular ones (NaN and an overflow fail it
+	// too); a linear one past the bound carries the body out of the world
+	// in this step, where the test of the origin below holds it.
+	if (unlikely(!(ang_vel <= VELOCITY_MAX))) {
+		_hold_velocities_in_step();
+		total_angular_velocity = angular_velocity + biased_angular_velocity;
+		ang_vel = total_angular_velocity.length();
+	}
 	Transform transform = get_transform();
 
 	if (ang_vel != 0.0) {

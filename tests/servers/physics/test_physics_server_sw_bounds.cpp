@@ -82,6 +82,50 @@ protected:
 
 } // namespace
 
+// The solver writes a body's velocities straight, and impulses between
+// masses far apart or a bias over a deep overlap can make them huge: the
+// body's move holds them, the spin by its rate and a linear one by the edge
+// of the world it carries the body past, each reported once.
+TEST_F(PhysicsServerSWBoundsTest, WhatTheSolverLeavesIsHeldWhenTheBodyMoves) {
+	const float nan = NAN;
+	struct Row {
+		const char *name;
+		Vector3 linear, angular, biased_linear, biased_angular;
+		Reports reports;
+	};
+	// clang-format off
+	const Row rows[] = {
+		{ "spin 1e30", Vector3(), Vector3(0, 0, 1e30f), Vector3(), Vector3(), { PS3B_VELOCITY } },
+		{ "biased spin -inf", Vector3(), Vector3(), Vector3(), Vector3(-INFINITY, 0, 0), { PS3B_VELOCITY } },
+		{ "spin NaN", Vector3(), Vector3(0, nan, 0), Vector3(), Vector3(), { PS3B_VELOCITY } },
+		{ "linear 1e30", Vector3(1e30f, 0, 0), Vector3(), Vector3(), Vector3(), { PS3B_ORIGIN } },
+		{ "biased linear -FLT_MAX", Vector3(), Vector3(), Vector3(0, -FLT_MAX, 0), Vector3(), { PS3B_ORIGIN } },
+		{ "biased linear NaN", Vector3(), Vector3(), Vector3(0, 0, nan), Vector3(), { PS3B_ORIGIN } },
+		{ "within", Vector3(1e9f, 0, 0), Vector3(0, 1e15f, 0), Vector3(0, 0, -1e9f), Vector3(1e15f, 0, 0), {} },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		BodySW moved;
+		moved.set_state(PS::BODY_STATE_TRANSFORM, Transform(Matrix3(), Vector3(1, 2, 3)));
+		OutputCapture capture;
+		for (int i = 0; i < 3; i++) {
+			moved.set_linear_velocity(row.linear);
+			moved.set_angular_velocity(row.angular);
+			moved.set_biased_linear_velocity(row.biased_linear);
+			moved.set_biased_angular_velocity(row.biased_angular);
+			moved.integrate_velocities(STEP);
+			const Transform &t = moved.get_transform();
+			EXPECT_TRUE(ps3b_within(t.origin, PS3B_ORIGIN_MAX));
+			for (int j = 0; j < 3; j++)
+				EXPECT_TRUE(ps3b_within(t.basis[j], 1.0001f));
+			EXPECT_TRUE(ps3b_within(moved.get_linear_velocity(), PS3B_VELOCITY_MAX));
+			EXPECT_TRUE(ps3b_within(moved.get_angular_velocity(), PS3B_VELOCITY_MAX));
+		}
+		EXPECT_EQ(capture.errors(), row.reports); // once, not every step
+	}
+}
+
 // A velocity beyond the bound is clamped at the call, with one report;
 // the steps after it report what they hold back once, and the bodies stay
 // finite.
