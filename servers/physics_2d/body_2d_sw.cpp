@@ -407,12 +407,16 @@ void Body2DSW::integrate_velocities(real_t p_step) {
 		return;
 	}
 
-	// The solver's impulses may leave a velocity past the bound (a bias
-	// over a deep overlap, masses far apart): held before it moves the body.
-	if (unlikely(!body2d_within(linear_velocity, VELOCITY_MAX) || !body2d_within(angular_velocity, VELOCITY_MAX) || !body2d_within(biased_linear_velocity, VELOCITY_MAX) || !body2d_within(biased_angular_velocity, VELOCITY_MAX)))
-		_hold_velocities_in_step();
-
 	real_t total_angular_velocity = angular_velocity + biased_angular_velocity;
+	// The solver's impulses may leave a velocity past the bound (a bias
+	// over a deep overlap, masses far apart). The rate of turn is the test
+	// of the angular ones (NaN fails it too); a linear one past the bound
+	// carries the body out of the world in this step, where the test of the
+	// origin below holds it.
+	if (unlikely(!body2d_within(total_angular_velocity, VELOCITY_MAX))) {
+		_hold_velocities_in_step();
+		total_angular_velocity = angular_velocity + biased_angular_velocity;
+	}
 	Vector2 total_linear_velocity = linear_velocity + biased_linear_velocity;
 
 	real_t angle = get_transform().get_rotation() - total_angular_velocity * p_step;

@@ -130,6 +130,52 @@ protected:
 
 } // namespace
 
+// The solver writes a body's velocities straight, and impulses between
+// masses far apart or a bias over a deep overlap can make them huge: the
+// body's move holds them, the spin by its rate and a linear one by the edge
+// of the world it carries the body past, each reported once.
+TEST_F(Physics2DServerSWBoundsTest, WhatTheSolverLeavesIsHeldWhenTheBodyMoves) {
+	const float nan = NAN;
+	struct Row {
+		const char *name;
+		Vector2 linear;
+		float angular;
+		Vector2 biased_linear;
+		float biased_angular;
+		Reports reports;
+	};
+	// clang-format off
+	const Row rows[] = {
+		{ "spin 1e30", Vector2(), 1e30f, Vector2(), 0, { PS2B_VELOCITY } },
+		{ "biased spin -inf", Vector2(), 0, Vector2(), -INFINITY, { PS2B_VELOCITY } },
+		{ "spin NaN", Vector2(), nan, Vector2(), 0, { PS2B_VELOCITY } },
+		{ "linear 1e30", Vector2(1e30f, 0), 0, Vector2(), 0, { PS2B_ORIGIN } },
+		{ "biased linear -FLT_MAX", Vector2(), 0, Vector2(0, -FLT_MAX), 0, { PS2B_ORIGIN } },
+		{ "biased linear NaN", Vector2(), 0, Vector2(nan, 0), 0, { PS2B_ORIGIN } },
+		{ "within", Vector2(1e9f, 0), 1e15f, Vector2(0, -1e9f), 1e15f, {} },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		Body2DSW moved;
+		moved.set_state(PS::BODY_STATE_TRANSFORM, Matrix32(0, Vector2(1, 2)));
+		OutputCapture capture;
+		for (int i = 0; i < 3; i++) {
+			moved.set_linear_velocity(row.linear);
+			moved.set_angular_velocity(row.angular);
+			moved.set_biased_linear_velocity(row.biased_linear);
+			moved.set_biased_angular_velocity(row.biased_angular);
+			moved.integrate_velocities(STEP);
+			const Matrix32 &t = moved.get_transform();
+			EXPECT_TRUE(ps2b_within(t.get_origin(), PS2B_ORIGIN_MAX));
+			EXPECT_TRUE(ps2b_within(t.elements[0], 1.0001f) && ps2b_within(t.elements[1], 1.0001f));
+			EXPECT_TRUE(ps2b_within(moved.get_linear_velocity(), PS2B_VELOCITY_MAX));
+			EXPECT_LE(std::fabs(moved.get_angular_velocity()), PS2B_VELOCITY_MAX);
+		}
+		EXPECT_EQ(capture.errors(), row.reports); // once, not every step
+	}
+}
+
 // A velocity beyond the bound is clamped at the call, with one report;
 // the steps after it report what they hold back once, and the bodies stay
 // finite and in the grid.
