@@ -202,14 +202,18 @@ static Set<RID> ps2d_exclude_set(const Array &p_exclude) {
 	return exclude;
 }
 
-// The room a script wrapper makes for a query: none for a maximum below 1,
-// at most what a space can report (a larger one is never met, and its
-// doubled count for point pairs would overflow).
-static int ps2d_result_room(int p_max_results) {
-	if (p_max_results < 1) {
+// Sizes a script wrapper's buffer to the maximum asked for (p_per_result
+// entries a result) and returns the results it has room for: none for a
+// maximum below 1, a negative one being the buffer's refusal, which its
+// resize reports; at most what a space can report (a larger one is never
+// met, and its doubled count for point pairs would overflow).
+template <class T>
+static int ps2d_result_room(Vector<T> &r_buffer, int p_max_results, int p_per_result) {
+	int room = CLAMP(p_max_results, -1, (int)Physics2DDirectSpaceState::RESULT_MAX);
+	if (r_buffer.resize(room * p_per_result) != OK) {
 		return 0;
 	}
-	return MIN(p_max_results, (int)Physics2DDirectSpaceState::RESULT_MAX);
+	return room;
 }
 
 static Array ps2d_shape_results(const Physics2DDirectSpaceState::ShapeResult *p_results, int p_count) {
@@ -246,13 +250,10 @@ Variant Physics2DDirectSpaceState::_intersect_ray(const Vector2 &p_from, const V
 }
 
 Array Physics2DDirectSpaceState::_intersect_point(const Vector2 &p_point, int p_max_results, const Array &p_exclude, uint32_t p_layers, uint32_t p_object_type_mask) {
-	int room = ps2d_result_room(p_max_results);
-	if (room == 0) {
-		return Array(); // the query's own limit; no buffer to size
-	}
 	Vector<ShapeResult> ret;
-	if (ret.resize(room) != OK) {
-		return Array();
+	int room = ps2d_result_room(ret, p_max_results, 1);
+	if (room == 0) {
+		return Array(); // the query's own limit
 	}
 	int rc = intersect_point(p_point, ret.ptr(), room, ps2d_exclude_set(p_exclude), p_layers, p_object_type_mask);
 	return ps2d_shape_results(ret.ptr(), MIN(rc, room));
@@ -260,12 +261,9 @@ Array Physics2DDirectSpaceState::_intersect_point(const Vector2 &p_point, int p_
 
 Array Physics2DDirectSpaceState::_intersect_shape(const Ref<Physics2DShapeQueryParameters> &p_shape_query, int p_max_results) {
 	ERR_FAIL_COND_V(p_shape_query.is_null(), Array());
-	int room = ps2d_result_room(p_max_results);
-	if (room == 0) {
-		return Array();
-	}
 	Vector<ShapeResult> sr;
-	if (sr.resize(room) != OK) {
+	int room = ps2d_result_room(sr, p_max_results, 1);
+	if (room == 0) {
 		return Array();
 	}
 	int rc = intersect_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->motion, p_shape_query->margin, sr.ptr(), room, p_shape_query->exclude, p_shape_query->layer_mask, p_shape_query->object_type_mask);
@@ -288,12 +286,9 @@ Array Physics2DDirectSpaceState::_cast_motion(const Ref<Physics2DShapeQueryParam
 
 Array Physics2DDirectSpaceState::_collide_shape(const Ref<Physics2DShapeQueryParameters> &p_shape_query, int p_max_results) {
 	ERR_FAIL_COND_V(p_shape_query.is_null(), Array());
-	int room = ps2d_result_room(p_max_results);
-	if (room == 0) {
-		return Array();
-	}
 	Vector<Vector2> ret;
-	if (ret.resize(room * 2) != OK) {
+	int room = ps2d_result_room(ret, p_max_results, 2);
+	if (room == 0) {
 		return Array();
 	}
 	int rc = 0;

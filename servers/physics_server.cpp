@@ -186,14 +186,18 @@ static Set<RID> ps_exclude_set(const Array &p_exclude) {
 	return exclude;
 }
 
-// The number of results a wrapper makes room for: none for a negative or
-// zero maximum, and never more than a space can report, so the buffer's size
-// (twice the maximum for point pairs) cannot overflow.
-static int ps_result_room(int p_max_results) {
-	if (p_max_results < 1) {
+// Sizes a wrapper's buffer to the maximum asked for (p_per_result entries
+// a result) and returns the results it has room for. A negative maximum is
+// the buffer's refusal, which its resize reports, and leaves no room. Never
+// more than a space can report, so the size (twice the maximum for point
+// pairs) cannot overflow.
+template <class T>
+static int ps_result_room(Vector<T> &r_buffer, int p_max_results, int p_per_result) {
+	int room = CLAMP(p_max_results, -1, (int)PhysicsDirectSpaceState::RESULT_MAX);
+	if (r_buffer.resize(room * p_per_result) != OK) {
 		return 0;
 	}
-	return MIN(p_max_results, (int)PhysicsDirectSpaceState::RESULT_MAX);
+	return room;
 }
 
 Variant PhysicsDirectSpaceState::_intersect_ray(const Vector3 &p_from, const Vector3 &p_to, const Array &p_exclude, uint32_t p_layers, uint32_t p_object_type_mask) {
@@ -216,11 +220,8 @@ Variant PhysicsDirectSpaceState::_intersect_ray(const Vector3 &p_from, const Vec
 
 Array PhysicsDirectSpaceState::_intersect_shape(const Ref<PhysicsShapeQueryParameters> &p_shape_query, int p_max_results) {
 	ERR_FAIL_COND_V(p_shape_query.is_null(), Array());
-	int room = ps_result_room(p_max_results);
 	Vector<ShapeResult> sr;
-	if (sr.resize(room) != OK) {
-		room = 0;
-	}
+	int room = ps_result_room(sr, p_max_results, 1);
 	int rc = intersect_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->margin, sr.ptr(), room, p_shape_query->exclude, p_shape_query->layer_mask, p_shape_query->object_type_mask);
 	Array ret;
 	for (int i = 0; i < MIN(rc, room); i++) {
@@ -250,11 +251,8 @@ Array PhysicsDirectSpaceState::_cast_motion(const Ref<PhysicsShapeQueryParameter
 
 Array PhysicsDirectSpaceState::_collide_shape(const Ref<PhysicsShapeQueryParameters> &p_shape_query, int p_max_results) {
 	ERR_FAIL_COND_V(p_shape_query.is_null(), Array());
-	int room = ps_result_room(p_max_results);
 	Vector<Vector3> ret;
-	if (ret.resize(room * 2) != OK) {
-		room = 0;
-	}
+	int room = ps_result_room(ret, p_max_results, 2);
 	int rc = 0;
 	bool res = collide_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->margin, ret.ptr(), room, rc, p_shape_query->exclude, p_shape_query->layer_mask, p_shape_query->object_type_mask);
 	if (!res) {

@@ -111,9 +111,12 @@ int OS::get_iterations_per_second() const { return ips; }
 void OS::set_target_fps(int p_fps) { _target_fps = p_fps < 0 ? 0 : p_fps; }
 float OS::get_target_fps() const { return (float)_target_fps; }
 // Every step of the frame is scaled by it: NaN would reach each node's
-// process and every timer and tween in the tree for good.
+// process and every timer and tween in the tree for good, and an infinite
+// scale makes every step infinite. A huge finite one is kept: the physics
+// servers bound the steps they take.
 void OS::set_time_scale(float p_scale) {
 	ERR_FAIL_COND(Math::is_nan(p_scale));
+	ERR_FAIL_COND(Math::is_inf(p_scale));
 	_time_scale = p_scale;
 }
 float OS::get_frames_per_second() const { return _fps; }

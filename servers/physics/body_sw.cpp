@@ -28,6 +28,57 @@ static inline bool body_sw_finite(const T &p_value) {
 	return is_finite(p_value);
 }
 
+// Every axis within ±p_bound; false for a NaN one too.
+static inline bool body_sw_within(const Vector3 &p_value, real_t p_bound) {
+	return Math::abs(p_value.x) <= p_bound && Math::abs(p_value.y) <= p_bound && Math::abs(p_value.z) <= p_bound;
+}
+
+const char *const BodySW::VELOCITY_CLAMPED = "Body velocity beyond 1e16 on an axis; clamped.";
+
+bool BodySW::hold_velocity(Vector3 &r_velocity) {
+	if (body_sw_within(r_velocity, VELOCITY_MAX))
+		return false;
+	for (int i = 0; i < 3; i++)
+		r_velocity[i] = Math::is_nan(r_velocity[i]) ? 0 : CLAMP(r_velocity[i], -VELOCITY_MAX, VELOCITY_MAX);
+	return true;
+}
+
+// Only what no game sets gets here (a force of 1e30, a bias over an overlap
+// of a billion units, masses a billion apart): each such body is reported
+// once, since whatever pushed it usually goes on pushing every step.
+void BodySW::_hold_velocities_in_step() {
+	bool held = hold_velocity(linear_velocity);
+	held = hold_velocity(angular_velocity) || held;
+	held = hold_velocity(biased_linear_velocity) || held;
+	held = hold_velocity(biased_angular_velocity) || held;
+	if (held && !velocity_held_reported) {
+		velocity_held_reported = true;
+		ERR_PRINT(VELOCITY_CLAMPED);
+	}
+}
+
+// The body stops at the edge on each axis it crossed. A NaN axis (a step
+// given straight to the stepper, past the server's bound) keeps the place
+// it had.
+void BodySW::_hold_origin_in_step(Vector3 &r_origin) {
+	for (int i = 0; i < 3; i++) {
+		if (Math::is_nan(r_origin[i])) {
+			r_origin[i] = get_transform().origin[i];
+			linear_velocity[i] = 0;
+		} else if (r_origin[i] > ORIGIN_MAX) {
+			r_origin[i] = ORIGIN_MAX;
+			linear_velocity[i] = MIN(linear_velocity[i], 0);
+		} else if (r_origin[i] < -ORIGIN_MAX) {
+			r_origin[i] = -ORIGIN_MAX;
+			linear_velocity[i] = MAX(linear_velocity[i], 0);
+		}
+	}
+	if (!origin_held_reported) {
+		origin_held_reported = true;
+		ERR_PRINT("Body moved beyond 536870912 from the origin on an axis; held there.");
+	}
+}
+
 void BodySW::_update_inertia() {
 	if (get_space() && !inertia_update_list.in_list())
 		get_space()->body_add_to_inertia_update_list(&inertia_update_list);
@@ -192,6 +243,7 @@ void BodySW::set_state(PhysicsServer::BodyState p_state, const Variant &p_varian
 			// and joint the body takes part in: keep the last good one.
 			Transform checked = p_variant;
 			ERR_FAIL_COND(!body_sw_finite(checked));
+			ERR_FAIL_COND(!body_sw_within(checked.origin, ORIGIN_MAX));
 			if (mode == PhysicsServer::BODY_MODE_KINEMATIC) {
 				new_transform = p_variant;
 				set_active(true);
@@ -216,12 +268,16 @@ void BodySW::set_state(PhysicsServer::BodyState p_state, const Variant &p_varian
 		case PhysicsServer::BODY_STATE_LINEAR_VELOCITY: {
 			Vector3 velocity = p_variant;
 			ERR_FAIL_COND(!body_sw_finite(velocity));
+			if (hold_velocity(velocity))
+				ERR_PRINT(VELOCITY_CLAMPED);
 			linear_velocity = velocity;
 			wakeup();
 		} break;
 		case PhysicsServer::BODY_STATE_ANGULAR_VELOCITY: {
 			Vector3 velocity = p_variant;
 			ERR_FAIL_COND(!body_sw_finite(velocity));
+			if (hold_velocity(velocity))
+				ERR_PRINT(VELOCITY_CLAMPED);
 			angular_velocity = velocity;
 			wakeup();
 		} break;
@@ -360,6 +416,10 @@ void BodySW::integrate_forces(real_t p_step) {
 
 			linear_velocity += force * _inv_mass * p_step;
 			angular_velocity += _inv_inertia_tensor.xform(torque) * p_step;
+			// Forces have no bound of their own: what a huge one (or one on
+			// a tiny mass) made is held before the solver squares it.
+			if (unlikely(!body_sw_within(linear_velocity, VELOCITY_MAX) || !body_sw_within(angular_velocity, VELOCITY_MAX)))
+				_hold_velocities_in_step();
 		}
 
 		if (continuous_cd) {
@@ -442,6 +502,16 @@ void BodySW::integrate_velocities(real_t p_step) {
 
 	Vector3 total_angular_velocity = angular_velocity + biased_angular_velocity;
 	real_t ang_vel = total_angular_velocity.length();
+	// The solver's impulses may leave a velocity past the bound (a bias
+	// over a deep overlap, masses far apart). The rate of turn, made here
+	// anyway, is the test of the angular ones (NaN and an overflow fail it
+	// too); a linear one past the bound carries the body out of the world
+	// in this step, where the test of the origin below holds it.
+	if (unlikely(!(ang_vel <= VELOCITY_MAX))) {
+		_hold_velocities_in_step();
+		total_angular_velocity = angular_velocity + biased_angular_velocity;
+		ang_vel = total_angular_velocity.length();
+	}
 	Transform transform = get_transform();
 
 	if (ang_vel != 0.0) {
@@ -458,6 +528,8 @@ void BodySW::integrate_velocities(real_t p_step) {
 
 	Vector3 total_linear_velocity = linear_velocity + biased_linear_velocity;
 	transform.origin += total_linear_velocity * p_step;
+	if (unlikely(!body_sw_within(transform.origin, ORIGIN_MAX)))
+		_hold_origin_in_step(transform.origin);
 
 	_set_transform(transform);
 	// Transform::inverse in place: the basis turned over, the origin the
@@ -500,16 +572,20 @@ void BodySW::call_queries() {
 		PhysicsDirectBodyStateSW *dbs = PhysicsDirectBodyStateSW::singleton;
 		dbs->body = this;
 
+		// The callback may replace or clear its own record: the call works
+		// on copies, never on the record it could delete.
 		Variant v = dbs;
-		const Variant *vp[2] = { &v, &fi_callback->udata };
+		Variant udata = fi_callback->udata;
+		StringName method = fi_callback->method;
+		const Variant *vp[2] = { &v, &udata };
 
 		Object *obj = ObjectDB::get_instance(fi_callback->id);
 		if (!obj) {
 			set_force_integration_callback(0, StringName());
 		} else {
 			Variant::CallError ce;
-			int argc = (fi_callback->udata.get_type() == Variant::NIL) ? 1 : 2;
-			obj->call(fi_callback->method, vp, argc, ce);
+			int argc = (udata.get_type() == Variant::NIL) ? 1 : 2;
+			obj->call(method, vp, argc, ce);
 		}
 	}
 }
@@ -610,6 +686,8 @@ BodySW::~BodySW() {
 
 void PhysicsDirectBodyStateSW::add_force(const Vector3 &p_force, const Vector3 &p_pos) {
 	ERR_FAIL_COND(!body);
+	// Kept until the step integrates it: a NaN would reach the velocities.
+	ERR_FAIL_COND(!body_sw_finite(p_force) || !body_sw_finite(p_pos));
 	body->applied_force += p_force;
 	body->applied_torque += p_pos.cross(p_force);
 }
@@ -619,6 +697,8 @@ void PhysicsDirectBodyStateSW::apply_impulse(const Vector3 &p_pos, const Vector3
 	// A NaN or infinite impulse would leave the body's velocities so for good.
 	ERR_FAIL_COND(!body_sw_finite(p_pos) || !body_sw_finite(p_j));
 	body->apply_impulse(p_pos, p_j);
+	if (body->hold_velocities())
+		ERR_PRINT(BodySW::VELOCITY_CLAMPED);
 }
 
 #define PDBS_CONTACT(m_field, m_neutral)                             \

@@ -86,6 +86,10 @@ private:
 	bool continuous_cd = false;
 	bool can_sleep = false;
 	bool first_time_kinematic = false;
+	// A step held the body within its bounds before (each is reported once
+	// in the body's life, not on every step it goes on pushing).
+	bool velocity_held_reported = false;
+	bool origin_held_reported = false;
 	Transform new_transform;
 
 	struct AreaCMP {
@@ -129,6 +133,10 @@ private:
 	/// R · diag(inverse inertia) · Rᵀ for the current basis.
 	void _update_inertia_tensor();
 	void _compute_area_gravity(const AreaSW *p_area);
+	/// Holds the four velocities within VELOCITY_MAX in a step.
+	void _hold_velocities_in_step();
+	/// Holds a moved origin within ORIGIN_MAX, stopping the motion out.
+	void _hold_origin_in_step(Vector3 &r_origin);
 
 	friend class PhysicsDirectBodyStateSW;
 
@@ -136,6 +144,29 @@ protected:
 	void _shapes_changed() override;
 
 public:
+	/// The most a velocity holds on each axis, linear (units a second) or
+	/// angular (radians a second). A contact squares the difference of two
+	/// bodies' velocities at a point (linear plus angular times the offset),
+	/// summed over the three axes: with every axis within 1e16 and offsets
+	/// up to 100 units that stays under 5e37, inside the float range
+	/// (3.4e38), which 1e20 already overflowed. Light moves at 3e8 m/s.
+	static constexpr real_t VELOCITY_MAX = 1e16;
+	/// The farthest a body's origin lies from the world's on each axis
+	/// (2^29). A kinematic body's velocity is its move over the step:
+	/// across the whole world in the shortest step the server takes
+	/// (PhysicsServerSW::STEP_MIN) that is 2^30 / 1e-6 = 1.07e15, inside
+	/// VELOCITY_MAX. A body a step carries past it is held at that edge.
+	static constexpr real_t ORIGIN_MAX = 536870912;
+	/// What is reported when a velocity from outside, or one a step made,
+	/// was clamped.
+	static const char *const VELOCITY_CLAMPED;
+
+	/// Each axis of r_velocity into ±VELOCITY_MAX, a NaN one to 0; true when
+	/// anything changed. Silent: the caller reports.
+	static bool hold_velocity(Vector3 &r_velocity);
+	/// hold_velocity on both velocities, after an impulse from outside.
+	bool hold_velocities() { return hold_velocity(linear_velocity) | hold_velocity(angular_velocity); }
+
 	/// An id of 0 clears the callback.
 	void set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata = Variant());
 
@@ -265,7 +296,9 @@ public:
 	PhysicsServer::BodyMode get_mode() const { return mode; }
 
 	/// Values that are not finite (NaN or infinite transforms and
-	/// velocities) are refused with a report; the body stays as it was.
+	/// velocities) and origins beyond ORIGIN_MAX are refused with a report;
+	/// the body stays as it was. A velocity beyond VELOCITY_MAX is clamped,
+	/// with a report.
 	void set_state(PhysicsServer::BodyState p_state, const Variant &p_variant);
 	Variant get_state(PhysicsServer::BodyState p_state) const;
 

@@ -538,6 +538,8 @@ void PhysicsServerSW::body_apply_impulse(RID p_body, const Vector3 &p_pos, const
 	ERR_FAIL_COND(!body);
 	ERR_FAIL_COND(!ps_sw_finite(p_pos) || !ps_sw_finite(p_impulse));
 	body->apply_impulse(p_pos, p_impulse);
+	if (body->hold_velocities())
+		ERR_PRINT(BodySW::VELOCITY_CLAMPED);
 	body->wakeup();
 }
 
@@ -545,10 +547,17 @@ void PhysicsServerSW::body_set_axis_velocity(RID p_body, const Vector3 &p_axis_v
 	BodySW *body = body_owner.get(p_body);
 	ERR_FAIL_COND(!body);
 	ERR_FAIL_COND(!ps_sw_finite(p_axis_velocity));
+	// Held first, so that its direction's length is finite; the sum is
+	// held again (a slanted axis adds to the velocity kept across it).
+	Vector3 axis_velocity = p_axis_velocity;
+	bool held = BodySW::hold_velocity(axis_velocity);
 	Vector3 v = body->get_linear_velocity();
-	Vector3 axis = p_axis_velocity.normalized();
+	Vector3 axis = axis_velocity.normalized();
 	v -= axis * axis.dot(v);
-	v += p_axis_velocity;
+	v += axis_velocity;
+	held = BodySW::hold_velocity(v) || held;
+	if (held)
+		ERR_PRINT(BodySW::VELOCITY_CLAMPED);
 	body->set_linear_velocity(v);
 	body->wakeup();
 }
@@ -921,6 +930,17 @@ void PhysicsServerSW::step(float p_step) {
 	// nothing and changes no body; the query phase goes on as before.
 	if (!(p_step > 0))
 		return;
+	// No time scale makes one (OS::set_time_scale refuses an infinite one).
+	ERR_FAIL_COND(Math::is_inf(p_step));
+	// A huge or tiny time scale asks for such steps on every frame: the
+	// first is reported, and all are clamped.
+	if (p_step < STEP_MIN || p_step > STEP_MAX) {
+		if (!step_clamp_reported) {
+			step_clamp_reported = true;
+			ERR_PRINT("Physics step outside 0.000001 to 1000 seconds; clamped.");
+		}
+		p_step = CLAMP(p_step, float(STEP_MIN), float(STEP_MAX));
+	}
 
 	doing_sync = false;
 	last_step = p_step;

@@ -35,6 +35,7 @@ class PhysicsServerSW : public PhysicsServer {
 	bool active = true;
 	int iterations = 0;
 	bool doing_sync = false;
+	bool step_clamp_reported = false;
 	real_t last_step = 0;
 
 	int island_count = 0;
@@ -57,6 +58,17 @@ class PhysicsServerSW : public PhysicsServer {
 	RID _make_joint(JointSW *p_joint);
 
 public:
+	/// The steps the server takes, in seconds; one between 0 and STEP_MIN
+	/// or above STEP_MAX is clamped into them. The contact bias divides an
+	/// overlap by the step: at 1e-6 s an overlap of 1e10 units asks for
+	/// 1e16, BodySW::VELOCITY_MAX, and crossing the world takes 1.07e15
+	/// (BodySW::ORIGIN_MAX). 1000 s is far above the longest fixed step (a
+	/// second, at one iteration a second) at any time scale a game uses,
+	/// and the fastest body's move in it, 1e19, is far inside the float
+	/// range.
+	static constexpr real_t STEP_MIN = 1e-6;
+	static constexpr real_t STEP_MAX = 1000;
+
 	/// The contact collector of collide_shape: point pairs into ptr, 2 × max
 	/// points; once full, a deeper pair replaces the shallowest.
 	struct CollCbkData {

@@ -19,6 +19,63 @@ static inline bool body2d_finite(const T &p_value) {
 	return is_finite(p_value);
 }
 
+// Every axis within ±p_bound; false for a NaN one too.
+static inline bool body2d_within(real_t p_value, real_t p_bound) {
+	return Math::abs(p_value) <= p_bound;
+}
+static inline bool body2d_within(const Vector2 &p_value, real_t p_bound) {
+	return Math::abs(p_value.x) <= p_bound && Math::abs(p_value.y) <= p_bound;
+}
+
+const char *const Body2DSW::VELOCITY_CLAMPED = "Body velocity beyond 1e16 on an axis; clamped.";
+
+bool Body2DSW::hold_velocity(real_t &r_velocity) {
+	if (body2d_within(r_velocity, VELOCITY_MAX))
+		return false;
+	r_velocity = Math::is_nan(r_velocity) ? 0 : CLAMP(r_velocity, -VELOCITY_MAX, VELOCITY_MAX);
+	return true;
+}
+
+bool Body2DSW::hold_velocity(Vector2 &r_velocity) {
+	return hold_velocity(r_velocity.x) | hold_velocity(r_velocity.y);
+}
+
+// Only what no game sets gets here (a force of 1e30, a bias over an overlap
+// of a billion units, masses a billion apart): each such body is reported
+// once, since whatever pushed it usually goes on pushing every step.
+void Body2DSW::_hold_velocities_in_step() {
+	bool held = hold_velocity(linear_velocity);
+	held = hold_velocity(angular_velocity) || held;
+	held = hold_velocity(biased_linear_velocity) || held;
+	held = hold_velocity(biased_angular_velocity) || held;
+	if (held && !velocity_held_reported) {
+		velocity_held_reported = true;
+		ERR_PRINT(VELOCITY_CLAMPED);
+	}
+}
+
+// The body stops at the edge on each axis it crossed. A NaN axis (a step
+// given straight to the stepper, past the server's bound) keeps the place
+// it had.
+void Body2DSW::_hold_origin_in_step(Vector2 &r_origin) {
+	for (int i = 0; i < 2; i++) {
+		if (Math::is_nan(r_origin[i])) {
+			r_origin[i] = get_transform().get_origin()[i];
+			linear_velocity[i] = 0;
+		} else if (r_origin[i] > ORIGIN_MAX) {
+			r_origin[i] = ORIGIN_MAX;
+			linear_velocity[i] = MIN(linear_velocity[i], 0);
+		} else if (r_origin[i] < -ORIGIN_MAX) {
+			r_origin[i] = -ORIGIN_MAX;
+			linear_velocity[i] = MAX(linear_velocity[i], 0);
+		}
+	}
+	if (!origin_held_reported) {
+		origin_held_reported = true;
+		ERR_PRINT("Body moved beyond 536870912 from the origin on an axis; held there.");
+	}
+}
+
 void Body2DSW::_update_inertia() {
 	if (get_space() && !inertia_update_list.in_list())
 		get_space()->body_add_to_inertia_update_list(&inertia_update_list);
@@ -144,6 +201,7 @@ void Body2DSW::set_state(Physics2DServer::BodyState p_state, const Variant &p_va
 			// and joint the body takes part in: keep the last good one.
 			Matrix32 checked = p_variant;
 			ERR_FAIL_COND(!body2d_finite(checked.elements[0]) || !body2d_finite(checked.elements[1]) || !body2d_finite(checked.elements[2]));
+			ERR_FAIL_COND(!body2d_within(checked.elements[2], ORIGIN_MAX));
 			if (mode == Physics2DServer::BODY_MODE_KINEMATIC) {
 				new_transform = p_variant;
 				set_active(true);
@@ -168,12 +226,16 @@ void Body2DSW::set_state(Physics2DServer::BodyState p_state, const Variant &p_va
 		case Physics2DServer::BODY_STATE_LINEAR_VELOCITY: {
 			Vector2 velocity = p_variant;
 			ERR_FAIL_COND(!body2d_finite(velocity));
+			if (hold_velocity(velocity))
+				ERR_PRINT(VELOCITY_CLAMPED);
 			linear_velocity = velocity;
 			wakeup();
 		} break;
 		case Physics2DServer::BODY_STATE_ANGULAR_VELOCITY: {
 			real_t velocity = p_variant;
 			ERR_FAIL_COND(!body2d_finite(velocity));
+			if (hold_velocity(velocity))
+				ERR_PRINT(VELOCITY_CLAMPED);
 			angular_velocity = velocity;
 			wakeup();
 		} break;
@@ -309,6 +371,10 @@ void Body2DSW::integrate_forces(real_t p_step) {
 
 			linear_velocity += force * _inv_mass * p_step;
 			angular_velocity += torque * _inv_inertia * p_step;
+			// Forces have no bound of their own: what a huge one (or one on
+			// a tiny mass) made is held before the solver squares it.
+			if (unlikely(!body2d_within(linear_velocity, VELOCITY_MAX) || !body2d_within(angular_velocity, VELOCITY_MAX)))
+				_hold_velocities_in_step();
 		}
 
 		if (continuous_cd_mode != Physics2DServer::CCD_MODE_DISABLED) {
@@ -342,10 +408,21 @@ void Body2DSW::integrate_velocities(real_t p_step) {
 	}
 
 	real_t total_angular_velocity = angular_velocity + biased_angular_velocity;
+	// The solver's impulses may leave a velocity past the bound (a bias
+	// over a deep overlap, masses far apart). The rate of turn is the test
+	// of the angular ones (NaN fails it too); a linear one past the bound
+	// carries the body out of the world in this step, where the test of the
+	// origin below holds it.
+	if (unlikely(!body2d_within(total_angular_velocity, VELOCITY_MAX))) {
+		_hold_velocities_in_step();
+		total_angular_velocity = angular_velocity + biased_angular_velocity;
+	}
 	Vector2 total_linear_velocity = linear_velocity + biased_linear_velocity;
 
 	real_t angle = get_transform().get_rotation() - total_angular_velocity * p_step;
 	Vector2 pos = get_transform().get_origin() + total_linear_velocity * p_step;
+	if (unlikely(!body2d_within(pos, ORIGIN_MAX)))
+		_hold_origin_in_step(pos);
 
 	_set_transform(Matrix32(angle, pos), continuous_cd_mode == Physics2DServer::CCD_MODE_DISABLED);
 	_set_inv_transform(get_transform().inverse());
@@ -521,4 +598,22 @@ Body2DSW::Body2DSW() :
 Body2DSW::~Body2DSW() {
 	if (fi_callback)
 		memdelete(fi_callback);
+}
+
+// ---- Physics2DDirectBodyStateSW ------------------------------------------------
+
+void Physics2DDirectBodyStateSW::set_linear_velocity(const Vector2 &p_velocity) {
+	ERR_FAIL_COND(!body2d_finite(p_velocity));
+	Vector2 velocity = p_velocity;
+	if (Body2DSW::hold_velocity(velocity))
+		ERR_PRINT(Body2DSW::VELOCITY_CLAMPED);
+	body->set_linear_velocity(velocity);
+}
+
+void Physics2DDirectBodyStateSW::set_angular_velocity(real_t p_velocity) {
+	ERR_FAIL_COND(!body2d_finite(p_velocity));
+	real_t velocity = p_velocity;
+	if (Body2DSW::hold_velocity(velocity))
+		ERR_PRINT(Body2DSW::VELOCITY_CLAMPED);
+	body->set_angular_velocity(velocity);
 }

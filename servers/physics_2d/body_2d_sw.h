@@ -114,6 +114,10 @@ private:
 	bool can_sleep = false;
 	bool first_time_kinematic = false;
 	bool using_one_way_cache = false;
+	// A step held the body within its bounds before (each is reported once
+	// in the body's life, not on every step it goes on pushing).
+	bool velocity_held_reported = false;
+	bool origin_held_reported = false;
 	Matrix32 new_transform;
 
 	mutable ConstraintMap constraint_map;
@@ -159,6 +163,10 @@ private:
 	/// Queues the mass properties for the space's next step.
 	void _update_inertia();
 	void _compute_area_gravity(const Area2DSW *p_area);
+	/// Holds the four velocities within VELOCITY_MAX in a step.
+	void _hold_velocities_in_step();
+	/// Holds a moved origin within ORIGIN_MAX, stopping the motion out.
+	void _hold_origin_in_step(Vector2 &r_origin);
 
 	friend class Physics2DDirectBodyStateSW;
 
@@ -166,6 +174,33 @@ protected:
 	void _shapes_changed() override;
 
 public:
+	/// The most a velocity holds on each axis, linear (units a second) or
+	/// angular (radians a second). A contact squares the difference of two
+	/// bodies' velocities at a point (linear plus angular times the offset),
+	/// summed over the two axes: with every value within 1e16 and offsets up
+	/// to 100 units that stays under 1e37, inside the float range
+	/// (3.4e38), which 1e20 already overflowed. Light moves at 3e8 m/s.
+	static constexpr real_t VELOCITY_MAX = 1e16;
+	/// The farthest a body's origin lies from the world's on each axis
+	/// (2^29). The hash grid names cells up to 2^30 cells out, and its cells
+	/// are at least a unit wide: a shape may reach 2^29 past its body's
+	/// origin before it leaves the grid, where every move would be refused.
+	/// A kinematic body crossing the whole world in the shortest step
+	/// (Physics2DServerSW::STEP_MIN) moves at 1.07e15, inside VELOCITY_MAX.
+	/// A body a step carries past it is held at that edge.
+	static constexpr real_t ORIGIN_MAX = 536870912;
+	/// What is reported when a velocity from outside, or one a step made,
+	/// was clamped.
+	static const char *const VELOCITY_CLAMPED;
+
+	/// Each axis of r_velocity (or the angular velocity) into ±VELOCITY_MAX,
+	/// a NaN one to 0; true when anything changed. Silent: the caller
+	/// reports.
+	static bool hold_velocity(Vector2 &r_velocity);
+	static bool hold_velocity(real_t &r_velocity);
+	/// hold_velocity on both velocities, after an impulse from outside.
+	bool hold_velocities() { return hold_velocity(linear_velocity) | hold_velocity(angular_velocity); }
+
 	void set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata = Variant());
 
 	void add_area(Area2DSW *p_area);
@@ -273,6 +308,9 @@ public:
 	void set_mode(Physics2DServer::BodyMode p_mode);
 	Physics2DServer::BodyMode get_mode() const { return mode; }
 
+	/// Values that are not finite and origins beyond ORIGIN_MAX are refused
+	/// with a report; the body stays as it was. A velocity beyond
+	/// VELOCITY_MAX is clamped, with a report.
 	void set_state(Physics2DServer::BodyState p_state, const Variant &p_variant);
 	Variant get_state(Physics2DServer::BodyState p_state) const;
 
@@ -375,9 +413,11 @@ public:
 	float get_inverse_mass() const override { return body->_inv_mass; }
 	real_t get_inverse_inertia() const override { return body->_inv_inertia; }
 
-	void set_linear_velocity(const Vector2 &p_velocity) override { body->set_linear_velocity(p_velocity); }
+	/// A value that is not finite is refused, one beyond VELOCITY_MAX
+	/// clamped, each with a report; the body is not woken.
+	void set_linear_velocity(const Vector2 &p_velocity) override;
 	Vector2 get_linear_velocity() const override { return body->get_linear_velocity(); }
-	void set_angular_velocity(real_t p_velocity) override { body->set_angular_velocity(p_velocity); }
+	void set_angular_velocity(real_t p_velocity) override;
 	real_t get_angular_velocity() const override { return body->get_angular_velocity(); }
 
 	void set_transform(const Matrix32 &p_transform) override { body->set_state(Physics2DServer::BODY_STATE_TRANSFORM, p_transform); }

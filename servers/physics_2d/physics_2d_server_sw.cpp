@@ -73,6 +73,15 @@ void Physics2DServerSW::step(float p_step) {
 		return;
 	ERR_FAIL_COND(!(p_step > 0) || !ps2d_finite(p_step));
 	ERR_FAIL_COND(!stepper || !direct_state);
+	// A huge or tiny time scale asks for such steps on every frame: the
+	// first is reported, and all are clamped.
+	if (p_step < STEP_MIN || p_step > STEP_MAX) {
+		if (!step_clamp_reported) {
+			step_clamp_reported = true;
+			ERR_PRINT("Physics step outside 0.000001 to 1000 seconds; clamped.");
+		}
+		p_step = CLAMP(p_step, float(STEP_MIN), float(STEP_MAX));
+	}
 
 	direct_state->step = p_step;
 	island_count = 0;
@@ -750,6 +759,8 @@ void Physics2DServerSW::body_apply_impulse(RID p_body, const Vector2 &p_pos, con
 	ERR_FAIL_COND(!body);
 	ERR_FAIL_COND(!ps2d_finite(p_pos) || !ps2d_finite(p_impulse));
 	body->apply_impulse(p_pos, p_impulse);
+	if (body->hold_velocities())
+		ERR_PRINT(Body2DSW::VELOCITY_CLAMPED);
 	body->wakeup();
 }
 
@@ -757,10 +768,17 @@ void Physics2DServerSW::body_set_axis_velocity(RID p_body, const Vector2 &p_axis
 	Body2DSW *body = body_owner.get(p_body);
 	ERR_FAIL_COND(!body);
 	ERR_FAIL_COND(!ps2d_finite(p_axis_velocity));
+	// Held first, so that its direction's length is finite; the sum is
+	// held again (a slanted axis adds to the velocity kept across it).
+	Vector2 axis_velocity = p_axis_velocity;
+	bool held = Body2DSW::hold_velocity(axis_velocity);
 	Vector2 v = body->get_linear_velocity();
-	Vector2 axis = p_axis_velocity.normalized();
+	Vector2 axis = axis_velocity.normalized();
 	v -= axis * axis.dot(v);
-	v += p_axis_velocity;
+	v += axis_velocity;
+	held = Body2DSW::hold_velocity(v) || held;
+	if (held)
+		ERR_PRINT(Body2DSW::VELOCITY_CLAMPED);
 	body->set_linear_velocity(v);
 	body->wakeup();
 }

@@ -37,6 +37,7 @@ class Physics2DServerSW : public Physics2DServer {
 	OBJ_TYPE(Physics2DServerSW, Physics2DServer);
 
 	bool active = true;
+	bool step_clamp_reported = false;
 	int iterations = 0;
 	int island_count = 0;
 	int active_objects = 0;
@@ -68,6 +69,17 @@ protected:
 	mutable RID_Owner<Joint2DSW> joint_owner;
 
 public:
+	/// The steps the server takes, in seconds; one between 0 and STEP_MIN
+	/// or above STEP_MAX is clamped into them. The contact bias divides an
+	/// overlap by the step: at 1e-6 s an overlap of 1e10 units asks for
+	/// 1e16, Body2DSW::VELOCITY_MAX, and crossing the world takes 1.07e15
+	/// (Body2DSW::ORIGIN_MAX). 1000 s is far above the longest fixed step
+	/// (a second, at one iteration a second) at any time scale a game uses,
+	/// and the fastest body's move in it, 1e19, is far inside the float
+	/// range.
+	static constexpr real_t STEP_MIN = 1e-6;
+	static constexpr real_t STEP_MAX = 1000;
+
 	/// The record the contact collector fills: pairs of points, the one on
 	/// shape A at 2i and the one on shape B at 2i + 1.
 	struct CollCbkData {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <math.h>
 
 #include <string>
@@ -132,6 +133,35 @@ TEST_F(OSTest, StoredSettingsReadBack) {
 	ASSERT_EQ(back.size(), 2);
 	EXPECT_EQ(back.front()->get(), "-v");
 	EXPECT_EQ(back.back()->get(), "scene.xml");
+}
+
+// The scale multiplies every step of the frame: an infinite one would make
+// each step infinite. A huge finite one is stored; the physics servers
+// bound the step they take themselves.
+TEST_F(OSTest, TimeScaleRefusesWhatIsNotFinite) {
+	struct Row {
+		float scale;
+		float stored;
+		const char *report;
+	};
+	const Row rows[] = {
+		{ 1e30f, 1e30f, nullptr },
+		{ FLT_MAX, FLT_MAX, nullptr },
+		{ 0.0f, 0.0f, nullptr },
+		{ -2.0f, -2.0f, nullptr },
+		{ INFINITY, 0.25f, "Condition ' Math::is_inf(p_scale) ' is true." },
+		{ -INFINITY, 0.25f, "Condition ' Math::is_inf(p_scale) ' is true." },
+		{ NAN, 0.25f, "Condition ' Math::is_nan(p_scale) ' is true." },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.scale);
+		os->set_time_scale(0.25f);
+		OutputCapture cap;
+		os->set_time_scale(row.scale);
+		EXPECT_EQ(cap.errors(), row.report ? std::vector<std::string>{ row.report } : std::vector<std::string>());
+		EXPECT_EQ(os->get_time_scale(), row.stored);
+	}
+	os->set_time_scale(1.0f);
 }
 
 TEST_F(OSTest, NeutralWindowDefaults) {

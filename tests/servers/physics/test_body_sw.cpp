@@ -11,6 +11,7 @@
 #include "core/math/math_funcs.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,36 @@ TEST_F(PhysicsServerSWTest, ACallbackThatRemovesOrFreesItsBodyLeavesTheStateSafe
 	EXPECT_EQ(errors.size(), 5u);
 	frame(); // the body out of its space is not called again
 	EXPECT_EQ(receiver.calls.size(), 4u);
+}
+
+// The callback may replace its own record (as a script that sets another
+// callback does): the call it is in must not read the record it deleted,
+// whose method name and user data the receiver still reads on its way out.
+TEST_F(PhysicsServerSWTest, ACallbackMayReplaceItsOwnRecord) {
+	RID a = body(PS::BODY_MODE_RIGID, sphere(1), Vector3(0, 10, 0));
+	struct Receiver : public Object {
+		std::function<void()> on_call;
+		std::vector<std::string> methods;
+		std::vector<Variant> udata;
+		Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+			r_error.error = Variant::CallError::CALL_OK;
+			if (on_call)
+				on_call();
+			methods.push_back(String(p_method).utf8().get_data());
+			udata.push_back(p_argcount > 1 ? *p_args[1] : Variant());
+			return Variant();
+		}
+	} receiver;
+	receiver.on_call = [&] {
+		ps->body_set_force_integration_callback(a, &receiver, "_second", 8);
+		receiver.on_call = nullptr;
+	};
+	ps->body_set_force_integration_callback(a, &receiver, "_first", 7);
+	frame();
+	frame(); // the first step's callback, which replaces itself
+	frame();
+	EXPECT_EQ(receiver.methods, (std::vector<std::string>{ "_first", "_second" }));
+	EXPECT_EQ(receiver.udata, (std::vector<Variant>{ 7, 8 }));
 }
 
 // A callback may free the very space being flushed: its deletion waits

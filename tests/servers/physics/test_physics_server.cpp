@@ -284,3 +284,34 @@ TEST(PhysicsDirectSpaceState, CollideShapeWrapperPassesTheRoomItMade) {
 		EXPECT_EQ(found.size(), row.expected_room);
 	}
 }
+
+// The wrappers size their buffer to the maximum asked for: a negative one
+// is the buffer's refusal, reported once by its resize, and the query is
+// given no room.
+TEST(PhysicsDirectSpaceState, ANegativeMaximumIsReportedByTheBuffer) {
+	const std::string refused = "Condition ' p_size<0 ' is true. returned: ERR_INVALID_PARAMETER";
+	struct Row {
+		const char *method;
+		int max_results;
+		std::vector<std::string> reports;
+	};
+	const Row rows[] = {
+		{ "intersect_shape", -1, { refused } },
+		{ "intersect_shape", -2147483647 - 1, { refused } },
+		{ "intersect_shape", 0, {} },
+		{ "collide_shape", -1, { refused } },
+		{ "collide_shape", -2147483647 - 1, { refused } },
+		{ "collide_shape", 0, {} },
+	};
+	Ref<PhysicsShapeQueryParameters> psq = memnew(PhysicsShapeQueryParameters);
+	for (const Row &row : rows) {
+		SCOPED_TRACE(std::string(row.method) + " " + std::to_string(row.max_results));
+		Ps3dOwned<FakePhysicsSpaceState> state = ps3d_make<FakePhysicsSpaceState>();
+		state->given_max = -7;
+		OutputCapture capture;
+		Array found = ps3d_call(state.get(), row.method, { psq, row.max_results });
+		EXPECT_EQ(capture.errors(), row.reports);
+		EXPECT_EQ(found.size(), 0);
+		EXPECT_EQ(state->given_max, 0);
+	}
+}

@@ -402,6 +402,42 @@ TEST(Physics2DDirectSpaceState, WrappersPassTheRoomTheyMade) {
 	}
 }
 
+// The wrappers size their buffer to the maximum asked for: a negative one
+// is the buffer's refusal, reported once by its resize, and the query is
+// not asked (its own limit answers nothing for no room).
+TEST(Physics2DDirectSpaceState, ANegativeMaximumIsReportedByTheBuffer) {
+	const std::string refused = "Condition ' p_size<0 ' is true. returned: ERR_INVALID_PARAMETER";
+	Ref<Physics2DShapeQueryParameters> psq = memnew(Physics2DShapeQueryParameters);
+	struct Row {
+		const char *method;
+		std::vector<Variant> args;
+		std::vector<std::string> reports;
+	};
+	const Row rows[] = {
+		{ "intersect_point", { Vector2(), -1 }, { refused } },
+		{ "intersect_point", { Vector2(), -2147483647 - 1 }, { refused } },
+		{ "intersect_point", { Vector2(), 0 }, {} },
+		{ "intersect_shape", { psq, -1 }, { refused } },
+		{ "intersect_shape", { psq, -2147483647 - 1 }, { refused } },
+		{ "intersect_shape", { psq, 0 }, {} },
+		{ "collide_shape", { psq, -1 }, { refused } },
+		{ "collide_shape", { psq, -2147483647 - 1 }, { refused } },
+		{ "collide_shape", { psq, 0 }, {} },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(std::string(row.method) + " " + std::to_string(int(row.args[1])));
+		Ps2dOwned<FakeSpaceState> space = ps2d_make<FakeSpaceState>();
+		space->contacts = 5;
+		space->point_hits = 5;
+		space->last = { -2 };
+		OutputCapture capture;
+		Array found = ps2d_call(space.get(), row.method, row.args);
+		EXPECT_EQ(capture.errors(), row.reports);
+		EXPECT_EQ(found.size(), 0);
+		EXPECT_EQ(space->last[0], Variant(-2));
+	}
+}
+
 TEST(Physics2DTestMotionResult, StartsEmptyAndLooksColliderUp) {
 	Ref<Physics2DTestMotionResult> r = memnew(Physics2DTestMotionResult);
 	EXPECT_EQ(r->get_collider_id(), 0u);

@@ -1,0 +1,312 @@
+/*************************************************************************/
+/*  test_physics_server_sw_bounds.cpp                                    */
+/*************************************************************************/
+// What no finite input may do to the software 3D server: leave a body with
+// a velocity or a place that is not finite, or report on every step. Each
+// row sets one value, then steps a ball that touches another and the
+// ground, checking every body after every step.
+
+#include "physics_server_sw_fixture.h"
+#include "support/test_env.h"
+
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using varlo_test::OutputCapture;
+
+typedef std::vector<std::string> Reports;
+
+// The bounds: a velocity's axis, linear or angular, and a moving body's
+// origin's axis (2^29).
+const float PS3B_VELOCITY_MAX = 1e16f;
+const float PS3B_ORIGIN_MAX = 536870912.0f;
+
+const std::string PS3B_VELOCITY = "Body velocity beyond 1e16 on an axis; clamped.";
+const std::string PS3B_ORIGIN = "Body moved beyond 536870912 from the origin on an axis; held there.";
+const std::string PS3B_STEP = "Physics step outside 0.000001 to 1000 seconds; clamped.";
+
+bool ps3b_within(const Vector3 &p_value, real_t p_bound) {
+	for (int i = 0; i < 3; i++) {
+		if (!(std::fabs(p_value[i]) <= p_bound))
+			return false;
+	}
+	return true;
+}
+
+class PhysicsServerSWBoundsTest : public PhysicsServerSWTest {
+protected:
+	RID ground, a, b;
+
+	/// The ground, ball a resting on it and ball b resting against a.
+	void scene() {
+		ground = body(PS::BODY_MODE_STATIC, ground_plane(), Vector3());
+		a = body(PS::BODY_MODE_RIGID, sphere(1), Vector3(0, 0.99, 0));
+		b = body(PS::BODY_MODE_RIGID, sphere(1), Vector3(1.99, 0.99, 0));
+	}
+
+	/// A new server with the scene in it.
+	void fresh() {
+		TearDown();
+		SetUp();
+		objects.clear();
+		shapes.clear();
+		scene();
+	}
+
+	Vector3 spin_of(RID p_body) const { return ps->body_get_state(p_body, PS::BODY_STATE_ANGULAR_VELOCITY); }
+
+	/// Steps p_frames frames of p_step; after each, every body must be
+	/// finite and within the bounds. Returns the reports of them all.
+	Reports run(int p_frames, float p_step = STEP) {
+		OutputCapture capture;
+		for (int f = 0; f < p_frames; f++) {
+			frame(p_step);
+			for (RID r : { a, b }) {
+				SCOPED_TRACE(f);
+				Transform t = xform_of(r);
+				EXPECT_TRUE(ps3b_within(t.origin, PS3B_ORIGIN_MAX)) << t.origin.x << " " << t.origin.y << " " << t.origin.z;
+				for (int i = 0; i < 3; i++)
+					EXPECT_TRUE(ps3b_within(t.basis[i], 1.0001f));
+				EXPECT_TRUE(ps3b_within(velocity_of(r), PS3B_VELOCITY_MAX));
+				EXPECT_TRUE(ps3b_within(spin_of(r), PS3B_VELOCITY_MAX));
+			}
+		}
+		return capture.errors();
+	}
+};
+
+} // namespace
+
+// The solver writes a body's velocities straight, and impulses between
+// masses far apart or a bias over a deep overlap can make them huge: the
+// body's move holds them, the spin by its rate and a linear one by the edge
+// of the world it carries the body past, each reported once.
+TEST_F(PhysicsServerSWBoundsTest, WhatTheSolverLeavesIsHeldWhenTheBodyMoves) {
+	const float nan = NAN;
+	struct Row {
+		const char *name;
+		Vector3 linear, angular, biased_linear, biased_angular;
+		Reports reports;
+	};
+	// clang-format off
+	const Row rows[] = {
+		{ "spin 1e30", Vector3(), Vector3(0, 0, 1e30f), Vector3(), Vector3(), { PS3B_VELOCITY } },
+		{ "biased spin -inf", Vector3(), Vector3(), Vector3(), Vector3(-INFINITY, 0, 0), { PS3B_VELOCITY } },
+		{ "spin NaN", Vector3(), Vector3(0, nan, 0), Vector3(), Vector3(), { PS3B_VELOCITY } },
+		{ "linear 1e30", Vector3(1e30f, 0, 0), Vector3(), Vector3(), Vector3(), { PS3B_ORIGIN } },
+		{ "biased linear -FLT_MAX", Vector3(), Vector3(), Vector3(0, -FLT_MAX, 0), Vector3(), { PS3B_ORIGIN } },
+		{ "biased linear NaN", Vector3(), Vector3(), Vector3(0, 0, nan), Vector3(), { PS3B_ORIGIN } },
+		{ "within", Vector3(1e9f, 0, 0), Vector3(0, 1e15f, 0), Vector3(0, 0, -1e9f), Vector3(1e15f, 0, 0), {} },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		BodySW moved;
+		moved.set_state(PS::BODY_STATE_TRANSFORM, Transform(Matrix3(), Vector3(1, 2, 3)));
+		OutputCapture capture;
+		for (int i = 0; i < 3; i++) {
+			moved.set_linear_velocity(row.linear);
+			moved.set_angular_velocity(row.angular);
+			moved.set_biased_linear_velocity(row.biased_linear);
+			moved.set_biased_angular_velocity(row.biased_angular);
+			moved.integrate_velocities(STEP);
+			const Transform &t = moved.get_transform();
+			EXPECT_TRUE(ps3b_within(t.origin, PS3B_ORIGIN_MAX));
+			for (int j = 0; j < 3; j++)
+				EXPECT_TRUE(ps3b_within(t.basis[j], 1.0001f));
+			EXPECT_TRUE(ps3b_within(moved.get_linear_velocity(), PS3B_VELOCITY_MAX));
+			EXPECT_TRUE(ps3b_within(moved.get_angular_velocity(), PS3B_VELOCITY_MAX));
+		}
+		EXPECT_EQ(capture.errors(), row.reports); // once, not every step
+	}
+}
+
+// A velocity beyond the bound is clamped at the call, with one report;
+// the steps after it report what they hold back once, and the bodies stay
+// finite.
+TEST_F(PhysicsServerSWBoundsTest, VelocitiesAndImpulsesFromOutsideStayWithinTheBound) {
+	const float inf = INFINITY;
+	const float v_max = PS3B_VELOCITY_MAX;
+	struct Row {
+		const char *name;
+		std::function<void(float)> set;
+		float value;
+		Vector3 linear, angular;
+		Reports at_call, in_steps;
+	};
+	const auto linear = [&](float p_v) { ps->body_set_state(a, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(p_v, 0, 0)); };
+	const auto angular = [&](float p_v) { ps->body_set_state(a, PS::BODY_STATE_ANGULAR_VELOCITY, Vector3(0, 0, p_v)); };
+	const auto impulse = [&](float p_v) { ps->body_apply_impulse(a, Vector3(), Vector3(p_v, 0, 0)); };
+	const auto axis = [&](float p_v) { ps->body_set_axis_velocity(a, Vector3(p_v, 0, 0)); };
+	const auto force = [&](float p_v) { ps->body_set_applied_force(a, Vector3(p_v, 0, 0)); };
+	const auto torque = [&](float p_v) { ps->body_set_applied_torque(a, Vector3(0, 0, p_v)); };
+	const Reports none;
+	const Reports held = { PS3B_ORIGIN, PS3B_ORIGIN };
+	const Reports refused_velocity = { "Condition ' !body_sw_finite(velocity) ' is true." };
+	// clang-format off
+	const Row rows[] = {
+		{ "linear 1e15", linear, 1e15f, Vector3(1e15f, 0, 0), Vector3(), none, held },
+		{ "linear 1e20", linear, 1e20f, Vector3(v_max, 0, 0), Vector3(), { PS3B_VELOCITY }, held },
+		{ "linear 1e30", linear, 1e30f, Vector3(v_max, 0, 0), Vector3(), { PS3B_VELOCITY }, held },
+		{ "linear -FLT_MAX", linear, -FLT_MAX, Vector3(-v_max, 0, 0), Vector3(), { PS3B_VELOCITY }, { PS3B_ORIGIN } },
+		{ "linear inf", linear, inf, Vector3(), Vector3(), refused_velocity, none },
+		{ "angular 1e15", angular, 1e15f, Vector3(), Vector3(0, 0, 1e15f), none, none },
+		{ "angular 1e20", angular, 1e20f, Vector3(), Vector3(0, 0, v_max), { PS3B_VELOCITY }, none },
+		{ "angular 1e30", angular, 1e30f, Vector3(), Vector3(0, 0, v_max), { PS3B_VELOCITY }, none },
+		{ "angular FLT_MAX", angular, FLT_MAX, Vector3(), Vector3(0, 0, v_max), { PS3B_VELOCITY }, none },
+		{ "angular -inf", angular, -inf, Vector3(), Vector3(), refused_velocity, none },
+		{ "impulse 1e15", impulse, 1e15f, Vector3(1e15f, 0, 0), Vector3(), none, held },
+		{ "impulse 1e20", impulse, 1e20f, Vector3(v_max, 0, 0), Vector3(), { PS3B_VELOCITY }, held },
+		{ "impulse FLT_MAX", impulse, FLT_MAX, Vector3(v_max, 0, 0), Vector3(), { PS3B_VELOCITY }, held },
+		{ "impulse inf", impulse, inf, Vector3(), Vector3(), { "Condition ' !ps_sw_finite(p_pos) || !ps_sw_finite(p_impulse) ' is true." }, none },
+		{ "axis velocity 1e30", axis, 1e30f, Vector3(v_max, 0, 0), Vector3(), { PS3B_VELOCITY }, held },
+		{ "axis velocity FLT_MAX", axis, FLT_MAX, Vector3(v_max, 0, 0), Vector3(), { PS3B_VELOCITY }, held },
+		// A force acts in the step: the step clamps what it made, once.
+		{ "force 1e20", force, 1e20f, Vector3(), Vector3(), none, { PS3B_VELOCITY, PS3B_ORIGIN, PS3B_ORIGIN } },
+		{ "force FLT_MAX", force, FLT_MAX, Vector3(), Vector3(), none, { PS3B_VELOCITY, PS3B_ORIGIN, PS3B_ORIGIN } },
+		{ "torque 1e30", torque, 1e30f, Vector3(), Vector3(), none, { PS3B_VELOCITY } },
+		{ "torque FLT_MAX", torque, FLT_MAX, Vector3(), Vector3(), none, { PS3B_VELOCITY } },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		fresh();
+		{
+			OutputCapture capture;
+			row.set(row.value);
+			EXPECT_EQ(capture.errors(), row.at_call);
+		}
+		EXPECT_EQ(velocity_of(a), row.linear);
+		EXPECT_EQ(spin_of(a), row.angular);
+		EXPECT_EQ(run(6), row.in_steps);
+		EXPECT_EQ(run(6), none); // once, not every step
+	}
+}
+
+// The frame loop steps by its slice times the time scale: a huge or a tiny
+// scale asks for such a step on every frame. The server takes steps from
+// 1e-6 to 1000 s, and says so once; an infinite step is refused.
+TEST_F(PhysicsServerSWBoundsTest, AStepOutsideTheRangeIsClampedAndReportedOnce) {
+	const float g = -9.80665f;
+	struct Row {
+		const char *name;
+		float step;
+		float fall; // the free ball's velocity after one step
+		Reports reports;
+	};
+	const std::string refused = "Condition ' Math::is_inf(p_step) ' is true.";
+	const Row rows[] = {
+		{ "a sixtieth", STEP, g * STEP, {} },
+		{ "time scale 1e30", STEP * 1e30f, g * 1000.0f, { PS3B_STEP } },
+		{ "time scale FLT_MAX", FLT_MAX, g * 1000.0f, { PS3B_STEP } },
+		{ "just above", 1000.0001f, g * 1000.0f, { PS3B_STEP } },
+		{ "the longest", 1000.0f, g * 1000.0f, {} },
+		{ "the shortest", 1e-6f, g * 1e-6f, {} },
+		{ "time scale 1e-30", STEP * 1e-30f, g * 1e-6f, { PS3B_STEP } },
+		{ "the smallest float", FLT_TRUE_MIN, g * 1e-6f, { PS3B_STEP } },
+		{ "infinite", INFINITY, 0, { refused, refused, refused, refused } },
+		{ "minus infinite", -INFINITY, 0, {} },
+		{ "NaN", NAN, 0, {} },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		fresh();
+		RID falling = body(PS::BODY_MODE_RIGID, sphere(1), Vector3(0, 100, 0));
+		Reports reports;
+		{
+			OutputCapture capture;
+			frame(row.step);
+			reports = capture.errors();
+		}
+		EXPECT_EQ(velocity_of(falling), Vector3(0, row.fall, 0));
+		Reports later = run(3, row.step);
+		reports.insert(reports.end(), later.begin(), later.end());
+		EXPECT_EQ(reports, row.reports);
+		EXPECT_TRUE(ps3b_within(origin_of(falling), PS3B_ORIGIN_MAX));
+	}
+}
+
+// An origin beyond the bound is refused like a NaN one; the body stays
+// where it was. Within it, a kinematic body may cross the whole world in
+// the shortest step, at a velocity still inside the bound.
+TEST_F(PhysicsServerSWBoundsTest, AnOriginBeyondTheBoundIsRefused) {
+	const float o_max = PS3B_ORIGIN_MAX;
+	const std::string beyond = "Condition ' !body_sw_within(checked.origin, ORIGIN_MAX) ' is true.";
+	const std::string not_finite = "Condition ' !body_sw_finite(checked) ' is true.";
+	struct Row {
+		const char *name;
+		PS::BodyMode mode;
+		Vector3 origin;
+		Reports reports; // none: taken
+	};
+	// clang-format off
+	const Row rows[] = {
+		{ "rigid at the bound", PS::BODY_MODE_RIGID, Vector3(o_max, 5, -o_max), {} },
+		{ "rigid 1e15", PS::BODY_MODE_RIGID, Vector3(1e15f, 5, 0), { beyond } },
+		{ "rigid just past", PS::BODY_MODE_RIGID, Vector3(0, 5, -o_max * 1.0000001f), { beyond } },
+		{ "kinematic 1e20", PS::BODY_MODE_KINEMATIC, Vector3(0, 1e20f, 0), { beyond } },
+		{ "static 1e30", PS::BODY_MODE_STATIC, Vector3(-1e30f, 5, 0), { beyond } },
+		{ "character FLT_MAX", PS::BODY_MODE_CHARACTER, Vector3(0, 5, FLT_MAX), { beyond } },
+		{ "rigid inf", PS::BODY_MODE_RIGID, Vector3(INFINITY, 5, 0), { not_finite } },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		fresh();
+		RID moved = body(row.mode, sphere(1), Vector3(3, 5, 0));
+		Transform before = xform_of(moved);
+		{
+			OutputCapture capture;
+			ps->body_set_state(moved, PS::BODY_STATE_TRANSFORM, Transform(Matrix3(), row.origin));
+			EXPECT_EQ(capture.errors(), row.reports);
+		}
+		if (row.reports.empty())
+			EXPECT_EQ(origin_of(moved), row.origin);
+		else
+			EXPECT_EQ(xform_of(moved), before);
+		EXPECT_EQ(run(3), Reports());
+	}
+
+	fresh();
+	RID mover = body(PS::BODY_MODE_KINEMATIC, sphere(1), Vector3(-o_max, 0.99, 0));
+	ps->body_set_state(mover, PS::BODY_STATE_TRANSFORM, Transform(Matrix3(), Vector3(o_max, 0.99, 0)));
+	OutputCapture capture;
+	frame(1e-6f);
+	EXPECT_EQ(origin_of(mover), Vector3(o_max, 0.99, 0));
+	EXPECT_EQ(velocity_of(mover), Vector3((o_max + o_max) / 1e-6f, 0, 0));
+	EXPECT_TRUE(ps3b_within(velocity_of(mover), PS3B_VELOCITY_MAX));
+	EXPECT_EQ(capture.errors(), Reports());
+}
+
+// A force-integration callback sets velocities and impulses through the
+// direct state: the same bounds, reported at the call.
+TEST_F(PhysicsServerSWBoundsTest, TheDirectStateHoldsWhatACallbackSets) {
+	scene();
+	Ps3dReceiver receiver;
+	receiver.on_call = [&](const Ps3dReceiver::Call &p_call) {
+		if (receiver.calls.size() > 1)
+			return;
+		PhysicsDirectBodyState *state = Object::cast_to<PhysicsDirectBodyState>((Object *)p_call.args[0]);
+		ASSERT_NE(state, nullptr);
+		state->set_linear_velocity(Vector3(1e30f, 0, 0));
+		EXPECT_EQ(state->get_linear_velocity(), Vector3(PS3B_VELOCITY_MAX, 0, 0));
+		state->set_angular_velocity(Vector3(0, -FLT_MAX, 0));
+		EXPECT_EQ(state->get_angular_velocity(), Vector3(0, -PS3B_VELOCITY_MAX, 0));
+		state->apply_impulse(Vector3(0, 1, 0), Vector3(0, 0, 1e20f));
+		EXPECT_EQ(state->get_angular_velocity(), Vector3(PS3B_VELOCITY_MAX, -PS3B_VELOCITY_MAX, 0));
+		state->add_force(Vector3(NAN, 0, 0), Vector3());
+		state->add_force(Vector3(1, 0, 0), Vector3(0, INFINITY, 0));
+	};
+	ps->body_set_force_integration_callback(a, &receiver, "_integrate", Variant());
+	frame();
+	// The first step's callback arrives at the next flush; that step then
+	// carries both balls past the bound.
+	const std::string force_refused = "Condition ' !body_sw_finite(p_force) || !body_sw_finite(p_pos) ' is true.";
+	EXPECT_EQ(run(1), (Reports{ PS3B_VELOCITY, PS3B_VELOCITY, PS3B_VELOCITY, force_refused, force_refused, PS3B_ORIGIN, PS3B_ORIGIN }));
+	EXPECT_EQ(run(6), Reports());
+}

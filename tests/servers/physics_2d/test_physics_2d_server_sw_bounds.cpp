@@ -1,0 +1,373 @@
+/*************************************************************************/
+/*  test_physics_2d_server_sw_bounds.cpp                                 */
+/*************************************************************************/
+// What no finite input may do to the software 2D server: leave a body with
+// a velocity or a place that is not finite, or report on every step (a
+// body out of the hash grid's reach is refused by it on every move). Each
+// row sets one value, then steps a ball that touches another and the
+// ground, checking every body after every step.
+
+#include "servers/physics_2d/physics_2d_server_sw.h"
+
+#include "core/globals.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using varlo_test::OutputCapture;
+
+typedef Physics2DServer PS;
+typedef std::vector<std::string> Reports;
+
+// The bounds: a velocity's axis (or the angular velocity), and a moving
+// body's origin's axis (2^29).
+const float PS2B_VELOCITY_MAX = 1e16f;
+const float PS2B_ORIGIN_MAX = 536870912.0f;
+
+const std::string PS2B_VELOCITY = "Body velocity beyond 1e16 on an axis; clamped.";
+const std::string PS2B_ORIGIN = "Body moved beyond 536870912 from the origin on an axis; held there.";
+const std::string PS2B_STEP = "Physics step outside 0.000001 to 1000 seconds; clamped.";
+
+bool ps2b_within(const Vector2 &p_value, real_t p_bound) {
+	return std::fabs(p_value.x) <= p_bound && std::fabs(p_value.y) <= p_bound;
+}
+
+class Physics2DServerSWBoundsTest : public ::testing::Test {
+protected:
+	static constexpr float STEP = 1.0f / 60.0f;
+
+	Globals *globals = nullptr;
+	Physics2DServerSW *ps = nullptr;
+	std::vector<RID> owned; // freed last made first
+	RID space, ground, a, b;
+
+	void SetUp() override {
+		globals = memnew(Globals);
+		ps = memnew(Physics2DServerSW);
+		ps->init();
+		space = keep(ps->space_create());
+		ps->area_set_param(space, PS::AREA_PARAM_GRAVITY, 98.0);
+		ps->area_set_param(space, PS::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, 1));
+		ps->area_set_param(space, PS::AREA_PARAM_LINEAR_DAMP, 0.0);
+		ps->area_set_param(space, PS::AREA_PARAM_ANGULAR_DAMP, 0.0);
+		ps->space_set_active(space, true);
+		// The ground's top at y = 0, ball a resting on it and ball b
+		// resting against a.
+		ground = body(PS::BODY_MODE_STATIC, shape(PS::SHAPE_RECTANGLE, Vector2(100, 10)), Vector2(0, 10));
+		a = body(PS::BODY_MODE_RIGID, shape(PS::SHAPE_CIRCLE, 1.0), Vector2(0, -0.99));
+		b = body(PS::BODY_MODE_RIGID, shape(PS::SHAPE_CIRCLE, 1.0), Vector2(1.99, -0.99));
+	}
+
+	void TearDown() override {
+		for (size_t i = owned.size(); i > 0; i--)
+			ps->free(owned[i - 1]);
+		owned.clear();
+		ps->finish();
+		memdelete(ps);
+		BroadPhase2DSW::create_func = nullptr;
+		memdelete(globals);
+	}
+
+	/// A new server with the scene in it.
+	void fresh() {
+		TearDown();
+		SetUp();
+	}
+
+	RID keep(RID p_rid) {
+		owned.push_back(p_rid);
+		return p_rid;
+	}
+	RID shape(PS::ShapeType p_type, const Variant &p_data) {
+		RID s = keep(ps->shape_create(p_type));
+		ps->shape_set_data(s, p_data);
+		return s;
+	}
+	RID body(PS::BodyMode p_mode, RID p_shape, const Vector2 &p_pos) {
+		RID r = keep(ps->body_create(p_mode, false));
+		ps->body_add_shape(r, p_shape, Matrix32());
+		ps->body_set_state(r, PS::BODY_STATE_TRANSFORM, Matrix32(0, p_pos));
+		ps->body_set_space(r, space);
+		return r;
+	}
+
+	void frame(float p_step = STEP) {
+		ps->sync();
+		ps->flush_queries();
+		ps->step(p_step);
+	}
+	Matrix32 xform_of(RID p_body) const { return ps->body_get_state(p_body, PS::BODY_STATE_TRANSFORM); }
+	Vector2 origin_of(RID p_body) const { return xform_of(p_body).get_origin(); }
+	Vector2 velocity_of(RID p_body) const { return ps->body_get_state(p_body, PS::BODY_STATE_LINEAR_VELOCITY); }
+	real_t spin_of(RID p_body) const { return ps->body_get_state(p_body, PS::BODY_STATE_ANGULAR_VELOCITY); }
+
+	/// Steps p_frames frames of p_step; after each, every body must be
+	/// finite and within the bounds. Returns the reports of them all.
+	Reports run(int p_frames, float p_step = STEP) {
+		OutputCapture capture;
+		for (int f = 0; f < p_frames; f++) {
+			frame(p_step);
+			for (RID r : { a, b }) {
+				SCOPED_TRACE(f);
+				Matrix32 t = xform_of(r);
+				EXPECT_TRUE(ps2b_within(t.get_origin(), PS2B_ORIGIN_MAX)) << t.get_origin().x << " " << t.get_origin().y;
+				EXPECT_TRUE(ps2b_within(t.elements[0], 1.0001f) && ps2b_within(t.elements[1], 1.0001f));
+				EXPECT_TRUE(ps2b_within(velocity_of(r), PS2B_VELOCITY_MAX));
+				EXPECT_LE(std::fabs(spin_of(r)), PS2B_VELOCITY_MAX);
+			}
+		}
+		return capture.errors();
+	}
+};
+
+} // namespace
+
+// The solver writes a body's velocities straight, and impulses between
+// masses far apart or a bias over a deep overlap can make them huge: the
+// body's move holds them, the spin by its rate and a linear one by the edge
+// of the world it carries the body past, each reported once.
+TEST_F(Physics2DServerSWBoundsTest, WhatTheSolverLeavesIsHeldWhenTheBodyMoves) {
+	const float nan = NAN;
+	struct Row {
+		const char *name;
+		Vector2 linear;
+		float angular;
+		Vector2 biased_linear;
+		float biased_angular;
+		Reports reports;
+	};
+	// clang-format off
+	const Row rows[] = {
+		{ "spin 1e30", Vector2(), 1e30f, Vector2(), 0, { PS2B_VELOCITY } },
+		{ "biased spin -inf", Vector2(), 0, Vector2(), -INFINITY, { PS2B_VELOCITY } },
+		{ "spin NaN", Vector2(), nan, Vector2(), 0, { PS2B_VELOCITY } },
+		{ "linear 1e30", Vector2(1e30f, 0), 0, Vector2(), 0, { PS2B_ORIGIN } },
+		{ "biased linear -FLT_MAX", Vector2(), 0, Vector2(0, -FLT_MAX), 0, { PS2B_ORIGIN } },
+		{ "biased linear NaN", Vector2(), 0, Vector2(nan, 0), 0, { PS2B_ORIGIN } },
+		{ "within", Vector2(1e9f, 0), 1e15f, Vector2(0, -1e9f), 1e15f, {} },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		Body2DSW moved;
+		moved.set_state(PS::BODY_STATE_TRANSFORM, Matrix32(0, Vector2(1, 2)));
+		OutputCapture capture;
+		for (int i = 0; i < 3; i++) {
+			moved.set_linear_velocity(row.linear);
+			moved.set_angular_velocity(row.angular);
+			moved.set_biased_linear_velocity(row.biased_linear);
+			moved.set_biased_angular_velocity(row.biased_angular);
+			moved.integrate_velocities(STEP);
+			const Matrix32 &t = moved.get_transform();
+			EXPECT_TRUE(ps2b_within(t.get_origin(), PS2B_ORIGIN_MAX));
+			EXPECT_TRUE(ps2b_within(t.elements[0], 1.0001f) && ps2b_within(t.elements[1], 1.0001f));
+			EXPECT_TRUE(ps2b_within(moved.get_linear_velocity(), PS2B_VELOCITY_MAX));
+			EXPECT_LE(std::fabs(moved.get_angular_velocity()), PS2B_VELOCITY_MAX);
+		}
+		EXPECT_EQ(capture.errors(), row.reports); // once, not every step
+	}
+}
+
+// A velocity beyond the bound is clamped at the call, with one report;
+// the steps after it report what they hold back once, and the bodies stay
+// finite and in the grid.
+TEST_F(Physics2DServerSWBoundsTest, VelocitiesAndImpulsesFromOutsideStayWithinTheBound) {
+	const float inf = INFINITY;
+	const float v_max = PS2B_VELOCITY_MAX;
+	struct Row {
+		const char *name;
+		std::function<void(float)> set;
+		float value;
+		Vector2 linear;
+		float angular;
+		Reports at_call, in_steps;
+	};
+	const auto linear = [&](float p_v) { ps->body_set_state(a, PS::BODY_STATE_LINEAR_VELOCITY, Vector2(p_v, 0)); };
+	const auto angular = [&](float p_v) { ps->body_set_state(a, PS::BODY_STATE_ANGULAR_VELOCITY, p_v); };
+	const auto impulse = [&](float p_v) { ps->body_apply_impulse(a, Vector2(), Vector2(p_v, 0)); };
+	const auto axis = [&](float p_v) { ps->body_set_axis_velocity(a, Vector2(p_v, 0)); };
+	const auto force = [&](float p_v) { ps->body_set_applied_force(a, Vector2(p_v, 0)); };
+	const auto torque = [&](float p_v) { ps->body_set_applied_torque(a, p_v); };
+	const Reports none;
+	const Reports held = { PS2B_ORIGIN, PS2B_ORIGIN };
+	const Reports refused_velocity = { "Condition ' !body2d_finite(velocity) ' is true." };
+	// clang-format off
+	const Row rows[] = {
+		{ "linear 1e15", linear, 1e15f, Vector2(1e15f, 0), 0, none, held },
+		{ "linear 1e20", linear, 1e20f, Vector2(v_max, 0), 0, { PS2B_VELOCITY }, held },
+		{ "linear 1e30", linear, 1e30f, Vector2(v_max, 0), 0, { PS2B_VELOCITY }, held },
+		{ "linear -FLT_MAX", linear, -FLT_MAX, Vector2(-v_max, 0), 0, { PS2B_VELOCITY }, { PS2B_ORIGIN } },
+		{ "linear inf", linear, inf, Vector2(), 0, refused_velocity, none },
+		{ "angular 1e15", angular, 1e15f, Vector2(), 1e15f, none, none },
+		{ "angular 1e20", angular, 1e20f, Vector2(), v_max, { PS2B_VELOCITY }, none },
+		{ "angular 1e30", angular, 1e30f, Vector2(), v_max, { PS2B_VELOCITY }, none },
+		{ "angular -FLT_MAX", angular, -FLT_MAX, Vector2(), -v_max, { PS2B_VELOCITY }, none },
+		{ "angular inf", angular, inf, Vector2(), 0, refused_velocity, none },
+		{ "impulse 1e15", impulse, 1e15f, Vector2(1e15f, 0), 0, none, held },
+		{ "impulse 1e20", impulse, 1e20f, Vector2(v_max, 0), 0, { PS2B_VELOCITY }, held },
+		{ "impulse FLT_MAX", impulse, FLT_MAX, Vector2(v_max, 0), 0, { PS2B_VELOCITY }, held },
+		{ "impulse inf", impulse, inf, Vector2(), 0, { "Condition ' !ps2d_finite(p_pos) || !ps2d_finite(p_impulse) ' is true." }, none },
+		{ "axis velocity 1e30", axis, 1e30f, Vector2(v_max, 0), 0, { PS2B_VELOCITY }, held },
+		{ "axis velocity FLT_MAX", axis, FLT_MAX, Vector2(v_max, 0), 0, { PS2B_VELOCITY }, held },
+		// A force acts in every step: the step clamps what it made, once.
+		{ "force 1e20", force, 1e20f, Vector2(), 0, none, { PS2B_VELOCITY, PS2B_ORIGIN, PS2B_ORIGIN } },
+		{ "force FLT_MAX", force, FLT_MAX, Vector2(), 0, none, { PS2B_VELOCITY, PS2B_ORIGIN, PS2B_ORIGIN } },
+		{ "torque 1e30", torque, 1e30f, Vector2(), 0, none, { PS2B_VELOCITY } },
+		{ "torque FLT_MAX", torque, FLT_MAX, Vector2(), 0, none, { PS2B_VELOCITY } },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		fresh();
+		{
+			OutputCapture capture;
+			row.set(row.value);
+			EXPECT_EQ(capture.errors(), row.at_call);
+		}
+		EXPECT_EQ(velocity_of(a), row.linear);
+		EXPECT_EQ(spin_of(a), row.angular);
+		EXPECT_EQ(run(6), row.in_steps);
+		EXPECT_EQ(run(6), none); // once, not every step
+	}
+}
+
+// The frame loop steps by its slice times the time scale: a huge or a tiny
+// scale asks for such a step on every frame. The server takes steps from
+// 1e-6 to 1000 s, and says so once; what is not above 0 is refused as
+// before.
+TEST_F(Physics2DServerSWBoundsTest, AStepOutsideTheRangeIsClampedAndReportedOnce) {
+	const float g = 98.0f;
+	struct Row {
+		const char *name;
+		float step;
+		float fall; // the free ball's velocity after one step
+		Reports reports;
+	};
+	const std::string refused = "Condition ' !(p_step > 0) || !ps2d_finite(p_step) ' is true.";
+	const Row rows[] = {
+		{ "a sixtieth", STEP, g * STEP, {} },
+		// Four steps of 1000 s drop the free ball out of the world.
+		{ "time scale 1e30", STEP * 1e30f, g * 1000.0f, { PS2B_STEP, PS2B_ORIGIN } },
+		{ "time scale FLT_MAX", FLT_MAX, g * 1000.0f, { PS2B_STEP, PS2B_ORIGIN } },
+		{ "the longest", 1000.0f, g * 1000.0f, { PS2B_ORIGIN } },
+		{ "the shortest", 1e-6f, g * 1e-6f, {} },
+		{ "time scale 1e-30", STEP * 1e-30f, g * 1e-6f, { PS2B_STEP } },
+		{ "infinite", INFINITY, 0, { refused, refused, refused, refused } },
+		{ "minus infinite", -INFINITY, 0, { refused, refused, refused, refused } },
+		{ "NaN", NAN, 0, { refused, refused, refused, refused } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		fresh();
+		RID falling = body(PS::BODY_MODE_RIGID, shape(PS::SHAPE_CIRCLE, 1.0), Vector2(0, -100));
+		Reports reports;
+		{
+			OutputCapture capture;
+			frame(row.step);
+			reports = capture.errors();
+		}
+		EXPECT_EQ(velocity_of(falling), Vector2(0, row.fall));
+		Reports later = run(3, row.step);
+		reports.insert(reports.end(), later.begin(), later.end());
+		EXPECT_EQ(reports, row.reports);
+		EXPECT_TRUE(ps2b_within(origin_of(falling), PS2B_ORIGIN_MAX));
+	}
+}
+
+// An origin beyond the bound is refused like a NaN one; the body stays
+// where it was. Within it, a kinematic body may cross the whole world in
+// the shortest step, at a velocity still inside the bound.
+TEST_F(Physics2DServerSWBoundsTest, AnOriginBeyondTheBoundIsRefused) {
+	const float o_max = PS2B_ORIGIN_MAX;
+	const std::string beyond = "Condition ' !body2d_within(checked.elements[2], ORIGIN_MAX) ' is true.";
+	const std::string not_finite = "Condition ' !body2d_finite(checked.elements[0]) || !body2d_finite(checked.elements[1]) || !body2d_finite(checked.elements[2]) ' is true.";
+	struct Row {
+		const char *name;
+		PS::BodyMode mode;
+		Vector2 origin;
+		Reports reports; // none: taken
+	};
+	// clang-format off
+	const Row rows[] = {
+		{ "rigid at the bound", PS::BODY_MODE_RIGID, Vector2(o_max, -o_max), {} },
+		{ "rigid 1e15", PS::BODY_MODE_RIGID, Vector2(1e15f, -50), { beyond } },
+		{ "rigid just past", PS::BODY_MODE_RIGID, Vector2(0, -o_max * 1.0000001f), { beyond } },
+		{ "kinematic 1e20", PS::BODY_MODE_KINEMATIC, Vector2(0, 1e20f), { beyond } },
+		{ "static 1e30", PS::BODY_MODE_STATIC, Vector2(-1e30f, -50), { beyond } },
+		{ "character FLT_MAX", PS::BODY_MODE_CHARACTER, Vector2(FLT_MAX, -50), { beyond } },
+		{ "rigid inf", PS::BODY_MODE_RIGID, Vector2(INFINITY, -50), { not_finite } },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		fresh();
+		RID moved = body(row.mode, shape(PS::SHAPE_CIRCLE, 1.0), Vector2(30, -50));
+		Matrix32 before = xform_of(moved);
+		{
+			OutputCapture capture;
+			ps->body_set_state(moved, PS::BODY_STATE_TRANSFORM, Matrix32(0, row.origin));
+			EXPECT_EQ(capture.errors(), row.reports);
+		}
+		if (row.reports.empty())
+			EXPECT_EQ(origin_of(moved), row.origin);
+		else
+			EXPECT_TRUE(xform_of(moved) == before);
+		EXPECT_EQ(run(3), Reports());
+	}
+
+	fresh();
+	RID mover = body(PS::BODY_MODE_KINEMATIC, shape(PS::SHAPE_CIRCLE, 1.0), Vector2(-o_max, -50));
+	ps->body_set_state(mover, PS::BODY_STATE_TRANSFORM, Matrix32(0, Vector2(o_max, -50)));
+	{
+		// The rectangle it sweeps spans millions of cells: the grid refuses
+		// it, for this one move.
+		OutputCapture capture;
+		frame(1e-6f);
+		EXPECT_EQ(capture.errors(), Reports{ "Condition ' !_cell_range(p_aabb, from, to) ' is true." });
+	}
+	EXPECT_EQ(origin_of(mover), Vector2(o_max, -50));
+	EXPECT_EQ(velocity_of(mover), Vector2((o_max + o_max) / 1e-6f, 0));
+	EXPECT_TRUE(ps2b_within(velocity_of(mover), PS2B_VELOCITY_MAX));
+	EXPECT_EQ(run(3), Reports());
+}
+
+// A force-integration callback sets velocities through the direct state:
+// the same bounds, reported at the call, and no value that is not finite.
+TEST_F(Physics2DServerSWBoundsTest, TheDirectStateHoldsWhatACallbackSets) {
+	struct Receiver : public Object {
+		std::function<void(Physics2DDirectBodyState *)> on_call;
+		int calls = 0;
+		Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+			r_error.error = Variant::CallError::CALL_OK;
+			if (calls++ == 0)
+				on_call(Object::cast_to<Physics2DDirectBodyState>((Object *)*p_args[0]));
+			return Variant();
+		}
+	} receiver;
+	receiver.on_call = [&](Physics2DDirectBodyState *p_state) {
+		ASSERT_NE(p_state, nullptr);
+		p_state->set_linear_velocity(Vector2(1e30f, 0));
+		EXPECT_EQ(p_state->get_linear_velocity(), Vector2(PS2B_VELOCITY_MAX, 0));
+		p_state->set_angular_velocity(-FLT_MAX);
+		EXPECT_EQ(p_state->get_angular_velocity(), -PS2B_VELOCITY_MAX);
+		p_state->set_linear_velocity(Vector2(NAN, 0));
+		p_state->set_angular_velocity(INFINITY);
+		EXPECT_EQ(p_state->get_linear_velocity(), Vector2(PS2B_VELOCITY_MAX, 0));
+		EXPECT_EQ(p_state->get_angular_velocity(), -PS2B_VELOCITY_MAX);
+	};
+	ps->body_set_force_integration_callback(a, &receiver, "_integrate", Variant());
+	frame();
+	// The first step's callback arrives at the next flush; that step then
+	// carries both balls past the bound.
+	EXPECT_EQ(run(1), (Reports{ PS2B_VELOCITY, PS2B_VELOCITY, "Condition ' !body2d_finite(p_velocity) ' is true.", "Condition ' !body2d_finite(p_velocity) ' is true.", PS2B_ORIGIN, PS2B_ORIGIN }));
+	EXPECT_EQ(receiver.calls, 1);
+	EXPECT_EQ(run(6), Reports());
+}
