@@ -9,20 +9,26 @@
 
 #include "core/globals.h"
 #include "drivers/audio_test_feed.h"
+#include "support/loopback_socket.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -59,11 +65,14 @@ protected:
 
 	// Makes p_config the whole ALSA configuration of this process. ALSA
 	// keeps the configuration it read until the path or the file's time
-	// changes, so every configuration gets a file of its own.
+	// changes, so every configuration gets a file of its own; and the one
+	// read is dropped, since a new file that got the inode of the last
+	// test's within the same second passes for it.
 	void use_config(const std::string &p_config) {
 		std::string path = dir + "/asound" + std::to_string(configs++) + ".conf";
 		std::ofstream(path) << p_config;
 		setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+		snd_config_update_free_global();
 	}
 	std::string wav_path() const { return dir + "/out.wav"; }
 	void use_wav_device() {
@@ -117,6 +126,25 @@ std::string stderr_of(const std::function<void()> &p_body) {
 		text.append(buf, n);
 	close(fd);
 	return text;
+}
+
+// Whether the thread p_tid of this process runs: an ended thread is gone
+// from the system's list whether or not it was joined yet.
+bool alsa_thread_runs(pid_t p_tid) {
+	struct stat st;
+	return stat(("/proc/self/task/" + std::to_string(p_tid)).c_str(), &st) == 0;
+}
+
+// Waits until p_feed has asked for no period for 200 ms: the device has
+// stopped taking frames and the output thread waits on it. False after 20 s.
+bool alsa_feed_stalls(const Feed &p_feed) {
+	for (int i = 0; i < 100; i++) {
+		int calls = p_feed.calls.load();
+		usleep(200000);
+		if (p_feed.calls.load() == calls)
+			return true;
+	}
+	return false;
 }
 
 uint32_t le32(const std::string &p_bytes, size_t p_at) {
@@ -338,4 +366,128 @@ TEST_F(AlsaOutput, DestroyingARunningDriverStopsItsThread) {
 	usleep(50000); // some twenty periods' time
 	EXPECT_EQ(feed.calls.load(), calls);
 	EXPECT_FALSE(wav_open());
+}
+
+// The "file" plugin writes into a FIFO whose reading end the test holds
+// open and never reads: once the pipe is full, the plugin's own write
+// blocks inside the library, where no flag of the driver is looked at.
+// finish leaves the thread to itself after a second and returns; the
+// driver is gone before the pipe is read, so the thread, once let go, must
+// close the device without touching the driver (a use after free otherwise).
+TEST_F(AlsaOutput, FinishReturnsWithinASecondWhenTheDeviceTakesNoFrames) {
+	const std::string fifo = dir + "/fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+	ASSERT_GE(reader, 0);
+	use_config("pcm.!default { type file; slave.pcm { type null }; file \"" + fifo + "\"; format raw }\n");
+
+	// Reads the pipe to its end, which comes once the device is closed.
+	std::atomic<long long> drained{ 0 };
+	varlo_test::Watchdog drain(5, [&]() {
+		fcntl(reader, F_SETFL, 0);
+		char buf[65536];
+		ssize_t n;
+		while ((n = read(reader, buf, sizeof(buf))) > 0)
+			drained += n;
+	});
+
+	// The feed, telling which thread is the output thread.
+	struct TracedFeed {
+		Feed feed;
+		std::atomic<pid_t> thread{ 0 };
+		static void mix(void *p_userdata, int32_t *p_buffer, int p_frames) {
+			TracedFeed *t = (TracedFeed *)p_userdata;
+			t->thread = (pid_t)syscall(SYS_gettid);
+			Feed::mix(&t->feed, p_buffer, p_frames);
+		}
+	} traced;
+	Feed &feed = traced.feed;
+	feed.period = 2048;
+	AudioDriverSW::set_mix_func(TracedFeed::mix, &traced);
+	AudioDriverALSA *d = memnew(AudioDriverALSA);
+	ASSERT_EQ(d->init(), OK);
+	d->start();
+	ASSERT_TRUE(feed.wait_calls(1));
+	ASSERT_TRUE(alsa_feed_stalls(feed)) << "the FIFO takes frames: " << feed.calls.load() << " periods";
+	EXPECT_EQ(drained.load(), 0);
+
+	varlo_test::OutputCapture cap;
+	auto begin = std::chrono::steady_clock::now();
+	d->finish();
+	double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+	EXPECT_LT(seconds, 2.5);
+	EXPECT_GE(seconds, 0.9);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "The sound device held its output thread past finish's second: the thread is left to close the device and end on its own." });
+	// Nothing is mixed after finish, even once the device goes on.
+	int calls = feed.calls.load();
+	AudioDriverSW::set_mix_func(nullptr, nullptr);
+	memdelete(d);
+
+	drain.finish();
+	EXPECT_GT(drained.load(), 0);
+	EXPECT_EQ(feed.calls.load(), calls);
+	for (int i = 0; i < 2000 && alsa_thread_runs(traced.thread); i++)
+		usleep(10000);
+	EXPECT_FALSE(alsa_thread_runs(traced.thread));
+	// A later finish joins the thread that was left.
+	AudioDriverALSA later;
+	later.finish();
+	close(reader);
+}
+
+// Another thread takes and releases the lock all along while the driver is
+// started and finished again and again: the lock keeps the mixer out while
+// it is held, and finish never frees it under that thread.
+TEST_F(AlsaOutput, LockFromAnotherThreadDuringFinish) {
+	use_wav_device();
+	struct Exclusion {
+		std::atomic<bool> held{ false };
+		std::atomic<int> overlaps{ 0 };
+		std::atomic<int> mixes{ 0 };
+		static void mix(void *p_userdata, int32_t *p_buffer, int p_frames) {
+			Exclusion *e = (Exclusion *)p_userdata;
+			if (e->held)
+				e->overlaps++;
+			memset(p_buffer, 0, sizeof(int32_t) * 2 * p_frames);
+			e->mixes++;
+		}
+	} exclusion;
+	AudioDriverSW::set_mix_func(Exclusion::mix, &exclusion);
+
+	AlsaProbe d;
+	std::atomic<bool> done{ false };
+	std::atomic<int> held{ 0 };
+	std::thread locker;
+	for (int i = 0; i < 100; i++) {
+		SCOPED_TRACE(i);
+		if (d.init() != OK) {
+			ADD_FAILURE() << "init failed";
+			break;
+		}
+		// From the first init on: before it the lock does nothing, and an
+		// unlock after it would release what was never taken.
+		if (i == 0) {
+			locker = std::thread([&]() {
+				while (!done) {
+					d.lock();
+					exclusion.held = true;
+					std::this_thread::yield();
+					exclusion.held = false;
+					d.unlock();
+					held++;
+				}
+			});
+		}
+		d.start();
+		int mixes = exclusion.mixes.load();
+		for (int w = 0; w < 100000 && exclusion.mixes.load() < mixes + 2; w++)
+			usleep(100);
+		EXPECT_GE(exclusion.mixes.load(), mixes + 2);
+		d.finish();
+	}
+	done = true;
+	if (locker.joinable())
+		locker.join();
+	EXPECT_GT(held.load(), 0);
+	EXPECT_EQ(exclusion.overlaps.load(), 0);
 }
