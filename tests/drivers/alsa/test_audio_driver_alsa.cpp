@@ -19,14 +19,15 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -128,20 +129,27 @@ std::string stderr_of(const std::function<void()> &p_body) {
 	return text;
 }
 
-// Whether the thread p_tid of this process runs: an ended thread is gone
-// from the system's list whether or not it was joined yet.
-bool alsa_thread_runs(pid_t p_tid) {
-	struct stat st;
-	return stat(("/proc/self/task/" + std::to_string(p_tid)).c_str(), &st) == 0;
+// The threads of this process as the system lists them: an ended thread is
+// gone from the list whether or not it was joined yet.
+std::set<std::string> alsa_threads() {
+	std::set<std::string> tids;
+	DIR *tasks = opendir("/proc/self/task");
+	while (struct dirent *e = readdir(tasks))
+		if (e->d_name[0] != '.')
+			tids.insert(e->d_name);
+	closedir(tasks);
+	return tids;
 }
 
-// Waits until p_feed has asked for no period for 200 ms: the device has
-// stopped taking frames and the output thread waits on it. False after 20 s.
-bool alsa_feed_stalls(const Feed &p_feed) {
+// Waits until the pipe p_reader reads from holds bytes and has not taken
+// more for 200 ms: its writer waits on it. False after 20 s.
+bool alsa_pipe_stalls(int p_reader) {
 	for (int i = 0; i < 100; i++) {
-		int calls = p_feed.calls.load();
+		int before = 0, after = 0;
+		ioctl(p_reader, FIONREAD, &before);
 		usleep(200000);
-		if (p_feed.calls.load() == calls)
+		ioctl(p_reader, FIONREAD, &after);
+		if (before > 0 && after == before)
 			return true;
 	}
 	return false;
@@ -381,34 +389,32 @@ TEST_F(AlsaOutput, FinishReturnsWithinASecondWhenTheDeviceTakesNoFrames) {
 	ASSERT_GE(reader, 0);
 	use_config("pcm.!default { type file; slave.pcm { type null }; file \"" + fifo + "\"; format raw }\n");
 
-	// Reads the pipe to its end, which comes once the device is closed.
+	// Reads the pipe to its end, which comes once the device is closed (or
+	// for 20 s, when a failed check left the driver playing).
 	std::atomic<long long> drained{ 0 };
 	varlo_test::Watchdog drain(5, [&]() {
 		fcntl(reader, F_SETFL, 0);
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
 		char buf[65536];
 		ssize_t n;
-		while ((n = read(reader, buf, sizeof(buf))) > 0)
+		while (std::chrono::steady_clock::now() < end && (n = read(reader, buf, sizeof(buf))) > 0)
 			drained += n;
 	});
 
-	// The feed, telling which thread is the output thread.
-	struct TracedFeed {
-		Feed feed;
-		std::atomic<pid_t> thread{ 0 };
-		static void mix(void *p_userdata, int32_t *p_buffer, int p_frames) {
-			TracedFeed *t = (TracedFeed *)p_userdata;
-			t->thread = (pid_t)syscall(SYS_gettid);
-			Feed::mix(&t->feed, p_buffer, p_frames);
-		}
-	} traced;
-	Feed &feed = traced.feed;
+	Feed feed;
 	feed.period = 2048;
-	AudioDriverSW::set_mix_func(TracedFeed::mix, &traced);
+	AudioDriverSW::set_mix_func(Feed::mix, &feed);
+	const std::set<std::string> threads_before = alsa_threads();
 	AudioDriverALSA *d = memnew(AudioDriverALSA);
 	ASSERT_EQ(d->init(), OK);
+	std::set<std::string> output_thread;
+	for (const std::string &tid : alsa_threads())
+		if (!threads_before.count(tid))
+			output_thread.insert(tid);
+	ASSERT_EQ(output_thread.size(), 1u);
 	d->start();
-	ASSERT_TRUE(feed.wait_calls(1));
-	ASSERT_TRUE(alsa_feed_stalls(feed)) << "the FIFO takes frames: " << feed.calls.load() << " periods";
+	// Silence or the feed, whichever came first, fills the pipe.
+	ASSERT_TRUE(alsa_pipe_stalls(reader)) << "the FIFO takes frames: " << feed.calls.load() << " periods";
 	EXPECT_EQ(drained.load(), 0);
 
 	varlo_test::OutputCapture cap;
@@ -426,9 +432,10 @@ TEST_F(AlsaOutput, FinishReturnsWithinASecondWhenTheDeviceTakesNoFrames) {
 	drain.finish();
 	EXPECT_GT(drained.load(), 0);
 	EXPECT_EQ(feed.calls.load(), calls);
-	for (int i = 0; i < 2000 && alsa_thread_runs(traced.thread); i++)
+	const std::string task = "/proc/self/task/" + *output_thread.begin();
+	for (int i = 0; i < 2000 && access(task.c_str(), F_OK) == 0; i++)
 		usleep(10000);
-	EXPECT_FALSE(alsa_thread_runs(traced.thread));
+	EXPECT_NE(access(task.c_str(), F_OK), 0) << "the thread left to itself still runs";
 	// A later finish joins the thread that was left.
 	AudioDriverALSA later;
 	later.finish();
@@ -475,6 +482,9 @@ TEST_F(AlsaOutput, LockFromAnotherThreadDuringFinish) {
 					exclusion.held = false;
 					d.unlock();
 					held++;
+					// Room for the output thread, which a lock taken back at
+					// once would starve on a busy machine.
+					usleep(20);
 				}
 			});
 		}
