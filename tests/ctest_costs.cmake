@@ -25,6 +25,7 @@ set(varlo_test_costs
   modules_rivoduda/KLTokenizerBufferWrite 12
   platform_x11/OSX11Test 12
   scene_gui/TextEditTest 12
+  drivers_pulseaudio/PulseOutput 10
   e2e/E2EDemo.SelfCheckPassesFromTheFolderAndFromAPack 10
   modules_rivoduda/KLCompilerRun 10
   drivers_gles2/ShaderCompilerText 9
@@ -67,7 +68,6 @@ set(varlo_test_costs
   scene_resources_default_theme_pixels/DefaultThemePixels 5
   servers_audio/SoakFixture 5
   core_io/HTTPClientStalledServer 4
-  drivers_pulseaudio/PulseOutput 4
   drivers_tundo/TPLoadersDamaged 4
   e2e/E2EAnimation.PosesMatchTheReferencesInBothFormats 4
   e2e/E2EDemo.SelfCheckNamesWhatFailed 4

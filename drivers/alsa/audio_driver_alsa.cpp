@@ -20,13 +20,72 @@ static void alsa_silence_library() {
 	snd_lib_error_set_handler(alsa_quiet_error_handler);
 }
 
-AudioDriverALSA::AudioDriverALSA() :
-		pcm_handle(nullptr),
-		pcm_open(false) {
+// Longest wait for room on the device in one turn of a write: finish is seen
+// within it. Well above a period's 46 ms, so that a turn normally ends with
+// room rather than with the timeout.
+static const int ALSA_WAIT_TURN_MS = 100;
+
+namespace {
+
+// The playback handle, in non-blocking mode: a write takes what fits, and
+// the wait for room is snd_pcm_wait's, bounded by a turn.
+class AlsaDevice : public AudioDriverOutputThread::Device {
+	snd_pcm_t *pcm;
+	int channels;
+
+public:
+	virtual WriteResult write(const int16_t *p_samples, size_t p_frames, const std::atomic<bool> &p_exit, const char *&r_error) override {
+		snd_pcm_sframes_t todo = p_frames;
+		snd_pcm_uframes_t done = 0;
+		while (todo > 0) {
+			if (p_exit)
+				return WRITE_STOPPED;
+			snd_pcm_sframes_t wrote = snd_pcm_writei(pcm, p_samples + done * channels, todo);
+			if (wrote >= 0) {
+				// A short write is continued from the first frame not yet taken.
+				todo -= wrote;
+				done += wrote;
+				continue;
+			}
+			if (p_exit)
+				return WRITE_STOPPED;
+			if (wrote == -EAGAIN) {
+				// 0 when the turn ran out, 1 with room, an error like a write's.
+				int waited = snd_pcm_wait(pcm, ALSA_WAIT_TURN_MS);
+				if (waited >= 0)
+					continue;
+				wrote = waited;
+			}
+			// An underrun or a suspend, recovered without the library's messages.
+			int status = snd_pcm_recover(pcm, (int)wrote, 1);
+			if (status < 0) {
+				r_error = snd_strerror(status);
+				return WRITE_FAILED;
+			}
+		}
+		return WRITE_DONE;
+	}
+
+	virtual void close() override {
+		if (pcm)
+			snd_pcm_close(pcm);
+		pcm = nullptr;
+	}
+
+	AlsaDevice(snd_pcm_t *p_pcm, int p_channels) :
+			Device("ALSA failed and can't recover: %s\n"),
+			pcm(p_pcm),
+			channels(p_channels) {}
+	~AlsaDevice() { AlsaDevice::close(); }
+};
+
+} // namespace
+
+AudioDriverALSA::AudioDriverALSA() {
 }
 
 AudioDriverALSA::~AudioDriverALSA() {
-	// A running thread would go on writing through this object.
+	// A running thread would go on mixing through this object.
 	AudioDriverALSA::finish();
 }
 
@@ -45,10 +104,11 @@ bool AudioDriverALSA::has_device() {
 Error AudioDriverALSA::init() {
 	alsa_silence_library();
 	reset_output();
-	pcm_open = false;
 
-	// Opened non-blocking so that a device held by someone else fails here
-	// instead of stalling start-up; writes block once the thread runs.
+	// Non-blocking, so that a device held by someone else fails here instead
+	// of stalling start-up, and so that no write waits on the device longer
+	// than a turn of the output thread.
+	snd_pcm_t *pcm_handle = nullptr;
 	int status = snd_pcm_open(&pcm_handle, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
 	if (status < 0)
 		pcm_handle = nullptr;
@@ -97,42 +157,5 @@ Error AudioDriverALSA::init() {
 	ERR_FAIL_COND_V(status < 0, ERR_CANT_OPEN);
 
 	buffer_size = period;
-	snd_pcm_nonblock(pcm_handle, 0);
-	pcm_open = true;
-	return start_output();
-}
-
-bool AudioDriverALSA::write_period() {
-	snd_pcm_sframes_t todo = buffer_size;
-	snd_pcm_uframes_t done = 0;
-	while (todo > 0) {
-		if (exit_thread)
-			return false;
-		snd_pcm_sframes_t wrote = snd_pcm_writei(pcm_handle, samples_out + done * channels, todo);
-		if (wrote >= 0) {
-			// A short write is continued from the first frame not yet taken.
-			todo -= wrote;
-			done += wrote;
-			continue;
-		}
-		if (exit_thread)
-			return false;
-		if (wrote == -EAGAIN) {
-			OS::get_singleton()->delay_usec(1000);
-			continue;
-		}
-		int status = snd_pcm_recover(pcm_handle, (int)wrote, 1);
-		if (status < 0) {
-			fail_output("ALSA failed and can't recover: %s\n", snd_strerror(status));
-			return false;
-		}
-	}
-	return true;
-}
-
-void AudioDriverALSA::close_output() {
-	if (pcm_open)
-		snd_pcm_close(pcm_handle);
-	pcm_open = false;
-	pcm_handle = nullptr;
+	return start_output(memnew(AlsaDevice(pcm_handle, channels)));
 }

@@ -7,7 +7,8 @@
 // Sound output on the ALSA playback device "default": interleaved signed
 // 16-bit little-endian stereo near 44100 Hz, two periods of a power of two
 // frames each. One output thread pulls a period from the mixer and writes it
-// with a blocking write, which paces the thread; underruns and suspends are
+// to the device in non-blocking mode, waiting for room with snd_pcm_wait in
+// bounded turns, which paces the thread; underruns and suspends are
 // recovered silently, anything else ends the thread and the engine runs on
 // without sound.
 
@@ -16,15 +17,6 @@
 #include <alsa/asoundlib.h>
 
 class AudioDriverALSA : public AudioDriverOutputThread {
-	// The playback handle while the device is open.
-	snd_pcm_t *pcm_handle;
-
-protected:
-	bool pcm_open;
-
-	virtual bool write_period() override;
-	virtual void close_output() override;
-
 public:
 	// "ALSA".
 	virtual const char *get_name() const override { return "ALSA"; }

@@ -4,27 +4,19 @@
 #ifndef VARLO_DRIVERS_PULSEAUDIO_AUDIO_DRIVER_PULSEAUDIO_H
 #define VARLO_DRIVERS_PULSEAUDIO_AUDIO_DRIVER_PULSEAUDIO_H
 
-// Sound output through the PulseAudio server's simple blocking interface:
-// one playback stream of signed 16-bit little-endian stereo at 44100 Hz on
-// the default server and device. One output thread pulls a period from the
-// mixer and writes it whole with a blocking write, which paces the thread.
-// A failed write ends the thread (no reconnection); the engine runs on
-// without sound.
+// Sound output through the PulseAudio server: one playback stream of signed
+// 16-bit little-endian stereo at 44100 Hz on the default server and device,
+// with the server's default buffering. The stream runs on an event loop of
+// the driver's own, turned only by whoever uses the stream, never longer
+// than a bounded turn at a time: init waits at most five seconds for the
+// server's answers, and the output thread, which pulls a period from the
+// mixer and writes it whole as the server makes room (which paces the
+// thread), looks at finish's flag between turns. A failed write ends the
+// thread (no reconnection); the engine runs on without sound.
 
 #include "servers/audio/audio_driver_output_thread.h"
 
-struct pa_simple;
-
 class AudioDriverPulseAudio : public AudioDriverOutputThread {
-	// The playback stream while connected.
-	pa_simple *pulse;
-
-protected:
-	bool pcm_open;
-
-	virtual bool write_period() override;
-	virtual void close_output() override;
-
 public:
 	// "PulseAudio".
 	virtual const char *get_name() const override { return "PulseAudio"; }

@@ -264,6 +264,10 @@ void OS_X11::finalize() {
 		memdelete(sample_manager);
 		sample_manager = nullptr;
 	}
+	// The drivers keep their locks past finish; they themselves go only
+	// after the memory pools.
+	driver_pulseaudio.free_lock();
+	driver_alsa.free_lock();
 	audio_driver_index = -1;
 
 	if (physics_server) {

@@ -17,7 +17,8 @@
 // Call flow of one period on a driver's thread:
 //   driver thread -> lock() -> audio_server_process(frames, buffer)
 //                               -> mix function fills frames x channels
-//                 -> unlock() -> convert -> blocking write to the device
+//                 -> unlock() -> convert -> write to the device, waiting
+//                                for room in bounded turns
 
 #include "core/error_list.h"
 #include "core/typedefs.h"
@@ -91,7 +92,8 @@ public:
 	// stream's (audio_server_sw.h), never while holding one of them.
 	virtual void lock() = 0;
 	virtual void unlock() = 0;
-	// Stops the thread and releases the device.
+	// Stops the thread and releases the device, returning within about a
+	// second even when the device takes no more frames.
 	virtual void finish() = 0;
 
 	// Seconds of audio handed out plus the seconds since the last counted

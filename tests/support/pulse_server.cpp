@@ -128,8 +128,28 @@ void PulseServer::stop_recorder_after_drain() {
 }
 
 void PulseServer::stop() {
+	// A stopped daemon would keep the signal that ends it pending for good.
+	set_stopped(false);
 	pulse_end(&recorder);
 	pulse_end(&daemon);
+}
+
+bool PulseServer::set_stopped(bool p_stopped) {
+	if (!p_stopped) {
+		if (stopped > 0)
+			kill(stopped, SIGCONT);
+		stopped = 0;
+		return daemon > 0;
+	}
+	if (daemon <= 0)
+		return false;
+	// The time limit runs the daemon as its one child (env replaced itself).
+	std::istringstream children(pulse_read("/proc/" + std::to_string(daemon) + "/task/" + std::to_string(daemon) + "/children"));
+	pid_t pid = 0;
+	if (!(children >> pid) || pid <= 0 || kill(pid, SIGSTOP) != 0)
+		return false;
+	stopped = pid;
+	return true;
 }
 
 std::vector<int16_t> PulseServer::recording() const {

@@ -24,6 +24,9 @@ class PulseServer {
 	std::string dir;
 	pid_t daemon = 0;
 	pid_t recorder = 0;
+	// The daemon's own process (daemon is the time limit in front of it)
+	// while set_stopped has stopped it.
+	pid_t stopped = 0;
 
 public:
 	// Starts the daemon in p_dir and waits until it serves; empty on
@@ -37,8 +40,13 @@ public:
 	// stream has played by then), however slow the machine is; gives up
 	// after 30 s.
 	void stop_recorder_after_drain();
-	// Ends the daemon (and the recorder).
+	// Ends the daemon (and the recorder), resuming it first when stopped.
 	void stop();
+	// Stops the daemon's process (SIGSTOP) or lets it go on (SIGCONT): a
+	// stopped daemon still has its socket, so clients connect and send, but
+	// it answers nothing and takes no more frames. False when it is not
+	// running.
+	bool set_stopped(bool p_stopped);
 	// pactl with p_args against this daemon, its output.
 	std::string pactl(const std::string &p_args) const;
 	// "PULSE_SERVER=..." and "PULSE_COOKIE=..." for a child's environment.

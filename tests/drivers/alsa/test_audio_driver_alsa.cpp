@@ -9,20 +9,27 @@
 
 #include "core/globals.h"
 #include "drivers/audio_test_feed.h"
+#include "support/loopback_socket.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -59,11 +66,14 @@ protected:
 
 	// Makes p_config the whole ALSA configuration of this process. ALSA
 	// keeps the configuration it read until the path or the file's time
-	// changes, so every configuration gets a file of its own.
+	// changes, so every configuration gets a file of its own; and the one
+	// read is dropped, since a new file that got the inode of the last
+	// test's within the same second passes for it.
 	void use_config(const std::string &p_config) {
 		std::string path = dir + "/asound" + std::to_string(configs++) + ".conf";
 		std::ofstream(path) << p_config;
 		setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+		snd_config_update_free_global();
 	}
 	std::string wav_path() const { return dir + "/out.wav"; }
 	void use_wav_device() {
@@ -117,6 +127,32 @@ std::string stderr_of(const std::function<void()> &p_body) {
 		text.append(buf, n);
 	close(fd);
 	return text;
+}
+
+// The threads of this process as the system lists them: an ended thread is
+// gone from the list whether or not it was joined yet.
+std::set<std::string> alsa_threads() {
+	std::set<std::string> tids;
+	DIR *tasks = opendir("/proc/self/task");
+	while (struct dirent *e = readdir(tasks))
+		if (e->d_name[0] != '.')
+			tids.insert(e->d_name);
+	closedir(tasks);
+	return tids;
+}
+
+// Waits until the pipe p_reader reads from holds bytes and has not taken
+// more for 200 ms: its writer waits on it. False after 20 s.
+bool alsa_pipe_stalls(int p_reader) {
+	for (int i = 0; i < 100; i++) {
+		int before = 0, after = 0;
+		ioctl(p_reader, FIONREAD, &before);
+		usleep(200000);
+		ioctl(p_reader, FIONREAD, &after);
+		if (before > 0 && after == before)
+			return true;
+	}
+	return false;
 }
 
 uint32_t le32(const std::string &p_bytes, size_t p_at) {
@@ -338,4 +374,130 @@ TEST_F(AlsaOutput, DestroyingARunningDriverStopsItsThread) {
 	usleep(50000); // some twenty periods' time
 	EXPECT_EQ(feed.calls.load(), calls);
 	EXPECT_FALSE(wav_open());
+}
+
+// The "file" plugin writes into a FIFO whose reading end the test holds
+// open and never reads: once the pipe is full, the plugin's own write
+// blocks inside the library, where no flag of the driver is looked at.
+// finish leaves the thread to itself after a second and returns; the
+// driver is gone before the pipe is read, so the thread, once let go, must
+// close the device without touching the driver (a use after free otherwise).
+TEST_F(AlsaOutput, FinishReturnsWithinASecondWhenTheDeviceTakesNoFrames) {
+	const std::string fifo = dir + "/fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+	ASSERT_GE(reader, 0);
+	use_config("pcm.!default { type file; slave.pcm { type null }; file \"" + fifo + "\"; format raw }\n");
+
+	// Reads the pipe to its end, which comes once the device is closed (or
+	// for 20 s, when a failed check left the driver playing).
+	std::atomic<long long> drained{ 0 };
+	varlo_test::Watchdog drain(5, [&]() {
+		fcntl(reader, F_SETFL, 0);
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+		char buf[65536];
+		ssize_t n;
+		while (std::chrono::steady_clock::now() < end && (n = read(reader, buf, sizeof(buf))) > 0)
+			drained += n;
+	});
+
+	Feed feed;
+	feed.period = 2048;
+	AudioDriverSW::set_mix_func(Feed::mix, &feed);
+	const std::set<std::string> threads_before = alsa_threads();
+	AudioDriverALSA *d = memnew(AudioDriverALSA);
+	ASSERT_EQ(d->init(), OK);
+	std::set<std::string> output_thread;
+	for (const std::string &tid : alsa_threads())
+		if (!threads_before.count(tid))
+			output_thread.insert(tid);
+	ASSERT_EQ(output_thread.size(), 1u);
+	d->start();
+	// Silence or the feed, whichever came first, fills the pipe.
+	ASSERT_TRUE(alsa_pipe_stalls(reader)) << "the FIFO takes frames: " << feed.calls.load() << " periods";
+	EXPECT_EQ(drained.load(), 0);
+
+	varlo_test::OutputCapture cap;
+	auto begin = std::chrono::steady_clock::now();
+	d->finish();
+	double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+	EXPECT_LT(seconds, 2.5);
+	EXPECT_GE(seconds, 0.9);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "The sound device held its output thread past finish's second: the thread is left to close the device and end on its own." });
+	// Nothing is mixed after finish, even once the device goes on.
+	int calls = feed.calls.load();
+	AudioDriverSW::set_mix_func(nullptr, nullptr);
+	memdelete(d);
+
+	drain.finish();
+	EXPECT_GT(drained.load(), 0);
+	EXPECT_EQ(feed.calls.load(), calls);
+	const std::string task = "/proc/self/task/" + *output_thread.begin();
+	for (int i = 0; i < 2000 && access(task.c_str(), F_OK) == 0; i++)
+		usleep(10000);
+	EXPECT_NE(access(task.c_str(), F_OK), 0) << "the thread left to itself still runs";
+	// A later finish joins the thread that was left.
+	AudioDriverALSA later;
+	later.finish();
+	close(reader);
+}
+
+// Another thread takes and releases the lock all along while the driver is
+// started and finished again and again: the lock keeps the mixer out while
+// it is held, and finish never frees it under that thread.
+TEST_F(AlsaOutput, LockFromAnotherThreadDuringFinish) {
+	use_wav_device();
+	struct Exclusion {
+		std::atomic<bool> held{ false };
+		std::atomic<int> overlaps{ 0 };
+		std::atomic<int> mixes{ 0 };
+		static void mix(void *p_userdata, int32_t *p_buffer, int p_frames) {
+			Exclusion *e = (Exclusion *)p_userdata;
+			if (e->held)
+				e->overlaps++;
+			memset(p_buffer, 0, sizeof(int32_t) * 2 * p_frames);
+			e->mixes++;
+		}
+	} exclusion;
+	AudioDriverSW::set_mix_func(Exclusion::mix, &exclusion);
+
+	AlsaProbe d;
+	std::atomic<bool> done{ false };
+	std::atomic<int> held{ 0 };
+	std::thread locker;
+	for (int i = 0; i < 100; i++) {
+		SCOPED_TRACE(i);
+		if (d.init() != OK) {
+			ADD_FAILURE() << "init failed";
+			break;
+		}
+		// From the first init on: before it the lock does nothing, and an
+		// unlock after it would release what was never taken.
+		if (i == 0) {
+			locker = std::thread([&]() {
+				while (!done) {
+					d.lock();
+					exclusion.held = true;
+					std::this_thread::yield();
+					exclusion.held = false;
+					d.unlock();
+					held++;
+					// Room for the output thread, which a lock taken back at
+					// once would starve on a busy machine.
+					usleep(20);
+				}
+			});
+		}
+		d.start();
+		int mixes = exclusion.mixes.load();
+		for (int w = 0; w < 100000 && exclusion.mixes.load() < mixes + 2; w++)
+			usleep(100);
+		EXPECT_GE(exclusion.mixes.load(), mixes + 2);
+		d.finish();
+	}
+	done = true;
+	if (locker.joinable())
+		locker.join();
+	EXPECT_GT(held.load(), 0);
+	EXPECT_EQ(exclusion.overlaps.load(), 0);
 }

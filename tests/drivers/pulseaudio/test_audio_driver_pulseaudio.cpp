@@ -10,6 +10,7 @@
 
 #include "core/globals.h"
 #include "drivers/audio_test_feed.h"
+#include "support/loopback_socket.h"
 #include "support/pulse_server.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
@@ -21,6 +22,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 
 namespace {
 
@@ -77,6 +80,34 @@ protected:
 	void start_recorder() {
 		std::string fault = pulse.start_recorder();
 		ASSERT_EQ(fault, "");
+	}
+
+	// d plays p_feed in periods of 2048 frames until it has asked for one.
+	void start_feed(PulseProbe &d, Feed &p_feed) {
+		p_feed.period = 2048;
+		AudioDriverSW::set_mix_func(Feed::mix, &p_feed);
+		ASSERT_EQ(d.init(), OK);
+		d.start();
+		ASSERT_TRUE(p_feed.wait_calls(1));
+	}
+
+	// pactl's answer to p_args once it has p_lines lines, or its last answer
+	// after 5 s: a server that was stopped handles what its clients did
+	// meanwhile in its own time.
+	std::string pactl_settles(const std::string &p_args, long p_lines) {
+		std::string answer = pactl(p_args);
+		for (int i = 0; i < 100 && std::count(answer.begin(), answer.end(), '\n') != p_lines; i++) {
+			usleep(50000);
+			answer = pactl(p_args);
+		}
+		return answer;
+	}
+
+	// Seconds p_body takes.
+	static double seconds_of(const std::function<void()> &p_body) {
+		auto begin = std::chrono::steady_clock::now();
+		p_body();
+		return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 	}
 
 	Played recorded() {
@@ -200,14 +231,12 @@ TEST_F(PulseOutput, LostServerEndsTheThreadWithItsMessage) {
 	if (HasFatalFailure())
 		return;
 	Feed feed;
-	feed.period = 2048;
-	AudioDriverSW::set_mix_func(Feed::mix, &feed);
 	PulseProbe d;
 	// Capturing before the thread exists, which is what orders the two.
 	varlo_test::OutputCapture cap;
-	ASSERT_EQ(d.init(), OK);
-	d.start();
-	ASSERT_TRUE(feed.wait_calls(1));
+	start_feed(d, feed);
+	if (HasFatalFailure())
+		return;
 	pulse.stop();
 	for (int i = 0; i < 2000 && !d.exited(); i++)
 		usleep(10000);
@@ -220,4 +249,64 @@ TEST_F(PulseOutput, LostServerEndsTheThreadWithItsMessage) {
 	d.finish();
 	d.lock();
 	d.unlock();
+}
+
+// A server that stopped (SIGSTOP) still has its socket but takes no more
+// frames: the stream's room runs out and the output thread waits for the
+// server; finish ends it within one turn of that wait all the same.
+TEST_F(PulseOutput, FinishReturnsWithinASecondWhenTheServerTakesNoFrames) {
+	start_daemon();
+	if (HasFatalFailure())
+		return;
+	Feed feed;
+	PulseProbe d;
+	start_feed(d, feed);
+	if (HasFatalFailure())
+		return;
+	ASSERT_TRUE(pulse.set_stopped(true));
+	varlo_test::Watchdog resume(10, [&]() { pulse.set_stopped(false); });
+	// The stream's two seconds fill up, then the feed stalls.
+	int calls = -1;
+	for (int i = 0; i < 100 && calls != feed.calls.load(); i++) {
+		calls = feed.calls.load();
+		usleep(500000);
+	}
+	EXPECT_EQ(feed.calls.load(), calls) << "the stopped server still takes frames";
+	varlo_test::OutputCapture cap;
+	EXPECT_LT(seconds_of([&]() { d.finish(); }), 1.0);
+	EXPECT_TRUE(d.exited());
+	EXPECT_EQ(cap.text(), "");
+	resume.finish();
+	// Disconnected: the server, going on, lists no stream of ours.
+	EXPECT_EQ(pactl_settles("list short sink-inputs", 0), "");
+}
+
+// A server that stopped before the driver connects accepts the connection
+// (the system does that for it) and never answers: init gives up after the
+// five seconds it waits for an answer, and the platform tries ALSA.
+TEST_F(PulseOutput, InitGivesUpOnAServerThatDoesNotAnswer) {
+	start_daemon();
+	if (HasFatalFailure())
+		return;
+	const std::string clients = pactl("list short clients");
+	ASSERT_TRUE(pulse.set_stopped(true));
+	varlo_test::Watchdog resume(15, [&]() { pulse.set_stopped(false); });
+	PulseProbe d;
+	varlo_test::OutputCapture cap;
+	Error err = OK;
+	double seconds = seconds_of([&]() { err = d.init(); });
+	EXPECT_EQ(err, ERR_CANT_OPEN);
+	EXPECT_GE(seconds, 4.9);
+	EXPECT_LT(seconds, 8.0);
+	const std::string line = "PulseAudio ERR: Timeout\n";
+	EXPECT_EQ(cap.text().substr(0, line.size()), line);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' pulse == nullptr ' is true. returned: ERR_CANT_OPEN" });
+	resume.finish();
+	cap.take();
+	d.finish();
+	EXPECT_EQ(cap.text(), "");
+	// Nothing of the attempt is left connected once the server goes on
+	// (pactl sees only itself, as before).
+	const std::string after = pactl_settles("list short clients", std::count(clients.begin(), clients.end(), '\n'));
+	EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), std::count(clients.begin(), clients.end(), '\n')) << after;
 }

@@ -109,6 +109,28 @@ public:
 // under a real (recursive) lock, for the tests of what crosses threads; a
 // file that uses it is a thread suite.
 class SpinDriver : public AudioDriverOutputThread {
+	// Takes every period at once, measuring it.
+	class SpinDevice : public Device {
+		SpinDriver *driver;
+
+	public:
+		WriteResult write(const int16_t *p_samples, size_t p_frames, const std::atomic<bool> &, const char *&) override {
+			for (size_t i = 0; i < p_frames * 2; i++) {
+				const int m = p_samples[i] < 0 ? -p_samples[i] : p_samples[i];
+				if (m > driver->peak.load(std::memory_order_relaxed))
+					driver->peak.store(m, std::memory_order_relaxed);
+			}
+			driver->frames += (int64_t)p_frames;
+			// Leaves the lock to the other threads between periods.
+			std::this_thread::yield();
+			return WRITE_DONE;
+		}
+		void close() override {}
+		explicit SpinDevice(SpinDriver *p_driver) :
+				Device(""),
+				driver(p_driver) {}
+	};
+
 public:
 	// Frames mixed so far; the largest magnitude of the 16-bit output.
 	std::atomic<int64_t> frames{ 0 };
@@ -122,20 +144,8 @@ public:
 	Error init() override {
 		mix_rate = rate;
 		buffer_size = 1024;
-		return start_output();
+		return start_output(memnew(SpinDevice(this)));
 	}
-	bool write_period() override {
-		for (size_t i = 0; i < buffer_size * 2; i++) {
-			const int m = samples_out[i] < 0 ? -samples_out[i] : samples_out[i];
-			if (m > peak.load(std::memory_order_relaxed))
-				peak.store(m, std::memory_order_relaxed);
-		}
-		frames += (int64_t)buffer_size;
-		// Leaves the lock to the other threads between periods.
-		std::this_thread::yield();
-		return true;
-	}
-	void close_output() override {}
 	~SpinDriver() { finish(); }
 
 	// Waits until p_frames more frames are mixed; false after 60 s.
