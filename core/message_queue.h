@@ -161,8 +161,8 @@ public:
 	Error push_notification(Object *p_object, int p_notification);
 
 	// Delivers every queued message in order, those queued meanwhile
-	// included, and empties the queue. Messages whose target is gone are
-	// dropped silently.
+	// included, and empties the queue. Messages whose target is gone, or
+	// is being deleted, are dropped silently.
 	void flush();
 
 	// Prints a census of the queued messages: total bytes, messages to
