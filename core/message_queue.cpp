@@ -127,8 +127,13 @@ void MessageQueue::_destroy_message(Message *p_message) {
 }
 
 String MessageQueue::_type_of(ObjectID p_id) {
-	Object *obj = ObjectDB::get_instance(p_id);
-	return obj ? obj->get_type() : String();
+	// Counted while it is read: another thread may be deleting it.
+	Object *obj = ObjectDB::lock_instance(p_id);
+	if (!obj)
+		return String();
+	const String type = obj->get_type();
+	obj->_unlock_call();
+	return type;
 }
 
 /*************************************************************************/

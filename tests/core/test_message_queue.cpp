@@ -743,4 +743,43 @@ TEST_F(MessageQueueTest, DeferredCallsRacingTheirTargetsDeletionOnAWorkerAreSafe
 	}
 }
 
+// A full queue names the class of each target it refuses while a worker
+// deletes those targets: the class, or no name once the target is gone.
+TEST_F(MessageQueueTest, AFullQueueNamesTargetsThatAWorkerDeletes) {
+	const int OBJECTS = 64;
+	MessageQueue mq(1);
+	while (mq.push_notification((ObjectID)0, 10) == OK) {
+	}
+	OutputCapture cap;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+	int rounds = 0;
+	int misnamed = 0;
+	while (std::chrono::steady_clock::now() < deadline && rounds < 500) {
+		std::vector<DeliveryCounter *> objects(OBJECTS);
+		for (DeliveryCounter *&o : objects)
+			o = memnew(DeliveryCounter);
+		std::vector<ObjectID> ids;
+		for (DeliveryCounter *o : objects)
+			ids.push_back(o->get_instance_ID());
+		std::thread worker([&]() {
+			for (DeliveryCounter *o : objects)
+				memdelete(o);
+		});
+		for (ObjectID id : ids)
+			mq.push_call(id, "hit");
+		worker.join();
+		for (const std::string &line : printed_lines(cap.take())) {
+			if (line.compare(0, 15, "failed method: ") != 0)
+				continue;
+			const std::string name = line.substr(15, line.find(':', 15) - 15);
+			if (name != "DeliveryCounter" && name != "")
+				misnamed++;
+		}
+		rounds++;
+	}
+	EXPECT_GT(rounds, 0);
+	EXPECT_EQ(misnamed, 0);
+	mq.flush();
+}
+
 } // namespace
