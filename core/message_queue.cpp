@@ -342,6 +342,12 @@ void MessageQueue::flush() {
 /*  Statistics                                                           */
 /*************************************************************************/
 
+int MessageQueue::get_max_buffer_usage() const {
+	// A flush on another thread writes it.
+	_THREAD_SAFE_METHOD_
+	return buffer_max_used;
+}
+
 void MessageQueue::statistics() {
 	// The queued records are listed under the lock, then looked up and
 	// printed without it (both take the global lock).

@@ -171,7 +171,7 @@ public:
 	void statistics();
 
 	// Bytes queued when the latest flush started (not a running maximum).
-	int get_max_buffer_usage() const { return buffer_max_used; }
+	int get_max_buffer_usage() const;
 
 	// Does nothing.
 	bool print() { return false; }

@@ -403,6 +403,34 @@ TEST_F(MessageQueueTest, MaxBufferUsageIsTheLatestFlushNotTheMaximum) {
 	EXPECT_EQ(mq.get_max_buffer_usage(), (int)rec);
 }
 
+// The latest flush's usage, asked on one thread while another flushes:
+// always a whole number of the records queued. The asking thread flushes
+// now and then too, so the queue never fills.
+TEST_F(MessageQueueTest, MaxBufferUsageIsAskedWhileAnotherThreadFlushes) {
+	const uint32_t rec = record_size();
+	MessageQueue mq(16);
+	std::atomic<bool> done(false);
+	std::thread flusher([&]() {
+		while (!done.load())
+			mq.flush();
+	});
+	int torn = 0;
+	int refused = 0;
+	for (int i = 0; i < 2000; i++) {
+		if (mq.push_notification((ObjectID)0, 10) != OK)
+			refused++;
+		const int used = mq.get_max_buffer_usage();
+		if (used < 0 || used % rec != 0)
+			torn++;
+		if (i % 100 == 99)
+			mq.flush();
+	}
+	done = true;
+	flusher.join();
+	EXPECT_EQ(torn, 0);
+	EXPECT_EQ(refused, 0);
+}
+
 TEST_F(MessageQueueTest, SecondQueueIsRefusedAndLeavesTheFirstInPlace) {
 	MessageQueue first(1);
 	Target *t = make_target("t");
