@@ -404,7 +404,9 @@ private:
 	// String keys, never shared; made by the first set_meta (most objects
 	// never get any, and an empty one would cost an allocation apiece).
 	Dictionary *_metadata = nullptr;
-	bool _is_queued_for_deletion = false; // set by the scene tree
+	// Set by the scene tree's queue_delete, which any thread may call, and
+	// read on any other: atomic, with no order to keep beside it.
+	std::atomic<bool> _is_queued_for_deletion{ false };
 	// The script instance built in the object's own allocation, as its
 	// offset from the object's start (0: none): destroyed by the object,
 	// never freed on its own. In the padding after the field above.
@@ -748,7 +750,9 @@ public:
 	// Does nothing yet; callable by scripts.
 	void property_list_changed_notify();
 
-	bool is_queued_for_deletion() const { return _is_queued_for_deletion; }
+	// Whether the scene tree was asked to delete the object at the end of
+	// its step. Any thread.
+	bool is_queued_for_deletion() const { return _is_queued_for_deletion.load(std::memory_order_relaxed); }
 	/// Deleted while one of its calls (or a CallLock) runs: it goes when the
 	/// last one ends, and code holding a CallLock should stop using it.
 	bool is_deletion_pending() const { return (_call_state.load(std::memory_order_relaxed) & CALL_DELETION_PENDING) != 0; }
