@@ -200,7 +200,8 @@ void Object::_drop_script_instance(ScriptInstance *p_instance) {
 }
 
 // The objects whose deletion waits for running calls, and the lock under
-// which they are listed, unlisted, and deleted by the last call's thread.
+// which they are listed, unlisted, and deleted by the last call's thread
+// (innermost of the lock order written beside ObjectDB in object.h).
 static std::mutex deferred_deletions_lock;
 
 static std::vector<Object *> &deferred_deletions() {

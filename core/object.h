@@ -773,6 +773,24 @@ public:
 // global lock guards, and so does every object once the 32-bit IDs have
 // wrapped. Making and deleting an object therefore takes no lock on the
 // usual way, and neither does finding a live object of the table.
+//
+// Threads: every member may be called from any thread. An object may be
+// deleted on any thread too (memdelete, "free", the last Ref), so code that
+// finds an object by ID and then uses it while other threads may delete it
+// finds it with lock_instance, which counts a call the deletion waits for.
+//
+// Lock order of deletion and deferred work, outermost first:
+//   1. the global lock (_GlobalLock, core/safe_refcount.h; recursive): it
+//      guards `instances`, and print and error handlers that hold it may
+//      queue messages, queue deletions and delete objects;
+//   2. MessageQueue's lock and SceneTree's lock: taken under 1, never one
+//      under the other, and nothing but the memory pool runs under them
+//      (a flush delivers, and a full queue reports, with its lock let go);
+//   3. the list of deferred deletions (object.cpp): taken by a deletion or
+//      a call's end under any of the above; nothing is taken under it.
+// A row's guard (live_guards) is held only by a look-up, for a few
+// instructions that take nothing, so a deletion waiting for it may hold
+// any lock.
 class ObjectDB {
 	static HashMap<uint32_t, Object *> instances; // the objects outside the table
 	// The IDs given so far, counted past the 32-bit range: the table takes
