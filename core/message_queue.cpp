@@ -127,8 +127,13 @@ void MessageQueue::_destroy_message(Message *p_message) {
 }
 
 String MessageQueue::_type_of(ObjectID p_id) {
-	Object *obj = ObjectDB::get_instance(p_id);
-	return obj ? obj->get_type() : String();
+	// Counted while it is read: another thread may be deleting it.
+	Object *obj = ObjectDB::lock_instance(p_id);
+	if (!obj)
+		return String();
+	const String type = obj->get_type();
+	obj->_unlock_call();
+	return type;
 }
 
 /*************************************************************************/
@@ -224,25 +229,37 @@ Error MessageQueue::push_notification(Object *p_object, int p_notification) {
 /*************************************************************************/
 
 void MessageQueue::_deliver_run(Run &p_run) {
-	// The target of the previous record, kept while it lives: a run of
-	// calls to one object asks the registry (and its lock) once.
-	ObjectID last_id = 0;
-	Object *last_target = nullptr;
+	// The target of the latest record, held with a call of it counted
+	// while the records go to it: found by ID and counted in one step, so
+	// that a deletion on another thread waits for the hold instead of
+	// freeing the object under a delivery, and a run of records to one
+	// object finds it once. Null once the object is gone: the records to
+	// that ID are dropped.
+	ObjectID target_id = 0;
+	Object *target = nullptr;
 
 	// p_run.pos moves past a record before its delivery: a flush nested in
 	// the delivery goes on from the next one.
 	while (p_run.pos < p_run.end) {
 		Message *message = (Message *)&buffer[p_run.pos];
-		p_run.pos += _message_size(message);
 
-		Object *target;
-		if (message->instance_ID == last_id && ObjectDB::is_live(last_id, last_target))
-			target = last_target;
-		else {
-			target = ObjectDB::get_instance(message->instance_ID);
-			last_id = target ? message->instance_ID : 0;
-			last_target = target;
+		// A target deleted during the hold (by a delivery, or on another
+		// thread) gets no more: letting it go deletes it, and the look-up
+		// refuses it.
+		if (message->instance_ID != target_id || (target && target->is_deletion_pending())) {
+			if (target) {
+				// Let go before this record is claimed: a destructor that
+				// flushes delivers from this record on, in order.
+				Object *held = target;
+				target = nullptr;
+				target_id = 0;
+				held->_unlock_call();
+				continue;
+			}
+			target_id = message->instance_ID;
+			target = ObjectDB::lock_instance(target_id);
 		}
+		p_run.pos += _message_size(message);
 		if (target) {
 			Variant *values = (Variant *)(message + 1);
 			switch (message->type) {
@@ -269,6 +286,8 @@ void MessageQueue::_deliver_run(Run &p_run) {
 		// the same.
 		_destroy_message(message);
 	}
+	if (target)
+		target->_unlock_call();
 }
 
 void MessageQueue::flush() {
@@ -322,6 +341,12 @@ void MessageQueue::flush() {
 /*************************************************************************/
 /*  Statistics                                                           */
 /*************************************************************************/
+
+int MessageQueue::get_max_buffer_usage() const {
+	// A flush on another thread writes it.
+	_THREAD_SAFE_METHOD_
+	return buffer_max_used;
+}
 
 void MessageQueue::statistics() {
 	// The queued records are listed under the lock, then looked up and

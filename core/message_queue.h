@@ -37,6 +37,14 @@
 // flushes around it on its thread have claimed. Only the last flush to
 // finish, on whatever thread, empties the buffer, so a record is never
 // overwritten while it is being delivered.
+//
+// Threads: every public member may be called from any thread, flush
+// included (the frame loop flushes on the main thread). A delivery finds
+// its target by ID with a call of it counted (ObjectDB::lock_instance), so
+// a target that another thread deletes meanwhile is either delivered to,
+// whole, before the deletion completes, or skipped. The queue itself is
+// made at start-up and destroyed at shut-down, while no other thread can
+// reach it.
 
 #include "core/object_fwd.h"
 #include "core/os/thread_safe.h"
@@ -44,6 +52,8 @@
 #include "core/variant.h"
 
 class MessageQueue {
+	// The lock of "Locking" above; its place in the lock order is written
+	// beside ObjectDB (core/object.h).
 	_THREAD_SAFE_CLASS_
 
 	enum {
@@ -161,8 +171,8 @@ public:
 	Error push_notification(Object *p_object, int p_notification);
 
 	// Delivers every queued message in order, those queued meanwhile
-	// included, and empties the queue. Messages whose target is gone are
-	// dropped silently.
+	// included, and empties the queue. Messages whose target is gone, or
+	// is being deleted, are dropped silently.
 	void flush();
 
 	// Prints a census of the queued messages: total bytes, messages to
@@ -171,7 +181,7 @@ public:
 	void statistics();
 
 	// Bytes queued when the latest flush started (not a running maximum).
-	int get_max_buffer_usage() const { return buffer_max_used; }
+	int get_max_buffer_usage() const;
 
 	// Does nothing.
 	bool print() { return false; }

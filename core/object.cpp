@@ -13,6 +13,7 @@
 #include "core/translation.h"
 
 #include <linux/membarrier.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -172,8 +173,11 @@ bool Object::_predelete() {
 	// From here on destructors run, and each level answers for itself.
 	_call_cache_on = false;
 	notification(NOTIFICATION_PREDELETE, true);
-	if (!_predelete_ok)
-		_call_cache_on = true; // kept alive after all
+	if (!_predelete_ok) {
+		// Kept alive after all: callable and found by ID again.
+		_call_cache_on = true;
+		ObjectDB::_end_deletion(this);
+	}
 	return _predelete_ok;
 }
 
@@ -196,7 +200,8 @@ void Object::_drop_script_instance(ScriptInstance *p_instance) {
 }
 
 // The objects whose deletion waits for running calls, and the lock under
-// which they are listed, unlisted, and deleted by the last call's thread.
+// which they are listed, unlisted, and deleted by the last call's thread
+// (innermost of the lock order written beside ObjectDB in object.h).
 static std::mutex deferred_deletions_lock;
 
 static std::vector<Object *> &deferred_deletions() {
@@ -256,10 +261,15 @@ static bool deferred_deletion_listed(Object *p_object) {
 }
 
 bool Object::_defer_deletion() {
-	// The usual case: no call runs, no deletion waits. (Read without a
-	// barrier, the home count may miss a call the home thread is just
-	// starting, on an object another thread deletes meanwhile: that call
-	// could as well have come after the deletion.)
+	// From here on no look-up by ID counts a call of the object, and the
+	// calls the look-ups counted so far are seen below: a queue or another
+	// thread that finds the object by ID and calls it does so either before
+	// this deletion (which then waits for the call) or not at all.
+	ObjectDB::_begin_deletion(this);
+	// The usual case: no call runs, no deletion waits. A call the home
+	// thread begins on an object it holds by pointer, while another thread
+	// deletes it, is the callers' race: it could as well come after the
+	// deletion.
 	if (_home_calls.load(std::memory_order_acquire) == 0 && (_call_state.load(std::memory_order_acquire) & (CALL_DELETION_PENDING | CALL_COUNT_MASK)) == 0)
 		return false;
 	const bool home = _home_thread == _thread_tag();
@@ -710,6 +720,7 @@ std::atomic<int> ObjectDB::object_count(0);
 std::atomic<uint32_t> ObjectDB::live_ids[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
 std::atomic<Object *> ObjectDB::live_objects[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
 std::atomic<bool> ObjectDB::ids_wrapped(false);
+std::atomic<uint32_t> ObjectDB::live_guards[1 << LIVE_ROW_BITS];
 
 ObjectID ObjectDB::add_instance(Object *p_object) {
 	ERR_FAIL_COND_V(p_object->get_instance_ID()!=0,0);
@@ -749,21 +760,104 @@ ObjectID ObjectDB::_add_locked(Object *p_object) {
 	return id;
 }
 
+int ObjectDB::_table_way(ObjectID p_id) {
+	const size_t row = _live_row(p_id);
+	for (int i = 0; i < LIVE_WAYS; i++) {
+		if (live_ids[row + i].load(std::memory_order_relaxed) == p_id)
+			return i;
+	}
+	return -1;
+}
+
 void ObjectDB::remove_instance(Object *p_object) {
 	const ObjectID id = p_object->get_instance_ID();
 	if (id < 2)
 		return;
-	const size_t row = _live_row(id);
-	for (int i = 0; i < LIVE_WAYS; i++) {
-		if (live_ids[row + i].load(std::memory_order_relaxed) == id) {
-			live_ids[row + i].store(0, std::memory_order_release);
-			object_count.fetch_sub(1, std::memory_order_relaxed);
-			return;
-		}
+	const int way = _table_way(id);
+	if (way >= 0) {
+		live_ids[_live_row(id) + way].store(0, std::memory_order_release);
+		// After the ID: a look-up that sees the bit clear then finds the
+		// slot no longer holds its ID.
+		_live_guard(id).fetch_and(~(uint32_t(LIVE_DYING) << way), std::memory_order_release);
+		object_count.fetch_sub(1, std::memory_order_relaxed);
+		return;
 	}
 	_GlobalLock lock;
 	if (instances.erase(id))
 		object_count.fetch_sub(1, std::memory_order_relaxed);
+}
+
+Object *ObjectDB::lock_instance(ObjectID p_id) {
+	if (p_id < 2)
+		return nullptr;
+	const size_t row = _live_row(p_id);
+	std::atomic<uint32_t> &guard = _live_guard(p_id);
+	// Inside the row: a deletion that begins now waits until this look-up
+	// has left, so the object found stays whole meanwhile.
+	guard.fetch_add(1, std::memory_order_acquire);
+	Object *obj = nullptr;
+	bool in_table = false;
+	for (int i = 0; i < LIVE_WAYS; i++) {
+		if (live_ids[row + i].load(std::memory_order_acquire) != p_id)
+			continue;
+		// The ID lives in one place: found here, it is not in the map.
+		in_table = true;
+		Object *found = live_objects[row + i].load(std::memory_order_acquire);
+		// Read after the ID: a bit cleared by the slot's freeing shows the
+		// ID gone on the second read, and a bit set before this look-up
+		// entered is seen.
+		const uint32_t bits = guard.load(std::memory_order_acquire);
+		if (!(bits & (uint32_t(LIVE_DYING) << i)) && live_ids[row + i].load(std::memory_order_acquire) == p_id) {
+			obj = found;
+			obj->_lock_call();
+		}
+		break;
+	}
+	guard.fetch_sub(1, std::memory_order_release);
+	if (in_table)
+		return obj;
+
+	_GlobalLock lock;
+	Object **in_map = instances.getptr(p_id);
+	if (!in_map || ((*in_map)->_call_state.load(std::memory_order_relaxed) & Object::CALL_DELETION_BEGUN))
+		return nullptr;
+	(*in_map)->_lock_call();
+	return *in_map;
+}
+
+void ObjectDB::_begin_deletion(Object *p_object) {
+	const ObjectID id = p_object->get_instance_ID();
+	if (id < 2)
+		return;
+	const int way = _table_way(id);
+	if (way >= 0) {
+		std::atomic<uint32_t> &guard = _live_guard(id);
+		uint32_t bits = guard.fetch_or(uint32_t(LIVE_DYING) << way, std::memory_order_acq_rel);
+		// The look-ups inside count a call, or refuse, in a few
+		// instructions; one that was preempted there is waited for.
+		for (int spins = 0; bits & LIVE_PIN_MASK; spins++) {
+			if (spins >= 64)
+				sched_yield();
+			bits = guard.load(std::memory_order_acquire);
+		}
+		return;
+	}
+	// In the map, whose look-ups count under the lock.
+	_GlobalLock lock;
+	p_object->_call_state.fetch_or(Object::CALL_DELETION_BEGUN, std::memory_order_relaxed);
+}
+
+void ObjectDB::_end_deletion(Object *p_object) {
+	const ObjectID id = p_object->get_instance_ID();
+	if (id < 2)
+		return;
+	const int way = _table_way(id);
+	if (way >= 0) {
+		_live_guard(id).fetch_and(~(uint32_t(LIVE_DYING) << way), std::memory_order_release);
+		return;
+	}
+	_GlobalLock lock;
+	p_object->_call_state.fetch_and(~Object::CALL_DELETION_BEGUN, std::memory_order_relaxed);
 }
 
 Object *ObjectDB::_table_find(ObjectID p_id) {
@@ -845,5 +939,7 @@ void ObjectDB::cleanup() {
 	instances.clear();
 	for (std::atomic<uint32_t> &id : live_ids)
 		id.store(0, std::memory_order_relaxed);
+	for (std::atomic<uint32_t> &guard : live_guards)
+		guard.store(0, std::memory_order_relaxed);
 	object_count.store(0, std::memory_order_relaxed);
 }

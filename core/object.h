@@ -404,7 +404,9 @@ private:
 	// String keys, never shared; made by the first set_meta (most objects
 	// never get any, and an empty one would cost an allocation apiece).
 	Dictionary *_metadata = nullptr;
-	bool _is_queued_for_deletion = false; // set by the scene tree
+	// Set by the scene tree's queue_delete, which any thread may call, and
+	// read on any other: atomic, with no order to keep beside it.
+	std::atomic<bool> _is_queued_for_deletion{ false };
 	// The script instance built in the object's own allocation, as its
 	// offset from the object's start (0: none): destroyed by the object,
 	// never freed on its own. In the padding after the field above.
@@ -427,7 +429,11 @@ private:
 	enum : uint32_t {
 		CALL_DELETION_PENDING = 1u << 31, // deleted while calls ran: done by the last
 		CALL_INSTANCES_RETIRED = 1u << 30, // _retired_instances wait for the last
-		CALL_COUNT_MASK = CALL_INSTANCES_RETIRED - 1,
+		// An object of the map (not the table) of ObjectDB whose deletion has
+		// begun: ObjectDB::lock_instance refuses it. Set and read under the
+		// global lock.
+		CALL_DELETION_BEGUN = 1u << 29,
+		CALL_COUNT_MASK = CALL_DELETION_BEGUN - 1,
 	};
 	// The bits of _deletions_waiting: the objects listed, and whether the
 	// home thread fences for itself (no process-wide barrier on this system).
@@ -744,7 +750,9 @@ public:
 	// Does nothing yet; callable by scripts.
 	void property_list_changed_notify();
 
-	bool is_queued_for_deletion() const { return _is_queued_for_deletion; }
+	// Whether the scene tree was asked to delete the object at the end of
+	// its step. Any thread.
+	bool is_queued_for_deletion() const { return _is_queued_for_deletion.load(std::memory_order_relaxed); }
 	/// Deleted while one of its calls (or a CallLock) runs: it goes when the
 	/// last one ends, and code holding a CallLock should stop using it.
 	bool is_deletion_pending() const { return (_call_state.load(std::memory_order_relaxed) & CALL_DELETION_PENDING) != 0; }
@@ -765,6 +773,24 @@ public:
 // global lock guards, and so does every object once the 32-bit IDs have
 // wrapped. Making and deleting an object therefore takes no lock on the
 // usual way, and neither does finding a live object of the table.
+//
+// Threads: every member may be called from any thread. An object may be
+// deleted on any thread too (memdelete, "free", the last Ref), so code that
+// finds an object by ID and then uses it while other threads may delete it
+// finds it with lock_instance, which counts a call the deletion waits for.
+//
+// Lock order of deletion and deferred work, outermost first:
+//   1. the global lock (_GlobalLock, core/safe_refcount.h; recursive): it
+//      guards `instances`, and print and error handlers that hold it may
+//      queue messages, queue deletions and delete objects;
+//   2. MessageQueue's lock and SceneTree's lock: taken under 1, never one
+//      under the other, and nothing but the memory pool runs under them
+//      (a flush delivers, and a full queue reports, with its lock let go);
+//   3. the list of deferred deletions (object.cpp): taken by a deletion or
+//      a call's end under any of the above; nothing is taken under it.
+// A row's guard (live_guards) is held only by a look-up, for a few
+// instructions that take nothing, so a deletion waiting for it may hold
+// any lock.
 class ObjectDB {
 	static HashMap<uint32_t, Object *> instances; // the objects outside the table
 	// The IDs given so far, counted past the 32-bit range: the table takes
@@ -777,6 +803,10 @@ class ObjectDB {
 		LIVE_WAYS = 4,
 		// A slot being filled: no object has this ID (the first gets 2).
 		LIVE_CLAIMED = 1,
+		// The bits of a row's guard (live_guards): the look-ups inside the
+		// row below LIVE_DYING, and from LIVE_DYING up one bit per way.
+		LIVE_DYING = 1 << 28,
+		LIVE_PIN_MASK = LIVE_DYING - 1,
 	};
 	// A slot's ID (0: free) and object. The ID is written last when a slot
 	// is filled and first when it is freed, so that a reader that finds an
@@ -786,6 +816,15 @@ class ObjectDB {
 	// in them are used.
 	static std::atomic<uint32_t> live_ids[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
 	static std::atomic<Object *> live_objects[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
+	// One word per row: how many lock_instance look-ups are inside the row,
+	// and for each way whether the deletion of its object has begun (set
+	// by _begin_deletion, cleared as the slot is freed). A look-up enters,
+	// counts a call of an object whose bit is clear, and leaves; a deletion
+	// sets its bit and waits until no look-up is inside. Both steps are on
+	// this one word, so either the look-up sees the bit or the deletion
+	// sees the call, and a look-up never reads an object that is freed
+	// meanwhile. 256 KiB, whose pages stay untouched until rows are used.
+	static std::atomic<uint32_t> live_guards[1 << LIVE_ROW_BITS];
 	// Set once the ID counter has wrapped: an ID may then name a later
 	// object, so each check of a value's object compares the address too.
 	static std::atomic<bool> ids_wrapped;
@@ -799,15 +838,37 @@ class ObjectDB {
 	static inline size_t _live_row(ObjectID p_id) {
 		return size_t(p_id & ((1u << LIVE_ROW_BITS) - 1)) * LIVE_WAYS;
 	}
+	static inline std::atomic<uint32_t> &_live_guard(ObjectID p_id) {
+		return live_guards[p_id & ((1u << LIVE_ROW_BITS) - 1)];
+	}
+	// The way of p_id's row that holds it, or -1 (in the map). For the
+	// object's own deletion: no other thread frees or fills its slot.
+	static int _table_way(ObjectID p_id);
 	// The object of the table entered under p_id, or null.
 	static Object *_table_find(ObjectID p_id);
 	// The locked ways: the map, and an ID of a later round.
 	static ObjectID _add_locked(Object *p_object);
 	static bool _is_live_slow(ObjectID p_id, const Object *p_object);
+	// The deletion of p_object begins: lock_instance refuses it from now
+	// on, and once this returns, every call a look-up counted before is
+	// seen by the caller's reads of the object's counts. Any thread.
+	static void _begin_deletion(Object *p_object);
+	// Undoes _begin_deletion for an object that its PREDELETE handler kept.
+	static void _end_deletion(Object *p_object);
 
 public:
 	// The live object with that ID; null for 0, 1 and destroyed objects.
+	// The object may be deleted on another thread as soon as it is found:
+	// code that uses an object that other threads may delete finds it with
+	// lock_instance instead.
 	static Object *get_instance(ObjectID p_instance_ID);
+	// The live object with that ID with one call of it counted (as
+	// Object::_lock_call), or null, also for an object whose deletion has
+	// begun. The look-up and the count are one step for a deletion on any
+	// other thread, which therefore waits for the call: the caller ends it
+	// with _unlock_call, which may delete the object. Any thread; takes no
+	// lock for an object of the table.
+	static Object *lock_instance(ObjectID p_id);
 	// Whether p_object, entered under p_id, still lives. Never reads
 	// p_object, so it answers for a deleted one too. Lock-free on the
 	// usual path; a deletion running on another thread at the same time is

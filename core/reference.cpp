@@ -91,15 +91,25 @@ Variant WeakRef::get_ref() const {
 	if (ref == 0)
 		return Variant();
 
-	Object *obj = ObjectDB::get_instance(ref);
+	// Found with a call counted: the last Ref may be let go on another
+	// thread meanwhile, and the object's deletion then waits for the count.
+	Object *obj = ObjectDB::lock_instance(ref);
 	if (!obj)
 		return Variant();
+	Variant ret;
 	// A Reference is handed out counted only once some Ref owns it;
 	// adopting it here would free it when the returned value goes.
 	Reference *r = Object::cast_to<Reference>(obj);
-	if (r && r->is_adopted())
-		return REF(r);
-	return obj;
+	if (r && r->is_adopted()) {
+		// Empty when the last Ref went meanwhile: the count stays at 0.
+		const REF counted(r);
+		if (counted.is_valid())
+			ret = counted;
+	} else {
+		ret = obj;
+	}
+	obj->_unlock_call(); // may delete it, when its last Ref went meanwhile
+	return ret;
 }
 
 void WeakRef::set_obj(Object *p_object) {

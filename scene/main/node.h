@@ -287,6 +287,8 @@ public:
 	// Pre-order: this node, then each child's subtree.
 	void propagate_notification(int p_notification);
 	// Deletion at the tree's next flush; the node must be inside a tree.
+	// Another thread may ask while the main thread keeps the node in its
+	// tree meanwhile (the node's tree is read here unguarded).
 	void queue_delete();
 
 	// ---- Copies and restructuring (node_duplicate.cpp) ---------------------

@@ -256,7 +256,7 @@ float SceneTree::get_idle_process_time() const {
 void SceneTree::queue_delete(Object *p_object) {
 	_THREAD_SAFE_METHOD_
 	ERR_FAIL_NULL(p_object);
-	p_object->_is_queued_for_deletion = true;
+	p_object->_is_queued_for_deletion.store(true, std::memory_order_relaxed);
 	delete_queue.push_back(p_object->get_instance_ID());
 }
 

@@ -138,7 +138,8 @@ private:
 	Size2i stretch_min;
 
 	// Instance IDs of objects to delete at the end of the step; behind the
-	// tree's lock so that any thread may queue.
+	// tree's lock (its place in the lock order is written beside ObjectDB,
+	// core/object.h) so that any thread may queue.
 	List<ObjectID> delete_queue;
 
 	// Coalesced calls waiting for the next flush, with their arguments.
@@ -239,6 +240,8 @@ public:
 	// The time of the latest idle.
 	float get_idle_process_time() const;
 	// Deletes p_object at the end of the current step or frame; any thread.
+	// The flush then owns the deletion: another thread must not delete the
+	// object by pointer meanwhile.
 	void queue_delete(Object *p_object);
 	// The tree's structure or a name changed: bumps the version, emits "tree_changed".
 	void tree_changed();

@@ -77,6 +77,12 @@ protected:
 public:
 	std::string tag;
 	std::function<void()> action;
+	std::function<void()> on_destroy; // runs in the destructor
+
+	~Target() {
+		if (on_destroy)
+			on_destroy();
+	}
 };
 
 Target *make_target(const char *p_tag) {
@@ -397,6 +403,34 @@ TEST_F(MessageQueueTest, MaxBufferUsageIsTheLatestFlushNotTheMaximum) {
 	EXPECT_EQ(mq.get_max_buffer_usage(), (int)rec);
 }
 
+// The latest flush's usage, asked on one thread while another flushes:
+// always a whole number of the records queued. The asking thread flushes
+// now and then too, so the queue never fills.
+TEST_F(MessageQueueTest, MaxBufferUsageIsAskedWhileAnotherThreadFlushes) {
+	const uint32_t rec = record_size();
+	MessageQueue mq(16);
+	std::atomic<bool> done(false);
+	std::thread flusher([&]() {
+		while (!done.load())
+			mq.flush();
+	});
+	int torn = 0;
+	int refused = 0;
+	for (int i = 0; i < 2000; i++) {
+		if (mq.push_notification((ObjectID)0, 10) != OK)
+			refused++;
+		const int used = mq.get_max_buffer_usage();
+		if (used < 0 || used % rec != 0)
+			torn++;
+		if (i % 100 == 99)
+			mq.flush();
+	}
+	done = true;
+	flusher.join();
+	EXPECT_EQ(torn, 0);
+	EXPECT_EQ(refused, 0);
+}
+
 TEST_F(MessageQueueTest, SecondQueueIsRefusedAndLeavesTheFirstInPlace) {
 	MessageQueue first(1);
 	Target *t = make_target("t");
@@ -618,6 +652,25 @@ TEST_F(MessageQueueTest, ATargetFreedByItsOwnDeliveryGetsNoMore) {
 	memdelete(u);
 }
 
+// A target that frees itself in its delivery goes before the next record
+// is delivered, and a flush from its destructor keeps queuing order.
+TEST_F(MessageQueueTest, ADestructorThatFlushesKeepsQueuingOrder) {
+	MessageQueue mq(4);
+	Target *a = make_target("a");
+	Target *b = make_target("b");
+	a->action = [&]() { memdelete(a); };
+	a->on_destroy = [&]() {
+		deliveries.push_back("a gone");
+		mq.flush();
+	};
+	mq.push_call(a, "rec", 1);
+	mq.push_call(b, "rec", 2);
+	mq.push_call(b, "rec", 3);
+	mq.flush();
+	EXPECT_EQ(deliveries, (std::vector<std::string>{ "a.rec(1)", "a gone", "b.rec(2)", "b.rec(3)" }));
+	memdelete(b);
+}
+
 // Flushes nested two deep, each queuing before it flushes: the deliveries
 // keep queuing order, and each message arrives once.
 TEST_F(MessageQueueTest, FlushesNestedTwoDeepKeepQueuingOrder) {
@@ -646,6 +699,115 @@ TEST_F(MessageQueueTest, FlushesNestedTwoDeepKeepQueuingOrder) {
 	memdelete(a);
 	memdelete(b);
 	memdelete(c);
+}
+
+// Counts its deliveries in the object itself, so that a delivery reaching a
+// freed object writes freed memory.
+class DeliveryCounter : public Object {
+	OBJ_TYPE(DeliveryCounter, Object);
+
+protected:
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method("hit", &DeliveryCounter::hit);
+	}
+
+public:
+	static std::atomic<int> delivered;
+	int hits = 0;
+	void hit() {
+		hits++;
+		delivered++;
+	}
+};
+
+std::atomic<int> DeliveryCounter::delivered(0);
+
+// One deferred call to each of a round's objects, delivered by the main
+// thread's flush while a worker deletes the objects: each delivery either
+// finds its object whole or finds it gone, and none is delivered twice.
+// Rows: whether the objects are made on the main thread (their calls are
+// then counted by the home thread's plain count) or on the worker.
+TEST_F(MessageQueueTest, DeferredCallsRacingTheirTargetsDeletionOnAWorkerAreSafe) {
+	const int OBJECTS = 512;
+	MessageQueue mq(1024);
+	for (bool made_on_worker : { false, true }) {
+		SCOPED_TRACE(made_on_worker ? "made on the worker" : "made on the main thread");
+		const int before = ObjectDB::get_object_count();
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+		int rounds = 0;
+		int over = 0; // rounds that delivered more calls than were queued
+		while (std::chrono::steady_clock::now() < deadline && rounds < 2000) {
+			std::vector<DeliveryCounter *> objects(OBJECTS);
+			auto make = [&]() {
+				for (DeliveryCounter *&o : objects) {
+					o = memnew(DeliveryCounter);
+					o->call_deferred("hit");
+				}
+			};
+			if (!made_on_worker)
+				make();
+			std::atomic<bool> made(!made_on_worker);
+			DeliveryCounter::delivered = 0;
+			std::thread worker([&]() {
+				if (made_on_worker) {
+					make();
+					made = true;
+				}
+				for (DeliveryCounter *o : objects)
+					memdelete(o);
+			});
+			while (!made.load())
+				std::this_thread::yield();
+			mq.flush();
+			worker.join();
+			mq.flush();
+			if (DeliveryCounter::delivered.load() > OBJECTS)
+				over++;
+			rounds++;
+		}
+		EXPECT_GT(rounds, 0);
+		EXPECT_EQ(over, 0) << "of " << rounds << " rounds";
+		EXPECT_EQ(ObjectDB::get_object_count(), before);
+	}
+}
+
+// A full queue names the class of each target it refuses while a worker
+// deletes those targets: the class, or no name once the target is gone.
+TEST_F(MessageQueueTest, AFullQueueNamesTargetsThatAWorkerDeletes) {
+	const int OBJECTS = 64;
+	MessageQueue mq(1);
+	while (mq.push_notification((ObjectID)0, 10) == OK) {
+	}
+	OutputCapture cap;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+	int rounds = 0;
+	int misnamed = 0;
+	while (std::chrono::steady_clock::now() < deadline && rounds < 500) {
+		std::vector<DeliveryCounter *> objects(OBJECTS);
+		for (DeliveryCounter *&o : objects)
+			o = memnew(DeliveryCounter);
+		std::vector<ObjectID> ids;
+		for (DeliveryCounter *o : objects)
+			ids.push_back(o->get_instance_ID());
+		std::thread worker([&]() {
+			for (DeliveryCounter *o : objects)
+				memdelete(o);
+		});
+		for (ObjectID id : ids)
+			mq.push_call(id, "hit");
+		worker.join();
+		for (const std::string &line : printed_lines(cap.take())) {
+			if (line.compare(0, 15, "failed method: ") != 0)
+				continue;
+			const std::string name = line.substr(15, line.find(':', 15) - 15);
+			if (name != "DeliveryCounter" && name != "")
+				misnamed++;
+		}
+		rounds++;
+	}
+	EXPECT_GT(rounds, 0);
+	EXPECT_EQ(misnamed, 0);
+	mq.flush();
 }
 
 } // namespace

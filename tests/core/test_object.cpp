@@ -269,17 +269,28 @@ TEST_F(ObjectTest, InstanceIdsStartAtTwoAndAreNotReused) {
 	EXPECT_EQ(ObjectDB::get_object_count(), count - 2);
 }
 
+// IDs that land in the same row of the lock-free table.
+const int OBJECT_ROW_STRIDE = 1 << 16;
+
+// Five objects whose IDs share the low bits: the first four fill one row of
+// the lock-free table, the fifth goes to the map. The objects made between
+// them are deleted again.
+std::vector<Object *> objects_of_one_row() {
+	std::vector<Object *> row;
+	for (int k = 0; k < 5; k++) {
+		row.push_back(memnew(Object));
+		for (int i = 1; i < OBJECT_ROW_STRIDE; i++)
+			memdelete(memnew(Object));
+	}
+	return row;
+}
+
 // Objects whose IDs share the low bits fill one row of the lock-free table;
 // the fifth is found in the map. A deleted object is never live nor found,
 // whichever way it was found.
 TEST_F(ObjectTest, IsLiveAnswersForEveryObjectAndNeverForADeletedOne) {
-	const int stride = 1 << 16; // IDs that land in the same row
-	std::vector<Object *> kept;
-	for (int k = 0; k < 5; k++) {
-		kept.push_back(memnew(Object));
-		for (int i = 1; i < stride; i++)
-			memdelete(memnew(Object));
-	}
+	const int stride = OBJECT_ROW_STRIDE;
+	std::vector<Object *> kept = objects_of_one_row();
 	for (int k = 1; k < 5; k++)
 		ASSERT_EQ(kept[k]->get_instance_ID(), kept[0]->get_instance_ID() + k * stride);
 	for (Object *o : kept) {
@@ -553,6 +564,47 @@ TEST_F(ObjectTest, PredeleteHandlerCanKeepTheObject) {
 	s->keep = false;
 	memdelete(s);
 	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+}
+
+// A look-up by ID that counts a call: the object found stays whole until
+// the call ends, a deletion asked for meanwhile waits for it, and from the
+// request on the look-up refuses the object, though get_instance still
+// finds it until it goes. Rows: an object of the table, and one of the map
+// (the fifth whose ID falls in a row). An object its PREDELETE handler
+// keeps is found again.
+TEST_F(ObjectTest, LockInstanceCountsACallThatADeletionWaitsFor) {
+	std::vector<Object *> row = objects_of_one_row();
+	ASSERT_EQ(row[4]->get_instance_ID(), row[0]->get_instance_ID() + 4 * OBJECT_ROW_STRIDE);
+	struct Case {
+		const char *where;
+		Object *object;
+	} cases[] = { { "table", row[0] }, { "map", row[4] } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.where);
+		Object *o = c.object;
+		const ObjectID id = o->get_instance_ID();
+		ASSERT_EQ(ObjectDB::lock_instance(id), o);
+		memdelete(o); // waits for the counted call
+		EXPECT_EQ(ObjectDB::get_instance(id), o);
+		EXPECT_TRUE(o->is_deletion_pending());
+		EXPECT_EQ(ObjectDB::lock_instance(id), nullptr);
+		o->_unlock_call();
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_EQ(ObjectDB::lock_instance(id), nullptr);
+	}
+	for (int k = 1; k < 4; k++)
+		memdelete(row[k]);
+
+	TSticky *s = memnew(TSticky);
+	const ObjectID sticky = s->get_instance_ID();
+	memdelete(s);
+	ASSERT_EQ(ObjectDB::lock_instance(sticky), s);
+	s->_unlock_call();
+	s->keep = false;
+	memdelete(s);
+	EXPECT_EQ(ObjectDB::lock_instance(sticky), nullptr);
+	EXPECT_EQ(ObjectDB::lock_instance(0), nullptr);
+	EXPECT_EQ(ObjectDB::lock_instance(1), nullptr);
 }
 
 // The notification still running would read the freed object: the

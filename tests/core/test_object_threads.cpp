@@ -290,6 +290,34 @@ TEST_F(ObjectThreadsTest, ConcurrentCallsOfTheHomeAndOtherThreadsAllArrive) {
 	EXPECT_EQ(SharedCallee::destroyed.load(), 1);
 }
 
+// An object found by ID with a call counted, on one thread, while another
+// deletes it: the deletion returns at once and waits for the count, and the
+// thread that ends the count deletes the object. Rows: the thread that
+// made the object (its home, whose count is kept apart).
+TEST_F(ObjectThreadsTest, ADeletionOnAnotherThreadWaitsForACallCountedByALookUp) {
+	for (bool made_by_deleter : { false, true }) {
+		SCOPED_TRACE(made_by_deleter ? "made by the deleting thread" : "made by the looking thread");
+		SharedCallee::destroyed = 0;
+		SharedCallee *o = nullptr;
+		if (made_by_deleter) {
+			std::thread maker([&]() { o = memnew(SharedCallee); });
+			maker.join();
+		} else {
+			o = memnew(SharedCallee);
+		}
+		const ObjectID id = o->get_instance_ID();
+		ASSERT_EQ(ObjectDB::lock_instance(id), o);
+		std::thread deleter([&]() { memdelete(o); });
+		deleter.join();
+		EXPECT_EQ(SharedCallee::destroyed.load(), 0);
+		EXPECT_EQ(ObjectDB::lock_instance(id), nullptr);
+		o->add(1); // still whole
+		o->_unlock_call();
+		EXPECT_EQ(SharedCallee::destroyed.load(), 1);
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	}
+}
+
 // Objects made and deleted on several threads at once, with no lock on the
 // way: each is found under its own ID while it lives and never after,
 // while another thread keeps looking up the IDs the makers give (it never

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -374,6 +375,60 @@ TEST_F(ReferenceTest, ConcurrentAdoptionTakesTheBirthCountOnce) {
 		ASSERT_EQ(Counted::destroyed, 1) << "round " << round;
 	}
 	EXPECT_EQ(wrong_counts, 0);
+}
+
+// Counts its destructions on whichever thread they run.
+class WeaklyHeld : public Reference {
+	OBJ_TYPE(WeaklyHeld, Reference);
+
+public:
+	static std::atomic<int> destroyed;
+	~WeaklyHeld() { destroyed++; }
+};
+std::atomic<int> WeaklyHeld::destroyed(0);
+
+// Weak references read on the main thread while a worker drops the only
+// Refs of their objects: each read gives the object counted, or nothing,
+// and every object is freed once, by the worker or by the read's count.
+TEST_F(ReferenceTest, WeakRefReadWhileAnotherThreadDropsTheLastRef) {
+	ObjectTypeDB::register_type<WeaklyHeld>();
+	const int OBJECTS = 256;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+	int rounds = 0;
+	int wrong = 0; // reads that gave something other than the object counted or nothing
+	while (std::chrono::steady_clock::now() < deadline && rounds < 2000) {
+		WeaklyHeld::destroyed = 0;
+		std::vector<Ref<WeaklyHeld>> owners(OBJECTS);
+		std::vector<Ref<WeakRef>> weak(OBJECTS);
+		std::vector<ObjectID> ids(OBJECTS);
+		for (int i = 0; i < OBJECTS; i++) {
+			owners[i] = Ref<WeaklyHeld>(memnew(WeaklyHeld));
+			ids[i] = owners[i]->get_instance_ID();
+			weak[i] = Ref<WeakRef>(memnew(WeakRef));
+			weak[i]->set_ref(owners[i]);
+		}
+		std::atomic<bool> go(false);
+		std::thread dropper([&]() {
+			while (!go.load())
+				std::this_thread::yield();
+			for (Ref<WeaklyHeld> &owner : owners)
+				owner.unref();
+		});
+		go = true;
+		for (int i = 0; i < OBJECTS; i++) {
+			Variant got = weak[i]->get_ref();
+			if (got.get_type() == Variant::NIL)
+				continue;
+			Object *obj = got;
+			if (!got.is_ref() || !obj || obj->get_instance_ID() != ids[i])
+				wrong++;
+		}
+		dropper.join();
+		EXPECT_EQ(WeaklyHeld::destroyed.load(), OBJECTS);
+		rounds++;
+	}
+	EXPECT_GT(rounds, 0);
+	EXPECT_EQ(wrong, 0) << "of " << rounds << " rounds";
 }
 
 } // namespace

@@ -12,10 +12,12 @@
 #include "servers/physics/fake_physics_server.h"
 #include "servers/physics_2d/fake_physics_2d_server.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -399,6 +401,38 @@ TEST_F(SceneTreeFixture, QueueDeleteFromOtherThreads) {
 	tree->idle(0.1);
 	for (int i = 0; i < count; i++)
 		EXPECT_EQ(ObjectDB::get_instance(ids[i]), nullptr) << i;
+}
+
+// Whether an object is queued is asked on the main thread while a worker
+// queues it: each answer is false or true, true once the worker is done.
+TEST_F(SceneTreeFixture, QueuedForDeletionIsAskedWhileAnotherThreadQueues) {
+	const int count = 64;
+	std::vector<Object *> objs;
+	std::vector<ObjectID> ids;
+	for (int i = 0; i < count; i++) {
+		objs.push_back(memnew(Object));
+		ids.push_back(objs.back()->get_instance_ID());
+	}
+	std::atomic<bool> started(false);
+	std::thread worker([&]() {
+		started = true;
+		for (Object *o : objs)
+			tree->queue_delete(o);
+	});
+	while (!started.load())
+		std::this_thread::yield();
+	int queued = 0;
+	for (int pass = 0; pass < 200 && queued < count; pass++) {
+		queued = 0;
+		for (Object *o : objs)
+			queued += o->is_queued_for_deletion() ? 1 : 0;
+	}
+	worker.join();
+	for (Object *o : objs)
+		EXPECT_TRUE(o->is_queued_for_deletion());
+	tree->idle(0.1);
+	for (ObjectID id : ids)
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 }
 
 namespace {
