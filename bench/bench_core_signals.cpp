@@ -5,8 +5,9 @@
 // each target method adding the argument to a counter. The peer is the usual
 // hand-made signal: an std::unordered_map from the signal name to a vector of
 // std::function slots, looked up by name, copied and called in order. The engine's
-// emission also takes a snapshot of its slots, finds each target again by
-// instance ID and calls the method by name with Variant arguments.
+// emission reads its slots in place (it keeps a copy only when a connection
+// changes during the emission), and calls each target's method by name with
+// Variant arguments, counting the call so that the target outlives it.
 
 #include "core/object.h"
 #include "core/object_type_db.h"

@@ -469,6 +469,12 @@ private:
 
 	// The binder a call by name reaches (the class's, not the script's).
 	MethodBind *_find_method(const StringName &p_method);
+	// The same on the home thread, the only one that uses the cache.
+	MethodBind *_find_home_method(const StringName &p_method);
+	// A call by name of the home thread on an object without a script.
+	Variant _call_home(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	// No binder for the call: CALL_ERROR_INVALID_METHOD, and NIL.
+	static Variant _no_method(Variant::CallError &r_error);
 	// Its cache miss: asks the registry and keeps the answer.
 	MethodBind *_find_method_slow(const StringName &p_method, uint32_t p_generation);
 
@@ -611,7 +617,7 @@ public:
 	// under the list's lock, and only an object still listed is read there.
 	inline void _lock_call() {
 		if (likely(_home_thread == _thread_tag()))
-			_home_calls.store(_home_calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+			_lock_home_call();
 		else
 			_call_state.fetch_add(1, std::memory_order_relaxed);
 	}
@@ -619,17 +625,7 @@ public:
 	// touch it afterwards.
 	inline void _unlock_call() {
 		if (likely(_home_thread == _thread_tag())) {
-			const uint32_t calls = _home_calls.load(std::memory_order_relaxed);
-			if (calls == 1 && unlikely(_call_state.load(std::memory_order_relaxed) & (CALL_DELETION_PENDING | CALL_INSTANCES_RETIRED))) {
-				_unlock_home_last();
-				return;
-			}
-			_home_calls.store(calls - 1, std::memory_order_release);
-			// Kept after the store by the compiler; the processor by the
-			// other side's barrier.
-			std::atomic_signal_fence(std::memory_order_seq_cst);
-			if (calls == 1 && unlikely(_deletions_waiting.load(std::memory_order_relaxed) != 0))
-				_finish_deferred_deletion(this);
+			_unlock_home_call();
 			return;
 		}
 		// The count and the pending deletion come out of one atomic step:
@@ -637,6 +633,26 @@ public:
 		// threads' with the deletion pending is done with the object here.
 		const uint32_t before = _call_state.fetch_sub(1, std::memory_order_acq_rel);
 		if (unlikely((before & (CALL_DELETION_PENDING | CALL_COUNT_MASK)) == (CALL_DELETION_PENDING | 1)))
+			_finish_deferred_deletion(this);
+	}
+	// The home thread's halves of the two, for a caller that knows it runs
+	// there (a call by name tests the thread once for the whole call).
+	// Always inlined: a signal delivers one call by name to each target,
+	// and the count's own work is a few loads and stores.
+	inline void _lock_home_call() {
+		_home_calls.store(_home_calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+	}
+	inline __attribute__((always_inline)) void _unlock_home_call() {
+		const uint32_t calls = _home_calls.load(std::memory_order_relaxed);
+		if (calls == 1 && unlikely(_call_state.load(std::memory_order_relaxed) & (CALL_DELETION_PENDING | CALL_INSTANCES_RETIRED))) {
+			_unlock_home_last();
+			return;
+		}
+		_home_calls.store(calls - 1, std::memory_order_release);
+		// Kept after the store by the compiler; the processor by the
+		// other side's barrier.
+		std::atomic_signal_fence(std::memory_order_seq_cst);
+		if (calls == 1 && unlikely(_deletions_waiting.load(std::memory_order_relaxed) != 0))
 			_finish_deferred_deletion(this);
 	}
 	// Counts a call for the scope of the lock.

@@ -74,9 +74,8 @@ static void _free_object(Object *p_object, Variant::CallError &r_error) {
 	memdelete(p_object);
 }
 
-inline MethodBind *Object::_find_method(const StringName &p_method) {
-	// Only the home thread reads and writes the cache: no lock, no race.
-	if (unlikely(!_call_cache_on || _home_thread != _thread_tag()))
+inline MethodBind *Object::_find_home_method(const StringName &p_method) {
+	if (unlikely(!_call_cache_on))
 		return ObjectTypeDB::get_method(get_type_name(), p_method);
 	// Read before the look-up, so that an answer racing a change of the
 	// tables is stale at once.
@@ -84,6 +83,27 @@ inline MethodBind *Object::_find_method(const StringName &p_method) {
 	if (likely(_call_cache_generation == generation && _call_cache_name == p_method))
 		return _call_cache_bind;
 	return _find_method_slow(p_method, generation);
+}
+
+inline MethodBind *Object::_find_method(const StringName &p_method) {
+	// Only the home thread reads and writes the cache: no lock, no race.
+	if (unlikely(_home_thread != _thread_tag()))
+		return ObjectTypeDB::get_method(get_type_name(), p_method);
+	return _find_home_method(p_method);
+}
+
+inline Variant Object::_call_home(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	_lock_home_call();
+	MethodBind *method = _find_home_method(p_method);
+	// Built in place, in the caller's slot: no value moved and destroyed.
+	Variant ret = likely(method != nullptr) ? method->call(this, p_args, p_argcount, r_error) : _no_method(r_error);
+	_unlock_home_call();
+	return ret;
+}
+
+Variant Object::_no_method(Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+	return Variant();
 }
 
 Variant Object::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
@@ -96,17 +116,8 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 	// call of the home thread on an object without a script, the usual
 	// delivery of a signal or queued call, goes straight to the class's
 	// binder.
-	if (likely(!script_instance && _home_thread == _thread_tag())) {
-		_lock_call();
-		MethodBind *method = _find_method(p_method);
-		Variant ret;
-		if (method)
-			ret = method->call(this, p_args, p_argcount, r_error);
-		else
-			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-		_unlock_call();
-		return ret;
-	}
+	if (likely(!script_instance && _home_thread == _thread_tag()))
+		return _call_home(p_method, p_args, p_argcount, r_error);
 
 	CallLock lock(this);
 	if (script_instance) {

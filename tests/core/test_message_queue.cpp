@@ -403,32 +403,36 @@ TEST_F(MessageQueueTest, MaxBufferUsageIsTheLatestFlushNotTheMaximum) {
 	EXPECT_EQ(mq.get_max_buffer_usage(), (int)rec);
 }
 
-// The latest flush's usage, asked on one thread while another flushes:
-// always a whole number of the records queued. The asking thread flushes
-// now and then too, so the queue never fills.
+// The latest flush's usage, asked on one thread while another flushes what
+// was queued before and then the empty queue, a hundred times during the
+// asking: always the size of the first batch or nothing.
 TEST_F(MessageQueueTest, MaxBufferUsageIsAskedWhileAnotherThreadFlushes) {
 	const uint32_t rec = record_size();
+	const int QUEUED = 100;
 	MessageQueue mq(16);
+	for (int i = 0; i < QUEUED; i++)
+		ASSERT_EQ(mq.push_notification((ObjectID)0, 10), OK);
 	std::atomic<bool> done(false);
+	std::atomic<int> flushes(0);
 	std::thread flusher([&]() {
-		while (!done.load())
+		while (!done.load()) {
 			mq.flush();
+			flushes++;
+		}
 	});
-	int torn = 0;
-	int refused = 0;
-	for (int i = 0; i < 2000; i++) {
-		if (mq.push_notification((ObjectID)0, 10) != OK)
-			refused++;
+	int other = 0; // answers that are neither
+	const int first = flushes.load();
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+	while (flushes.load() - first < 100 && std::chrono::steady_clock::now() < deadline) {
 		const int used = mq.get_max_buffer_usage();
-		if (used < 0 || used % rec != 0)
-			torn++;
-		if (i % 100 == 99)
-			mq.flush();
+		if (used != 0 && used != (int)(QUEUED * rec))
+			other++;
 	}
 	done = true;
 	flusher.join();
-	EXPECT_EQ(torn, 0);
-	EXPECT_EQ(refused, 0);
+	EXPECT_GE(flushes.load() - first, 100);
+	EXPECT_EQ(other, 0);
+	EXPECT_EQ(mq.get_max_buffer_usage(), 0);
 }
 
 TEST_F(MessageQueueTest, SecondQueueIsRefusedAndLeavesTheFirstInPlace) {
