@@ -89,8 +89,9 @@ TEST(E2EReports, ALoadThatFailsNamesTheFileWhoUsedItAndWhy) {
 				ASSERT_LT(at + 1, lines.size());
 				EXPECT_EQ(lines[at + 1].find("ERROR: "), 0u) << lines[at + 1];
 				// The load's own report follows the line, not leads it.
-				if (at >= 2)
+				if (at >= 2) {
 					EXPECT_EQ(lines[at - 2].find(std::string(": ") + load_failed), std::string::npos) << lines[at - 2];
+				}
 				continue;
 			}
 			ASSERT_GE(at, 2u);

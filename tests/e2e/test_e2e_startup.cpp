@@ -262,8 +262,9 @@ TEST_F(E2EStartup, NoProjectStopsStartUp) {
 		// banner, then its first line.
 		std::vector<std::string> out = e2e_lines(r.out);
 		const size_t at = row.args.empty() || row.args[0] != "-main_pack" ? 0 : 2;
-		if (at)
+		if (at) {
 			EXPECT_EQ(out[0].find("ERROR: setup: Condition ' !ok ' is true. returned: ERR_CANT_OPEN"), 0u) << r.out;
+		}
 		ASSERT_LT(at + row.report.size() + 1, out.size()) << r.out;
 		for (size_t i = 0; i < row.report.size(); i++)
 			EXPECT_EQ(out[at + i], row.report[i]);
