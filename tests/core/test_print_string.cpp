@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <sstream>
 #include <stdio.h>
 #include <string>
 #include <thread>
@@ -141,4 +142,33 @@ TEST(PrintString, RemovingAnUnknownHandlerReportsAndKeepsTheList) {
 	}
 	ASSERT_EQ(print_calls.size(), 1u);
 	EXPECT_EQ(print_calls[0].tag, "A");
+}
+
+// Threads print at once (a worker's trace beside a reader's report): every
+// line lands whole and none is lost, as on a terminal. The captures the
+// tests compare are held to the same, or a report of one thread can vanish
+// under the lines of another.
+TEST(PrintString, LinesPrintedByThreadsAtOnceAllArriveWhole) {
+	const int threads = 4;
+	const int lines = 20000;
+	OutputCapture cap;
+	varlo_test::run_together(threads, [&](int p_thread) {
+		for (int i = 0; i < lines; i++)
+			print_line("thread " + itos(p_thread) + " line " + itos(i));
+	});
+	std::vector<int> next(threads, 0);
+	int whole = 0;
+	std::istringstream text(cap.text());
+	for (std::string line; std::getline(text, line);) {
+		// Each thread's lines come whole and in its own order.
+		int t = -1;
+		sscanf(line.c_str(), "thread %d ", &t);
+		if (t < 0 || t >= threads || line != "thread " + std::to_string(t) + " line " + std::to_string(next[t])) {
+			ADD_FAILURE() << "out of place: \"" << line << "\"";
+			break;
+		}
+		next[t]++;
+		whole++;
+	}
+	EXPECT_EQ(whole, threads * lines);
 }

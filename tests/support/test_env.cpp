@@ -11,13 +11,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <pthread.h>
 #include <stdio.h>
 #include <thread>
 
 namespace {
 
-std::string *capture_buffer = nullptr;
-int capture_depth = 0;
+// Threads print at once (a file client's worker tracing its requests while
+// a reader reports): each print lands whole under this lock, as stdio's own
+// lock lands it on a terminal. Without it two appends interleave, and a
+// line, or a report a test expects, is lost or garbled.
+std::mutex capture_mutex;
+std::string *capture_buffer = nullptr; // under capture_mutex while a test runs
+int capture_depth = 0; // under capture_mutex
 
 class TestOS : public OS_Unix {
 	VideoMode video_mode;
@@ -31,17 +38,20 @@ public:
 	bool is_stdout_terminal() const override { return true; }
 
 	void vprint(const char *p_format, va_list p_list, bool p_stderr) override {
-		if (capture_depth > 0) {
-			va_list copy;
-			va_copy(copy, p_list);
-			int len = vsnprintf(nullptr, 0, p_format, copy);
-			va_end(copy);
-			if (len > 0) {
-				std::string chunk(len, '\0');
-				vsnprintf(&chunk[0], len + 1, p_format, p_list);
-				capture_buffer->append(chunk);
+		{
+			std::lock_guard<std::mutex> guard(capture_mutex);
+			if (capture_depth > 0) {
+				va_list copy;
+				va_copy(copy, p_list);
+				int len = vsnprintf(nullptr, 0, p_format, copy);
+				va_end(copy);
+				if (len > 0) {
+					std::string chunk(len, '\0');
+					vsnprintf(&chunk[0], len + 1, p_format, p_list);
+					capture_buffer->append(chunk);
+				}
+				return;
 			}
-			return;
 		}
 		OS_Unix::vprint(p_format, p_list, p_stderr);
 	}
@@ -56,6 +66,12 @@ public:
 		test_os = new TestOS;
 		test_os->initialize_core();
 		capture_buffer = new std::string;
+		// A test forks children (run_in_child) while threads may print: the
+		// fork waits for the lock, so no child starts with it held by a
+		// thread it does not have.
+		static bool fork_guarded = false;
+		if (!fork_guarded && pthread_atfork([]() { capture_mutex.lock(); }, []() { capture_mutex.unlock(); }, []() { capture_mutex.unlock(); }) == 0)
+			fork_guarded = true;
 		ObjectTypeDB::init();
 		// Registration is silent; anything it prints is shown.
 		varlo_test::OutputCapture cap;
@@ -78,19 +94,23 @@ public:
 namespace varlo_test {
 
 OutputCapture::OutputCapture() {
+	std::lock_guard<std::mutex> guard(capture_mutex);
 	if (capture_depth++ == 0)
 		capture_buffer->clear();
 }
 
 OutputCapture::~OutputCapture() {
+	std::lock_guard<std::mutex> guard(capture_mutex);
 	capture_depth--;
 }
 
 std::string OutputCapture::text() const {
+	std::lock_guard<std::mutex> guard(capture_mutex);
 	return *capture_buffer;
 }
 
 std::string OutputCapture::take() {
+	std::lock_guard<std::mutex> guard(capture_mutex);
 	std::string t = *capture_buffer;
 	capture_buffer->clear();
 	return t;
@@ -100,7 +120,7 @@ std::vector<std::string> OutputCapture::errors() const {
 	static const std::string head = "\x1b[1;31;40mERROR: ";
 	static const std::string mid = ": \x1b[1;37;40m";
 	std::vector<std::string> out;
-	const std::string &b = *capture_buffer;
+	const std::string b = text();
 	size_t pos = 0;
 	while ((pos = b.find(head, pos)) != std::string::npos) {
 		size_t m = b.find(mid, pos);
@@ -115,7 +135,7 @@ std::vector<std::string> OutputCapture::errors() const {
 
 std::vector<std::string> OutputCapture::report_lines() const {
 	std::string plain;
-	const std::string &b = *capture_buffer;
+	const std::string b = text();
 	for (size_t i = 0; i < b.size(); i++) {
 		if (b[i] == '\x1b' && i + 1 < b.size() && b[i + 1] == '[') {
 			size_t m = b.find('m', i);

@@ -1120,6 +1120,9 @@ TEST_F(RemoteFS, HostileServerSoakEndsInTheFixedOutcomes) {
 				case RFS_SOAK_SHORT_BLOCK:
 					// The first page's block: refused by the size of a whole
 					// page when a page follows it, else as not fitting the end.
+					// Two threads report, in one order whatever the timing:
+					// the worker prints the refusal before it wakes the
+					// reader, which then finds the page missing.
 					reports = { c.length > 65536 ? "Condition ' p_block.size()!=page_size ' is true." : "A remote file system block does not fit the file's pages: dropped.", unread };
 					lost = false;
 					break;
