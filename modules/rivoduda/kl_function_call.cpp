@@ -639,60 +639,51 @@ inline __attribute__((always_inline)) bool kl_call_site_peek(KLCallSite &p_site,
 	return likely(site_epoch == p_epoch);
 }
 
-// The slot p_site holds for p_script in epoch p_epoch (-1: the general
-// instruction), or KL_MEMBER_SITE_MISS when it holds no entry for them (or
-// a writer is at work).
-enum { KL_MEMBER_SITE_MISS = -2 };
-inline __attribute__((always_inline)) int kl_member_site_peek(KLMemberSite &p_site, RIVoduda *p_script, uint32_t p_epoch, uint32_t &r_seq) {
-	const uint32_t seq = p_site.seq.load(std::memory_order_acquire);
-	r_seq = seq;
-	if (unlikely(seq & 1))
-		return KL_MEMBER_SITE_MISS;
-	RIVoduda *script = p_site.script.load(std::memory_order_acquire);
-	const int slot = p_site.slot.load(std::memory_order_acquire);
-	const uint32_t site_epoch = p_site.epoch.load(std::memory_order_acquire);
-	if (likely(p_site.seq.load(std::memory_order_relaxed) == seq && script == p_script && site_epoch == p_epoch))
-		return slot;
-	return KL_MEMBER_SITE_MISS;
-}
-
-// The look-up by name behind a miss: the slot of p_name in instances of
-// p_script when it is a plain member for the access (p_write: no setter,
-// else no getter), as KLInstance::set and get treat it; else -1.
-KL_COLD int kl_member_site_fill(KLMemberSite &p_site, RIVoduda *p_script, const StringName &p_name, bool p_write, uint32_t p_seq, uint32_t p_epoch) {
+// The look-up by name behind a miss: the slot of the site's name (in
+// p_fn's name table) in instances of p_script when it is a plain member
+// for the access (p_write: no setter, else no getter), as KLInstance::set
+// and get treat it; else -1.
+KL_COLD int kl_member_site_fill(KLMemberSite &p_site, RIVoduda *p_script, const KLFunction *p_fn, bool p_write) {
+	// The stamp first: a compilation that runs meanwhile makes a new one,
+	// so an entry of the tables it replaced goes under the old stamp.
+	const uint32_t stamp = p_script->get_layout_stamp();
 	int slot = -1;
-	const Map<StringName, RIVoduda::MemberInfo>::Element *E = p_script->debug_get_member_indices().find(p_name);
+	const Map<StringName, RIVoduda::MemberInfo>::Element *E = p_script->debug_get_member_indices().find(p_fn->get_global_names_ptr()[p_site.name]);
 	if (E && (p_write ? !E->get().setter : !E->get().getter))
 		slot = E->get().index;
-	uint32_t seq = p_seq;
-	if (!(seq & 1) && p_site.seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acquire)) {
-		p_site.script.store(p_script, std::memory_order_release);
-		p_site.slot.store(slot, std::memory_order_release);
-		p_site.epoch.store(p_epoch, std::memory_order_release);
-		p_site.seq.store(seq + 2, std::memory_order_release);
-	}
+	p_site.entry.store(uint64_t(stamp) << 32 | uint32_t(slot), std::memory_order_relaxed);
 	return slot;
 }
 
-// The member slot a member instruction reaches on the object p_base holds
-// (p_owner: the running call's owner, for its self), or null for the
-// general instruction: no object (or a freed one), an instance of another
-// kind, a name that is no plain member of its script.
-KL_LOOP_HELPER Variant *kl_member_slot(KLMemberSite &p_site, const Variant *p_base, const Variant *p_self, Object *p_owner, const StringName *p_names, bool p_write) {
+// The member slot of p_inst a member instruction reaches, or null for the
+// general instruction (a name that is no plain member of its script).
+KL_LOOP_HELPER Variant *kl_instance_member(KLMemberSite &p_site, KLInstance *p_inst, const KLFunction *p_fn, bool p_write) {
+	RIVoduda *script = p_inst->get_script_ptr();
+	// Relaxed: the entry names no memory, and the word is read whole.
+	const uint64_t entry = p_site.entry.load(std::memory_order_relaxed);
+	const int slot = likely(uint32_t(entry >> 32) == script->get_layout_stamp()) ? int32_t(uint32_t(entry)) : kl_member_site_fill(p_site, script, p_fn, p_write);
+	return p_inst->get_member_slot(slot);
+}
+
+// The KLInstance of the object p_base holds (p_owner: the running call's
+// owner, for its self p_self), or null: no object (or a freed one), an
+// instance of another kind.
+KL_LOOP_HELPER KLInstance *kl_object_instance(const Variant *p_base, const Variant *p_self, Object *p_owner) {
 	if (p_base->get_type() != Variant::OBJECT)
 		return nullptr;
 	Object *obj = p_base == p_self ? p_owner : p_base->get_object();
 	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
 	if (!si || !kl_is_exactly<KLInstance>(*si))
 		return nullptr;
-	KLInstance *inst = static_cast<KLInstance *>(si);
-	RIVoduda *script = inst->get_script_ptr();
-	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
-	uint32_t seq;
-	int slot = kl_member_site_peek(p_site, script, epoch, seq);
-	if (unlikely(slot == KL_MEMBER_SITE_MISS))
-		slot = kl_member_site_fill(p_site, script, p_names[p_site.name], p_write, seq, epoch);
-	return inst->get_member_slot(slot);
+	return static_cast<KLInstance *>(si);
+}
+
+// The member slot a member instruction reaches on the object p_base holds,
+// or null for the general instruction: no object (or a freed one), an
+// instance of another kind, a name that is no plain member of its script.
+KL_LOOP_HELPER Variant *kl_member_slot(KLMemberSite &p_site, const Variant *p_base, const Variant *p_self, Object *p_owner, const KLFunction *p_fn, bool p_write) {
+	KLInstance *inst = kl_object_instance(p_base, p_self, p_owner);
+	return inst ? kl_instance_member(p_site, inst, p_fn, p_write) : nullptr;
 }
 
 } // namespace
@@ -2189,7 +2180,7 @@ kl_call_other_value : {
 		Variant *dst = operand(KL_W(3));
 		if (unlikely(!src || !dst))
 			goto kl_op_OPCODE_GET_NAMED;
-		const Variant *member = kl_member_slot(cur->run->member_sites[KL_W(2)], src, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn->_global_names_ptr, false);
+		const Variant *member = kl_member_slot(cur->run->member_sites[KL_W(2)], src, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn, false);
 		if (unlikely(!member))
 			goto kl_op_OPCODE_GET_NAMED;
 		if (likely(dst != src)) {
@@ -2209,13 +2200,61 @@ kl_call_other_value : {
 		Variant *value = operand(KL_W(3));
 		if (unlikely(!dst || !value))
 			goto kl_op_OPCODE_SET_NAMED;
-		Variant *member = kl_member_slot(cur->run->member_sites[KL_W(2)], dst, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn->_global_names_ptr, true);
+		Variant *member = kl_member_slot(cur->run->member_sites[KL_W(2)], dst, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn, true);
 		if (unlikely(!member))
 			goto kl_op_OPCODE_SET_NAMED;
 		*member = *value;
 		pc += 4;
 	}
 	KL_DISPATCH();
+
+	// The stack-slot forms of the two above. A stack slot of the running
+	// call is never the self its caller lends it, so the base's object is
+	// read from the slot alone.
+#define KL_MEMBER_OF_SLOT(m_var, m_base, m_write)                                                \
+	Variant *m_var = nullptr;                                                                    \
+	{                                                                                            \
+		KLInstance *const inst = kl_object_instance(m_base, nullptr, nullptr);                   \
+		if (likely(inst))                                                                        \
+			m_var = kl_instance_member(cur->run->member_sites[KL_W(2)], inst, cur->fn, m_write); \
+	}
+	// The member into the stack slot at word m_dst, then the instruction
+	// m_length words on.
+#define KL_GET_MEMBER_OF_SLOT(m_dst, m_length)             \
+	KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), false); \
+	if (unlikely(!member))                                 \
+		goto kl_op_OPCODE_GET_NAMED;                       \
+	*stack_slot(KL_W(m_dst)) = *member;                    \
+	pc += m_length;
+	KL_OP(KL_RUN_GET_MEMBER_SS) {
+		// base site dst: as KL_RUN_GET_MEMBER. The destination may be the
+		// base, holding the last count of the member's object: an
+		// assignment copies before it releases (Variant::reference).
+		KL_GET_MEMBER_OF_SLOT(3, 4);
+	}
+	KL_DISPATCH();
+
+	KL_OP(KL_RUN_GET_MEMBER_SS_ASSIGN) {
+		// base site tmp, then ASSIGN target tmp: the member is copied into
+		// the target itself; the temporary, which only the ASSIGN reads, is
+		// left as it was. The target may be the base, as above.
+		KL_GET_MEMBER_OF_SLOT(5, 7);
+	}
+	KL_DISPATCH();
+#undef KL_GET_MEMBER_OF_SLOT
+
+	KL_OP_PLAIN(KL_RUN_SET_MEMBER_S) {
+		// base site value: as KL_RUN_SET_MEMBER. Stores into no slot of
+		// the call (the general instruction it falls back to says so
+		// itself).
+		KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), true);
+		if (unlikely(!member))
+			goto kl_op_OPCODE_SET_NAMED;
+		*member = *slot(KL_W(3));
+		pc += 4;
+	}
+	KL_DISPATCH();
+#undef KL_MEMBER_OF_SLOT
 
 	KL_OP(KL_RUN_ASSIGN_MOVE) {
 		// dst tmp: the temporary's value moves (a move into itself keeps it).

@@ -453,6 +453,24 @@ void kl_prepare_call(const int *p_code, int p_ip, bool p_direct, int *r_words) {
 		r_words[p_ip] = KL_RUN_CALL_SELF_RETURN + one;
 }
 
+// A member instruction's form: the stack-slot forms when its base is a
+// stack slot, and a read's destination a stack slot (fused, in compiled
+// code, with the ASSIGN into a stack slot that consumes it when that is a
+// temporary) or a write's value a stack slot or local constant; else the
+// form for any operands.
+int kl_prepare_member(const int *p_code, int p_ip, int p_code_size, const Vector<uint8_t> &p_starts, bool p_compiled) {
+	const int base = p_code[p_ip + 1];
+	const int operand = p_code[p_ip + 3];
+	if (p_code[p_ip] == KLFunction::OPCODE_SET_NAMED)
+		return kl_prepare_is_stack(base) && kl_prepare_is_slot(operand) ? KL_RUN_SET_MEMBER_S : KL_RUN_SET_MEMBER;
+	if (!kl_prepare_is_stack(base) || !kl_prepare_is_stack(operand))
+		return KL_RUN_GET_MEMBER;
+	const int next = p_ip + 4;
+	if (p_compiled && kl_prepare_is_temporary(operand) && next < p_code_size && p_starts[next] && p_code[next] == KLFunction::OPCODE_ASSIGN && p_code[next + 2] == operand && kl_prepare_is_stack(p_code[next + 1]))
+		return KL_RUN_GET_MEMBER_SS_ASSIGN;
+	return KL_RUN_GET_MEMBER_SS;
+}
+
 } // namespace
 
 KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
@@ -538,7 +556,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 				case OPCODE_GET_NAMED:
 				case OPCODE_SET_NAMED:
 					run->member_sites[member_site].name = _code_ptr[ip + 2];
-					words[ip] = _code_ptr[ip] == OPCODE_GET_NAMED ? KL_RUN_GET_MEMBER : KL_RUN_SET_MEMBER;
+					words[ip] = kl_prepare_member(_code_ptr, ip, _code_size, run->starts, p_compiled);
 					words[ip + 2] = member_site++;
 					break;
 				default:

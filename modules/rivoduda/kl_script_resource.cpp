@@ -197,6 +197,14 @@ void RIVoduda::_set_subclass_path(Ref<RIVoduda> &p_script, const String &p_path)
 		_set_subclass_path(E->get(), p_path);
 }
 
+uint32_t RIVoduda::_next_layout_stamp() {
+	static std::atomic<uint32_t> last{ 0 };
+	uint32_t stamp = last.fetch_add(1, std::memory_order_relaxed) + 1;
+	if (unlikely(stamp == 0)) // wrapped: 0 is a member site's empty entry
+		stamp = last.fetch_add(1, std::memory_order_relaxed) + 1;
+	return stamp;
+}
+
 RIVoduda::~RIVoduda() {
 	// Another script may come to live at this address.
 	kl_code_epoch_advance();

@@ -62,6 +62,13 @@ protected:
 	Map<StringName, Ref<RIVoduda>> subclasses;
 	Map<StringName, PropertyInfo> member_info; // exports declared here
 	KLFunction *initializer = nullptr; // "_init" of member_functions
+	// Names the member layout (member_indices) this script has now among
+	// every layout any script of the process has had: a new one at every
+	// compilation, never 0 and never handed out twice (until 2^32 of them),
+	// so that a member instruction can remember a slot by it alone, with no
+	// script pointer or code epoch beside it (kl_function_run.h).
+	std::atomic<uint32_t> layout_stamp{ _next_layout_stamp() };
+	static uint32_t _next_layout_stamp();
 	// The live instances this script made (a reload waits until none is
 	// left), linked through the instances themselves: one costs no search
 	// and no allocation here, only this script's own lock, held for a few
@@ -179,6 +186,8 @@ public:
 	// Whether the last compilation succeeded.
 	bool is_valid() const { return valid; }
 
+	// The stamp of the member layout the script has now (see layout_stamp).
+	uint32_t get_layout_stamp() const { return layout_stamp.load(std::memory_order_relaxed); }
 	// Members of the whole chain with their slots.
 	const Map<StringName, MemberInfo> &debug_get_member_indices() const { return member_indices; }
 	// Functions of this script itself by name.

@@ -500,6 +500,60 @@ TEST(KLFunctionRun, MembersByNameGiveWhatTheGeneralWayGives) {
 	EXPECT_EQ(capture.take(), error_report("freed", "res://run.kl", 30, "Invalid get index 'x' (on base: 'previously freed instance')."));
 }
 
+// A member read straight into a variable (the read fused with its
+// assignment) gives what the read and the assignment give apart: the
+// plain member, the getter, a dictionary's key, the error of a base with
+// no members at the read's line; and a variable given the member of the
+// object it held last keeps that member's value, not freed memory.
+TEST(KLFunctionRun, MembersReadIntoVariablesGiveWhatTheGeneralWayGives) {
+	KLRunWorld world;
+	Ref<Reference> o = kl_run_object(
+			"extends Reference\n"
+			"class A:\n"
+			"\tvar x = 1\n"
+			"\tvar next = null\n"
+			"class G:\n"
+			"\tvar x = 5 setget set_x, get_x\n"
+			"\tfunc set_x(v):\n"
+			"\t\tx = v\n"
+			"\tfunc get_x():\n"
+			"\t\treturn x + 100\n"
+			"func copied(o):\n"
+			"\tvar t = o.x\n"
+			"\treturn t\n"
+			"func followed(n):\n"
+			"\tvar a = A.new()\n"
+			"\ta.next = A.new()\n"
+			"\ta.next.x = n\n"
+			"\ta = a.next\n"
+			"\treturn a.x\n"
+			"func make_a(c):\n"
+			"\treturn A.new()\n"
+			"func make_g(c):\n"
+			"\treturn G.new()\n");
+	Dictionary d(true);
+	d["x"] = 7;
+	struct Row {
+		Variant base;
+		const char *expected;
+		const char *report; // at line 12, or null: none
+	} rows[] = {
+		{ o->call("make_a", 0), "1", nullptr },
+		{ o->call("make_g", 0), "105", nullptr },
+		{ d, "7", nullptr },
+		{ 5, "", "Invalid get index 'x' (on base: 'int')." },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(kl_run_text(r.base));
+		OutputCapture capture;
+		EXPECT_EQ(kl_run_text(o->call("copied", r.base)), r.expected);
+		EXPECT_EQ(capture.take(), r.report ? error_report("copied", "res://run.kl", 12, r.report) : "");
+	}
+	OutputCapture capture;
+	EXPECT_EQ(int(o->call("followed", 9)), 9);
+	EXPECT_TRUE(capture.errors().empty());
+}
+
 // A member instruction remembers a slot only for the script and code it
 // found it in: a script compiled anew with its members in another order is
 // read and written by their new slots.
