@@ -2256,6 +2256,33 @@ kl_call_other_value : {
 	KL_DISPATCH();
 #undef KL_MEMBER_OF_SLOT
 
+	// An array's element at an INT index inside it into the stack slot at
+	// word m_dst, then the instruction m_length words on, as OPCODE_GET
+	// copies it (into the base too: see KL_RUN_GET_MEMBER_SS); anything
+	// else runs the general instruction.
+#define KL_GET_ELEMENT_OF_SLOT(m_dst, m_length)                 \
+	const Variant *base = stack_slot(KL_W(1));                  \
+	const int32_t *index = slot(KL_W(2))->get_int_ptr();        \
+	if (unlikely(base->get_type() != Variant::ARRAY || !index)) \
+		goto kl_op_OPCODE_GET;                                  \
+	const Array *array = base->get_array_ptr();                 \
+	if (unlikely(*index < 0 || *index >= array->size()))        \
+		goto kl_op_OPCODE_GET;                                  \
+	*stack_slot(KL_W(m_dst)) = (*array)[*index];                \
+	pc += m_length;
+	KL_OP(KL_RUN_GET_SS) {
+		KL_GET_ELEMENT_OF_SLOT(3, 4);
+	}
+	KL_DISPATCH();
+
+	KL_OP(KL_RUN_GET_SS_ASSIGN) {
+		// base key tmp, then ASSIGN target tmp: into the target itself,
+		// the temporary left as it was.
+		KL_GET_ELEMENT_OF_SLOT(5, 7);
+	}
+	KL_DISPATCH();
+#undef KL_GET_ELEMENT_OF_SLOT
+
 	KL_OP(KL_RUN_ASSIGN_MOVE) {
 		// dst tmp: the temporary's value moves (a move into itself keeps it).
 		Variant *dst = operand(KL_W(1));

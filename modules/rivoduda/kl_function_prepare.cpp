@@ -453,11 +453,19 @@ void kl_prepare_call(const int *p_code, int p_ip, bool p_direct, int *r_words) {
 		r_words[p_ip] = KL_RUN_CALL_SELF_RETURN + one;
 }
 
+// Whether the instruction at p_ip, p_length words long, stores into a
+// temporary (its word p_dst) that the instruction after it, an ASSIGN into
+// a stack slot, consumes: in compiled code the two may run as one, storing
+// into the ASSIGN's target.
+bool kl_prepare_assigned(const int *p_code, int p_ip, int p_length, int p_dst, int p_code_size, const Vector<uint8_t> &p_starts, bool p_compiled) {
+	const int next = p_ip + p_length;
+	return p_compiled && kl_prepare_is_temporary(p_dst) && next < p_code_size && p_starts[next] && p_code[next] == KLFunction::OPCODE_ASSIGN && p_code[next + 2] == p_dst && kl_prepare_is_stack(p_code[next + 1]);
+}
+
 // A member instruction's form: the stack-slot forms when its base is a
-// stack slot, and a read's destination a stack slot (fused, in compiled
-// code, with the ASSIGN into a stack slot that consumes it when that is a
-// temporary) or a write's value a stack slot or local constant; else the
-// form for any operands.
+// stack slot, and a read's destination a stack slot (fused with the ASSIGN
+// that consumes it, see kl_prepare_assigned) or a write's value a stack
+// slot or local constant; else the form for any operands.
 int kl_prepare_member(const int *p_code, int p_ip, int p_code_size, const Vector<uint8_t> &p_starts, bool p_compiled) {
 	const int base = p_code[p_ip + 1];
 	const int operand = p_code[p_ip + 3];
@@ -465,10 +473,18 @@ int kl_prepare_member(const int *p_code, int p_ip, int p_code_size, const Vector
 		return kl_prepare_is_stack(base) && kl_prepare_is_slot(operand) ? KL_RUN_SET_MEMBER_S : KL_RUN_SET_MEMBER;
 	if (!kl_prepare_is_stack(base) || !kl_prepare_is_stack(operand))
 		return KL_RUN_GET_MEMBER;
-	const int next = p_ip + 4;
-	if (p_compiled && kl_prepare_is_temporary(operand) && next < p_code_size && p_starts[next] && p_code[next] == KLFunction::OPCODE_ASSIGN && p_code[next + 2] == operand && kl_prepare_is_stack(p_code[next + 1]))
-		return KL_RUN_GET_MEMBER_SS_ASSIGN;
-	return KL_RUN_GET_MEMBER_SS;
+	return kl_prepare_assigned(p_code, p_ip, 4, operand, p_code_size, p_starts, p_compiled) ? KL_RUN_GET_MEMBER_SS_ASSIGN : KL_RUN_GET_MEMBER_SS;
+}
+
+// An indexed read's form: the stack-slot forms when its base and
+// destination are stack slots and its key a stack slot or local constant
+// (fused with the ASSIGN that consumes it, see kl_prepare_assigned); else
+// the general instruction.
+int kl_prepare_get(const int *p_code, int p_ip, int p_code_size, const Vector<uint8_t> &p_starts, bool p_compiled) {
+	const int dst = p_code[p_ip + 3];
+	if (!kl_prepare_is_stack(p_code[p_ip + 1]) || !kl_prepare_is_slot(p_code[p_ip + 2]) || !kl_prepare_is_stack(dst))
+		return KLFunction::OPCODE_GET;
+	return kl_prepare_assigned(p_code, p_ip, 4, dst, p_code_size, p_starts, p_compiled) ? KL_RUN_GET_SS_ASSIGN : KL_RUN_GET_SS;
 }
 
 } // namespace
@@ -532,6 +548,9 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 					break;
 				case OPCODE_CALL_BUILT_IN:
 					kl_prepare_range(_code_ptr, ip, limits, run->starts, words);
+					break;
+				case OPCODE_GET:
+					words[ip] = kl_prepare_get(_code_ptr, ip, _code_size, run->starts, p_compiled);
 					break;
 				case OPCODE_ASSIGN:
 					if (p_compiled && kl_prepare_is_temporary(_code_ptr[ip + 2]))

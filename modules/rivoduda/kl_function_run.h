@@ -167,6 +167,12 @@ enum KLRunOpcode {
 	// KL_RUN_SET_MEMBER whose base is a stack slot and whose value is a
 	// stack slot or a local constant.
 	KL_RUN_SET_MEMBER_S,
+	// OPCODE_GET whose base and destination are stack slots and whose key
+	// is a stack slot or a local constant: an array's element at an INT
+	// index inside it is copied with no test of the other kinds; and the
+	// same fused with the ASSIGN of its result as KL_RUN_GET_MEMBER_SS_ASSIGN.
+	KL_RUN_GET_SS,
+	KL_RUN_GET_SS_ASSIGN,
 	KL_RUN_MAX,
 	// OPCODE_LINE in compiled code, followed by the instruction of opcode
 	// X (any opcode above, internal or not): KL_RUN_LINE_THEN + X. Without
@@ -231,7 +237,9 @@ enum KLRunOpcode {
 	M(KL_RUN_CALL_OTHER_RETURN)    \
 	M(KL_RUN_GET_MEMBER_SS)        \
 	M(KL_RUN_GET_MEMBER_SS_ASSIGN) \
-	M(KL_RUN_SET_MEMBER_S)
+	M(KL_RUN_SET_MEMBER_S)         \
+	M(KL_RUN_GET_SS)               \
+	M(KL_RUN_GET_SS_ASSIGN)
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is
