@@ -56,9 +56,7 @@ protected:
 	Ref<RIVoduda> script; // most derived script of the chain
 	KLMemberSlots members; // one per member_indices entry, fixed size
 	bool base_ref = false; // owner is a Reference: self holds a Ref
-	bool counted = false; // in the script's list of its instances
-	KLInstance *live_prev = nullptr; // that list's links
-	KLInstance *live_next = nullptr;
+	bool counted = false; // in the script's count of its instances
 
 public:
 	Object *get_owner() const { return owner; }
