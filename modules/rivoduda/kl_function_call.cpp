@@ -1425,6 +1425,13 @@ kl_operator_run:
 			pc += 8;
 			KL_DISPATCH();
 		}
+		// So is `x = x + y` (a text built piece by piece in a temporary,
+		// "k" + str(i) + ":", is one): the result replaces the left operand
+		// anyway.
+		if (!t_checked && op == Variant::OP_ADD && KL_W(4) == KL_W(2) && kl_append_in_place(a, b)) {
+			pc += 5;
+			KL_DISPATCH();
+		}
 		KL_GET(dst, 4);
 		// Two INTs, two REALs or one of each into a destination that holds
 		// nothing to release, inline (an operand that is a member, self or

@@ -410,14 +410,25 @@ TEST(KLFunctionRun, StringsAppendedInPlaceLeaveTheirOtherHoldersAlone) {
 			"\t\ttext += \"-\"\n"
 			"\t\tkept.append(s)\n"
 			"\t\ti += 1\n"
-			"\treturn [s, text, kept]\n");
+			"\treturn [s, text, kept]\n"
+			"func plus(a, piece):\n" // 20
+			"\tvar b = a\n"
+			"\ta = a + piece\n"
+			"\ta = a + a\n"
+			"\treturn [a, b]\n"
+			"func key(i):\n"
+			"\treturn \"key\" + str(i) + \":\" + str(i * 2)\n");
 	EXPECT_EQ(kl_run_text(kl_run_call2(o.ptr(), "share", String("x"), String("y"))), "xy, x");
+	EXPECT_EQ(kl_run_text(kl_run_call2(o.ptr(), "plus", String("x"), String("y"))), "xyxy, x");
+	EXPECT_EQ(kl_run_text(o->call("key", -17)), "key-17:-34");
 	EXPECT_EQ(kl_run_text(o->call("twice", String("ab"))), "abab");
 	EXPECT_EQ(kl_run_text(o->call("grow", 12)), "01234567891011, ------------, 0, 01, 012, 0123, 01234, 012345, 0123456, 01234567, 012345678, 0123456789, 012345678910, 01234567891011");
 	// Not two Strings: the general operator, its error and line.
 	OutputCapture capture;
 	EXPECT_EQ(kl_run_call2(o.ptr(), "share", String("x"), 1).get_type(), Variant::NIL);
 	EXPECT_EQ(capture.take(), error_report("share", "res://run.kl", 5, "Invalid operands 'String' and 'int' in operator '+'."));
+	EXPECT_EQ(kl_run_call2(o.ptr(), "plus", String("x"), 1).get_type(), Variant::NIL);
+	EXPECT_EQ(capture.take(), error_report("plus", "res://run.kl", 22, "Invalid operands 'String' and 'int' in operator '+'."));
 }
 
 // A member read or written by name (`o.x`, `self.x`) through one
