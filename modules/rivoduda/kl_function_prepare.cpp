@@ -32,6 +32,8 @@ KLRunCode::~KLRunCode() {
 		memdelete_arr(sites);
 	if (member_sites)
 		memdelete_arr(member_sites);
+	if (constant_sites)
+		memdelete_arr(constant_sites);
 	if (replaced && replaced->refs.unref())
 		memdelete(replaced);
 }
@@ -591,9 +593,12 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		// Addresses last: the rewrites above read the stored words.
 		int named_slots = _argument_count;
 		bool yields = false;
+		bool class_constants = false;
 		auto address = [&](int p_at) {
 			const int word = _code_ptr[p_at];
 			const int type = word >> ADDR_BITS;
+			if (type == ADDR_TYPE_CLASS_CONSTANT)
+				class_constants = true;
 			if ((type == ADDR_TYPE_STACK || type == ADDR_TYPE_STACK_VARIABLE) && (word & ADDR_MASK) >= named_slots)
 				named_slots = (word & ADDR_MASK) + 1;
 			words[p_at] = kl_run_address(word);
@@ -614,6 +619,8 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		}
 		if (!yields)
 			inline_slots = named_slots;
+		if (class_constants)
+			run->constant_sites = memnew_arr(KLConstantSite, _global_names_count);
 		// Line markers last: each takes the final opcode of the instruction
 		// after it (one OPCODE_END past the code follows the last).
 		if (p_compiled) {

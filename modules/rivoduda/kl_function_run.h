@@ -284,6 +284,19 @@ struct KLMemberSite {
 	std::atomic<uint64_t> entry{ 0 };
 };
 
+// What one class constant operand (by its index into the function's name
+// table) reached last: the value the name has for a call whose class is
+// `cls` while the code epoch is `epoch`. The value lives in a constants
+// table of a script of the class's chain or enclosing classes, which only
+// a compilation changes, and every compilation moves the epoch on. The
+// same seqlock as a call site's.
+struct KLConstantSite {
+	std::atomic<uint32_t> seq{ 0 };
+	std::atomic<uint32_t> epoch{ 0 };
+	std::atomic<RIVoduda *> cls{ nullptr };
+	std::atomic<Variant *> value{ nullptr };
+};
+
 // A function's run form, shared by the copies of its record.
 struct KLRunCode {
 	SafeRefCount refs;
@@ -333,6 +346,9 @@ struct KLRunCode {
 	int site_count = 0;
 	KLMemberSite *member_sites = nullptr;
 	int member_site_count = 0;
+	// One per entry of the name table when some operand is a class
+	// constant, else null.
+	KLConstantSite *constant_sites = nullptr;
 	KLRunCode *replaced = nullptr; // an older form, kept for calls still running it
 
 	~KLRunCode();

@@ -565,6 +565,33 @@ TEST(KLFunctionRun, MembersReadIntoVariablesGiveWhatTheGeneralWayGives) {
 	EXPECT_TRUE(capture.errors().empty());
 }
 
+// A class constant is looked up in the class of the running call: one
+// instruction run for instances of two classes, one of which has an inner
+// class of the same name, gives each its own every time, however often it
+// ran.
+TEST(KLFunctionRun, ClassConstantsFollowTheClassOfTheCall) {
+	KLRunWorld world;
+	Ref<Reference> o = kl_run_object(
+			"extends Reference\n"
+			"class Base:\n"
+			"\tclass Item:\n"
+			"\t\tvar n = 1\n"
+			"\tfunc make():\n"
+			"\t\treturn Item.new().n\n"
+			"class Derived:\n"
+			"\textends Base\n"
+			"\tclass Item:\n"
+			"\t\tvar n = 2\n"
+			"func both():\n"
+			"\tvar a = Base.new()\n"
+			"\tvar b = Derived.new()\n"
+			"\treturn [a.make(), b.make(), a.make(), b.make()]\n");
+	OutputCapture capture;
+	EXPECT_EQ(kl_run_text(o->call("both")), "1, 2, 1, 2");
+	EXPECT_EQ(kl_run_text(o->call("both")), "1, 2, 1, 2");
+	EXPECT_TRUE(capture.errors().empty());
+}
+
 // A member instruction remembers a slot only for the script and code it
 // found it in: a script compiled anew with its members in another order is
 // read and written by their new slots.
