@@ -171,6 +171,16 @@ KL_LOOP_HELPER bool kl_append_in_place(Variant *p_a, const Variant *p_b) {
 	return true;
 }
 
+// The value the dictionary p_dictionary holds at the key p_key, as
+// Variant::get reads it (an INT key of one that keeps its keys dense by the
+// dense keys' short way), or null when the key is absent.
+KL_LOOP_HELPER const Variant *kl_dictionary_read(const Variant *p_dictionary, const Variant *p_key) {
+	const Dictionary *dict = p_dictionary->get_dictionary_ptr();
+	const int32_t *int_key = p_key->get_int_ptr();
+	const Variant *v = int_key ? dict->dense_read(*int_key) : nullptr;
+	return v ? v : dict->getptr(*p_key);
+}
+
 // Destroys a frame's p_count slots. A number, a bool or nil owns nothing
 // and needs no destructor: most slots of a frame hold one, and in most
 // frames every slot does, which one pass over the kinds tells (their
@@ -1531,10 +1541,8 @@ kl_operator_run:
 		// without the call and the copies of its result (an assignment is
 		// safe from a value inside the one the destination gives up).
 		if (!t_checked && src->get_type() == Variant::DICTIONARY) {
-			const Dictionary *dict = src->get_dictionary_ptr();
-			const int32_t *int_key = index->get_int_ptr();
-			const Variant *v = int_key ? dict->dense_read(*int_key) : nullptr;
-			if (v || (v = dict->getptr(*index))) {
+			const Variant *v = kl_dictionary_read(src, index);
+			if (v) {
 				*dst = *v;
 				pc += 4;
 				KL_DISPATCH();
@@ -2263,19 +2271,20 @@ kl_call_other_value : {
 	KL_DISPATCH();
 #undef KL_MEMBER_OF_SLOT
 
-	// An array's element at an INT index inside it into the stack slot at
-	// word m_dst, then the instruction m_length words on, as OPCODE_GET
-	// copies it (into the base too: see KL_RUN_GET_MEMBER_SS); anything
-	// else runs the general instruction.
-#define KL_GET_ELEMENT_OF_SLOT(m_dst, m_length)                 \
-	const Variant *base = stack_slot(KL_W(1));                  \
-	const int32_t *index = slot(KL_W(2))->get_int_ptr();        \
-	if (unlikely(base->get_type() != Variant::ARRAY || !index)) \
-		goto kl_op_OPCODE_GET;                                  \
-	const Array *array = base->get_array_ptr();                 \
-	if (unlikely(*index < 0 || *index >= array->size()))        \
-		goto kl_op_OPCODE_GET;                                  \
-	*stack_slot(KL_W(m_dst)) = (*array)[*index];                \
+	// An array's element at an INT index inside it, or a dictionary's
+	// present key, into the stack slot at word m_dst, then the instruction
+	// m_length words on, as OPCODE_GET copies them (into the base too: see
+	// KL_RUN_GET_MEMBER_SS); anything else runs the general instruction.
+#define KL_GET_ELEMENT_OF_SLOT(m_dst, m_length)                                                                       \
+	const Variant *base = stack_slot(KL_W(1));                                                                        \
+	const Variant *key = slot(KL_W(2));                                                                               \
+	const int32_t *index = key->get_int_ptr();                                                                        \
+	const Variant *element;                                                                                           \
+	if (likely(base->get_type() == Variant::ARRAY && index && *index >= 0 && *index < base->get_array_ptr()->size())) \
+		element = &(*base->get_array_ptr())[*index];                                                                  \
+	else if (base->get_type() != Variant::DICTIONARY || !(element = kl_dictionary_read(base, key)))                   \
+		goto kl_op_OPCODE_GET;                                                                                        \
+	*stack_slot(KL_W(m_dst)) = *element;                                                                              \
 	pc += m_length;
 	KL_OP(KL_RUN_GET_SS) {
 		KL_GET_ELEMENT_OF_SLOT(3, 4);

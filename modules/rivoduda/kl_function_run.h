@@ -169,8 +169,9 @@ enum KLRunOpcode {
 	KL_RUN_SET_MEMBER_S,
 	// OPCODE_GET whose base and destination are stack slots and whose key
 	// is a stack slot or a local constant: an array's element at an INT
-	// index inside it is copied with no test of the other kinds; and the
-	// same fused with the ASSIGN of its result as KL_RUN_GET_MEMBER_SS_ASSIGN.
+	// index inside it, or a dictionary's present key, is copied with no
+	// decoding of the operands; and the same fused with the ASSIGN of its
+	// result as KL_RUN_GET_MEMBER_SS_ASSIGN.
 	KL_RUN_GET_SS,
 	KL_RUN_GET_SS_ASSIGN,
 	KL_RUN_MAX,
