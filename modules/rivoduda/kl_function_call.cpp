@@ -665,14 +665,20 @@ KL_COLD int kl_member_site_fill(KLMemberSite &p_site, RIVoduda *p_script, const 
 	return slot;
 }
 
-// The member slot of p_inst a member instruction reaches, or null for the
-// general instruction (a name that is no plain member of its script).
-KL_LOOP_HELPER Variant *kl_instance_member(KLMemberSite &p_site, KLInstance *p_inst, const KLFunction *p_fn, bool p_write) {
-	RIVoduda *script = p_inst->get_script_ptr();
+// The index of the member slot of p_inst a member instruction reaches, or
+// -1 for the general instruction (a name that is no plain member of its
+// script). The instance's own copy of its script's stamp is compared: one
+// load fewer than through the script.
+KL_LOOP_HELPER int kl_instance_member_index(KLMemberSite &p_site, KLInstance *p_inst, const KLFunction *p_fn, bool p_write) {
 	// Relaxed: the entry names no memory, and the word is read whole.
 	const uint64_t entry = p_site.entry.load(std::memory_order_relaxed);
-	const int slot = likely(uint32_t(entry >> 32) == script->get_layout_stamp()) ? int32_t(uint32_t(entry)) : kl_member_site_fill(p_site, script, p_fn, p_write);
-	return p_inst->get_member_slot(slot);
+	return likely(uint32_t(entry >> 32) == p_inst->get_layout_stamp()) ? int32_t(uint32_t(entry)) : kl_member_site_fill(p_site, p_inst->get_script_ptr(), p_fn, p_write);
+}
+
+// The member slot of p_inst a member instruction reaches, or null for the
+// general instruction.
+KL_LOOP_HELPER Variant *kl_instance_member(KLMemberSite &p_site, KLInstance *p_inst, const KLFunction *p_fn, bool p_write) {
+	return p_inst->get_member_slot(kl_instance_member_index(p_site, p_inst, p_fn, p_write));
 }
 
 // The KLInstance of the object p_base holds (p_owner: the running call's
@@ -2226,20 +2232,19 @@ kl_call_other_value : {
 	// The stack-slot forms of the two above. A stack slot of the running
 	// call is never the self its caller lends it, so the base's object is
 	// read from the slot alone.
-#define KL_MEMBER_OF_SLOT(m_var, m_base, m_write)                                                \
-	Variant *m_var = nullptr;                                                                    \
-	{                                                                                            \
-		KLInstance *const inst = kl_object_instance(m_base, nullptr, nullptr);                   \
-		if (likely(inst))                                                                        \
-			m_var = kl_instance_member(cur->run->member_sites[KL_W(2)], inst, cur->fn, m_write); \
-	}
+#define KL_MEMBER_OF_SLOT(m_var, m_base, m_write, m_general)                                                             \
+	KLInstance *const m_var##_inst = kl_object_instance(m_base, nullptr, nullptr);                                       \
+	if (unlikely(!m_var##_inst))                                                                                         \
+		goto m_general;                                                                                                  \
+	const int m_var##_index = kl_instance_member_index(cur->run->member_sites[KL_W(2)], m_var##_inst, cur->fn, m_write); \
+	if (unlikely(unsigned(m_var##_index) >= unsigned(m_var##_inst->members.size())))                                     \
+		goto m_general;                                                                                                  \
+	Variant *const m_var = &m_var##_inst->members.ptr()[m_var##_index];
 	// The member into the stack slot at word m_dst, then the instruction
 	// m_length words on.
-#define KL_GET_MEMBER_OF_SLOT(m_dst, m_length)             \
-	KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), false); \
-	if (unlikely(!member))                                 \
-		goto kl_op_OPCODE_GET_NAMED;                       \
-	*stack_slot(KL_W(m_dst)) = *member;                    \
+#define KL_GET_MEMBER_OF_SLOT(m_dst, m_length)                                     \
+	KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), false, kl_op_OPCODE_GET_NAMED); \
+	*stack_slot(KL_W(m_dst)) = *member;                                            \
 	pc += m_length;
 	KL_OP(KL_RUN_GET_MEMBER_SS) {
 		// base site dst: as KL_RUN_GET_MEMBER. The destination may be the
@@ -2262,9 +2267,7 @@ kl_call_other_value : {
 		// base site value: as KL_RUN_SET_MEMBER. Stores into no slot of
 		// the call (the general instruction it falls back to says so
 		// itself).
-		KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), true);
-		if (unlikely(!member))
-			goto kl_op_OPCODE_SET_NAMED;
+		KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), true, kl_op_OPCODE_SET_NAMED);
 		*member = *slot(KL_W(3));
 		pc += 4;
 	}

@@ -338,6 +338,7 @@ KLInstance *RIVoduda::_attach_instance(void *p_block, Object *p_owner, bool p_is
 	KLInstance *instance = new (p_block) KLInstance(this);
 	instance->members.adopt(static_cast<uint8_t *>(p_block) + KLInstance::slots_offset(), member_indices.size());
 	instance->base_ref = p_is_reference;
+	instance->layout_stamp = get_layout_stamp();
 	instance->owner = p_owner;
 	instances.add(instance);
 	if (!p_in_place)
