@@ -681,17 +681,21 @@ KL_LOOP_HELPER Variant *kl_instance_member(KLMemberSite &p_site, KLInstance *p_i
 	return p_inst->get_member_slot(kl_instance_member_index(p_site, p_inst, p_fn, p_write));
 }
 
-// The KLInstance of the object p_base holds (p_owner: the running call's
-// owner, for its self p_self), or null: no object (or a freed one), an
-// instance of another kind.
-KL_LOOP_HELPER KLInstance *kl_object_instance(const Variant *p_base, const Variant *p_self, Object *p_owner) {
-	if (p_base->get_type() != Variant::OBJECT)
-		return nullptr;
-	Object *obj = p_base == p_self ? p_owner : p_base->get_object();
-	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
+// The KLInstance of the object p_obj, or null: no object (or a freed
+// one), an instance of another kind.
+KL_LOOP_HELPER KLInstance *kl_object_instance_of(Object *p_obj) {
+	ScriptInstance *si = p_obj ? p_obj->get_script_instance() : nullptr;
 	if (!si || !kl_is_exactly<KLInstance>(*si))
 		return nullptr;
 	return static_cast<KLInstance *>(si);
+}
+
+// The KLInstance of the object p_base holds (p_owner: the running call's
+// owner, for its self p_self), or null as above.
+KL_LOOP_HELPER KLInstance *kl_object_instance(const Variant *p_base, const Variant *p_self, Object *p_owner) {
+	if (p_base->get_type() != Variant::OBJECT)
+		return nullptr;
+	return kl_object_instance_of(p_base == p_self ? p_owner : p_base->get_object());
 }
 
 // The member slot a member instruction reaches on the object p_base holds,
@@ -2233,7 +2237,7 @@ kl_call_other_value : {
 	// call is never the self its caller lends it, so the base's object is
 	// read from the slot alone.
 #define KL_MEMBER_OF_SLOT(m_var, m_base, m_write, m_general)                                                             \
-	KLInstance *const m_var##_inst = kl_object_instance(m_base, nullptr, nullptr);                                       \
+	KLInstance *const m_var##_inst = kl_object_instance_of(m_base->get_object());                                        \
 	if (unlikely(!m_var##_inst))                                                                                         \
 		goto m_general;                                                                                                  \
 	const int m_var##_index = kl_instance_member_index(cur->run->member_sites[KL_W(2)], m_var##_inst, cur->fn, m_write); \
