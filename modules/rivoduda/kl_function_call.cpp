@@ -198,6 +198,16 @@ inline __attribute__((always_inline)) void kl_destroy_slots(Variant *p_slots, in
 	}
 }
 
+// The same in one pass, for slots some of which likely own something (a
+// frame that was handed or stored such a value): the pass over the kinds
+// would find one, and the slots would be read twice.
+inline __attribute__((always_inline)) void kl_destroy_owning_slots(Variant *p_slots, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		if (p_slots[i].get_type() > Variant::REAL)
+			p_slots[i].~Variant();
+	}
+}
+
 // p_value appended to the array p_array holds: moved in when p_temporary
 // (a temporary of compiled code, which nothing reads after the call) and
 // not the array's own value, else copied. Out of the loop: its frame and
@@ -591,7 +601,7 @@ KL_LOOP_HELPER void KLFunction::InlineFrame::_leave(Variant *r_result) {
 		return;
 	}
 	if (slots_may_own)
-		kl_destroy_slots(stack, run->inline_slots);
+		kl_destroy_owning_slots(stack, run->inline_slots);
 	if (unlikely(frame_extras) && locked_owner)
 		locked_owner->_unlock_call(); // may delete the owner and the instance
 	if (unlikely(frame_extras) && (call_dst_bits & KL_CALL_DST_NEW)) {
