@@ -324,7 +324,7 @@ String String::operator+(const String &p_str) const {
 	// Every code point and the terminator are written below: the block is
 	// taken without zeroing it first (resize would zero all of it).
 	String res;
-	CharType *dst = res._grow_out_of_place(la + lb + 1);
+	CharType *dst = res._grow_fresh(la + lb + 1);
 	if (!dst)
 		return res;
 	memcpy(dst, ptr(), la * sizeof(CharType));

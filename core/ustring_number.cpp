@@ -359,27 +359,36 @@ String String::num_int64(int64_t p_num, int base, bool capitalize_hex) {
 	// Magnitude in unsigned arithmetic: also right for the smallest int64.
 	const uint64_t magnitude = negative ? (uint64_t(0) - uint64_t(p_num)) : uint64_t(p_num);
 
-	int chars = 0;
+	// The digits are written backwards into room for the longest text (64
+	// binary digits and the sign), then copied into the text's one block,
+	// taken without zeroing it. Base 10, which itos and a script's str()
+	// ask for, divides by a constant: a multiplication, where a division by
+	// a base only known at run time costs tens of cycles a digit.
+	CharType digits[65];
+	int at = 65;
 	uint64_t n = magnitude;
-	do {
-		n /= uint64_t(base);
-		chars++;
-	} while (n);
-	if (negative)
-		chars++;
-
-	String s;
-	s.resize(chars + 1);
-	CharType *c = s.ptr();
-	c[chars] = 0;
-	n = magnitude;
-	for (int i = chars - 1; i >= (negative ? 1 : 0); i--) {
-		const int digit = int(n % uint64_t(base));
-		c[i] = digit < 10 ? CharType('0' + digit) : CharType((capitalize_hex ? 'A' : 'a') + digit - 10);
-		n /= uint64_t(base);
+	if (base == 10) {
+		do {
+			digits[--at] = CharType('0' + int(n % 10));
+			n /= 10;
+		} while (n);
+	} else {
+		do {
+			const int digit = int(n % uint64_t(base));
+			digits[--at] = digit < 10 ? CharType('0' + digit) : CharType((capitalize_hex ? 'A' : 'a') + digit - 10);
+			n /= uint64_t(base);
+		} while (n);
 	}
 	if (negative)
-		c[0] = '-';
+		digits[--at] = '-';
+	const int chars = 65 - at;
+
+	String s;
+	CharType *c = s._grow_fresh(chars + 1);
+	if (!c)
+		return s;
+	memcpy(c, digits + at, sizeof(CharType) * size_t(chars));
+	c[chars] = 0;
 	return s;
 }
 

@@ -77,6 +77,16 @@ static inline bool _heap_copy(T *&r_ptr, const T &p_value) {
 
 void Variant::_copy_from(const Variant &p_variant) {
 	// This value is NIL here: nothing to release.
+	// An object first, ahead of the switch: the copy scripts make most
+	// (an element, a member, an argument), which then takes no frame of
+	// the other kinds' copies.
+	if (p_variant.type == OBJECT) {
+		const ObjData &od = *new (_data._mem) ObjData(p_variant._get_obj());
+		if (od.counted)
+			static_cast<Reference *>(od.obj)->reference();
+		type = OBJECT;
+		return;
+	}
 	bool ok = true;
 	switch (p_variant.type) {
 		case STRING:
@@ -103,11 +113,6 @@ void Variant::_copy_from(const Variant &p_variant) {
 		case NODE_PATH:
 			new (_data._mem) NodePath(p_variant._mem<NodePath>());
 			break;
-		case OBJECT: {
-			const ObjData &od = *new (_data._mem) ObjData(p_variant._get_obj());
-			if (od.counted)
-				static_cast<Reference *>(od.obj)->reference();
-		} break;
 		case DICTIONARY:
 			new (_data._mem) Dictionary(p_variant._mem<Dictionary>());
 			break;
@@ -143,6 +148,18 @@ void Variant::_copy_from(const Variant &p_variant) {
 }
 
 void Variant::_release() {
+	// An object first, as in _copy_from.
+	if (type == OBJECT) {
+		// The pointer goes first, so nothing reached while the last
+		// reference dies sees a pointer to a dying object here.
+		ObjData &od = _get_obj();
+		Reference *counted = od.counted ? static_cast<Reference *>(od.obj) : nullptr;
+		od.obj = nullptr;
+		od.counted = false;
+		if (counted && counted->unreference())
+			memdelete(counted);
+		return;
+	}
 	switch (type) {
 		case STRING:
 			_mem<String>().~String();
@@ -168,16 +185,6 @@ void Variant::_release() {
 		case NODE_PATH:
 			_mem<NodePath>().~NodePath();
 			break;
-		case OBJECT: {
-			// The pointer goes first, so nothing reached while the last
-			// reference dies sees a pointer to a dying object here.
-			ObjData &od = _get_obj();
-			Reference *counted = od.counted ? static_cast<Reference *>(od.obj) : nullptr;
-			od.obj = nullptr;
-			od.counted = false;
-			if (counted && counted->unreference())
-				memdelete(counted);
-		} break;
 		case DICTIONARY:
 			_mem<Dictionary>().~Dictionary();
 			break;

@@ -15,6 +15,10 @@
 # interleaved (each round runs every pair once), so a drift of the machine's
 # speed reaches both sides alike.
 #
+# A program may also print "<name> bytes <n>", the process's resident
+# growth per item it keeps (common/memory.*): those medians are listed
+# after the times, with their ratio.
+#
 # Each RIVoduda program is the main loop of the project in tools/script_bench
 # (Variant integers are 32 bits there, so sums that pass 2^31 print wrapped
 # values; only the times are compared). Without a DISPLAY the programs run
@@ -54,6 +58,14 @@ ms_of() {
 	fi
 }
 
+# The number of a program's "<name> bytes <n>" line; empty when none.
+bytes_of() {
+	local out=$1 name=$2
+	local line
+	line=$(printf '%s\n' "$out" | grep -E "^$name bytes [0-9]+$" | tail -1)
+	[ -n "$line" ] && echo "${line##* }"
+}
+
 # The median of the numbers given; "-" when any is "-".
 median() {
 	printf '%s\n' "$@" | sort -g | awk '
@@ -70,7 +82,7 @@ names=()
 for kl in "$dir"/*.kl; do
 	names+=("$(basename "$kl" .kl)")
 done
-declare -A kl_times lua_times
+declare -A kl_times lua_times kl_bytes lua_bytes
 for ((r = 0; r < rounds; r++)); do
 	for name in "${names[@]}"; do
 		# The folder is the project the programs run in.
@@ -78,6 +90,8 @@ for ((r = 0; r < rounds; r++)); do
 		lua_out=$(taskset -c "$cpu" lua5.4 "$dir/$name.lua" 2>&1)
 		kl_times[$name]+="$(ms_of "$kl_out" "$name") "
 		lua_times[$name]+="$(ms_of "$lua_out" "$name") "
+		kl_bytes[$name]+="$(bytes_of "$kl_out" "$name") "
+		lua_bytes[$name]+="$(bytes_of "$lua_out" "$name") "
 	done
 done
 
@@ -95,5 +109,19 @@ for name in "${names[@]}"; do
 		ratio=$(awk -v a="$kl_ms" -v b="$lua_ms" 'BEGIN { if (b == 0) b = 0.1; printf "%.2f", a / b }')
 	fi
 	printf '%-8s %12s %10s %8s\n' "$name" "$kl_ms" "$lua_ms" "$ratio"
+done
+for name in "${names[@]}"; do
+	# shellcheck disable=SC2086
+	[ -n "${kl_bytes[$name]// /}" ] || [ -n "${lua_bytes[$name]// /}" ] || continue
+	if [ -z "${printed_bytes:-}" ]; then
+		printf '\n%-8s %12s %10s %8s\n' program rivoduda_b lua_b ratio
+		printed_bytes=1
+	fi
+	# shellcheck disable=SC2086
+	kl_b=$(median ${kl_bytes[$name]:--})
+	# shellcheck disable=SC2086
+	lua_b=$(median ${lua_bytes[$name]:--})
+	ratio=$(awk -v a="$kl_b" -v b="$lua_b" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b }')
+	printf '%-8s %12s %10s %8s\n' "$name" "$kl_b" "$lua_b" "$ratio"
 done
 exit $status

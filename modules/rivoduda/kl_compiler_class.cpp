@@ -148,6 +148,7 @@ Error KLCompiler::_parse_class(RIVoduda *p_script, RIVoduda *p_owner, const KLPa
 	p_script->member_functions.clear();
 	kl_code_epoch_advance(); // every call site that found one of them looks again
 	p_script->member_indices.clear();
+	p_script->layout_stamp.store(RIVoduda::_next_layout_stamp(), std::memory_order_relaxed);
 	p_script->member_info.clear();
 	p_script->subclasses.clear();
 	p_script->initializer = nullptr;

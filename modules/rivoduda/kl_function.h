@@ -257,6 +257,8 @@ public:
 	Variant get_constant(int p_idx) const;
 	// Name table entry p_idx; "<errgname>" (reported) when outside.
 	StringName get_global_name(int p_idx) const;
+	// The name table as the interpreter reads it, for indices its checks passed.
+	const StringName *get_global_names_ptr() const { return _global_names_ptr; }
 	int get_default_argument_count() const;
 	// Entry p_arg of the default-argument table; -1 (reported) when outside.
 	int get_default_argument_addr(int p_arg) const;

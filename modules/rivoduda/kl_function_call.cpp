@@ -171,6 +171,16 @@ KL_LOOP_HELPER bool kl_append_in_place(Variant *p_a, const Variant *p_b) {
 	return true;
 }
 
+// The value the dictionary p_dictionary holds at the key p_key, as
+// Variant::get reads it (an INT key of one that keeps its keys dense by the
+// dense keys' short way), or null when the key is absent.
+KL_LOOP_HELPER const Variant *kl_dictionary_read(const Variant *p_dictionary, const Variant *p_key) {
+	const Dictionary *dict = p_dictionary->get_dictionary_ptr();
+	const int32_t *int_key = p_key->get_int_ptr();
+	const Variant *v = int_key ? dict->dense_read(*int_key) : nullptr;
+	return v ? v : dict->getptr(*p_key);
+}
+
 // Destroys a frame's p_count slots. A number, a bool or nil owns nothing
 // and needs no destructor: most slots of a frame hold one, and in most
 // frames every slot does, which one pass over the kinds tells (their
@@ -182,6 +192,16 @@ inline __attribute__((always_inline)) void kl_destroy_slots(Variant *p_slots, in
 		kinds |= unsigned(p_slots[i].get_type());
 	if (likely(kinds <= unsigned(Variant::REAL)))
 		return;
+	for (int i = 0; i < p_count; i++) {
+		if (p_slots[i].get_type() > Variant::REAL)
+			p_slots[i].~Variant();
+	}
+}
+
+// The same in one pass, for slots some of which likely own something (a
+// frame that was handed or stored such a value): the pass over the kinds
+// would find one, and the slots would be read twice.
+inline __attribute__((always_inline)) void kl_destroy_owning_slots(Variant *p_slots, int p_count) {
 	for (int i = 0; i < p_count; i++) {
 		if (p_slots[i].get_type() > Variant::REAL)
 			p_slots[i].~Variant();
@@ -581,7 +601,7 @@ KL_LOOP_HELPER void KLFunction::InlineFrame::_leave(Variant *r_result) {
 		return;
 	}
 	if (slots_may_own)
-		kl_destroy_slots(stack, run->inline_slots);
+		kl_destroy_owning_slots(stack, run->inline_slots);
 	if (unlikely(frame_extras) && locked_owner)
 		locked_owner->_unlock_call(); // may delete the owner and the instance
 	if (unlikely(frame_extras) && (call_dst_bits & KL_CALL_DST_NEW)) {
@@ -639,60 +659,61 @@ inline __attribute__((always_inline)) bool kl_call_site_peek(KLCallSite &p_site,
 	return likely(site_epoch == p_epoch);
 }
 
-// The slot p_site holds for p_script in epoch p_epoch (-1: the general
-// instruction), or KL_MEMBER_SITE_MISS when it holds no entry for them (or
-// a writer is at work).
-enum { KL_MEMBER_SITE_MISS = -2 };
-inline __attribute__((always_inline)) int kl_member_site_peek(KLMemberSite &p_site, RIVoduda *p_script, uint32_t p_epoch, uint32_t &r_seq) {
-	const uint32_t seq = p_site.seq.load(std::memory_order_acquire);
-	r_seq = seq;
-	if (unlikely(seq & 1))
-		return KL_MEMBER_SITE_MISS;
-	RIVoduda *script = p_site.script.load(std::memory_order_acquire);
-	const int slot = p_site.slot.load(std::memory_order_acquire);
-	const uint32_t site_epoch = p_site.epoch.load(std::memory_order_acquire);
-	if (likely(p_site.seq.load(std::memory_order_relaxed) == seq && script == p_script && site_epoch == p_epoch))
-		return slot;
-	return KL_MEMBER_SITE_MISS;
-}
-
-// The look-up by name behind a miss: the slot of p_name in instances of
-// p_script when it is a plain member for the access (p_write: no setter,
-// else no getter), as KLInstance::set and get treat it; else -1.
-KL_COLD int kl_member_site_fill(KLMemberSite &p_site, RIVoduda *p_script, const StringName &p_name, bool p_write, uint32_t p_seq, uint32_t p_epoch) {
+// The look-up by name behind a miss: the slot of the site's name (in
+// p_fn's name table) in instances of p_script when it is a plain member
+// for the access (p_write: no setter, else no getter), as KLInstance::set
+// and get treat it; else -1.
+KL_COLD int kl_member_site_fill(KLMemberSite &p_site, RIVoduda *p_script, const KLFunction *p_fn, bool p_write) {
+	// The stamp first: a compilation that runs meanwhile makes a new one,
+	// so an entry of the tables it replaced goes under the old stamp.
+	const uint32_t stamp = p_script->get_layout_stamp();
 	int slot = -1;
-	const Map<StringName, RIVoduda::MemberInfo>::Element *E = p_script->debug_get_member_indices().find(p_name);
+	const Map<StringName, RIVoduda::MemberInfo>::Element *E = p_script->debug_get_member_indices().find(p_fn->get_global_names_ptr()[p_site.name]);
 	if (E && (p_write ? !E->get().setter : !E->get().getter))
 		slot = E->get().index;
-	uint32_t seq = p_seq;
-	if (!(seq & 1) && p_site.seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acquire)) {
-		p_site.script.store(p_script, std::memory_order_release);
-		p_site.slot.store(slot, std::memory_order_release);
-		p_site.epoch.store(p_epoch, std::memory_order_release);
-		p_site.seq.store(seq + 2, std::memory_order_release);
-	}
+	p_site.entry.store(uint64_t(stamp) << 32 | uint32_t(slot), std::memory_order_relaxed);
 	return slot;
 }
 
-// The member slot a member instruction reaches on the object p_base holds
-// (p_owner: the running call's owner, for its self), or null for the
-// general instruction: no object (or a freed one), an instance of another
-// kind, a name that is no plain member of its script.
-KL_LOOP_HELPER Variant *kl_member_slot(KLMemberSite &p_site, const Variant *p_base, const Variant *p_self, Object *p_owner, const StringName *p_names, bool p_write) {
-	if (p_base->get_type() != Variant::OBJECT)
-		return nullptr;
-	Object *obj = p_base == p_self ? p_owner : p_base->get_object();
-	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
+// The index of the member slot of p_inst a member instruction reaches, or
+// -1 for the general instruction (a name that is no plain member of its
+// script). The instance's own copy of its script's stamp is compared: one
+// load fewer than through the script.
+KL_LOOP_HELPER int kl_instance_member_index(KLMemberSite &p_site, KLInstance *p_inst, const KLFunction *p_fn, bool p_write) {
+	// Relaxed: the entry names no memory, and the word is read whole.
+	const uint64_t entry = p_site.entry.load(std::memory_order_relaxed);
+	return likely(uint32_t(entry >> 32) == p_inst->get_layout_stamp()) ? int32_t(uint32_t(entry)) : kl_member_site_fill(p_site, p_inst->get_script_ptr(), p_fn, p_write);
+}
+
+// The member slot of p_inst a member instruction reaches, or null for the
+// general instruction.
+KL_LOOP_HELPER Variant *kl_instance_member(KLMemberSite &p_site, KLInstance *p_inst, const KLFunction *p_fn, bool p_write) {
+	return p_inst->get_member_slot(kl_instance_member_index(p_site, p_inst, p_fn, p_write));
+}
+
+// The KLInstance of the object p_obj, or null: no object (or a freed
+// one), an instance of another kind.
+KL_LOOP_HELPER KLInstance *kl_object_instance_of(Object *p_obj) {
+	ScriptInstance *si = p_obj ? p_obj->get_script_instance() : nullptr;
 	if (!si || !kl_is_exactly<KLInstance>(*si))
 		return nullptr;
-	KLInstance *inst = static_cast<KLInstance *>(si);
-	RIVoduda *script = inst->get_script_ptr();
-	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
-	uint32_t seq;
-	int slot = kl_member_site_peek(p_site, script, epoch, seq);
-	if (unlikely(slot == KL_MEMBER_SITE_MISS))
-		slot = kl_member_site_fill(p_site, script, p_names[p_site.name], p_write, seq, epoch);
-	return inst->get_member_slot(slot);
+	return static_cast<KLInstance *>(si);
+}
+
+// The KLInstance of the object p_base holds (p_owner: the running call's
+// owner, for its self p_self), or null as above.
+KL_LOOP_HELPER KLInstance *kl_object_instance(const Variant *p_base, const Variant *p_self, Object *p_owner) {
+	if (p_base->get_type() != Variant::OBJECT)
+		return nullptr;
+	return kl_object_instance_of(p_base == p_self ? p_owner : p_base->get_object());
+}
+
+// The member slot a member instruction reaches on the object p_base holds,
+// or null for the general instruction: no object (or a freed one), an
+// instance of another kind, a name that is no plain member of its script.
+KL_LOOP_HELPER Variant *kl_member_slot(KLMemberSite &p_site, const Variant *p_base, const Variant *p_self, Object *p_owner, const KLFunction *p_fn, bool p_write) {
+	KLInstance *inst = kl_object_instance(p_base, p_self, p_owner);
+	return inst ? kl_instance_member(p_site, inst, p_fn, p_write) : nullptr;
 }
 
 } // namespace
@@ -1434,6 +1455,13 @@ kl_operator_run:
 			pc += 8;
 			KL_DISPATCH();
 		}
+		// So is `x = x + y` (a text built piece by piece in a temporary,
+		// "k" + str(i) + ":", is one): the result replaces the left operand
+		// anyway.
+		if (!t_checked && op == Variant::OP_ADD && KL_W(4) == KL_W(2) && kl_append_in_place(a, b)) {
+			pc += 5;
+			KL_DISPATCH();
+		}
 		KL_GET(dst, 4);
 		// Two INTs, two REALs or one of each into a destination that holds
 		// nothing to release, inline (an operand that is a member, self or
@@ -1533,10 +1561,8 @@ kl_operator_run:
 		// without the call and the copies of its result (an assignment is
 		// safe from a value inside the one the destination gives up).
 		if (!t_checked && src->get_type() == Variant::DICTIONARY) {
-			const Dictionary *dict = src->get_dictionary_ptr();
-			const int32_t *int_key = index->get_int_ptr();
-			const Variant *v = int_key ? dict->dense_read(*int_key) : nullptr;
-			if (v || (v = dict->getptr(*index))) {
+			const Variant *v = kl_dictionary_read(src, index);
+			if (v) {
 				*dst = *v;
 				pc += 4;
 				KL_DISPATCH();
@@ -2189,7 +2215,7 @@ kl_call_other_value : {
 		Variant *dst = operand(KL_W(3));
 		if (unlikely(!src || !dst))
 			goto kl_op_OPCODE_GET_NAMED;
-		const Variant *member = kl_member_slot(cur->run->member_sites[KL_W(2)], src, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn->_global_names_ptr, false);
+		const Variant *member = kl_member_slot(cur->run->member_sites[KL_W(2)], src, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn, false);
 		if (unlikely(!member))
 			goto kl_op_OPCODE_GET_NAMED;
 		if (likely(dst != src)) {
@@ -2209,13 +2235,86 @@ kl_call_other_value : {
 		Variant *value = operand(KL_W(3));
 		if (unlikely(!dst || !value))
 			goto kl_op_OPCODE_SET_NAMED;
-		Variant *member = kl_member_slot(cur->run->member_sites[KL_W(2)], dst, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn->_global_names_ptr, true);
+		Variant *member = kl_member_slot(cur->run->member_sites[KL_W(2)], dst, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn, true);
 		if (unlikely(!member))
 			goto kl_op_OPCODE_SET_NAMED;
 		*member = *value;
 		pc += 4;
 	}
 	KL_DISPATCH();
+
+	// The stack-slot forms of the two above. A stack slot of the running
+	// call is never the self its caller lends it, so the base's object is
+	// read from the slot alone.
+#define KL_MEMBER_OF_SLOT(m_var, m_base, m_write, m_general)                                                             \
+	KLInstance *const m_var##_inst = kl_object_instance_of(m_base->get_object());                                        \
+	if (unlikely(!m_var##_inst))                                                                                         \
+		goto m_general;                                                                                                  \
+	const int m_var##_index = kl_instance_member_index(cur->run->member_sites[KL_W(2)], m_var##_inst, cur->fn, m_write); \
+	if (unlikely(unsigned(m_var##_index) >= unsigned(m_var##_inst->members.size())))                                     \
+		goto m_general;                                                                                                  \
+	Variant *const m_var = &m_var##_inst->members.ptr()[m_var##_index];
+	// The member into the stack slot at word m_dst, then the instruction
+	// m_length words on.
+#define KL_GET_MEMBER_OF_SLOT(m_dst, m_length)                                     \
+	KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), false, kl_op_OPCODE_GET_NAMED); \
+	*stack_slot(KL_W(m_dst)) = *member;                                            \
+	pc += m_length;
+	KL_OP(KL_RUN_GET_MEMBER_SS) {
+		// base site dst: as KL_RUN_GET_MEMBER. The destination may be the
+		// base, holding the last count of the member's object: an
+		// assignment copies before it releases (Variant::reference).
+		KL_GET_MEMBER_OF_SLOT(3, 4);
+	}
+	KL_DISPATCH();
+
+	KL_OP(KL_RUN_GET_MEMBER_SS_ASSIGN) {
+		// base site tmp, then ASSIGN target tmp: the member is copied into
+		// the target itself; the temporary, which only the ASSIGN reads, is
+		// left as it was. The target may be the base, as above.
+		KL_GET_MEMBER_OF_SLOT(5, 7);
+	}
+	KL_DISPATCH();
+#undef KL_GET_MEMBER_OF_SLOT
+
+	KL_OP_PLAIN(KL_RUN_SET_MEMBER_S) {
+		// base site value: as KL_RUN_SET_MEMBER. Stores into no slot of
+		// the call (the general instruction it falls back to says so
+		// itself).
+		KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), true, kl_op_OPCODE_SET_NAMED);
+		*member = *slot(KL_W(3));
+		pc += 4;
+	}
+	KL_DISPATCH();
+#undef KL_MEMBER_OF_SLOT
+
+	// An array's element at an INT index inside it, or a dictionary's
+	// present key, into the stack slot at word m_dst, then the instruction
+	// m_length words on, as OPCODE_GET copies them (into the base too: see
+	// KL_RUN_GET_MEMBER_SS); anything else runs the general instruction.
+#define KL_GET_ELEMENT_OF_SLOT(m_dst, m_length)                                                                       \
+	const Variant *base = stack_slot(KL_W(1));                                                                        \
+	const Variant *key = slot(KL_W(2));                                                                               \
+	const int32_t *index = key->get_int_ptr();                                                                        \
+	const Variant *element;                                                                                           \
+	if (likely(base->get_type() == Variant::ARRAY && index && *index >= 0 && *index < base->get_array_ptr()->size())) \
+		element = &(*base->get_array_ptr())[*index];                                                                  \
+	else if (base->get_type() != Variant::DICTIONARY || !(element = kl_dictionary_read(base, key)))                   \
+		goto kl_op_OPCODE_GET;                                                                                        \
+	*stack_slot(KL_W(m_dst)) = *element;                                                                              \
+	pc += m_length;
+	KL_OP(KL_RUN_GET_SS) {
+		KL_GET_ELEMENT_OF_SLOT(3, 4);
+	}
+	KL_DISPATCH();
+
+	KL_OP(KL_RUN_GET_SS_ASSIGN) {
+		// base key tmp, then ASSIGN target tmp: into the target itself,
+		// the temporary left as it was.
+		KL_GET_ELEMENT_OF_SLOT(5, 7);
+	}
+	KL_DISPATCH();
+#undef KL_GET_ELEMENT_OF_SLOT
 
 	KL_OP(KL_RUN_ASSIGN_MOVE) {
 		// dst tmp: the temporary's value moves (a move into itself keeps it).

@@ -100,13 +100,35 @@ Variant *KLFunction::_get_variant(int p_address, KLInstance *p_instance, RIVodud
 		}
 		case ADDR_TYPE_CLASS_CONSTANT: {
 			ERR_FAIL_INDEX_V(address, _global_names_count, __null);
+			// The value the run form's site found for this class in this
+			// epoch, read whole; else the walk, which fills the site.
+			KLRunCode *const run = _run_code.get();
+			KLConstantSite *const site = _is_run_code_current(run) && run->constant_sites ? &run->constant_sites[address] : nullptr;
+			const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
+			uint32_t seq = 0;
+			if (site) {
+				seq = site->seq.load(std::memory_order_acquire);
+				RIVoduda *const cls = site->cls.load(std::memory_order_acquire);
+				Variant *const value = site->value.load(std::memory_order_acquire);
+				const uint32_t site_epoch = site->epoch.load(std::memory_order_acquire);
+				if (!(seq & 1) && site->seq.load(std::memory_order_relaxed) == seq && cls == p_class && site_epoch == epoch && value)
+					return value;
+			}
 			const StringName &sn = _global_names_ptr[address];
 			// Enclosing classes outward; in each, the class and its bases.
 			for (RIVoduda *s = p_class; s; s = s->_owner) {
 				for (RIVoduda *o = s; o; o = o->_base) {
 					Map<StringName, Variant>::Element *E = o->constants.find(sn);
-					if (E)
-						return &E->get();
+					if (!E)
+						continue;
+					// A writer that finds another one at work leaves the entry to it.
+					if (site && !(seq & 1) && site->seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acquire)) {
+						site->cls.store(p_class, std::memory_order_release);
+						site->value.store(&E->get(), std::memory_order_release);
+						site->epoch.store(epoch, std::memory_order_release);
+						site->seq.store(seq + 2, std::memory_order_release);
+					}
+					return &E->get();
 				}
 			}
 			ERR_FAIL_V(__null);

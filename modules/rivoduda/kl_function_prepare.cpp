@@ -32,6 +32,8 @@ KLRunCode::~KLRunCode() {
 		memdelete_arr(sites);
 	if (member_sites)
 		memdelete_arr(member_sites);
+	if (constant_sites)
+		memdelete_arr(constant_sites);
 	if (replaced && replaced->refs.unref())
 		memdelete(replaced);
 }
@@ -453,6 +455,40 @@ void kl_prepare_call(const int *p_code, int p_ip, bool p_direct, int *r_words) {
 		r_words[p_ip] = KL_RUN_CALL_SELF_RETURN + one;
 }
 
+// Whether the instruction at p_ip, p_length words long, stores into a
+// temporary (its word p_dst) that the instruction after it, an ASSIGN into
+// a stack slot, consumes: in compiled code the two may run as one, storing
+// into the ASSIGN's target.
+bool kl_prepare_assigned(const int *p_code, int p_ip, int p_length, int p_dst, int p_code_size, const Vector<uint8_t> &p_starts, bool p_compiled) {
+	const int next = p_ip + p_length;
+	return p_compiled && kl_prepare_is_temporary(p_dst) && next < p_code_size && p_starts[next] && p_code[next] == KLFunction::OPCODE_ASSIGN && p_code[next + 2] == p_dst && kl_prepare_is_stack(p_code[next + 1]);
+}
+
+// A member instruction's form: the stack-slot forms when its base is a
+// stack slot, and a read's destination a stack slot (fused with the ASSIGN
+// that consumes it, see kl_prepare_assigned) or a write's value a stack
+// slot or local constant; else the form for any operands.
+int kl_prepare_member(const int *p_code, int p_ip, int p_code_size, const Vector<uint8_t> &p_starts, bool p_compiled) {
+	const int base = p_code[p_ip + 1];
+	const int operand = p_code[p_ip + 3];
+	if (p_code[p_ip] == KLFunction::OPCODE_SET_NAMED)
+		return kl_prepare_is_stack(base) && kl_prepare_is_slot(operand) ? KL_RUN_SET_MEMBER_S : KL_RUN_SET_MEMBER;
+	if (!kl_prepare_is_stack(base) || !kl_prepare_is_stack(operand))
+		return KL_RUN_GET_MEMBER;
+	return kl_prepare_assigned(p_code, p_ip, 4, operand, p_code_size, p_starts, p_compiled) ? KL_RUN_GET_MEMBER_SS_ASSIGN : KL_RUN_GET_MEMBER_SS;
+}
+
+// An indexed read's form: the stack-slot forms when its base and
+// destination are stack slots and its key a stack slot or local constant
+// (fused with the ASSIGN that consumes it, see kl_prepare_assigned); else
+// the general instruction.
+int kl_prepare_get(const int *p_code, int p_ip, int p_code_size, const Vector<uint8_t> &p_starts, bool p_compiled) {
+	const int dst = p_code[p_ip + 3];
+	if (!kl_prepare_is_stack(p_code[p_ip + 1]) || !kl_prepare_is_slot(p_code[p_ip + 2]) || !kl_prepare_is_stack(dst))
+		return KLFunction::OPCODE_GET;
+	return kl_prepare_assigned(p_code, p_ip, 4, dst, p_code_size, p_starts, p_compiled) ? KL_RUN_GET_SS_ASSIGN : KL_RUN_GET_SS;
+}
+
 } // namespace
 
 KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
@@ -515,6 +551,9 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 				case OPCODE_CALL_BUILT_IN:
 					kl_prepare_range(_code_ptr, ip, limits, run->starts, words);
 					break;
+				case OPCODE_GET:
+					words[ip] = kl_prepare_get(_code_ptr, ip, _code_size, run->starts, p_compiled);
+					break;
 				case OPCODE_ASSIGN:
 					if (p_compiled && kl_prepare_is_temporary(_code_ptr[ip + 2]))
 						words[ip] = KL_RUN_ASSIGN_MOVE;
@@ -538,7 +577,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 				case OPCODE_GET_NAMED:
 				case OPCODE_SET_NAMED:
 					run->member_sites[member_site].name = _code_ptr[ip + 2];
-					words[ip] = _code_ptr[ip] == OPCODE_GET_NAMED ? KL_RUN_GET_MEMBER : KL_RUN_SET_MEMBER;
+					words[ip] = kl_prepare_member(_code_ptr, ip, _code_size, run->starts, p_compiled);
 					words[ip + 2] = member_site++;
 					break;
 				default:
@@ -554,9 +593,12 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		// Addresses last: the rewrites above read the stored words.
 		int named_slots = _argument_count;
 		bool yields = false;
+		bool class_constants = false;
 		auto address = [&](int p_at) {
 			const int word = _code_ptr[p_at];
 			const int type = word >> ADDR_BITS;
+			if (type == ADDR_TYPE_CLASS_CONSTANT)
+				class_constants = true;
 			if ((type == ADDR_TYPE_STACK || type == ADDR_TYPE_STACK_VARIABLE) && (word & ADDR_MASK) >= named_slots)
 				named_slots = (word & ADDR_MASK) + 1;
 			words[p_at] = kl_run_address(word);
@@ -577,6 +619,8 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		}
 		if (!yields)
 			inline_slots = named_slots;
+		if (class_constants)
+			run->constant_sites = memnew_arr(KLConstantSite, _global_names_count);
 		// Line markers last: each takes the final opcode of the instruction
 		// after it (one OPCODE_END past the code follows the last).
 		if (p_compiled) {

@@ -159,6 +159,21 @@ enum KLRunOpcode {
 	// instruction.
 	KL_RUN_CALL_OTHER,
 	KL_RUN_CALL_OTHER_RETURN,
+	// KL_RUN_GET_MEMBER whose base and destination are stack slots; and
+	// the same fused with the ASSIGN of its result (a temporary, in
+	// compiled code) into a stack slot, which it stores into instead.
+	KL_RUN_GET_MEMBER_SS,
+	KL_RUN_GET_MEMBER_SS_ASSIGN,
+	// KL_RUN_SET_MEMBER whose base is a stack slot and whose value is a
+	// stack slot or a local constant.
+	KL_RUN_SET_MEMBER_S,
+	// OPCODE_GET whose base and destination are stack slots and whose key
+	// is a stack slot or a local constant: an array's element at an INT
+	// index inside it, or a dictionary's present key, is copied with no
+	// decoding of the operands; and the same fused with the ASSIGN of its
+	// result as KL_RUN_GET_MEMBER_SS_ASSIGN.
+	KL_RUN_GET_SS,
+	KL_RUN_GET_SS_ASSIGN,
 	KL_RUN_MAX,
 	// OPCODE_LINE in compiled code, followed by the instruction of opcode
 	// X (any opcode above, internal or not): KL_RUN_LINE_THEN + X. Without
@@ -220,7 +235,12 @@ enum KLRunOpcode {
 	M(KL_RUN_OP_MEMBER)            \
 	M(KL_RUN_OP_MEMBER_ASSIGN)     \
 	M(KL_RUN_CALL_OTHER)           \
-	M(KL_RUN_CALL_OTHER_RETURN)
+	M(KL_RUN_CALL_OTHER_RETURN)    \
+	M(KL_RUN_GET_MEMBER_SS)        \
+	M(KL_RUN_GET_MEMBER_SS_ASSIGN) \
+	M(KL_RUN_SET_MEMBER_S)         \
+	M(KL_RUN_GET_SS)               \
+	M(KL_RUN_GET_SS_ASSIGN)
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is
@@ -250,19 +270,32 @@ struct KLCallSite {
 };
 static_assert(sizeof(KLCallSite) == 64, "a site is found by a shift");
 
-// What one member instruction (KL_RUN_GET_MEMBER, KL_RUN_SET_MEMBER) found
-// last: the slot its name has in every instance of `script` while the code
-// epoch is `epoch` (a compilation moves it on, and reloading a script is
+// What one member instruction (KL_RUN_GET_MEMBER, KL_RUN_SET_MEMBER and
+// their forms) found last: the slot its name has in every instance of a
+// script whose member layout has the stamp it names (RIVoduda::layout_stamp:
+// a compilation gives a script a new one, and reloading a script is
 // refused while instances of it live), or -1 when the name is no plain
 // member there (none, or one with a getter for a read, a setter for a
-// write), which the general instruction then handles. The same seqlock as
-// a call site's.
+// write), which the general instruction then handles. Both in one word, the
+// stamp above the slot, so that a reader on any thread reads the pair
+// whole with one load and a writer replaces it with one store; 0 (no
+// layout has stamp 0) is no entry.
 struct KLMemberSite {
 	int name = 0; // the instruction's index into the function's name table
+	std::atomic<uint64_t> entry{ 0 };
+};
+
+// What one class constant operand (by its index into the function's name
+// table) reached last: the value the name has for a call whose class is
+// `cls` while the code epoch is `epoch`. The value lives in a constants
+// table of a script of the class's chain or enclosing classes, which only
+// a compilation changes, and every compilation moves the epoch on. The
+// same seqlock as a call site's.
+struct KLConstantSite {
 	std::atomic<uint32_t> seq{ 0 };
-	std::atomic<RIVoduda *> script{ nullptr };
 	std::atomic<uint32_t> epoch{ 0 };
-	std::atomic<int> slot{ -1 };
+	std::atomic<RIVoduda *> cls{ nullptr };
+	std::atomic<Variant *> value{ nullptr };
 };
 
 // A function's run form, shared by the copies of its record.
@@ -314,6 +347,9 @@ struct KLRunCode {
 	int site_count = 0;
 	KLMemberSite *member_sites = nullptr;
 	int member_site_count = 0;
+	// One per entry of the name table when some operand is a class
+	// constant, else null.
+	KLConstantSite *constant_sites = nullptr;
 	KLRunCode *replaced = nullptr; // an older form, kept for calls still running it
 
 	~KLRunCode();

@@ -100,6 +100,10 @@ static_assert(sizeof(kl_func_arg_counts) == KLFunctions::FUNC_MAX, "one argument
 // The texts of the arguments joined by p_sep; what str and the print
 // family write.
 String kl_join_args(const Variant **p_args, int p_arg_count, const String &p_sep) {
+	// One argument is its own text: no empty text to append it to (which
+	// would copy it into a block of its own).
+	if (p_arg_count == 1)
+		return String(*p_args[0]);
 	String out;
 	for (int i = 0; i < p_arg_count; i++) {
 		if (i > 0)

@@ -56,12 +56,16 @@ protected:
 	Ref<RIVoduda> script; // most derived script of the chain
 	KLMemberSlots members; // one per member_indices entry, fixed size
 	bool base_ref = false; // owner is a Reference: self holds a Ref
-	bool counted = false; // in the script's list of its instances
-	KLInstance *live_prev = nullptr; // that list's links
-	KLInstance *live_next = nullptr;
+	bool counted = false; // in the script's count of its instances
+	// The script's member layout stamp (RIVoduda::layout_stamp) when the
+	// script made the instance, which a reload refused while instances live
+	// keeps; 0 (no layout's) for an instance made some other way. The
+	// member instructions compare it with their entry.
+	uint32_t layout_stamp = 0;
 
 public:
 	Object *get_owner() const { return owner; }
+	uint32_t get_layout_stamp() const { return layout_stamp; }
 	// The script, uncounted, for the interpreter's caches.
 	RIVoduda *get_script_ptr() const { return const_cast<RIVoduda *>(script.ptr()); }
 	// Member slot p_index, or null outside the members. The members are

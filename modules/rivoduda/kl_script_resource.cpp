@@ -25,8 +25,6 @@
 #include "core/os/file_access.h"
 #include "core/reference.h"
 
-#include <thread>
-
 namespace {
 
 // The parser puts "Parse Error: " before a tokenizer's text already; the
@@ -109,54 +107,48 @@ StringName RIVoduda::get_instance_base_type() const {
 	return StringName();
 }
 
-bool RIVoduda::instance_has(const Object *p_this) const {
-	return instances.has_owner(p_this);
+namespace {
+
+// The object instance_has looks for among the live ones, and whether it
+// was met, for the thread asking: the registry's walk takes a plain
+// function.
+thread_local const Object *kl_resource_sought = nullptr;
+thread_local bool kl_resource_met = false;
+
+void kl_resource_meet(Object *p_object) {
+	if (p_object == kl_resource_sought)
+		kl_resource_met = true;
 }
 
-RIVoduda::InstanceList::Hold::Hold(std::atomic<bool> &p_busy) :
-		busy(p_busy) {
-	while (busy.exchange(true, std::memory_order_acquire))
-		std::this_thread::yield();
+} // namespace
+
+bool RIVoduda::instance_has(const Object *p_this) const {
+	if (!p_this || !instances.size())
+		return false;
+	// The pointer may be a deleted object's: it is read only once it is
+	// found among the live ones (a walk over them all, for a question
+	// seldom asked, rather than links in every instance).
+	kl_resource_sought = p_this;
+	kl_resource_met = false;
+	ObjectDB::debug_objects(&kl_resource_meet);
+	kl_resource_sought = nullptr;
+	if (!kl_resource_met)
+		return false;
+	const KLInstance *instance = dynamic_cast<const KLInstance *>(p_this->get_script_instance());
+	return instance && instance->counted && instance->script.ptr() == this;
 }
 
 void RIVoduda::InstanceList::add(KLInstance *p_instance) {
-	const Hold hold(busy);
-	p_instance->live_prev = nullptr;
-	p_instance->live_next = first;
-	if (first)
-		first->live_prev = p_instance;
-	first = p_instance;
-	count++;
 	p_instance->counted = true;
+	count.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void RIVoduda::InstanceList::remove(KLInstance *p_instance) {
-	const Hold hold(busy);
+	// Only the instance's own making and leaving remove it: never two at once.
 	if (!p_instance->counted)
 		return;
-	if (p_instance->live_prev)
-		p_instance->live_prev->live_next = p_instance->live_next;
-	else
-		first = p_instance->live_next;
-	if (p_instance->live_next)
-		p_instance->live_next->live_prev = p_instance->live_prev;
-	p_instance->live_prev = p_instance->live_next = nullptr;
-	count--;
 	p_instance->counted = false;
-}
-
-int RIVoduda::InstanceList::size() const {
-	const Hold hold(busy);
-	return count;
-}
-
-bool RIVoduda::InstanceList::has_owner(const Object *p_owner) const {
-	const Hold hold(busy);
-	for (const KLInstance *i = first; i; i = i->live_next) {
-		if (i->owner == p_owner)
-			return true;
-	}
-	return false;
+	count.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 bool RIVoduda::has_source_code() const {
@@ -195,6 +187,14 @@ void RIVoduda::_set_subclass_path(Ref<RIVoduda> &p_script, const String &p_path)
 	p_script->valid = true;
 	for (Map<StringName, Ref<RIVoduda>>::Element *E = p_script->subclasses.front(); E; E = E->next())
 		_set_subclass_path(E->get(), p_path);
+}
+
+uint32_t RIVoduda::_next_layout_stamp() {
+	static std::atomic<uint32_t> last{ 0 };
+	uint32_t stamp = last.fetch_add(1, std::memory_order_relaxed) + 1;
+	if (unlikely(stamp == 0)) // wrapped: 0 is a member site's empty entry
+		stamp = last.fetch_add(1, std::memory_order_relaxed) + 1;
+	return stamp;
 }
 
 RIVoduda::~RIVoduda() {
@@ -338,6 +338,7 @@ KLInstance *RIVoduda::_attach_instance(void *p_block, Object *p_owner, bool p_is
 	KLInstance *instance = new (p_block) KLInstance(this);
 	instance->members.adopt(static_cast<uint8_t *>(p_block) + KLInstance::slots_offset(), member_indices.size());
 	instance->base_ref = p_is_reference;
+	instance->layout_stamp = get_layout_stamp();
 	instance->owner = p_owner;
 	instances.add(instance);
 	if (!p_in_place)

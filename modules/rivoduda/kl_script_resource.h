@@ -62,28 +62,25 @@ protected:
 	Map<StringName, Ref<RIVoduda>> subclasses;
 	Map<StringName, PropertyInfo> member_info; // exports declared here
 	KLFunction *initializer = nullptr; // "_init" of member_functions
-	// The live instances this script made (a reload waits until none is
-	// left), linked through the instances themselves: one costs no search
-	// and no allocation here, only this script's own lock, held for a few
-	// stores (a spin: a mutex would cost more than the rest of the list's
-	// work). size() as the checks read it.
+	// Names the member layout (member_indices) this script has now among
+	// every layout any script of the process has had: a new one at every
+	// compilation, never 0 and never handed out twice (until 2^32 of them),
+	// so that a member instruction can remember a slot by it alone, with no
+	// script pointer or code epoch beside it (kl_function_run.h).
+	std::atomic<uint32_t> layout_stamp{ _next_layout_stamp() };
+	static uint32_t _next_layout_stamp();
+	// How many live instances this script made (a reload waits until none
+	// is left): each instance knows whether it is counted here, so that
+	// its leaving gives its count back once. A count rather than a list of
+	// them: an instance then carries no links, and its coming and going
+	// is one atomic step. size() as the checks read it.
 	class InstanceList {
-		KLInstance *first = nullptr;
-		int count = 0;
-		mutable std::atomic<bool> busy{ false };
-		struct Hold {
-			std::atomic<bool> &busy;
-			explicit Hold(std::atomic<bool> &p_busy);
-			~Hold() { busy.store(false, std::memory_order_release); }
-		};
+		std::atomic<int> count{ 0 };
 
 	public:
 		void add(KLInstance *p_instance);
 		void remove(KLInstance *p_instance);
-		int size() const;
-		// Some instance in the list has the owner p_owner, compared as a
-		// pointer only (p_owner may be gone).
-		bool has_owner(const Object *p_owner) const;
+		int size() const { return count.load(std::memory_order_acquire); }
 	} instances;
 	String source;
 	String path; // error reports; inner scripts carry their file's
@@ -148,7 +145,7 @@ public:
 	// An instance for an existing object, its initializer run without
 	// arguments; null for an owner of another engine class.
 	ScriptInstance *instance_create(Object *p_this) override;
-	// p_this has a live instance of exactly this script.
+	// p_this's script instance is a live one this script made.
 	bool instance_has(const Object *p_this) const override;
 	bool has_source_code() const override;
 	String get_source_code() const override;
@@ -179,6 +176,8 @@ public:
 	// Whether the last compilation succeeded.
 	bool is_valid() const { return valid; }
 
+	// The stamp of the member layout the script has now (see layout_stamp).
+	uint32_t get_layout_stamp() const { return layout_stamp.load(std::memory_order_relaxed); }
 	// Members of the whole chain with their slots.
 	const Map<StringName, MemberInfo> &debug_get_member_indices() const { return member_indices; }
 	// Functions of this script itself by name.

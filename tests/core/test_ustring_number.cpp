@@ -139,6 +139,8 @@ TEST(StringNumber, NumInt64AndItos) {
 		{ INT64_MAX, 36, false, "1y2p0ij32e8e7" },
 		{ INT64_MIN, 10, false, "-9223372036854775808" },
 		{ INT64_MIN, 16, true, "-8000000000000000" },
+		{ INT64_MAX, 10, false, "9223372036854775807" },
+		{ INT64_MIN, 2, false, "-1" + std::string(63, '0') }, // the longest text
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.expected);

@@ -410,14 +410,25 @@ TEST(KLFunctionRun, StringsAppendedInPlaceLeaveTheirOtherHoldersAlone) {
 			"\t\ttext += \"-\"\n"
 			"\t\tkept.append(s)\n"
 			"\t\ti += 1\n"
-			"\treturn [s, text, kept]\n");
+			"\treturn [s, text, kept]\n"
+			"func plus(a, piece):\n" // 20
+			"\tvar b = a\n"
+			"\ta = a + piece\n"
+			"\ta = a + a\n"
+			"\treturn [a, b]\n"
+			"func key(i):\n"
+			"\treturn \"key\" + str(i) + \":\" + str(i * 2)\n");
 	EXPECT_EQ(kl_run_text(kl_run_call2(o.ptr(), "share", String("x"), String("y"))), "xy, x");
+	EXPECT_EQ(kl_run_text(kl_run_call2(o.ptr(), "plus", String("x"), String("y"))), "xyxy, x");
+	EXPECT_EQ(kl_run_text(o->call("key", -17)), "key-17:-34");
 	EXPECT_EQ(kl_run_text(o->call("twice", String("ab"))), "abab");
 	EXPECT_EQ(kl_run_text(o->call("grow", 12)), "01234567891011, ------------, 0, 01, 012, 0123, 01234, 012345, 0123456, 01234567, 012345678, 0123456789, 012345678910, 01234567891011");
 	// Not two Strings: the general operator, its error and line.
 	OutputCapture capture;
 	EXPECT_EQ(kl_run_call2(o.ptr(), "share", String("x"), 1).get_type(), Variant::NIL);
 	EXPECT_EQ(capture.take(), error_report("share", "res://run.kl", 5, "Invalid operands 'String' and 'int' in operator '+'."));
+	EXPECT_EQ(kl_run_call2(o.ptr(), "plus", String("x"), 1).get_type(), Variant::NIL);
+	EXPECT_EQ(capture.take(), error_report("plus", "res://run.kl", 22, "Invalid operands 'String' and 'int' in operator '+'."));
 }
 
 // A member read or written by name (`o.x`, `self.x`) through one
@@ -498,6 +509,87 @@ TEST(KLFunctionRun, MembersByNameGiveWhatTheGeneralWayGives) {
 	memdelete(plain);
 	EXPECT_EQ(o->call("freed").get_type(), Variant::NIL);
 	EXPECT_EQ(capture.take(), error_report("freed", "res://run.kl", 30, "Invalid get index 'x' (on base: 'previously freed instance')."));
+}
+
+// A member read straight into a variable (the read fused with its
+// assignment) gives what the read and the assignment give apart: the
+// plain member, the getter, a dictionary's key, the error of a base with
+// no members at the read's line; and a variable given the member of the
+// object it held last keeps that member's value, not freed memory.
+TEST(KLFunctionRun, MembersReadIntoVariablesGiveWhatTheGeneralWayGives) {
+	KLRunWorld world;
+	Ref<Reference> o = kl_run_object(
+			"extends Reference\n"
+			"class A:\n"
+			"\tvar x = 1\n"
+			"\tvar next = null\n"
+			"class G:\n"
+			"\tvar x = 5 setget set_x, get_x\n"
+			"\tfunc set_x(v):\n"
+			"\t\tx = v\n"
+			"\tfunc get_x():\n"
+			"\t\treturn x + 100\n"
+			"func copied(o):\n"
+			"\tvar t = o.x\n"
+			"\treturn t\n"
+			"func followed(n):\n"
+			"\tvar a = A.new()\n"
+			"\ta.next = A.new()\n"
+			"\ta.next.x = n\n"
+			"\ta = a.next\n"
+			"\treturn a.x\n"
+			"func make_a(c):\n"
+			"\treturn A.new()\n"
+			"func make_g(c):\n"
+			"\treturn G.new()\n");
+	Dictionary d(true);
+	d["x"] = 7;
+	struct Row {
+		Variant base;
+		const char *expected;
+		const char *report; // at line 12, or null: none
+	} rows[] = {
+		{ o->call("make_a", 0), "1", nullptr },
+		{ o->call("make_g", 0), "105", nullptr },
+		{ d, "7", nullptr },
+		{ 5, "", "Invalid get index 'x' (on base: 'int')." },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(kl_run_text(r.base));
+		OutputCapture capture;
+		EXPECT_EQ(kl_run_text(o->call("copied", r.base)), r.expected);
+		EXPECT_EQ(capture.take(), r.report ? error_report("copied", "res://run.kl", 12, r.report) : "");
+	}
+	OutputCapture capture;
+	EXPECT_EQ(int(o->call("followed", 9)), 9);
+	EXPECT_TRUE(capture.errors().empty());
+}
+
+// A class constant is looked up in the class of the running call: one
+// instruction run for instances of two classes, one of which has an inner
+// class of the same name, gives each its own every time, however often it
+// ran.
+TEST(KLFunctionRun, ClassConstantsFollowTheClassOfTheCall) {
+	KLRunWorld world;
+	Ref<Reference> o = kl_run_object(
+			"extends Reference\n"
+			"class Base:\n"
+			"\tclass Item:\n"
+			"\t\tvar n = 1\n"
+			"\tfunc make():\n"
+			"\t\treturn Item.new().n\n"
+			"class Derived:\n"
+			"\textends Base\n"
+			"\tclass Item:\n"
+			"\t\tvar n = 2\n"
+			"func both():\n"
+			"\tvar a = Base.new()\n"
+			"\tvar b = Derived.new()\n"
+			"\treturn [a.make(), b.make(), a.make(), b.make()]\n");
+	OutputCapture capture;
+	EXPECT_EQ(kl_run_text(o->call("both")), "1, 2, 1, 2");
+	EXPECT_EQ(kl_run_text(o->call("both")), "1, 2, 1, 2");
+	EXPECT_TRUE(capture.errors().empty());
 }
 
 // A member instruction remembers a slot only for the script and code it
