@@ -233,6 +233,29 @@ TEST_F(TreeDrawTest, ButtonsFromTheRightAndScrollBars) {
 	EXPECT_EQ(v->get_page(), 200 - t->get_h_scroll()->get_combined_minimum_size().height);
 }
 
+// Every cell's width comes from one layout of the columns per frame: two
+// rows at 1,000 and at 8,000 columns, each the best of three frames, cost
+// about 8 times as much at the larger count (a width walk per cell made it
+// 64); below 16 leaves room for a loaded machine.
+TEST_F(TreeDrawTest, FrameTimeGrowsWithTheColumnsNotTheirSquare) {
+	t->create_item(t->create_item());
+	auto best_frame_usec = [&](int p_columns) {
+		t->set_columns(p_columns);
+		uint64_t best = UINT64_MAX;
+		for (int i = 0; i < 3; i++) {
+			vs->clear_log();
+			const uint64_t start = OS::get_singleton()->get_ticks_usec();
+			t->update();
+			flush();
+			best = MIN(best, OS::get_singleton()->get_ticks_usec() - start);
+		}
+		return best;
+	};
+	const uint64_t few = best_frame_usec(1000);
+	const uint64_t many = best_frame_usec(8000);
+	EXPECT_LT(many, few * 16) << few << " us at 1,000 columns, " << many << " us at 8,000";
+}
+
 TEST_F(TreeDrawTest, TitleRow) {
 	// A taller title font: the row is still as high as the cell font's.
 	Ref<Font> title_font = Ref<Font>(memnew(Font));
