@@ -271,8 +271,17 @@ void Tree::_draw_row(const Point2i &p_pos, const Point2 &p_draw_ofs, TreeItem *p
 				break;
 			case TreeItem::CELL_MODE_CUSTOM: {
 				Object *obj = cell.custom_draw_obj ? ObjectDB::get_instance(cell.custom_draw_obj) : nullptr;
-				if (obj)
+				if (obj) {
+					// The drawer is script code: it may change the columns
+					// (every item's cells move) or free items, this one too.
+					// Then nothing read before the call holds: this frame
+					// ends here (_draw stops too), and the change asked for
+					// the next one.
+					const uint64_t version = layout_version;
 					obj->call(cell.custom_draw_callback, p_item, Rect2(item_rect));
+					if (layout_version != version)
+						return;
+				}
 				if (cell.editable) {
 					Rect2i rest = item_rect;
 					rest.size.width -= cache.select_arrow->get_width();
@@ -325,7 +334,9 @@ void Tree::_draw() {
 			else
 				lo = mid + 1;
 		}
-		for (int i = lo; i < all.size() && all[i].y - cache.offset.y <= draw_size.height; i++)
+		// A custom cell's drawer may change the rows (see _draw_row).
+		const uint64_t version = layout_version;
+		for (int i = lo; i < all.size() && all[i].y - cache.offset.y <= draw_size.height && layout_version == version; i++)
 			_draw_row(Point2i(all[i].level * cache.item_margin, all[i].y), draw_ofs, all[i].item, all[i].height, layout);
 	}
 
