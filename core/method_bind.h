@@ -116,6 +116,10 @@ public:
 	// The class an object parameter names ("Texture" for a Ref<Texture>);
 	// empty for any other parameter.
 	virtual StringName get_argument_class(int p_arg) const { return StringName(); }
+	// Whether parameter p_arg is an enumeration, which arrives as an INT
+	// (false outside the count): a tool that makes arguments can give it a
+	// number no enumerator names.
+	virtual bool is_argument_enum(int p_arg) const { return false; }
 	// Whether the method gives a result (false for void, and for vararg
 	// methods, which may), the type it is declared as (NIL for a Variant)
 	// and, for an object, its class: for readers of the registry such as
@@ -131,6 +135,14 @@ public:
 /* ---------------------------------------------------------------------- */
 /*  Argument conversion                                                   */
 /* ---------------------------------------------------------------------- */
+
+// Whether the enumeration E has a fixed underlying type (`enum Mode : int`,
+// or a scoped one): only then is direct-list-initialization from a value of
+// that type well formed, which is what this asks.
+template <class E, class = void>
+struct MethodBindFixedEnum : std::false_type {};
+template <class E>
+struct MethodBindFixedEnum<E, std::void_t<decltype(E{ std::declval<typename std::underlying_type<E>::type>() })>> : std::true_type {};
 
 // Converts an argument to the parameter type P (const and reference
 // stripped). Copy-initialization is deliberate: it considers only Variant's
@@ -148,6 +160,8 @@ struct VariantCaster {
 			// enumeration has a fixed underlying type (`enum Mode : int`):
 			// then every int is a value of it, which the method's own range
 			// check sees, where for one without the value would be undefined.
+			// The rule is held here, for every bound method at once.
+			static_assert(MethodBindFixedEnum<Type>::value, "an enumeration a bound method takes needs a fixed underlying type (enum Mode : int)");
 			return static_cast<Type>(p_variant.operator int());
 		} else if constexpr (std::is_convertible<const Variant &, Type>::value) {
 			return p_variant;
@@ -261,6 +275,13 @@ public:
 			return StringName();
 		const StringName classes[] = { MethodBindParameter<typename VariantCaster<P>::Type>::type_class()..., StringName() };
 		return classes[p_arg];
+	}
+
+	bool is_argument_enum(int p_arg) const override {
+		if (p_arg < 0 || p_arg >= (int)sizeof...(P))
+			return false;
+		const bool enums[] = { std::is_enum<typename VariantCaster<P>::Type>::value..., false };
+		return enums[p_arg];
 	}
 
 	bool has_return() const override { return !std::is_void<R>::value; }

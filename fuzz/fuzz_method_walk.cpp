@@ -65,6 +65,26 @@ FuzzWalk *fuzz_walk_start() {
 
 } // namespace
 
+// Two of libFuzzer's defaults cost more than the walk itself here, for the
+// engine's some 690,000 coverage counters: the entropic schedule's update
+// of every feature's frequency after each input, and the leak check after
+// each input whose blocks outlive it (most: the engine keeps what calls
+// made), which scans the whole heap. Without them the target runs some
+// three and a half times the inputs a second and reaches more coverage in
+// the same time; it looks for crashes and reports, not leaks. Put first,
+// so that the same flags on the command line still win.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+	static char no_leak_check[] = "-detect_leaks=0";
+	static char no_entropic[] = "-entropic=0";
+	static std::vector<char *> args;
+	args.assign(*argv, *argv + *argc);
+	args.insert(args.begin() + 1, { no_leak_check, no_entropic });
+	*argc = (int)args.size();
+	args.push_back(nullptr);
+	*argv = args.data();
+	return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	FuzzWalk *walk = fuzz_walk_start();
 	if (p_size < 2 || walk->targets.empty())

@@ -6,6 +6,12 @@
 # Build first with fuzz/build.sh. The targets run side by side (JOBS at a
 # time, default nproc), each in a scratch folder of its own; the output of
 # a failed one is printed.
+#
+# A run of every target then fuzzes the walk over every bound method
+# (fuzz_method_walk) for VARLO_FUZZ_WALK_SECONDS (default 90; 0 leaves it
+# out): its seeds reach few of the engine's bound methods, and each run
+# walks others. A fault it finds fails the run; libFuzzer prints the input
+# (its Base64 too), to replay with the target and keep in its corpus.
 #   fuzz/run_corpus.sh [target ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -58,3 +64,15 @@ if [ $status -ne 0 ]; then
 	exit 1
 fi
 echo "fuzz corpus run: ${#targets[@]} targets passed"
+
+walk_seconds=${VARLO_FUZZ_WALK_SECONDS:-90}
+if [ $# -eq 0 ] && [ "$walk_seconds" -gt 0 ]; then
+	# Its scratch folder goes with the logs: what it found is in the log.
+	# An input's time limit as for the seeds: CI's build is unoptimised.
+	if ! TMPDIR=$logs bash fuzz/run.sh fuzz_method_walk "$walk_seconds" -timeout=60 >"$logs/walk.log" 2>&1; then
+		tail -n 80 "$logs/walk.log"
+		echo "fuzz walk: fuzz_method_walk found a fault in $walk_seconds s (see above)" >&2
+		exit 1
+	fi
+	echo "fuzz walk: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$logs/walk.log" | tail -n 1)"
+fi

@@ -5,7 +5,8 @@
 #   build-asan/  AddressSanitizer and UndefinedBehaviorSanitizer, every test
 #   build-tsan/  ThreadSanitizer, the suites that start threads
 #   build-fuzz/  the fuzz targets (fuzz/build.sh, clang), each run once on
-#                every input of its seed corpus (fuzz/run_corpus.sh)
+#                every input of its seed corpus, then the method walk fuzzed
+#                for 90 s (fuzz/run_corpus.sh)
 # Fails when a build fails, a test fails or a sanitizer reports. These
 # directories are set up for CI's cold runs (no debug information in build/,
 # unity batches); for day-to-day work use a build directory of your own.
@@ -102,8 +103,9 @@ stage tsan-build configure_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-
 stage tsan-tests run_tests build-tsan "$test_jobs" \
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan_suppressions.txt
 
-# The fuzz targets are not fuzzed here: they must build, start, and pass
-# their seeds and the inputs kept because they once found a fault.
+# The fuzz targets must build, start, and pass their seeds and the inputs
+# kept because they once found a fault; then the walk over every bound
+# method alone is fuzzed, for 90 s (fuzz/run_corpus.sh).
 if [ -f fuzz/build.sh ]; then
 	stage fuzz-build env VARLO_FUZZ_OPT=-O0 bash fuzz/build.sh
 	stage fuzz-run bash fuzz/run_corpus.sh

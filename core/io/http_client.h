@@ -20,7 +20,9 @@ class HTTPClient : public Reference {
 	OBJ_TYPE(HTTPClient, Reference);
 
 public:
-	enum Method {
+	// A script's number arrives as any int: a fixed type makes it a value
+	// request's range check sees (see core/method_bind.h).
+	enum Method : int {
 		METHOD_GET,
 		METHOD_HEAD,
 		METHOD_POST,

@@ -147,7 +147,9 @@ public:
 		CURSOR_MAX
 	};
 
-	enum SystemDir {
+	// _OS::get_system_dir passes a script's number on as one: a fixed type
+	// makes any int a value, which the platform checks against its table.
+	enum SystemDir : int {
 		SYSTEM_DIR_DESKTOP,
 		SYSTEM_DIR_DCIM,
 		SYSTEM_DIR_DOCUMENTS,

@@ -756,21 +756,30 @@ int Tree::get_column_width(int p_column) const {
 	ERR_FAIL_INDEX_V(p_column, columns.size(), -1);
 	if (!columns[p_column].expand)
 		return columns[p_column].min_width;
+	return _get_column_width(p_column, _get_column_layout());
+}
+
+Tree::ColumnLayout Tree::_get_column_layout() const {
+	ColumnLayout layout;
 	Ref<StyleBox> bg = get_stylebox("bg");
-	int expand_area = (int)(get_size().width - (bg->get_margin(MARGIN_LEFT) + bg->get_margin(MARGIN_RIGHT)));
+	layout.expand_area = (int)(get_size().width - (bg->get_margin(MARGIN_LEFT) + bg->get_margin(MARGIN_RIGHT)));
 	VScrollBar *vbar = v_scroll.get();
 	if (vbar && vbar->is_visible())
-		expand_area = (int)(expand_area - vbar->get_combined_minimum_size().width);
-	int expanding_total = 0;
+		layout.expand_area = (int)(layout.expand_area - vbar->get_combined_minimum_size().width);
 	for (int i = 0; i < columns.size(); i++) {
 		if (columns[i].expand)
-			expanding_total += columns[i].min_width;
+			layout.expanding_total += columns[i].min_width;
 		else
-			expand_area -= columns[i].min_width;
+			layout.expand_area -= columns[i].min_width;
 	}
-	if (expand_area < expanding_total)
-		return columns[p_column].min_width;
-	return (int)((int64_t)expand_area * columns[p_column].min_width / expanding_total);
+	return layout;
+}
+
+int Tree::_get_column_width(int p_column, const ColumnLayout &p_layout) const {
+	const ColumnInfo &c = columns[p_column];
+	if (!c.expand || p_layout.expand_area < p_layout.expanding_total)
+		return c.min_width;
+	return (int)((int64_t)p_layout.expand_area * c.min_width / p_layout.expanding_total);
 }
 
 void Tree::set_column_title(int p_column, const String &p_title) {
@@ -861,11 +870,12 @@ Rect2 Tree::get_item_rect(TreeItem *p_item, int p_column) const {
 		r.pos.x = 0;
 		r.size.x = get_size().width;
 	} else {
+		const ColumnLayout layout = _get_column_layout();
 		int x = 0;
 		for (int i = 0; i < p_column; i++)
-			x += get_column_width(i);
+			x += _get_column_width(i, layout);
 		r.pos.x = x;
-		r.size.x = get_column_width(p_column);
+		r.size.x = _get_column_width(p_column, layout);
 	}
 	return r;
 }
@@ -916,8 +926,9 @@ TreeItem *Tree::_find_item_at_pos(TreeItem *p_item, const Point2 &p_pos, int &r_
 		r_height = compute_item_height(p_item) + get_constant("vseparation");
 		if (pos.y < r_height) {
 			// Column edges count from x 0 on every row, whatever the indent.
+			const ColumnLayout layout = _get_column_layout();
 			for (int i = 0; i < columns.size(); i++) {
-				int w = get_column_width(i);
+				int w = _get_column_width(i, layout);
 				if (pos.x < w) {
 					r_column = i;
 					return p_item;

@@ -280,7 +280,18 @@ private:
 	uint64_t layout_version = 1;
 	void _add_rows(TreeItem *p_item, int p_level, int &r_y, int p_vsep) const;
 	const Vector<Row> &_get_rows() const;
-	void _draw_row(const Point2i &p_pos, const Point2 &p_draw_ofs, TreeItem *p_item, int p_height);
+
+	// What an expanding column's width depends on, taken once for a pass
+	// over the columns: each get_column_width walks every column, so a pass
+	// asking it per column was quadratic in their count.
+	struct ColumnLayout {
+		int expand_area = 0; ///< the width the expanding columns share
+		int expanding_total = 0; ///< their minimum widths together
+	};
+	ColumnLayout _get_column_layout() const;
+	/// get_column_width under p_layout, for a p_column in range.
+	int _get_column_width(int p_column, const ColumnLayout &p_layout) const;
+	void _draw_row(const Point2i &p_pos, const Point2 &p_draw_ofs, TreeItem *p_item, int p_height, const ColumnLayout &p_layout);
 
 	void _resize_cells(TreeItem *p_item, int p_columns);
 	void select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_col, TreeItem *p_prev = nullptr, bool *r_in_range = nullptr);

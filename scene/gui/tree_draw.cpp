@@ -165,7 +165,7 @@ void Tree::draw_item_rect(const TreeItem::Cell &p_cell, const Rect2i &p_rect, co
 }
 
 // One row: its arrow, then each cell.
-void Tree::_draw_row(const Point2i &p_pos, const Point2 &p_draw_ofs, TreeItem *p_item, int p_height) {
+void Tree::_draw_row(const Point2i &p_pos, const Point2 &p_draw_ofs, TreeItem *p_item, int p_height, const ColumnLayout &p_layout) {
 	RID ci = get_canvas_item();
 	VisualServer *vs = VisualServer::get_singleton();
 	const Point2i offset = Point2i(cache.offset);
@@ -180,11 +180,11 @@ void Tree::_draw_row(const Point2i &p_pos, const Point2 &p_draw_ofs, TreeItem *p
 	int x = p_pos.x + cache.item_margin;
 	for (int i = 0; i < columns.size() && i < p_item->cells.size(); i++) {
 		const TreeItem::Cell &cell = p_item->cells[i];
-		int w = get_column_width(i);
+		int w = _get_column_width(i, p_layout);
 		if (i == 0) {
 			w -= x;
 			if (w <= 0) {
-				x = get_column_width(0);
+				x = _get_column_width(0, p_layout);
 				continue;
 			}
 		} else {
@@ -271,8 +271,17 @@ void Tree::_draw_row(const Point2i &p_pos, const Point2 &p_draw_ofs, TreeItem *p
 				break;
 			case TreeItem::CELL_MODE_CUSTOM: {
 				Object *obj = cell.custom_draw_obj ? ObjectDB::get_instance(cell.custom_draw_obj) : nullptr;
-				if (obj)
+				if (obj) {
+					// The drawer is script code: it may change the columns
+					// (every item's cells move) or free items, this one too.
+					// Then nothing read before the call holds: this frame
+					// ends here (_draw stops too), and the change asked for
+					// the next one.
+					const uint64_t version = layout_version;
 					obj->call(cell.custom_draw_callback, p_item, Rect2(item_rect));
+					if (layout_version != version)
+						return;
+				}
 				if (cell.editable) {
 					Rect2i rest = item_rect;
 					rest.size.width -= cache.select_arrow->get_width();
@@ -284,7 +293,7 @@ void Tree::_draw_row(const Point2i &p_pos, const Point2 &p_draw_ofs, TreeItem *p
 			} break;
 		}
 
-		x = i == 0 ? get_column_width(0) : x + bw + w;
+		x = i == 0 ? _get_column_width(0, p_layout) : x + bw + w;
 		if (select_mode == SELECT_MULTI && p_item == selected_item && i == selected_col)
 			(has_focus() ? cache.cursor : cache.cursor_unfocus)->draw(ci, Rect2(cell_rect));
 	}
@@ -310,6 +319,9 @@ void Tree::_draw() {
 	const int tbh = _get_title_button_height();
 	draw_ofs.y += tbh;
 	draw_size.height -= tbh;
+	// After update_scrollbars: whether the vertical bar shows changes the
+	// width the expanding columns share.
+	const ColumnLayout layout = _get_column_layout();
 	if (root) {
 		// The first row reaching into the view, then each row until one
 		// starts below it.
@@ -322,8 +334,10 @@ void Tree::_draw() {
 			else
 				lo = mid + 1;
 		}
-		for (int i = lo; i < all.size() && all[i].y - cache.offset.y <= draw_size.height; i++)
-			_draw_row(Point2i(all[i].level * cache.item_margin, all[i].y), draw_ofs, all[i].item, all[i].height);
+		// A custom cell's drawer may change the rows (see _draw_row).
+		const uint64_t version = layout_version;
+		for (int i = lo; i < all.size() && all[i].y - cache.offset.y <= draw_size.height && layout_version == version; i++)
+			_draw_row(Point2i(all[i].level * cache.item_margin, all[i].y), draw_ofs, all[i].item, all[i].height, layout);
 	}
 
 	if (!show_column_titles)
@@ -335,7 +349,7 @@ void Tree::_draw() {
 			sb = cache.title_button_pressed;
 		else if (cache.hover_type == Cache::CLICK_TITLE && cache.hover_index == i)
 			sb = cache.title_button_hover;
-		Rect2 rect = Rect2(x - cache.offset.x, bg->get_margin(MARGIN_TOP), get_column_width(i), tbh);
+		Rect2 rect = Rect2(x - cache.offset.x, bg->get_margin(MARGIN_TOP), _get_column_width(i, layout), tbh);
 		sb->draw(ci, rect);
 		x = (int)(x + rect.size.width);
 		if (cache.tb_font.is_null())

@@ -41,8 +41,9 @@ int Tree::propagate_mouse_event(const Point2i &p_pos, int x_ofs, int y_ofs, bool
 		int col = -1;
 		int col_ofs = 0;
 		int col_width = 0;
+		const ColumnLayout layout = _get_column_layout();
 		for (int i = 0; i < columns.size(); i++) {
-			col_width = get_column_width(i);
+			col_width = _get_column_width(i, layout);
 			if (x > col_width) {
 				col_ofs += col_width;
 				x -= col_width;
@@ -199,8 +200,9 @@ int Tree::propagate_mouse_event(const Point2i &p_pos, int x_ofs, int y_ofs, bool
 // The first column whose running right edge lies past p_x; -1 for none.
 int Tree::_title_column_at(int p_x) const {
 	int edge = 0;
+	const ColumnLayout layout = _get_column_layout();
 	for (int i = 0; i < columns.size(); i++) {
-		edge += get_column_width(i);
+		edge += _get_column_width(i, layout);
 		if (edge > p_x)
 			return i;
 	}
@@ -427,11 +429,12 @@ bool Tree::edit_selected() {
 	if (!c.editable)
 		return false;
 	Rect2 rect;
+	const ColumnLayout layout = _get_column_layout();
 	for (int i = 0; i < col; i++)
-		rect.pos.x += get_column_width(i);
+		rect.pos.x += _get_column_width(i, layout);
 	VScrollBar *vbar = v_scroll.get();
 	rect.pos.y = get_item_offset(s) - (vbar ? vbar->get_val() : 0);
-	rect.size = Size2(get_column_width(col), compute_item_height(s) + cache.vseparation);
+	rect.size = Size2(_get_column_width(col, layout), compute_item_height(s) + cache.vseparation);
 	popup_edited_item = s;
 	popup_edited_item_col = col;
 

@@ -284,7 +284,10 @@ Vector<Vector2> PolygonPathFinder::get_intersections(const Vector2 &p_from, cons
 }
 
 Vector2 PolygonPathFinder::get_closest_point(const Vector2 &p_point) const {
-	float closest_dist = 1e20f;
+	// A double, so the check below can name the bound as 1e20: no float is
+	// 1e20 exactly, so it still holds only while no edge came nearer (a
+	// float sentinel would never equal the double 1e20).
+	double closest_dist = 1e20;
 	Vector2 closest_point;
 	for (const Set<Edge>::Element *E = edges.front(); E; E = E->next()) {
 		const Vector2 seg[2] = { points[E->get().points[0]].pos, points[E->get().points[1]].pos };
@@ -295,7 +298,7 @@ Vector2 PolygonPathFinder::get_closest_point(const Vector2 &p_point) const {
 			closest_point = closest;
 		}
 	}
-	ERR_FAIL_COND_V(closest_dist == 1e20f, Vector2());
+	ERR_FAIL_COND_V(closest_dist==1e20, Vector2());
 	return closest_point;
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
 #include <memory>
 #include <vector>
 
@@ -22,7 +24,8 @@ class BindProbe : public Object {
 	OBJ_TYPE(BindProbe, Object);
 
 public:
-	enum Mode {
+	// A bound enumeration has a fixed underlying type (core/method_bind.h).
+	enum Mode : int {
 		MODE_OFF = 0,
 		MODE_ON = 3
 	};
@@ -165,6 +168,30 @@ TEST(MethodBind, ParametersTellTheirDeclaredTypeAndClass) {
 	EXPECT_EQ(String(native->get_argument_class(0)), String());
 }
 
+// Which parameters are enumerations (each arrives as an INT).
+TEST(MethodBind, EnumerationParametersAreTold) {
+	struct Row {
+		MethodBind *bind;
+		int arg;
+		bool is_enum;
+	} rows[] = {
+		{ create_method_bind(&BindProbe::set_mode), 0, true },
+		{ create_method_bind(&BindProbe::set_pair), 1, false },
+		{ create_method_bind(&BindProbe::fail), 0, false }, // an enumeration result, an int parameter
+		// Outside the parameters.
+		{ create_method_bind(&BindProbe::set_mode), 1, false },
+		{ create_method_bind(&BindProbe::set_mode), -1, false },
+	};
+	for (const Row &row : rows) {
+		BindPtr bind(row.bind);
+		SCOPED_TRACE(row.arg);
+		EXPECT_EQ(bind->is_argument_enum(row.arg), row.is_enum);
+	}
+	MethodInfo info("vararg", PropertyInfo(Variant::INT, "first"));
+	BindPtr native(create_native_method_bind(&BindProbe::vararg, info));
+	EXPECT_FALSE(native->is_argument_enum(0));
+}
+
 // What a binder says of its result: whether there is one, the type it is
 // declared as (NIL for a Variant) and, for an object, its class; and whether
 // the method takes its arguments as they come.
@@ -298,7 +325,7 @@ TEST(MethodBind, ParameterConversionsByType) {
 	struct ModeRow {
 		Variant arg;
 		int expected;
-	} mode_rows[] = { { 3, 3 }, { "3", 3 }, { 2, 2 }, { Variant(), 0 } }; // 2 is no enumerator
+	} mode_rows[] = { { 3, 3 }, { "3", 3 }, { 2, 2 }, { Variant(), 0 }, { -1, -1 }, { INT_MAX, INT_MAX } }; // 2, -1 and INT_MAX are no enumerator
 	for (const ModeRow &row : mode_rows) {
 		SCOPED_TRACE(row.expected);
 		call_with(mode.get(), &probe, { row.arg }, ce);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -354,6 +355,24 @@ TEST(HTTPClientStalledServer, RequestGivesUpOnAServerThatNeverReads) {
 	EXPECT_EQ(c->get_status(), HTTPClient::STATUS_CONNECTION_ERROR);
 	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "The peer has taken no data for the write time limit: the connection is dropped." });
 	EXPECT_EQ(c->poll(), ERR_CONNECTION_ERROR);
+}
+
+// A script's method number reaches request as any int: one the enumeration
+// does not name is refused with the index report before anything else is
+// looked at (here the client is not even connected).
+TEST(HTTPClient, ScriptMethodOutsideTheEnumerationIsRefused) {
+	Ref<HTTPClient> c = memnew(HTTPClient);
+	for (int method : { -1, (int)HTTPClient::METHOD_MAX, INT_MIN, INT_MAX }) {
+		SCOPED_TRACE(method);
+		const Variant args[4] = { method, "/", DVector<String>(), "" };
+		const Variant *ptrs[4] = { &args[0], &args[1], &args[2], &args[3] };
+		Variant::CallError ce;
+		OutputCapture cap;
+		EXPECT_EQ(int(c->call("request", ptrs, 4, ce)), (int)ERR_INVALID_PARAMETER);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+		EXPECT_EQ(cap.report_lines(), std::vector<std::string>{ "ERROR: request: Index p_method out of size (METHOD_MAX)." });
+		EXPECT_EQ(c->get_status(), HTTPClient::STATUS_DISCONNECTED);
+	}
 }
 
 TEST(HTTPClient, ReadChunkSizeLimits) {

@@ -157,10 +157,13 @@ TEST(OSX11Window, SystemDirFromUserDirs) {
 		r += "music=" + std::string(os.get_system_dir(OS::SYSTEM_DIR_MUSIC).utf8().get_data()) + "\n";
 		r += "ringtones=" + std::string(os.get_system_dir(OS::SYSTEM_DIR_RINGTONES).utf8().get_data()) + "\n";
 		r += "downloads=" + std::string(os.get_system_dir(OS::SYSTEM_DIR_DOWNLOADS).utf8().get_data()) + "\n";
+		// A script's number past the table (_OS.get_system_dir passes any int).
+		for (int bad : { -1, 8 })
+			r += "bad=" + std::string(os.get_system_dir(OS::SystemDir(bad)).utf8().get_data()) + "\n";
 		return r;
 	});
 	unsetenv("XDG_CONFIG_HOME");
-	EXPECT_EQ(report, "music=" + home + "/Tunes\nringtones=" + home + "/Tunes\ndownloads=" + home + "/In\n");
+	EXPECT_EQ(report, "music=" + home + "/Tunes\nringtones=" + home + "/Tunes\ndownloads=" + home + "/In\nbad=.\nbad=.\n");
 }
 
 } // namespace

@@ -15,6 +15,24 @@
 
 namespace {
 
+// A custom cell's drawer that changes the tree while the frame draws it.
+class TreeDrawChanger : public Object {
+	OBJ_TYPE(TreeDrawChanger, Object);
+
+public:
+	std::function<void()> change;
+	int calls = 0;
+	void draw(Object *p_item, const Rect2 &p_rect) {
+		calls++;
+		if (change)
+			change();
+		change = nullptr;
+	}
+
+protected:
+	static void _bind_methods() { ObjectTypeDB::bind_method("draw", &TreeDrawChanger::draw); }
+};
+
 class TreeDrawTest : public WidgetTest {
 protected:
 	Tree *t = nullptr;
@@ -231,6 +249,69 @@ TEST_F(TreeDrawTest, ButtonsFromTheRightAndScrollBars) {
 	ASSERT_TRUE(v->is_visible());
 	EXPECT_EQ(v->get_max(), t->get_internal_min_size().height);
 	EXPECT_EQ(v->get_page(), 200 - t->get_h_scroll()->get_combined_minimum_size().height);
+}
+
+// A custom cell's drawer runs script code in the middle of the frame: what
+// it changes (the columns, so every item's cells move; rows below, or its
+// own row, freed; the whole tree) is never read stale (ASan). The frame
+// stops drawing rows at the change; the next one is the frame of a tree
+// changed before it.
+TEST_F(TreeDrawTest, ACustomDrawerChangingTheTreeMidFrame) {
+	ObjectTypeDB::register_type<TreeDrawChanger>();
+	TreeDrawChanger *changer = memnew(TreeDrawChanger);
+	const struct Row {
+		const char *what;
+		std::function<void()> change;
+	} rows[] = {
+		{ "columns added", [&] { t->set_columns(40); } },
+		{ "rows below freed", [&] { memdelete(a1); memdelete(b); } },
+		{ "its own row freed", [&] { memdelete(a); } },
+		{ "the tree cleared", [&] { t->clear(); } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		// A tree as it is after the change, for the frame to match.
+		auto make = [&]() {
+			t->clear();
+			t->set_columns(1);
+			build();
+			a->set_cell_mode(0, TreeItem::CELL_MODE_CUSTOM);
+			a->set_custom_draw(0, changer, "draw");
+		};
+		make();
+		row.change();
+		const std::string changed_before = frame();
+		make();
+		changer->change = row.change;
+		changer->calls = 0;
+		frame();
+		EXPECT_EQ(changer->calls, 1);
+		EXPECT_EQ(frame(), changed_before);
+	}
+	memdelete(changer);
+}
+
+// Every cell's width comes from one layout of the columns per frame: two
+// rows at 1,000 and at 8,000 columns, each the best of three frames, cost
+// about 8 times as much at the larger count (a width walk per cell made it
+// 64); below 16 leaves room for a loaded machine.
+TEST_F(TreeDrawTest, FrameTimeGrowsWithTheColumnsNotTheirSquare) {
+	t->create_item(t->create_item());
+	auto best_frame_usec = [&](int p_columns) {
+		t->set_columns(p_columns);
+		uint64_t best = UINT64_MAX;
+		for (int i = 0; i < 3; i++) {
+			vs->clear_log();
+			const uint64_t start = OS::get_singleton()->get_ticks_usec();
+			t->update();
+			flush();
+			best = MIN(best, OS::get_singleton()->get_ticks_usec() - start);
+		}
+		return best;
+	};
+	const uint64_t few = best_frame_usec(1000);
+	const uint64_t many = best_frame_usec(8000);
+	EXPECT_LT(many, few * 16) << few << " us at 1,000 columns, " << many << " us at 8,000";
 }
 
 TEST_F(TreeDrawTest, TitleRow) {

@@ -90,6 +90,7 @@ TEST_F(PolygonPathFinderTest, NeverSetUpFinderHasNoRoute) {
 	OutputCapture capture;
 	EXPECT_EQ(finder->get_closest_point(Vector2(1, 1)), Vector2());
 	EXPECT_EQ(capture.errors().size(), 1u);
+	EXPECT_EQ(capture.report_lines(), std::vector<std::string>{ "ERROR: get_closest_point: Condition ' closest_dist==1e20 ' is true. returned: Vector2()" });
 }
 
 TEST_F(PolygonPathFinderTest, RefusedSetupKeepsTheOldGraph) {

@@ -85,6 +85,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace method_walk {
@@ -247,10 +248,21 @@ inline bool refuse_network() {
 }
 
 inline const Exclusion *excluded(const String &p_type, const String &p_method) {
+	// Asked at every step and for every argument, of a few hundred names:
+	// each answer is looked up in the tables once (they do not change, nor
+	// does the network's state once the walk runs).
+	static std::map<std::pair<String, String>, const Exclusion *> answers[2];
+	std::map<std::pair<String, String>, const Exclusion *> &known = answers[network_refused()];
+	const std::pair<String, String> key(p_type, p_method);
+	std::map<std::pair<String, String>, const Exclusion *>::const_iterator it = known.find(key);
+	if (it != known.end())
+		return it->second;
 	const Exclusion *e = find_exclusion(denied, p_type, p_method);
 	if (!e && !network_refused())
 		e = find_exclusion(networked, p_type, p_method);
-	return e ? e : find_exclusion(known_faults, p_type, p_method);
+	e = e ? e : find_exclusion(known_faults, p_type, p_method);
+	known.insert(std::make_pair(key, e));
+	return e;
 }
 
 // Whether the class is left out as a whole.
@@ -632,6 +644,11 @@ public:
 	// The bound methods of the walked object's class, in name order, less
 	// the excluded ones.
 	Vector<StringName> methods_of(const String &p_type) const {
+		// Each class's list is made once: the registry does not change while
+		// the walk runs, and a list is asked for at every step on a result.
+		std::map<String, Vector<StringName>>::const_iterator known = method_lists.find(p_type);
+		if (known != method_lists.end())
+			return known->second;
 		List<MethodInfo> infos;
 		ObjectTypeDB::get_method_list(p_type, &infos);
 		Vector<String> names;
@@ -645,6 +662,7 @@ public:
 			if (i == 0 || names[i] != names[i - 1])
 				out.push_back(names[i]);
 		}
+		method_lists[p_type] = out;
 		return out;
 	}
 
@@ -863,6 +881,7 @@ private:
 	std::vector<ObjectID> made; // objects made for arguments
 	bool self_counted = false; // context.self holds a count of a Reference
 	std::map<String, std::vector<String>> concrete; // declared class -> classes that can be made
+	mutable std::map<String, Vector<StringName>> method_lists; // class -> methods_of(class)
 
 	void _announce(const String &p_text) {
 		steps++;

@@ -582,6 +582,117 @@ TEST_F(MethodWalkRows, EveryRowOfAMendedFaultRunsClean) {
 }
 
 /* ---------------------------------------------------------------------- */
+/*  Enumeration arguments                                                 */
+/* ---------------------------------------------------------------------- */
+
+// A script passes any int where a bound method takes an enumeration. Every
+// bound enumeration has a fixed underlying type (held at compile time by
+// core/method_bind.h), so any int is a value of it; many setters store such
+// a value as given, by design. What must never follow is a crash or
+// undefined behaviour: each enumeration argument of each method of each
+// target gets each of these numbers in turn, the others valid values, then
+// the getter reads it back, and a frame draws what it set.
+const char *const walk_enum_numbers[] = { "-1", "1000000", "int_min", "int_max" };
+
+void walk_enum_arguments(Walker &p_walker, const Target &p_target) {
+	p_walker.begin(p_target);
+	const Vector<StringName> methods = p_walker.methods_of(p_target.type);
+	for (int m = 0; m < methods.size(); m++) {
+		MethodBind *bind = ObjectTypeDB::get_method(p_target.type, methods[m]);
+		for (int arg = 0; arg < bind->get_argument_count(); arg++) {
+			if (!bind->is_argument_enum(arg))
+				continue;
+			for (const char *number : walk_enum_numbers) {
+				Vector<String> args;
+				for (int i = 0; i < bind->get_argument_count(); i++)
+					args.push_back(i == arg ? String(number) : p_walker.choose_value(bind->get_argument_type(i), bind->get_argument_class(i), true));
+				if (!p_walker.self())
+					p_walker.begin(p_target);
+				p_walker.step_call(methods[m], args);
+				p_walker.step_read_back(methods[m], args);
+			}
+		}
+	}
+	p_walker.step_text("frame");
+	p_walker.end();
+}
+
+typedef MethodWalkEnv MethodWalkEnums;
+
+TEST_F(MethodWalkEnums, NoEnumerationArgumentOutOfRangeCrashesOrIsUndefined) {
+	ASSERT_NE(walk_engine, nullptr);
+	std::vector<WalkJob> jobs;
+	int probed = 0;
+	for (const Target &t : method_walk::walk_targets()) {
+		if (t.type == "MethodWalkProbe")
+			continue;
+		List<MethodInfo> infos;
+		ObjectTypeDB::get_method_list(t.type, &infos);
+		for (const List<MethodInfo>::Element *E = infos.front(); E; E = E->next()) {
+			MethodBind *bind = ObjectTypeDB::get_method(t.type, E->get().name);
+			for (int arg = 0; bind && arg < bind->get_argument_count(); arg++)
+				probed += bind->is_argument_enum(arg);
+		}
+		WalkJob job;
+		job.name = t.type.utf8().get_data();
+		job.seed = method_walk::name_hash(job.name.c_str());
+		job.body = [t](Walker &p_walker) { walk_enum_arguments(p_walker, t); };
+		jobs.push_back(job);
+	}
+	// The scene's and the servers' classes take a few hundred.
+	EXPECT_GT(probed, 200);
+	WalkRun run = walk_run_jobs(jobs, walk_env_int("VARLO_WALK_JOBS", 2), 240);
+	printf("method walk: %d enumeration arguments of %d targets, %llu steps in %.1f s\n", probed, run.jobs_total, (unsigned long long)run.steps, run.seconds);
+	EXPECT_EQ(run.jobs_run, run.jobs_total);
+	for (const WalkFailure &f : run.failures)
+		ADD_FAILURE() << walk_failure_text(f);
+}
+
+// Where the method's own check refuses a number no enumerator names, the
+// report is the fixed one and the call returns its neutral value: a sample
+// through Object::call, as a script calls.
+TEST_F(MethodWalkEnums, ASampleOfRangeChecksReportAsFixed) {
+	ASSERT_NE(walk_engine, nullptr);
+	struct Row {
+		const char *type;
+		const char *method;
+		std::vector<Variant> args;
+		Variant result;
+		const char *line;
+	};
+	// clang-format off
+	const Row rows[] = {
+		{ "HTTPClient", "request", { -1, "/", DVector<String>(), "" }, (int)ERR_INVALID_PARAMETER, "ERROR: request: Index p_method out of size (METHOD_MAX)." },
+		{ "HTTPClient", "request", { 8, "/", DVector<String>(), "" }, (int)ERR_INVALID_PARAMETER, "ERROR: request: Index p_method out of size (METHOD_MAX)." },
+		{ "Environment", "set_background", { -1 }, Variant(), "ERROR: set_background: Index p_bg out of size (BG_MAX)." },
+		{ "Environment", "is_fx_enabled", { INT_MAX }, false, "ERROR: is_fx_enabled: Index p_effect out of size (FX_MAX)." },
+		{ "FixedMaterial", "set_blend_mode", { 5 }, Variant(), "ERROR: set_blend_mode: Index p_blend_mode out of size (5)." },
+		{ "FixedMaterial", "get_parameter", { INT_MIN }, Variant(), "ERROR: get_parameter: Index p_parameter out of size (PARAM_MAX)." },
+		{ "OmniLight", "get_parameter", { -1 }, 0.0, "ERROR: get_parameter: Index p_param out of size (PARAM_MAX)." },
+		{ "SpatialSamplePlayer", "get_param", { 1000000 }, 0.0, "ERROR: get_param: Index p_param out of size (PARAM_MAX)." },
+		{ "SamplePlayer", "set_default_filter", { -1, 0.5, 0.5, 0.5 }, Variant(), "ERROR: set_default_filter: Index p_filter out of size (FILTER_HIGH_SHELF + 1)." },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(std::string(row.type) + "." + row.method + " " + std::string(Variant(row.args[0]).operator String().utf8().get_data()));
+		Object *o = ObjectTypeDB::instance(row.type);
+		ASSERT_NE(o, nullptr);
+		Variant held = Object::cast_to<Reference>(o) ? Variant(Ref<Reference>(Object::cast_to<Reference>(o))) : Variant(o);
+		std::vector<const Variant *> ptrs;
+		for (const Variant &a : row.args)
+			ptrs.push_back(&a);
+		Variant::CallError ce;
+		varlo_test::OutputCapture cap;
+		const Variant result = o->call(row.method, ptrs.data(), (int)ptrs.size(), ce);
+		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+		EXPECT_EQ(result, row.result);
+		EXPECT_EQ(cap.report_lines(), std::vector<std::string>{ row.line });
+		if (!Object::cast_to<Reference>(o))
+			memdelete(o);
+	}
+}
+
+/* ---------------------------------------------------------------------- */
 /*  The walk                                                              */
 /* ---------------------------------------------------------------------- */
 
