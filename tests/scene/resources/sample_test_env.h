@@ -52,11 +52,7 @@ struct StreamFileFixture : public SampleServerFixture {
 // decoder's update then never returns (nor lets go of its mutex).
 class PacedDriver : public varlo_audio_samples::SpinDriver {
 public:
-	bool write_period() override {
-		SpinDriver::write_period();
-		std::this_thread::sleep_for(std::chrono::milliseconds(2));
-		return true;
-	}
+	PacedDriver() { period_pause_ms = 2; }
 	~PacedDriver() { finish(); }
 };
 

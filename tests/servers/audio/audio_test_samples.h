@@ -123,6 +123,8 @@ class SpinDriver : public AudioDriverOutputThread {
 			driver->frames += (int64_t)p_frames;
 			// Leaves the lock to the other threads between periods.
 			std::this_thread::yield();
+			if (driver->period_pause_ms > 0)
+				std::this_thread::sleep_for(std::chrono::milliseconds(driver->period_pause_ms));
 			return WRITE_DONE;
 		}
 		void close() override {}
@@ -135,6 +137,9 @@ public:
 	// Frames mixed so far; the largest magnitude of the 16-bit output.
 	std::atomic<int64_t> frames{ 0 };
 	std::atomic<int> peak{ 0 };
+	// A pause after each period, in milliseconds, for a driver that must
+	// not outrun the decoders it feeds; 0 for none. Set before init.
+	int period_pause_ms = 0;
 
 	const int rate;
 	explicit SpinDriver(int p_rate = 44100) :
