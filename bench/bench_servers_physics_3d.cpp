@@ -19,11 +19,15 @@
 //               box, 600 steps
 //   Pen ....... the same spheres dropped into a pen of five static boxes
 //               (floor and four walls), 600 steps
+//   Fall ...... 1,000 spheres of radius 0.5, mass 1, in a 10 × 10 × 10
+//               lattice 1.2 apart, each layer set off by a few centimetres,
+//               dropped onto a static plane, 600 steps
 // Each run builds the scene outside the timing; the counters are the mean
-// CPU milliseconds per step, the height of the lowest box of the first
-// column (or the tower's top, or the pyramid's top) at the end, to show the
-// stacks held, the bodies still awake at the end, and "sink": how far the
-// deepest body reaches below the ground's top (y = 0) at the end.
+// CPU milliseconds per step (and per step of each 200 steps of a longer
+// run), the height of the lowest box of the first column (or the tower's
+// top, or the pyramid's top) at the end, to show the stacks held, the
+// bodies still awake at the end, and "sink": how far the deepest body
+// reaches below the ground's top (y = 0) at the end.
 //
 // Figures (RelWithDebInfo -O2, CPU ms per step pinned to one core, median
 // of 5 repetitions taken in random turn, each ratio to Bullet of the same
@@ -1082,6 +1086,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #ifdef VARLO_HAVE_BULLET
@@ -1102,6 +1107,7 @@ struct Bp3Body {
 struct Bp3Scene {
 	std::vector<Bp3Body> bodies;
 	bool bowl = false;
+	bool plane = false; // the ground a static plane at y = 0 instead of the box
 	float box_half = 1; // the boxes' half extent
 	float mass = 2;
 	int steps = 200;
@@ -1113,6 +1119,47 @@ double bp3_cpu_ms() {
 	timespec t;
 	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
 	return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+// A run of more than one segment of 200 steps is timed per segment too:
+// the first steps of a fall (pairs made and ended as the bodies scatter)
+// cost another thing than the settled ones.
+const int bp3_segment_steps = 200;
+const int bp3_segments_max = 3;
+
+// The CPU time of a scene's runs, in all and per segment.
+struct Bp3Timing {
+	double total_ms = 0;
+	double segment_ms[bp3_segments_max] = {};
+};
+
+// Takes p_scene.steps steps of p_step, adding their CPU time to r_timing.
+template <class Step>
+void bp3_time_steps(const Bp3Scene &p_scene, Bp3Timing &r_timing, const Step &p_step) {
+	const double begin = bp3_cpu_ms();
+	double mark = begin;
+	for (int i = 0; i < p_scene.steps; i++) {
+		p_step();
+		if ((i + 1) % bp3_segment_steps == 0 && i < bp3_segment_steps * bp3_segments_max) {
+			const double now = bp3_cpu_ms();
+			r_timing.segment_ms[i / bp3_segment_steps] += now - mark;
+			mark = now;
+		}
+	}
+	r_timing.total_ms += bp3_cpu_ms() - begin;
+}
+
+// The mean ms a step, and of each segment when there are several
+// ("ms_0_199", "ms_200_399", ...).
+void bp3_report_timing(benchmark::State &p_state, const Bp3Scene &p_scene, const Bp3Timing &p_timing) {
+	const double runs = double(p_state.iterations());
+	p_state.counters["ms_per_step"] = p_timing.total_ms / (p_scene.steps * runs);
+	if (p_scene.steps <= bp3_segment_steps)
+		return;
+	for (int k = 0; k < bp3_segments_max && (k + 1) * bp3_segment_steps <= p_scene.steps; k++) {
+		const std::string name = "ms_" + std::to_string(k * bp3_segment_steps) + "_" + std::to_string((k + 1) * bp3_segment_steps - 1);
+		p_state.counters[name] = p_timing.segment_ms[k] / (bp3_segment_steps * runs);
+	}
 }
 
 // Folds the bits of p_count floats into an FNV-1a hash.
@@ -1195,6 +1242,26 @@ Bp3Scene bp3_pen() {
 	return s;
 }
 
+// A lattice of 10 × 10 × 10 spheres 1.2 apart over a static plane, the
+// lowest layer 0.5 above it, each layer set off from the one below by a
+// few centimetres in x and z (three offsets in turn), so that the columns
+// topple and the spheres scatter before they settle.
+Bp3Scene bp3_fall() {
+	Bp3Scene s;
+	s.plane = true;
+	s.steps = 600;
+	s.mass = 1;
+	for (int layer = 0; layer < 10; layer++) {
+		const float dx = 0.04f * float(layer % 3 - 1);
+		const float dz = 0.04f * float((layer + 1) % 3 - 1);
+		for (int row = 0; row < 10; row++) {
+			for (int col = 0; col < 10; col++)
+				s.bodies.push_back({ (col - 4.5f) * 1.2f + dx, 1.0f + layer * 1.2f, (row - 4.5f) * 1.2f + dz, true });
+		}
+	}
+	return s;
+}
+
 // The static boxes: half extents and centres.
 struct Bp3Static {
 	float hx, hy, hz, x, y, z;
@@ -1202,6 +1269,8 @@ struct Bp3Static {
 
 std::vector<Bp3Static> bp3_statics(const Bp3Scene &p_scene) {
 	std::vector<Bp3Static> out;
+	if (p_scene.plane)
+		return out;
 	out.push_back({ 100, 1, 100, 0, -1, 0 });
 	if (p_scene.bowl) {
 		out.push_back({ 1, 10, 8, -8, 10, 0 });
@@ -1214,7 +1283,7 @@ std::vector<Bp3Static> bp3_statics(const Bp3Scene &p_scene) {
 
 void bp3_varlo(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 	Bp3Scene scene = p_make();
-	double total_ms = 0;
+	Bp3Timing timing;
 	float end_y = 0, sink = 0;
 	int awake = 0;
 	uint64_t state_hash = 0; // every moving body's transform and velocities at the end
@@ -1233,6 +1302,15 @@ void bp3_varlo(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 			RID b = ps->body_create(PhysicsServer::BODY_MODE_STATIC, false);
 			ps->body_add_shape(b, shape, Transform());
 			ps->body_set_state(b, PhysicsServer::BODY_STATE_TRANSFORM, Transform(Matrix3(), Vector3(st.x, st.y, st.z)));
+			ps->body_set_space(b, space);
+			rids.push_back(b);
+		}
+		if (scene.plane) {
+			RID shape = ps->shape_create(PhysicsServer::SHAPE_PLANE);
+			ps->shape_set_data(shape, Plane(Vector3(0, 1, 0), 0));
+			shapes.push_back(shape);
+			RID b = ps->body_create(PhysicsServer::BODY_MODE_STATIC, false);
+			ps->body_add_shape(b, shape, Transform());
 			ps->body_set_space(b, space);
 			rids.push_back(b);
 		}
@@ -1256,13 +1334,11 @@ void bp3_varlo(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 		ps->area_set_param(space, PhysicsServer::AREA_PARAM_GRAVITY, bp3_gravity);
 		p_state.ResumeTiming();
 
-		double begin = bp3_cpu_ms();
-		for (int i = 0; i < scene.steps; i++) {
+		bp3_time_steps(scene, timing, [&]() {
 			ps->sync();
 			ps->flush_queries();
 			ps->step(bp3_step);
-		}
-		total_ms += bp3_cpu_ms() - begin;
+		});
 
 		p_state.PauseTiming();
 		end_y = Transform(ps->body_get_state(moving[scene.watched], PhysicsServer::BODY_STATE_TRANSFORM)).origin.y;
@@ -1289,7 +1365,7 @@ void bp3_varlo(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 		memdelete(globals);
 		p_state.ResumeTiming();
 	}
-	p_state.counters["ms_per_step"] = total_ms / (scene.steps * p_state.iterations());
+	bp3_report_timing(p_state, scene, timing);
 	p_state.counters["end_y"] = end_y;
 	p_state.counters["awake"] = awake;
 	p_state.counters["sink"] = sink;
@@ -1300,7 +1376,7 @@ void bp3_varlo(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 #ifdef VARLO_HAVE_BULLET
 void bp3_bullet(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 	Bp3Scene scene = p_make();
-	double total_ms = 0;
+	Bp3Timing timing;
 	float end_y = 0, sink = 0;
 	int awake = 0;
 	for (auto _ : p_state) {
@@ -1324,6 +1400,15 @@ void bp3_bullet(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 			world.addRigidBody(b);
 			bodies.push_back(b);
 		}
+		if (scene.plane) {
+			btCollisionShape *shape = new btStaticPlaneShape(btVector3(0, 1, 0), 0);
+			shapes.push_back(shape);
+			btTransform t;
+			t.setIdentity();
+			btRigidBody *b = new btRigidBody(0, new btDefaultMotionState(t), shape);
+			world.addRigidBody(b);
+			bodies.push_back(b);
+		}
 		btBoxShape *box = new btBoxShape(btVector3(scene.box_half, scene.box_half, scene.box_half));
 		btSphereShape *ball = new btSphereShape(0.5f);
 		shapes.push_back(box);
@@ -1343,10 +1428,7 @@ void bp3_bullet(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 		}
 		p_state.ResumeTiming();
 
-		double begin = bp3_cpu_ms();
-		for (int i = 0; i < scene.steps; i++)
-			world.stepSimulation(bp3_step, 0, bp3_step);
-		total_ms += bp3_cpu_ms() - begin;
+		bp3_time_steps(scene, timing, [&]() { world.stepSimulation(bp3_step, 0, bp3_step); });
 
 		p_state.PauseTiming();
 		end_y = moving[scene.watched]->getWorldTransform().getOrigin().y();
@@ -1368,7 +1450,7 @@ void bp3_bullet(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 			delete s;
 		p_state.ResumeTiming();
 	}
-	p_state.counters["ms_per_step"] = total_ms / (scene.steps * p_state.iterations());
+	bp3_report_timing(p_state, scene, timing);
 	p_state.counters["end_y"] = end_y;
 	p_state.counters["awake"] = awake;
 	p_state.counters["sink"] = sink;
@@ -1393,3 +1475,4 @@ BP3_SCENE(Tower, bp3_tower, 3);
 BP3_SCENE(Pyramid, bp3_pyramid, 1);
 BP3_SCENE(Spheres, bp3_spheres, 1);
 BP3_SCENE(Pen, bp3_pen, 1);
+BP3_SCENE(Fall, bp3_fall, 1);
