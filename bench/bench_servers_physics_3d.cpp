@@ -1075,6 +1075,40 @@
 // chain, and the wait is hidden behind it. Where the passes wait (perf, 60
 // runs): their two hottest instructions, 5.9 % of their samples, sit right
 // after the friction's root and the division by it.
+//
+// Where the fall's first 200 steps went (perf, self time; 3.5 ms a step at
+// that load, Bullet's 2.3): the solve 37 % (its islands' rows 2,300 to
+// 2,700 a step against 1,700 once settled), the broad phase 27 % (the tree
+// queries of bodies that left their grown boxes 10 %, the records' drops,
+// flips and checks 9 %), the island walk 9 % over up to 13,900 pairs, the
+// pairs' setup 7 %. Every ball of a heap touching the ground shares it,
+// so no two of its rows a lag apart were free of a shared body: the passes
+// took two rows side by side, a branch on each impulse of each.
+// Then (pinned to one core, 5 rounds of each scene taken in turn, old, new
+// and Bullet; the median of the runs and of each run's ratio to Bullet of
+// the same round): before, the above; after, the rows of an island sorted
+// into waves, a row's wave one past that of the last row before it that
+// shares a body with it, a body that no pass changes (no mass, no
+// inertia, finite velocities with no -0) aside, and each pass taking the
+// waves in turn, four active rows of a wave at a time on the lanes (an
+// island passed again one row at a time when an impulse was not finite):
+//   scene    before ms (ratio)   after ms (ratio)
+//   Pile     15.1 (0.84)         12.3 (0.67)
+//   Tower    0.0299 (1.17)       0.0299 (1.16)
+//   Pyramid  0.125 (0.36)        0.111 (0.32)
+//   Spheres  2.45 (0.98)         1.80 (0.73)
+//   Pen      1.92 (0.73)         1.31 (0.53)
+//   Fall     2.44 (1.29)         1.70 (0.91)
+// and the fall's steps 0-199 3.23 ms (1.51) before, 2.21 (1.05) after,
+// 200-399 2.47 (1.26) and 1.61 (0.85), 400-599 1.65 (1.05) and 1.24
+// (0.78). Every scene's state_hash stayed the same. The tower keeps its
+// four passes at once. Counted by callgrind the fall's 600 steps took
+// more instructions, 8.655 billion instead of 8.028 (a lane's rows are
+// gathered, and a spare lane is stepped too): the time went to the
+// branches and the chain of each row's pass, which four independent rows
+// on the lanes no longer wait on. A heap's waves hold some four rows a
+// step on the whole (0.26 to 0.30 steps a row); with the ground taken
+// as a body like the others, 0.3 to 0.56.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

@@ -1486,7 +1486,162 @@ BODY_PAIR_SCHEDULED BODY_PAIR_OWN_LINE static void body_pair_pass_lanes(BodyPair
 	}
 	bp4_flush(kept); // the last step has one row on: a guard
 }
+
+// p_iterations passes over rows sorted into waves (Rows::_waves), each
+// pass taking the waves in turn and each wave's rows that are still active
+// four at a time, a row on each lane: the rows of a wave share no body
+// that changes, and a row of a later wave that shares one with a row of
+// an earlier wave comes after it, so every body sees its passes'
+// operations in the order of the rows one after the other. A wave's last
+// one or two active rows take the one- and two-row code, its last three
+// four lanes with a spare row on a spare body.
+BODY_PAIR_SCHEDULED BODY_PAIR_OWN_LINE static void body_pair_pass_waves(BodyPairSW::Rows::Row *p_first, const uint32_t *p_order, const uint32_t *p_ends, size_t p_waves, int p_iterations, BodyPairSW::Rows::Body *p_bodies) {
+	typedef BodyPairSW::Rows::Row Row;
+	typedef BodyPairSW::Rows::Body Body;
+	Row spare_row;
+	memset(static_cast<void *>(&spare_row), 0, sizeof(spare_row));
+	Body spare_body;
+	memset(static_cast<void *>(&spare_body), 0, sizeof(spare_body));
+	Bp4Bodies kept;
+	memset(static_cast<void *>(&kept), 0, sizeof(kept)); // no step's bodies yet
+	for (int pass = 0; pass < p_iterations; pass++) {
+		size_t k = 0;
+		for (size_t w = 0; w < p_waves; w++) {
+			const size_t end = p_ends[w];
+			while (k < end) {
+				Row *on[4];
+				size_t n = 0;
+				// An inactive row is passed over, as the passes one row at a
+				// time pass it: its place is taken by the next.
+				for (; k < end && n < 4; k++) {
+					Row *r = p_first + p_order[k];
+					on[n] = r;
+					n += r->active;
+				}
+				if (n <= 2) {
+					bp4_flush(kept);
+					if (n == 2)
+						body_pair_pass_two_rows(on[0], on[1], p_bodies);
+					else if (n == 1)
+						body_pair_pass_row(on[0], p_bodies);
+					continue;
+				}
+				Body *A[4], *B[4];
+				if (n == 3)
+					on[3] = &spare_row;
+#pragma GCC unroll 4
+				for (size_t l = 0; l < 4; l++) {
+					A[l] = l < n ? p_bodies + on[l]->a : &spare_body;
+					B[l] = l < n ? p_bodies + on[l]->b : &spare_body;
+				}
+				body_pair_solve_lanes(on, A, B, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, -int32_t(n == 4))), kept);
+			}
+		}
+	}
+	bp4_flush(kept);
+}
 #endif
+
+// Whether no row's pass can change the body, whatever the rows: no mass
+// and no inertia to turn an impulse into a change (a static or kinematic
+// body), and velocities that adding or taking away a zero leaves the
+// same bits (finite, and no -0, which +0 added turns into +0). A pass of
+// a row with such a body and a finite impulse, normal and arms (a
+// product of 0 and a finite number is a zero) reads the body as it was
+// and writes it back unchanged: the rows that share it need not wait on
+// each other.
+static bool body_pair_fixed_body(const BodyPairSW::Rows::Body &p_body) {
+	if (p_body.inv_mass != 0)
+		return false;
+	for (int k = 0; k < 3; k++) {
+		for (int i = 0; i < 3; i++) {
+			if (p_body.inv_inertia_columns[k][i] != 0)
+				return false;
+		}
+	}
+	const Vector3 *velocities[4] = { &p_body.biased_linear_velocity, &p_body.biased_angular_velocity, &p_body.linear_velocity, &p_body.angular_velocity };
+	for (const Vector3 *v : velocities) {
+		for (int i = 0; i < 3; i++) {
+			const real_t c = (*v)[i];
+			if (!std::isfinite(c) || (c == 0 && std::signbit(c)))
+				return false;
+		}
+	}
+	return true;
+}
+
+static bool body_pair_finite(const Vector3 &p_v) {
+	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
+}
+
+bool BodyPairSW::Rows::_waves(const Row *p_rows, size_t p_count, size_t p_bodies_start, size_t p_body_count, size_t &r_groups) {
+	// Each body's next free wave (one past the wave of its last row so
+	// far), FIXED for a fixed body, which no row waits on.
+	const uint32_t FIXED = UINT32_MAX;
+	first_rows.resize(p_body_count);
+	const Body *island_bodies = bodies.data() + p_bodies_start;
+	for (size_t i = 0; i < p_body_count; i++)
+		first_rows[i] = body_pair_fixed_body(island_bodies[i]) ? FIXED : 0;
+	wave_of.resize(p_count);
+	uint32_t waves = 0;
+	for (size_t i = 0; i < p_count; i++) {
+		const Row &r = p_rows[i];
+		uint32_t &free_a = first_rows[r.a - p_bodies_start];
+		uint32_t &free_b = first_rows[r.b - p_bodies_start];
+		const bool fixed_a = free_a == FIXED, fixed_b = free_b == FIXED;
+		if (fixed_a || fixed_b) {
+			if ((fixed_a && fixed_b) || !body_pair_finite(r.normal) || !body_pair_finite(r.rA) || !body_pair_finite(r.rB))
+				return false;
+		}
+		const uint32_t wave = MAX(fixed_a ? 0 : free_a, fixed_b ? 0 : free_b);
+		if (!fixed_a)
+			free_a = wave + 1;
+		if (!fixed_b)
+			free_b = wave + 1;
+		wave_of[i] = wave;
+		waves = MAX(waves, wave + 1);
+	}
+	// The rows by wave, each wave's in their order.
+	wave_ends.assign(waves, 0);
+	for (size_t i = 0; i < p_count; i++)
+		wave_ends[wave_of[i]]++;
+	size_t groups = 0, at = 0;
+	for (uint32_t &end : wave_ends) {
+		groups += (end + 3) / 4;
+		at += end;
+		end = uint32_t(at - end); // the wave's start, for now
+	}
+	wave_order.resize(p_count);
+	for (size_t i = 0; i < p_count; i++)
+		wave_order[wave_ends[wave_of[i]]++] = uint32_t(i);
+	r_groups = groups;
+	return true;
+}
+
+// A row body's copies of its body's four velocities.
+static inline void body_pair_take_velocities(BodyPairSW::Rows::Body &r_body) {
+	const BodySW *body = r_body.body;
+	r_body.biased_linear_velocity = body->get_biased_linear_velocity();
+	r_body.biased_angular_velocity = body->get_biased_angular_velocity();
+	r_body.linear_velocity = body->get_linear_velocity();
+	r_body.angular_velocity = body->get_angular_velocity();
+}
+
+void BodyPairSW::Rows::_reload_island(size_t p_island) {
+	const Island &end = islands[p_island];
+	size_t rows_start = p_island ? islands[p_island - 1].rows_end : 0;
+	size_t bodies_start = p_island ? islands[p_island - 1].bodies_end : 0;
+	for (size_t i = rows_start; i < end.rows_end; i++) {
+		Row &r = rows[i];
+		const Contact &c = *r.contact;
+		r.acc_tangent_impulse = c.acc_tangent_impulse;
+		r.acc_normal_impulse = c.acc_normal_impulse;
+		r.acc_bias_impulse = c.acc_bias_impulse;
+		r.active = true;
+	}
+	for (size_t i = bodies_start; i < end.bodies_end; i++)
+		body_pair_take_velocities(bodies[i]);
+}
 
 size_t BodyPairSW::Rows::_lag(const Row *p_rows, size_t p_count, size_t p_bodies_start, size_t p_body_count) {
 	// The widest span of rows over which a body is shared, plus one.
@@ -1513,10 +1668,7 @@ BODY_PAIR_FLATTEN void BodyPairSW::Rows::solve_island(size_t p_island, int p_ite
 	for (size_t i = bodies_start; i < end.bodies_end; i++) {
 		Body &b = bodies[i];
 		const BodySW *body = b.body;
-		b.biased_linear_velocity = body->get_biased_linear_velocity();
-		b.biased_angular_velocity = body->get_biased_angular_velocity();
-		b.linear_velocity = body->get_linear_velocity();
-		b.angular_velocity = body->get_angular_velocity();
+		body_pair_take_velocities(b);
 		b.inv_mass = body->get_inv_mass();
 		b.inv_inertia_tensor = body->get_inv_inertia_tensor();
 		for (int k = 0; k < 3; k++) {
@@ -1544,10 +1696,33 @@ BODY_PAIR_FLATTEN void BodyPairSW::Rows::solve_island(size_t p_island, int p_ite
 	// Four lanes' steps cost about one and a half steps of two rows side
 	// by side: the four passes at once when they take fewer such steps.
 	size_t two_row_steps = size_t(p_iterations + 1) / 2 * count + lag;
+	size_t groups = 0;
 	if (lag < count && p_iterations >= 2 && 3 * body_pair_lane_steps(count, lag, p_iterations) < 2 * two_row_steps) {
 		body_pair_pass_lanes(first, count, lag, p_iterations, row_bodies);
 		pass = p_iterations;
-	} else if (lag < count && p_iterations >= 2) {
+	} else if (use_waves && count >= 3 && _waves(first, count, bodies_start, end.bodies_end - bodies_start, groups) && 2 * groups <= count) {
+		// Waves that hold two rows a step or more on the whole (a heap of
+		// bodies whose pairs share a fixed ground, not a box's corners on
+		// it, which are a wave each).
+		body_pair_pass_waves(first, wave_order.data(), wave_ends.data(), wave_ends.size(), p_iterations, row_bodies);
+		pass = p_iterations;
+		wave_islands++;
+		// A fixed body stays as it was unless an impulse on it was not
+		// finite, which its other body then took as well: such a pass is
+		// not taken as the rows one after the other would take it, and
+		// the island is passed again from the start, that way.
+		bool finite = true;
+		for (size_t i = bodies_start; i < end.bodies_end && finite; i++) {
+			const Body &b = bodies[i];
+			finite = body_pair_finite(b.biased_linear_velocity) && body_pair_finite(b.biased_angular_velocity) && body_pair_finite(b.linear_velocity) && body_pair_finite(b.angular_velocity);
+		}
+		if (!finite) {
+			_reload_island(p_island);
+			pass = 0;
+			wave_retries++;
+		}
+	}
+	if (pass == 0 && lag < count && p_iterations >= 2) {
 		for (size_t i = 0; i < lag; i++)
 			body_pair_pass_row(first + i, row_bodies);
 		for (; pass + 1 < p_iterations; pass += 2) {
