@@ -1109,6 +1109,19 @@
 // on the lanes no longer wait on. A heap's waves hold some four rows a
 // step on the whole (0.26 to 0.30 steps a row); with the ground taken
 // as a body like the others, 0.3 to 0.56.
+// Then (the same way, 15 rounds of the fall and 7 of each other scene):
+// the tree query reading, for each node it takes, one cache line that
+// holds its children's boxes and how to take each (a node with children,
+// or a leaf's slot) instead of the node and then both children, and
+// nothing of a leaf: the fall's steps 0-199 2.25 ms (1.07) before, 2.17
+// (1.03) after, the whole run 1.70 (0.91) and 1.65 (0.89); the pile 10.4
+// (0.64) and 10.3 (0.62), the spheres 1.81 (0.73) and 1.79 (0.71), the pen
+// 1.37 (0.58) and 1.33 (0.55), the tower and the pyramid the same. The
+// queries of the fall's first 200 steps, some 150 a step at most, each
+// take 60 to 430 nodes (17 to 83 leaves); their lines were misses, the
+// query's hottest instruction the first load of a node's line. Asking
+// ahead for the line of a node's second child, and for the island walk's
+// links a few lines on, measured slower.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

@@ -102,6 +102,7 @@ int32_t BroadPhaseBVH::_alloc_node() {
 	} else {
 		n = int32_t(nodes.size());
 		nodes.push_back(Node());
+		query_lines.push_back(QueryLine());
 	}
 	Node &node = nodes[n];
 	node.parent = NONE;
@@ -152,9 +153,24 @@ int32_t BroadPhaseBVH::_balance(int32_t p_node) {
 
 	low.box = bvh_merge(nodes[stays].box, nodes[handed].box);
 	low.height = 1 + std::max(nodes[stays].height, nodes[handed].height);
+	_refresh(p_node); // the walk up goes on from top, above it
 	high.box = bvh_merge(low.box, nodes[kept].box);
 	high.height = 1 + std::max(low.height, nodes[kept].height);
 	return top;
+}
+
+void BroadPhaseBVH::_refresh(int32_t p_node) {
+	const Node &n = nodes[p_node];
+	QueryLine &line = query_lines[p_node];
+	const int32_t children[2] = { n.child1, n.child2 };
+	for (int k = 0; k < 2; k++) {
+		const Node &c = nodes[children[k]];
+		for (int i = 0; i < 3; i++) {
+			line.boxes[6 * k + i] = c.box.start[i];
+			line.boxes[6 * k + 3 + i] = c.box.end[i];
+		}
+		line.visit[k] = c.child1 == NONE ? LEAF_VISIT - int32_t(c.slot) : children[k];
+	}
 }
 
 void BroadPhaseBVH::_refit_up(int32_t p_from) {
@@ -163,6 +179,7 @@ void BroadPhaseBVH::_refit_up(int32_t p_from) {
 		Node &n = nodes[index];
 		n.height = 1 + std::max(nodes[n.child1].height, nodes[n.child2].height);
 		n.box = bvh_merge(nodes[n.child1].box, nodes[n.child2].box);
+		_refresh(index);
 	}
 }
 
@@ -246,47 +263,54 @@ void BroadPhaseBVH::_query_fat(const Box &p_box) {
 	found.clear();
 	if (root == NONE || !bvh_meet(nodes[root].box, p_box))
 		return;
+	if (nodes[root].child1 == NONE) {
+		found.push_back(nodes[root].slot);
+		return;
+	}
 	// A node on the stack met the box already: its two children are tested
-	// together (both lines asked for at once), and only those that meet are
-	// taken, the first on top, so the leaves come in the order of a walk
-	// that tests each node as it takes it.
+	// together on its query line, and only those that meet are taken, the
+	// first on top, so the leaves come in the order of a walk that tests
+	// each node as it takes it. A leaf is taken as its slot, from its
+	// parent's line.
 	const size_t depth = 2 * size_t(nodes[root].height) + 4;
 	if (stack.size() < depth)
 		stack.resize(depth);
 	int32_t *const bottom = stack.data();
 	int32_t *top = bottom;
 	*top++ = root;
-	const Node *const all = nodes.data();
+	const QueryLine *const lines = query_lines.data();
 #if defined(__SSE2__)
 	const __m128 start = _mm_load_ps(p_box.start);
 	const __m128 end = _mm_load_ps(p_box.end);
 #endif
 	while (top != bottom) {
-		const Node &node = all[*--top];
-		if (node.child1 == NONE) {
-			found.push_back(node.slot);
+		const int32_t visit = *--top;
+		if (visit < 0) {
+			found.push_back(uint32_t(LEAF_VISIT - visit));
 			continue;
 		}
-		const int32_t first = node.child1;
-		const int32_t second = node.child2;
+		const QueryLine &line = lines[visit];
 #if defined(__SSE2__)
 		// bvh_meet on the corners: apart when one box starts past the
-		// other's end on any axis; the fourth lanes are 0 and never separate.
-		const Node &a = all[first];
-		const Node &b = all[second];
-		const __m128 apart_a = _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(a.box.start), end), _mm_cmplt_ps(_mm_load_ps(a.box.end), start));
-		const __m128 apart_b = _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(b.box.start), end), _mm_cmplt_ps(_mm_load_ps(b.box.end), start));
-		const bool meet_a = _mm_movemask_ps(apart_a) == 0;
-		const bool meet_b = _mm_movemask_ps(apart_b) == 0;
+		// other's end on any axis. Four floats from each corner's x: the
+		// fourth is the next one's, left out of the mask.
+		const float *b = line.boxes;
+		const __m128 apart_a = _mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(b), end), _mm_cmplt_ps(_mm_loadu_ps(b + 3), start));
+		const __m128 apart_b = _mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(b + 6), end), _mm_cmplt_ps(_mm_loadu_ps(b + 9), start));
+		const bool meet_a = (_mm_movemask_ps(apart_a) & 7) == 0;
+		const bool meet_b = (_mm_movemask_ps(apart_b) & 7) == 0;
 #else
-		const bool meet_a = bvh_meet(all[first].box, p_box);
-		const bool meet_b = bvh_meet(all[second].box, p_box);
+		bool meet_a = true, meet_b = true;
+		for (int i = 0; i < 3; i++) {
+			meet_a = meet_a && !(line.boxes[i] > p_box.end[i] || line.boxes[3 + i] < p_box.start[i]);
+			meet_b = meet_b && !(line.boxes[6 + i] > p_box.end[i] || line.boxes[9 + i] < p_box.start[i]);
+		}
 #endif
 		// Each level above the node holds one waiting sibling at most: the
 		// stack never reaches past the root's height and two.
-		*top = second;
+		*top = line.visit[1];
 		top += meet_b;
-		*top = first;
+		*top = line.visit[0];
 		top += meet_a;
 	}
 }

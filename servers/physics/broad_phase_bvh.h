@@ -71,12 +71,23 @@ private:
 		uint32_t slot; // a leaf's entry
 	};
 
+	// What a query reads of a node with children, on one cache line of its
+	// own: the children's boxes and how to take each. The query then reads
+	// one line for each node it takes and none for a leaf. Kept by _refresh
+	// wherever a node's children or their boxes change.
+	struct alignas(64) QueryLine {
+		float boxes[12]; // the first child's start and end (x, y, z), then the second's
+		int32_t visit[2]; // each child: its node when it has children, else LEAF_VISIT less its slot
+	};
+	static const int32_t LEAF_VISIT = -2;
+
 	std::vector<Element> elements;
 	std::vector<Box> boxes; // each slot's exact box
 	std::vector<uint32_t> free_slots;
 	std::vector<Record> record_pool;
 	std::vector<uint32_t> free_records;
 	std::vector<Node> nodes;
+	std::vector<QueryLine> query_lines; // one for each node, at its index
 	int32_t root = NONE;
 	int32_t free_node = NONE;
 
@@ -102,6 +113,8 @@ private:
 	void _insert_leaf(int32_t p_leaf);
 	void _remove_leaf(int32_t p_leaf);
 	int32_t _balance(int32_t p_node);
+	/// The query line of a node with children.
+	void _refresh(int32_t p_node);
 	// Rebalances and refits every node from p_from up to the root.
 	void _refit_up(int32_t p_from);
 
