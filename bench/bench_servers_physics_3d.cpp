@@ -1122,6 +1122,20 @@
 // query's hottest instruction the first load of a node's line. Asking
 // ahead for the line of a node's second child, and for the island walk's
 // links a few lines on, measured slower.
+// Then (11 rounds of the fall, 7 of each other scene): a node's query
+// line holding its children's children instead (a leaf child itself), four
+// entries tested on the lanes at once: a box that meets the query lies in
+// a child that does, so the walk takes the same leaves in the same order
+// in half the node reads (each a chain: the line, its test, the push, the
+// pop). The fall's steps 0-199 2.10 ms (1.03) before, 1.99 (0.98) after,
+// the whole run 1.60 (0.88) and 1.56 (0.87); the spheres 2.29 (0.71) and
+// 2.08 (0.68), the pen 1.78 (0.52) and 1.68 (0.52), the pile, tower and
+// pyramid the same. Where the fall's first 200 steps went before it, by
+// time stamp counts at a light load (millions a step): the broad phase's
+// moves 2.0 of 5.9 (the queries 0.68, the pairs begun and ended 0.52 with
+// their constraints' making and freeing, the records dropped 0.27, the
+// records' checks 0.2, the tree's moves 0.17), the solve 1.4, the pairs'
+// setup 1.2, the island walk 0.7; after 400 steps the moves take 0.24.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

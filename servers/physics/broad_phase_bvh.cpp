@@ -160,16 +160,34 @@ int32_t BroadPhaseBVH::_balance(int32_t p_node) {
 }
 
 void BroadPhaseBVH::_refresh(int32_t p_node) {
-	const Node &n = nodes[p_node];
 	QueryLine &line = query_lines[p_node];
-	const int32_t children[2] = { n.child1, n.child2 };
-	for (int k = 0; k < 2; k++) {
-		const Node &c = nodes[children[k]];
+	int entry = 0;
+	auto put = [&](int32_t p_entry) {
+		const Node &e = nodes[p_entry];
 		for (int i = 0; i < 3; i++) {
-			line.boxes[6 * k + i] = c.box.start[i];
-			line.boxes[6 * k + 3 + i] = c.box.end[i];
+			line.start[i][entry] = e.box.start[i];
+			line.end[i][entry] = e.box.end[i];
 		}
-		line.visit[k] = c.child1 == NONE ? LEAF_VISIT - int32_t(c.slot) : children[k];
+		line.visit[entry] = e.child1 == NONE ? LEAF_VISIT - int32_t(e.slot) : p_entry;
+		entry++;
+	};
+	const Node &n = nodes[p_node];
+	for (int32_t child : { n.child1, n.child2 }) {
+		const Node &c = nodes[child];
+		if (c.child1 == NONE) {
+			put(child);
+		} else {
+			put(c.child1);
+			put(c.child2);
+		}
+	}
+	// Entries left over meet nothing: they start past every end.
+	for (; entry < 4; entry++) {
+		for (int i = 0; i < 3; i++) {
+			line.start[i][entry] = INFINITY;
+			line.end[i][entry] = -INFINITY;
+		}
+		line.visit[entry] = 0;
 	}
 }
 
@@ -267,11 +285,10 @@ void BroadPhaseBVH::_query_fat(const Box &p_box) {
 		found.push_back(nodes[root].slot);
 		return;
 	}
-	// A node on the stack met the box already: its two children are tested
-	// together on its query line, and only those that meet are taken, the
-	// first on top, so the leaves come in the order of a walk that tests
-	// each node as it takes it. A leaf is taken as its slot, from its
-	// parent's line.
+	// A node on the stack met the box already: its query line's entries
+	// are tested together, and only those that meet are taken, the first
+	// on top, so the leaves come in the order of a walk that tests each
+	// node as it takes it. A leaf is taken as its slot, from the line.
 	const size_t depth = 2 * size_t(nodes[root].height) + 4;
 	if (stack.size() < depth)
 		stack.resize(depth);
@@ -280,8 +297,8 @@ void BroadPhaseBVH::_query_fat(const Box &p_box) {
 	*top++ = root;
 	const QueryLine *const lines = query_lines.data();
 #if defined(__SSE2__)
-	const __m128 start = _mm_load_ps(p_box.start);
-	const __m128 end = _mm_load_ps(p_box.end);
+	const __m128 start_x = _mm_set1_ps(p_box.start[0]), start_y = _mm_set1_ps(p_box.start[1]), start_z = _mm_set1_ps(p_box.start[2]);
+	const __m128 end_x = _mm_set1_ps(p_box.end[0]), end_y = _mm_set1_ps(p_box.end[1]), end_z = _mm_set1_ps(p_box.end[2]);
 #endif
 	while (top != bottom) {
 		const int32_t visit = *--top;
@@ -291,27 +308,28 @@ void BroadPhaseBVH::_query_fat(const Box &p_box) {
 		}
 		const QueryLine &line = lines[visit];
 #if defined(__SSE2__)
-		// bvh_meet on the corners: apart when one box starts past the
-		// other's end on any axis. Four floats from each corner's x: the
-		// fourth is the next one's, left out of the mask.
-		const float *b = line.boxes;
-		const __m128 apart_a = _mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(b), end), _mm_cmplt_ps(_mm_loadu_ps(b + 3), start));
-		const __m128 apart_b = _mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(b + 6), end), _mm_cmplt_ps(_mm_loadu_ps(b + 9), start));
-		const bool meet_a = (_mm_movemask_ps(apart_a) & 7) == 0;
-		const bool meet_b = (_mm_movemask_ps(apart_b) & 7) == 0;
+		// bvh_meet on the corners, an entry on each lane: apart when one box
+		// starts past the other's end on any axis.
+		__m128 apart = _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(line.start[0]), end_x), _mm_cmplt_ps(_mm_load_ps(line.end[0]), start_x));
+		apart = _mm_or_ps(apart, _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(line.start[1]), end_y), _mm_cmplt_ps(_mm_load_ps(line.end[1]), start_y)));
+		apart = _mm_or_ps(apart, _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(line.start[2]), end_z), _mm_cmplt_ps(_mm_load_ps(line.end[2]), start_z)));
+		const int meet = ~_mm_movemask_ps(apart);
 #else
-		bool meet_a = true, meet_b = true;
-		for (int i = 0; i < 3; i++) {
-			meet_a = meet_a && !(line.boxes[i] > p_box.end[i] || line.boxes[3 + i] < p_box.start[i]);
-			meet_b = meet_b && !(line.boxes[6 + i] > p_box.end[i] || line.boxes[9 + i] < p_box.start[i]);
+		int meet = 0;
+		for (int k = 0; k < 4; k++) {
+			bool apart = false;
+			for (int i = 0; i < 3; i++)
+				apart = apart || line.start[i][k] > p_box.end[i] || line.end[i][k] < p_box.start[i];
+			meet |= int(!apart) << k;
 		}
 #endif
-		// Each level above the node holds one waiting sibling at most: the
-		// stack never reaches past the root's height and two.
-		*top = line.visit[1];
-		top += meet_b;
-		*top = line.visit[0];
-		top += meet_a;
+		// A node taken leaves three waiting entries at most for the two
+		// levels under it: the stack never reaches past twice the root's
+		// height and four.
+		for (int k = 3; k >= 0; k--) {
+			*top = line.visit[k];
+			top += (meet >> k) & 1;
+		}
 	}
 }
 

@@ -71,13 +71,18 @@ private:
 		uint32_t slot; // a leaf's entry
 	};
 
-	// What a query reads of a node with children, on one cache line of its
-	// own: the children's boxes and how to take each. The query then reads
-	// one line for each node it takes and none for a leaf. Kept by _refresh
-	// wherever a node's children or their boxes change.
+	// What a query reads of a node with children, on two cache lines of its
+	// own: the boxes its walk would test next, each child's two children
+	// (or the child itself, a leaf), in the walk's order, and how to take
+	// each (a node with children, or a leaf's slot). A box that meets the
+	// query lies in a child that does (a node's box is the union of its
+	// children's), so testing the children's children alone takes the same
+	// leaves in the same order in half the node reads. Kept by _refresh
+	// wherever a node's children or theirs, or their boxes, change.
 	struct alignas(64) QueryLine {
-		float boxes[12]; // the first child's start and end (x, y, z), then the second's
-		int32_t visit[2]; // each child: its node when it has children, else LEAF_VISIT less its slot
+		float start[3][4]; // x, y and z of each entry's start corner
+		float end[3][4];
+		int32_t visit[4]; // each entry: its node when it has children, else LEAF_VISIT less its slot
 	};
 	static const int32_t LEAF_VISIT = -2;
 
