@@ -1136,6 +1136,13 @@
 // their constraints' making and freeing, the records dropped 0.27, the
 // records' checks 0.2, the tree's moves 0.17), the solve 1.4, the pairs'
 // setup 1.2, the island walk 0.7; after 400 steps the moves take 0.24.
+// Then: the records a move's checks flip found first and asked for, with
+// the other entries' lists, and flipped after in their order; the records
+// a rebuild drops asked for the same way before the drops. The fall's
+// first 200 steps' moves, by time stamp counts over 8 runs of each in
+// turn, a median 1.25 million a step instead of 1.41; in time within the
+// machine's noise (11 rounds, steps 0-199 1.84 ms (1.03) before, 1.80
+// (1.01) after).
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

@@ -440,7 +440,19 @@ void BroadPhaseBVH::_rebuild_records(uint32_t p_slot) {
 		if (s != p_slot && _may_pair(p_slot, s))
 			marks[s] = mark_stamp;
 	}
-	// Records still wanted are kept (and their marks spent), the rest go.
+	// Records still wanted are kept (and their marks spent), the rest go:
+	// those are asked for first, with the other entry's lists, which the
+	// drops write.
+	{
+		const Element &e = elements[p_slot];
+		for (size_t i = 0; i < e.hot.size(); i++) {
+			const uint32_t other = e.hot[i] >> 1;
+			if (marks[other] != mark_stamp) {
+				__builtin_prefetch(&record_pool[e.records[i]]);
+				__builtin_prefetch(&elements[other].hot);
+			}
+		}
+	}
 	for (size_t i = 0; i < elements[p_slot].hot.size();) {
 		const Element &e = elements[p_slot];
 		uint32_t other = e.hot[i] >> 1;
@@ -473,13 +485,22 @@ void BroadPhaseBVH::_check_records(uint32_t p_slot) {
 	// The fourth lane never separates: -1 >= 0 and 1 <= 0 fail.
 	const __m128 start = _mm_setr_ps(own.start[0], own.start[1], own.start[2], -1);
 	const __m128 end = _mm_setr_ps(own.end[0], own.end[1], own.end[2], 1);
+	// The records that flip are found first and asked for, with the other
+	// entry's lists, and flipped after in their order: their lines come in
+	// together instead of one flip's after another's.
+	flips.clear();
 	for (size_t i = 0; i < count; i++) {
 		const Box &o = all[hot[i] >> 1];
 		__m128 apart = _mm_or_ps(_mm_cmpge_ps(start, _mm_load_ps(o.end)), _mm_cmple_ps(end, _mm_load_ps(o.start)));
 		bool intersect = _mm_movemask_ps(apart) == 0;
-		if (intersect != bool(hot[i] & 1))
-			_flip(records[i], intersect);
+		if (intersect != bool(hot[i] & 1)) {
+			flips.push_back(uint32_t(i) << 1 | uint32_t(intersect));
+			__builtin_prefetch(&record_pool[records[i]]);
+			__builtin_prefetch(&elements[hot[i] >> 1].hot);
+		}
 	}
+	for (uint32_t f : flips)
+		_flip(records[f >> 1], f & 1);
 #else
 	for (size_t i = 0; i < count; i++) {
 		const Box &o = all[hot[i] >> 1];

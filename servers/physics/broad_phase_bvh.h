@@ -100,6 +100,7 @@ private:
 	std::vector<uint32_t> marks; // per slot
 	uint32_t mark_stamp = 0;
 	std::vector<uint32_t> found;
+	std::vector<uint32_t> flips; // _check_records': a record's place << 1 | its new overlap
 	std::vector<int32_t> stack;
 
 	PairCallback pair_callback = nullptr;
