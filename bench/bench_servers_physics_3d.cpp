@@ -1143,6 +1143,33 @@
 // turn, a median 1.25 million a step instead of 1.41; in time within the
 // machine's noise (11 rounds, steps 0-199 1.84 ms (1.03) before, 1.80
 // (1.01) after).
+// A program's time was seen to depend on where the page cache put its
+// pages: one copy of a build took 2.4 times as long in the solve as
+// another copy of the same bits, every run. The figures below take a fresh
+// copy of each program for each run.
+// Then (pinned to one core, rounds taken in turn, each run a fresh copy;
+// the median of the runs and of each round's old run over its new one):
+// the waves' steps written once for four and for eight lanes, the eight
+// built for processors with AVX (the same operations on each lane, in the
+// three-operand forms, so the same bits), taken where a wave has five
+// active rows or more; the eight-lane step out of line (inlined among the
+// waves' other steps, four in ten of its instructions went to the stack),
+// the registers' upper halves cleared before the base build's code runs
+// again (a first build without that, and with the four lanes' steps
+// called out of line, took a quarter longer in the setup after the
+// solve), and the records' fields gathered by their offsets:
+//   scene    before ms   after ms   old / new
+//   Fall     2.35        2.09       1.16 (21 rounds)
+//   Pile     13.2        12.0       1.09
+//   Tower    0.0450      0.0450     0.996 (60 rounds)
+//   Pyramid  0.151       0.148      1.02
+//   Spheres  2.47        2.37       1.11
+//   Pen      1.66        1.42       1.11
+// and the fall's steps 0-199 2.94 ms (0.96 of Bullet's) before, 2.61
+// (0.86) after, the whole run 0.86 and 0.76 of Bullet's. Every scene's
+// state_hash stayed the same. Counted by callgrind, the fall's 600 steps
+// 7.164 billion instructions instead of 8.686, the tower's 230.3 million
+// instead of 230.0 (its four lanes' step the same code in the same order).
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

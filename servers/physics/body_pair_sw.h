@@ -197,6 +197,7 @@ public:
 		uint64_t wave_islands = 0;
 		uint64_t wave_retries = 0;
 		bool use_waves = true;
+		int wave_lanes; // 8 with AVX, else 4
 
 		uint32_t _slot(BodySW *p_body);
 		/// The least number of rows such that no two rows of p_rows that
@@ -234,6 +235,12 @@ public:
 		/// Whether the passes may take waves (the default); the bits are
 		/// the same.
 		void set_use_waves(bool p_use) { use_waves = p_use; }
+		/// The rows a step of the waves takes at most: 8 where the processor
+		/// has AVX (the default there), else 4; the bits are the same.
+		void set_wave_lanes(int p_lanes);
+		int get_wave_lanes() const { return wave_lanes; }
+
+		Rows();
 	};
 	bool is_colliding() const { return collided; }
 

@@ -91,6 +91,8 @@ public:
 	/// Whether an island's rows may be solved in waves (the default); the
 	/// bits are the same.
 	void set_use_waves(bool p_use) { pair_rows.set_use_waves(p_use); }
+	/// The rows a step of the waves takes at most (see Rows::set_wave_lanes).
+	void set_wave_lanes(int p_lanes) { pair_rows.set_wave_lanes(p_lanes); }
 
 	StepSW() {}
 };

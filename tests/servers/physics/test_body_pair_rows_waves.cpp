@@ -2,20 +2,22 @@
 /*  test_body_pair_rows_waves.cpp                                        */
 /*************************************************************************/
 // Heaps whose rows share a fixed ground (a static or kinematic body that no
-// pass changes), solved on rows in waves, four rows at a time, and through
-// each pair's own solve: the same bits, at any pass count, whatever the
-// ground's velocity; a ground a pass would change (a -0 in its velocity)
-// orders its rows as one row at a time does; and an impulse that is not
-// finite has the island passed again one row at a time.
+// pass changes), solved on rows in waves, four or eight rows at a time, and
+// through each pair's own solve: the same bits, at any pass count, whatever
+// the ground's velocity; a ground a pass would change (a -0 in its
+// velocity) orders its rows as one row at a time does; and an impulse that
+// is not finite has the island passed again one row at a time.
 
 #include "physics_server_sw_fixture.h"
 #include "servers/physics/area_sw.h"
 #include "servers/physics/body_pair_sw.h"
 #include "servers/physics/shape_sw.h"
 #include "servers/physics/step_sw.h"
+#include "servers/sat_lanes.h"
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,10 +49,12 @@ struct WavesRun {
 	uint64_t wave_retries = 0;
 };
 
-// The scene of p_case stepped on rows, in waves or not, or through each
-// pair's own solve.
+// The scene of p_case stepped on rows, in waves of up to eight rows a step
+// (four where the processor has no AVX) or four, or not in waves, or
+// through each pair's own solve.
 enum WavesSolve {
 	WAVES_ROWS_IN_WAVES,
+	WAVES_ROWS_IN_WAVES_OF_FOUR,
 	WAVES_ROWS_ONE_AFTER_ANOTHER,
 	WAVES_PAIRS,
 };
@@ -108,7 +112,8 @@ WavesRun waves_run(const WavesCase &p_case, WavesSolve p_solve) {
 
 	StepSW stepper;
 	stepper.set_use_rows(p_solve != WAVES_PAIRS);
-	stepper.set_use_waves(p_solve == WAVES_ROWS_IN_WAVES);
+	stepper.set_use_waves(p_solve == WAVES_ROWS_IN_WAVES || p_solve == WAVES_ROWS_IN_WAVES_OF_FOUR);
+	stepper.set_wave_lanes(p_solve == WAVES_ROWS_IN_WAVES_OF_FOUR ? 4 : 8);
 	for (int i = 0; i < p_case.steps; i++) {
 		if (p_case.ground_mode == PS::BODY_MODE_KINEMATIC)
 			ground->set_state(PS::BODY_STATE_TRANSFORM, Transform(Matrix3(), Vector3(0.02f * i, -1, 0.01f * i)));
@@ -171,20 +176,25 @@ TEST_F(PhysicsServerSWTest, HeapsOnAFixedGroundSolvedInWavesEndInTheSameBits) {
 		// other.
 		{ "balls on a static box moving at -0", 5, 3, 0, false, PS::BODY_MODE_STATIC, Vector3(-0.0f, -0.0f, -0.0f), 8, 90 },
 	};
+	if (!sat_cpu_has_avx())
+		std::printf("No AVX: the waves of eight rows a step are not taken here.\n");
 	for (const WavesCase &c : cases) {
 		SCOPED_TRACE(c.what);
-		WavesRun waves = waves_run(c, WAVES_ROWS_IN_WAVES);
 		WavesRun rows = waves_run(c, WAVES_ROWS_ONE_AFTER_ANOTHER);
 		WavesRun pairs = waves_run(c, WAVES_PAIRS);
-		EXPECT_GT(waves.wave_islands, 0u); // the waves did solve
-		EXPECT_EQ(waves.wave_retries, 0u);
 		EXPECT_EQ(rows.wave_islands, 0u);
 		EXPECT_GT(rows.row_islands, 0u);
 		EXPECT_EQ(pairs.row_islands, 0u);
-		ASSERT_EQ(waves.bits.size(), rows.bits.size());
-		ASSERT_EQ(waves.bits.size(), pairs.bits.size());
-		EXPECT_EQ(waves_first_difference(waves.bits, rows.bits), "");
-		EXPECT_EQ(waves_first_difference(waves.bits, pairs.bits), "");
+		ASSERT_EQ(rows.bits.size(), pairs.bits.size());
+		EXPECT_EQ(waves_first_difference(rows.bits, pairs.bits), "");
+		for (WavesSolve solve : { WAVES_ROWS_IN_WAVES, WAVES_ROWS_IN_WAVES_OF_FOUR }) {
+			SCOPED_TRACE(solve == WAVES_ROWS_IN_WAVES ? "waves of eight" : "waves of four");
+			WavesRun waves = waves_run(c, solve);
+			EXPECT_GT(waves.wave_islands, 0u); // the waves did solve
+			EXPECT_EQ(waves.wave_retries, 0u);
+			ASSERT_EQ(waves.bits.size(), rows.bits.size());
+			EXPECT_EQ(waves_first_difference(waves.bits, rows.bits), "");
+		}
 	}
 }
 
@@ -194,14 +204,17 @@ TEST_F(PhysicsServerSWTest, HeapsOnAFixedGroundSolvedInWavesEndInTheSameBits) {
 // to keep.
 TEST_F(PhysicsServerSWTest, AnImpulseThatIsNotFiniteHasTheWavesPassedAgainOneRowAtATime) {
 	const WavesCase c = { "a ball too heavy for a float's impulse", 4, 2, 0, false, PS::BODY_MODE_STATIC, Vector3(), 8, 6, 3e37f };
-	WavesRun waves = waves_run(c, WAVES_ROWS_IN_WAVES);
 	WavesRun rows = waves_run(c, WAVES_ROWS_ONE_AFTER_ANOTHER);
-	EXPECT_GT(waves.wave_retries, 0u);
-	ASSERT_EQ(waves.bits.size(), rows.bits.size());
-	EXPECT_EQ(waves_first_difference(waves.bits, rows.bits), "");
+	for (WavesSolve solve : { WAVES_ROWS_IN_WAVES, WAVES_ROWS_IN_WAVES_OF_FOUR }) {
+		SCOPED_TRACE(solve == WAVES_ROWS_IN_WAVES ? "waves of eight" : "waves of four");
+		WavesRun waves = waves_run(c, solve);
+		EXPECT_GT(waves.wave_retries, 0u);
+		ASSERT_EQ(waves.bits.size(), rows.bits.size());
+		EXPECT_EQ(waves_first_difference(waves.bits, rows.bits), "");
+	}
 	// The scene did go wrong: the heavy ball's velocities are not finite
 	// (its linear velocity's y, before the ground's four velocities).
 	float heavy_linear_y;
-	memcpy(&heavy_linear_y, &waves.bits[waves.bits.size() - 24 + 1], sizeof(heavy_linear_y));
+	memcpy(&heavy_linear_y, &rows.bits[rows.bits.size() - 24 + 1], sizeof(heavy_linear_y));
 	EXPECT_FALSE(std::isfinite(heavy_linear_y));
 }
