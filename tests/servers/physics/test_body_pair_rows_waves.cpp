@@ -163,6 +163,9 @@ std::string waves_first_difference(const std::vector<uint32_t> &p_with, const st
 } // namespace
 
 TEST_F(PhysicsServerSWTest, HeapsOnAFixedGroundSolvedInWavesEndInTheSameBits) {
+#if !defined(__SSE2__)
+	GTEST_SKIP() << "the rows take waves in the SSE2 build only";
+#endif
 	const Vector3 still;
 	const WavesCase cases[] = {
 		{ "balls on a static box", 5, 4, 0, false, PS::BODY_MODE_STATIC, still, 8, 120 },
@@ -203,6 +206,9 @@ TEST_F(PhysicsServerSWTest, HeapsOnAFixedGroundSolvedInWavesEndInTheSameBits) {
 // a number's bits, not a NaN's): the rows one after another are the bits
 // to keep.
 TEST_F(PhysicsServerSWTest, AnImpulseThatIsNotFiniteHasTheWavesPassedAgainOneRowAtATime) {
+#if !defined(__SSE2__)
+	GTEST_SKIP() << "the rows take waves in the SSE2 build only";
+#endif
 	const WavesCase c = { "a ball too heavy for a float's impulse", 4, 2, 0, false, PS::BODY_MODE_STATIC, Vector3(), 8, 6, 3e37f };
 	WavesRun rows = waves_run(c, WAVES_ROWS_ONE_AFTER_ANOTHER);
 	for (WavesSolve solve : { WAVES_ROWS_IN_WAVES, WAVES_ROWS_IN_WAVES_OF_FOUR }) {
