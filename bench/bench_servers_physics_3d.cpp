@@ -1170,6 +1170,21 @@
 // state_hash stayed the same. Counted by callgrind, the fall's 600 steps
 // 7.164 billion instructions instead of 8.686, the tower's 230.3 million
 // instead of 230.0 (its four lanes' step the same code in the same order).
+// All of the fall's work together (pinned to one core, rounds taken in
+// turn, each run a fresh copy of its program, at load 4-10; the median of
+// the runs and of each round's ratio to Bullet's run): before, the program
+// as the fall scene came in; after, the above:
+//   scene               before ms (ratio)   after ms (ratio)   Bullet ms
+//   Fall (25 rounds)    2.93 (1.22)         2.00 (0.77)        2.38
+//     steps 0-199       3.76 (1.41)         2.43 (0.86)        2.81
+//     steps 200-399     2.99 (1.21)         1.92 (0.73)        2.39
+//     steps 400-599     2.11 (1.03)         1.41 (0.70)        1.94
+//   Pile (7)            11.6 (0.78)         8.30 (0.55)        14.9
+//   Tower (40)          0.0293 (1.18)       0.0290 (1.18)      0.0246
+//   Pyramid (13)        0.124 (0.36)        0.107 (0.32)       0.340
+//   Spheres (13)        2.54 (0.99)         1.51 (0.61)        2.49
+//   Pen (13)            1.89 (0.74)         1.14 (0.45)        2.54
+// Every scene's state_hash the same throughout.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
