@@ -19,11 +19,15 @@
 //               box, 600 steps
 //   Pen ....... the same spheres dropped into a pen of five static boxes
 //               (floor and four walls), 600 steps
+//   Fall ...... 1,000 spheres of radius 0.5, mass 1, in a 10 × 10 × 10
+//               lattice 1.2 apart, each layer set off by a few centimetres,
+//               dropped onto a static plane, 600 steps
 // Each run builds the scene outside the timing; the counters are the mean
-// CPU milliseconds per step, the height of the lowest box of the first
-// column (or the tower's top, or the pyramid's top) at the end, to show the
-// stacks held, the bodies still awake at the end, and "sink": how far the
-// deepest body reaches below the ground's top (y = 0) at the end.
+// CPU milliseconds per step (and per step of each 200 steps of a longer
+// run), the height of the lowest box of the first column (or the tower's
+// top, or the pyramid's top) at the end, to show the stacks held, the
+// bodies still awake at the end, and "sink": how far the deepest body
+// reaches below the ground's top (y = 0) at the end.
 //
 // Figures (RelWithDebInfo -O2, CPU ms per step pinned to one core, median
 // of 5 repetitions taken in random turn, each ratio to Bullet of the same
@@ -1071,6 +1075,116 @@
 // chain, and the wait is hidden behind it. Where the passes wait (perf, 60
 // runs): their two hottest instructions, 5.9 % of their samples, sit right
 // after the friction's root and the division by it.
+//
+// Where the fall's first 200 steps went (perf, self time; 3.5 ms a step at
+// that load, Bullet's 2.3): the solve 37 % (its islands' rows 2,300 to
+// 2,700 a step against 1,700 once settled), the broad phase 27 % (the tree
+// queries of bodies that left their grown boxes 10 %, the records' drops,
+// flips and checks 9 %), the island walk 9 % over up to 13,900 pairs, the
+// pairs' setup 7 %. Every ball of a heap touching the ground shares it,
+// so no two of its rows a lag apart were free of a shared body: the passes
+// took two rows side by side, a branch on each impulse of each.
+// Then (pinned to one core, 5 rounds of each scene taken in turn, old, new
+// and Bullet; the median of the runs and of each run's ratio to Bullet of
+// the same round): before, the above; after, the rows of an island sorted
+// into waves, a row's wave one past that of the last row before it that
+// shares a body with it, a body that no pass changes (no mass, no
+// inertia, finite velocities with no -0) aside, and each pass taking the
+// waves in turn, four active rows of a wave at a time on the lanes (an
+// island passed again one row at a time when an impulse was not finite):
+//   scene    before ms (ratio)   after ms (ratio)
+//   Pile     15.1 (0.84)         12.3 (0.67)
+//   Tower    0.0299 (1.17)       0.0299 (1.16)
+//   Pyramid  0.125 (0.36)        0.111 (0.32)
+//   Spheres  2.45 (0.98)         1.80 (0.73)
+//   Pen      1.92 (0.73)         1.31 (0.53)
+//   Fall     2.44 (1.29)         1.70 (0.91)
+// and the fall's steps 0-199 3.23 ms (1.51) before, 2.21 (1.05) after,
+// 200-399 2.47 (1.26) and 1.61 (0.85), 400-599 1.65 (1.05) and 1.24
+// (0.78). Every scene's state_hash stayed the same. The tower keeps its
+// four passes at once. Counted by callgrind the fall's 600 steps took
+// more instructions, 8.655 billion instead of 8.028 (a lane's rows are
+// gathered, and a spare lane is stepped too): the time went to the
+// branches and the chain of each row's pass, which four independent rows
+// on the lanes no longer wait on. A heap's waves hold some four rows a
+// step on the whole (0.26 to 0.30 steps a row); with the ground taken
+// as a body like the others, 0.3 to 0.56.
+// Then (the same way, 15 rounds of the fall and 7 of each other scene):
+// the tree query reading, for each node it takes, one cache line that
+// holds its children's boxes and how to take each (a node with children,
+// or a leaf's slot) instead of the node and then both children, and
+// nothing of a leaf: the fall's steps 0-199 2.25 ms (1.07) before, 2.17
+// (1.03) after, the whole run 1.70 (0.91) and 1.65 (0.89); the pile 10.4
+// (0.64) and 10.3 (0.62), the spheres 1.81 (0.73) and 1.79 (0.71), the pen
+// 1.37 (0.58) and 1.33 (0.55), the tower and the pyramid the same. The
+// queries of the fall's first 200 steps, some 150 a step at most, each
+// take 60 to 430 nodes (17 to 83 leaves); their lines were misses, the
+// query's hottest instruction the first load of a node's line. Asking
+// ahead for the line of a node's second child, and for the island walk's
+// links a few lines on, measured slower.
+// Then (11 rounds of the fall, 7 of each other scene): a node's query
+// line holding its children's children instead (a leaf child itself), four
+// entries tested on the lanes at once: a box that meets the query lies in
+// a child that does, so the walk takes the same leaves in the same order
+// in half the node reads (each a chain: the line, its test, the push, the
+// pop). The fall's steps 0-199 2.10 ms (1.03) before, 1.99 (0.98) after,
+// the whole run 1.60 (0.88) and 1.56 (0.87); the spheres 2.29 (0.71) and
+// 2.08 (0.68), the pen 1.78 (0.52) and 1.68 (0.52), the pile, tower and
+// pyramid the same. Where the fall's first 200 steps went before it, by
+// time stamp counts at a light load (millions a step): the broad phase's
+// moves 2.0 of 5.9 (the queries 0.68, the pairs begun and ended 0.52 with
+// their constraints' making and freeing, the records dropped 0.27, the
+// records' checks 0.2, the tree's moves 0.17), the solve 1.4, the pairs'
+// setup 1.2, the island walk 0.7; after 400 steps the moves take 0.24.
+// Then: the records a move's checks flip found first and asked for, with
+// the other entries' lists, and flipped after in their order; the records
+// a rebuild drops asked for the same way before the drops. The fall's
+// first 200 steps' moves, by time stamp counts over 8 runs of each in
+// turn, a median 1.25 million a step instead of 1.41; in time within the
+// machine's noise (11 rounds, steps 0-199 1.84 ms (1.03) before, 1.80
+// (1.01) after).
+// A program's time was seen to depend on where the page cache put its
+// pages: one copy of a build took 2.4 times as long in the solve as
+// another copy of the same bits, every run. The figures below take a fresh
+// copy of each program for each run.
+// Then (pinned to one core, rounds taken in turn, each run a fresh copy;
+// the median of the runs and of each round's old run over its new one):
+// the waves' steps written once for four and for eight lanes, the eight
+// built for processors with AVX (the same operations on each lane, in the
+// three-operand forms, so the same bits), taken where a wave has five
+// active rows or more; the eight-lane step out of line (inlined among the
+// waves' other steps, four in ten of its instructions went to the stack),
+// the registers' upper halves cleared before the base build's code runs
+// again (a first build without that, and with the four lanes' steps
+// called out of line, took a quarter longer in the setup after the
+// solve), and the records' fields gathered by their offsets:
+//   scene    before ms   after ms   old / new
+//   Fall     2.35        2.09       1.16 (21 rounds)
+//   Pile     13.2        12.0       1.09
+//   Tower    0.0450      0.0450     0.996 (60 rounds)
+//   Pyramid  0.151       0.148      1.02
+//   Spheres  2.47        2.37       1.11
+//   Pen      1.66        1.42       1.11
+// and the fall's steps 0-199 2.94 ms (0.96 of Bullet's) before, 2.61
+// (0.86) after, the whole run 0.86 and 0.76 of Bullet's. Every scene's
+// state_hash stayed the same. Counted by callgrind, the fall's 600 steps
+// 7.164 billion instructions instead of 8.686, the tower's 230.3 million
+// instead of 230.0 (its four lanes' step the same code in the same order).
+// All of the fall's work together (pinned to one core, rounds taken in
+// turn, each run a fresh copy of its program, at load 4-10; the median of
+// the runs and of each round's ratio to Bullet's run): before, the program
+// as the fall scene came in; after, the above:
+//   scene               before ms (ratio)   after ms (ratio)   Bullet ms
+//   Fall (25 rounds)    2.93 (1.22)         2.00 (0.77)        2.38
+//     steps 0-199       3.76 (1.41)         2.43 (0.86)        2.81
+//     steps 200-399     2.99 (1.21)         1.92 (0.73)        2.39
+//     steps 400-599     2.11 (1.03)         1.41 (0.70)        1.94
+//   Pile (7)            11.6 (0.78)         8.30 (0.55)        14.9
+//   Tower (40)          0.0293 (1.18)       0.0290 (1.18)      0.0246
+//   Pyramid (13)        0.124 (0.36)        0.107 (0.32)       0.340
+//   Spheres (13)        2.54 (0.99)         1.51 (0.61)        2.49
+//   Pen (13)            1.89 (0.74)         1.14 (0.45)        2.54
+// Every scene's state_hash the same throughout.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
@@ -1082,6 +1196,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #ifdef VARLO_HAVE_BULLET
@@ -1102,6 +1217,7 @@ struct Bp3Body {
 struct Bp3Scene {
 	std::vector<Bp3Body> bodies;
 	bool bowl = false;
+	bool plane = false; // the ground a static plane at y = 0 instead of the box
 	float box_half = 1; // the boxes' half extent
 	float mass = 2;
 	int steps = 200;
@@ -1113,6 +1229,47 @@ double bp3_cpu_ms() {
 	timespec t;
 	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
 	return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+// A run of more than one segment of 200 steps is timed per segment too:
+// the first steps of a fall (pairs made and ended as the bodies scatter)
+// cost another thing than the settled ones.
+const int bp3_segment_steps = 200;
+const int bp3_segments_max = 3;
+
+// The CPU time of a scene's runs, in all and per segment.
+struct Bp3Timing {
+	double total_ms = 0;
+	double segment_ms[bp3_segments_max] = {};
+};
+
+// Takes p_scene.steps steps of p_step, adding their CPU time to r_timing.
+template <class Step>
+void bp3_time_steps(const Bp3Scene &p_scene, Bp3Timing &r_timing, const Step &p_step) {
+	const double begin = bp3_cpu_ms();
+	double mark = begin;
+	for (int i = 0; i < p_scene.steps; i++) {
+		p_step();
+		if ((i + 1) % bp3_segment_steps == 0 && i < bp3_segment_steps * bp3_segments_max) {
+			const double now = bp3_cpu_ms();
+			r_timing.segment_ms[i / bp3_segment_steps] += now - mark;
+			mark = now;
+		}
+	}
+	r_timing.total_ms += bp3_cpu_ms() - begin;
+}
+
+// The mean ms a step, and of each segment when there are several
+// ("ms_0_199", "ms_200_399", ...).
+void bp3_report_timing(benchmark::State &p_state, const Bp3Scene &p_scene, const Bp3Timing &p_timing) {
+	const double runs = double(p_state.iterations());
+	p_state.counters["ms_per_step"] = p_timing.total_ms / (p_scene.steps * runs);
+	if (p_scene.steps <= bp3_segment_steps)
+		return;
+	for (int k = 0; k < bp3_segments_max && (k + 1) * bp3_segment_steps <= p_scene.steps; k++) {
+		const std::string name = "ms_" + std::to_string(k * bp3_segment_steps) + "_" + std::to_string((k + 1) * bp3_segment_steps - 1);
+		p_state.counters[name] = p_timing.segment_ms[k] / (bp3_segment_steps * runs);
+	}
 }
 
 // Folds the bits of p_count floats into an FNV-1a hash.
@@ -1195,6 +1352,26 @@ Bp3Scene bp3_pen() {
 	return s;
 }
 
+// A lattice of 10 × 10 × 10 spheres 1.2 apart over a static plane, the
+// lowest layer 0.5 above it, each layer set off from the one below by a
+// few centimetres in x and z (three offsets in turn), so that the columns
+// topple and the spheres scatter before they settle.
+Bp3Scene bp3_fall() {
+	Bp3Scene s;
+	s.plane = true;
+	s.steps = 600;
+	s.mass = 1;
+	for (int layer = 0; layer < 10; layer++) {
+		const float dx = 0.04f * float(layer % 3 - 1);
+		const float dz = 0.04f * float((layer + 1) % 3 - 1);
+		for (int row = 0; row < 10; row++) {
+			for (int col = 0; col < 10; col++)
+				s.bodies.push_back({ (col - 4.5f) * 1.2f + dx, 1.0f + layer * 1.2f, (row - 4.5f) * 1.2f + dz, true });
+		}
+	}
+	return s;
+}
+
 // The static boxes: half extents and centres.
 struct Bp3Static {
 	float hx, hy, hz, x, y, z;
@@ -1202,6 +1379,8 @@ struct Bp3Static {
 
 std::vector<Bp3Static> bp3_statics(const Bp3Scene &p_scene) {
 	std::vector<Bp3Static> out;
+	if (p_scene.plane)
+		return out;
 	out.push_back({ 100, 1, 100, 0, -1, 0 });
 	if (p_scene.bowl) {
 		out.push_back({ 1, 10, 8, -8, 10, 0 });
@@ -1214,7 +1393,7 @@ std::vector<Bp3Static> bp3_statics(const Bp3Scene &p_scene) {
 
 void bp3_varlo(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 	Bp3Scene scene = p_make();
-	double total_ms = 0;
+	Bp3Timing timing;
 	float end_y = 0, sink = 0;
 	int awake = 0;
 	uint64_t state_hash = 0; // every moving body's transform and velocities at the end
@@ -1233,6 +1412,15 @@ void bp3_varlo(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 			RID b = ps->body_create(PhysicsServer::BODY_MODE_STATIC, false);
 			ps->body_add_shape(b, shape, Transform());
 			ps->body_set_state(b, PhysicsServer::BODY_STATE_TRANSFORM, Transform(Matrix3(), Vector3(st.x, st.y, st.z)));
+			ps->body_set_space(b, space);
+			rids.push_back(b);
+		}
+		if (scene.plane) {
+			RID shape = ps->shape_create(PhysicsServer::SHAPE_PLANE);
+			ps->shape_set_data(shape, Plane(Vector3(0, 1, 0), 0));
+			shapes.push_back(shape);
+			RID b = ps->body_create(PhysicsServer::BODY_MODE_STATIC, false);
+			ps->body_add_shape(b, shape, Transform());
 			ps->body_set_space(b, space);
 			rids.push_back(b);
 		}
@@ -1256,13 +1444,11 @@ void bp3_varlo(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 		ps->area_set_param(space, PhysicsServer::AREA_PARAM_GRAVITY, bp3_gravity);
 		p_state.ResumeTiming();
 
-		double begin = bp3_cpu_ms();
-		for (int i = 0; i < scene.steps; i++) {
+		bp3_time_steps(scene, timing, [&]() {
 			ps->sync();
 			ps->flush_queries();
 			ps->step(bp3_step);
-		}
-		total_ms += bp3_cpu_ms() - begin;
+		});
 
 		p_state.PauseTiming();
 		end_y = Transform(ps->body_get_state(moving[scene.watched], PhysicsServer::BODY_STATE_TRANSFORM)).origin.y;
@@ -1289,7 +1475,7 @@ void bp3_varlo(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 		memdelete(globals);
 		p_state.ResumeTiming();
 	}
-	p_state.counters["ms_per_step"] = total_ms / (scene.steps * p_state.iterations());
+	bp3_report_timing(p_state, scene, timing);
 	p_state.counters["end_y"] = end_y;
 	p_state.counters["awake"] = awake;
 	p_state.counters["sink"] = sink;
@@ -1300,7 +1486,7 @@ void bp3_varlo(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 #ifdef VARLO_HAVE_BULLET
 void bp3_bullet(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 	Bp3Scene scene = p_make();
-	double total_ms = 0;
+	Bp3Timing timing;
 	float end_y = 0, sink = 0;
 	int awake = 0;
 	for (auto _ : p_state) {
@@ -1324,6 +1510,15 @@ void bp3_bullet(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 			world.addRigidBody(b);
 			bodies.push_back(b);
 		}
+		if (scene.plane) {
+			btCollisionShape *shape = new btStaticPlaneShape(btVector3(0, 1, 0), 0);
+			shapes.push_back(shape);
+			btTransform t;
+			t.setIdentity();
+			btRigidBody *b = new btRigidBody(0, new btDefaultMotionState(t), shape);
+			world.addRigidBody(b);
+			bodies.push_back(b);
+		}
 		btBoxShape *box = new btBoxShape(btVector3(scene.box_half, scene.box_half, scene.box_half));
 		btSphereShape *ball = new btSphereShape(0.5f);
 		shapes.push_back(box);
@@ -1343,10 +1538,7 @@ void bp3_bullet(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 		}
 		p_state.ResumeTiming();
 
-		double begin = bp3_cpu_ms();
-		for (int i = 0; i < scene.steps; i++)
-			world.stepSimulation(bp3_step, 0, bp3_step);
-		total_ms += bp3_cpu_ms() - begin;
+		bp3_time_steps(scene, timing, [&]() { world.stepSimulation(bp3_step, 0, bp3_step); });
 
 		p_state.PauseTiming();
 		end_y = moving[scene.watched]->getWorldTransform().getOrigin().y();
@@ -1368,7 +1560,7 @@ void bp3_bullet(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 			delete s;
 		p_state.ResumeTiming();
 	}
-	p_state.counters["ms_per_step"] = total_ms / (scene.steps * p_state.iterations());
+	bp3_report_timing(p_state, scene, timing);
 	p_state.counters["end_y"] = end_y;
 	p_state.counters["awake"] = awake;
 	p_state.counters["sink"] = sink;
@@ -1393,3 +1585,4 @@ BP3_SCENE(Tower, bp3_tower, 3);
 BP3_SCENE(Pyramid, bp3_pyramid, 1);
 BP3_SCENE(Spheres, bp3_spheres, 1);
 BP3_SCENE(Pen, bp3_pen, 1);
+BP3_SCENE(Fall, bp3_fall, 1);

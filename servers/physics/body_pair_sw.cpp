@@ -7,6 +7,7 @@
 #include "servers/physics/collision_solver_sat.h"
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/space_sw.h"
+#include "servers/sat_lanes.h"
 
 #include <atomic>
 #include <cmath>
@@ -16,6 +17,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
+#endif
+#if SAT_HAS_AVX_BUILD
+#include <immintrin.h>
 #endif
 
 // Corrections at or below this speed apply nothing in a pass.
@@ -823,6 +827,16 @@ std::atomic<uint64_t> body_pair_row_stamps{ 0 };
 
 } // namespace
 
+// Whether the waves may take eight rows a step.
+static const bool body_pair_has_avx = sat_cpu_has_avx();
+
+BodyPairSW::Rows::Rows() :
+		wave_lanes(body_pair_has_avx ? 8 : 4) {}
+
+void BodyPairSW::Rows::set_wave_lanes(int p_lanes) {
+	wave_lanes = p_lanes == 8 && body_pair_has_avx ? 8 : 4;
+}
+
 void BodyPairSW::Rows::clear() {
 	bodies.clear();
 	rows.clear();
@@ -935,94 +949,285 @@ inline void bp4_apply(__m128 &r_linear, __m128 &r_angular, const BodyPairSW::Row
 	r_angular = _mm_add_ps(r_angular, bp4_xform(p_body.inv_inertia_columns, bp4_cross(p_pos, p_j)));
 }
 
-// Four rows on the four lanes of a register, a vector of each row as three
-// registers (x, y and z of every row): each lane does the scalar code's
-// operations on its row in its order, so the bits are the same.
-struct Bp4Lanes {
-	__m128 x, y, z;
+// Rows on the lanes of a register, a vector of each row as three registers
+// (x, y and z of every row): each lane does the scalar code's operations on
+// its row in its order, so the bits are the same. The steps are written
+// once, in the compiler's own vector operators, for four lanes (BpF4, the
+// base build) and eight (BpF8, the build for processors with AVX); the few
+// steps that differ by width are overloads by type. They take and give
+// vectors by reference: an eight-lane vector by value would take another
+// calling convention without AVX.
+// A lane's mask is a vector of the same type, all bits of the lane or none,
+// taken and combined in the float instructions (as the four-lane code had
+// them: the integer ones wait a cycle more for a float's result).
+typedef float BpF4 __attribute__((vector_size(16)));
+#if SAT_HAS_AVX_BUILD
+typedef float BpF8 __attribute__((vector_size(32)));
+#endif
+
+template <class V>
+struct BpLanes {
+	V x, y, z;
 };
 
-inline Bp4Lanes bp4l_add(const Bp4Lanes &p_a, const Bp4Lanes &p_b) {
-	return { _mm_add_ps(p_a.x, p_b.x), _mm_add_ps(p_a.y, p_b.y), _mm_add_ps(p_a.z, p_b.z) };
+// The lanes of a vector type.
+template <class V>
+struct BpWidth {
+	static const int N = int(sizeof(V) / sizeof(float));
+};
+
+#define BP_LANES_INLINE inline __attribute__((always_inline))
+
+BP_LANES_INLINE void bpl_fill(BpF4 &r_v, float p_value) {
+	r_v = (BpF4)_mm_set1_ps(p_value);
 }
 
-inline Bp4Lanes bp4l_sub(const Bp4Lanes &p_a, const Bp4Lanes &p_b) {
-	return { _mm_sub_ps(p_a.x, p_b.x), _mm_sub_ps(p_a.y, p_b.y), _mm_sub_ps(p_a.z, p_b.z) };
+BP_LANES_INLINE void bpl_sqrt(BpF4 &r_v) {
+	r_v = (BpF4)_mm_sqrt_ps((__m128)r_v);
 }
 
-inline Bp4Lanes bp4l_mul(const Bp4Lanes &p_a, __m128 p_s) {
-	return { _mm_mul_ps(p_a.x, p_s), _mm_mul_ps(p_a.y, p_s), _mm_mul_ps(p_a.z, p_s) };
+// _mm_max_ps: the first where greater, else the second.
+BP_LANES_INLINE void bpl_max(BpF4 &r_v, const BpF4 &p_a, const BpF4 &p_b) {
+	r_v = (BpF4)_mm_max_ps((__m128)p_a, (__m128)p_b);
 }
 
-inline Bp4Lanes bp4l_div(const Bp4Lanes &p_a, __m128 p_s) {
-	return { _mm_div_ps(p_a.x, p_s), _mm_div_ps(p_a.y, p_s), _mm_div_ps(p_a.z, p_s) };
+BP_LANES_INLINE int bpl_signs(const BpF4 &p_v) {
+	return _mm_movemask_ps((__m128)p_v);
 }
 
-inline Bp4Lanes bp4l_neg(const Bp4Lanes &p_a) {
-	return { bp4_neg(p_a.x), bp4_neg(p_a.y), bp4_neg(p_a.z) };
+// The mask of the lanes where p_a > p_b.
+BP_LANES_INLINE void bpl_greater(BpF4 &r_v, const BpF4 &p_a, const BpF4 &p_b) {
+	r_v = (BpF4)_mm_cmpgt_ps((__m128)p_a, (__m128)p_b);
 }
+
+BP_LANES_INLINE void bpl_and(BpF4 &r_v, const BpF4 &p_a, const BpF4 &p_b) {
+	r_v = (BpF4)_mm_and_ps((__m128)p_a, (__m128)p_b);
+}
+
+BP_LANES_INLINE void bpl_or(BpF4 &r_v, const BpF4 &p_a, const BpF4 &p_b) {
+	r_v = (BpF4)_mm_or_ps((__m128)p_a, (__m128)p_b);
+}
+
+// p_b where p_mask is clear.
+BP_LANES_INLINE void bpl_and_not(BpF4 &r_v, const BpF4 &p_mask, const BpF4 &p_b) {
+	r_v = (BpF4)_mm_andnot_ps((__m128)p_mask, (__m128)p_b);
+}
+
+// A mask of the first p_count lanes.
+BP_LANES_INLINE void bpl_first_lanes(BpF4 &r_v, int p_count) {
+	r_v = (BpF4)_mm_castsi128_ps(_mm_setr_epi32(-int32_t(p_count > 0), -int32_t(p_count > 1), -int32_t(p_count > 2), -int32_t(p_count > 3)));
+}
+
+// The float p_offset bytes into each record p[k] is at: the records' fields
+// are taken by their offsets (offsetof), made into addresses right where
+// they are read.
+template <class T>
+BP_LANES_INLINE float *bpl_at(T *p_record, size_t p_offset) {
+	return reinterpret_cast<float *>(reinterpret_cast<char *>(p_record) + p_offset);
+}
+
+// The four floats at p_offset in each of four records, lane k from p[k], as
+// four vectors.
+template <class T>
+BP_LANES_INLINE void bpl_gather4(BpF4 &r_x, BpF4 &r_y, BpF4 &r_z, BpF4 &r_w, T *const *p, size_t p_offset) {
+	const __m128 v0 = _mm_load_ps(bpl_at(p[0], p_offset)), v1 = _mm_load_ps(bpl_at(p[1], p_offset));
+	const __m128 v2 = _mm_load_ps(bpl_at(p[2], p_offset)), v3 = _mm_load_ps(bpl_at(p[3], p_offset));
+	__m128 t0 = _mm_unpacklo_ps(v0, v1); // x0 x1 y0 y1
+	__m128 t1 = _mm_unpacklo_ps(v2, v3); // x2 x3 y2 y3
+	__m128 t2 = _mm_unpackhi_ps(v0, v1); // z0 z1 w0 w1
+	__m128 t3 = _mm_unpackhi_ps(v2, v3); // z2 z3 w2 w3
+	r_x = (BpF4)_mm_movelh_ps(t0, t1);
+	r_y = (BpF4)_mm_movehl_ps(t1, t0);
+	r_z = (BpF4)_mm_movelh_ps(t2, t3);
+	r_w = (BpF4)_mm_movehl_ps(t3, t2);
+}
+
+// The first three of the four floats.
+template <class T>
+BP_LANES_INLINE void bpl_gather(BpLanes<BpF4> &r_v, T *const *p, size_t p_offset) {
+	BpF4 unused;
+	bpl_gather4(r_v.x, r_v.y, r_v.z, unused, p, p_offset);
+}
+
+// The float at p_offset in each of four records, made in registers (a
+// vector stored a lane at a time and read back whole waits for the
+// stores).
+template <class T>
+BP_LANES_INLINE void bpl_set(BpF4 &r_v, T *const *p, size_t p_offset) {
+	r_v = (BpF4)_mm_setr_ps(*bpl_at(p[0], p_offset), *bpl_at(p[1], p_offset), *bpl_at(p[2], p_offset), *bpl_at(p[3], p_offset));
+}
+
+// The inverse of bpl_gather, each place's fourth float a zero.
+template <class T>
+BP_LANES_INLINE void bpl_scatter(T *const *p, size_t p_offset, const BpLanes<BpF4> &p_v) {
+	__m128 t0 = _mm_unpacklo_ps((__m128)p_v.x, (__m128)p_v.y); // x0 y0 x1 y1
+	__m128 t1 = _mm_unpackhi_ps((__m128)p_v.x, (__m128)p_v.y); // x2 y2 x3 y3
+	__m128 t2 = _mm_unpacklo_ps((__m128)p_v.z, _mm_setzero_ps()); // z0 0 z1 0
+	__m128 t3 = _mm_unpackhi_ps((__m128)p_v.z, _mm_setzero_ps()); // z2 0 z3 0
+	_mm_store_ps(bpl_at(p[0], p_offset), _mm_movelh_ps(t0, t2));
+	_mm_store_ps(bpl_at(p[1], p_offset), _mm_movehl_ps(t2, t0));
+	_mm_store_ps(bpl_at(p[2], p_offset), _mm_movelh_ps(t1, t3));
+	_mm_store_ps(bpl_at(p[3], p_offset), _mm_movehl_ps(t3, t1));
+}
+
+// Each record's two totals as the first two of its four floats at
+// p_offset (the two after them, which the lanes did not change, stay as
+// they are).
+template <class T>
+BP_LANES_INLINE void bpl_store_pairs(T *const *p, size_t p_offset, const BpF4 &p_first, const BpF4 &p_second) {
+	__m128 t0 = _mm_unpacklo_ps((__m128)p_first, (__m128)p_second); // n0 b0 n1 b1
+	__m128 t1 = _mm_unpackhi_ps((__m128)p_first, (__m128)p_second); // n2 b2 n3 b3
+	_mm_storel_pi(reinterpret_cast<__m64 *>(bpl_at(p[0], p_offset)), t0);
+	_mm_storeh_pi(reinterpret_cast<__m64 *>(bpl_at(p[1], p_offset)), t0);
+	_mm_storel_pi(reinterpret_cast<__m64 *>(bpl_at(p[2], p_offset)), t1);
+	_mm_storeh_pi(reinterpret_cast<__m64 *>(bpl_at(p[3], p_offset)), t1);
+}
+
+#if SAT_HAS_AVX_BUILD
+// The eight-lane steps: each half the four-lane one where the data are
+// four floats a place, single AVX instructions otherwise. They take that
+// target themselves and are only reached from the AVX build, which inlines
+// them (an always_inline with a target of its own could not be inlined
+// into the steps written for both widths).
+#define BP_LANES_AVX __attribute__((target("avx"))) static inline
+
+BP_LANES_AVX void bpl_join(BpF8 &r_v, const BpF4 &p_lo, const BpF4 &p_hi) {
+	r_v = (BpF8)_mm256_insertf128_ps(_mm256_castps128_ps256((__m128)p_lo), (__m128)p_hi, 1);
+}
+
+BP_LANES_AVX void bpl_halves(BpF4 &r_lo, BpF4 &r_hi, const BpF8 &p_v) {
+	r_lo = (BpF4)_mm256_castps256_ps128((__m256)p_v);
+	r_hi = (BpF4)_mm256_extractf128_ps((__m256)p_v, 1);
+}
+
+BP_LANES_AVX void bpl_fill(BpF8 &r_v, float p_value) {
+	r_v = (BpF8)_mm256_set1_ps(p_value);
+}
+
+BP_LANES_AVX void bpl_sqrt(BpF8 &r_v) {
+	r_v = (BpF8)_mm256_sqrt_ps((__m256)r_v);
+}
+
+BP_LANES_AVX void bpl_max(BpF8 &r_v, const BpF8 &p_a, const BpF8 &p_b) {
+	r_v = (BpF8)_mm256_max_ps((__m256)p_a, (__m256)p_b);
+}
+
+BP_LANES_AVX int bpl_signs(const BpF8 &p_v) {
+	return _mm256_movemask_ps((__m256)p_v);
+}
+
+BP_LANES_AVX void bpl_greater(BpF8 &r_v, const BpF8 &p_a, const BpF8 &p_b) {
+	r_v = (BpF8)_mm256_cmp_ps((__m256)p_a, (__m256)p_b, _CMP_GT_OQ);
+}
+
+BP_LANES_AVX void bpl_and(BpF8 &r_v, const BpF8 &p_a, const BpF8 &p_b) {
+	r_v = (BpF8)_mm256_and_ps((__m256)p_a, (__m256)p_b);
+}
+
+BP_LANES_AVX void bpl_or(BpF8 &r_v, const BpF8 &p_a, const BpF8 &p_b) {
+	r_v = (BpF8)_mm256_or_ps((__m256)p_a, (__m256)p_b);
+}
+
+BP_LANES_AVX void bpl_and_not(BpF8 &r_v, const BpF8 &p_mask, const BpF8 &p_b) {
+	r_v = (BpF8)_mm256_andnot_ps((__m256)p_mask, (__m256)p_b);
+}
+
+BP_LANES_AVX void bpl_first_lanes(BpF8 &r_v, int p_count) {
+	r_v = (BpF8)_mm256_castsi256_ps(_mm256_setr_epi32(-int32_t(p_count > 0), -int32_t(p_count > 1), -int32_t(p_count > 2), -int32_t(p_count > 3),
+			-int32_t(p_count > 4), -int32_t(p_count > 5), -int32_t(p_count > 6), -int32_t(p_count > 7)));
+}
+
+template <class T>
+BP_LANES_AVX void bpl_set(BpF8 &r_v, T *const *p, size_t p_offset) {
+	BpF4 lo, hi;
+	bpl_set(lo, p, p_offset);
+	bpl_set(hi, p + 4, p_offset);
+	bpl_join(r_v, lo, hi);
+}
+
+template <class T>
+BP_LANES_AVX void bpl_gather4(BpF8 &r_x, BpF8 &r_y, BpF8 &r_z, BpF8 &r_w, T *const *p, size_t p_offset) {
+	BpF4 lo[4], hi[4];
+	bpl_gather4(lo[0], lo[1], lo[2], lo[3], p, p_offset);
+	bpl_gather4(hi[0], hi[1], hi[2], hi[3], p + 4, p_offset);
+	bpl_join(r_x, lo[0], hi[0]);
+	bpl_join(r_y, lo[1], hi[1]);
+	bpl_join(r_z, lo[2], hi[2]);
+	bpl_join(r_w, lo[3], hi[3]);
+}
+
+template <class T>
+BP_LANES_AVX void bpl_gather(BpLanes<BpF8> &r_v, T *const *p, size_t p_offset) {
+	BpF8 unused;
+	bpl_gather4(r_v.x, r_v.y, r_v.z, unused, p, p_offset);
+}
+
+template <class T>
+BP_LANES_AVX void bpl_scatter(T *const *p, size_t p_offset, const BpLanes<BpF8> &p_v) {
+	BpLanes<BpF4> lo, hi;
+	bpl_halves(lo.x, hi.x, p_v.x);
+	bpl_halves(lo.y, hi.y, p_v.y);
+	bpl_halves(lo.z, hi.z, p_v.z);
+	bpl_scatter(p, p_offset, lo);
+	bpl_scatter(p + 4, p_offset, hi);
+}
+
+template <class T>
+BP_LANES_AVX void bpl_store_pairs(T *const *p, size_t p_offset, const BpF8 &p_first, const BpF8 &p_second) {
+	BpF4 first_lo, first_hi, second_lo, second_hi;
+	bpl_halves(first_lo, first_hi, p_first);
+	bpl_halves(second_lo, second_hi, p_second);
+	bpl_store_pairs(p, p_offset, first_lo, second_lo);
+	bpl_store_pairs(p + 4, p_offset, first_hi, second_hi);
+}
+#endif
 
 // Vector3::cross.
-inline Bp4Lanes bp4l_cross(const Bp4Lanes &p_a, const Bp4Lanes &p_b) {
-	return { _mm_sub_ps(_mm_mul_ps(p_a.y, p_b.z), _mm_mul_ps(p_a.z, p_b.y)),
-		_mm_sub_ps(_mm_mul_ps(p_a.z, p_b.x), _mm_mul_ps(p_a.x, p_b.z)),
-		_mm_sub_ps(_mm_mul_ps(p_a.x, p_b.y), _mm_mul_ps(p_a.y, p_b.x)) };
+template <class V>
+BP_LANES_INLINE void bpl_cross(BpLanes<V> &r_v, const BpLanes<V> &p_a, const BpLanes<V> &p_b) {
+	r_v = { p_a.y * p_b.z - p_a.z * p_b.y, p_a.z * p_b.x - p_a.x * p_b.z, p_a.x * p_b.y - p_a.y * p_b.x };
 }
 
 // Vector3::dot.
-inline __m128 bp4l_dot(const Bp4Lanes &p_a, const Bp4Lanes &p_b) {
-	return _mm_add_ps(_mm_add_ps(_mm_mul_ps(p_a.x, p_b.x), _mm_mul_ps(p_a.y, p_b.y)), _mm_mul_ps(p_a.z, p_b.z));
+template <class V>
+BP_LANES_INLINE void bpl_dot(V &r_v, const BpLanes<V> &p_a, const BpLanes<V> &p_b) {
+	r_v = (p_a.x * p_b.x + p_a.y * p_b.y) + p_a.z * p_b.z;
 }
 
 // Matrix3::xform, p_columns[k] the tensors' column k.
-inline Bp4Lanes bp4l_xform(const Bp4Lanes *p_columns, const Bp4Lanes &p_v) {
-	const Bp4Lanes &c0 = p_columns[0], &c1 = p_columns[1], &c2 = p_columns[2];
-	return { _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0.x, p_v.x), _mm_mul_ps(c1.x, p_v.y)), _mm_mul_ps(c2.x, p_v.z)),
-		_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0.y, p_v.x), _mm_mul_ps(c1.y, p_v.y)), _mm_mul_ps(c2.y, p_v.z)),
-		_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0.z, p_v.x), _mm_mul_ps(c1.z, p_v.y)), _mm_mul_ps(c2.z, p_v.z)) };
+template <class V>
+BP_LANES_INLINE void bpl_xform(BpLanes<V> &r_v, const BpLanes<V> *p_columns, const BpLanes<V> &p_v) {
+	const BpLanes<V> &c0 = p_columns[0], &c1 = p_columns[1], &c2 = p_columns[2];
+	r_v = { (c0.x * p_v.x + c1.x * p_v.y) + c2.x * p_v.z, (c0.y * p_v.x + c1.y * p_v.y) + c2.y * p_v.z, (c0.z * p_v.x + c1.z * p_v.y) + c2.z * p_v.z };
 }
 
 // p_mask's lanes of p_a, the others of p_b.
-inline __m128 bp4l_pick(__m128 p_mask, __m128 p_a, __m128 p_b) {
-	return _mm_or_ps(_mm_and_ps(p_mask, p_a), _mm_andnot_ps(p_mask, p_b));
+template <class V>
+BP_LANES_INLINE void bpl_pick(V &r_v, const V &p_mask, const V &p_a, const V &p_b) {
+	V of_a, of_b;
+	bpl_and(of_a, p_mask, p_a);
+	bpl_and_not(of_b, p_mask, p_b);
+	bpl_or(r_v, of_a, of_b);
 }
 
-inline Bp4Lanes bp4l_pick(__m128 p_mask, const Bp4Lanes &p_a, const Bp4Lanes &p_b) {
-	return { bp4l_pick(p_mask, p_a.x, p_b.x), bp4l_pick(p_mask, p_a.y, p_b.y), bp4l_pick(p_mask, p_a.z, p_b.z) };
+template <class V>
+BP_LANES_INLINE void bpl_pick(BpLanes<V> &r_v, const V &p_mask, const BpLanes<V> &p_a, const BpLanes<V> &p_b) {
+	bpl_pick(r_v.x, p_mask, p_a.x, p_b.x);
+	bpl_pick(r_v.y, p_mask, p_a.y, p_b.y);
+	bpl_pick(r_v.z, p_mask, p_a.z, p_b.z);
 }
 
-// The first three of four floats at each of four places, lane k from p[k].
-inline Bp4Lanes bp4l_gather(const float *p0, const float *p1, const float *p2, const float *p3) {
-	__m128 t0 = _mm_unpacklo_ps(_mm_load_ps(p0), _mm_load_ps(p1)); // x0 x1 y0 y1
-	__m128 t1 = _mm_unpacklo_ps(_mm_load_ps(p2), _mm_load_ps(p3)); // x2 x3 y2 y3
-	__m128 t2 = _mm_unpackhi_ps(_mm_load_ps(p0), _mm_load_ps(p1)); // z0 z1 w0 w1
-	__m128 t3 = _mm_unpackhi_ps(_mm_load_ps(p2), _mm_load_ps(p3)); // z2 z3 w2 w3
-	return { _mm_movelh_ps(t0, t1), _mm_movehl_ps(t1, t0), _mm_movelh_ps(t2, t3) };
+// p_v less p_d on p_take's lanes, less +0 on the others.
+template <class V>
+BP_LANES_INLINE void bpl_take_away(BpLanes<V> &r_v, const V &p_take, const BpLanes<V> &p_d) {
+	BpLanes<V> taken;
+	bpl_and(taken.x, p_take, p_d.x);
+	bpl_and(taken.y, p_take, p_d.y);
+	bpl_and(taken.z, p_take, p_d.z);
+	r_v = { r_v.x - taken.x, r_v.y - taken.y, r_v.z - taken.z };
 }
 
-template <class T>
-inline Bp4Lanes bp4l_gather(T *const *p, Vector3 T::*p_member) {
-	return bp4l_gather(&(p[0]->*p_member).x, &(p[1]->*p_member).x, &(p[2]->*p_member).x, &(p[3]->*p_member).x);
-}
-
-// The inverse of bp4l_gather, each place's fourth float a zero.
-inline void bp4l_scatter(float *p0, float *p1, float *p2, float *p3, const Bp4Lanes &p_v) {
-	__m128 t0 = _mm_unpacklo_ps(p_v.x, p_v.y); // x0 y0 x1 y1
-	__m128 t1 = _mm_unpackhi_ps(p_v.x, p_v.y); // x2 y2 x3 y3
-	__m128 t2 = _mm_unpacklo_ps(p_v.z, _mm_setzero_ps()); // z0 0 z1 0
-	__m128 t3 = _mm_unpackhi_ps(p_v.z, _mm_setzero_ps()); // z2 0 z3 0
-	_mm_store_ps(p0, _mm_movelh_ps(t0, t2));
-	_mm_store_ps(p1, _mm_movehl_ps(t2, t0));
-	_mm_store_ps(p2, _mm_movelh_ps(t1, t3));
-	_mm_store_ps(p3, _mm_movehl_ps(t3, t1));
-}
-
-template <class T>
-inline void bp4l_scatter(T *const *p, Vector3 T::*p_member, const Bp4Lanes &p_v) {
-	bp4l_scatter(&(p[0]->*p_member).x, &(p[1]->*p_member).x, &(p[2]->*p_member).x, &(p[3]->*p_member).x, p_v);
-}
-
-// Four rows' impulses p_j on B and -p_j on A, Rows::Body::apply_impulse on
+// The rows' impulses p_j on B and -p_j on A, Rows::Body::apply_impulse on
 // p_take's lanes alone. Each change is taken away from the velocity,
 // masked to +0 on the lanes that do not apply: a float less +0 is that
 // float, bit for bit (+0 and -0, infinities too), so one mask a change
@@ -1033,15 +1238,19 @@ inline void bp4l_scatter(T *const *p, Vector3 T::*p_member, const Bp4Lanes &p_v)
 // away negated, as p_j times the negated mass and the tensor times
 // p_j x p_pos_B, the negated p_pos_B x p_j (x + y and x - -y are the
 // same bits).
-inline void bp4l_apply_pair_on(Bp4Lanes &r_linear_A, Bp4Lanes &r_angular_A, __m128 p_inv_mass_A, const Bp4Lanes *p_inv_inertia_A, const Bp4Lanes &p_pos_A, Bp4Lanes &r_linear_B, Bp4Lanes &r_angular_B, __m128 p_neg_inv_mass_B, const Bp4Lanes *p_inv_inertia_B, const Bp4Lanes &p_pos_B, const Bp4Lanes &p_j, __m128 p_take) {
-	Bp4Lanes dl_A = bp4l_mul(p_j, p_inv_mass_A);
-	r_linear_A = { _mm_sub_ps(r_linear_A.x, _mm_and_ps(p_take, dl_A.x)), _mm_sub_ps(r_linear_A.y, _mm_and_ps(p_take, dl_A.y)), _mm_sub_ps(r_linear_A.z, _mm_and_ps(p_take, dl_A.z)) };
-	Bp4Lanes da_A = bp4l_xform(p_inv_inertia_A, bp4l_cross(p_pos_A, p_j));
-	r_angular_A = { _mm_sub_ps(r_angular_A.x, _mm_and_ps(p_take, da_A.x)), _mm_sub_ps(r_angular_A.y, _mm_and_ps(p_take, da_A.y)), _mm_sub_ps(r_angular_A.z, _mm_and_ps(p_take, da_A.z)) };
-	Bp4Lanes dl_B = bp4l_mul(p_j, p_neg_inv_mass_B);
-	r_linear_B = { _mm_sub_ps(r_linear_B.x, _mm_and_ps(p_take, dl_B.x)), _mm_sub_ps(r_linear_B.y, _mm_and_ps(p_take, dl_B.y)), _mm_sub_ps(r_linear_B.z, _mm_and_ps(p_take, dl_B.z)) };
-	Bp4Lanes da_B = bp4l_xform(p_inv_inertia_B, bp4l_cross(p_j, p_pos_B));
-	r_angular_B = { _mm_sub_ps(r_angular_B.x, _mm_and_ps(p_take, da_B.x)), _mm_sub_ps(r_angular_B.y, _mm_and_ps(p_take, da_B.y)), _mm_sub_ps(r_angular_B.z, _mm_and_ps(p_take, da_B.z)) };
+template <class V>
+BP_LANES_INLINE void bpl_apply_pair_on(BpLanes<V> &r_linear_A, BpLanes<V> &r_angular_A, const V &p_inv_mass_A, const BpLanes<V> *p_inv_inertia_A, const BpLanes<V> &p_pos_A, BpLanes<V> &r_linear_B, BpLanes<V> &r_angular_B, const V &p_neg_inv_mass_B, const BpLanes<V> *p_inv_inertia_B, const BpLanes<V> &p_pos_B, const BpLanes<V> &p_j, const V &p_take) {
+	BpLanes<V> d, arm;
+	d = { p_j.x * p_inv_mass_A, p_j.y * p_inv_mass_A, p_j.z * p_inv_mass_A };
+	bpl_take_away(r_linear_A, p_take, d);
+	bpl_cross(arm, p_pos_A, p_j);
+	bpl_xform(d, p_inv_inertia_A, arm);
+	bpl_take_away(r_angular_A, p_take, d);
+	d = { p_j.x * p_neg_inv_mass_B, p_j.y * p_neg_inv_mass_B, p_j.z * p_neg_inv_mass_B };
+	bpl_take_away(r_linear_B, p_take, d);
+	bpl_cross(arm, p_j, p_pos_B);
+	bpl_xform(d, p_inv_inertia_B, arm);
+	bpl_take_away(r_angular_B, p_take, d);
 }
 
 } // namespace
@@ -1211,6 +1420,8 @@ static inline void body_pair_pass_two_rows(BodyPairSW::Rows::Row *p_first, BodyP
 	body_pair_solve_rows<2>(rows, A, B);
 }
 
+namespace {
+
 // The inverse masses and tensors of a step's bodies on the lanes, kept in
 // memory (where the step reads them, as 16 registers do not hold them
 // with the rows' data) for the next step when it takes the same bodies:
@@ -1220,89 +1431,95 @@ static inline void body_pair_pass_two_rows(BodyPairSW::Rows::Row *p_first, BodyP
 // bodies instead of scattered to the bodies and gathered again (a copy
 // either way: the same bits); they go back to the bodies when the next
 // step takes other bodies or the one- or two-row code, and at the end.
-namespace {
-struct Bp4Bodies {
-	BodyPairSW::Rows::Body *A[4], *B[4];
-	__m128 im_A, im_B, neg_im_B;
-	Bp4Lanes ii_A[3], ii_B[3];
+template <class V>
+struct BpBodies {
+	BodyPairSW::Rows::Body *A[BpWidth<V>::N], *B[BpWidth<V>::N];
+	V im_A, im_B, neg_im_B;
+	BpLanes<V> ii_A[3], ii_B[3];
 	// The bodies' velocities on the lanes as the last step left them, when
 	// kept is set: the bodies' own copies are behind them until flushed.
-	Bp4Lanes l_A, a_A, l_B, a_B, bl_A, ba_A, bl_B, ba_B;
+	BpLanes<V> l_A, a_A, l_B, a_B, bl_A, ba_A, bl_B, ba_B;
 	bool kept;
 };
 
 // The kept velocities back to the bodies they were taken from.
-inline void bp4_flush(Bp4Bodies &r_bodies) {
+template <class V>
+BP_LANES_INLINE void bpl_flush(BpBodies<V> &r_bodies) {
 	typedef BodyPairSW::Rows::Body Body;
 	if (!r_bodies.kept)
 		return;
 	r_bodies.kept = false;
-	bp4l_scatter(r_bodies.A, &Body::biased_linear_velocity, r_bodies.bl_A);
-	bp4l_scatter(r_bodies.A, &Body::biased_angular_velocity, r_bodies.ba_A);
-	bp4l_scatter(r_bodies.B, &Body::biased_linear_velocity, r_bodies.bl_B);
-	bp4l_scatter(r_bodies.B, &Body::biased_angular_velocity, r_bodies.ba_B);
-	bp4l_scatter(r_bodies.A, &Body::linear_velocity, r_bodies.l_A);
-	bp4l_scatter(r_bodies.A, &Body::angular_velocity, r_bodies.a_A);
-	bp4l_scatter(r_bodies.B, &Body::linear_velocity, r_bodies.l_B);
-	bp4l_scatter(r_bodies.B, &Body::angular_velocity, r_bodies.a_B);
+	bpl_scatter(r_bodies.A, offsetof(Body, biased_linear_velocity), r_bodies.bl_A);
+	bpl_scatter(r_bodies.A, offsetof(Body, biased_angular_velocity), r_bodies.ba_A);
+	bpl_scatter(r_bodies.B, offsetof(Body, biased_linear_velocity), r_bodies.bl_B);
+	bpl_scatter(r_bodies.B, offsetof(Body, biased_angular_velocity), r_bodies.ba_B);
+	bpl_scatter(r_bodies.A, offsetof(Body, linear_velocity), r_bodies.l_A);
+	bpl_scatter(r_bodies.A, offsetof(Body, angular_velocity), r_bodies.a_A);
+	bpl_scatter(r_bodies.B, offsetof(Body, linear_velocity), r_bodies.l_B);
+	bpl_scatter(r_bodies.B, offsetof(Body, angular_velocity), r_bodies.a_B);
 }
-} // namespace
 
-// The passes of four rows that share no body, a row on each lane, each
-// lane the one-row code's operations on each velocity and total in its
-// order (the bias's, on velocities of their own, amid the friction's).
-// Whether a row's
-// impulses apply picks, lane by lane, the new totals or the old ones and
-// takes away the velocities' changes or +0 (which changes nothing); a lane
-// of p_live clear (a row no longer active, or a spare row) keeps every old
-// value. Each row's active flag is set to whether any of its three
-// impulses applied. r_bodies: the bodies' inverse masses and tensors on
-// the lanes, taken again when the bodies are not the same, and their
-// velocities as the last step left them.
-static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, BodyPairSW::Rows::Body *const *p_A, BodyPairSW::Rows::Body *const *p_B, __m128 p_live, Bp4Bodies &r_bodies) {
+// The passes of a row on each lane, rows that share no body that a pass
+// changes, each lane the one-row code's operations on each velocity and
+// total in its order (the bias's, on velocities of their own, amid the
+// friction's). Whether a row's impulses apply picks, lane by lane, the new
+// totals or the old ones and takes away the velocities' changes or +0
+// (which changes nothing); a lane of p_live clear (a row no longer active,
+// or a spare row) keeps every old value. Each row's active flag is set to
+// whether any of its three impulses applied. r_bodies: the bodies' inverse
+// masses and tensors on the lanes, taken again when the bodies are not the
+// same, and their velocities as the last step left them. Without
+// p_keep, the velocities go back to the bodies at the end of the step (the
+// steps of a heap's waves seldom take the same bodies twice running).
+template <bool p_keep, class V>
+BP_LANES_INLINE void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, BodyPairSW::Rows::Body *const *p_A, BodyPairSW::Rows::Body *const *p_B, const V &p_live, BpBodies<V> &r_bodies) {
 	typedef BodyPairSW::Rows::Row Row;
 	typedef BodyPairSW::Rows::Body Body;
-	const __m128 min_velocity = bp4_splat(BODY_PAIR_MIN_VELOCITY_F);
-	const __m128 sign = _mm_set1_ps(-0.0f);
-	const __m128 zero = _mm_setzero_ps();
+	const int N = BpWidth<V>::N;
+	V min_velocity, min_impulse;
+	bpl_fill(min_velocity, BODY_PAIR_MIN_VELOCITY_F);
+	bpl_fill(min_impulse, BODY_PAIR_MIN_IMPULSE_F);
+	V sign;
+	bpl_fill(sign, -0.0f);
+	const V zero = V();
 
-	Bp4Lanes n = bp4l_gather(p_rows, &Row::normal);
-	Bp4Lanes rA = bp4l_gather(p_rows, &Row::rA);
-	Bp4Lanes rB = bp4l_gather(p_rows, &Row::rB);
-	// acc_normal_impulse, acc_bias_impulse, mass_normal and bias as the
-	// first three floats and the fourth; bounce and friction as two.
-	const float *s0 = &p_rows[0]->acc_normal_impulse, *s1 = &p_rows[1]->acc_normal_impulse, *s2 = &p_rows[2]->acc_normal_impulse, *s3 = &p_rows[3]->acc_normal_impulse;
-	Bp4Lanes scalars = bp4l_gather(s0, s1, s2, s3);
-	__m128 row_bias = _mm_movehl_ps(_mm_unpackhi_ps(_mm_load_ps(s2), _mm_load_ps(s3)), _mm_unpackhi_ps(_mm_load_ps(s0), _mm_load_ps(s1)));
-	__m128 acc_n = scalars.x, acc_b = scalars.y, mass_n = scalars.z;
-	Bp4Lanes more = bp4l_gather(&p_rows[0]->bounce, &p_rows[1]->bounce, &p_rows[2]->bounce, &p_rows[3]->bounce);
-	__m128 bounce = more.x, friction = more.y;
-	bool same = true;
-#pragma GCC unroll 4
-	for (int k = 0; k < 4; k++)
+	BpLanes<V> n, rA, rB;
+	bpl_gather(n, p_rows, offsetof(Row, normal));
+	bpl_gather(rA, p_rows, offsetof(Row, rA));
+	bpl_gather(rB, p_rows, offsetof(Row, rB));
+	// acc_normal_impulse, acc_bias_impulse, mass_normal and bias as four
+	// floats; bounce and friction as two.
+	V acc_n, acc_b, mass_n, row_bias, bounce, friction, unused_0, unused_1;
+	bpl_gather4(acc_n, acc_b, mass_n, row_bias, p_rows, offsetof(Row, acc_normal_impulse));
+	bpl_gather4(bounce, friction, unused_0, unused_1, p_rows, offsetof(Row, bounce));
+	bool same = p_keep;
+#pragma GCC unroll 8
+	for (int k = 0; p_keep && k < N; k++)
 		same &= (p_A[k] == r_bodies.A[k]) & (p_B[k] == r_bodies.B[k]);
 	if (!same) {
-		bp4_flush(r_bodies);
-		for (int k = 0; k < 4; k++) {
+		if (p_keep)
+			bpl_flush(r_bodies);
+#pragma GCC unroll 8
+		for (int k = 0; k < N; k++) {
 			r_bodies.A[k] = p_A[k];
 			r_bodies.B[k] = p_B[k];
 		}
-		r_bodies.im_A = _mm_setr_ps(p_A[0]->inv_mass, p_A[1]->inv_mass, p_A[2]->inv_mass, p_A[3]->inv_mass);
-		r_bodies.im_B = _mm_setr_ps(p_B[0]->inv_mass, p_B[1]->inv_mass, p_B[2]->inv_mass, p_B[3]->inv_mass);
-		r_bodies.neg_im_B = bp4_neg(r_bodies.im_B);
-		for (int k = 0; k < 3; k++) {
-			r_bodies.ii_A[k] = bp4l_gather(p_A[0]->inv_inertia_columns[k], p_A[1]->inv_inertia_columns[k], p_A[2]->inv_inertia_columns[k], p_A[3]->inv_inertia_columns[k]);
-			r_bodies.ii_B[k] = bp4l_gather(p_B[0]->inv_inertia_columns[k], p_B[1]->inv_inertia_columns[k], p_B[2]->inv_inertia_columns[k], p_B[3]->inv_inertia_columns[k]);
+		bpl_set(r_bodies.im_A, p_A, offsetof(Body, inv_mass));
+		bpl_set(r_bodies.im_B, p_B, offsetof(Body, inv_mass));
+		r_bodies.neg_im_B = -r_bodies.im_B;
+		for (int c = 0; c < 3; c++) {
+			bpl_gather(r_bodies.ii_A[c], p_A, offsetof(Body, inv_inertia_columns) + c * sizeof(Body::inv_inertia_columns[0]));
+			bpl_gather(r_bodies.ii_B[c], p_B, offsetof(Body, inv_inertia_columns) + c * sizeof(Body::inv_inertia_columns[0]));
 		}
 	}
-	const __m128 im_A = r_bodies.im_A, im_B = r_bodies.im_B, neg_im_B = r_bodies.neg_im_B;
-	const Bp4Lanes *ii_A = r_bodies.ii_A, *ii_B = r_bodies.ii_B;
-	__m128 applied, applied_bias;
+	const V im_A = r_bodies.im_A, im_B = r_bodies.im_B, neg_im_B = r_bodies.neg_im_B;
+	const BpLanes<V> *ii_A = r_bodies.ii_A, *ii_B = r_bodies.ii_B;
+	V applied, applied_bias;
 
 	// The velocities the last step left on the lanes, when its bodies are
 	// these; else the bodies' own.
-	Bp4Lanes l_A, a_A, l_B, a_B, bl_A, ba_A, bl_B, ba_B;
-	if (r_bodies.kept) {
+	BpLanes<V> l_A, a_A, l_B, a_B, bl_A, ba_A, bl_B, ba_B;
+	if (p_keep && r_bodies.kept) {
 		l_A = r_bodies.l_A;
 		a_A = r_bodies.a_A;
 		l_B = r_bodies.l_B;
@@ -1312,14 +1529,14 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 		bl_B = r_bodies.bl_B;
 		ba_B = r_bodies.ba_B;
 	} else {
-		l_A = bp4l_gather(p_A, &Body::linear_velocity);
-		a_A = bp4l_gather(p_A, &Body::angular_velocity);
-		l_B = bp4l_gather(p_B, &Body::linear_velocity);
-		a_B = bp4l_gather(p_B, &Body::angular_velocity);
-		bl_A = bp4l_gather(p_A, &Body::biased_linear_velocity);
-		ba_A = bp4l_gather(p_A, &Body::biased_angular_velocity);
-		bl_B = bp4l_gather(p_B, &Body::biased_linear_velocity);
-		ba_B = bp4l_gather(p_B, &Body::biased_angular_velocity);
+		bpl_gather(l_A, p_A, offsetof(Body, linear_velocity));
+		bpl_gather(a_A, p_A, offsetof(Body, angular_velocity));
+		bpl_gather(l_B, p_B, offsetof(Body, linear_velocity));
+		bpl_gather(a_B, p_B, offsetof(Body, angular_velocity));
+		bpl_gather(bl_A, p_A, offsetof(Body, biased_linear_velocity));
+		bpl_gather(ba_A, p_A, offsetof(Body, biased_angular_velocity));
+		bpl_gather(bl_B, p_B, offsetof(Body, biased_linear_velocity));
+		bpl_gather(ba_B, p_B, offsetof(Body, biased_angular_velocity));
 	}
 
 	// Bias: the biased velocities only, a chain of its own (no operation of
@@ -1327,91 +1544,138 @@ static inline void body_pair_solve_lanes(BodyPairSW::Rows::Row *const *p_rows, B
 	// way). Its impulses are made here, beside the normal impulse's, and
 	// applied amid the friction's chain: ahead of the normal impulse, the
 	// whole of it came in only after the step before had drained.
-	Bp4Lanes dbv = bp4l_sub(bp4l_sub(bp4l_add(bl_B, bp4l_cross(ba_B, rB)), bl_A), bp4l_cross(ba_A, rA));
-	__m128 vbn = bp4l_dot(dbv, n);
-	__m128 gap = _mm_sub_ps(row_bias, vbn);
-	__m128 take_bias = _mm_and_ps(p_live, _mm_cmpgt_ps(_mm_andnot_ps(sign, gap), min_velocity));
-	__m128 jbn = _mm_mul_ps(gap, mass_n);
-	__m128 jbNew = _mm_max_ps(_mm_add_ps(acc_b, jbn), zero);
-	Bp4Lanes jb = bp4l_mul(n, _mm_sub_ps(jbNew, acc_b));
+	BpLanes<V> cr_A, cr_B, jb;
+	V vbn, jbNew;
+	bpl_cross(cr_B, ba_B, rB);
+	bpl_cross(cr_A, ba_A, rA);
+	BpLanes<V> dbv = { ((bl_B.x + cr_B.x) - bl_A.x) - cr_A.x, ((bl_B.y + cr_B.y) - bl_A.y) - cr_A.y, ((bl_B.z + cr_B.z) - bl_A.z) - cr_A.z };
+	bpl_dot(vbn, dbv, n);
+	const V gap = row_bias - vbn;
+	V gap_size, take_bias;
+	bpl_and_not(gap_size, sign, gap);
+	bpl_greater(take_bias, gap_size, min_velocity);
+	bpl_and(take_bias, take_bias, p_live);
+	bpl_max(jbNew, acc_b + gap * mass_n, zero);
+	const V jb_size = jbNew - acc_b;
+	jb = { n.x * jb_size, n.y * jb_size, n.z * jb_size };
 
 	// Normal.
 	{
-		Bp4Lanes crA = bp4l_cross(a_A, rA);
-		Bp4Lanes crB = bp4l_cross(a_B, rB);
-		Bp4Lanes dv = bp4l_sub(bp4l_sub(bp4l_add(l_B, crB), l_A), crA);
-		__m128 vn = bp4l_dot(dv, n);
-		__m128 take = _mm_and_ps(p_live, _mm_cmpgt_ps(_mm_andnot_ps(sign, vn), min_velocity));
+		bpl_cross(cr_A, a_A, rA);
+		bpl_cross(cr_B, a_B, rB);
+		BpLanes<V> dv = { ((l_B.x + cr_B.x) - l_A.x) - cr_A.x, ((l_B.y + cr_B.y) - l_A.y) - cr_A.y, ((l_B.z + cr_B.z) - l_A.z) - cr_A.z };
+		V vn, jnNew;
+		bpl_dot(vn, dv, n);
+		V vn_size, take;
+		bpl_and_not(vn_size, sign, vn);
+		bpl_greater(take, vn_size, min_velocity);
+		bpl_and(take, take, p_live);
 		// acc_n + -(bounce + vn) * mass_n, taken as the difference (the
 		// same bits).
-		__m128 jn_off = _mm_mul_ps(_mm_add_ps(bounce, vn), mass_n);
-		__m128 jnNew = _mm_max_ps(_mm_sub_ps(acc_n, jn_off), zero);
-		Bp4Lanes j = bp4l_mul(n, _mm_sub_ps(jnNew, acc_n));
-		bp4l_apply_pair_on(l_A, a_A, im_A, ii_A, rA, l_B, a_B, neg_im_B, ii_B, rB, j, take);
-		acc_n = bp4l_pick(take, jnNew, acc_n);
+		bpl_max(jnNew, acc_n - (bounce + vn) * mass_n, zero);
+		const V j_size = jnNew - acc_n;
+		const BpLanes<V> j = { n.x * j_size, n.y * j_size, n.z * j_size };
+		bpl_apply_pair_on(l_A, a_A, im_A, ii_A, rA, l_B, a_B, neg_im_B, ii_B, rB, j, take);
+		bpl_pick(acc_n, take, jnNew, acc_n);
 		applied = take;
 	}
 
 	// Friction, within the cone of the accumulated normal impulse.
-	Bp4Lanes jtOld = bp4l_gather(p_rows, &Row::acc_tangent_impulse);
+	BpLanes<V> jtOld;
+	bpl_gather(jtOld, p_rows, offsetof(Row, acc_tangent_impulse));
 	{
-		Bp4Lanes lvA = bp4l_add(l_A, bp4l_cross(a_A, rA));
-		Bp4Lanes lvB = bp4l_add(l_B, bp4l_cross(a_B, rB));
-		Bp4Lanes dtv = bp4l_sub(lvB, lvA);
-		Bp4Lanes tv = bp4l_sub(dtv, bp4l_mul(n, bp4l_dot(dtv, n)));
-		__m128 tvl = _mm_sqrt_ps(bp4l_dot(tv, tv));
+		bpl_cross(cr_A, a_A, rA);
+		bpl_cross(cr_B, a_B, rB);
+		const BpLanes<V> dtv = { (l_B.x + cr_B.x) - (l_A.x + cr_A.x), (l_B.y + cr_B.y) - (l_A.y + cr_A.y), (l_B.z + cr_B.z) - (l_A.z + cr_A.z) };
+		V along, tvl;
+		bpl_dot(along, dtv, n);
+		BpLanes<V> tv = { dtv.x - n.x * along, dtv.y - n.y * along, dtv.z - n.z * along };
+		bpl_dot(tvl, tv, tv);
+		bpl_sqrt(tvl);
 		// The bias impulses' changes to the biased velocities, here, where
 		// the friction's chain waits on the root and the divisions after it.
-		bp4l_apply_pair_on(bl_A, ba_A, im_A, ii_A, rA, bl_B, ba_B, neg_im_B, ii_B, rB, jb, take_bias);
-		r_bodies.bl_A = bl_A;
-		r_bodies.ba_A = ba_A;
-		r_bodies.bl_B = bl_B;
-		r_bodies.ba_B = ba_B;
-		acc_b = bp4l_pick(take_bias, jbNew, acc_b);
+		bpl_apply_pair_on(bl_A, ba_A, im_A, ii_A, rA, bl_B, ba_B, neg_im_B, ii_B, rB, jb, take_bias);
+		if (p_keep) {
+			r_bodies.bl_A = bl_A;
+			r_bodies.ba_A = ba_A;
+			r_bodies.bl_B = bl_B;
+			r_bodies.ba_B = ba_B;
+		} else {
+			bpl_scatter(p_A, offsetof(Body, biased_linear_velocity), bl_A);
+			bpl_scatter(p_A, offsetof(Body, biased_angular_velocity), ba_A);
+			bpl_scatter(p_B, offsetof(Body, biased_linear_velocity), bl_B);
+			bpl_scatter(p_B, offsetof(Body, biased_angular_velocity), ba_B);
+		}
+		bpl_pick(acc_b, take_bias, jbNew, acc_b);
 		applied_bias = take_bias;
-		__m128 take = _mm_and_ps(p_live, _mm_cmpgt_ps(tvl, min_velocity));
-		tv = bp4l_div(tv, tvl);
-		Bp4Lanes temp1 = bp4l_xform(ii_A, bp4l_cross(rA, tv));
-		Bp4Lanes temp2 = bp4l_xform(ii_B, bp4l_cross(rB, tv));
-		__m128 den = _mm_add_ps(_mm_add_ps(im_A, im_B), bp4l_dot(tv, bp4l_add(bp4l_cross(temp1, rA), bp4l_cross(temp2, rB))));
+		V take;
+		bpl_greater(take, tvl, min_velocity);
+		bpl_and(take, take, p_live);
+		tv = { tv.x / tvl, tv.y / tvl, tv.z / tvl };
+		BpLanes<V> arm, temp1, temp2, turn1, turn2;
+		bpl_cross(arm, rA, tv);
+		bpl_xform(temp1, ii_A, arm);
+		bpl_cross(arm, rB, tv);
+		bpl_xform(temp2, ii_B, arm);
+		bpl_cross(turn1, temp1, rA);
+		bpl_cross(turn2, temp2, rB);
+		const BpLanes<V> turns = { turn1.x + turn2.x, turn1.y + turn2.y, turn1.z + turn2.z };
+		V spin;
+		bpl_dot(spin, tv, turns);
+		const V den = (im_A + im_B) + spin;
 		// jtOld + tv * (-tvl / den), taken as the difference (the same bits).
-		__m128 t_off = _mm_div_ps(tvl, den);
-		Bp4Lanes acc = bp4l_sub(jtOld, bp4l_mul(tv, t_off));
-		__m128 fi_len = _mm_sqrt_ps(bp4l_dot(acc, acc));
-		__m128 jtMax = _mm_mul_ps(acc_n, friction);
-		__m128 clamp = _mm_and_ps(_mm_cmpgt_ps(fi_len, bp4_splat(BODY_PAIR_MIN_IMPULSE_F)), _mm_cmpgt_ps(fi_len, jtMax));
+		const V t_off = tvl / den;
+		BpLanes<V> acc = { jtOld.x - tv.x * t_off, jtOld.y - tv.y * t_off, jtOld.z - tv.z * t_off };
+		V fi_len;
+		bpl_dot(fi_len, acc, acc);
+		bpl_sqrt(fi_len);
+		const V jtMax = acc_n * friction;
+		V clamp, over;
+		bpl_greater(clamp, fi_len, min_impulse);
+		bpl_greater(over, fi_len, jtMax);
+		bpl_and(clamp, clamp, over);
 		// A row's total seldom reaches the cone's edge (in some 3 % of the
 		// tower's steps, any lane): the branch is predicted, and the impulse
 		// below waits on the new total alone instead of its length's root
 		// and a division.
-		if (_mm_movemask_ps(clamp) != 0)
-			acc = bp4l_pick(clamp, bp4l_mul(acc, _mm_div_ps(jtMax, fi_len)), acc);
-		Bp4Lanes jt = bp4l_sub(acc, jtOld);
-		bp4l_apply_pair_on(l_A, a_A, im_A, ii_A, rA, l_B, a_B, neg_im_B, ii_B, rB, jt, take);
-		bp4l_scatter(p_rows, &Row::acc_tangent_impulse, bp4l_pick(take, acc, jtOld));
-		applied = _mm_or_ps(applied, take);
+		if (bpl_signs(clamp) != 0) {
+			const V scale = jtMax / fi_len;
+			const BpLanes<V> clamped = { acc.x * scale, acc.y * scale, acc.z * scale };
+			bpl_pick(acc, clamp, clamped, acc);
+		}
+		const BpLanes<V> jt = { acc.x - jtOld.x, acc.y - jtOld.y, acc.z - jtOld.z };
+		bpl_apply_pair_on(l_A, a_A, im_A, ii_A, rA, l_B, a_B, neg_im_B, ii_B, rB, jt, take);
+		BpLanes<V> kept_total;
+		bpl_pick(kept_total, take, acc, jtOld);
+		bpl_scatter(p_rows, offsetof(Row, acc_tangent_impulse), kept_total);
+		bpl_or(applied, applied, take);
 	}
-	r_bodies.l_A = l_A;
-	r_bodies.a_A = a_A;
-	r_bodies.l_B = l_B;
-	r_bodies.a_B = a_B;
-	r_bodies.kept = true;
+	if (p_keep) {
+		r_bodies.l_A = l_A;
+		r_bodies.a_A = a_A;
+		r_bodies.l_B = l_B;
+		r_bodies.a_B = a_B;
+		r_bodies.kept = true;
+	} else {
+		bpl_scatter(p_A, offsetof(Body, linear_velocity), l_A);
+		bpl_scatter(p_A, offsetof(Body, angular_velocity), a_A);
+		bpl_scatter(p_B, offsetof(Body, linear_velocity), l_B);
+		bpl_scatter(p_B, offsetof(Body, angular_velocity), a_B);
+	}
 
 	// The two totals back, each row's own, as the first two of its four
 	// floats (its normal mass and bias stay as they are, and need not be
 	// held to here). The next read of a row's four floats is a lane behind
 	// this one, a lag of steps on: these stores are out of the way by then.
-	__m128 t0 = _mm_unpacklo_ps(acc_n, acc_b); // n0 b0 n1 b1
-	__m128 t1 = _mm_unpackhi_ps(acc_n, acc_b); // n2 b2 n3 b3
-	_mm_storel_pi(reinterpret_cast<__m64 *>(&p_rows[0]->acc_normal_impulse), t0);
-	_mm_storeh_pi(reinterpret_cast<__m64 *>(&p_rows[1]->acc_normal_impulse), t0);
-	_mm_storel_pi(reinterpret_cast<__m64 *>(&p_rows[2]->acc_normal_impulse), t1);
-	_mm_storeh_pi(reinterpret_cast<__m64 *>(&p_rows[3]->acc_normal_impulse), t1);
-	int mask = _mm_movemask_ps(_mm_or_ps(applied_bias, applied));
-#pragma GCC unroll 4
-	for (int k = 0; k < 4; k++)
+	bpl_store_pairs(p_rows, offsetof(Row, acc_normal_impulse), acc_n, acc_b);
+	bpl_or(applied, applied, applied_bias);
+	const int mask = bpl_signs(applied);
+#pragma GCC unroll 8
+	for (int k = 0; k < N; k++)
 		p_rows[k]->active = (mask >> k) & 1;
 }
+
+} // namespace
 
 // p_iterations passes over p_count rows, four passes at once, pass p on
 // lane p % 4 and a lag of rows behind pass p - 1, when no two rows that
@@ -1439,7 +1703,7 @@ BODY_PAIR_SCHEDULED BODY_PAIR_OWN_LINE static void body_pair_pass_lanes(BodyPair
 	const size_t lanes = 4;
 	size_t span = MAX(p_count, lanes * p_lag);
 	size_t steps = body_pair_lane_steps(p_count, p_lag, p_iterations);
-	Bp4Bodies kept;
+	BpBodies<BpF4> kept;
 	memset(static_cast<void *>(&kept), 0, sizeof(kept)); // no step's bodies yet
 	ptrdiff_t at[lanes];
 	int pass[lanes];
@@ -1476,17 +1740,209 @@ BODY_PAIR_SCHEDULED BODY_PAIR_OWN_LINE static void body_pair_pass_lanes(BodyPair
 		// the last, one or two rows on) take the one- and two-row code,
 		// cheaper than four lanes of which two or three are spare.
 		if (on_count <= 2)
-			bp4_flush(kept);
+			bpl_flush(kept);
 		if (on_count == 1)
 			body_pair_pass_row(on_rows[0], p_bodies);
 		else if (on_count == 2)
 			body_pair_pass_two_rows(on_rows[0], on_rows[1], p_bodies);
 		else
-			body_pair_solve_lanes(rows, A, B, _mm_castsi128_ps(_mm_setr_epi32(live[0], live[1], live[2], live[3])), kept);
+			body_pair_solve_lanes<true>(rows, A, B, (BpF4)_mm_castsi128_ps(_mm_setr_epi32(live[0], live[1], live[2], live[3])), kept);
 	}
-	bp4_flush(kept); // the last step has one row on: a guard
+	bpl_flush(kept); // the last step has one row on: a guard
+}
+
+#if SAT_HAS_AVX_BUILD
+// An eight-lane step out of line: inlined in the waves' passes, among
+// their other steps, its values went to the stack and back in four of ten
+// of its instructions.
+__attribute__((target("avx"), noinline)) static void body_pair_solve_lanes_avx(BodyPairSW::Rows::Row *const *p_rows, BodyPairSW::Rows::Body *const *p_A, BodyPairSW::Rows::Body *const *p_B, int p_rows_on) {
+	BpF8 live;
+	bpl_first_lanes(live, p_rows_on);
+	BpBodies<BpF8> masses; // what the step reads and makes of its bodies
+	body_pair_solve_lanes<false>(p_rows, p_A, p_B, live, masses);
 }
 #endif
+
+// p_iterations passes over rows sorted into waves (Rows::_waves), each
+// pass taking the waves in turn and each wave's rows that are still active
+// L at a time, a row on each lane: the rows of a wave share no body that
+// changes, and a row of a later wave that shares one with a row of an
+// earlier wave comes after it, so every body sees its passes' operations
+// in the order of the rows one after the other. A wave's last one or two
+// active rows take the one- and two-row code, three or four the four
+// lanes, more the eight (L 8) with spare rows on a spare body.
+template <int L>
+BP_LANES_INLINE void body_pair_waves_passes(BodyPairSW::Rows::Row *p_first, const uint32_t *p_order, const uint32_t *p_ends, size_t p_waves, int p_iterations, BodyPairSW::Rows::Body *p_bodies) {
+	typedef BodyPairSW::Rows::Row Row;
+	typedef BodyPairSW::Rows::Body Body;
+	Row spare_row;
+	memset(static_cast<void *>(&spare_row), 0, sizeof(spare_row));
+	Body spare_body;
+	memset(static_cast<void *>(&spare_body), 0, sizeof(spare_body));
+	BpBodies<BpF4> kept;
+	memset(static_cast<void *>(&kept), 0, sizeof(kept)); // no step's bodies yet
+	for (int pass = 0; pass < p_iterations; pass++) {
+		size_t k = 0;
+		for (size_t w = 0; w < p_waves; w++) {
+			const size_t end = p_ends[w];
+			while (k < end) {
+				Row *on[L];
+				size_t n = 0;
+				// An inactive row is passed over, as the passes one row at a
+				// time pass it: its place is taken by the next.
+				for (; k < end && n < L; k++) {
+					Row *r = p_first + p_order[k];
+					on[n] = r;
+					n += r->active;
+				}
+				Body *A[L], *B[L];
+#pragma GCC unroll 8
+				for (size_t l = 0; l < L; l++) {
+					if (l >= n)
+						on[l] = &spare_row;
+					A[l] = l < n ? p_bodies + on[l]->a : &spare_body;
+					B[l] = l < n ? p_bodies + on[l]->b : &spare_body;
+				}
+#if SAT_HAS_AVX_BUILD
+				if (L == 8 && n > 4) {
+					bpl_flush(kept);
+					body_pair_solve_lanes_avx(on, A, B, int(n));
+					continue;
+				}
+#endif
+				if (n <= 2) {
+					bpl_flush(kept);
+					if (n == 2)
+						body_pair_pass_two_rows(on[0], on[1], p_bodies);
+					else if (n == 1)
+						body_pair_pass_row(on[0], p_bodies);
+					continue;
+				}
+				BpF4 live;
+				bpl_first_lanes(live, int(n));
+				body_pair_solve_lanes<true>(on, A, B, live, kept);
+			}
+		}
+	}
+	bpl_flush(kept);
+}
+
+BODY_PAIR_SCHEDULED BODY_PAIR_OWN_LINE static void body_pair_pass_waves(BodyPairSW::Rows::Row *p_first, const uint32_t *p_order, const uint32_t *p_ends, size_t p_waves, int p_iterations, BodyPairSW::Rows::Body *p_bodies) {
+	body_pair_waves_passes<4>(p_first, p_order, p_ends, p_waves, p_iterations, p_bodies);
+}
+
+#if SAT_HAS_AVX_BUILD
+// The waves built a second time for processors with AVX, eight rows a
+// step (the same operations on each lane, so the same bits).
+__attribute__((target("avx"))) BODY_PAIR_SCHEDULED BODY_PAIR_OWN_LINE static void body_pair_pass_waves_avx(BodyPairSW::Rows::Row *p_first, const uint32_t *p_order, const uint32_t *p_ends, size_t p_waves, int p_iterations, BodyPairSW::Rows::Body *p_bodies) {
+	body_pair_waves_passes<8>(p_first, p_order, p_ends, p_waves, p_iterations, p_bodies);
+	// Back to code built without AVX: the registers' upper halves cleared,
+	// or its instructions would wait on them.
+	_mm256_zeroupper();
+}
+#endif
+#endif
+
+// Whether no row's pass can change the body, whatever the rows: no mass
+// and no inertia to turn an impulse into a change (a static or kinematic
+// body), and velocities that adding or taking away a zero leaves the
+// same bits (finite, and no -0, which +0 added turns into +0). A pass of
+// a row with such a body and a finite impulse, normal and arms (a
+// product of 0 and a finite number is a zero) reads the body as it was
+// and writes it back unchanged: the rows that share it need not wait on
+// each other.
+static bool body_pair_fixed_body(const BodyPairSW::Rows::Body &p_body) {
+	if (p_body.inv_mass != 0)
+		return false;
+	for (int k = 0; k < 3; k++) {
+		for (int i = 0; i < 3; i++) {
+			if (p_body.inv_inertia_columns[k][i] != 0)
+				return false;
+		}
+	}
+	const Vector3 *velocities[4] = { &p_body.biased_linear_velocity, &p_body.biased_angular_velocity, &p_body.linear_velocity, &p_body.angular_velocity };
+	for (const Vector3 *v : velocities) {
+		for (int i = 0; i < 3; i++) {
+			const real_t c = (*v)[i];
+			if (!std::isfinite(c) || (c == 0 && std::signbit(c)))
+				return false;
+		}
+	}
+	return true;
+}
+
+static bool body_pair_finite(const Vector3 &p_v) {
+	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
+}
+
+bool BodyPairSW::Rows::_waves(const Row *p_rows, size_t p_count, size_t p_bodies_start, size_t p_body_count, size_t &r_groups) {
+	// Each body's next free wave (one past the wave of its last row so
+	// far), FIXED for a fixed body, which no row waits on.
+	const uint32_t FIXED = UINT32_MAX;
+	first_rows.resize(p_body_count);
+	const Body *island_bodies = bodies.data() + p_bodies_start;
+	for (size_t i = 0; i < p_body_count; i++)
+		first_rows[i] = body_pair_fixed_body(island_bodies[i]) ? FIXED : 0;
+	wave_of.resize(p_count);
+	uint32_t waves = 0;
+	for (size_t i = 0; i < p_count; i++) {
+		const Row &r = p_rows[i];
+		uint32_t &free_a = first_rows[r.a - p_bodies_start];
+		uint32_t &free_b = first_rows[r.b - p_bodies_start];
+		const bool fixed_a = free_a == FIXED, fixed_b = free_b == FIXED;
+		if (fixed_a || fixed_b) {
+			if ((fixed_a && fixed_b) || !body_pair_finite(r.normal) || !body_pair_finite(r.rA) || !body_pair_finite(r.rB))
+				return false;
+		}
+		const uint32_t wave = MAX(fixed_a ? 0 : free_a, fixed_b ? 0 : free_b);
+		if (!fixed_a)
+			free_a = wave + 1;
+		if (!fixed_b)
+			free_b = wave + 1;
+		wave_of[i] = wave;
+		waves = MAX(waves, wave + 1);
+	}
+	// The rows by wave, each wave's in their order.
+	wave_ends.assign(waves, 0);
+	for (size_t i = 0; i < p_count; i++)
+		wave_ends[wave_of[i]]++;
+	size_t groups = 0, at = 0;
+	for (uint32_t &end : wave_ends) {
+		groups += (end + 3) / 4;
+		at += end;
+		end = uint32_t(at - end); // the wave's start, for now
+	}
+	wave_order.resize(p_count);
+	for (size_t i = 0; i < p_count; i++)
+		wave_order[wave_ends[wave_of[i]]++] = uint32_t(i);
+	r_groups = groups;
+	return true;
+}
+
+// A row body's copies of its body's four velocities.
+static inline void body_pair_take_velocities(BodyPairSW::Rows::Body &r_body) {
+	const BodySW *body = r_body.body;
+	r_body.biased_linear_velocity = body->get_biased_linear_velocity();
+	r_body.biased_angular_velocity = body->get_biased_angular_velocity();
+	r_body.linear_velocity = body->get_linear_velocity();
+	r_body.angular_velocity = body->get_angular_velocity();
+}
+
+void BodyPairSW::Rows::_reload_island(size_t p_island) {
+	const Island &end = islands[p_island];
+	size_t rows_start = p_island ? islands[p_island - 1].rows_end : 0;
+	size_t bodies_start = p_island ? islands[p_island - 1].bodies_end : 0;
+	for (size_t i = rows_start; i < end.rows_end; i++) {
+		Row &r = rows[i];
+		const Contact &c = *r.contact;
+		r.acc_tangent_impulse = c.acc_tangent_impulse;
+		r.acc_normal_impulse = c.acc_normal_impulse;
+		r.acc_bias_impulse = c.acc_bias_impulse;
+		r.active = true;
+	}
+	for (size_t i = bodies_start; i < end.bodies_end; i++)
+		body_pair_take_velocities(bodies[i]);
+}
 
 size_t BodyPairSW::Rows::_lag(const Row *p_rows, size_t p_count, size_t p_bodies_start, size_t p_body_count) {
 	// The widest span of rows over which a body is shared, plus one.
@@ -1513,10 +1969,7 @@ BODY_PAIR_FLATTEN void BodyPairSW::Rows::solve_island(size_t p_island, int p_ite
 	for (size_t i = bodies_start; i < end.bodies_end; i++) {
 		Body &b = bodies[i];
 		const BodySW *body = b.body;
-		b.biased_linear_velocity = body->get_biased_linear_velocity();
-		b.biased_angular_velocity = body->get_biased_angular_velocity();
-		b.linear_velocity = body->get_linear_velocity();
-		b.angular_velocity = body->get_angular_velocity();
+		body_pair_take_velocities(b);
 		b.inv_mass = body->get_inv_mass();
 		b.inv_inertia_tensor = body->get_inv_inertia_tensor();
 		for (int k = 0; k < 3; k++) {
@@ -1544,10 +1997,38 @@ BODY_PAIR_FLATTEN void BodyPairSW::Rows::solve_island(size_t p_island, int p_ite
 	// Four lanes' steps cost about one and a half steps of two rows side
 	// by side: the four passes at once when they take fewer such steps.
 	size_t two_row_steps = size_t(p_iterations + 1) / 2 * count + lag;
+	size_t groups = 0;
 	if (lag < count && p_iterations >= 2 && 3 * body_pair_lane_steps(count, lag, p_iterations) < 2 * two_row_steps) {
 		body_pair_pass_lanes(first, count, lag, p_iterations, row_bodies);
 		pass = p_iterations;
-	} else if (lag < count && p_iterations >= 2) {
+	} else if (use_waves && count >= 3 && _waves(first, count, bodies_start, end.bodies_end - bodies_start, groups) && 2 * groups <= count) {
+		// Waves that hold two rows a step or more on the whole (a heap of
+		// bodies whose pairs share a fixed ground, not a box's corners on
+		// it, which are a wave each).
+#if SAT_HAS_AVX_BUILD
+		if (wave_lanes == 8)
+			body_pair_pass_waves_avx(first, wave_order.data(), wave_ends.data(), wave_ends.size(), p_iterations, row_bodies);
+		else
+#endif
+			body_pair_pass_waves(first, wave_order.data(), wave_ends.data(), wave_ends.size(), p_iterations, row_bodies);
+		pass = p_iterations;
+		wave_islands++;
+		// A fixed body stays as it was unless an impulse on it was not
+		// finite, which its other body then took as well: such a pass is
+		// not taken as the rows one after the other would take it, and
+		// the island is passed again from the start, that way.
+		bool finite = true;
+		for (size_t i = bodies_start; i < end.bodies_end && finite; i++) {
+			const Body &b = bodies[i];
+			finite = body_pair_finite(b.biased_linear_velocity) && body_pair_finite(b.biased_angular_velocity) && body_pair_finite(b.linear_velocity) && body_pair_finite(b.angular_velocity);
+		}
+		if (!finite) {
+			_reload_island(p_island);
+			pass = 0;
+			wave_retries++;
+		}
+	}
+	if (pass == 0 && lag < count && p_iterations >= 2) {
 		for (size_t i = 0; i < lag; i++)
 			body_pair_pass_row(first + i, row_bodies);
 		for (; pass + 1 < p_iterations; pass += 2) {

@@ -120,7 +120,9 @@ public:
 	/// places) and each body's velocities and inverse mass, copied in
 	/// before the passes and back after them. A pass walks the rows in the
 	/// order the pairs' own solves would take their points and does the
-	/// same arithmetic (the same code), so the bits come out the same.
+	/// same arithmetic (the same code), so the bits come out the same; or
+	/// several rows at once, in an order that keeps each body's rows in
+	/// theirs (the bits the same again).
 	/// Kept by the stepper between steps for its room.
 	class Rows {
 	public:
@@ -186,13 +188,34 @@ public:
 		};
 		std::vector<Island> islands;
 		uint64_t stamp = 0;
-		std::vector<uint32_t> first_rows; // room for _lag
+		std::vector<uint32_t> first_rows; // room for _lag and _waves
+		// An island's rows in the order of their waves, and where each
+		// wave ends in it; room kept between steps.
+		std::vector<uint32_t> wave_order;
+		std::vector<uint32_t> wave_ends;
+		std::vector<uint32_t> wave_of;
+		uint64_t wave_islands = 0;
+		uint64_t wave_retries = 0;
+		bool use_waves = true;
+		int wave_lanes; // 8 with AVX, else 4
 
 		uint32_t _slot(BodySW *p_body);
 		/// The least number of rows such that no two rows of p_rows that
 		/// many or more apart share a body (p_count when every pair of
 		/// rows could); the rows' bodies are p_bodies_start on.
 		size_t _lag(const Row *p_rows, size_t p_count, size_t p_bodies_start, size_t p_body_count);
+		/// Sorts the p_count rows at p_rows (their bodies p_bodies_start on)
+		/// into waves: a row's wave is one past the last wave of a row
+		/// before it that shares a body with it, a fixed body aside (see
+		/// body_pair_fixed_body), so that no two rows of a wave share a
+		/// body that either changes. False, with no waves, when a row has
+		/// two fixed bodies, or a fixed body and a point, a normal or an
+		/// arm that is not finite. r_groups: the steps of four rows a pass
+		/// over the waves takes.
+		bool _waves(const Row *p_rows, size_t p_count, size_t p_bodies_start, size_t p_body_count, size_t &r_groups);
+		/// The island's rows' totals and its bodies' velocities as they
+		/// were before its passes (their points' and bodies' own).
+		void _reload_island(size_t p_island);
 
 	public:
 		/// Forgets every island (at the start of a step).
@@ -205,6 +228,19 @@ public:
 		/// (in begin_island order) and hands the results back.
 		void solve_island(size_t p_island, int p_iterations);
 		size_t get_row_count() const { return rows.size(); }
+		/// Islands whose passes took waves so far, and those of them
+		/// passed again one row at a time (an impulse that was not finite).
+		uint64_t get_wave_island_count() const { return wave_islands; }
+		uint64_t get_wave_retry_count() const { return wave_retries; }
+		/// Whether the passes may take waves (the default); the bits are
+		/// the same.
+		void set_use_waves(bool p_use) { use_waves = p_use; }
+		/// The rows a step of the waves takes at most: 8 where the processor
+		/// has AVX (the default there), else 4; the bits are the same.
+		void set_wave_lanes(int p_lanes);
+		int get_wave_lanes() const { return wave_lanes; }
+
+		Rows();
 	};
 	bool is_colliding() const { return collided; }
 

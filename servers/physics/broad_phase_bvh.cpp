@@ -102,6 +102,7 @@ int32_t BroadPhaseBVH::_alloc_node() {
 	} else {
 		n = int32_t(nodes.size());
 		nodes.push_back(Node());
+		query_lines.push_back(QueryLine());
 	}
 	Node &node = nodes[n];
 	node.parent = NONE;
@@ -152,9 +153,42 @@ int32_t BroadPhaseBVH::_balance(int32_t p_node) {
 
 	low.box = bvh_merge(nodes[stays].box, nodes[handed].box);
 	low.height = 1 + std::max(nodes[stays].height, nodes[handed].height);
+	_refresh(p_node); // the walk up goes on from top, above it
 	high.box = bvh_merge(low.box, nodes[kept].box);
 	high.height = 1 + std::max(low.height, nodes[kept].height);
 	return top;
+}
+
+void BroadPhaseBVH::_refresh(int32_t p_node) {
+	QueryLine &line = query_lines[p_node];
+	int entry = 0;
+	auto put = [&](int32_t p_entry) {
+		const Node &e = nodes[p_entry];
+		for (int i = 0; i < 3; i++) {
+			line.start[i][entry] = e.box.start[i];
+			line.end[i][entry] = e.box.end[i];
+		}
+		line.visit[entry] = e.child1 == NONE ? LEAF_VISIT - int32_t(e.slot) : p_entry;
+		entry++;
+	};
+	const Node &n = nodes[p_node];
+	for (int32_t child : { n.child1, n.child2 }) {
+		const Node &c = nodes[child];
+		if (c.child1 == NONE) {
+			put(child);
+		} else {
+			put(c.child1);
+			put(c.child2);
+		}
+	}
+	// Entries left over meet nothing: they start past every end.
+	for (; entry < 4; entry++) {
+		for (int i = 0; i < 3; i++) {
+			line.start[i][entry] = INFINITY;
+			line.end[i][entry] = -INFINITY;
+		}
+		line.visit[entry] = 0;
+	}
 }
 
 void BroadPhaseBVH::_refit_up(int32_t p_from) {
@@ -163,6 +197,7 @@ void BroadPhaseBVH::_refit_up(int32_t p_from) {
 		Node &n = nodes[index];
 		n.height = 1 + std::max(nodes[n.child1].height, nodes[n.child2].height);
 		n.box = bvh_merge(nodes[n.child1].box, nodes[n.child2].box);
+		_refresh(index);
 	}
 }
 
@@ -246,48 +281,55 @@ void BroadPhaseBVH::_query_fat(const Box &p_box) {
 	found.clear();
 	if (root == NONE || !bvh_meet(nodes[root].box, p_box))
 		return;
-	// A node on the stack met the box already: its two children are tested
-	// together (both lines asked for at once), and only those that meet are
-	// taken, the first on top, so the leaves come in the order of a walk
-	// that tests each node as it takes it.
+	if (nodes[root].child1 == NONE) {
+		found.push_back(nodes[root].slot);
+		return;
+	}
+	// A node on the stack met the box already: its query line's entries
+	// are tested together, and only those that meet are taken, the first
+	// on top, so the leaves come in the order of a walk that tests each
+	// node as it takes it. A leaf is taken as its slot, from the line.
 	const size_t depth = 2 * size_t(nodes[root].height) + 4;
 	if (stack.size() < depth)
 		stack.resize(depth);
 	int32_t *const bottom = stack.data();
 	int32_t *top = bottom;
 	*top++ = root;
-	const Node *const all = nodes.data();
+	const QueryLine *const lines = query_lines.data();
 #if defined(__SSE2__)
-	const __m128 start = _mm_load_ps(p_box.start);
-	const __m128 end = _mm_load_ps(p_box.end);
+	const __m128 start_x = _mm_set1_ps(p_box.start[0]), start_y = _mm_set1_ps(p_box.start[1]), start_z = _mm_set1_ps(p_box.start[2]);
+	const __m128 end_x = _mm_set1_ps(p_box.end[0]), end_y = _mm_set1_ps(p_box.end[1]), end_z = _mm_set1_ps(p_box.end[2]);
 #endif
 	while (top != bottom) {
-		const Node &node = all[*--top];
-		if (node.child1 == NONE) {
-			found.push_back(node.slot);
+		const int32_t visit = *--top;
+		if (visit < 0) {
+			found.push_back(uint32_t(LEAF_VISIT - visit));
 			continue;
 		}
-		const int32_t first = node.child1;
-		const int32_t second = node.child2;
+		const QueryLine &line = lines[visit];
 #if defined(__SSE2__)
-		// bvh_meet on the corners: apart when one box starts past the
-		// other's end on any axis; the fourth lanes are 0 and never separate.
-		const Node &a = all[first];
-		const Node &b = all[second];
-		const __m128 apart_a = _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(a.box.start), end), _mm_cmplt_ps(_mm_load_ps(a.box.end), start));
-		const __m128 apart_b = _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(b.box.start), end), _mm_cmplt_ps(_mm_load_ps(b.box.end), start));
-		const bool meet_a = _mm_movemask_ps(apart_a) == 0;
-		const bool meet_b = _mm_movemask_ps(apart_b) == 0;
+		// bvh_meet on the corners, an entry on each lane: apart when one box
+		// starts past the other's end on any axis.
+		__m128 apart = _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(line.start[0]), end_x), _mm_cmplt_ps(_mm_load_ps(line.end[0]), start_x));
+		apart = _mm_or_ps(apart, _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(line.start[1]), end_y), _mm_cmplt_ps(_mm_load_ps(line.end[1]), start_y)));
+		apart = _mm_or_ps(apart, _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(line.start[2]), end_z), _mm_cmplt_ps(_mm_load_ps(line.end[2]), start_z)));
+		const int meet = ~_mm_movemask_ps(apart);
 #else
-		const bool meet_a = bvh_meet(all[first].box, p_box);
-		const bool meet_b = bvh_meet(all[second].box, p_box);
+		int meet = 0;
+		for (int k = 0; k < 4; k++) {
+			bool apart = false;
+			for (int i = 0; i < 3; i++)
+				apart = apart || line.start[i][k] > p_box.end[i] || line.end[i][k] < p_box.start[i];
+			meet |= int(!apart) << k;
+		}
 #endif
-		// Each level above the node holds one waiting sibling at most: the
-		// stack never reaches past the root's height and two.
-		*top = second;
-		top += meet_b;
-		*top = first;
-		top += meet_a;
+		// A node taken leaves three waiting entries at most for the two
+		// levels under it: the stack never reaches past twice the root's
+		// height and four.
+		for (int k = 3; k >= 0; k--) {
+			*top = line.visit[k];
+			top += (meet >> k) & 1;
+		}
 	}
 }
 
@@ -398,7 +440,19 @@ void BroadPhaseBVH::_rebuild_records(uint32_t p_slot) {
 		if (s != p_slot && _may_pair(p_slot, s))
 			marks[s] = mark_stamp;
 	}
-	// Records still wanted are kept (and their marks spent), the rest go.
+	// Records still wanted are kept (and their marks spent), the rest go:
+	// those are asked for first, with the other entry's lists, which the
+	// drops write.
+	{
+		const Element &e = elements[p_slot];
+		for (size_t i = 0; i < e.hot.size(); i++) {
+			const uint32_t other = e.hot[i] >> 1;
+			if (marks[other] != mark_stamp) {
+				__builtin_prefetch(&record_pool[e.records[i]]);
+				__builtin_prefetch(&elements[other].hot);
+			}
+		}
+	}
 	for (size_t i = 0; i < elements[p_slot].hot.size();) {
 		const Element &e = elements[p_slot];
 		uint32_t other = e.hot[i] >> 1;
@@ -431,13 +485,22 @@ void BroadPhaseBVH::_check_records(uint32_t p_slot) {
 	// The fourth lane never separates: -1 >= 0 and 1 <= 0 fail.
 	const __m128 start = _mm_setr_ps(own.start[0], own.start[1], own.start[2], -1);
 	const __m128 end = _mm_setr_ps(own.end[0], own.end[1], own.end[2], 1);
+	// The records that flip are found first and asked for, with the other
+	// entry's lists, and flipped after in their order: their lines come in
+	// together instead of one flip's after another's.
+	flips.clear();
 	for (size_t i = 0; i < count; i++) {
 		const Box &o = all[hot[i] >> 1];
 		__m128 apart = _mm_or_ps(_mm_cmpge_ps(start, _mm_load_ps(o.end)), _mm_cmple_ps(end, _mm_load_ps(o.start)));
 		bool intersect = _mm_movemask_ps(apart) == 0;
-		if (intersect != bool(hot[i] & 1))
-			_flip(records[i], intersect);
+		if (intersect != bool(hot[i] & 1)) {
+			flips.push_back(uint32_t(i) << 1 | uint32_t(intersect));
+			__builtin_prefetch(&record_pool[records[i]]);
+			__builtin_prefetch(&elements[hot[i] >> 1].hot);
+		}
 	}
+	for (uint32_t f : flips)
+		_flip(records[f >> 1], f & 1);
 #else
 	for (size_t i = 0; i < count; i++) {
 		const Box &o = all[hot[i] >> 1];

@@ -71,12 +71,28 @@ private:
 		uint32_t slot; // a leaf's entry
 	};
 
+	// What a query reads of a node with children, on two cache lines of its
+	// own: the boxes its walk would test next, each child's two children
+	// (or the child itself, a leaf), in the walk's order, and how to take
+	// each (a node with children, or a leaf's slot). A box that meets the
+	// query lies in a child that does (a node's box is the union of its
+	// children's), so testing the children's children alone takes the same
+	// leaves in the same order in half the node reads. Kept by _refresh
+	// wherever a node's children or theirs, or their boxes, change.
+	struct alignas(64) QueryLine {
+		float start[3][4]; // x, y and z of each entry's start corner
+		float end[3][4];
+		int32_t visit[4]; // each entry: its node when it has children, else LEAF_VISIT less its slot
+	};
+	static const int32_t LEAF_VISIT = -2;
+
 	std::vector<Element> elements;
 	std::vector<Box> boxes; // each slot's exact box
 	std::vector<uint32_t> free_slots;
 	std::vector<Record> record_pool;
 	std::vector<uint32_t> free_records;
 	std::vector<Node> nodes;
+	std::vector<QueryLine> query_lines; // one for each node, at its index
 	int32_t root = NONE;
 	int32_t free_node = NONE;
 
@@ -84,6 +100,7 @@ private:
 	std::vector<uint32_t> marks; // per slot
 	uint32_t mark_stamp = 0;
 	std::vector<uint32_t> found;
+	std::vector<uint32_t> flips; // _check_records': a record's place << 1 | its new overlap
 	std::vector<int32_t> stack;
 
 	PairCallback pair_callback = nullptr;
@@ -102,6 +119,8 @@ private:
 	void _insert_leaf(int32_t p_leaf);
 	void _remove_leaf(int32_t p_leaf);
 	int32_t _balance(int32_t p_node);
+	/// The query line of a node with children.
+	void _refresh(int32_t p_node);
 	// Rebalances and refits every node from p_from up to the root.
 	void _refit_up(int32_t p_from);
 

@@ -86,6 +86,13 @@ public:
 	void set_use_rows(bool p_use) { use_rows = p_use; }
 	/// Islands solved on rows so far.
 	uint64_t get_row_island_count() const { return row_islands; }
+	/// The rows of the last step, and their counts so far.
+	const BodyPairSW::Rows &get_pair_rows() const { return pair_rows; }
+	/// Whether an island's rows may be solved in waves (the default); the
+	/// bits are the same.
+	void set_use_waves(bool p_use) { pair_rows.set_use_waves(p_use); }
+	/// The rows a step of the waves takes at most (see Rows::set_wave_lanes).
+	void set_wave_lanes(int p_lanes) { pair_rows.set_wave_lanes(p_lanes); }
 
 	StepSW() {}
 };
