@@ -218,9 +218,10 @@ TEST_F(PhysicsServerSWTest, AnImpulseThatIsNotFiniteHasTheWavesPassedAgainOneRow
 		ASSERT_EQ(waves.bits.size(), rows.bits.size());
 		EXPECT_EQ(waves_first_difference(waves.bits, rows.bits), "");
 	}
-	// The scene did go wrong: the heavy ball's velocities are not finite
-	// (its linear velocity's y, before the ground's four velocities).
+	// The solve did go wrong (the retries above); what it left in the heavy
+	// ball is held by the step, which keeps every body finite (its linear
+	// velocity's y, before the ground's four velocities).
 	float heavy_linear_y;
 	memcpy(&heavy_linear_y, &rows.bits[rows.bits.size() - 24 + 1], sizeof(heavy_linear_y));
-	EXPECT_FALSE(std::isfinite(heavy_linear_y));
+	EXPECT_TRUE(std::isfinite(heavy_linear_y));
 }
