@@ -8,9 +8,13 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
 
 #ifdef __linux__
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 // Defined where a sanitizer replaces malloc: its blocks then lie outside
@@ -41,6 +45,74 @@ inline void memory_advise_huge_pages(void *p_from, size_t p_bytes) {
 #else
 	(void)p_from;
 	(void)p_bytes;
+#endif
+}
+
+// The free 2 MiB blocks of the zone ordinary memory comes from, read from
+// a /proc/buddyinfo text: per zone, the free blocks of each order (order 9
+// is 2 MiB, order 10 two of them). The zone is "Normal" (or "Movable",
+// whichever has more), or "DMA32" on a machine with neither; the kernel
+// keeps the lower zones for itself while it has anything else. 0 for a
+// text it cannot read.
+inline int memory_free_huge_pages_in(const char *p_buddyinfo) {
+	int normal = -1, dma32 = 0;
+	for (const char *line = p_buddyinfo; line && *line;) {
+		const char *zone = strstr(line, "zone");
+		const char *end = strchr(line, '\n');
+		if (!end)
+			end = line + strlen(line);
+		if (zone && zone < end) {
+			const char *name = zone + 4;
+			while (name < end && *name == ' ')
+				name++;
+			const char *cursor = name;
+			while (cursor < end && *cursor != ' ')
+				cursor++;
+			const size_t name_length = (size_t)(cursor - name);
+			long blocks = 0;
+			for (int order = 0; order <= 20 && cursor < end; order++) {
+				char *next = nullptr;
+				const long count = strtol(cursor, &next, 10);
+				if (next == cursor || next > end)
+					break;
+				cursor = next;
+				if (order >= 9 && count > 0)
+					blocks += count << (order - 9);
+			}
+			const int free_pages = blocks > 0x3fffffff ? 0x3fffffff : (int)blocks;
+			if ((name_length == 6 && !strncmp(name, "Normal", 6)) || (name_length == 7 && !strncmp(name, "Movable", 7))) {
+				if (free_pages > normal)
+					normal = free_pages;
+			} else if (name_length == 5 && !strncmp(name, "DMA32", 5))
+				dma32 = free_pages;
+		}
+		line = *end ? end + 1 : end;
+	}
+	return normal >= 0 ? normal : dma32;
+}
+
+// The same for the running system; 0 where it cannot tell. Reads with no
+// allocation, so that an allocator may ask.
+inline int memory_free_huge_pages() {
+#ifdef __linux__
+	const int fd = open("/proc/buddyinfo", O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return 0;
+	char text[4096];
+	size_t length = 0;
+	for (;;) {
+		const ssize_t n = read(fd, text + length, sizeof(text) - 1 - length);
+		if (n <= 0)
+			break;
+		length += (size_t)n;
+		if (length == sizeof(text) - 1)
+			break;
+	}
+	close(fd);
+	text[length] = 0;
+	return memory_free_huge_pages_in(text);
+#else
+	return 0;
 #endif
 }
 

@@ -81,6 +81,13 @@ static std::atomic<uintptr_t> heap_advised_to(0);
 // having grown, and how many of them make the pool stop looking.
 static std::atomic<int> heap_foreign_blocks(0);
 static const int HEAP_FOREIGN_BLOCKS_MAX = 1024;
+// Growths left in small pages because the kernel had fewer free 2 MiB
+// blocks than they span. A fault in a range advised huge pages then makes
+// the kernel reclaim and compact memory for one, under the fault, where
+// its page cache has taken the free memory (as on a machine that has read
+// many files): 200 000 small script objects took 100 to 320 ms so, against
+// 61 to 85 ms in small pages and 37 with huge pages free.
+static std::atomic<int> heap_growths_withheld(0);
 
 // glibc grows the heap by the request, less the top's free bytes, plus
 // MINSIZE and the top pad, rounded up to 4 KiB: for a request of up to 4
@@ -150,6 +157,10 @@ __attribute__((noinline, cold)) static void _heap_advise_growth(uintptr_t p_end)
 	const uintptr_t base = heap_advice_base.load(std::memory_order_relaxed);
 	if (from < base)
 		from = base;
+	if (memory_free_huge_pages() < (int)((brk - from) / MEMORY_HUGE_PAGE)) {
+		heap_growths_withheld.fetch_add(1, std::memory_order_relaxed);
+		return;
+	}
 	memory_advise_huge_pages((void *)from, brk - from);
 	_heap_collapse(p_end, from, brk);
 }
@@ -309,6 +320,14 @@ static void _set_heap_policy() {
 }
 
 MemoryPoolStaticMalloc *MemoryPoolStaticMalloc::installed = nullptr;
+
+int MemoryPoolStaticMalloc::get_heap_growths_withheld() {
+#ifdef VARLO_ADVISE_HEAP
+	return heap_growths_withheld.load(std::memory_order_relaxed);
+#else
+	return 0;
+#endif
+}
 
 MemoryPoolStaticMalloc::MemoryPoolStaticMalloc() {
 	_set_heap_policy();

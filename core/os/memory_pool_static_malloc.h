@@ -53,6 +53,10 @@ public:
 
 	virtual void dump_mem_to_file(const char *p_file) override;
 
+	// How many growths of the C library's heap were left in small pages for
+	// want of free 2 MiB blocks (always 0 where the heap is not advised).
+	static int get_heap_growths_withheld();
+
 	MemoryPoolStaticMalloc();
 	~MemoryPoolStaticMalloc();
 };

@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "core/os/memory.h"
 #include "core/os/memory_advice.h"
+#include "core/os/memory_pool_static_malloc.h"
 
 #include <gtest/gtest.h>
 
@@ -136,11 +137,44 @@ long heap_advice_huge_bytes(uintptr_t p_page) {
 
 } // namespace
 
+// The free 2 MiB blocks of the zone ordinary memory comes from: orders 9
+// and 10 of "Normal" (or "Movable"), or of "DMA32" where neither is listed.
+TEST(MemoryAdvice, FreeHugePagesAreReadFromTheBuddyLists) {
+	struct Row {
+		const char *text;
+		int pages;
+	};
+	const Row rows[] = {
+		{ "Node 0, zone      DMA      0      0      0      0      0      0      0      0      1      1      3 \n"
+		  "Node 0, zone    DMA32   1897   1273    178    309    226     73     50     28     46     36      1 \n"
+		  "Node 0, zone   Normal  18024   5741    929    164      2      0      0      0      0      0      0 \n",
+				0 },
+		{ "Node 0, zone    DMA32      5      4      3      2      1      0      0      0      0      7      2 \n"
+		  "Node 0, zone   Normal    100    100    100    100    100    100    100    100    100     12      5 \n",
+				22 },
+		{ "Node 0, zone      DMA      0      0      0      0      0      0      0      0      1      1      3 \n"
+		  "Node 0, zone    DMA32     10     10     10     10     10     10     10     10     10      4      1 \n",
+				6 },
+		{ "Node 0, zone   Normal      0      0      0      0      0      0      0      0      0      1      0 \n"
+		  "Node 1, zone   Normal      0      0      0      0      0      0      0      0      0      3      1 \n"
+		  "Node 0, zone  Movable      0      0      0      0      0      0      0      0      0      0      2 \n",
+				5 },
+		{ "Node 0, zone   Normal     12      3", 0 },
+		{ "", 0 },
+		{ "no zones here\n", 0 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.text);
+		EXPECT_EQ(memory_free_huge_pages_in(row.text), row.pages);
+	}
+}
+
 #if defined(__linux__) && defined(__GLIBC__) && !defined(VARLO_MALLOC_REPLACED)
 
 // Small blocks grow the heap 16 to 18 MiB at a time; every 2 MiB page the
-// heap grew by lies in a mapping advised huge pages, and the break the
-// growth of small blocks leaves is a 2 MiB boundary. Where transparent huge
+// heap grew by lies in a mapping advised huge pages, but for growths the
+// kernel had too few free huge pages for, and the break the growth of
+// small blocks leaves is a 2 MiB boundary. Where transparent huge
 // pages are off, no block lies in an advised mapping.
 TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
 	char thp[128] = "";
@@ -155,9 +189,11 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
 		heap_advice_free(blocks);
 		return;
 	}
+	const int withheld_before = MemoryPoolStaticMalloc::get_heap_growths_withheld();
 	const uintptr_t start = (uintptr_t)sbrk(0);
 	std::vector<void *> blocks = heap_advice_blocks();
 	const uintptr_t end = (uintptr_t)sbrk(0);
+	const int withheld = MemoryPoolStaticMalloc::get_heap_growths_withheld() - withheld_before;
 	const std::vector<HeapAdviceRange> ranges = heap_advice_mappings();
 
 	EXPECT_GE(end - start, (uintptr_t)32 << 20) << "the heap did not grow by 32 MiB for "
@@ -180,8 +216,13 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
 		}
 	}
 	EXPECT_GT(checked, HEAP_ADVICE_BLOCKS / 2) << "too few blocks in the heap's growth to check";
-	EXPECT_EQ(unadvised, 0) << "blocks in a mapping not advised huge pages, the first at 0x" << std::hex
-							<< first_unadvised << " (the heap grew from 0x" << start << " to 0x" << end << ")";
+	// A growth the kernel had too few free 2 MiB blocks for stays in small
+	// pages: at most some 18 MiB of blocks of 224 bytes (with the pool's
+	// and malloc's headers) each.
+	const long withheld_blocks = (long)withheld * ((18 << 20) / 224 + 1);
+	EXPECT_LE(unadvised, withheld_blocks) << "blocks in a mapping not advised huge pages, the first at 0x" << std::hex
+										  << first_unadvised << " (the heap grew from 0x" << start << " to 0x" << end << std::dec
+										  << "; growths left in small pages for want of free huge pages: " << withheld << ")";
 	heap_advice_free(blocks);
 }
 
@@ -222,6 +263,7 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthPageWrittenFirstIsCollapsed) {
 	std::vector<void *> blocks;
 	blocks.reserve(4096);
 	uintptr_t from = 0, to = 0, end = 0;
+	const int withheld_before = MemoryPoolStaticMalloc::get_heap_growths_withheld();
 	while (!end && blocks.size() < blocks.capacity()) {
 		from = (uintptr_t)sbrk(0);
 		void *p = Memory::alloc_static(size);
@@ -233,13 +275,16 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthPageWrittenFirstIsCollapsed) {
 	}
 	const uintptr_t page = end & ~(MEMORY_HUGE_PAGE - 1);
 	const long huge = end ? heap_advice_huge_bytes(page) : -1;
+	const bool withheld = MemoryPoolStaticMalloc::get_heap_growths_withheld() != withheld_before;
 	heap_advice_free(blocks);
 	ASSERT_NE(end, 0u) << "4096 blocks of 256 KiB did not make the heap grow";
 	ASSERT_GE(page, from & ~(MEMORY_HUGE_PAGE - 1)) << "the block that made the heap grow ended below the old break";
 	ASSERT_LE(page + MEMORY_HUGE_PAGE, to) << "the heap grew by less than a 2 MiB page past the block's end";
 	if (huge < 0)
 		FAIL() << "the kernel cannot report which pages are huge (a page map scan needs Linux 6.7)";
-	EXPECT_EQ(huge, collapses ? (long)MEMORY_HUGE_PAGE : 0) << "the 2 MiB page at 0x" << std::hex << page << " of the heap's growth from 0x" << from << " to 0x" << to << " (transparent huge pages \"" << mode << "\")";
+	if (withheld && mode == "always")
+		GTEST_SKIP() << "the growth was left in small pages for want of free huge pages, but its first fault may have taken one";
+	EXPECT_EQ(huge, collapses && !withheld ? (long)MEMORY_HUGE_PAGE : 0) << (withheld ? "(the growth was left in small pages for want of free huge pages) " : "") << "the 2 MiB page at 0x" << std::hex << page << " of the heap's growth from 0x" << from << " to 0x" << to << " (transparent huge pages \"" << mode << "\")";
 }
 
 #else
