@@ -9,6 +9,7 @@
 #include "widget_test_util.h"
 
 #include <functional>
+#include <time.h>
 
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/tree.h"
@@ -297,15 +298,22 @@ TEST_F(TreeDrawTest, ACustomDrawerChangingTheTreeMidFrame) {
 // 64); below 16 leaves room for a loaded machine.
 TEST_F(TreeDrawTest, FrameTimeGrowsWithTheColumnsNotTheirSquare) {
 	t->create_item(t->create_item());
+	// The thread's own processor time, the best of five frames: a test run
+	// beside others on two cores is often descheduled for a whole frame.
+	auto thread_usec = []() {
+		timespec now;
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+		return (uint64_t)now.tv_sec * 1000000 + (uint64_t)now.tv_nsec / 1000;
+	};
 	auto best_frame_usec = [&](int p_columns) {
 		t->set_columns(p_columns);
 		uint64_t best = UINT64_MAX;
-		for (int i = 0; i < 3; i++) {
+		for (int i = 0; i < 5; i++) {
 			vs->clear_log();
-			const uint64_t start = OS::get_singleton()->get_ticks_usec();
+			const uint64_t start = thread_usec();
 			t->update();
 			flush();
-			best = MIN(best, OS::get_singleton()->get_ticks_usec() - start);
+			best = MIN(best, thread_usec() - start);
 		}
 		return best;
 	};
