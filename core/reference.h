@@ -55,9 +55,14 @@ public:
 	bool init_ref();
 	// One more count, unless the count is 0.
 	void reference();
+	// One more count for a caller that holds one already (a Ref, RefPtr or
+	// counted value being copied), so the count cannot be 0: one locked
+	// add, without reference's compare-and-swap loop. Inline: every copy of
+	// a counted value comes here.
+	inline void reference_held() { refcount.ref_held(); }
 	// One count less; true when it reached 0, which tells the caller to
 	// delete the object (this deletes nothing itself).
-	bool unreference();
+	inline bool unreference() { return refcount.unref(); }
 	// The current count.
 	int reference_get_count() const;
 	// True once a Ref has adopted the birth count. Code that hands the
@@ -85,7 +90,7 @@ class Ref {
 		if (incoming == reference)
 			return;
 		if (incoming)
-			incoming->reference();
+			incoming->reference_held();
 		T *old = reference;
 		reference = incoming;
 		if (old && old->unreference())
@@ -132,7 +137,7 @@ public:
 		Ref<Reference> *irr = reinterpret_cast<Ref<Reference> *>(refptr.get_data());
 		irr->reference = reference;
 		if (reference)
-			reference->reference();
+			reference->reference_held();
 		return refptr;
 	}
 

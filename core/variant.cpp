@@ -83,7 +83,7 @@ void Variant::_copy_from(const Variant &p_variant) {
 	if (p_variant.type == OBJECT) {
 		const ObjData &od = *new (_data._mem) ObjData(p_variant._get_obj());
 		if (od.counted)
-			static_cast<Reference *>(od.obj)->reference();
+			static_cast<Reference *>(od.obj)->reference_held();
 		type = OBJECT;
 		return;
 	}
@@ -337,7 +337,7 @@ Variant::Variant(const RefPtr &p_resource) {
 	const Ref<Reference> *ref = reinterpret_cast<const Ref<Reference> *>(p_resource.get_data());
 	Reference *r = const_cast<Reference *>(ref->ptr());
 	if (r) {
-		r->reference();
+		r->reference_held();
 		od->obj = r;
 		od->id = r->get_instance_ID();
 		od->counted = true;

@@ -431,4 +431,89 @@ TEST_F(ReferenceTest, WeakRefReadWhileAnotherThreadDropsTheLastRef) {
 	EXPECT_EQ(wrong, 0) << "of " << rounds << " rounds";
 }
 
+// Counts taken on the thread that made the objects and given back on
+// another, at the same time as the making thread gives back its own: each
+// object is freed once, by whichever thread gives back the last count.
+// Rows: how many counts the making thread keeps, how many it hands over.
+TEST_F(ReferenceTest, CountsGivenBackOnAnotherThreadFreeOnceAtTheLast) {
+	struct Row {
+		int kept;
+		int handed;
+	} rows[] = { { 1, 1 }, { 0, 1 }, { 0, 3 }, { 3, 1 }, { 2, 5 } };
+	const int OBJECTS = 200;
+	const int ROUNDS = 20;
+	for (const Row &r : rows) {
+		SCOPED_TRACE(std::to_string(r.kept) + " kept, " + std::to_string(r.handed) + " handed");
+		for (int round = 0; round < ROUNDS; round++) {
+			Counted::destroyed = 0;
+			std::vector<Ref<Counted>> kept, handed;
+			for (int i = 0; i < OBJECTS; i++) {
+				Ref<Counted> made(memnew(Counted));
+				for (int k = 0; k < r.kept; k++)
+					kept.push_back(made);
+				for (int h = 0; h < r.handed; h++)
+					handed.push_back(made);
+			}
+			// Every count is the making thread's now; the worker takes the
+			// handed ones over without a step and gives them back.
+			varlo_test::run_together(2, [&](int t) {
+				if (t == 0)
+					kept.clear();
+				else
+					handed.clear();
+			});
+			ASSERT_EQ(Counted::destroyed, OBJECTS) << "round " << round;
+		}
+	}
+}
+
+// Both threads take and give back counts of one object again and again
+// while each holds one of its own, then let theirs go at once: the count
+// read on the making thread is right throughout, and the object is freed
+// once.
+TEST_F(ReferenceTest, CountsOfBothThreadsAddUpAndTheLastFreesOnce) {
+	const int ROUNDS = 300;
+	const int STEPS = 200;
+	int wrong_counts = 0;
+	for (int round = 0; round < ROUNDS; round++) {
+		Counted::destroyed = 0;
+		Ref<Counted> home_ref(memnew(Counted));
+		Ref<Counted> worker_ref;
+		std::atomic<int> ready{ 0 };
+		std::thread worker([&]() {
+			Ref<Counted> mine = home_ref; // a count of the other thread's
+			worker_ref = mine;
+			ready++;
+			for (int i = 0; i < STEPS; i++) {
+				Ref<Counted> copy = mine;
+				Variant value = copy;
+			}
+			ready++;
+			while (ready.load() < 3)
+				std::this_thread::yield();
+			mine.unref();
+			worker_ref.unref();
+		});
+		while (ready.load() < 1)
+			std::this_thread::yield();
+		for (int i = 0; i < STEPS; i++) {
+			Ref<Counted> copy = home_ref;
+			Variant value = copy;
+			const int count = home_ref->reference_get_count();
+			// Ours (3 here) and the worker's two, plus at most the three of
+			// its temporaries (a value made from a Ref passes through a
+			// RefPtr of its own).
+			if (count < 5 || count > 8)
+				wrong_counts++;
+		}
+		while (ready.load() < 2)
+			std::this_thread::yield();
+		ready++;
+		home_ref.unref();
+		worker.join();
+		ASSERT_EQ(Counted::destroyed, 1) << "round " << round;
+	}
+	EXPECT_EQ(wrong_counts, 0);
+}
+
 } // namespace
