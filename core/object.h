@@ -411,14 +411,15 @@ private:
 	// Set by the scene tree's queue_delete, which any thread may call, and
 	// read on any other: atomic, with no order to keep beside it.
 	std::atomic<bool> _is_queued_for_deletion{ false };
-	// The script instance built in the object's own allocation, as its
-	// offset from the object's start (0: none): destroyed by the object,
-	// never freed on its own.
-	uint32_t _instance_in_place = 0;
 	RefPtr script; // a Script, or null
 	// Made once, by the first use that needs it, and installed with one
 	// atomic step: two threads making theirs at once keep one.
 	std::atomic<Extras *> _extras{ nullptr };
+	// The script instance built in the object's own allocation, as its
+	// offset from the object's start (0: none): destroyed by the object,
+	// never freed on its own. Last, so that a derived class's first four
+	// bytes fill the object's last eight (Reference's count).
+	uint32_t _instance_in_place = 0;
 
 	// Registration and creation hooks (memnew runs the first, memdelete the
 	// second; a false answer leaves the object alive).
