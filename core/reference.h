@@ -32,6 +32,7 @@
 #include "core/safe_refcount.h"
 
 #include <atomic>
+#include <type_traits>
 
 class Reference : public Object {
 	OBJ_TYPE(Reference, Object);
@@ -147,8 +148,33 @@ public:
 
 	void operator=(const Ref &p_from) { ref(p_from); }
 
+	// From a Ref of another class: of a class derived from T, the object is
+	// a T and is taken with no look-up of its class; of any other, it is
+	// held only when it is a T.
 	template <class X>
-	void operator=(const Ref<X> &p_from) { _ref_cast(const_cast<X *>(p_from.ptr())); }
+	void operator=(const Ref<X> &p_from) {
+		if constexpr (std::is_base_of<T, X>::value) {
+			Ref up;
+			up.reference = p_from.reference; // held by p_from
+			ref(up);
+			up.reference = nullptr; // the temporary held no count of its own
+		} else
+			_ref_cast(const_cast<X *>(p_from.ptr()));
+	}
+	// Takes over the count of a Ref of T or of a class derived from T (a
+	// function's result, a Ref given up with std::move), with no step on the
+	// count, and leaves that Ref empty. It is emptied before the old object
+	// goes: it may live inside the old object (`head = std::move(head->next)`).
+	template <class X, class = typename std::enable_if<std::is_base_of<T, X>::value>::type>
+	void operator=(Ref<X> &&p_from) {
+		T *incoming = p_from.reference;
+		p_from.reference = nullptr;
+		// Read after p_from is emptied: a move of a Ref into itself keeps it.
+		T *old = reference;
+		reference = incoming;
+		if (old && old->unreference())
+			memdelete(old);
+	}
 
 	void operator=(const RefPtr &p_refptr) { _ref_cast(_ref_ptr_object(p_refptr)); }
 
@@ -160,7 +186,14 @@ public:
 	Ref(const Ref &p_from) { ref(p_from); }
 
 	template <class X>
-	Ref(const Ref<X> &p_from) { _ref_cast(const_cast<X *>(p_from.ptr())); }
+	Ref(const Ref<X> &p_from) {
+		if constexpr (std::is_base_of<T, X>::value) {
+			reference = const_cast<X *>(p_from.ptr());
+			if (reference)
+				reference->reference_held();
+		} else
+			_ref_cast(const_cast<X *>(p_from.ptr()));
+	}
 
 	// Adopts or counts p_reference; empty for null or for a dying object.
 	Ref(T *p_reference) {

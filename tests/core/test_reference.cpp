@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -101,6 +102,41 @@ TEST_F(ReferenceTest, ConversionBetweenClassesCountsOnlyOnSuccess) {
 	held = right;
 	EXPECT_TRUE(held.is_null());
 	EXPECT_EQ(base->reference_get_count(), 2);
+}
+
+TEST_F(ReferenceTest, ConversionToABaseClassCountsOnceAndAResultMovesIn) {
+	Ref<Link> link(memnew(Link));
+	Ref<Counted> copy = link;
+	EXPECT_EQ(link->reference_get_count(), 2);
+	copy = link; // the same object again
+	EXPECT_EQ(link->reference_get_count(), 2);
+	Ref<Counted> assigned;
+	assigned = link;
+	EXPECT_EQ(link->reference_get_count(), 3);
+
+	// A result of the derived class moves its count in.
+	Ref<Counted> moved;
+	moved = Ref<Link>(link);
+	EXPECT_EQ(link->reference_get_count(), 4);
+	moved = Ref<Link>(link); // over the same object: one count goes
+	EXPECT_EQ(link->reference_get_count(), 4);
+	moved = std::move(moved); // itself: nothing changes
+	EXPECT_EQ(moved.ptr(), link.ptr());
+	EXPECT_EQ(link->reference_get_count(), 4);
+	Ref<Counted> other(memnew(Counted));
+	other = Ref<Link>(link); // over the last count of another object
+	EXPECT_EQ(Counted::destroyed, 1);
+	EXPECT_EQ(link->reference_get_count(), 5);
+	moved = Ref<Link>(); // an empty result empties the Ref
+	EXPECT_TRUE(moved.is_null());
+	EXPECT_EQ(link->reference_get_count(), 4);
+
+	copy.unref();
+	assigned.unref();
+	other.unref();
+	EXPECT_EQ(Counted::destroyed, 1);
+	link.unref();
+	EXPECT_EQ(Counted::destroyed, 2);
 }
 
 TEST_F(ReferenceTest, CountedObjectValues) {
@@ -289,8 +325,10 @@ TEST_F(ReferenceTest, ScriptInitRefAdoptsOnce) {
 TEST_F(ReferenceTest, AssigningAMemberOfTheReleasedObjectWalksAList) {
 	enum Way { SAME_TYPE,
 		CONVERSION,
-		REF_PTR };
-	for (Way way : { SAME_TYPE, CONVERSION, REF_PTR }) {
+		REF_PTR,
+		MOVE,
+		MOVE_CONVERSION };
+	for (Way way : { SAME_TYPE, CONVERSION, REF_PTR, MOVE, MOVE_CONVERSION }) {
 		SCOPED_TRACE(way);
 		Counted::destroyed = 0;
 		Link *links[3];
@@ -322,6 +360,16 @@ TEST_F(ReferenceTest, AssigningAMemberOfTheReleasedObjectWalksAList) {
 					head.unref();
 					ptr = current->ptr_next;
 					head = ptr;
+				} break;
+				case MOVE: // the member gives up its count to the handle
+					head = std::move(head->next);
+					break;
+				case MOVE_CONVERSION: { // Ref<Link> moved into Ref<Counted>
+					Link *current = head.ptr();
+					Ref<Counted> base = head;
+					head.unref();
+					base = std::move(current->next);
+					head = base;
 				} break;
 			}
 			ASSERT_EQ(head.ptr(), links[step]);
