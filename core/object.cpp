@@ -109,13 +109,13 @@ MethodInfo::MethodInfo(Variant::Type p_ret, const String &p_name, const Property
 /*************************************************************************/
 
 void Object::initialize_type() {
-	static std::atomic<bool> initialized(false);
+	std::atomic<bool> &initialized = _type_ready();
 	if (initialized.load(std::memory_order_acquire))
 		return;
 	_TypeDBLock type_db_lock;
 	if (initialized.load(std::memory_order_relaxed))
 		return;
-	ObjectTypeDB::_add_type<Object>();
+	_type_db_add(get_type_static(), get_parent_type_static(), &_type_name_cache());
 	_bind_methods();
 	initialized.store(true, std::memory_order_release);
 }
@@ -150,10 +150,6 @@ void Object::_postinitialize() {
 	// Runs after the most derived constructor, so the whole class chain is
 	// in place for the registration and the notification.
 	_initialize_typev();
-	// The class name is interned on first use, into the object; done here,
-	// before any other thread can see the object, calls from several
-	// threads at once only read it.
-	get_type_name();
 	_call_cache_on = true;
 	notification(NOTIFICATION_POSTINITIALIZE);
 }
@@ -195,7 +191,14 @@ void Object::_drop_script_instance(ScriptInstance *p_instance) {
 		_free_script_instance(p_instance);
 		return;
 	}
-	_retired_instances.push_back(p_instance);
+	Extras *extras = _extras_made();
+	if (!extras) {
+		// Out of memory: leaking the instance is what keeps a running
+		// function's state whole.
+		ERR_PRINT("Out of memory: a script instance replaced during a call is not freed");
+		return;
+	}
+	extras->retired_instances.push_back(p_instance);
 	_call_state.fetch_or(CALL_INSTANCES_RETIRED, std::memory_order_release);
 }
 
@@ -322,10 +325,11 @@ void Object::_unlock_home_last() {
 		// instance any more. An instance's destructor that asks for the
 		// object's deletion leaves it to the end of this call.
 		_call_state.fetch_and(~CALL_INSTANCES_RETIRED, std::memory_order_relaxed);
-		while (!_retired_instances.empty()) {
-			const int last = _retired_instances.size() - 1;
-			ScriptInstance *si = _retired_instances[last];
-			_retired_instances.remove(last);
+		Vector<ScriptInstance *> &retired = _extras_or_null()->retired_instances; // made by the retirement
+		while (!retired.empty()) {
+			const int last = retired.size() - 1;
+			ScriptInstance *si = retired[last];
+			retired.remove(last);
 			_free_script_instance(si);
 		}
 	}
@@ -379,18 +383,41 @@ Object::~Object() {
 	if (script_instance)
 		_free_script_instance(script_instance);
 	script_instance = nullptr;
+	// Without the record nothing is connected, retired or kept as metadata.
+	Extras *const extras = _extras_or_null();
+	if (extras)
+		_drop_extras_links(extras);
+
+	ObjectDB::remove_instance(this);
+	_instance_ID = 0;
+	_predelete_ok = 2;
+	if (!extras)
+		return;
+	// Where the tables went when they were members: after the registry
+	// forgot us.
+	if (extras->metadata)
+		memdelete(extras->metadata);
+	if (extras->signal_map)
+		memdelete(extras->signal_map);
+	if (extras->change_receptors)
+		memdelete(extras->change_receptors);
+	_extras.store(nullptr, std::memory_order_relaxed);
+	memdelete(extras);
+}
+
+void Object::_drop_extras_links(Extras *p_extras) {
 	// Retired instances go before a deferred deletion runs, so none should
 	// be left; whatever is goes with the object.
-	for (int i = 0; i < _retired_instances.size(); i++)
-		_free_script_instance(_retired_instances[i]);
-	_retired_instances.clear();
+	for (int i = 0; i < p_extras->retired_instances.size(); i++)
+		_free_script_instance(p_extras->retired_instances[i]);
+	p_extras->retired_instances.clear();
 
 	// Outgoing connections: disconnect from copies, since disconnecting
 	// changes the slot maps (and may erase whole signal entries).
 	List<Connection> outgoing;
 	const StringName *S = nullptr;
-	while (_signal_map && (S = _signal_map->next(S))) {
-		const Signal *s = _signal_map->getptr(*S);
+	while (p_extras->signal_map && (S = p_extras->signal_map->next(S))) {
+		const Signal *s = p_extras->signal_map->getptr(*S);
 		for (int i = 0; i < s->slot_map.size(); i++)
 			outgoing.push_back(s->slot_map.getv(i).conn);
 	}
@@ -401,6 +428,7 @@ Object::~Object() {
 	}
 
 	// Incoming connections: each source's disconnect also removes our copy.
+	List<Connection> &connections = p_extras->connections;
 	while (!connections.empty()) {
 		int before = connections.size();
 		Connection c = connections.front()->get();
@@ -410,21 +438,6 @@ Object::~Object() {
 		if (connections.size() == before)
 			connections.pop_front();
 	}
-
-	ObjectDB::remove_instance(this);
-	_instance_ID = 0;
-	_predelete_ok = 2;
-	// Where the table went when it was a member: after the registry forgot us.
-	if (_metadata)
-		memdelete(_metadata);
-	_metadata = nullptr;
-	// So do the signal table and the change receptors.
-	if (_signal_map)
-		memdelete(_signal_map);
-	_signal_map = nullptr;
-	if (_change_receptors)
-		memdelete(_change_receptors);
-	_change_receptors = nullptr;
 }
 
 /*************************************************************************/
@@ -479,7 +492,8 @@ bool Object::_get_stages(const StringName &p_name, Variant &r_ret) const {
 		return true;
 	}
 	if (names && p_name == names->_meta) {
-		r_ret = _metadata ? *_metadata : Dictionary();
+		const Dictionary *metadata = _metadata_or_null();
+		r_ret = metadata ? *metadata : Dictionary();
 		return true;
 	}
 	return _getv(p_name, r_ret);
@@ -512,7 +526,8 @@ void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) cons
 	// A script cannot carry a script of its own.
 	if (!is_type("Script"))
 		p_list->push_back(PropertyInfo(Variant::OBJECT, "script/script", PROPERTY_HINT_RESOURCE_TYPE, "Script", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_STORE_IF_NONZERO)); // 519
-	if (_metadata && !_metadata->empty())
+	const Dictionary *metadata = _metadata_or_null();
+	if (metadata && !metadata->empty())
 		p_list->push_back(PropertyInfo(Variant::DICTIONARY, "__meta__", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_STORE_IF_NONZERO)); // 517
 
 	if (script_instance && !p_reversed) {
@@ -580,42 +595,60 @@ struct ObjectMetaView {
 
 } // namespace
 
+Object::Extras *Object::_extras_made() {
+	Extras *extras = _extras.load(std::memory_order_acquire);
+	if (likely(extras != nullptr))
+		return extras;
+	Extras *made = memnew(Extras);
+	if (!made)
+		return nullptr;
+	if (_extras.compare_exchange_strong(extras, made, std::memory_order_acq_rel, std::memory_order_acquire))
+		return made;
+	memdelete(made); // another thread's came first
+	return extras;
+}
+
 Dictionary &Object::_metadata_dict() {
-	if (!_metadata)
-		_metadata = memnew(Dictionary);
-	return *_metadata;
+	Extras *extras = _extras_made();
+	if (!extras->metadata)
+		extras->metadata = memnew(Dictionary);
+	return *extras->metadata;
 }
 
 Object::SignalMap &Object::_signal_map_made() {
-	if (!_signal_map)
-		_signal_map = memnew(SignalMap);
-	return *_signal_map;
+	Extras *extras = _extras_made();
+	if (!extras->signal_map)
+		extras->signal_map = memnew(SignalMap);
+	return *extras->signal_map;
 }
 
 void Object::set_meta(const String &p_name, const Variant &p_value) {
 	if (p_value.get_type() == Variant::NIL) {
-		if (_metadata && _metadata->has(p_name))
-			_metadata->erase(p_name);
+		Dictionary *metadata = _metadata_or_null();
+		if (metadata && metadata->has(p_name))
+			metadata->erase(p_name);
 		return;
 	}
 	_metadata_dict()[p_name] = p_value;
 }
 
 Variant Object::get_meta(const String &p_name) const {
-	const ObjectMetaView metadata = { _metadata };
+	const ObjectMetaView metadata = { _metadata_or_null() };
 	ERR_FAIL_COND_V(!metadata.has(p_name),Variant());
-	return (*static_cast<const Dictionary *>(_metadata))[p_name];
+	return (*static_cast<const Dictionary *>(metadata.table))[p_name];
 }
 
 bool Object::has_meta(const String &p_name) const {
-	return _metadata && _metadata->has(p_name);
+	const Dictionary *metadata = _metadata_or_null();
+	return metadata && metadata->has(p_name);
 }
 
 void Object::get_meta_list(List<String> *p_list) const {
-	if (!_metadata)
+	const Dictionary *metadata = _metadata_or_null();
+	if (!metadata)
 		return;
 	List<Variant> keys;
-	_metadata->get_key_list(&keys);
+	metadata->get_key_list(&keys);
 	for (List<Variant>::Element *E = keys.front(); E; E = E->next())
 		p_list->push_back(E->get());
 }
@@ -697,14 +730,17 @@ StringName Object::tr(const StringName &p_message) const {
 }
 
 void Object::add_change_receptor(Object *p_receptor) {
-	if (!_change_receptors)
-		_change_receptors = memnew(Set<Object *>);
-	_change_receptors->insert(p_receptor);
+	Extras *extras = _extras_made();
+	ERR_FAIL_NULL(extras);
+	if (!extras->change_receptors)
+		extras->change_receptors = memnew(Set<Object *>);
+	extras->change_receptors->insert(p_receptor);
 }
 
 void Object::remove_change_receptor(Object *p_receptor) {
-	if (_change_receptors)
-		_change_receptors->erase(p_receptor);
+	Extras *extras = _extras_or_null();
+	if (extras && extras->change_receptors)
+		extras->change_receptors->erase(p_receptor);
 }
 
 void Object::property_list_changed_notify() {

@@ -197,19 +197,18 @@ struct _ObjectMemberClass<R (C::*)(A...) const> {
 //   static void _bind_methods();
 // Leaves the access at private.
 #define OBJ_TYPE(m_type, m_inherits)                                                                                                          \
-private:                                                                                                                                      \
-	mutable StringName _type_name; /* filled by the first get_type_name() */                                                                  \
-                                                                                                                                              \
 public:                                                                                                                                       \
 	virtual String get_type() const override { return String(#m_type); }                                                                      \
+	/* The class's own name, with no copy in the object: registered first */                                                                  \
+	/* when an object asks before its class is (from a constructor). */                                                                       \
 	virtual const StringName &get_type_name() const override {                                                                                \
-		if (!_type_name)                                                                                                                      \
-			_type_name = _type_ready().load(std::memory_order_acquire) && _type_name_cache() ? _type_name_cache() : StringName(#m_type);      \
-		return _type_name;                                                                                                                    \
+		if (unlikely(!_type_ready().load(std::memory_order_acquire)))                                                                         \
+			initialize_type();                                                                                                                \
+		return _type_name_cache();                                                                                                            \
 	}                                                                                                                                         \
 	/* The class's name, interned once by initialize_type under the */                                                                        \
 	/* registry's lock (which empties it at its cleanup), and whether */                                                                      \
-	/* that happened: a new object takes a copy, with no look-up. */                                                                          \
+	/* that happened. */                                                                                                                      \
 	static StringName &_type_name_cache() {                                                                                                   \
 		static StringName name;                                                                                                               \
 		return name;                                                                                                                          \
@@ -360,9 +359,35 @@ private:
 	friend void postinitialize_handler(Object *);
 	friend bool predelete_handler(Object *);
 
-	// What every notification reads comes first, beside the virtual table
-	// pointer (32 bytes), then what a call by name adds (64 in all): a walk
-	// over a large group or tree then fetches a line or two of each object.
+	// The rarely used state of an object, in a record of its own made by
+	// the first use that needs it: most objects (a script's instances, a
+	// resource's) never connect a signal, get metadata, are called by name
+	// from the engine or replace a running script instance, and the fields
+	// below would cost them more bytes than the rest of the object.
+	struct Extras {
+		// The class's binder of the method called last by name, for the
+		// home thread: a signal or queue delivering to the object again and
+		// again asks the registry once. Valid while the registry's method
+		// generation is call_cache_generation.
+		uint32_t call_cache_generation = 0;
+		StringName call_cache_name;
+		MethodBind *call_cache_bind = nullptr;
+		// User signals, and class signals with connections; made by the
+		// first that needs an entry (the empty table would cost forty bytes).
+		typedef HashMap<StringName, Signal, StringNameHasher> SignalMap;
+		SignalMap *signal_map = nullptr;
+		List<Connection> connections; // incoming
+		Set<Object *> *change_receptors = nullptr; // made by the first add_change_receptor
+		// Instances replaced while calls ran; deleted once the last returns,
+		// since a script function may still be running on one.
+		Vector<ScriptInstance *> retired_instances;
+		// String keys, never shared; made by the first set_meta.
+		Dictionary *metadata = nullptr;
+	};
+	typedef Extras::SignalMap SignalMap;
+
+	// What every call and notification reads comes first, beside the
+	// virtual table pointer; the whole object is 64 bytes, one line.
 	//
 	// Running calls are counted in two parts (see _lock_call): those of the
 	// thread that made the object, which only that thread writes and so
@@ -371,51 +396,56 @@ private:
 	uint32_t _home_thread = 0; // _thread_tag() of the making thread
 	std::atomic<uint32_t> _home_calls{ 0 }; // written by the home thread only
 	std::atomic<uint32_t> _call_state{ 0 }; // other threads' calls (CALL_COUNT_MASK), CALL_ bits
-	// The class's binder of the method called last by name, for the home
-	// thread: a signal or queue delivering to the object again and again
-	// asks the registry once. On only between construction and deletion,
-	// while the class is the object's whole class; valid while the
-	// registry's method generation is _call_cache_generation.
+	// Whether the home thread's call by name may use the call cache: on
+	// only between construction and deletion, while the class is the
+	// object's whole class.
 	bool _call_cache_on = false;
 	// Set by the thread that found the last call of a deferred deletion
 	// ended, for the _predelete that follows.
 	bool _deletion_finishing = false;
+	bool _block_signals = false;
+	bool _can_translate = true;
 	ScriptInstance *script_instance = nullptr; // owned
 	ObjectID _instance_ID = 0;
-	uint32_t _call_cache_generation = 0;
-	StringName _call_cache_name;
-	MethodBind *_call_cache_bind = nullptr;
-
-	// User signals, and class signals with connections; made by the first
-	// that needs an entry (most objects never get one, and the empty table
-	// would cost forty bytes apiece).
-	typedef HashMap<StringName, Signal, StringNameHasher> SignalMap;
-	SignalMap *_signal_map = nullptr;
-	List<Connection> connections; // incoming
-	bool _block_signals = false;
-	int _predelete_ok = 0; // 0 alive, 1 being deleted, 2 destroyed
-	Set<Object *> *_change_receptors = nullptr; // made by the first add_change_receptor
-	mutable StringName _object_type_name; // filled by the first get_type_name()
-	bool _can_translate = true;
-	// Instances replaced while calls ran; deleted once the last returns, since
-	// a script function may still be running on one.
-	Vector<ScriptInstance *> _retired_instances;
-	RefPtr script; // a Script, or null
-	// String keys, never shared; made by the first set_meta (most objects
-	// never get any, and an empty one would cost an allocation apiece).
-	Dictionary *_metadata = nullptr;
+	int8_t _predelete_ok = 0; // 0 alive, 1 being deleted, 2 destroyed
 	// Set by the scene tree's queue_delete, which any thread may call, and
 	// read on any other: atomic, with no order to keep beside it.
 	std::atomic<bool> _is_queued_for_deletion{ false };
+	RefPtr script; // a Script, or null
+	// Made once, by the first use that needs it, and installed with one
+	// atomic step: two threads making theirs at once keep one.
+	std::atomic<Extras *> _extras{ nullptr };
 	// The script instance built in the object's own allocation, as its
 	// offset from the object's start (0: none): destroyed by the object,
-	// never freed on its own. In the padding after the field above.
+	// never freed on its own. Last, so that a derived class's first four
+	// bytes fill the object's last eight (Reference's count).
 	uint32_t _instance_in_place = 0;
 
 	// Registration and creation hooks (memnew runs the first, memdelete the
 	// second; a false answer leaves the object alive).
 	void _postinitialize();
 	bool _predelete();
+	// The record of the rarely used state, or null while none is made.
+	Extras *_extras_or_null() const { return _extras.load(std::memory_order_acquire); }
+	// The same, made when missing (null only when memory ran out).
+	Extras *_extras_made();
+	// The destructor's part for the record: retired instances freed, every
+	// connection out and in undone.
+	void _drop_extras_links(Extras *p_extras);
+	// The tables of the record, or null while none is made.
+	SignalMap *_signal_map_or_null() const {
+		const Extras *e = _extras_or_null();
+		return e ? e->signal_map : nullptr;
+	}
+	// The entry of signal p_name, or null.
+	Signal *_signal_or_null(const StringName &p_name) const {
+		SignalMap *signal_map = _signal_map_or_null();
+		return signal_map ? signal_map->getptr(p_name) : nullptr;
+	}
+	Dictionary *_metadata_or_null() const {
+		const Extras *e = _extras_or_null();
+		return e ? e->metadata : nullptr;
+	}
 	// The metadata table, made when missing.
 	Dictionary &_metadata_dict();
 	// The signal table, made when missing.
@@ -551,12 +581,23 @@ public:
 	virtual String get_type() const { return "Object"; }
 	// The name a saver writes for this object's type.
 	virtual String get_save_type() const { return get_type(); }
-	// The class name, interned once per object and class level and handed
-	// out by reference: calls by name ask for it on every call.
+	// The class name, interned once per class as it registers and handed
+	// out by reference: calls by name ask for it on every call. Empty after
+	// the registry's cleanup, which lets the names go.
 	virtual const StringName &get_type_name() const {
-		if (!_object_type_name)
-			_object_type_name = StringName("Object");
-		return _object_type_name;
+		if (unlikely(!_type_ready().load(std::memory_order_acquire)))
+			initialize_type();
+		return _type_name_cache();
+	}
+	// Object's name and whether it is registered, as each class keeps its
+	// own (see OBJ_TYPE).
+	static StringName &_type_name_cache() {
+		static StringName name;
+		return name;
+	}
+	static std::atomic<bool> &_type_ready() {
+		static std::atomic<bool> ready(false);
+		return ready;
 	}
 	// The class or an ancestor is named p_type.
 	virtual bool is_type(const String &p_type) const { return (p_type == "Object"); }

@@ -80,8 +80,9 @@ inline MethodBind *Object::_find_home_method(const StringName &p_method) {
 	// Read before the look-up, so that an answer racing a change of the
 	// tables is stale at once.
 	const uint32_t generation = ObjectTypeDB::get_method_generation();
-	if (likely(_call_cache_generation == generation && _call_cache_name == p_method))
-		return _call_cache_bind;
+	const Extras *extras = _extras_or_null();
+	if (likely(extras && extras->call_cache_generation == generation && extras->call_cache_name == p_method))
+		return extras->call_cache_bind;
 	return _find_method_slow(p_method, generation);
 }
 
@@ -144,9 +145,12 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 
 MethodBind *Object::_find_method_slow(const StringName &p_method, uint32_t p_generation) {
 	MethodBind *method = ObjectTypeDB::get_method(get_type_name(), p_method);
-	_call_cache_name = p_method;
-	_call_cache_bind = method;
-	_call_cache_generation = p_generation;
+	Extras *extras = _extras_made();
+	if (extras) {
+		extras->call_cache_name = p_method;
+		extras->call_cache_bind = method;
+		extras->call_cache_generation = p_generation;
+	}
 	return method;
 }
 
@@ -344,8 +348,9 @@ Array Object::_get_property_list_bind() const {
 DVector<String> Object::_get_meta_list_bind() const {
 	DVector<String> names;
 	List<Variant> keys;
-	if (_metadata)
-		_metadata->get_key_list(&keys);
+	const Dictionary *metadata = _metadata_or_null();
+	if (metadata)
+		metadata->get_key_list(&keys);
 	for (const List<Variant>::Element *E = keys.front(); E; E = E->next())
 		names.push_back(E->get());
 	return names;

@@ -138,14 +138,16 @@ void Object::add_user_signal(const MethodInfo &p_signal) {
 }
 
 bool Object::_has_user_signal(const StringName &p_name) const {
-	const Signal *s = _signal_map ? _signal_map->getptr(p_name) : nullptr;
+	const Signal *s = _signal_or_null(p_name);
 	return s && s->user.name.length() > 0;
 }
 
 Error Object::connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags) {
 	ERR_FAIL_NULL_V(p_to_object, ERR_INVALID_PARAMETER);
+	Extras *const to_extras = p_to_object->_extras_made(); // keeps the target's copy
+	ERR_FAIL_NULL_V(to_extras, ERR_OUT_OF_MEMORY);
 
-	Signal *s = _signal_map ? _signal_map->getptr(p_signal) : nullptr;
+	Signal *s = _signal_or_null(p_signal);
 	if (!s) {
 		// Not a user signal: a class signal gets its entry on first connect.
 		bool signal_is_valid = ObjectTypeDB::has_signal(get_type_name(), p_signal);
@@ -166,7 +168,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 
 	Signal::Slot slot;
 	slot.conn = conn;
-	slot.cE = p_to_object->connections.push_back(conn);
+	slot.cE = to_extras->connections.push_back(conn);
 	_ObjectSignalEmission::keep_slots(this, s->slot_map);
 	s->slot_map.insert(target, slot);
 	return OK;
@@ -174,7 +176,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 
 void Object::disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) {
 	ERR_FAIL_NULL(p_to_object);
-	Signal *s = _signal_map ? _signal_map->getptr(p_signal) : nullptr;
+	Signal *s = _signal_or_null(p_signal);
 	ERR_FAIL_COND(!s);
 
 	Signal::Target target(p_to_object->get_instance_ID(), p_to_method);
@@ -186,7 +188,8 @@ void Object::disconnect(const StringName &p_signal, Object *p_to_object, const S
 	// A const read: an emission may be reading this array, and only the
 	// erase below, once the emission keeps it, may copy or change it.
 	const Signal::Slot &slot = static_cast<const VMap<Signal::Target, Signal::Slot> &>(s->slot_map).getv(pos);
-	p_to_object->connections.erase(slot.cE);
+	// The target's record holds the copy, so it was made by the connect.
+	p_to_object->_extras_or_null()->connections.erase(slot.cE);
 	_ObjectSignalEmission::keep_slots(this, s->slot_map);
 	s->slot_map.erase(target);
 
@@ -198,12 +201,12 @@ void Object::disconnect(const StringName &p_signal, Object *p_to_object, const S
 	// A class signal's entry lives only while it has connections; a user
 	// signal's entry (non-empty definition) lives as long as the object.
 	if (s->slot_map.empty() && s->user.name.length() == 0)
-		_signal_map->erase(p_signal);
+		_signal_map_or_null()->erase(p_signal);
 }
 
 bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) const {
 	ERR_FAIL_NULL_V(p_to_object, false);
-	const Signal *s = _signal_map ? _signal_map->getptr(p_signal) : nullptr;
+	const Signal *s = _signal_or_null(p_signal);
 	if (!s) {
 		// A class signal without connections has no entry: simply false.
 		if (ObjectTypeDB::has_signal(get_type_name(), p_signal))
@@ -220,7 +223,7 @@ bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const
 void Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
 	if (_block_signals)
 		return;
-	const Signal *s = _signal_map ? _signal_map->getptr(p_name) : nullptr;
+	const Signal *s = _signal_or_null(p_name);
 	if (!s)
 		return; // no connections, or no such signal: silent
 
@@ -323,15 +326,16 @@ void Object::get_signal_list(List<MethodInfo> *p_signals) const {
 	ObjectTypeDB::get_signal_list(get_type_name(), p_signals, false);
 
 	const StringName *k = nullptr;
-	while (_signal_map && (k = _signal_map->next(k))) {
-		const Signal &s = *_signal_map->getptr(*k);
+	const SignalMap *signal_map = _signal_map_or_null();
+	while (signal_map && (k = signal_map->next(k))) {
+		const Signal &s = *signal_map->getptr(*k);
 		if (s.user.name.length() > 0)
 			p_signals->push_back(s.user);
 	}
 }
 
 void Object::get_signal_connection_list(const StringName &p_signal, List<Connection> *p_connections) const {
-	const Signal *s = _signal_map ? _signal_map->getptr(p_signal) : nullptr;
+	const Signal *s = _signal_or_null(p_signal);
 	if (!s)
 		return;
 	for (int i = 0; i < s->slot_map.size(); i++)

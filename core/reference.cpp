@@ -30,10 +30,6 @@ void Reference::reference() {
 	refcount.ref();
 }
 
-bool Reference::unreference() {
-	return refcount.unref();
-}
-
 int Reference::reference_get_count() const {
 	return refcount.get();
 }

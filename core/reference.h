@@ -32,6 +32,7 @@
 #include "core/safe_refcount.h"
 
 #include <atomic>
+#include <type_traits>
 
 class Reference : public Object {
 	OBJ_TYPE(Reference, Object);
@@ -55,9 +56,14 @@ public:
 	bool init_ref();
 	// One more count, unless the count is 0.
 	void reference();
+	// One more count for a caller that holds one already (a Ref, RefPtr or
+	// counted value being copied), so the count cannot be 0: one locked
+	// add, without reference's compare-and-swap loop. Inline: every copy of
+	// a counted value comes here.
+	inline void reference_held() { refcount.ref_held(); }
 	// One count less; true when it reached 0, which tells the caller to
 	// delete the object (this deletes nothing itself).
-	bool unreference();
+	inline bool unreference() { return refcount.unref(); }
 	// The current count.
 	int reference_get_count() const;
 	// True once a Ref has adopted the birth count. Code that hands the
@@ -85,7 +91,7 @@ class Ref {
 		if (incoming == reference)
 			return;
 		if (incoming)
-			incoming->reference();
+			incoming->reference_held();
 		T *old = reference;
 		reference = incoming;
 		if (old && old->unreference())
@@ -132,7 +138,7 @@ public:
 		Ref<Reference> *irr = reinterpret_cast<Ref<Reference> *>(refptr.get_data());
 		irr->reference = reference;
 		if (reference)
-			reference->reference();
+			reference->reference_held();
 		return refptr;
 	}
 
@@ -142,8 +148,33 @@ public:
 
 	void operator=(const Ref &p_from) { ref(p_from); }
 
+	// From a Ref of another class: of a class derived from T, the object is
+	// a T and is taken with no look-up of its class; of any other, it is
+	// held only when it is a T.
 	template <class X>
-	void operator=(const Ref<X> &p_from) { _ref_cast(const_cast<X *>(p_from.ptr())); }
+	void operator=(const Ref<X> &p_from) {
+		if constexpr (std::is_base_of<T, X>::value) {
+			Ref up;
+			up.reference = p_from.reference; // held by p_from
+			ref(up);
+			up.reference = nullptr; // the temporary held no count of its own
+		} else
+			_ref_cast(const_cast<X *>(p_from.ptr()));
+	}
+	// Takes over the count of a Ref of T or of a class derived from T (a
+	// function's result, a Ref given up with std::move), with no step on the
+	// count, and leaves that Ref empty. It is emptied before the old object
+	// goes: it may live inside the old object (`head = std::move(head->next)`).
+	template <class X, class = typename std::enable_if<std::is_base_of<T, X>::value>::type>
+	void operator=(Ref<X> &&p_from) {
+		T *incoming = p_from.reference;
+		p_from.reference = nullptr;
+		// Read after p_from is emptied: a move of a Ref into itself keeps it.
+		T *old = reference;
+		reference = incoming;
+		if (old && old->unreference())
+			memdelete(old);
+	}
 
 	void operator=(const RefPtr &p_refptr) { _ref_cast(_ref_ptr_object(p_refptr)); }
 
@@ -155,7 +186,14 @@ public:
 	Ref(const Ref &p_from) { ref(p_from); }
 
 	template <class X>
-	Ref(const Ref<X> &p_from) { _ref_cast(const_cast<X *>(p_from.ptr())); }
+	Ref(const Ref<X> &p_from) {
+		if constexpr (std::is_base_of<T, X>::value) {
+			reference = const_cast<X *>(p_from.ptr());
+			if (reference)
+				reference->reference_held();
+		} else
+			_ref_cast(const_cast<X *>(p_from.ptr()));
+	}
 
 	// Adopts or counts p_reference; empty for null or for a dying object.
 	Ref(T *p_reference) {

@@ -83,7 +83,7 @@ void Variant::_copy_from(const Variant &p_variant) {
 	if (p_variant.type == OBJECT) {
 		const ObjData &od = *new (_data._mem) ObjData(p_variant._get_obj());
 		if (od.counted)
-			static_cast<Reference *>(od.obj)->reference();
+			static_cast<Reference *>(od.obj)->reference_held();
 		type = OBJECT;
 		return;
 	}
@@ -220,6 +220,22 @@ void Variant::_release() {
 void Variant::reference(const Variant &p_variant) {
 	if (this == &p_variant)
 		return;
+	// An object over an object or a plain value, the assignment scripts
+	// make most (an element or a member into a variable): one step each
+	// for the new count and the old, with no copy between.
+	if (p_variant.type == OBJECT && (type == OBJECT || _is_plain(type))) {
+		const ObjData incoming = p_variant._get_obj();
+		if (incoming.counted)
+			static_cast<Reference *>(incoming.obj)->reference_held();
+		Reference *old = type == OBJECT && _get_obj().counted ? static_cast<Reference *>(_get_obj().obj) : nullptr;
+		// The new value is in place before the old count goes: nothing
+		// reached while the old object dies sees it here.
+		new (_data._mem) ObjData(incoming);
+		type = OBJECT;
+		if (old && old->unreference())
+			memdelete(old);
+		return;
+	}
 	if (_is_plain(type)) {
 		type = NIL;
 		_copy_from(p_variant);
@@ -337,7 +353,7 @@ Variant::Variant(const RefPtr &p_resource) {
 	const Ref<Reference> *ref = reinterpret_cast<const Ref<Reference> *>(p_resource.get_data());
 	Reference *r = const_cast<Reference *>(ref->ptr());
 	if (r) {
-		r->reference();
+		r->reference_held();
 		od->obj = r;
 		od->id = r->get_instance_ID();
 		od->counted = true;

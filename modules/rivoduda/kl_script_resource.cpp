@@ -419,7 +419,9 @@ namespace {
 // A plain Reference with p_extra bytes of room past it (r_room), made and
 // post-initialized in one allocation; null when the memory ran out.
 Reference *kl_resource_make_plain_reference(size_t p_extra, void *&r_room) {
-	const size_t reference_bytes = (sizeof(Reference) + alignof(max_align_t) - 1) & ~(alignof(max_align_t) - 1);
+	// The instance needs its own alignment only (a pointer's), not the
+	// block's: room for it rounded further would be bytes of every object.
+	const size_t reference_bytes = (sizeof(Reference) + alignof(KLInstance) - 1) & ~(alignof(KLInstance) - 1);
 	uint8_t *block = static_cast<uint8_t *>(Memory::alloc_static(reference_bytes + p_extra, ""));
 	r_room = nullptr;
 	if (!block)

@@ -214,6 +214,16 @@ public:
 	void hit() { hits++; }
 };
 
+// Asks its own class name while it is being made: for the first object of
+// the class, before the class has been registered.
+class TAsksItsName : public Object {
+	OBJ_TYPE(TAsksItsName, Object);
+
+public:
+	StringName name_in_constructor;
+	TAsksItsName() { name_in_constructor = get_type_name(); }
+};
+
 class ObjectTest : public ::testing::Test {
 protected:
 	void SetUp() override { calls.clear(); }
@@ -351,6 +361,22 @@ TEST_F(ObjectTest, TypeQueriesFollowTheClassChain) {
 	EXPECT_EQ(str(ObjectTypeDB::type_inherits_from("TDerived")), "TMiddle");
 	EXPECT_EQ(str(ObjectTypeDB::type_inherits_from("TBase")), "Object");
 	memdelete(d);
+}
+
+TEST_F(ObjectTest, TypeNameIsTheClassesEvenBeforeItRegisters) {
+	ASSERT_FALSE(ObjectTypeDB::type_exists("TAsksItsName"));
+	TAsksItsName *first = memnew(TAsksItsName);
+	EXPECT_EQ(str(String(first->name_in_constructor)), "TAsksItsName");
+	TAsksItsName *second = memnew(TAsksItsName);
+	// One interned name for the class, handed out by every object.
+	EXPECT_EQ(&first->get_type_name(), &second->get_type_name());
+	EXPECT_TRUE(second->get_type_name() == StringName("TAsksItsName"));
+	memdelete(first);
+	memdelete(second);
+
+	Object *plain = memnew(Object);
+	EXPECT_TRUE(plain->get_type_name() == StringName("Object"));
+	memdelete(plain);
 }
 
 TEST_F(ObjectTest, CastToIsSafeOnNullAndChecksTheClass) {

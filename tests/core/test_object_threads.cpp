@@ -370,4 +370,39 @@ TEST_F(ObjectThreadsTest, ObjectsMadeAndDeletedOnSeveralThreadsAreFoundWhileThey
 	EXPECT_EQ(ObjectDB::get_object_count(), before);
 }
 
+TEST_F(ObjectThreadsTest, RareStateMadeOnTwoThreadsAtOnceKeepsBoth) {
+	// Metadata and a connection both live in the record an object makes on
+	// first need: two threads making it at once must end with one record
+	// that holds both.
+	const int ROUNDS = 300;
+	int lost = 0;
+	SharedCallee *target = memnew(SharedCallee);
+	for (int r = 0; r < ROUNDS; r++) {
+		SharedCallee *o = memnew(SharedCallee);
+		std::atomic<int> ready{ 0 };
+		auto start_together = [&ready]() {
+			ready++;
+			while (ready.load() < 2)
+				std::this_thread::yield();
+		};
+		std::thread meta([&]() {
+			start_together();
+			o->set_meta("mark", r);
+		});
+		std::thread link([&]() {
+			start_together();
+			o->connect("script_changed", target, "add");
+		});
+		meta.join();
+		link.join();
+		List<Object::Connection> conns;
+		o->get_signal_connection_list("script_changed", &conns);
+		if (!o->has_meta("mark") || conns.size() != 1)
+			lost++;
+		memdelete(o);
+	}
+	memdelete(target);
+	EXPECT_EQ(lost, 0);
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -101,6 +102,41 @@ TEST_F(ReferenceTest, ConversionBetweenClassesCountsOnlyOnSuccess) {
 	held = right;
 	EXPECT_TRUE(held.is_null());
 	EXPECT_EQ(base->reference_get_count(), 2);
+}
+
+TEST_F(ReferenceTest, ConversionToABaseClassCountsOnceAndAResultMovesIn) {
+	Ref<Link> link(memnew(Link));
+	Ref<Counted> copy = link;
+	EXPECT_EQ(link->reference_get_count(), 2);
+	copy = link; // the same object again
+	EXPECT_EQ(link->reference_get_count(), 2);
+	Ref<Counted> assigned;
+	assigned = link;
+	EXPECT_EQ(link->reference_get_count(), 3);
+
+	// A result of the derived class moves its count in.
+	Ref<Counted> moved;
+	moved = Ref<Link>(link);
+	EXPECT_EQ(link->reference_get_count(), 4);
+	moved = Ref<Link>(link); // over the same object: one count goes
+	EXPECT_EQ(link->reference_get_count(), 4);
+	moved = std::move(moved); // itself: nothing changes
+	EXPECT_EQ(moved.ptr(), link.ptr());
+	EXPECT_EQ(link->reference_get_count(), 4);
+	Ref<Counted> other(memnew(Counted));
+	other = Ref<Link>(link); // over the last count of another object
+	EXPECT_EQ(Counted::destroyed, 1);
+	EXPECT_EQ(link->reference_get_count(), 5);
+	moved = Ref<Link>(); // an empty result empties the Ref
+	EXPECT_TRUE(moved.is_null());
+	EXPECT_EQ(link->reference_get_count(), 4);
+
+	copy.unref();
+	assigned.unref();
+	other.unref();
+	EXPECT_EQ(Counted::destroyed, 1);
+	link.unref();
+	EXPECT_EQ(Counted::destroyed, 2);
 }
 
 TEST_F(ReferenceTest, CountedObjectValues) {
@@ -289,8 +325,10 @@ TEST_F(ReferenceTest, ScriptInitRefAdoptsOnce) {
 TEST_F(ReferenceTest, AssigningAMemberOfTheReleasedObjectWalksAList) {
 	enum Way { SAME_TYPE,
 		CONVERSION,
-		REF_PTR };
-	for (Way way : { SAME_TYPE, CONVERSION, REF_PTR }) {
+		REF_PTR,
+		MOVE,
+		MOVE_CONVERSION };
+	for (Way way : { SAME_TYPE, CONVERSION, REF_PTR, MOVE, MOVE_CONVERSION }) {
 		SCOPED_TRACE(way);
 		Counted::destroyed = 0;
 		Link *links[3];
@@ -322,6 +360,16 @@ TEST_F(ReferenceTest, AssigningAMemberOfTheReleasedObjectWalksAList) {
 					head.unref();
 					ptr = current->ptr_next;
 					head = ptr;
+				} break;
+				case MOVE: // the member gives up its count to the handle
+					head = std::move(head->next);
+					break;
+				case MOVE_CONVERSION: { // Ref<Link> moved into Ref<Counted>
+					Link *current = head.ptr();
+					Ref<Counted> base = head;
+					head.unref();
+					base = std::move(current->next);
+					head = base;
 				} break;
 			}
 			ASSERT_EQ(head.ptr(), links[step]);
@@ -429,6 +477,91 @@ TEST_F(ReferenceTest, WeakRefReadWhileAnotherThreadDropsTheLastRef) {
 	}
 	EXPECT_GT(rounds, 0);
 	EXPECT_EQ(wrong, 0) << "of " << rounds << " rounds";
+}
+
+// Counts taken on the thread that made the objects and given back on
+// another, at the same time as the making thread gives back its own: each
+// object is freed once, by whichever thread gives back the last count.
+// Rows: how many counts the making thread keeps, how many it hands over.
+TEST_F(ReferenceTest, CountsGivenBackOnAnotherThreadFreeOnceAtTheLast) {
+	struct Row {
+		int kept;
+		int handed;
+	} rows[] = { { 1, 1 }, { 0, 1 }, { 0, 3 }, { 3, 1 }, { 2, 5 } };
+	const int OBJECTS = 200;
+	const int ROUNDS = 20;
+	for (const Row &r : rows) {
+		SCOPED_TRACE(std::to_string(r.kept) + " kept, " + std::to_string(r.handed) + " handed");
+		for (int round = 0; round < ROUNDS; round++) {
+			Counted::destroyed = 0;
+			std::vector<Ref<Counted>> kept, handed;
+			for (int i = 0; i < OBJECTS; i++) {
+				Ref<Counted> made(memnew(Counted));
+				for (int k = 0; k < r.kept; k++)
+					kept.push_back(made);
+				for (int h = 0; h < r.handed; h++)
+					handed.push_back(made);
+			}
+			// Every count is the making thread's now; the worker takes the
+			// handed ones over without a step and gives them back.
+			varlo_test::run_together(2, [&](int t) {
+				if (t == 0)
+					kept.clear();
+				else
+					handed.clear();
+			});
+			ASSERT_EQ(Counted::destroyed, OBJECTS) << "round " << round;
+		}
+	}
+}
+
+// Both threads take and give back counts of one object again and again
+// while each holds one of its own, then let theirs go at once: the count
+// read on the making thread is right throughout, and the object is freed
+// once.
+TEST_F(ReferenceTest, CountsOfBothThreadsAddUpAndTheLastFreesOnce) {
+	const int ROUNDS = 300;
+	const int STEPS = 200;
+	int wrong_counts = 0;
+	for (int round = 0; round < ROUNDS; round++) {
+		Counted::destroyed = 0;
+		Ref<Counted> home_ref(memnew(Counted));
+		Ref<Counted> worker_ref;
+		std::atomic<int> ready{ 0 };
+		std::thread worker([&]() {
+			Ref<Counted> mine = home_ref; // a count of the other thread's
+			worker_ref = mine;
+			ready++;
+			for (int i = 0; i < STEPS; i++) {
+				Ref<Counted> copy = mine;
+				Variant value = copy;
+			}
+			ready++;
+			while (ready.load() < 3)
+				std::this_thread::yield();
+			mine.unref();
+			worker_ref.unref();
+		});
+		while (ready.load() < 1)
+			std::this_thread::yield();
+		for (int i = 0; i < STEPS; i++) {
+			Ref<Counted> copy = home_ref;
+			Variant value = copy;
+			const int count = home_ref->reference_get_count();
+			// Ours (3 here) and the worker's two, plus at most the three of
+			// its temporaries (a value made from a Ref passes through a
+			// RefPtr of its own).
+			if (count < 5 || count > 8)
+				wrong_counts++;
+		}
+		while (ready.load() < 2)
+			std::this_thread::yield();
+		ready++;
+		home_ref.unref();
+		worker.join();
+		ASSERT_EQ(Counted::destroyed, 1) << "round " << round;
+	}
+	EXPECT_EQ(wrong_counts, 0);
 }
 
 } // namespace

@@ -306,6 +306,77 @@ TEST(Variant, ObjectValuesAndReferenceCounts) {
 	}
 }
 
+// A counted link whose one member may hold the next link's only count.
+class VariantLink : public Reference {
+	OBJ_TYPE(VariantLink, Reference);
+
+public:
+	static int destroyed;
+	Variant next;
+	~VariantLink() { destroyed++; }
+};
+int VariantLink::destroyed = 0;
+
+// An object value assigned over each kind of value: the new object gains
+// one count, the old one (if counted) loses one and goes with its last.
+TEST(Variant, AssigningAnObjectOverEachKindOfValue) {
+	struct Row {
+		const char *old_value;
+		int new_count; // the new object's count after
+		int destroyed; // links destroyed by the assignment
+	} rows[] = {
+		{ "nil", 2, 0 },
+		{ "int", 2, 0 },
+		{ "string", 2, 0 },
+		{ "same object", 2, 0 },
+		{ "plain object", 2, 0 },
+		{ "other object, shared", 2, 0 },
+		{ "other object, its last count", 2, 1 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.old_value);
+		VariantLink::destroyed = 0;
+		Ref<VariantLink> incoming(memnew(VariantLink));
+		Ref<VariantLink> other(memnew(VariantLink));
+		const Variant source = incoming;
+		Variant target;
+		const std::string kind = r.old_value;
+		if (kind == "int")
+			target = 7;
+		else if (kind == "string")
+			target = "text";
+		else if (kind == "same object")
+			target = incoming;
+		else if (kind == "plain object")
+			target = (Object *)other.ptr();
+		else if (kind.rfind("other object", 0) == 0)
+			target = other;
+		if (kind == "other object, its last count")
+			other.unref();
+		// "same object" starts at three: the target's own count goes.
+		target = source;
+		EXPECT_EQ(incoming->reference_get_count(), r.new_count + 1); // the source's too
+		EXPECT_EQ(VariantLink::destroyed, r.destroyed);
+		EXPECT_EQ((Object *)target, incoming.ptr());
+	}
+	VariantLink::destroyed = 0;
+
+	// The new value inside the object whose last count the old one was:
+	// taken before the old object goes.
+	Variant head = Ref<VariantLink>(memnew(VariantLink));
+	VariantLink *first = Object::cast_to<VariantLink>((Object *)head);
+	Ref<VariantLink> second(memnew(VariantLink));
+	first->next = second;
+	second.unref(); // the first link holds the second's only count
+	head = first->next;
+	EXPECT_EQ(VariantLink::destroyed, 1);
+	VariantLink *now = Object::cast_to<VariantLink>((Object *)head);
+	ASSERT_NE(now, nullptr);
+	EXPECT_EQ(now->reference_get_count(), 1);
+	head = Variant();
+	EXPECT_EQ(VariantLink::destroyed, 2);
+}
+
 // A plain OBJECT value outlives its object: whatever is asked of it then
 // is answered from the value alone, as for a null object.
 TEST(Variant, ValueOfADeletedObjectNeverReadsIt) {
