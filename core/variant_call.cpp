@@ -68,8 +68,9 @@ Variant Variant::call(const StringName &p_method, const Variant **p_args, int p_
 	// handler writes the result there directly.
 	Variant ret;
 	if (type == OBJECT) {
-		// A deleted object is a null one: its memory is never read.
-		Object *obj = variant_object::live(_get_obj());
+		// A deleted object is a null one: its memory is never read. One
+		// that counts no reference stays whole until the call returns.
+		variant_object::Use obj(_get_obj());
 		if (!obj)
 			r_error.error = CallError::CALL_ERROR_INSTANCE_IS_NULL;
 		else
@@ -122,7 +123,7 @@ Variant Variant::call(const StringName &p_method, const Variant &p_arg1, const V
 
 bool Variant::has_method(const StringName &p_method) const {
 	if (type == OBJECT) {
-		Object *obj = variant_object::live(_get_obj());
+		variant_object::Use obj(_get_obj());
 		return obj && obj->has_method(p_method);
 	}
 	return _VariantCall::type_funcs[type].index.has(p_method);

@@ -75,12 +75,12 @@ bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
 	int size = 0;
 	switch (type) {
 		case OBJECT: {
-			Object *obj = variant_object::live(_get_obj());
+			variant_object::Use obj(_get_obj());
 			if (!obj) {
 				r_valid = false;
 				return false;
 			}
-			return object_step(obj, CoreStringNames::get_singleton()->_iter_init, r_iter, r_valid);
+			return object_step(obj.get(), CoreStringNames::get_singleton()->_iter_init, r_iter, r_valid);
 		}
 		case DICTIONARY: {
 			const Dictionary &d = _mem<Dictionary>();
@@ -110,10 +110,10 @@ bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
 	r_valid = true;
 	switch (type) {
 		case OBJECT: {
-			Object *obj = variant_object::live(_get_obj());
+			variant_object::Use obj(_get_obj());
 			if (!obj)
 				break;
-			return object_step(obj, CoreStringNames::get_singleton()->_iter_next, r_iter, r_valid);
+			return object_step(obj.get(), CoreStringNames::get_singleton()->_iter_next, r_iter, r_valid);
 		}
 		case DICTIONARY: {
 			// A key that is not in the dictionary is reported by next().
@@ -139,7 +139,7 @@ Variant Variant::iter_get(const Variant &r_iter, bool &r_valid) const {
 	r_valid = true;
 	switch (type) {
 		case OBJECT: {
-			Object *obj = variant_object::live(_get_obj());
+			variant_object::Use obj(_get_obj());
 			if (!obj)
 				break;
 			const Variant *args[1] = { &r_iter };
