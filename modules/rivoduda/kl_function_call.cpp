@@ -700,20 +700,51 @@ KL_LOOP_HELPER KLInstance *kl_object_instance_of(Object *p_obj) {
 	return static_cast<KLInstance *>(si);
 }
 
-// The KLInstance of the object p_base holds (p_owner: the running call's
-// owner, for its self p_self), or null as above.
-KL_LOOP_HELPER KLInstance *kl_object_instance(const Variant *p_base, const Variant *p_self, Object *p_owner) {
-	if (p_base->get_type() != Variant::OBJECT)
-		return nullptr;
-	return kl_object_instance_of(p_base == p_self ? p_owner : p_base->get_object());
+// The member slot a member instruction reads or writes, and the object
+// whose call it counted for that (held, null for none): the instruction
+// ends the call once it is done with the slot.
+struct KLMemberAccess {
+	Variant *slot;
+	Object *held;
+};
+
+// The member slot a member instruction reaches on the object a value that
+// counts no reference names, or {null, null}: that object may be deleted on
+// another thread at any time, so it is found with a call of it counted
+// (Variant::lock_uncounted_object), and the deletion waits for the access.
+// Out of the loop: the look-up costs more than the call.
+__attribute__((noinline)) KLMemberAccess kl_held_member(KLMemberSite &p_site, const Variant *p_base, const KLFunction *p_fn, bool p_write) {
+	Object *obj = p_base->lock_uncounted_object();
+	KLInstance *inst = kl_object_instance_of(obj);
+	Variant *slot = inst ? kl_instance_member(p_site, inst, p_fn, p_write) : nullptr;
+	if (!slot && obj) {
+		obj->_unlock_call(); // may delete it: the general instruction finds it gone
+		obj = nullptr;
+	}
+	return { slot, obj };
 }
 
-// The member slot a member instruction reaches on the object p_base holds,
-// or null for the general instruction: no object (or a freed one), an
-// instance of another kind, a name that is no plain member of its script.
-KL_LOOP_HELPER Variant *kl_member_slot(KLMemberSite &p_site, const Variant *p_base, const Variant *p_self, Object *p_owner, const KLFunction *p_fn, bool p_write) {
-	KLInstance *inst = kl_object_instance(p_base, p_self, p_owner);
-	return inst ? kl_instance_member(p_site, inst, p_fn, p_write) : nullptr;
+// The member slot a member instruction reaches on the object p_base holds
+// (p_owner: the running call's owner, for its self p_self, which that call
+// counts), or a null slot for the general instruction: no object (or a
+// freed one), an instance of another kind, a name that is no plain member
+// of its script.
+KL_LOOP_HELPER KLMemberAccess kl_member_slot(KLMemberSite &p_site, const Variant *p_base, const Variant *p_self, Object *p_owner, const KLFunction *p_fn, bool p_write) {
+	if (p_base->get_type() != Variant::OBJECT)
+		return { nullptr, nullptr };
+	if (unlikely(p_base != p_self && !p_base->is_ref()))
+		return kl_held_member(p_site, p_base, p_fn, p_write);
+	KLInstance *inst = kl_object_instance_of(p_base == p_self ? p_owner : p_base->get_object());
+	return { inst ? kl_instance_member(p_site, inst, p_fn, p_write) : nullptr, nullptr };
+}
+
+// The same for a base in a stack slot of the running call, which is never
+// the self its caller lends it: the slot's object alone is read.
+KL_LOOP_HELPER KLMemberAccess kl_slot_member(KLMemberSite &p_site, const Variant *p_base, const KLFunction *p_fn, bool p_write) {
+	if (unlikely(!p_base->is_ref()))
+		return p_base->get_type() == Variant::OBJECT ? kl_held_member(p_site, p_base, p_fn, p_write) : KLMemberAccess{ nullptr, nullptr };
+	KLInstance *const inst = kl_object_instance_of(p_base->get_object());
+	return { likely(inst) ? kl_instance_member(p_site, inst, p_fn, p_write) : nullptr, nullptr };
 }
 
 } // namespace
@@ -842,21 +873,26 @@ bool KLFunction::_sort_custom(Array &p_array, KLInstance *p_instance, const Stri
 KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_args) {
 	if (p_args[0]->get_type() != Variant::OBJECT || p_args[1]->get_type() != Variant::STRING)
 		return false;
-	Object *obj = p_args[0]->operator Object *();
-	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
-	if (!si || !kl_is_exactly<KLInstance>(*si))
-		return false;
-	KLInstance *instance = static_cast<KLInstance *>(si);
-	const StringName name = *p_args[1];
-	// The function obj.call(name) reaches: the most derived script's.
-	for (RIVoduda *s = instance->get_script_ptr(); s; s = s->get_base().ptr()) {
-		const Map<StringName, KLFunction>::Element *E = s->debug_get_member_functions().find(name);
-		if (E) {
-			Array array = *p_base->get_array_ptr();
-			return const_cast<KLFunction &>(E->get())._sort_custom(array, instance, name);
+	// Whole until the sort counts it itself (kl_use_object).
+	const KLObjectUse use = kl_use_object(p_args[0]);
+	ScriptInstance *si = use.object ? use.object->get_script_instance() : nullptr;
+	bool sorted = false;
+	if (si && kl_is_exactly<KLInstance>(*si)) {
+		KLInstance *instance = static_cast<KLInstance *>(si);
+		const StringName name = *p_args[1];
+		// The function obj.call(name) reaches: the most derived script's.
+		for (RIVoduda *s = instance->get_script_ptr(); s; s = s->get_base().ptr()) {
+			const Map<StringName, KLFunction>::Element *E = s->debug_get_member_functions().find(name);
+			if (E) {
+				Array array = *p_base->get_array_ptr();
+				sorted = const_cast<KLFunction &>(E->get())._sort_custom(array, instance, name);
+				break;
+			}
 		}
 	}
-	return false;
+	if (use.held)
+		use.held->_unlock_call(); // may delete it
+	return sorted;
 }
 
 // ---- dispatch macros --------------------------------------------------------
@@ -1500,7 +1536,10 @@ kl_operator_run:
 		KL_GET(a, 1);
 		KL_GET(b, 2);
 		KL_GET(dst, 3);
-		Object *obj_a = *a;
+		// The object tested is read whole (kl_use_object).
+		const KLObjectUse use_a = kl_use_object(a);
+		Object *const held_a = use_a.held;
+		Object *obj_a = use_a.object;
 		Object *obj_b = *b;
 		bool extends_ok = false;
 		RIVoduda *scr_b = obj_b ? Object::cast_to<RIVoduda>(obj_b) : nullptr;
@@ -1517,11 +1556,15 @@ kl_operator_run:
 		} else {
 			KLNativeClass *nc = obj_b ? Object::cast_to<KLNativeClass>(obj_b) : nullptr;
 			if (!nc) {
+				if (held_a)
+					held_a->_unlock_call();
 				err_text = kl_err_extends(obj_b, b);
 				goto kl_error_exit;
 			}
 			extends_ok = obj_a && ObjectTypeDB::is_type(obj_a->get_type_name(), nc->get_name());
 		}
+		if (held_a)
+			held_a->_unlock_call(); // may delete it
 		*dst = extends_ok;
 		pc += 4;
 	}
@@ -1745,14 +1788,29 @@ kl_operator_run:
 		KLRunCode *site_run = nullptr;
 		KLInstance *target = nullptr;
 		RIVoduda *new_of = nullptr;
-		if (!t_checked && base->get_type() == Variant::OBJECT && !site->is_free) {
-			Object *obj = base == cur->self ? cur->instance->owner : base->get_object();
-			ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
+		// The object called, read only while it is whole: self's owner,
+		// which the running call counts (self names it unless the code
+		// stores into self), or the value's (kl_use_object), whose count
+		// taken here is ended once the call has returned or a frame of the
+		// callee counts the object itself.
+		Object *callee = nullptr;
+		Object *held = nullptr;
+		if (!t_checked && base->get_type() == Variant::OBJECT) {
+			if (base == cur->self && cur->instance && !cur->run->writes_self) {
+				callee = cur->instance->owner;
+			} else if (!site->is_free) {
+				const KLObjectUse use = kl_use_object(base);
+				callee = use.object;
+				held = use.held;
+			}
+		}
+		if (callee && !site->is_free) {
+			ScriptInstance *si = callee->get_script_instance();
 			if (si && (si == cur->instance ? KL_PLAIN_INSTANCE : kl_is_exactly<KLInstance>(*si))) {
 				target = static_cast<KLInstance *>(si);
 				direct = _call_site_function(*site, target->script.ptr(), *methodname, site_run);
-			} else if (!si && site->is_new && obj && kl_is_exactly<RIVoduda>(*obj)) {
-				RIVoduda *script = static_cast<RIVoduda *>(obj);
+			} else if (!si && site->is_new && kl_is_exactly<RIVoduda>(*callee)) {
+				RIVoduda *script = static_cast<RIVoduda *>(callee);
 				if (!_call_site_function(*site, script, *methodname, site_run))
 					new_of = script;
 			}
@@ -1770,6 +1828,9 @@ kl_operator_run:
 				const int *const stored_args = cur->run->compiled ? cur->fn->_code_ptr + (pc - KL_CODE) + 4 : nullptr;
 				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, lasting, cur->instance, argptrs, argc, stored_args);
 				if (likely(f)) {
+					// The frame counts its owner, or the running call does.
+					if (unlikely(held))
+						held->_unlock_call();
 					KL_SWITCH_TO_CALLEE(f, direct, callee_run, f->stack, ret, ret && kl_run_is_stack(KL_W(4 + argc)), argc);
 				}
 			}
@@ -1784,6 +1845,9 @@ kl_operator_run:
 			if (argc >= init_run->args_min && argc <= init_run->args_max && !init_run->writes_self) {
 				const int *const stored_args = cur->run->compiled ? cur->fn->_code_ptr + (pc - KL_CODE) + 4 : nullptr;
 				InlineFrame *f = InlineFrame::enter_new(new_of, init, init_run, argptrs, argc, stored_args, scratch);
+				// The script is counted by the frame, or was while _new ran.
+				if (unlikely(held))
+					held->_unlock_call();
 				if (likely(f)) {
 					// Never landed by the return: the result is self.
 					Variant *const new_dst = reinterpret_cast<Variant *>(reinterpret_cast<uintptr_t>(ret) | KL_CALL_DST_NEW);
@@ -1810,8 +1874,13 @@ kl_operator_run:
 			// nothing reads after the call, in compiled code) moves in.
 			kl_append(base, const_cast<Variant *>(argptrs[0]), cur->run->compiled && (cur->fn->_code_ptr[(pc - KL_CODE) + 4] >> ADDR_BITS) == ADDR_TYPE_STACK);
 			scratch = Variant();
+		} else if (callee) {
+			// As the value's call reaches the object, whole (above).
+			scratch = callee->call(*methodname, argptrs, argc, err);
 		} else
 			scratch = base->call(*methodname, argptrs, argc, err);
+		if (unlikely(held))
+			held->_unlock_call(); // may delete it
 		if (err.error != Variant::CallError::CALL_OK) {
 			// The texts describe the operands as they were before the
 			// result landed (the destination may be one of them).
@@ -2215,15 +2284,17 @@ kl_call_other_value : {
 		Variant *dst = operand(KL_W(3));
 		if (unlikely(!src || !dst))
 			goto kl_op_OPCODE_GET_NAMED;
-		const Variant *member = kl_member_slot(cur->run->member_sites[KL_W(2)], src, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn, false);
-		if (unlikely(!member))
+		const KLMemberAccess member = kl_member_slot(cur->run->member_sites[KL_W(2)], src, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn, false);
+		if (unlikely(!member.slot))
 			goto kl_op_OPCODE_GET_NAMED;
 		if (likely(dst != src)) {
-			*dst = *member;
+			*dst = *member.slot;
 		} else {
-			scratch = *member;
+			scratch = *member.slot;
 			*dst = std::move(scratch);
 		}
+		if (unlikely(member.held))
+			member.held->_unlock_call(); // may delete it
 		pc += 4;
 	}
 	KL_DISPATCH();
@@ -2235,30 +2306,31 @@ kl_call_other_value : {
 		Variant *value = operand(KL_W(3));
 		if (unlikely(!dst || !value))
 			goto kl_op_OPCODE_SET_NAMED;
-		Variant *member = kl_member_slot(cur->run->member_sites[KL_W(2)], dst, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn, true);
-		if (unlikely(!member))
+		const KLMemberAccess member = kl_member_slot(cur->run->member_sites[KL_W(2)], dst, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn, true);
+		if (unlikely(!member.slot))
 			goto kl_op_OPCODE_SET_NAMED;
-		*member = *value;
+		*member.slot = *value;
+		if (unlikely(member.held))
+			member.held->_unlock_call(); // may delete it
 		pc += 4;
 	}
 	KL_DISPATCH();
 
-	// The stack-slot forms of the two above. A stack slot of the running
-	// call is never the self its caller lends it, so the base's object is
-	// read from the slot alone.
-#define KL_MEMBER_OF_SLOT(m_var, m_base, m_write, m_general)                                                             \
-	KLInstance *const m_var##_inst = kl_object_instance_of(m_base->get_object());                                        \
-	if (unlikely(!m_var##_inst))                                                                                         \
-		goto m_general;                                                                                                  \
-	const int m_var##_index = kl_instance_member_index(cur->run->member_sites[KL_W(2)], m_var##_inst, cur->fn, m_write); \
-	if (unlikely(unsigned(m_var##_index) >= unsigned(m_var##_inst->members.size())))                                     \
-		goto m_general;                                                                                                  \
-	Variant *const m_var = &m_var##_inst->members.ptr()[m_var##_index];
+	// The stack-slot forms of the two above (kl_slot_member); m_var##_held
+	// is ended once the slot m_var has been read or written.
+#define KL_MEMBER_OF_SLOT(m_var, m_base, m_write, m_general)                                                         \
+	const KLMemberAccess m_var##_access = kl_slot_member(cur->run->member_sites[KL_W(2)], m_base, cur->fn, m_write); \
+	if (unlikely(!m_var##_access.slot))                                                                              \
+		goto m_general;                                                                                              \
+	Variant *const m_var = m_var##_access.slot;                                                                      \
+	Object *const m_var##_held = m_var##_access.held;
 	// The member into the stack slot at word m_dst, then the instruction
 	// m_length words on.
 #define KL_GET_MEMBER_OF_SLOT(m_dst, m_length)                                     \
 	KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), false, kl_op_OPCODE_GET_NAMED); \
 	*stack_slot(KL_W(m_dst)) = *member;                                            \
+	if (unlikely(member_held))                                                     \
+		member_held->_unlock_call();                                               \
 	pc += m_length;
 	KL_OP(KL_RUN_GET_MEMBER_SS) {
 		// base site dst: as KL_RUN_GET_MEMBER. The destination may be the
@@ -2283,6 +2355,8 @@ kl_call_other_value : {
 		// itself).
 		KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), true, kl_op_OPCODE_SET_NAMED);
 		*member = *slot(KL_W(3));
+		if (unlikely(member_held))
+			member_held->_unlock_call();
 		pc += 4;
 	}
 	KL_DISPATCH();
@@ -2436,15 +2510,20 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 		defarg = p_state->defarg;
 		self = p_state->self;
 		// A plain owner may have been deleted, or given another script,
-		// while the call slept: its instance is gone with it.
+		// while the call slept: its instance is gone with it. Found with
+		// the call counted (the count the call keeps, below), since another
+		// thread may be deleting it meanwhile.
 		if (p_instance) {
-			Object *owner = ObjectDB::get_instance(p_state->instance_id);
+			Object *owner = ObjectDB::lock_instance_here(p_state->instance_id);
 			if (!owner || owner->get_script_instance() != p_instance) {
+				if (owner)
+					owner->_unlock_call();
 				p_instance = nullptr;
 				err_text = "Resumed after yield, but the instance the function ran on is gone.";
 				_report_error(err_text, -1, p_instance, _class, line);
 				goto kl_exit;
 			}
+			locked_owner = owner;
 		}
 	} else {
 		if (p_argcount != _argument_count) {
@@ -2501,7 +2580,7 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 	// this call has left, so the instance stays valid to the end. A caller
 	// running on the same instance counts the owner already, and longer: an
 	// atomic pair less per call on self.
-	if (p_instance && p_instance->owner && !p_owner_held) {
+	if (p_instance && p_instance->owner && !p_owner_held && !locked_owner) {
 		locked_owner = p_instance->owner;
 		locked_owner->_lock_call();
 	}
