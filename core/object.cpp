@@ -179,8 +179,15 @@ struct ObjectDeletionsHere {
 	int depth;
 
 	const Object *&at(int p_index) { return p_index < IN_PLACE ? in_place[p_index] : deeper[p_index - IN_PLACE]; }
+	// Inline for the usual few: every object's deletion passes here.
 	void push(const Object *p_object) {
-		if (depth >= IN_PLACE && depth - IN_PLACE == deeper_capacity) {
+		if (likely(depth < IN_PLACE))
+			in_place[depth++] = p_object;
+		else
+			push_deeper(p_object);
+	}
+	__attribute__((noinline)) void push_deeper(const Object *p_object) {
+		if (depth - IN_PLACE == deeper_capacity) {
 			const int capacity = deeper_capacity ? deeper_capacity * 2 : IN_PLACE;
 			const Object **grown = static_cast<const Object **>(realloc(deeper, sizeof(const Object *) * capacity));
 			// Unrecorded, the deletion still runs; only a value's use of
@@ -194,6 +201,12 @@ struct ObjectDeletionsHere {
 	// Takes p_object out (the innermost, but for a destructor that runs
 	// without a deletion of its own); nothing when it is not there.
 	void remove(const Object *p_object) {
+		if (likely(depth > 0 && depth <= IN_PLACE && in_place[depth - 1] == p_object))
+			depth--;
+		else if (depth > 0)
+			remove_deeper(p_object);
+	}
+	__attribute__((noinline)) void remove_deeper(const Object *p_object) {
 		int i = depth - 1;
 		while (i >= 0 && at(i) != p_object)
 			i--;
