@@ -324,12 +324,14 @@ Variant::operator Object *() const {
 	return type == OBJECT ? variant_object::live(_get_obj()) : nullptr;
 }
 
-Object *variant_object::lock_uncounted(const Variant::ObjData &p_od) {
-	// An object whose deletion this thread runs is reached too: its
-	// PREDELETE handlers and destructors use values of it, and of the
-	// objects deleting it.
-	Object *obj = ObjectDB::lock_instance_here(p_od.id);
-	if (likely(obj == p_od.obj))
+Object *variant_object::lock_uncounted_slow(const Variant::ObjData &p_od, Object *p_found) {
+	Object *obj = p_found;
+	// Refused: an object whose deletion this thread runs is reached too,
+	// as its PREDELETE handlers and destructors use values of it and of
+	// the objects deleting it.
+	if (!obj)
+		obj = ObjectDB::lock_instance_here(p_od.id);
+	if (obj == p_od.obj)
 		return obj;
 	// Another object under the value's ID (given again once the IDs
 	// wrapped): the value's own is gone.

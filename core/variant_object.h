@@ -36,36 +36,47 @@ inline bool freed(const Variant::ObjData &p_od) {
 	return p_od.obj && !p_od.counted && !ObjectDB::is_live(p_od.id, p_od.obj);
 }
 
-// The object of a value that counts no reference, with one call of it
-// counted (ended with Object::_unlock_call), or null: deleted, or in a
-// deletion begun on another thread. Out of line: what it costs is the
-// look-up's.
-Object *lock_uncounted(const Variant::ObjData &p_od);
+// lock_uncounted when the object under the value's ID is not the value's
+// (p_found, counted): none, or a later one.
+Object *lock_uncounted_slow(const Variant::ObjData &p_od, Object *p_found);
+
+// The object of a value that counts no reference (p_od.obj not null), with
+// one call of it counted (ended with Object::_unlock_call), or null:
+// deleted, or in a deletion begun on another thread.
+inline Object *lock_uncounted(const Variant::ObjData &p_od) {
+	Object *obj = ObjectDB::lock_instance(p_od.id);
+	if (likely(obj == p_od.obj))
+		return obj;
+	return lock_uncounted_slow(p_od, obj);
+}
 
 // The object a value names, whole while the Use lasts: a counted value's
 // as it is, any other's with a call of it counted (lock_uncounted). Null
 // for a null value and for a deleted object.
 class Use {
 	Object *object;
-	bool counted_here;
+	Object *held; // the object, when its call was counted here
 
 public:
 	explicit Use(const Variant::ObjData &p_od) :
 			object(p_od.obj),
-			counted_here(false) {
-		if (!p_od.counted && object) {
-			object = lock_uncounted(p_od);
-			counted_here = object != nullptr;
-		}
+			held(nullptr) {
+		if (!p_od.counted && object)
+			object = held = lock_uncounted(p_od);
 	}
 	// The same for any value, null for a type other than OBJECT.
 	explicit Use(const Variant &p_value) :
-			object(p_value.is_ref() ? p_value.get_object() : p_value.lock_uncounted_object()),
-			counted_here(object && !p_value.is_ref()) {}
+			object(nullptr),
+			held(nullptr) {
+		if (p_value.is_ref())
+			object = p_value.get_object();
+		else
+			object = held = p_value.lock_uncounted_object();
+	}
 	// May delete the object: a deletion asked for during the use waited.
 	~Use() {
-		if (counted_here)
-			object->_unlock_call();
+		if (held)
+			held->_unlock_call();
 	}
 	Object *get() const { return object; }
 	Object *operator->() const { return object; }
