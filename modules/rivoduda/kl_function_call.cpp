@@ -469,12 +469,14 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	// The frame of a call of p_fn (run form p_run) on p_target, built as
 	// _call builds its own: the arguments and empty slots, self from the
 	// caller's value p_base of the owner, the owner counted unless the
-	// caller's own call on p_caller_instance counts it. Null when the frame
-	// stack has no room. p_stored_args: the call instruction's stored
+	// caller's own call on p_caller_instance counts it (p_owner_counted:
+	// the caller counted it for the call, and the frame takes that count
+	// over). Null when the frame stack has no room, with any count left to
+	// the caller. p_stored_args: the call instruction's stored
 	// argument words in compiled code, else null: an argument in a
 	// temporary (which nothing reads after the call) other than p_base
 	// moves into its slot instead of being copied, once the frame is made.
-	static InlineFrame *enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount, const int *p_stored_args);
+	static InlineFrame *enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, bool p_owner_counted, const Variant **p_args, int p_argcount, const int *p_stored_args);
 	// The frame of the initializer p_fn (run form p_run) of a "new" on
 	// p_script, whose owner is a plain Reference, made as RIVoduda::_new
 	// makes it: the script counted, the new object made with its instance
@@ -538,7 +540,7 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::_record(uint8_t
 	return f;
 }
 
-KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount, const int *p_stored_args) {
+KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, bool p_owner_counted, const Variant **p_args, int p_argcount, const int *p_stored_args) {
 	InlineFrame *f = make(p_fn, p_run, p_target, p_args, p_argcount, p_stored_args, p_base);
 	if (unlikely(!f))
 		return nullptr;
@@ -557,7 +559,8 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 	f->locked_owner = nullptr;
 	if (owner && p_target != p_caller_instance) {
 		f->locked_owner = owner;
-		owner->_lock_call();
+		if (!p_owner_counted)
+			owner->_lock_call();
 	}
 	f->frame_extras = f->locked_owner || f->self == f->self_slot();
 	kl_call_depth++;
@@ -700,51 +703,50 @@ KL_LOOP_HELPER KLInstance *kl_object_instance_of(Object *p_obj) {
 	return static_cast<KLInstance *>(si);
 }
 
-// The member slot a member instruction reads or writes, and the object
-// whose call it counted for that (held, null for none): the instruction
-// ends the call once it is done with the slot.
-struct KLMemberAccess {
-	Variant *slot;
-	Object *held;
-};
+// The KLInstance of the object p_base holds (p_owner: the running call's
+// owner, for its self p_self), or null as above. A value that counts no
+// reference gives null too: its object may be deleted on another thread
+// at any time, and is reached by kl_held_member_access.
+KL_LOOP_HELPER KLInstance *kl_object_instance(const Variant *p_base, const Variant *p_self, Object *p_owner) {
+	if (p_base == p_self)
+		return p_base->get_type() == Variant::OBJECT ? kl_object_instance_of(p_owner) : nullptr;
+	return p_base->is_ref() ? kl_object_instance_of(p_base->get_object()) : nullptr;
+}
 
-// The member slot a member instruction reaches on the object a value that
-// counts no reference names, or {null, null}: that object may be deleted on
-// another thread at any time, so it is found with a call of it counted
-// (Variant::lock_uncounted_object), and the deletion waits for the access.
-// Out of the loop: the look-up costs more than the call.
-__attribute__((noinline)) KLMemberAccess kl_held_member(KLMemberSite &p_site, const Variant *p_base, const KLFunction *p_fn, bool p_write) {
+// The member slot a member instruction reaches on the object p_base holds,
+// or null for the general instruction: no object (or a freed one), an
+// instance of another kind, a name that is no plain member of its script,
+// and a value that counts no reference (kl_held_member_access).
+KL_LOOP_HELPER Variant *kl_member_slot(KLMemberSite &p_site, const Variant *p_base, const Variant *p_self, Object *p_owner, const KLFunction *p_fn, bool p_write) {
+	KLInstance *inst = kl_object_instance(p_base, p_self, p_owner);
+	return inst ? kl_instance_member(p_site, inst, p_fn, p_write) : nullptr;
+}
+
+// What a member instruction does on the object a value that counts no
+// reference names (p_base, never the running call's self): the member read
+// into r_dst (p_value null) or p_value written into it, with a call of the
+// object counted meanwhile (found with it by ID: a deletion on another
+// thread waits for the access). False, with nothing done, for the general
+// instruction. Out of the loop, as the look-up costs more than the access.
+__attribute__((noinline)) bool kl_held_member_access(KLMemberSite &p_site, const Variant *p_base, const KLFunction *p_fn, Variant *r_dst, const Variant *p_value) {
 	Object *obj = p_base->lock_uncounted_object();
 	KLInstance *inst = kl_object_instance_of(obj);
-	Variant *slot = inst ? kl_instance_member(p_site, inst, p_fn, p_write) : nullptr;
-	if (!slot && obj) {
-		obj->_unlock_call(); // may delete it: the general instruction finds it gone
-		obj = nullptr;
-	}
-	return { slot, obj };
+	Variant *slot = inst ? kl_instance_member(p_site, inst, p_fn, p_value != nullptr) : nullptr;
+	// Straight into the destination, even the base: the base's value holds
+	// no count of the object, which the call counted here keeps whole.
+	if (slot && p_value)
+		*slot = *p_value;
+	else if (slot)
+		*r_dst = *slot;
+	if (obj)
+		obj->_unlock_call(); // may delete it
+	return slot != nullptr;
 }
 
-// The member slot a member instruction reaches on the object p_base holds
-// (p_owner: the running call's owner, for its self p_self, which that call
-// counts), or a null slot for the general instruction: no object (or a
-// freed one), an instance of another kind, a name that is no plain member
-// of its script.
-KL_LOOP_HELPER KLMemberAccess kl_member_slot(KLMemberSite &p_site, const Variant *p_base, const Variant *p_self, Object *p_owner, const KLFunction *p_fn, bool p_write) {
-	if (p_base->get_type() != Variant::OBJECT)
-		return { nullptr, nullptr };
-	if (unlikely(p_base != p_self && !p_base->is_ref()))
-		return kl_held_member(p_site, p_base, p_fn, p_write);
-	KLInstance *inst = kl_object_instance_of(p_base == p_self ? p_owner : p_base->get_object());
-	return { inst ? kl_instance_member(p_site, inst, p_fn, p_write) : nullptr, nullptr };
-}
-
-// The same for a base in a stack slot of the running call, which is never
-// the self its caller lends it: the slot's object alone is read.
-KL_LOOP_HELPER KLMemberAccess kl_slot_member(KLMemberSite &p_site, const Variant *p_base, const KLFunction *p_fn, bool p_write) {
-	if (unlikely(!p_base->is_ref()))
-		return p_base->get_type() == Variant::OBJECT ? kl_held_member(p_site, p_base, p_fn, p_write) : KLMemberAccess{ nullptr, nullptr };
-	KLInstance *const inst = kl_object_instance_of(p_base->get_object());
-	return { likely(inst) ? kl_instance_member(p_site, inst, p_fn, p_write) : nullptr, nullptr };
+// Whether p_base (not the running call's self p_self) is a value that
+// counts no reference, for kl_held_member_access.
+KL_LOOP_HELPER bool kl_member_held(const Variant *p_base, const Variant *p_self) {
+	return p_base != p_self && p_base->get_type() == Variant::OBJECT && !p_base->is_ref();
 }
 
 } // namespace
@@ -1826,11 +1828,14 @@ kl_operator_run:
 			KLRunCode *const callee_run = site_run ? site_run : direct->_get_run_code();
 			if (likely(argc >= callee_run->args_min && argc <= callee_run->args_max && kl_call_depth < KL_CALL_DEPTH_MAX /* nor unwinding */ && !ScriptDebugger::get_singleton())) {
 				const int *const stored_args = cur->run->compiled ? cur->fn->_code_ptr + (pc - KL_CODE) + 4 : nullptr;
-				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, lasting, cur->instance, argptrs, argc, stored_args);
+				// The running call counts its own owner; any other's count
+				// taken here goes to the frame.
+				if (unlikely(held) && target == cur->instance) {
+					held->_unlock_call();
+					held = nullptr;
+				}
+				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, lasting, cur->instance, held != nullptr, argptrs, argc, stored_args);
 				if (likely(f)) {
-					// The frame counts its owner, or the running call does.
-					if (unlikely(held))
-						held->_unlock_call();
 					KL_SWITCH_TO_CALLEE(f, direct, callee_run, f->stack, ret, ret && kl_run_is_stack(KL_W(4 + argc)), argc);
 				}
 			}
@@ -1860,7 +1865,7 @@ kl_operator_run:
 		}
 		err = Variant::CallError();
 		if (direct)
-			scratch = direct->_call(target, argptrs, argc, err, nullptr, base, lasting, target == cur->instance);
+			scratch = direct->_call(target, argptrs, argc, err, nullptr, base, lasting, target == cur->instance || held); // counted by either
 		else if (new_of) {
 			// Counted as the call by name counts it: the script stays while
 			// its new instance's initializer runs.
@@ -2284,17 +2289,20 @@ kl_call_other_value : {
 		Variant *dst = operand(KL_W(3));
 		if (unlikely(!src || !dst))
 			goto kl_op_OPCODE_GET_NAMED;
-		const KLMemberAccess member = kl_member_slot(cur->run->member_sites[KL_W(2)], src, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn, false);
-		if (unlikely(!member.slot))
+		const Variant *member = kl_member_slot(cur->run->member_sites[KL_W(2)], src, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn, false);
+		if (unlikely(!member)) {
+			if (kl_member_held(src, cur->self) && kl_held_member_access(cur->run->member_sites[KL_W(2)], src, cur->fn, dst, nullptr)) {
+				pc += 4;
+				KL_DISPATCH();
+			}
 			goto kl_op_OPCODE_GET_NAMED;
+		}
 		if (likely(dst != src)) {
-			*dst = *member.slot;
+			*dst = *member;
 		} else {
-			scratch = *member.slot;
+			scratch = *member;
 			*dst = std::move(scratch);
 		}
-		if (unlikely(member.held))
-			member.held->_unlock_call(); // may delete it
 		pc += 4;
 	}
 	KL_DISPATCH();
@@ -2306,31 +2314,44 @@ kl_call_other_value : {
 		Variant *value = operand(KL_W(3));
 		if (unlikely(!dst || !value))
 			goto kl_op_OPCODE_SET_NAMED;
-		const KLMemberAccess member = kl_member_slot(cur->run->member_sites[KL_W(2)], dst, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn, true);
-		if (unlikely(!member.slot))
+		Variant *member = kl_member_slot(cur->run->member_sites[KL_W(2)], dst, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn, true);
+		if (unlikely(!member)) {
+			if (kl_member_held(dst, cur->self) && kl_held_member_access(cur->run->member_sites[KL_W(2)], dst, cur->fn, nullptr, value)) {
+				pc += 4;
+				KL_DISPATCH();
+			}
 			goto kl_op_OPCODE_SET_NAMED;
-		*member.slot = *value;
-		if (unlikely(member.held))
-			member.held->_unlock_call(); // may delete it
+		}
+		*member = *value;
 		pc += 4;
 	}
 	KL_DISPATCH();
 
-	// The stack-slot forms of the two above (kl_slot_member); m_var##_held
-	// is ended once the slot m_var has been read or written.
-#define KL_MEMBER_OF_SLOT(m_var, m_base, m_write, m_general)                                                         \
-	const KLMemberAccess m_var##_access = kl_slot_member(cur->run->member_sites[KL_W(2)], m_base, cur->fn, m_write); \
-	if (unlikely(!m_var##_access.slot))                                                                              \
-		goto m_general;                                                                                              \
-	Variant *const m_var = m_var##_access.slot;                                                                      \
-	Object *const m_var##_held = m_var##_access.held;
+	// The stack-slot forms of the two above. A stack slot of the running
+	// call is never the self its caller lends it, so the base's object is
+	// read from the slot alone; a value there that counts no reference is
+	// read (into m_dst) or written (from m_value) by kl_held_member_access,
+	// then the instruction m_length words on runs.
+#define KL_MEMBER_OF_SLOT(m_var, m_base, m_write, m_general, m_dst, m_value, m_length)                                                          \
+	if (unlikely(!m_base->is_ref())) {                                                                                                          \
+		if (m_base->get_type() == Variant::OBJECT && kl_held_member_access(cur->run->member_sites[KL_W(2)], m_base, cur->fn, m_dst, m_value)) { \
+			pc += m_length;                                                                                                                     \
+			KL_DISPATCH();                                                                                                                      \
+		}                                                                                                                                       \
+		goto m_general;                                                                                                                         \
+	}                                                                                                                                           \
+	KLInstance *const m_var##_inst = kl_object_instance_of(m_base->get_object());                                                               \
+	if (unlikely(!m_var##_inst))                                                                                                                \
+		goto m_general;                                                                                                                         \
+	const int m_var##_index = kl_instance_member_index(cur->run->member_sites[KL_W(2)], m_var##_inst, cur->fn, m_write);                        \
+	if (unlikely(unsigned(m_var##_index) >= unsigned(m_var##_inst->members.size())))                                                            \
+		goto m_general;                                                                                                                         \
+	Variant *const m_var = &m_var##_inst->members.ptr()[m_var##_index];
 	// The member into the stack slot at word m_dst, then the instruction
 	// m_length words on.
-#define KL_GET_MEMBER_OF_SLOT(m_dst, m_length)                                     \
-	KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), false, kl_op_OPCODE_GET_NAMED); \
-	*stack_slot(KL_W(m_dst)) = *member;                                            \
-	if (unlikely(member_held))                                                     \
-		member_held->_unlock_call();                                               \
+#define KL_GET_MEMBER_OF_SLOT(m_dst, m_length)                                                                                 \
+	KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), false, kl_op_OPCODE_GET_NAMED, stack_slot(KL_W(m_dst)), nullptr, m_length); \
+	*stack_slot(KL_W(m_dst)) = *member;                                                                                        \
 	pc += m_length;
 	KL_OP(KL_RUN_GET_MEMBER_SS) {
 		// base site dst: as KL_RUN_GET_MEMBER. The destination may be the
@@ -2353,10 +2374,8 @@ kl_call_other_value : {
 		// base site value: as KL_RUN_SET_MEMBER. Stores into no slot of
 		// the call (the general instruction it falls back to says so
 		// itself).
-		KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), true, kl_op_OPCODE_SET_NAMED);
+		KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), true, kl_op_OPCODE_SET_NAMED, nullptr, slot(KL_W(3)), 4);
 		*member = *slot(KL_W(3));
-		if (unlikely(member_held))
-			member_held->_unlock_call();
 		pc += 4;
 	}
 	KL_DISPATCH();
