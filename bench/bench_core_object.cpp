@@ -8,9 +8,14 @@
 // std::unordered_map<std::string, std::function> from method name to a
 // lambda doing the same conversions, looked up with a prebuilt std::string.
 // Both tables hold the same number of methods; calls with 0 and 2 arguments.
+// And Variant::call through a value of the object: a plain object's value
+// counts no reference, so the call finds the object by ID with a call of it
+// counted (a deletion on another thread waits for it), beside a Reference's
+// value, whose count keeps its object.
 
 #include "core/object.h"
 #include "core/object_type_db.h"
+#include "core/reference.h"
 #include "core/variant.h"
 
 #include <benchmark/benchmark.h>
@@ -53,6 +58,19 @@ public:
 	void filler() {}
 };
 
+// The same first method on a Reference, for the call through its value.
+class BenchRefTarget : public Reference {
+	OBJ_TYPE(BenchRefTarget, Reference);
+
+	int value = 3;
+
+protected:
+	static void _bind_methods() { ObjectTypeDB::bind_method("get_value", &BenchRefTarget::get_value); }
+
+public:
+	int get_value() const { return value; }
+};
+
 typedef std::function<Variant(BenchTarget *, const Variant **, int)> StdCall;
 
 struct Fixture {
@@ -65,6 +83,7 @@ struct Fixture {
 
 	Fixture() {
 		ObjectTypeDB::register_type<BenchTarget>(); // the registry is started by bench_env
+		ObjectTypeDB::register_type<BenchRefTarget>();
 		target = memnew(BenchTarget);
 		get_value_name = StringName("get_value");
 		add_name = StringName("add");
@@ -107,6 +126,28 @@ void BM_ObjectCall_Args2(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_ObjectCall_Args2);
+
+// ---- Variant::call through a value of the object ---------------------------
+
+void value_call(benchmark::State &state, const Variant &p_value) {
+	Fixture &f = fixture();
+	Variant value = p_value;
+	Variant::CallError ce;
+	for (auto _ : state) {
+		Variant r = value.call(f.get_value_name, nullptr, 0, ce);
+		benchmark::DoNotOptimize(r);
+	}
+}
+
+void BM_ValueCall_Object_Args0(benchmark::State &state) {
+	value_call(state, static_cast<Object *>(fixture().target));
+}
+BENCHMARK(BM_ValueCall_Object_Args0);
+
+void BM_ValueCall_Reference_Args0(benchmark::State &state) {
+	value_call(state, Ref<BenchRefTarget>(memnew(BenchRefTarget)));
+}
+BENCHMARK(BM_ValueCall_Reference_Args0);
 
 // ---- The registry step alone ------------------------------------------------
 

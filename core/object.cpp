@@ -14,6 +14,7 @@
 
 #include <linux/membarrier.h>
 #include <sched.h>
+#include <stdlib.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -154,6 +155,81 @@ void Object::_postinitialize() {
 	notification(NOTIFICATION_POSTINITIALIZE);
 }
 
+// The objects whose deletion runs on this thread, from the decision to go
+// on with it to the end of ~Object, innermost last (a node's deletion
+// deletes its children inside its own): what this thread may still reach
+// through a value while lock_instance refuses it. Plain storage that no
+// destructor takes down at the thread's end, when objects are still
+// deleted: the usual few in place, deeper ones in a block taken with
+// malloc (objects outlive the static pool) and given back as the
+// deletions return to the few.
+namespace {
+
+struct ObjectDeletionsHere {
+	enum {
+		IN_PLACE = 8
+	};
+	const Object *in_place[IN_PLACE];
+	const Object **deeper;
+	int deeper_capacity;
+	int depth;
+
+	const Object *&at(int p_index) { return p_index < IN_PLACE ? in_place[p_index] : deeper[p_index - IN_PLACE]; }
+	// Inline for the usual few: every object's deletion passes here.
+	void push(const Object *p_object) {
+		if (likely(depth < IN_PLACE))
+			in_place[depth++] = p_object;
+		else
+			push_deeper(p_object);
+	}
+	__attribute__((noinline)) void push_deeper(const Object *p_object) {
+		if (depth - IN_PLACE == deeper_capacity) {
+			const int capacity = deeper_capacity ? deeper_capacity * 2 : IN_PLACE;
+			const Object **grown = static_cast<const Object **>(realloc(deeper, sizeof(const Object *) * capacity));
+			// Unrecorded, the deletion still runs; only a value's use of
+			// the object from inside it reads it as deleted.
+			ERR_FAIL_NULL(grown);
+			deeper = grown;
+			deeper_capacity = capacity;
+		}
+		at(depth++) = p_object;
+	}
+	// Takes p_object out (the innermost, but for a destructor that runs
+	// without a deletion of its own); nothing when it is not there.
+	void remove(const Object *p_object) {
+		if (likely(depth > 0 && depth <= IN_PLACE && in_place[depth - 1] == p_object))
+			depth--;
+		else if (depth > 0)
+			remove_deeper(p_object);
+	}
+	__attribute__((noinline)) void remove_deeper(const Object *p_object) {
+		int i = depth - 1;
+		while (i >= 0 && at(i) != p_object)
+			i--;
+		if (i < 0)
+			return;
+		for (; i < depth - 1; i++)
+			at(i) = at(i + 1);
+		depth--;
+		if (depth <= IN_PLACE && deeper) {
+			free(deeper);
+			deeper = nullptr;
+			deeper_capacity = 0;
+		}
+	}
+	bool has(const Object *p_object) {
+		for (int i = depth - 1; i >= 0; i--) {
+			if (at(i) == p_object)
+				return true;
+		}
+		return false;
+	}
+};
+
+thread_local ObjectDeletionsHere object_deletions_here;
+
+} // namespace
+
 bool Object::_predelete() {
 	// Asked again while the deletion runs (by a PREDELETE handler): it is
 	// under way already.
@@ -166,12 +242,14 @@ bool Object::_predelete() {
 	else if (_defer_deletion())
 		return false;
 	_predelete_ok = 1;
+	object_deletions_here.push(this);
 	// From here on destructors run, and each level answers for itself.
 	_call_cache_on = false;
 	notification(NOTIFICATION_PREDELETE, true);
 	if (!_predelete_ok) {
 		// Kept alive after all: callable and found by ID again.
 		_call_cache_on = true;
+		object_deletions_here.remove(this);
 		ObjectDB::_end_deletion(this);
 	}
 	return _predelete_ok;
@@ -389,6 +467,7 @@ Object::~Object() {
 		_drop_extras_links(extras);
 
 	ObjectDB::remove_instance(this);
+	object_deletions_here.remove(this);
 	_instance_ID = 0;
 	_predelete_ok = 2;
 	if (!extras)
@@ -859,6 +938,18 @@ Object *ObjectDB::lock_instance(ObjectID p_id) {
 		return nullptr;
 	(*in_map)->_lock_call();
 	return *in_map;
+}
+
+Object *ObjectDB::lock_instance_here(ObjectID p_id) {
+	if (Object *obj = lock_instance(p_id))
+		return obj;
+	// Refused or gone: the object under the ID, if any, is read only when
+	// this thread runs its deletion.
+	Object *dying = get_instance(p_id);
+	if (!dying || !object_deletions_here.has(dying))
+		return nullptr;
+	dying->_lock_call();
+	return dying;
 }
 
 void ObjectDB::_begin_deletion(Object *p_object) {

@@ -926,6 +926,13 @@ public:
 	// with _unlock_call, which may delete the object. Any thread; takes no
 	// lock for an object of the table.
 	static Object *lock_instance(ObjectID p_id);
+	// lock_instance for a use on the calling thread: also the object whose
+	// deletion this thread runs and is inside now (its PREDELETE
+	// notification, its destructors), which stays whole until that
+	// deletion returns; lock_instance refuses it from the deletion's start,
+	// for the other threads' sake. Its count is ended with _unlock_call as
+	// any other (in a deletion that runs it changes nothing). Any thread.
+	static Object *lock_instance_here(ObjectID p_id);
 	// Whether p_object, entered under p_id, still lives. Never reads
 	// p_object, so it answers for a deleted one too. Lock-free on the
 	// usual path; a deletion running on another thread at the same time is

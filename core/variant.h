@@ -276,6 +276,13 @@ public:
 	// operator Object *, inline where no look-up is needed (a counted
 	// value's object lives while the value does; null needs none).
 	inline Object *get_object() const;
+	// The object of an OBJECT value that counts no reference, with one call
+	// of it counted in the same step as the look-up by ID, or null (a null
+	// or counted value, another type, a deleted object, one whose deletion
+	// has begun on another thread). A deletion on another thread then waits
+	// until the caller ends the call with Object::_unlock_call (which may
+	// delete the object). Any thread.
+	Object *lock_uncounted_object() const;
 	// An OBJECT whose object has been deleted since the value was made. Such
 	// a value converts to a null Object*, is false and equals NIL; calls and
 	// member accesses through it fail as on a null object.
@@ -535,6 +542,11 @@ public:
 	operator RefPtr() const;
 	operator RID() const;
 	operator InputEvent() const;
+	// The object, null for a deleted one. From a value that counts no
+	// reference, the pointer is only checked, not kept whole: another
+	// thread's deletion may free the object at once. Code that uses it
+	// while other threads may delete it goes through call, get and set, or
+	// lock_uncounted_object.
 	operator Object *() const;
 	// Checked casts of the held object; defined with the scene classes.
 	operator Node *() const;

@@ -63,17 +63,32 @@ void _VariantCall::addfunc(Variant::Type p_type, Variant::Type p_return, const S
 	tf.index[p_name] = &stored;
 }
 
+// Variant::call on the object of a value that counts no reference, which
+// stays whole until the call returns (variant_object::Use); a deleted one
+// is a null one, whose memory is never read. Out of line, so that a
+// Reference's call keeps no clean-up of its own.
+static __attribute__((noinline)) void call_uncounted(Variant &r_ret, const Variant::ObjData &p_od, const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	const variant_object::Use obj(p_od);
+	if (!obj)
+		r_error.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
+	else
+		r_ret = obj->call(p_method, p_args, p_argcount, r_error);
+}
+
 Variant Variant::call(const StringName &p_method, const Variant **p_args, int p_argcount, CallError &r_error) {
 	// Every path returns `ret`, so it is built in the caller's slot and the
 	// handler writes the result there directly.
 	Variant ret;
 	if (type == OBJECT) {
-		// A deleted object is a null one: its memory is never read.
-		Object *obj = variant_object::live(_get_obj());
-		if (!obj)
+		// A counted value's object lives while the value does; any other's
+		// is held whole by call_uncounted.
+		const ObjData &od = _get_obj();
+		if (unlikely(!od.counted && od.obj))
+			call_uncounted(ret, od, p_method, p_args, p_argcount, r_error);
+		else if (!od.obj)
 			r_error.error = CallError::CALL_ERROR_INSTANCE_IS_NULL;
 		else
-			ret = obj->call(p_method, p_args, p_argcount, r_error);
+			ret = od.obj->call(p_method, p_args, p_argcount, r_error);
 		return ret;
 	}
 
@@ -122,7 +137,7 @@ Variant Variant::call(const StringName &p_method, const Variant &p_arg1, const V
 
 bool Variant::has_method(const StringName &p_method) const {
 	if (type == OBJECT) {
-		Object *obj = variant_object::live(_get_obj());
+		variant_object::Use obj(_get_obj());
 		return obj && obj->has_method(p_method);
 	}
 	return _VariantCall::type_funcs[type].index.has(p_method);

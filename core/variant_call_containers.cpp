@@ -26,6 +26,7 @@
 #include "core/array.h"
 #include "core/dictionary.h"
 #include "core/object.h"
+#include "core/variant_object.h"
 
 static inline Dictionary &_dict(Variant &p_self) {
 	return _VariantCall::_in_place<Dictionary>(p_self);
@@ -129,11 +130,12 @@ static void _call_Array_sort(Variant &r_ret, Variant &p_self, const Variant **p_
 }
 
 // The comparison method is called as obj.func(a, b); a value that is not an
-// object gives no object, which the sort reports.
+// object gives no object, which the sort reports. The object stays whole
+// until the sort counts it itself.
 static void _call_Array_sort_custom(Variant &r_ret, Variant &p_self, const Variant **p_args) {
-	Object *obj = *p_args[0];
+	variant_object::Use obj(*p_args[0]);
 	StringName func = *p_args[1];
-	_array(p_self).sort_custom(obj, func);
+	_array(p_self).sort_custom(obj.get(), func);
 }
 
 static void _call_Array_invert(Variant &r_ret, Variant &p_self, const Variant **p_args) {

@@ -304,7 +304,7 @@ Variant::operator RID() const {
 		const Resource *res = Object::cast_to<Resource>(od.obj);
 		return res ? res->get_rid() : RID();
 	}
-	Object *obj = variant_object::live(od);
+	variant_object::Use obj(od);
 	if (!obj)
 		return RID();
 	const CoreStringNames *names = CoreStringNames::get_singleton();
@@ -322,6 +322,28 @@ Variant::operator InputEvent() const {
 
 Variant::operator Object *() const {
 	return type == OBJECT ? variant_object::live(_get_obj()) : nullptr;
+}
+
+Object *variant_object::lock_uncounted_slow(const Variant::ObjData &p_od, Object *p_found) {
+	Object *obj = p_found;
+	// Refused: an object whose deletion this thread runs is reached too,
+	// as its PREDELETE handlers and destructors use values of it and of
+	// the objects deleting it.
+	if (!obj)
+		obj = ObjectDB::lock_instance_here(p_od.id);
+	if (obj == p_od.obj)
+		return obj;
+	// Another object under the value's ID (given again once the IDs
+	// wrapped): the value's own is gone.
+	if (obj)
+		obj->_unlock_call();
+	return nullptr;
+}
+
+Object *Variant::lock_uncounted_object() const {
+	if (type != OBJECT || _get_obj().counted || !_get_obj().obj)
+		return nullptr;
+	return variant_object::lock_uncounted(_get_obj());
 }
 
 Variant::operator Dictionary() const {

@@ -52,14 +52,21 @@ Variant typed_item(const DVector<T> &p_array, const Variant &p_iter) {
 // One step of an object's protocol: p_method gets a shared one-element array
 // holding the iterator, may replace element 0, and answers whether there is
 // an item. A call error, or an array that no longer has exactly one element,
-// breaks the protocol: invalid, and the iterator is left alone.
-bool object_step(Object *p_obj, const StringName &p_method, Variant &r_iter, bool &r_valid) {
+// breaks the protocol: invalid, and the iterator is left alone. A deleted
+// object is invalid too. The object is held here, out of the callers, so
+// that their paths for the containers keep no clean-up of their own.
+__attribute__((noinline)) bool object_step(const Variant::ObjData &p_od, const StringName &p_method, Variant &r_iter, bool &r_valid) {
+	const variant_object::Use obj(p_od);
+	if (!obj) {
+		r_valid = false;
+		return false;
+	}
 	Array ref(true);
 	ref.push_back(r_iter);
 	Variant vref = ref;
 	const Variant *args[1] = { &vref };
 	Variant::CallError ce;
-	Variant ret = p_obj->call(p_method, args, 1, ce);
+	Variant ret = obj->call(p_method, args, 1, ce);
 	if (ref.size() != 1 || ce.error != Variant::CallError::CALL_OK) {
 		r_valid = false;
 		return false;
@@ -74,14 +81,8 @@ bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
 	r_valid = true;
 	int size = 0;
 	switch (type) {
-		case OBJECT: {
-			Object *obj = variant_object::live(_get_obj());
-			if (!obj) {
-				r_valid = false;
-				return false;
-			}
-			return object_step(obj, CoreStringNames::get_singleton()->_iter_init, r_iter, r_valid);
-		}
+		case OBJECT:
+			return object_step(_get_obj(), CoreStringNames::get_singleton()->_iter_init, r_iter, r_valid);
 		case DICTIONARY: {
 			const Dictionary &d = _mem<Dictionary>();
 			if (d.empty())
@@ -109,12 +110,8 @@ bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
 bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
 	r_valid = true;
 	switch (type) {
-		case OBJECT: {
-			Object *obj = variant_object::live(_get_obj());
-			if (!obj)
-				break;
-			return object_step(obj, CoreStringNames::get_singleton()->_iter_next, r_iter, r_valid);
-		}
+		case OBJECT:
+			return object_step(_get_obj(), CoreStringNames::get_singleton()->_iter_next, r_iter, r_valid);
 		case DICTIONARY: {
 			// A key that is not in the dictionary is reported by next().
 			const Variant *k = _mem<Dictionary>().next(&r_iter);
@@ -139,7 +136,7 @@ Variant Variant::iter_get(const Variant &r_iter, bool &r_valid) const {
 	r_valid = true;
 	switch (type) {
 		case OBJECT: {
-			Object *obj = variant_object::live(_get_obj());
+			variant_object::Use obj(_get_obj());
 			if (!obj)
 				break;
 			const Variant *args[1] = { &r_iter };

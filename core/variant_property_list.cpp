@@ -114,7 +114,7 @@ void Variant::get_property_list(List<PropertyInfo> *p_list) const {
 			push_input_event_members(p_list, _data._input_event->type);
 			break;
 		case OBJECT: {
-			Object *obj = variant_object::live(_get_obj());
+			variant_object::Use obj(_get_obj());
 			if (obj)
 				obj->get_property_list(p_list, false);
 		} break;

@@ -435,7 +435,7 @@ Variant Variant::get(const Variant &p_key, bool *r_valid) const {
 
 	// Keys that are not names or indices: objects and dictionaries.
 	if (type == OBJECT) {
-		Object *obj = variant_object::live(_get_obj());
+		variant_object::Use obj(_get_obj());
 		if (!obj)
 			return Variant();
 		if (p_key.type == STRING)
@@ -502,7 +502,7 @@ void Variant::set(const Variant &p_key, const Variant &p_value, bool *r_valid) {
 		*r_valid = false;
 
 	if (type == OBJECT) {
-		Object *obj = variant_object::live(_get_obj());
+		variant_object::Use obj(_get_obj());
 		if (!obj)
 			return;
 		if (p_key.type == STRING)
@@ -576,7 +576,7 @@ Variant Variant::get_named(const StringName &p_key, bool *r_valid) const {
 		// The flag is false before the object sees it, as for get.
 		if (r_valid)
 			*r_valid = false;
-		Object *obj = variant_object::live(_get_obj());
+		variant_object::Use obj(_get_obj());
 		if (!obj)
 			return Variant();
 		return obj->get(p_key, r_valid);
@@ -588,7 +588,7 @@ void Variant::set_named(const StringName &p_key, const Variant &p_value, bool *r
 	if (type == OBJECT) {
 		if (r_valid)
 			*r_valid = false;
-		Object *obj = variant_object::live(_get_obj());
+		variant_object::Use obj(_get_obj());
 		if (!obj)
 			return;
 		obj->set(p_key, p_value, r_valid);
@@ -618,7 +618,7 @@ bool Variant::in(const Variant &p_key, bool *r_valid) const {
 			found = !s.empty() && !k.empty() && s.find(k) != -1;
 		} break;
 		case OBJECT: {
-			Object *obj = variant_object::live(_get_obj());
+			variant_object::Use obj(_get_obj());
 			if (!obj) {
 				taken = false;
 				break;

@@ -232,7 +232,7 @@ Variant::operator String() const {
 		case NODE_PATH:
 			return _mem<NodePath>();
 		case OBJECT: {
-			const Object *obj = variant_object::live(_get_obj());
+			const variant_object::Use obj(_get_obj());
 			if (!obj)
 				return _get_obj().obj ? "[Object:previously freed]" : "[Object:null]";
 			return "[" + obj->get_type() + ":" + itos(obj->get_instance_ID()) + "]";
@@ -303,7 +303,7 @@ String Variant::get_construct_string(ObjectDeConstruct p_obj_deconstruct, void *
 		case NODE_PATH:
 			return "@" + _quoted(_mem<NodePath>());
 		case OBJECT: {
-			const Object *obj = variant_object::live(_get_obj());
+			const variant_object::Use obj(_get_obj());
 			if (!obj)
 				return "null"; // a deleted object too: there is nothing to rebuild
 			if (p_obj_deconstruct)

@@ -469,12 +469,14 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	// The frame of a call of p_fn (run form p_run) on p_target, built as
 	// _call builds its own: the arguments and empty slots, self from the
 	// caller's value p_base of the owner, the owner counted unless the
-	// caller's own call on p_caller_instance counts it. Null when the frame
-	// stack has no room. p_stored_args: the call instruction's stored
+	// caller's own call on p_caller_instance counts it (p_owner_counted:
+	// the caller counted it for the call, and the frame takes that count
+	// over). Null when the frame stack has no room, with any count left to
+	// the caller. p_stored_args: the call instruction's stored
 	// argument words in compiled code, else null: an argument in a
 	// temporary (which nothing reads after the call) other than p_base
 	// moves into its slot instead of being copied, once the frame is made.
-	static InlineFrame *enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount, const int *p_stored_args);
+	static InlineFrame *enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, bool p_owner_counted, const Variant **p_args, int p_argcount, const int *p_stored_args);
 	// The frame of the initializer p_fn (run form p_run) of a "new" on
 	// p_script, whose owner is a plain Reference, made as RIVoduda::_new
 	// makes it: the script counted, the new object made with its instance
@@ -538,7 +540,7 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::_record(uint8_t
 	return f;
 }
 
-KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount, const int *p_stored_args) {
+KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, bool p_owner_counted, const Variant **p_args, int p_argcount, const int *p_stored_args) {
 	InlineFrame *f = make(p_fn, p_run, p_target, p_args, p_argcount, p_stored_args, p_base);
 	if (unlikely(!f))
 		return nullptr;
@@ -557,7 +559,8 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 	f->locked_owner = nullptr;
 	if (owner && p_target != p_caller_instance) {
 		f->locked_owner = owner;
-		owner->_lock_call();
+		if (!p_owner_counted)
+			owner->_lock_call();
 	}
 	f->frame_extras = f->locked_owner || f->self == f->self_slot();
 	kl_call_depth++;
@@ -701,19 +704,49 @@ KL_LOOP_HELPER KLInstance *kl_object_instance_of(Object *p_obj) {
 }
 
 // The KLInstance of the object p_base holds (p_owner: the running call's
-// owner, for its self p_self), or null as above.
+// owner, for its self p_self), or null as above. A value that counts no
+// reference gives null too: its object may be deleted on another thread
+// at any time, and is reached by kl_held_member_access.
 KL_LOOP_HELPER KLInstance *kl_object_instance(const Variant *p_base, const Variant *p_self, Object *p_owner) {
-	if (p_base->get_type() != Variant::OBJECT)
-		return nullptr;
-	return kl_object_instance_of(p_base == p_self ? p_owner : p_base->get_object());
+	if (p_base == p_self)
+		return p_base->get_type() == Variant::OBJECT ? kl_object_instance_of(p_owner) : nullptr;
+	return p_base->is_ref() ? kl_object_instance_of(p_base->get_object()) : nullptr;
 }
 
 // The member slot a member instruction reaches on the object p_base holds,
 // or null for the general instruction: no object (or a freed one), an
-// instance of another kind, a name that is no plain member of its script.
+// instance of another kind, a name that is no plain member of its script,
+// and a value that counts no reference (kl_held_member_access).
 KL_LOOP_HELPER Variant *kl_member_slot(KLMemberSite &p_site, const Variant *p_base, const Variant *p_self, Object *p_owner, const KLFunction *p_fn, bool p_write) {
 	KLInstance *inst = kl_object_instance(p_base, p_self, p_owner);
 	return inst ? kl_instance_member(p_site, inst, p_fn, p_write) : nullptr;
+}
+
+// What a member instruction does on the object a value that counts no
+// reference names (p_base, never the running call's self): the member read
+// into r_dst (p_value null) or p_value written into it, with a call of the
+// object counted meanwhile (found with it by ID: a deletion on another
+// thread waits for the access). False, with nothing done, for the general
+// instruction. Out of the loop, as the look-up costs more than the access.
+__attribute__((noinline)) bool kl_held_member_access(KLMemberSite &p_site, const Variant *p_base, const KLFunction *p_fn, Variant *r_dst, const Variant *p_value) {
+	Object *obj = p_base->lock_uncounted_object();
+	KLInstance *inst = kl_object_instance_of(obj);
+	Variant *slot = inst ? kl_instance_member(p_site, inst, p_fn, p_value != nullptr) : nullptr;
+	// Straight into the destination, even the base: the base's value holds
+	// no count of the object, which the call counted here keeps whole.
+	if (slot && p_value)
+		*slot = *p_value;
+	else if (slot)
+		*r_dst = *slot;
+	if (obj)
+		obj->_unlock_call(); // may delete it
+	return slot != nullptr;
+}
+
+// Whether p_base (not the running call's self p_self) is a value that
+// counts no reference, for kl_held_member_access.
+KL_LOOP_HELPER bool kl_member_held(const Variant *p_base, const Variant *p_self) {
+	return p_base != p_self && p_base->get_type() == Variant::OBJECT && !p_base->is_ref();
 }
 
 } // namespace
@@ -842,21 +875,26 @@ bool KLFunction::_sort_custom(Array &p_array, KLInstance *p_instance, const Stri
 KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_args) {
 	if (p_args[0]->get_type() != Variant::OBJECT || p_args[1]->get_type() != Variant::STRING)
 		return false;
-	Object *obj = p_args[0]->operator Object *();
-	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
-	if (!si || !kl_is_exactly<KLInstance>(*si))
-		return false;
-	KLInstance *instance = static_cast<KLInstance *>(si);
-	const StringName name = *p_args[1];
-	// The function obj.call(name) reaches: the most derived script's.
-	for (RIVoduda *s = instance->get_script_ptr(); s; s = s->get_base().ptr()) {
-		const Map<StringName, KLFunction>::Element *E = s->debug_get_member_functions().find(name);
-		if (E) {
-			Array array = *p_base->get_array_ptr();
-			return const_cast<KLFunction &>(E->get())._sort_custom(array, instance, name);
+	// Whole until the sort counts it itself (kl_use_object).
+	const KLObjectUse use = kl_use_object(p_args[0]);
+	ScriptInstance *si = use.object ? use.object->get_script_instance() : nullptr;
+	bool sorted = false;
+	if (si && kl_is_exactly<KLInstance>(*si)) {
+		KLInstance *instance = static_cast<KLInstance *>(si);
+		const StringName name = *p_args[1];
+		// The function obj.call(name) reaches: the most derived script's.
+		for (RIVoduda *s = instance->get_script_ptr(); s; s = s->get_base().ptr()) {
+			const Map<StringName, KLFunction>::Element *E = s->debug_get_member_functions().find(name);
+			if (E) {
+				Array array = *p_base->get_array_ptr();
+				sorted = const_cast<KLFunction &>(E->get())._sort_custom(array, instance, name);
+				break;
+			}
 		}
 	}
-	return false;
+	if (use.held)
+		use.held->_unlock_call(); // may delete it
+	return sorted;
 }
 
 // ---- dispatch macros --------------------------------------------------------
@@ -1500,7 +1538,10 @@ kl_operator_run:
 		KL_GET(a, 1);
 		KL_GET(b, 2);
 		KL_GET(dst, 3);
-		Object *obj_a = *a;
+		// The object tested is read whole (kl_use_object).
+		const KLObjectUse use_a = kl_use_object(a);
+		Object *const held_a = use_a.held;
+		Object *obj_a = use_a.object;
 		Object *obj_b = *b;
 		bool extends_ok = false;
 		RIVoduda *scr_b = obj_b ? Object::cast_to<RIVoduda>(obj_b) : nullptr;
@@ -1517,11 +1558,15 @@ kl_operator_run:
 		} else {
 			KLNativeClass *nc = obj_b ? Object::cast_to<KLNativeClass>(obj_b) : nullptr;
 			if (!nc) {
+				if (held_a)
+					held_a->_unlock_call();
 				err_text = kl_err_extends(obj_b, b);
 				goto kl_error_exit;
 			}
 			extends_ok = obj_a && ObjectTypeDB::is_type(obj_a->get_type_name(), nc->get_name());
 		}
+		if (held_a)
+			held_a->_unlock_call(); // may delete it
 		*dst = extends_ok;
 		pc += 4;
 	}
@@ -1745,14 +1790,29 @@ kl_operator_run:
 		KLRunCode *site_run = nullptr;
 		KLInstance *target = nullptr;
 		RIVoduda *new_of = nullptr;
-		if (!t_checked && base->get_type() == Variant::OBJECT && !site->is_free) {
-			Object *obj = base == cur->self ? cur->instance->owner : base->get_object();
-			ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
+		// The object called, read only while it is whole: self's owner,
+		// which the running call counts (self names it unless the code
+		// stores into self), or the value's (kl_use_object), whose count
+		// taken here is ended once the call has returned or a frame of the
+		// callee counts the object itself.
+		Object *callee = nullptr;
+		Object *held = nullptr;
+		if (!t_checked && base->get_type() == Variant::OBJECT) {
+			if (base == cur->self && cur->instance && !cur->run->writes_self) {
+				callee = cur->instance->owner;
+			} else if (!site->is_free) {
+				const KLObjectUse use = kl_use_object(base);
+				callee = use.object;
+				held = use.held;
+			}
+		}
+		if (callee && !site->is_free) {
+			ScriptInstance *si = callee->get_script_instance();
 			if (si && (si == cur->instance ? KL_PLAIN_INSTANCE : kl_is_exactly<KLInstance>(*si))) {
 				target = static_cast<KLInstance *>(si);
 				direct = _call_site_function(*site, target->script.ptr(), *methodname, site_run);
-			} else if (!si && site->is_new && obj && kl_is_exactly<RIVoduda>(*obj)) {
-				RIVoduda *script = static_cast<RIVoduda *>(obj);
+			} else if (!si && site->is_new && kl_is_exactly<RIVoduda>(*callee)) {
+				RIVoduda *script = static_cast<RIVoduda *>(callee);
 				if (!_call_site_function(*site, script, *methodname, site_run))
 					new_of = script;
 			}
@@ -1768,7 +1828,13 @@ kl_operator_run:
 			KLRunCode *const callee_run = site_run ? site_run : direct->_get_run_code();
 			if (likely(argc >= callee_run->args_min && argc <= callee_run->args_max && kl_call_depth < KL_CALL_DEPTH_MAX /* nor unwinding */ && !ScriptDebugger::get_singleton())) {
 				const int *const stored_args = cur->run->compiled ? cur->fn->_code_ptr + (pc - KL_CODE) + 4 : nullptr;
-				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, lasting, cur->instance, argptrs, argc, stored_args);
+				// The running call counts its own owner; any other's count
+				// taken here goes to the frame.
+				if (unlikely(held) && target == cur->instance) {
+					held->_unlock_call();
+					held = nullptr;
+				}
+				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, lasting, cur->instance, held != nullptr, argptrs, argc, stored_args);
 				if (likely(f)) {
 					KL_SWITCH_TO_CALLEE(f, direct, callee_run, f->stack, ret, ret && kl_run_is_stack(KL_W(4 + argc)), argc);
 				}
@@ -1784,6 +1850,9 @@ kl_operator_run:
 			if (argc >= init_run->args_min && argc <= init_run->args_max && !init_run->writes_self) {
 				const int *const stored_args = cur->run->compiled ? cur->fn->_code_ptr + (pc - KL_CODE) + 4 : nullptr;
 				InlineFrame *f = InlineFrame::enter_new(new_of, init, init_run, argptrs, argc, stored_args, scratch);
+				// The script is counted by the frame, or was while _new ran.
+				if (unlikely(held))
+					held->_unlock_call();
 				if (likely(f)) {
 					// Never landed by the return: the result is self.
 					Variant *const new_dst = reinterpret_cast<Variant *>(reinterpret_cast<uintptr_t>(ret) | KL_CALL_DST_NEW);
@@ -1796,7 +1865,7 @@ kl_operator_run:
 		}
 		err = Variant::CallError();
 		if (direct)
-			scratch = direct->_call(target, argptrs, argc, err, nullptr, base, lasting, target == cur->instance);
+			scratch = direct->_call(target, argptrs, argc, err, nullptr, base, lasting, target == cur->instance || held); // counted by either
 		else if (new_of) {
 			// Counted as the call by name counts it: the script stays while
 			// its new instance's initializer runs.
@@ -1810,8 +1879,13 @@ kl_operator_run:
 			// nothing reads after the call, in compiled code) moves in.
 			kl_append(base, const_cast<Variant *>(argptrs[0]), cur->run->compiled && (cur->fn->_code_ptr[(pc - KL_CODE) + 4] >> ADDR_BITS) == ADDR_TYPE_STACK);
 			scratch = Variant();
+		} else if (callee) {
+			// As the value's call reaches the object, whole (above).
+			scratch = callee->call(*methodname, argptrs, argc, err);
 		} else
 			scratch = base->call(*methodname, argptrs, argc, err);
+		if (unlikely(held))
+			held->_unlock_call(); // may delete it
 		if (err.error != Variant::CallError::CALL_OK) {
 			// The texts describe the operands as they were before the
 			// result landed (the destination may be one of them).
@@ -2216,8 +2290,13 @@ kl_call_other_value : {
 		if (unlikely(!src || !dst))
 			goto kl_op_OPCODE_GET_NAMED;
 		const Variant *member = kl_member_slot(cur->run->member_sites[KL_W(2)], src, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn, false);
-		if (unlikely(!member))
+		if (unlikely(!member)) {
+			if (kl_member_held(src, cur->self) && kl_held_member_access(cur->run->member_sites[KL_W(2)], src, cur->fn, dst, nullptr)) {
+				pc += 4;
+				KL_DISPATCH();
+			}
 			goto kl_op_OPCODE_GET_NAMED;
+		}
 		if (likely(dst != src)) {
 			*dst = *member;
 		} else {
@@ -2236,8 +2315,13 @@ kl_call_other_value : {
 		if (unlikely(!dst || !value))
 			goto kl_op_OPCODE_SET_NAMED;
 		Variant *member = kl_member_slot(cur->run->member_sites[KL_W(2)], dst, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn, true);
-		if (unlikely(!member))
+		if (unlikely(!member)) {
+			if (kl_member_held(dst, cur->self) && kl_held_member_access(cur->run->member_sites[KL_W(2)], dst, cur->fn, nullptr, value)) {
+				pc += 4;
+				KL_DISPATCH();
+			}
 			goto kl_op_OPCODE_SET_NAMED;
+		}
 		*member = *value;
 		pc += 4;
 	}
@@ -2245,20 +2329,29 @@ kl_call_other_value : {
 
 	// The stack-slot forms of the two above. A stack slot of the running
 	// call is never the self its caller lends it, so the base's object is
-	// read from the slot alone.
-#define KL_MEMBER_OF_SLOT(m_var, m_base, m_write, m_general)                                                             \
-	KLInstance *const m_var##_inst = kl_object_instance_of(m_base->get_object());                                        \
-	if (unlikely(!m_var##_inst))                                                                                         \
-		goto m_general;                                                                                                  \
-	const int m_var##_index = kl_instance_member_index(cur->run->member_sites[KL_W(2)], m_var##_inst, cur->fn, m_write); \
-	if (unlikely(unsigned(m_var##_index) >= unsigned(m_var##_inst->members.size())))                                     \
-		goto m_general;                                                                                                  \
+	// read from the slot alone; a value there that counts no reference is
+	// read (into m_dst) or written (from m_value) by kl_held_member_access,
+	// then the instruction m_length words on runs.
+#define KL_MEMBER_OF_SLOT(m_var, m_base, m_write, m_general, m_dst, m_value, m_length)                                                          \
+	if (unlikely(!m_base->is_ref())) {                                                                                                          \
+		if (m_base->get_type() == Variant::OBJECT && kl_held_member_access(cur->run->member_sites[KL_W(2)], m_base, cur->fn, m_dst, m_value)) { \
+			pc += m_length;                                                                                                                     \
+			KL_DISPATCH();                                                                                                                      \
+		}                                                                                                                                       \
+		goto m_general;                                                                                                                         \
+	}                                                                                                                                           \
+	KLInstance *const m_var##_inst = kl_object_instance_of(m_base->get_object());                                                               \
+	if (unlikely(!m_var##_inst))                                                                                                                \
+		goto m_general;                                                                                                                         \
+	const int m_var##_index = kl_instance_member_index(cur->run->member_sites[KL_W(2)], m_var##_inst, cur->fn, m_write);                        \
+	if (unlikely(unsigned(m_var##_index) >= unsigned(m_var##_inst->members.size())))                                                            \
+		goto m_general;                                                                                                                         \
 	Variant *const m_var = &m_var##_inst->members.ptr()[m_var##_index];
 	// The member into the stack slot at word m_dst, then the instruction
 	// m_length words on.
-#define KL_GET_MEMBER_OF_SLOT(m_dst, m_length)                                     \
-	KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), false, kl_op_OPCODE_GET_NAMED); \
-	*stack_slot(KL_W(m_dst)) = *member;                                            \
+#define KL_GET_MEMBER_OF_SLOT(m_dst, m_length)                                                                                 \
+	KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), false, kl_op_OPCODE_GET_NAMED, stack_slot(KL_W(m_dst)), nullptr, m_length); \
+	*stack_slot(KL_W(m_dst)) = *member;                                                                                        \
 	pc += m_length;
 	KL_OP(KL_RUN_GET_MEMBER_SS) {
 		// base site dst: as KL_RUN_GET_MEMBER. The destination may be the
@@ -2281,7 +2374,7 @@ kl_call_other_value : {
 		// base site value: as KL_RUN_SET_MEMBER. Stores into no slot of
 		// the call (the general instruction it falls back to says so
 		// itself).
-		KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), true, kl_op_OPCODE_SET_NAMED);
+		KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), true, kl_op_OPCODE_SET_NAMED, nullptr, slot(KL_W(3)), 4);
 		*member = *slot(KL_W(3));
 		pc += 4;
 	}
@@ -2436,15 +2529,20 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 		defarg = p_state->defarg;
 		self = p_state->self;
 		// A plain owner may have been deleted, or given another script,
-		// while the call slept: its instance is gone with it.
+		// while the call slept: its instance is gone with it. Found with
+		// the call counted (the count the call keeps, below), since another
+		// thread may be deleting it meanwhile.
 		if (p_instance) {
-			Object *owner = ObjectDB::get_instance(p_state->instance_id);
+			Object *owner = ObjectDB::lock_instance_here(p_state->instance_id);
 			if (!owner || owner->get_script_instance() != p_instance) {
+				if (owner)
+					owner->_unlock_call();
 				p_instance = nullptr;
 				err_text = "Resumed after yield, but the instance the function ran on is gone.";
 				_report_error(err_text, -1, p_instance, _class, line);
 				goto kl_exit;
 			}
+			locked_owner = owner;
 		}
 	} else {
 		if (p_argcount != _argument_count) {
@@ -2501,7 +2599,7 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 	// this call has left, so the instance stays valid to the end. A caller
 	// running on the same instance counts the owner already, and longer: an
 	// atomic pair less per call on self.
-	if (p_instance && p_instance->owner && !p_owner_held) {
+	if (p_instance && p_instance->owner && !p_owner_held && !locked_owner) {
 		locked_owner = p_instance->owner;
 		locked_owner->_lock_call();
 	}

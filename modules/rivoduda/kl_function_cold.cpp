@@ -21,13 +21,22 @@
 
 // How error texts name a value's kind: an object is "Object", "null
 // instance" when it holds none, "previously freed instance" when its object
-// has been deleted since.
+// has been deleted since, or is being deleted on another thread (a use
+// through the value then fails as on a deleted one).
 String kl_call_var_type(const Variant *p_value) {
 	if (p_value->get_type() == Variant::OBJECT) {
 		if (p_value->is_freed_object())
 			return "previously freed instance";
-		Object *obj = *p_value;
-		return obj ? "Object" : "null instance";
+		if (p_value->is_ref())
+			return "Object";
+		Object *obj = p_value->lock_uncounted_object();
+		if (obj) {
+			obj->_unlock_call(); // may delete it: the text was settled
+			return "Object";
+		}
+		// Refused: no object, or one in its deletion (still found by ID)
+		// or past it, asked in that order since it only goes on.
+		return p_value->get_object() || p_value->is_freed_object() ? "previously freed instance" : "null instance";
 	}
 	return Variant::get_type_name(p_value->get_type());
 }
@@ -263,18 +272,25 @@ KL_COLD Variant KLFunction::_make_yield_state(Variant *p_stack, int p_resume_ip,
 }
 
 KL_COLD String KLFunction::_connect_yield_state(const Variant &p_state, const Variant *p_object, const Variant *p_signal) const {
-	Object *obj = *p_object;
+	// Whole while it is connected to (kl_use_object).
+	const KLObjectUse use = kl_use_object(p_object);
+	Object *const obj = use.object;
+	String error;
 	if (p_object->get_type() != Variant::OBJECT || !obj)
-		return "First argument of yield() not of type object.";
-	if (p_signal->get_type() != Variant::STRING)
-		return "Second argument of yield() not a string (for signal name).";
-	const String signal = *p_signal;
-	Ref<KLFunctionState> gdfs = p_state;
-	Vector<Variant> binds;
-	binds.push_back(p_state);
-	if (obj->connect(signal, gdfs.ptr(), "_signal_callback", binds, Object::CONNECT_ONESHOT) != OK)
-		return "Error connecting to signal: " + signal + " during yield().";
-	return String();
+		error = "First argument of yield() not of type object.";
+	else if (p_signal->get_type() != Variant::STRING)
+		error = "Second argument of yield() not a string (for signal name).";
+	else {
+		const String signal = *p_signal;
+		Ref<KLFunctionState> gdfs = p_state;
+		Vector<Variant> binds;
+		binds.push_back(p_state);
+		if (obj->connect(signal, gdfs.ptr(), "_signal_callback", binds, Object::CONNECT_ONESHOT) != OK)
+			error = "Error connecting to signal: " + signal + " during yield().";
+	}
+	if (use.held)
+		use.held->_unlock_call(); // may delete it
+	return error;
 }
 
 KL_COLD void KLFunction::_report_error(String p_text, int p_opcode, KLInstance *p_instance, RIVoduda *p_class, int p_line) const {

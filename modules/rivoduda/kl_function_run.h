@@ -29,6 +29,7 @@
 // the line of the instructions it stands for, by running them unfused
 // whenever its operands are not of the kinds it computes inline.
 
+#include "core/error_macros.h"
 #include "core/safe_refcount.h"
 #include "modules/rivoduda/kl_function.h"
 #include "modules/rivoduda/kl_script_resource.h"
@@ -394,6 +395,23 @@ inline bool kl_run_is_stack(int p_word) {
 template <class T, class U>
 inline bool kl_is_exactly(const U &p_value) {
 	return &typeid(p_value) == &typeid(T);
+}
+
+// The object a value names, whole for a use that reads it, and the object
+// whose call the use counted (held, null for none), which the user ends
+// with Object::_unlock_call once done. A counted value keeps its object
+// itself; any other may see its object deleted on another thread at any
+// time, so it is found with a call of it counted in the same step. A null
+// object: none, a deleted one, or one being deleted on another thread.
+struct KLObjectUse {
+	Object *object;
+	Object *held;
+};
+inline KLObjectUse kl_use_object(const Variant *p_value) {
+	if (likely(p_value->is_ref()))
+		return { p_value->get_object(), nullptr };
+	Object *const held = p_value->lock_uncounted_object();
+	return { held, held };
 }
 
 // The code epoch: raised whenever a script's function table is rebuilt or

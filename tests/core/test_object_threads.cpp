@@ -6,13 +6,19 @@
 // during calls must still wait for the last of them, whichever thread that
 // is on.
 
+#include "core/core_string_names.h"
 #include "core/object.h"
 #include "core/object_type_db.h"
+
+#include "support/test_env.h"
+#include "variant_test_values.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -403,6 +409,166 @@ TEST_F(ObjectThreadsTest, RareStateMadeOnTwoThreadsAtOnceKeepsBoth) {
 	}
 	memdelete(target);
 	EXPECT_EQ(lost, 0);
+}
+
+// An object that any use through a value reaches in code of its own (its
+// call, its property stages, its type's name), and that notes a use begun
+// while it is being destroyed: its destructor marks it dying, then takes a
+// while before the object goes, as a large node's teardown does. A value
+// that names it without counting a reference must never reach it there.
+class DyingCallee : public Object {
+public:
+	static std::atomic<int> destroyed;
+	static std::atomic<int> entered_while_dying;
+	static std::atomic<int> compared; // calls of "compare", on any object
+	std::atomic<bool> dying{ false };
+	int value = 1;
+
+	void note_entry() const {
+		if (dying.load())
+			entered_while_dying++;
+	}
+	using Object::call;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		note_entry();
+		const CoreStringNames *names = CoreStringNames::get_singleton();
+		r_error.error = Variant::CallError::CALL_OK;
+		if (p_method == names->_iter_init || p_method == names->_iter_next)
+			return true; // the shared iterator left as it is
+		if (p_method == names->_iter_get)
+			return value;
+		if (p_method == names->get_rid)
+			return varlo_test::sample_rid();
+		if (p_method == StringName("poke"))
+			return ++value;
+		if (p_method == StringName("compare")) {
+			compared++;
+			return *p_args[0] < *p_args[1];
+		}
+		return Object::call(p_method, p_args, p_argcount, r_error);
+	}
+	String get_type() const override {
+		note_entry();
+		return "DyingCallee";
+	}
+	const StringName &get_type_name() const override {
+		note_entry();
+		return Object::get_type_name();
+	}
+	~DyingCallee() {
+		dying = true;
+		std::this_thread::sleep_for(std::chrono::microseconds(300));
+		destroyed++;
+	}
+
+protected:
+	bool _setv(const StringName &p_name, const Variant &p_value) override {
+		note_entry();
+		if (p_name != StringName("value"))
+			return false;
+		value = p_value;
+		return true;
+	}
+	bool _getv(const StringName &p_name, Variant &r_value) const override {
+		note_entry();
+		if (p_name != StringName("value"))
+			return false;
+		r_value = value;
+		return true;
+	}
+	void _get_property_listv(List<PropertyInfo> *p_list, bool p_reversed) const override {
+		note_entry();
+		p_list->push_back(PropertyInfo(Variant::INT, "value"));
+	}
+};
+
+std::atomic<int> DyingCallee::destroyed(0);
+std::atomic<int> DyingCallee::entered_while_dying(0);
+std::atomic<int> DyingCallee::compared(0);
+
+// Every use of an object through a value that counts no reference, on one
+// thread, while another thread deletes the object: each use either runs on
+// the whole object (the deletion waits for it) or finds the object gone and
+// gives the neutral answer, with the report a deleted object gets; none
+// reaches the object as it is destroyed. Rows: the use, and which thread
+// uses the value (the one that made the object, whose calls are counted
+// apart, or another).
+TEST_F(ObjectThreadsTest, AValueThatCountsNoReferenceNeverReachesItsObjectWhileAnotherThreadDeletesIt) {
+	struct Use {
+		const char *name;
+		// Whether the object answered, as a live object does.
+		std::function<bool(Variant &)> answered;
+		// Reported once the object is gone (the round's last use); null: none.
+		const char *report = nullptr;
+	};
+	const Use uses[] = {
+		{ "call", [](Variant &v) { Variant::CallError ce; v.call("poke", nullptr, 0, ce); return ce.error == Variant::CallError::CALL_OK; } },
+		{ "has_method", [](Variant &v) { return v.has_method("get_instance_ID"); } },
+		{ "get_named", [](Variant &v) { bool valid = false; v.get_named("value", &valid); return valid; } },
+		{ "set_named", [](Variant &v) { bool valid = false; v.set_named("value", 5, &valid); return valid; } },
+		{ "get", [](Variant &v) { bool valid = false; v.get(Variant("value"), &valid); return valid; } },
+		{ "set", [](Variant &v) { bool valid = false; v.set(Variant("value"), 5, &valid); return valid; } },
+		{ "in", [](Variant &v) { return v.in(Variant("value")); } },
+		{ "iter_init", [](Variant &v) { Variant it; bool valid = false; v.iter_init(it, valid); return valid; } },
+		{ "iter_next", [](Variant &v) { Variant it; bool valid = false; v.iter_next(it, valid); return valid; } },
+		{ "iter_get", [](Variant &v) { bool valid = false; v.iter_get(Variant(0), valid); return valid; } },
+		{ "get_property_list", [](Variant &v) { List<PropertyInfo> list; v.get_property_list(&list); return !list.empty(); } },
+		{ "RID", [](Variant &v) { return RID(v) == varlo_test::sample_rid(); } },
+		{ "text", [](Variant &v) { return String(v) != "[Object:previously freed]"; } },
+		{ "construct string", [](Variant &v) { return v.get_construct_string() != "null"; } },
+		{ "Array.sort_custom's object", [](Variant &v) {
+			 Variant array = varlo_test::arr({ 2, 1 });
+			 const int before = DyingCallee::compared.load();
+			 array.call("sort_custom", v, "compare");
+			 return DyingCallee::compared.load() > before; },
+				"Parameter ' p_obj ' is null." },
+	};
+	const int ROUNDS = 12;
+	for (const Use &use : uses) {
+		for (bool maker_uses : { true, false }) {
+			SCOPED_TRACE(testing::Message() << use.name << (maker_uses ? ", used by the thread that made it" : ", used by another thread"));
+			DyingCallee::destroyed = 0;
+			DyingCallee::entered_while_dying = 0;
+			varlo_test::OutputCapture capture;
+			int unanswered = 0; // rounds whose object still answered at the deadline
+			for (int round = 0; round < ROUNDS; round++) {
+				DyingCallee *o = memnew(DyingCallee);
+				std::atomic<int> answers{ 0 };
+				const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+				// Uses the value until the object is gone; false at the deadline.
+				auto use_until_gone = [&]() {
+					Variant v = static_cast<Object *>(o);
+					while (use.answered(v)) {
+						answers++;
+						if (std::chrono::steady_clock::now() > deadline)
+							return false;
+					}
+					return true;
+				};
+				auto delete_once_used = [&]() {
+					while (answers.load() == 0)
+						std::this_thread::yield();
+					memdelete(o);
+				};
+				bool gone = false;
+				if (maker_uses) {
+					std::thread deleter(delete_once_used);
+					gone = use_until_gone();
+					deleter.join();
+				} else {
+					std::thread user([&]() { gone = use_until_gone(); });
+					delete_once_used();
+					user.join();
+				}
+				if (!gone)
+					unanswered++;
+			}
+			EXPECT_EQ(unanswered, 0);
+			EXPECT_EQ(DyingCallee::entered_while_dying.load(), 0);
+			EXPECT_EQ(DyingCallee::destroyed.load(), ROUNDS);
+			EXPECT_EQ(capture.errors(), std::vector<std::string>(use.report ? ROUNDS : 0, use.report ? use.report : ""));
+		}
+	}
 }
 
 } // namespace

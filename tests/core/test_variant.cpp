@@ -24,6 +24,7 @@
 
 #include <math.h>
 #include <string>
+#include <vector>
 
 using namespace varlo_test;
 
@@ -435,6 +436,68 @@ TEST(Variant, ValueOfADeletedObjectNeverReadsIt) {
 	EXPECT_FALSE(value < copy);
 	EXPECT_FALSE(copy < value);
 	memdelete(other);
+}
+
+namespace {
+
+// Uses a value of itself, and of the object that is deleting it, from
+// inside its deletion: in its PREDELETE notification, and in its
+// destructor. Each use is a call through the value, answered with the ID
+// only while the object is whole.
+class VariantDeletionProbe : public Object {
+public:
+	VariantDeletionProbe *inner = nullptr; // deleted inside this one's PREDELETE
+	const Object *outer = nullptr; // the object whose PREDELETE deletes this one
+	static std::vector<std::string> answers;
+
+	void answer(const char *p_stage) {
+		answer_for(p_stage, this);
+		if (outer)
+			answer_for((std::string(p_stage) + " of the inner, on the outer").c_str(), outer);
+	}
+	static void answer_for(const char *p_stage, const Object *p_object) {
+		Variant value = p_object;
+		Variant::CallError ce;
+		const Variant id = value.call("get_instance_ID", nullptr, 0, ce);
+		answers.push_back(std::string(p_stage) + (ce.error == Variant::CallError::CALL_OK && int(id) == int(p_object->get_instance_ID()) ? ": whole" : ": refused"));
+	}
+	~VariantDeletionProbe() { answer("destructor"); }
+
+protected:
+	void _notificationv(int p_notification, bool p_reversed) override {
+		if (p_notification != NOTIFICATION_PREDELETE)
+			return;
+		answer("predelete");
+		if (inner)
+			memdelete(inner);
+	}
+};
+
+std::vector<std::string> VariantDeletionProbe::answers;
+
+} // namespace
+
+// From the start of an object's deletion, a look-up by ID refuses it (so
+// that no other thread's use begins); the thread that runs the deletion
+// still reaches it through values until the deletion returns, and so does
+// a deletion nested in it.
+TEST(Variant, AValueReachesItsObjectFromInsideItsDeletionOnThatThread) {
+	VariantDeletionProbe *outer = memnew(VariantDeletionProbe);
+	outer->inner = memnew(VariantDeletionProbe);
+	outer->inner->outer = outer;
+	const ObjectID id = outer->get_instance_ID();
+	VariantDeletionProbe::answers.clear();
+	memdelete(outer);
+	const std::vector<std::string> expected = {
+		"predelete: whole",
+		"predelete: whole",
+		"predelete of the inner, on the outer: whole",
+		"destructor: whole",
+		"destructor of the inner, on the outer: whole",
+		"destructor: whole",
+	};
+	EXPECT_EQ(VariantDeletionProbe::answers, expected);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 }
 
 TEST(Variant, TypedArraysFromVectors) {

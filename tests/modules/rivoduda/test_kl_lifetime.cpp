@@ -3,8 +3,9 @@
 /*************************************************************************/
 // Objects and scripts that go away while script code still uses them: a
 // function freeing its own object or dropping its script, a suspended call
-// whose script or instance is freed before the resume, and values that
-// still hold an object after it was freed.
+// whose script or instance is freed before the resume, values that still
+// hold an object after it was freed, and a script Thread freeing the
+// object another thread's script is using.
 
 #include "modules/rivoduda/kl_function_state.h"
 #include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
@@ -13,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using varlo_test::OutputCapture;
@@ -300,4 +305,186 @@ TEST(KLLifetime, InstanceMadeByNewGoesWithItsObjectOrItsScript) {
 		ref = Ref<Reference>();
 		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 	}
+}
+
+namespace {
+
+// The object a script uses while a script Thread frees it. Every use that
+// runs code of its own ("poke", "note", a property by name) notes one begun
+// while the object is being destroyed: its destructor marks it dying and
+// takes a while, with its script instance for the first half and without
+// it for the second (so that a member's short way falls back to the way by
+// name, which reaches the object's own code).
+class KLDyingTarget : public Object {
+public:
+	static std::atomic<int> destroyed;
+	static std::atomic<int> entered_while_dying;
+	std::atomic<bool> dying{ false };
+	std::atomic<int> answers{ 0 };
+
+	KLDyingTarget() { add_user_signal(MethodInfo("done")); }
+	void note_entry() {
+		if (dying.load())
+			entered_while_dying++;
+		answers++;
+	}
+	using Object::call;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		if (p_method == StringName("used")) {
+			r_error.error = Variant::CallError::CALL_OK;
+			return answers.load() > 0;
+		}
+		if (p_method == StringName("poke") || p_method == StringName("note")) {
+			note_entry();
+			r_error.error = Variant::CallError::CALL_OK;
+			return Variant();
+		}
+		return Object::call(p_method, p_args, p_argcount, r_error);
+	}
+	const StringName &get_type_name() const override {
+		if (dying.load())
+			entered_while_dying++;
+		return Object::get_type_name();
+	}
+	~KLDyingTarget() {
+		dying = true;
+		std::this_thread::sleep_for(std::chrono::microseconds(150));
+		set_script(RefPtr());
+		std::this_thread::sleep_for(std::chrono::microseconds(150));
+		destroyed++;
+	}
+
+protected:
+	bool _getv(const StringName &p_name, Variant &r_value) const override {
+		if (dying.load())
+			entered_while_dying++;
+		return false;
+	}
+	bool _setv(const StringName &p_name, const Variant &p_value) override {
+		if (dying.load())
+			entered_while_dying++;
+		return false;
+	}
+};
+
+std::atomic<int> KLDyingTarget::destroyed(0);
+std::atomic<int> KLDyingTarget::entered_while_dying(0);
+
+} // namespace
+
+// A script uses an object in a loop (each way the interpreter reaches an
+// object a value names without counting a reference) while a script Thread
+// frees it: each use runs on the whole object, or finds it gone and fails
+// with the report a freed object gets; none reaches it as it is destroyed.
+TEST(KLLifetime, AnObjectFreedByAScriptThreadIsNeverReachedAsItIsDestroyed) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> driver = world.compile(
+			"var held\n"
+			"func run(n, what):\n"
+			"\tvar t = Thread.new()\n"
+			"\tt.start(self, \"free_once_used\", n)\n"
+			"\tn.poke()\n"
+			"\tcall(what, n)\n"
+			"\theld = null\n"
+			"\tt.wait_to_finish()\n"
+			"func free_once_used(n):\n"
+			"\twhile not n.used():\n"
+			"\t\tpass\n"
+			"\tn.free()\n"
+			"func calls(n):\n"
+			"\twhile n:\n"
+			"\t\tn.poke()\n"
+			"func script_calls(n):\n"
+			"\twhile n:\n"
+			"\t\tn.touch()\n"
+			"func reads(n):\n"
+			"\tvar x\n"
+			"\twhile n:\n"
+			"\t\tx = n.value\n"
+			"func member_reads(n):\n"
+			"\theld = n\n"
+			"\tvar x\n"
+			"\twhile held:\n"
+			"\t\tx = held.value\n"
+			"func writes(n):\n"
+			"\twhile n:\n"
+			"\t\tn.value = 2\n"
+			"func member_writes(n):\n"
+			"\theld = n\n"
+			"\twhile held:\n"
+			"\t\theld.value = 2\n"
+			"func extends_tests(n):\n"
+			"\twhile n and not (n extends Reference):\n"
+			"\t\tpass\n"
+			"func sorts(n):\n"
+			"\tvar a = [2, 1]\n"
+			"\twhile n:\n"
+			"\t\ta.sort_custom(n, \"compare\")\n"
+			"\t\tn.poke()\n"
+			"func resumes(n):\n"
+			"\twhile n:\n"
+			"\t\tvar state = n.wait()\n"
+			"\t\tstate.resume()\n"
+			"func hold(n):\n"
+			"\tyield(n, \"done\")\n"
+			"func yields(n):\n"
+			"\twhile n:\n"
+			"\t\thold(n)\n"
+			"\t\tn.poke()\n");
+	ASSERT_TRUE(driver->is_valid());
+	Ref<RIVoduda> target = world.compile(
+			"var value = 1\n"
+			"func touch():\n"
+			"\tnote()\n"
+			"func compare(a, b):\n"
+			"\tnote()\n"
+			"\treturn a < b\n"
+			"func wait():\n"
+			"\tyield()\n"
+			"\tnote()\n");
+	ASSERT_TRUE(target->is_valid());
+	const std::string freed_call = "Attempt to call function 'poke' in base 'previously freed instance' on a null instance.";
+	struct Row {
+		const char *what;
+		bool scripted; // the object runs the target script
+		// The reports a use of the object once it is gone may give.
+		std::vector<std::string> reports;
+	} rows[] = {
+		{ "calls", false, { freed_call } },
+		{ "script_calls", true, { "Attempt to call function 'touch' in base 'previously freed instance' on a null instance." } },
+		{ "reads", true, { "Invalid get index 'value' (on base: 'previously freed instance')." } },
+		{ "member_reads", true, { "Invalid get index 'value' (on base: 'previously freed instance')." } },
+		{ "writes", true, { "Invalid set index 'value' (on base: 'previously freed instance')." } },
+		{ "member_writes", true, { "Invalid set index 'value' (on base: 'previously freed instance')." } },
+		{ "extends_tests", false, {} },
+		{ "sorts", true, { "Parameter ' p_obj ' is null.", freed_call } },
+		{ "resumes", true, { "Resumed after yield, but the instance the function ran on is gone.", "Attempt to call function 'wait' in base 'previously freed instance' on a null instance." } },
+		{ "yields", false, { "First argument of yield() not of type object.", freed_call } },
+	};
+	Object *runner = memnew(Object);
+	runner->set_script(driver.get_ref_ptr());
+	const int ROUNDS = 12;
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.what);
+		KLDyingTarget::destroyed = 0;
+		KLDyingTarget::entered_while_dying = 0;
+		OutputCapture capture;
+		for (int round = 0; round < ROUNDS; round++) {
+			KLDyingTarget *n = memnew(KLDyingTarget);
+			if (r.scripted)
+				n->set_script(target.get_ref_ptr());
+			const Variant what = r.what;
+			const Variant *args[2] = { nullptr, &what };
+			const Variant value = static_cast<Object *>(n);
+			args[0] = &value;
+			Variant::CallError ce;
+			runner->call("run", args, 2, ce);
+			EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+		}
+		EXPECT_EQ(KLDyingTarget::entered_while_dying.load(), 0);
+		EXPECT_EQ(KLDyingTarget::destroyed.load(), ROUNDS);
+		for (const std::string &e : capture.errors())
+			EXPECT_TRUE(std::find(r.reports.begin(), r.reports.end(), e) != r.reports.end()) << e;
+	}
+	memdelete(runner);
 }
