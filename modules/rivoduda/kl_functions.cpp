@@ -15,6 +15,7 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "core/reference.h"
+#include "core/variant_object.h"
 
 #include <cmath>
 #include <cstdint>
@@ -184,13 +185,14 @@ void kl_weakref(const Variant &p_arg, Variant &r_ret, Variant::CallError &r_erro
 		r_ret = wref;
 		return;
 	}
-	Object *obj = p_arg;
+	// Held while its ID is read: a script Thread may free it meanwhile.
+	const variant_object::Use obj(p_arg);
 	if (!obj) {
 		r_ret = Variant();
 		return;
 	}
 	Ref<WeakRef> wref = memnew(WeakRef);
-	wref->set_obj(obj);
+	wref->set_obj(obj.get());
 	r_ret = wref;
 }
 
@@ -501,7 +503,8 @@ void KLFunctions::_inst2dict(const Variant &p_arg, Variant &r_ret, Variant::Call
 		r_ret = Variant();
 		return;
 	}
-	Object *obj = p_arg;
+	// Held while its instance is read: a script Thread may free it meanwhile.
+	const variant_object::Use obj(p_arg);
 	if (!obj) {
 		r_ret = Variant();
 		return;

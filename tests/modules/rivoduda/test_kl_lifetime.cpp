@@ -430,6 +430,10 @@ TEST(KLLifetime, AnObjectFreedByAScriptThreadIsNeverReachedAsItIsDestroyed) {
 			"func yields(n):\n"
 			"\twhile n:\n"
 			"\t\thold(n)\n"
+			"\t\tn.poke()\n"
+			"func weakrefs(n):\n"
+			"\twhile n:\n"
+			"\t\tweakref(n)\n"
 			"\t\tn.poke()\n");
 	ASSERT_TRUE(driver->is_valid());
 	Ref<RIVoduda> target = world.compile(
@@ -460,6 +464,7 @@ TEST(KLLifetime, AnObjectFreedByAScriptThreadIsNeverReachedAsItIsDestroyed) {
 		{ "sorts", true, { "Parameter ' p_obj ' is null.", freed_call } },
 		{ "resumes", true, { "Resumed after yield, but the instance the function ran on is gone.", "Attempt to call function 'wait' in base 'previously freed instance' on a null instance." } },
 		{ "yields", false, { "First argument of yield() not of type object.", freed_call } },
+		{ "weakrefs", false, { freed_call } },
 	};
 	Object *runner = memnew(Object);
 	runner->set_script(driver.get_ref_ptr());
