@@ -161,6 +161,12 @@ KL_LOOP_HELPER bool kl_mixed_numbers(int p_op, const Variant &p_a, const Variant
 	}
 }
 
+// Two numbers (kl_mixed_numbers' pairs too) into r_aside, which holds
+// nothing to release; false, with nothing written, for any other operands.
+KL_LOOP_HELPER bool kl_numbers_aside(int p_op, const Variant &p_a, const Variant &p_b, Variant &r_aside) {
+	return kl_evaluate_numbers(p_op, p_a, p_b, r_aside) || kl_mixed_numbers(p_op, p_a, p_b, r_aside);
+}
+
 // p_b appended to the String p_a holds, in place; false unless both are Strings.
 KL_LOOP_HELPER bool kl_append_in_place(Variant *p_a, const Variant *p_b) {
 	const String *left = p_a->get_string_ptr();
@@ -1507,6 +1513,15 @@ kl_operator_run:
 		// take no mixed pair); anything else, every error included, goes to
 		// evaluate.
 		if (!t_checked && (Variant::evaluate_numbers(Variant::Operator(op), *a, *b, *dst, nullptr) || kl_mixed_numbers(op, *a, *b, *dst))) {
+			pc += 5;
+			KL_DISPATCH();
+		}
+		// The same numbers into a slot that still holds a value of its own
+		// (a temporary that a local of a scope left earlier used, holding
+		// its object): computed aside, then moved in, which releases the old
+		// value after the operands are read, as evaluate's store does.
+		if (!t_checked && dst->get_type() > Variant::REAL && kl_numbers_aside(op, *a, *b, scratch)) {
+			*dst = std::move(scratch);
 			pc += 5;
 			KL_DISPATCH();
 		}

@@ -1665,3 +1665,45 @@ TEST(KLFunctionRun, SqrtGivesWhatTheBuiltInCallGives) {
 		EXPECT_TRUE(capture.errors().empty());
 	}
 }
+
+// An operator whose temporary slot still holds an object (a local of a
+// scope the loop left held it there) gives what evaluate gives, numbers
+// and errors alike, and leaves no count on that object behind.
+TEST(KLFunctionRun, OperatorsIntoASlotThatStillHoldsAValueGiveWhatEvaluateGives) {
+	KLRunWorld world;
+	const struct {
+		const char *name, *text;
+		Variant::Operator op;
+	} ops[] = { { "add", "+", Variant::OP_ADD }, { "sub", "-", Variant::OP_SUBSTRACT }, { "mul", "*", Variant::OP_MULTIPLY }, { "div", "/", Variant::OP_DIVIDE }, { "mod", "%", Variant::OP_MODULE } };
+	// The second step's operator writes the slot the first step's `held` left.
+	std::string code = "extends Reference\n";
+	for (const auto &op : ops)
+		code += std::string("func ") + op.name + "(o, a, b):\n\tvar r = []\n\tfor i in range(2):\n\t\tif i == 1:\n\t\t\tr.append(a " + op.text + " b)\n\t\tvar held = o\n\treturn r\n";
+	Ref<Reference> o = kl_run_object(code);
+	Ref<Reference> held = Ref<Reference>(memnew(Reference));
+	const Variant pairs[][2] = { { 7, 3 }, { 7, 0 }, { INT32_MIN, -1 }, { 1.5, 0.25 }, { 1.0, 0.0 }, { -0.0, 0.0 }, { INFINITY, -INFINITY }, { NAN, 1.0 }, { 2, 0.5 }, { 0.5, 2 }, { String("x"), 1 } };
+	for (const Variant *pair : pairs) {
+		for (const auto &op : ops) {
+			SCOPED_TRACE(std::string(op.name) + "(" + kl_run_text(pair[0]) + ", " + kl_run_text(pair[1]) + ")");
+			bool valid;
+			const std::string expected = kl_run_expected(op.op, pair[0], pair[1], valid);
+			OutputCapture capture;
+			const Variant args[3] = { held, pair[0], pair[1] };
+			const Variant *argp[3] = { &args[0], &args[1], &args[2] };
+			Variant::CallError err;
+			const Variant r = o->call(StringName(op.name), argp, 3, err);
+			ASSERT_EQ(err.error, Variant::CallError::CALL_OK);
+			if (valid) {
+				ASSERT_EQ(r.get_type(), Variant::ARRAY);
+				const Array got = r;
+				ASSERT_EQ(got.size(), 1);
+				EXPECT_EQ(Variant::get_type_name(got[0].get_type()).utf8().get_data() + std::string(" ") + kl_run_text(got[0]), expected);
+				EXPECT_TRUE(capture.errors().empty());
+			} else {
+				ASSERT_EQ(capture.errors().size(), 1u);
+				EXPECT_EQ(capture.errors()[0], expected);
+			}
+			EXPECT_EQ(held->reference_get_count(), 2); // this test's and args[0]'s
+		}
+	}
+}
