@@ -2394,6 +2394,27 @@ kl_call_other_value : {
 		pc += 4;
 	}
 	KL_DISPATCH();
+
+	KL_OP_PLAIN(KL_RUN_OP_SET_MEMBER_S) {
+		// op x y tmp | SET_NAMED base site tmp: the member is found first
+		// (the look-up changes nothing a script sees), then numbers are
+		// computed into it, as the store of the temporary would leave it.
+		// On an object the stack-slot form would not reach, and on any
+		// other operands or member value, the two instructions run.
+		Variant *const base = stack_slot(KL_W(6));
+		if (unlikely(!base->is_ref()))
+			goto kl_op_OPCODE_OPERATOR;
+		KLInstance *const inst = kl_object_instance_of(base->get_object());
+		if (unlikely(!inst))
+			goto kl_op_OPCODE_OPERATOR;
+		const int index = kl_instance_member_index(cur->run->member_sites[KL_W(7)], inst, cur->fn, true);
+		if (unlikely(unsigned(index) >= unsigned(inst->members.size())))
+			goto kl_op_OPCODE_OPERATOR;
+		if (unlikely(!kl_evaluate_numbers(KL_W(1), *slot(KL_W(2)), *slot(KL_W(3)), inst->members.ptr()[index])))
+			goto kl_op_OPCODE_OPERATOR;
+		pc += 9;
+	}
+	KL_DISPATCH();
 #undef KL_MEMBER_OF_SLOT
 
 	// An array's element at an INT index inside it, or a dictionary's

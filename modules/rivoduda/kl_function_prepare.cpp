@@ -351,6 +351,12 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 	if (!kl_prepare_is_slot(right) || !kl_prepare_is_slot(dst))
 		return;
 	const bool left_slot = kl_prepare_is_slot(left);
+	// Its result stored by the next instruction, alone, into a member of
+	// the object in a stack slot: the operator and the store in one.
+	if (!compare && p_compiled && left_slot && kl_prepare_is_temporary(dst) && next < p_limits_code_size && p_starts[next] && p_code[next] == KLFunction::OPCODE_SET_NAMED && p_code[next + 3] == dst && kl_prepare_is_stack(p_code[next + 1]) && p_code[next + 1] != dst) {
+		r_words[p_ip] = KL_RUN_OP_SET_MEMBER_S;
+		return;
+	}
 	// The kind of the forms that read each operand from its own table.
 	const bool right_constant = (right >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_LOCAL_CONSTANT;
 	const int kind = !kl_prepare_is_stack(left) ? KL_RUN_KIND_ANY : right_constant ? KL_RUN_KIND_SK

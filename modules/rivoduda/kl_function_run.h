@@ -168,6 +168,13 @@ enum KLRunOpcode {
 	// KL_RUN_SET_MEMBER whose base is a stack slot and whose value is a
 	// stack slot or a local constant.
 	KL_RUN_SET_MEMBER_S,
+	// An arithmetic operator on stack slots or local constants into a
+	// temporary, fused with the OPCODE_SET_NAMED of that temporary (in
+	// compiled code: its one reader) into a member of the object in a
+	// stack slot, as `o.m op= y` and `o.m = x op y` write: numbers land in
+	// the member slot straight, the temporary left as it was; anything
+	// else runs the two instructions.
+	KL_RUN_OP_SET_MEMBER_S,
 	// OPCODE_GET whose base and destination are stack slots and whose key
 	// is a stack slot or a local constant: an array's element at an INT
 	// index inside it, or a dictionary's present key, is copied with no
@@ -240,6 +247,7 @@ enum KLRunOpcode {
 	M(KL_RUN_GET_MEMBER_SS)        \
 	M(KL_RUN_GET_MEMBER_SS_ASSIGN) \
 	M(KL_RUN_SET_MEMBER_S)         \
+	M(KL_RUN_OP_SET_MEMBER_S)      \
 	M(KL_RUN_GET_SS)               \
 	M(KL_RUN_GET_SS_ASSIGN)
 

@@ -1707,3 +1707,93 @@ TEST(KLFunctionRun, OperatorsIntoASlotThatStillHoldsAValueGiveWhatEvaluateGives)
 		}
 	}
 }
+
+// An operator stored into a member of an object in a variable (`o.m op= b`,
+// `o.m = a op b`, the operator and the store run as one) gives what the two
+// instructions give apart: the value evaluate gives in the member, the
+// setter run, a dictionary's key, a member that held a String replaced,
+// and the store's error on an object without the member or a freed one.
+TEST(KLFunctionRun, OperatorsStoredIntoAMemberGiveWhatTheGeneralWayGives) {
+	KLRunWorld world;
+	const struct {
+		const char *name, *text;
+		Variant::Operator op;
+	} ops[] = { { "add", "+", Variant::OP_ADD }, { "sub", "-", Variant::OP_SUBSTRACT }, { "mul", "*", Variant::OP_MULTIPLY }, { "div", "/", Variant::OP_DIVIDE }, { "mod", "%", Variant::OP_MODULE }, { "shl", "<<", Variant::OP_SHIFT_LEFT } };
+	std::string code =
+			"extends Reference\n"
+			"class A:\n"
+			"\tvar pad = 0\n"
+			"\tvar m = 0\n"
+			"class G:\n"
+			"\tvar writes = 0\n"
+			"\tvar m = 0 setget set_m\n"
+			"\tfunc set_m(v):\n"
+			"\t\twrites += 1\n"
+			"\t\tm = v\n"
+			"func make_a():\n"
+			"\treturn A.new()\n"
+			"func make_g():\n"
+			"\treturn G.new()\n"
+			"func plain_store(o, a, b):\n"
+			"\to.m = a + b\n" // line 16
+			"func freed_store(a, b):\n"
+			"\tvar n = MainLoop.new()\n"
+			"\tn.free()\n"
+			"\tn.m = a + b\n"; // line 20
+	for (const auto &op : ops) {
+		// o.m op= b after o.m = a; o.m = a op b over a String.
+		code += std::string("func ") + op.name + "_in(o, a, b):\n\to.m = a\n\to.m " + op.text + "= b\n\treturn o.m\n";
+		code += std::string("func ") + op.name + "_to(o, a, b):\n\to.m = \"held\"\n\to.m = a " + op.text + " b\n\treturn o.m\n";
+	}
+	Ref<Reference> o = kl_run_object(code);
+	auto call3 = [&](const std::string &p_method, const Variant &p_o, const Variant &p_a, const Variant &p_b) {
+		const Variant *args[3] = { &p_o, &p_a, &p_b };
+		Variant::CallError err;
+		const Variant r = o->call(StringName(p_method.c_str()), args, 3, err);
+		EXPECT_EQ(err.error, Variant::CallError::CALL_OK) << p_method;
+		return r;
+	};
+	const Variant a = o->call("make_a"), g = o->call("make_g");
+	Dictionary d(true);
+	const Variant dict = d;
+	const Variant pairs[][2] = { { 7, 3 }, { -7, 0 }, { INT32_MAX, 1 }, { 1.5, 0.25 }, { 1.0, 0.0 }, { -0.0, 0.0 }, { INFINITY, -INFINITY }, { NAN, 1.0 }, { 2, 0.5 }, { 0.5, 2 }, { String("x"), String("y") }, { Variant(), 1 } };
+	int g_writes = 0;
+	for (const Variant *base : { &a, &g, &dict }) {
+		for (const Variant *pair : pairs) {
+			for (const auto &op : ops) {
+				bool valid;
+				const std::string expected = kl_run_expected(op.op, pair[0], pair[1], valid);
+				for (const char *form : { "_in", "_to" }) {
+					SCOPED_TRACE(std::string(op.name) + form + "(" + kl_run_text(*base) + ", " + kl_run_text(pair[0]) + ", " + kl_run_text(pair[1]) + ")");
+					OutputCapture capture;
+					const Variant r = call3(std::string(op.name) + form, *base, pair[0], pair[1]);
+					if (base == &g)
+						g_writes += valid ? 2 : 1; // the first store always; the second when the operator gave a value
+					if (valid) {
+						EXPECT_EQ(Variant::get_type_name(r.get_type()).utf8().get_data() + std::string(" ") + kl_run_text(r), expected);
+						const Variant stored = base == &dict ? d["m"] : Object::cast_to<Object>(*base)->get("m");
+						EXPECT_EQ(kl_run_text(stored), kl_run_text(r));
+						EXPECT_EQ(stored.get_type(), r.get_type());
+						EXPECT_TRUE(capture.errors().empty());
+					} else {
+						ASSERT_EQ(capture.errors().size(), 1u);
+						EXPECT_EQ(capture.errors()[0], expected);
+					}
+				}
+			}
+		}
+	}
+	EXPECT_EQ(int(Object::cast_to<Object>(g)->get("writes")), g_writes);
+	EXPECT_EQ(int(Object::cast_to<Object>(a)->get("pad")), 0); // the slot beside is untouched
+
+	OutputCapture capture;
+	Object *plain = memnew(Object);
+	const Variant held = plain;
+	call3("plain_store", held, 1, 2);
+	EXPECT_EQ(capture.take(), error_report("plain_store", "res://run.kl", 16, "Invalid set index 'm' (on base: 'Object')."));
+	memdelete(plain);
+	call3("plain_store", held, 1.5, 2.5);
+	EXPECT_EQ(capture.take(), error_report("plain_store", "res://run.kl", 16, "Invalid set index 'm' (on base: 'previously freed instance')."));
+	EXPECT_EQ(kl_run_call2(o.ptr(), "freed_store", 1, 2).get_type(), Variant::NIL);
+	EXPECT_EQ(capture.take(), error_report("freed_store", "res://run.kl", 20, "Invalid set index 'm' (on base: 'previously freed instance')."));
+}
