@@ -2385,6 +2385,48 @@ kl_call_other_value : {
 	KL_DISPATCH();
 #undef KL_GET_MEMBER_OF_SLOT
 
+	// base site tmp | op left right dst, tmp the operand m_side (2:
+	// left, 3: right) of the operator: the member is found as
+	// KL_RUN_GET_MEMBER_SS finds it and the operator computes numbers from
+	// it in its slot into the stack slot at word m_dst (the operator's, or
+	// its ASSIGN's target), then the instruction m_length words on runs;
+	// anything else runs the read alone.
+#define KL_GET_MEMBER_OPERATOR(m_side, m_dst, m_length)                                                                                        \
+	const Variant *const base = stack_slot(KL_W(1));                                                                                           \
+	if (unlikely(!base->is_ref()))                                                                                                             \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                       \
+	KLInstance *const inst = kl_object_instance_of(base->get_object());                                                                        \
+	if (unlikely(!inst))                                                                                                                       \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                       \
+	const int index = kl_instance_member_index(cur->run->member_sites[KL_W(2)], inst, cur->fn, false);                                         \
+	if (unlikely(unsigned(index) >= unsigned(inst->members.size())))                                                                           \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                       \
+	const Variant *const member = &inst->members.ptr()[index];                                                                                 \
+	const Variant *const other = slot(KL_W(4 + 5 - (m_side)));                                                                                 \
+	if (unlikely(!kl_evaluate_numbers(KL_W(5), (m_side) == 2 ? *member : *other, (m_side) == 2 ? *other : *member, *stack_slot(KL_W(m_dst))))) \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                       \
+	pc += m_length;
+	KL_OP_PLAIN(KL_RUN_GET_OP_L) {
+		KL_GET_MEMBER_OPERATOR(2, 8, 9);
+	}
+	KL_DISPATCH();
+
+	KL_OP_PLAIN(KL_RUN_GET_OP_R) {
+		KL_GET_MEMBER_OPERATOR(3, 8, 9);
+	}
+	KL_DISPATCH();
+
+	KL_OP_PLAIN(KL_RUN_GET_OP_L_ASSIGN) {
+		KL_GET_MEMBER_OPERATOR(2, 10, 12);
+	}
+	KL_DISPATCH();
+
+	KL_OP_PLAIN(KL_RUN_GET_OP_R_ASSIGN) {
+		KL_GET_MEMBER_OPERATOR(3, 10, 12);
+	}
+	KL_DISPATCH();
+#undef KL_GET_MEMBER_OPERATOR
+
 	KL_OP_PLAIN(KL_RUN_SET_MEMBER_S) {
 		// base site value: as KL_RUN_SET_MEMBER. Stores into no slot of
 		// the call (the general instruction it falls back to says so

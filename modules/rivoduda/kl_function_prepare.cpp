@@ -481,7 +481,36 @@ int kl_prepare_member(const int *p_code, int p_ip, int p_code_size, const Vector
 		return kl_prepare_is_stack(base) && kl_prepare_is_slot(operand) ? KL_RUN_SET_MEMBER_S : KL_RUN_SET_MEMBER;
 	if (!kl_prepare_is_stack(base) || !kl_prepare_is_stack(operand))
 		return KL_RUN_GET_MEMBER;
-	return kl_prepare_assigned(p_code, p_ip, 4, operand, p_code_size, p_starts, p_compiled) ? KL_RUN_GET_MEMBER_SS_ASSIGN : KL_RUN_GET_MEMBER_SS;
+	if (kl_prepare_assigned(p_code, p_ip, 4, operand, p_code_size, p_starts, p_compiled))
+		return KL_RUN_GET_MEMBER_SS_ASSIGN;
+	// Read into a temporary that an arithmetic operator right after it
+	// takes as one operand (the other a stack slot or a local constant),
+	// into a stack slot: the two as one, or the three with the operator's
+	// ASSIGN of its result.
+	const int next = p_ip + 4;
+	if (!p_compiled || !kl_prepare_is_temporary(operand) || next >= p_code_size || !p_starts[next] || p_code[next] != KLFunction::OPCODE_OPERATOR)
+		return KL_RUN_GET_MEMBER_SS;
+	int alone, fused;
+	kl_prepare_operator_opcodes(p_code[next + 1], alone, fused);
+	const int left = p_code[next + 2];
+	const int right = p_code[next + 3];
+	const int dst = p_code[next + 4];
+	if (!alone || p_code[next + 1] <= Variant::OP_GREATER_EQUAL || (left == operand) == (right == operand) || !kl_prepare_is_slot(left) || !kl_prepare_is_slot(right) || !kl_prepare_is_stack(dst))
+		return KL_RUN_GET_MEMBER_SS;
+	const bool assigned = kl_prepare_assigned(p_code, next, 5, dst, p_code_size, p_starts, p_compiled);
+	if (left == operand)
+		return assigned ? KL_RUN_GET_OP_L_ASSIGN : KL_RUN_GET_OP_L;
+	return assigned ? KL_RUN_GET_OP_R_ASSIGN : KL_RUN_GET_OP_R;
+}
+
+// The operator a member read fused with it runs when the read runs alone:
+// the form for any operands, alone or with its ASSIGN (as the fused read
+// was made), with the operator in its word, which the fused read reads.
+void kl_prepare_member_operator(const int *p_code, int p_ip, int p_read, int *r_words) {
+	int alone, fused;
+	kl_prepare_operator_opcodes(p_code[p_ip + 1], alone, fused);
+	r_words[p_ip] = p_read == KL_RUN_GET_OP_L_ASSIGN || p_read == KL_RUN_GET_OP_R_ASSIGN ? fused : alone;
+	r_words[p_ip + 1] = p_code[p_ip + 1];
 }
 
 // An indexed read's form: the stack-slot forms when its base and
@@ -589,6 +618,10 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 				default:
 					break;
 			}
+		}
+		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
+			if (words[ip] >= KL_RUN_GET_OP_L && words[ip] <= KL_RUN_GET_OP_R_ASSIGN)
+				kl_prepare_member_operator(_code_ptr, ip + 4, words[ip], words);
 		}
 		// A jump to a counting loop's step (the end of its body, a continue)
 		// takes the step itself.

@@ -175,6 +175,19 @@ enum KLRunOpcode {
 	// the member slot straight, the temporary left as it was; anything
 	// else runs the two instructions.
 	KL_RUN_OP_SET_MEMBER_S,
+	// KL_RUN_GET_MEMBER_SS into a temporary, fused with the arithmetic
+	// operator after it (in compiled code: the temporary's one reader),
+	// whose other operand is a stack slot or a local constant, into a
+	// stack slot; and the same with the operator's own fusion with the
+	// ASSIGN of its result into a stack slot. The operator reads the
+	// member in its slot; the temporary is left as it was. Anything else
+	// runs the read alone, then the operator's own form (the form for any
+	// operands, with the operator in its word). _L: the member is the
+	// left operand; _R: the right one.
+	KL_RUN_GET_OP_L,
+	KL_RUN_GET_OP_R,
+	KL_RUN_GET_OP_L_ASSIGN,
+	KL_RUN_GET_OP_R_ASSIGN,
 	// OPCODE_GET whose base and destination are stack slots and whose key
 	// is a stack slot or a local constant: an array's element at an INT
 	// index inside it, or a dictionary's present key, is copied with no
@@ -248,6 +261,10 @@ enum KLRunOpcode {
 	M(KL_RUN_GET_MEMBER_SS_ASSIGN) \
 	M(KL_RUN_SET_MEMBER_S)         \
 	M(KL_RUN_OP_SET_MEMBER_S)      \
+	M(KL_RUN_GET_OP_L)             \
+	M(KL_RUN_GET_OP_R)             \
+	M(KL_RUN_GET_OP_L_ASSIGN)      \
+	M(KL_RUN_GET_OP_R_ASSIGN)      \
 	M(KL_RUN_GET_SS)               \
 	M(KL_RUN_GET_SS_ASSIGN)
 

@@ -23,6 +23,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -90,6 +91,53 @@ std::string kl_run_expected(Variant::Operator p_op, const Variant &p_a, const Va
 	if (r.get_type() == Variant::STRING)
 		return kl_run_text(r) + " in operator '" + op + "'.";
 	return "Invalid operands '" + std::string(Variant::get_type_name(p_a.get_type()).utf8().get_data()) + "' and '" + Variant::get_type_name(p_b.get_type()).utf8().get_data() + "' in operator '" + op + "'.";
+}
+
+// p_object's p_method on three arguments, NIL ones included.
+Variant kl_run_call3(Object *p_object, const std::string &p_method, const Variant &p_a, const Variant &p_b, const Variant &p_c) {
+	const Variant *args[3] = { &p_a, &p_b, &p_c };
+	Variant::CallError err;
+	const Variant r = p_object->call(StringName(p_method.c_str()), args, 3, err);
+	EXPECT_EQ(err.error, Variant::CallError::CALL_OK) << p_method;
+	return r;
+}
+
+// Arithmetic operators by a function-name part and their script text.
+struct KLRunArith {
+	const char *name, *text;
+	Variant::Operator op;
+};
+const KLRunArith kl_run_arith[] = { { "add", "+", Variant::OP_ADD }, { "sub", "-", Variant::OP_SUBSTRACT }, { "mul", "*", Variant::OP_MULTIPLY }, { "div", "/", Variant::OP_DIVIDE }, { "mod", "%", Variant::OP_MODULE }, { "shl", "<<", Variant::OP_SHIFT_LEFT }, { "bxor", "^", Variant::OP_BIT_XOR } };
+
+// Operand pairs of those tests of the fused forms: INTs (a wrap and a zero
+// divisor among them), REALs (signed zeros, infinities, a NaN), the mixes,
+// Strings and a NIL. Made when a test runs: a String needs the engine's memory.
+std::vector<std::array<Variant, 2>> kl_run_fused_pairs() {
+	return { { 7, 3 }, { -7, 0 }, { INT32_MIN, -1 }, { INT32_MAX, 1 }, { 1.5, 0.25 }, { 1.0, 0.0 }, { -0.0, 0.0 }, { INFINITY, -INFINITY }, { NAN, 1.0 }, { 2, 0.5 }, { 0.5, 2 }, { String("x"), String("y") }, { Variant(), 1 } };
+}
+
+// The value's type name and text, as the tests compare them.
+std::string kl_run_typed(const Variant &p_value) {
+	return Variant::get_type_name(p_value.get_type()).utf8().get_data() + std::string(" ") + kl_run_text(p_value);
+}
+
+// The errors of a member instruction (p_what: "set" or "get") fused with
+// an operator, at their lines: plain_<p_fn>(o, a, b) (line 16) on a plain
+// Object and on a freed one, freed_<p_fn>(a, b) (line 20) on a node it
+// freed itself.
+void kl_run_expect_member_errors(Object *p_script_object, const std::string &p_fn, const std::string &p_what) {
+	OutputCapture capture;
+	const std::string plain_fn = "plain_" + p_fn, freed_fn = "freed_" + p_fn;
+	const std::string on = "Invalid " + p_what + " index 'm' (on base: '";
+	Object *plain = memnew(Object);
+	const Variant held = plain;
+	kl_run_call3(p_script_object, plain_fn, held, 1, 2);
+	EXPECT_EQ(capture.take(), error_report(plain_fn.c_str(), "res://run.kl", 16, (on + "Object').").c_str()));
+	memdelete(plain);
+	kl_run_call3(p_script_object, plain_fn, held, 1.5, 2.5);
+	EXPECT_EQ(capture.take(), error_report(plain_fn.c_str(), "res://run.kl", 16, (on + "previously freed instance').").c_str()));
+	EXPECT_EQ(kl_run_call2(p_script_object, freed_fn, 1, 2).get_type(), Variant::NIL);
+	EXPECT_EQ(capture.take(), error_report(freed_fn.c_str(), "res://run.kl", 20, (on + "previously freed instance').").c_str()));
 }
 
 } // namespace
@@ -1671,39 +1719,31 @@ TEST(KLFunctionRun, SqrtGivesWhatTheBuiltInCallGives) {
 // and errors alike, and leaves no count on that object behind.
 TEST(KLFunctionRun, OperatorsIntoASlotThatStillHoldsAValueGiveWhatEvaluateGives) {
 	KLRunWorld world;
-	const struct {
-		const char *name, *text;
-		Variant::Operator op;
-	} ops[] = { { "add", "+", Variant::OP_ADD }, { "sub", "-", Variant::OP_SUBSTRACT }, { "mul", "*", Variant::OP_MULTIPLY }, { "div", "/", Variant::OP_DIVIDE }, { "mod", "%", Variant::OP_MODULE } };
 	// The second step's operator writes the slot the first step's `held` left.
 	std::string code = "extends Reference\n";
-	for (const auto &op : ops)
+	for (const KLRunArith &op : kl_run_arith)
 		code += std::string("func ") + op.name + "(o, a, b):\n\tvar r = []\n\tfor i in range(2):\n\t\tif i == 1:\n\t\t\tr.append(a " + op.text + " b)\n\t\tvar held = o\n\treturn r\n";
 	Ref<Reference> o = kl_run_object(code);
 	Ref<Reference> held = Ref<Reference>(memnew(Reference));
-	const Variant pairs[][2] = { { 7, 3 }, { 7, 0 }, { INT32_MIN, -1 }, { 1.5, 0.25 }, { 1.0, 0.0 }, { -0.0, 0.0 }, { INFINITY, -INFINITY }, { NAN, 1.0 }, { 2, 0.5 }, { 0.5, 2 }, { String("x"), 1 } };
-	for (const Variant *pair : pairs) {
-		for (const auto &op : ops) {
+	const Variant object = held;
+	for (const std::array<Variant, 2> &pair : kl_run_fused_pairs()) {
+		for (const KLRunArith &op : kl_run_arith) {
 			SCOPED_TRACE(std::string(op.name) + "(" + kl_run_text(pair[0]) + ", " + kl_run_text(pair[1]) + ")");
 			bool valid;
 			const std::string expected = kl_run_expected(op.op, pair[0], pair[1], valid);
 			OutputCapture capture;
-			const Variant args[3] = { held, pair[0], pair[1] };
-			const Variant *argp[3] = { &args[0], &args[1], &args[2] };
-			Variant::CallError err;
-			const Variant r = o->call(StringName(op.name), argp, 3, err);
-			ASSERT_EQ(err.error, Variant::CallError::CALL_OK);
+			const Variant r = kl_run_call3(o.ptr(), op.name, object, pair[0], pair[1]);
 			if (valid) {
 				ASSERT_EQ(r.get_type(), Variant::ARRAY);
 				const Array got = r;
 				ASSERT_EQ(got.size(), 1);
-				EXPECT_EQ(Variant::get_type_name(got[0].get_type()).utf8().get_data() + std::string(" ") + kl_run_text(got[0]), expected);
+				EXPECT_EQ(kl_run_typed(got[0]), expected);
 				EXPECT_TRUE(capture.errors().empty());
 			} else {
 				ASSERT_EQ(capture.errors().size(), 1u);
 				EXPECT_EQ(capture.errors()[0], expected);
 			}
-			EXPECT_EQ(held->reference_get_count(), 2); // this test's and args[0]'s
+			EXPECT_EQ(held->reference_get_count(), 2); // held's and object's
 		}
 	}
 }
@@ -1715,10 +1755,6 @@ TEST(KLFunctionRun, OperatorsIntoASlotThatStillHoldsAValueGiveWhatEvaluateGives)
 // and the store's error on an object without the member or a freed one.
 TEST(KLFunctionRun, OperatorsStoredIntoAMemberGiveWhatTheGeneralWayGives) {
 	KLRunWorld world;
-	const struct {
-		const char *name, *text;
-		Variant::Operator op;
-	} ops[] = { { "add", "+", Variant::OP_ADD }, { "sub", "-", Variant::OP_SUBSTRACT }, { "mul", "*", Variant::OP_MULTIPLY }, { "div", "/", Variant::OP_DIVIDE }, { "mod", "%", Variant::OP_MODULE }, { "shl", "<<", Variant::OP_SHIFT_LEFT } };
 	std::string code =
 			"extends Reference\n"
 			"class A:\n"
@@ -1740,37 +1776,30 @@ TEST(KLFunctionRun, OperatorsStoredIntoAMemberGiveWhatTheGeneralWayGives) {
 			"\tvar n = MainLoop.new()\n"
 			"\tn.free()\n"
 			"\tn.m = a + b\n"; // line 20
-	for (const auto &op : ops) {
-		// o.m op= b after o.m = a; o.m = a op b over a String.
+	for (const KLRunArith &op : kl_run_arith) {
+		// o.m op= b after o.m = a; o.m = a op b over a number, over a String.
 		code += std::string("func ") + op.name + "_in(o, a, b):\n\to.m = a\n\to.m " + op.text + "= b\n\treturn o.m\n";
-		code += std::string("func ") + op.name + "_to(o, a, b):\n\to.m = \"held\"\n\to.m = a " + op.text + " b\n\treturn o.m\n";
+		code += std::string("func ") + op.name + "_to(o, a, b):\n\to.m = 0.0\n\to.m = a " + op.text + " b\n\treturn o.m\n";
+		code += std::string("func ") + op.name + "_over(o, a, b):\n\to.m = \"held\"\n\to.m = a " + op.text + " b\n\treturn o.m\n";
 	}
 	Ref<Reference> o = kl_run_object(code);
-	auto call3 = [&](const std::string &p_method, const Variant &p_o, const Variant &p_a, const Variant &p_b) {
-		const Variant *args[3] = { &p_o, &p_a, &p_b };
-		Variant::CallError err;
-		const Variant r = o->call(StringName(p_method.c_str()), args, 3, err);
-		EXPECT_EQ(err.error, Variant::CallError::CALL_OK) << p_method;
-		return r;
-	};
 	const Variant a = o->call("make_a"), g = o->call("make_g");
 	Dictionary d(true);
 	const Variant dict = d;
-	const Variant pairs[][2] = { { 7, 3 }, { -7, 0 }, { INT32_MAX, 1 }, { 1.5, 0.25 }, { 1.0, 0.0 }, { -0.0, 0.0 }, { INFINITY, -INFINITY }, { NAN, 1.0 }, { 2, 0.5 }, { 0.5, 2 }, { String("x"), String("y") }, { Variant(), 1 } };
 	int g_writes = 0;
 	for (const Variant *base : { &a, &g, &dict }) {
-		for (const Variant *pair : pairs) {
-			for (const auto &op : ops) {
+		for (const std::array<Variant, 2> &pair : kl_run_fused_pairs()) {
+			for (const KLRunArith &op : kl_run_arith) {
 				bool valid;
 				const std::string expected = kl_run_expected(op.op, pair[0], pair[1], valid);
-				for (const char *form : { "_in", "_to" }) {
+				for (const char *form : { "_in", "_to", "_over" }) {
 					SCOPED_TRACE(std::string(op.name) + form + "(" + kl_run_text(*base) + ", " + kl_run_text(pair[0]) + ", " + kl_run_text(pair[1]) + ")");
 					OutputCapture capture;
-					const Variant r = call3(std::string(op.name) + form, *base, pair[0], pair[1]);
+					const Variant r = kl_run_call3(o.ptr(), std::string(op.name) + form, *base, pair[0], pair[1]);
 					if (base == &g)
 						g_writes += valid ? 2 : 1; // the first store always; the second when the operator gave a value
 					if (valid) {
-						EXPECT_EQ(Variant::get_type_name(r.get_type()).utf8().get_data() + std::string(" ") + kl_run_text(r), expected);
+						EXPECT_EQ(kl_run_typed(r), expected);
 						const Variant stored = base == &dict ? d["m"] : Object::cast_to<Object>(*base)->get("m");
 						EXPECT_EQ(kl_run_text(stored), kl_run_text(r));
 						EXPECT_EQ(stored.get_type(), r.get_type());
@@ -1786,14 +1815,87 @@ TEST(KLFunctionRun, OperatorsStoredIntoAMemberGiveWhatTheGeneralWayGives) {
 	EXPECT_EQ(int(Object::cast_to<Object>(g)->get("writes")), g_writes);
 	EXPECT_EQ(int(Object::cast_to<Object>(a)->get("pad")), 0); // the slot beside is untouched
 
-	OutputCapture capture;
-	Object *plain = memnew(Object);
-	const Variant held = plain;
-	call3("plain_store", held, 1, 2);
-	EXPECT_EQ(capture.take(), error_report("plain_store", "res://run.kl", 16, "Invalid set index 'm' (on base: 'Object')."));
-	memdelete(plain);
-	call3("plain_store", held, 1.5, 2.5);
-	EXPECT_EQ(capture.take(), error_report("plain_store", "res://run.kl", 16, "Invalid set index 'm' (on base: 'previously freed instance')."));
-	EXPECT_EQ(kl_run_call2(o.ptr(), "freed_store", 1, 2).get_type(), Variant::NIL);
-	EXPECT_EQ(capture.take(), error_report("freed_store", "res://run.kl", 20, "Invalid set index 'm' (on base: 'previously freed instance')."));
+	kl_run_expect_member_errors(o.ptr(), "store", "set");
+}
+
+// A member of an object in a variable read straight into an operator
+// (`o.m op b`, `a op o.m`, alone, into a variable, with a constant) gives
+// what the read and the operator give apart: the value evaluate gives, the
+// getter run, a dictionary's key, and the read's error on an object
+// without the member or a freed one.
+TEST(KLFunctionRun, MembersReadIntoOperatorsGiveWhatTheGeneralWayGives) {
+	KLRunWorld world;
+	std::string code =
+			"extends Reference\n"
+			"class A:\n"
+			"\tvar pad = 0\n"
+			"\tvar m = 0\n"
+			"class G:\n"
+			"\tvar reads = 0\n"
+			"\tvar m = 0 setget , get_m\n"
+			"\tfunc get_m():\n"
+			"\t\treads += 1\n"
+			"\t\treturn m\n"
+			"func make_a():\n"
+			"\treturn A.new()\n"
+			"func make_g():\n"
+			"\treturn G.new()\n"
+			"func plain_read(o, a, b):\n"
+			"\treturn o.m * b\n" // line 16
+			"func freed_read(a, b):\n"
+			"\tvar n = MainLoop.new()\n"
+			"\tn.free()\n"
+			"\treturn a + n.m\n"; // line 20
+	// Each form with the member set to a first; b the other operand, or the
+	// form's constant (3 and 0.5, an INT's own form and a REAL's).
+	const struct {
+		const char *suffix, *body;
+		bool member_left;
+		Variant constant;
+	} forms[] = {
+		{ "_l", "\treturn o.m OP b\n", true, Variant() },
+		{ "_r", "\treturn b OP o.m\n", false, Variant() },
+		{ "_la", "\tvar r = o.m OP b\n\treturn r\n", true, Variant() },
+		{ "_ra", "\tvar r = b OP o.m\n\treturn r\n", false, Variant() },
+		{ "_k", "\treturn o.m OP 3\n", true, 3 },
+		{ "_kr", "\tvar r = 0.5 OP o.m\n\treturn r\n", false, 0.5 },
+	};
+	for (const KLRunArith &op : kl_run_arith) {
+		for (const auto &form : forms) {
+			std::string body = form.body;
+			body.replace(body.find("OP"), 2, op.text);
+			code += std::string("func ") + op.name + form.suffix + "(o, a, b):\n\to.m = a\n" + body;
+		}
+	}
+	Ref<Reference> o = kl_run_object(code);
+	const Variant a = o->call("make_a"), g = o->call("make_g");
+	Dictionary d(true);
+	const Variant dict = d;
+	int g_reads = 0;
+	for (const Variant *base : { &a, &g, &dict }) {
+		for (const std::array<Variant, 2> &pair : kl_run_fused_pairs()) {
+			for (const KLRunArith &op : kl_run_arith) {
+				for (const auto &form : forms) {
+					const Variant other = form.constant.get_type() == Variant::NIL ? pair[1] : form.constant;
+					SCOPED_TRACE(std::string(op.name) + form.suffix + "(" + kl_run_text(*base) + ", " + kl_run_text(pair[0]) + ", " + kl_run_text(other) + ")");
+					bool valid;
+					const std::string expected = form.member_left ? kl_run_expected(op.op, pair[0], other, valid) : kl_run_expected(op.op, other, pair[0], valid);
+					OutputCapture capture;
+					const Variant r = kl_run_call3(o.ptr(), std::string(op.name) + form.suffix, *base, pair[0], pair[1]);
+					if (base == &g)
+						g_reads++;
+					if (valid) {
+						EXPECT_EQ(kl_run_typed(r), expected);
+						EXPECT_TRUE(capture.errors().empty());
+					} else {
+						ASSERT_EQ(capture.errors().size(), 1u);
+						EXPECT_EQ(capture.errors()[0], expected);
+					}
+				}
+			}
+		}
+	}
+	EXPECT_EQ(int(Object::cast_to<Object>(g)->get("reads")), g_reads); // the getter ran once a call
+
+	kl_run_expect_member_errors(o.ptr(), "read", "get");
 }
