@@ -264,6 +264,12 @@ const Variant &Array::get(int p_idx) const {
 	return operator[](p_idx);
 }
 
+const Variant *Array::get_ptr(int p_idx) const {
+	if (uint32_t(p_idx) >= uint32_t(_p->count()))
+		return nullptr;
+	return _p->data() + p_idx;
+}
+
 void Array::clear() {
 	_p->vector().clear();
 }

@@ -55,6 +55,10 @@ public:
 	void set(int p_idx, const Variant &p_value);
 	/// The element at p_idx (a reference into the body).
 	const Variant &get(int p_idx) const;
+	/// The element at p_idx for a read, or null (no report) when p_idx is
+	/// outside: one call for the interpreter's indexed read, which checks
+	/// the index itself and would otherwise ask for the size first.
+	const Variant *get_ptr(int p_idx) const;
 
 	/// A walk over many arrays asks the cache for the ones it reads next:
 	/// first the body (prefetch_body), then, once that has had time to

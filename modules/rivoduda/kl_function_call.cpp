@@ -2463,16 +2463,19 @@ kl_call_other_value : {
 	// present key, into the stack slot at word m_dst, then the instruction
 	// m_length words on, as OPCODE_GET copies them (into the base too: see
 	// KL_RUN_GET_MEMBER_SS); anything else runs the general instruction.
-#define KL_GET_ELEMENT_OF_SLOT(m_dst, m_length)                                                                       \
-	const Variant *base = stack_slot(KL_W(1));                                                                        \
-	const Variant *key = slot(KL_W(2));                                                                               \
-	const int32_t *index = key->get_int_ptr();                                                                        \
-	const Variant *element;                                                                                           \
-	if (likely(base->get_type() == Variant::ARRAY && index && *index >= 0 && *index < base->get_array_ptr()->size())) \
-		element = &(*base->get_array_ptr())[*index];                                                                  \
-	else if (base->get_type() != Variant::DICTIONARY || !(element = kl_dictionary_read(base, key)))                   \
-		goto kl_op_OPCODE_GET;                                                                                        \
-	*stack_slot(KL_W(m_dst)) = *element;                                                                              \
+#define KL_GET_ELEMENT_OF_SLOT(m_dst, m_length)               \
+	const Variant *base = stack_slot(KL_W(1));                \
+	const Variant *key = slot(KL_W(2));                       \
+	const Variant *element = nullptr;                         \
+	if (likely(base->get_type() == Variant::ARRAY)) {         \
+		const int32_t *index = key->get_int_ptr();            \
+		if (likely(index))                                    \
+			element = base->get_array_ptr()->get_ptr(*index); \
+	} else if (base->get_type() == Variant::DICTIONARY)       \
+		element = kl_dictionary_read(base, key);              \
+	if (unlikely(!element))                                   \
+		goto kl_op_OPCODE_GET;                                \
+	*stack_slot(KL_W(m_dst)) = *element;                      \
 	pc += m_length;
 	KL_OP(KL_RUN_GET_SS) {
 		KL_GET_ELEMENT_OF_SLOT(3, 4);
