@@ -218,7 +218,6 @@ Error Globals::_setup_walk(const String &p_path) {
 			current_dir = candidate;
 			break;
 		}
-		err = ERR_FILE_NOT_FOUND;
 		d->change_dir("..");
 		if (d->get_current_dir() == candidate)
 			break; // the root

@@ -108,9 +108,11 @@ class Ref {
 	// Holds p_object's Reference when it is a T (one more count), else
 	// becomes empty. Shared by the conversions from other Refs, RefPtrs and
 	// Variants.
-	void _ref_cast(Reference *p_object) {
+	void _ref_cast(Reference *p_object) { _ref_to(p_object ? Object::cast_to<T>(p_object) : nullptr); }
+	// Holds p_incoming (one more count), or becomes empty for null.
+	void _ref_to(T *p_incoming) {
 		Ref r;
-		r.reference = p_object ? Object::cast_to<T>(p_object) : nullptr;
+		r.reference = p_incoming;
 		ref(r);
 		r.reference = nullptr; // the temporary held no count of its own
 	}
@@ -153,12 +155,9 @@ public:
 	// held only when it is a T.
 	template <class X>
 	void operator=(const Ref<X> &p_from) {
-		if constexpr (std::is_base_of<T, X>::value) {
-			Ref up;
-			up.reference = p_from.reference; // held by p_from
-			ref(up);
-			up.reference = nullptr; // the temporary held no count of its own
-		} else
+		if constexpr (std::is_base_of<T, X>::value)
+			_ref_to(p_from.reference); // held by p_from
+		else
 			_ref_cast(const_cast<X *>(p_from.ptr()));
 	}
 	// Takes over the count of a Ref of T or of a class derived from T (a

@@ -4,11 +4,11 @@
 #ifndef VARLO_CORE_VARIANT_OBJECT_H
 #define VARLO_CORE_VARIANT_OBJECT_H
 
-// Private to the Variant files: the object an OBJECT payload names, read
-// only when it still lives. A value that counts a reference keeps its
-// object alive; any other may outlive its object, and is checked by
-// instance ID, never by reading the object. Nothing outside
-// core/variant*.cpp includes this header.
+// For the Variant files, and for code beside them that reads the object a
+// value names (the script language's built-in functions): the object an
+// OBJECT payload names, read only when it still lives. A value that counts
+// a reference keeps its object alive; any other may outlive its object,
+// and is checked by instance ID, never by reading the object.
 //
 // Such a value's object may also be deleted on another thread at any time
 // (a script's Thread freeing a node, a worker's memdelete): a check by ID

@@ -242,23 +242,23 @@ RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p
 	String extension = remapped_path.extension();
 
 	ResourceLoadScope scope(local_path);
-	// A missing file is the common mistake: its line leads, and the format
-	// loaders' reports of the same failure follow it.
-	bool would_try = false;
-	for (int i = 0; i < loader_count && !would_try; i++)
-		would_try = loader[i]->recognize(extension) && (p_type_hint == "" || loader[i]->handles_type(p_type_hint));
-	const bool missing_said = would_try && !FileAccess::exists(remapped_path);
-	if (missing_said)
-		resource_loader_print_failure(scope.frame, "file not found");
 	bool known_extension = false;
 	bool tried = false;
+	bool missing_said = false;
 	for (int i = 0; i < loader_count; i++) {
 		if (!loader[i]->recognize(extension))
 			continue;
 		known_extension = true;
 		if (p_type_hint != "" && !loader[i]->handles_type(p_type_hint))
 			continue;
-		tried = true;
+		if (!tried) {
+			tried = true;
+			// A missing file is the common mistake: its line leads, and the
+			// format loaders' reports of the same failure follow it.
+			missing_said = !FileAccess::exists(remapped_path);
+			if (missing_said)
+				resource_loader_print_failure(scope.frame, "file not found");
+		}
 		RES res = loader[i]->load(remapped_path, local_path);
 		if (res.is_null())
 			continue;

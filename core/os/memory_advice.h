@@ -12,9 +12,7 @@
 #include <string.h>
 
 #ifdef __linux__
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 // Defined where a sanitizer replaces malloc: its blocks then lie outside
@@ -89,31 +87,6 @@ inline int memory_free_huge_pages_in(const char *p_buddyinfo) {
 		line = *end ? end + 1 : end;
 	}
 	return normal >= 0 ? normal : dma32;
-}
-
-// The same for the running system; 0 where it cannot tell. Reads with no
-// allocation, so that an allocator may ask.
-inline int memory_free_huge_pages() {
-#ifdef __linux__
-	const int fd = open("/proc/buddyinfo", O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return 0;
-	char text[4096];
-	size_t length = 0;
-	for (;;) {
-		const ssize_t n = read(fd, text + length, sizeof(text) - 1 - length);
-		if (n <= 0)
-			break;
-		length += (size_t)n;
-		if (length == sizeof(text) - 1)
-			break;
-	}
-	close(fd);
-	text[length] = 0;
-	return memory_free_huge_pages_in(text);
-#else
-	return 0;
-#endif
 }
 
 #endif // VARLO_CORE_OS_MEMORY_ADVICE_H

@@ -15,6 +15,7 @@
 #include <atomic>
 
 #ifdef __GLIBC__
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 #endif
@@ -100,18 +101,40 @@ static void _heap_pad_to_huge_page(uintptr_t p_brk) {
 	mallopt(M_TOP_PAD, (int)(next - p_brk - 4096));
 }
 
+// A small text file of the kernel's, read with no allocation (an
+// allocator may ask) and ended with a NUL; false where it cannot be opened.
+static bool _read_kernel_text(const char *p_path, char *r_text, size_t p_room) {
+	const int fd = open(p_path, O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	size_t length = 0;
+	for (;;) {
+		const ssize_t n = read(fd, r_text + length, p_room - 1 - length);
+		if (n <= 0)
+			break;
+		length += (size_t)n;
+		if (length == p_room - 1)
+			break;
+	}
+	close(fd);
+	r_text[length] = 0;
+	return true;
+}
+
 // Whether the system has transparent huge pages switched off ("never"):
 // MADV_HUGEPAGE is then taken and does nothing, but MADV_COLLAPSE would
 // still make huge pages.
 static bool _huge_pages_off() {
-	FILE *f = fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
-	if (!f)
-		return true; // a kernel without them
 	char text[128];
-	const size_t n = fread(text, 1, sizeof(text) - 1, f);
-	fclose(f);
-	text[n] = 0;
+	if (!_read_kernel_text("/sys/kernel/mm/transparent_hugepage/enabled", text, sizeof(text)))
+		return true; // a kernel without them
 	return strstr(text, "[never]") != nullptr;
+}
+
+// The kernel's free 2 MiB blocks now; 0 where it cannot tell.
+static int _free_huge_pages() {
+	char text[4096];
+	return _read_kernel_text("/proc/buddyinfo", text, sizeof(text)) ? memory_free_huge_pages_in(text) : 0;
 }
 
 static void _heap_advice_start() {
@@ -157,7 +180,7 @@ __attribute__((noinline, cold)) static void _heap_advise_growth(uintptr_t p_end)
 	const uintptr_t base = heap_advice_base.load(std::memory_order_relaxed);
 	if (from < base)
 		from = base;
-	if (memory_free_huge_pages() < (int)((brk - from) / MEMORY_HUGE_PAGE)) {
+	if (_free_huge_pages() < (int)((brk - from) / MEMORY_HUGE_PAGE)) {
 		heap_growths_withheld.fetch_add(1, std::memory_order_relaxed);
 		return;
 	}

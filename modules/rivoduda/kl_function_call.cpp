@@ -161,12 +161,6 @@ KL_LOOP_HELPER bool kl_mixed_numbers(int p_op, const Variant &p_a, const Variant
 	}
 }
 
-// Two numbers (kl_mixed_numbers' pairs too) into r_aside, which holds
-// nothing to release; false, with nothing written, for any other operands.
-KL_LOOP_HELPER bool kl_numbers_aside(int p_op, const Variant &p_a, const Variant &p_b, Variant &r_aside) {
-	return kl_evaluate_numbers(p_op, p_a, p_b, r_aside) || kl_mixed_numbers(p_op, p_a, p_b, r_aside);
-}
-
 // p_b appended to the String p_a holds, in place; false unless both are Strings.
 KL_LOOP_HELPER bool kl_append_in_place(Variant *p_a, const Variant *p_b) {
 	const String *left = p_a->get_string_ptr();
@@ -187,6 +181,26 @@ KL_LOOP_HELPER const Variant *kl_dictionary_read(const Variant *p_dictionary, co
 	return v ? v : dict->getptr(*p_key);
 }
 
+// The element an array holds at an INT index inside it, or the value a
+// dictionary holds at a present key; null for anything else.
+KL_LOOP_HELPER const Variant *kl_indexed_read(const Variant *p_base, const Variant *p_key) {
+	if (likely(p_base->get_type() == Variant::ARRAY)) {
+		const int32_t *index = p_key->get_int_ptr();
+		return index ? p_base->get_array_ptr()->get_ptr(*index) : nullptr;
+	}
+	return p_base->get_type() == Variant::DICTIONARY ? kl_dictionary_read(p_base, p_key) : nullptr;
+}
+
+// Destroys the slots that own something, in one pass: for slots some of
+// which likely do (a frame that was handed or stored such a value), where
+// a pass over the kinds first would find one and read the slots twice.
+inline __attribute__((always_inline)) void kl_destroy_owning_slots(Variant *p_slots, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		if (p_slots[i].get_type() > Variant::REAL)
+			p_slots[i].~Variant();
+	}
+}
+
 // Destroys a frame's p_count slots. A number, a bool or nil owns nothing
 // and needs no destructor: most slots of a frame hold one, and in most
 // frames every slot does, which one pass over the kinds tells (their
@@ -198,21 +212,9 @@ inline __attribute__((always_inline)) void kl_destroy_slots(Variant *p_slots, in
 		kinds |= unsigned(p_slots[i].get_type());
 	if (likely(kinds <= unsigned(Variant::REAL)))
 		return;
-	for (int i = 0; i < p_count; i++) {
-		if (p_slots[i].get_type() > Variant::REAL)
-			p_slots[i].~Variant();
-	}
+	kl_destroy_owning_slots(p_slots, p_count);
 }
 
-// The same in one pass, for slots some of which likely own something (a
-// frame that was handed or stored such a value): the pass over the kinds
-// would find one, and the slots would be read twice.
-inline __attribute__((always_inline)) void kl_destroy_owning_slots(Variant *p_slots, int p_count) {
-	for (int i = 0; i < p_count; i++) {
-		if (p_slots[i].get_type() > Variant::REAL)
-			p_slots[i].~Variant();
-	}
-}
 
 // p_value appended to the array p_array holds: moved in when p_temporary
 // (a temporary of compiled code, which nothing reads after the call) and
@@ -1520,7 +1522,7 @@ kl_operator_run:
 		// (a temporary that a local of a scope left earlier used, holding
 		// its object): computed aside, then moved in, which releases the old
 		// value after the operands are read, as evaluate's store does.
-		if (!t_checked && dst->get_type() > Variant::REAL && kl_numbers_aside(op, *a, *b, scratch)) {
+		if (!t_checked && dst->get_type() > Variant::REAL && (kl_evaluate_numbers(op, *a, *b, scratch) || kl_mixed_numbers(op, *a, *b, scratch))) {
 			*dst = std::move(scratch);
 			pc += 5;
 			KL_DISPATCH();
@@ -1617,23 +1619,14 @@ kl_operator_run:
 		KL_GET(src, 1);
 		KL_GET(index, 2);
 		KL_GET(dst, 3);
-		// A dictionary's present key is read as Variant::get reads it,
-		// without the call and the copies of its result (an assignment is
-		// safe from a value inside the one the destination gives up).
-		if (!t_checked && src->get_type() == Variant::DICTIONARY) {
-			const Variant *v = kl_dictionary_read(src, index);
+		// A dictionary's present key, or an array's element at an INT index
+		// inside it, is read as Variant::get reads it, without the call and
+		// the copies of its result (an assignment is safe from a value
+		// inside the one the destination gives up).
+		if (!t_checked) {
+			const Variant *v = kl_indexed_read(src, index);
 			if (v) {
 				*dst = *v;
-				pc += 4;
-				KL_DISPATCH();
-			}
-		}
-		// So is an array's element at an INT index inside it.
-		if (!t_checked && src->get_type() == Variant::ARRAY && index->get_type() == Variant::INT) {
-			const Array *array = src->get_array_ptr();
-			const int32_t i = *index->get_int_ptr();
-			if (likely(i >= 0 && i < array->size())) {
-				*dst = (*array)[i];
 				pc += 4;
 				KL_DISPATCH();
 			}
@@ -2463,19 +2456,13 @@ kl_call_other_value : {
 	// present key, into the stack slot at word m_dst, then the instruction
 	// m_length words on, as OPCODE_GET copies them (into the base too: see
 	// KL_RUN_GET_MEMBER_SS); anything else runs the general instruction.
-#define KL_GET_ELEMENT_OF_SLOT(m_dst, m_length)               \
-	const Variant *base = stack_slot(KL_W(1));                \
-	const Variant *key = slot(KL_W(2));                       \
-	const Variant *element = nullptr;                         \
-	if (likely(base->get_type() == Variant::ARRAY)) {         \
-		const int32_t *index = key->get_int_ptr();            \
-		if (likely(index))                                    \
-			element = base->get_array_ptr()->get_ptr(*index); \
-	} else if (base->get_type() == Variant::DICTIONARY)       \
-		element = kl_dictionary_read(base, key);              \
-	if (unlikely(!element))                                   \
-		goto kl_op_OPCODE_GET;                                \
-	*stack_slot(KL_W(m_dst)) = *element;                      \
+#define KL_GET_ELEMENT_OF_SLOT(m_dst, m_length)          \
+	const Variant *base = stack_slot(KL_W(1));           \
+	const Variant *key = slot(KL_W(2));                  \
+	const Variant *element = kl_indexed_read(base, key); \
+	if (unlikely(!element))                              \
+		goto kl_op_OPCODE_GET;                           \
+	*stack_slot(KL_W(m_dst)) = *element;                 \
 	pc += m_length;
 	KL_OP(KL_RUN_GET_SS) {
 		KL_GET_ELEMENT_OF_SLOT(3, 4);

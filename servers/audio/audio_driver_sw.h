@@ -114,19 +114,6 @@ public:
 	virtual ~AudioDriverSW();
 };
 
-// Holds the active driver's lock for its scope; nothing without a driver.
-class _AudioDriverLock {
-public:
-	_AudioDriverLock() {
-		if (AudioDriverSW::get_singleton())
-			AudioDriverSW::get_singleton()->lock();
-	}
-	~_AudioDriverLock() {
-		if (AudioDriverSW::get_singleton())
-			AudioDriverSW::get_singleton()->unlock();
-	}
-};
-
 // The platform's audio drivers, in the order the platform tries them.
 class AudioDriverManagerSW {
 	enum {

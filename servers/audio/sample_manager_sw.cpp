@@ -195,16 +195,11 @@ bool SampleManagerMallocSW::is_sample(RID p_sample) const {
 	return sample_owner.owns(p_sample);
 }
 
-void SampleManagerMallocSW::_release(RID p_sample, Sample *p_record, bool p_lock_server) {
-	AudioServer *server = p_lock_server ? AudioServer::get_singleton() : nullptr;
-	if (server)
-		server->lock();
+void SampleManagerMallocSW::_release(RID p_sample, Sample *p_record) {
 	{
 		MutexLock tables(table_mutex);
 		sample_owner.free(p_sample);
 	}
-	if (server)
-		server->unlock();
 	// No lookup finds it now, and none still reads it: one that found it
 	// held the table mutex or the audio lock.
 	Memory::free_static(p_record->data);
@@ -217,7 +212,7 @@ void SampleManagerMallocSW::free(RID p_sample) {
 	AudioServerLock lock;
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND(!s);
-	_release(p_sample, s, true);
+	_release(p_sample, s);
 }
 
 SampleManagerMallocSW::SampleManagerMallocSW() :
@@ -231,7 +226,7 @@ SampleManagerMallocSW::~SampleManagerMallocSW() {
 		Sample *s = sample_owner.get(E->get());
 		String text = "Leaked sample of size: " + itos(s->length_bytes) + " description: " + s->description;
 		_err_print_error("~SampleManagerMallocSW", __FILE__, __LINE__, text.utf8().get_data());
-		_release(E->get(), s, false);
+		_release(E->get(), s);
 	}
 	if (table_mutex)
 		memdelete(table_mutex);

@@ -92,7 +92,7 @@ private:
 	mutable RID_Owner<Sample> sample_owner;
 	Mutex *table_mutex;
 
-	void _release(RID p_sample, Sample *p_record, bool p_lock_server);
+	void _release(RID p_sample, Sample *p_record);
 
 public:
 	// Empty RID for stereo IMA-ADPCM, a negative length or a size beyond

@@ -4,6 +4,7 @@
 #include "servers/physics/body_pair_sw.h"
 
 #include "core/error_macros.h"
+#include "core/math/math_finite.h"
 #include "servers/physics/collision_solver_sat.h"
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/space_sw.h"
@@ -1871,10 +1872,6 @@ static bool body_pair_fixed_body(const BodyPairSW::Rows::Body &p_body) {
 	return true;
 }
 
-static bool body_pair_finite(const Vector3 &p_v) {
-	return std::isfinite(p_v.x) && std::isfinite(p_v.y) && std::isfinite(p_v.z);
-}
-
 bool BodyPairSW::Rows::_waves(const Row *p_rows, size_t p_count, size_t p_bodies_start, size_t p_body_count, size_t &r_groups) {
 	// Each body's next free wave (one past the wave of its last row so
 	// far), FIXED for a fixed body, which no row waits on.
@@ -1891,7 +1888,7 @@ bool BodyPairSW::Rows::_waves(const Row *p_rows, size_t p_count, size_t p_bodies
 		uint32_t &free_b = first_rows[r.b - p_bodies_start];
 		const bool fixed_a = free_a == FIXED, fixed_b = free_b == FIXED;
 		if (fixed_a || fixed_b) {
-			if ((fixed_a && fixed_b) || !body_pair_finite(r.normal) || !body_pair_finite(r.rA) || !body_pair_finite(r.rB))
+			if ((fixed_a && fixed_b) || !is_finite(r.normal) || !is_finite(r.rA) || !is_finite(r.rB))
 				return false;
 		}
 		const uint32_t wave = MAX(fixed_a ? 0 : free_a, fixed_b ? 0 : free_b);
@@ -2020,7 +2017,7 @@ BODY_PAIR_FLATTEN void BodyPairSW::Rows::solve_island(size_t p_island, int p_ite
 		bool finite = true;
 		for (size_t i = bodies_start; i < end.bodies_end && finite; i++) {
 			const Body &b = bodies[i];
-			finite = body_pair_finite(b.biased_linear_velocity) && body_pair_finite(b.biased_angular_velocity) && body_pair_finite(b.linear_velocity) && body_pair_finite(b.angular_velocity);
+			finite = is_finite(b.biased_linear_velocity) && is_finite(b.biased_angular_velocity) && is_finite(b.linear_velocity) && is_finite(b.angular_velocity);
 		}
 		if (!finite) {
 			_reload_island(p_island);
