@@ -751,6 +751,14 @@ __attribute__((noinline)) bool kl_held_member_access(KLMemberSite &p_site, const
 	return slot != nullptr;
 }
 
+// The member slot of p_inst that both a read (p_read) and a write site
+// (p_write) of one name reach, or null for the general instructions: the
+// name is no plain member for either access.
+KL_LOOP_HELPER Variant *kl_instance_member_update(KLMemberSite &p_read, KLMemberSite &p_write, KLInstance *p_inst, const KLFunction *p_fn) {
+	const int index = kl_instance_member_index(p_read, p_inst, p_fn, false);
+	return kl_instance_member_index(p_write, p_inst, p_fn, true) == index ? p_inst->get_member_slot(index) : nullptr;
+}
+
 // Whether p_base (not the running call's self p_self) is a value that
 // counts no reference, for kl_held_member_access.
 KL_LOOP_HELPER bool kl_member_held(const Variant *p_base, const Variant *p_self) {
@@ -2476,6 +2484,35 @@ kl_call_other_value : {
 	}
 	KL_DISPATCH();
 #undef KL_GET_ELEMENT_OF_SLOT
+
+	// base site t1 | ... | SET_NAMED base site' tN, the update m_words
+	// long: the member's slot that both sites reach on the object in the
+	// base's stack slot, as KL_RUN_GET_MEMBER_SS finds it (null: the read
+	// runs alone).
+#define KL_MEMBER_UPDATE_SLOT(m_words)                                                                     \
+	const Variant *const base = stack_slot(KL_W(1));                                                       \
+	KLInstance *const inst = likely(base->is_ref()) ? kl_object_instance_of(base->get_object()) : nullptr; \
+	KLMemberSite *const sites = cur->run->member_sites;                                                    \
+	Variant *const member = inst ? kl_instance_member_update(sites[KL_W(2)], sites[KL_W((m_words)-2)], inst, cur->fn) : nullptr;
+	KL_OP_PLAIN(KL_RUN_MEMBER_UPDATE) {
+		KL_MEMBER_UPDATE_SLOT(13);
+		if (unlikely(!member || !kl_evaluate_numbers(KL_W(5), *member, *slot(KL_W(7)), *member)))
+			goto kl_op_KL_RUN_GET_MEMBER_SS;
+		pc += 13;
+	}
+	KL_DISPATCH();
+
+	KL_OP_PLAIN(KL_RUN_MEMBER_UPDATE_OP) {
+		// The middle operator's result in a value of the loop's own: the
+		// temporary may hold what a number may not be stored over.
+		KL_MEMBER_UPDATE_SLOT(18);
+		Variant middle;
+		if (unlikely(!member || !kl_evaluate_numbers(KL_W(5), *slot(KL_W(6)), *slot(KL_W(7)), middle) || !kl_evaluate_numbers(KL_W(10), *member, middle, *member)))
+			goto kl_op_KL_RUN_GET_MEMBER_SS;
+		pc += 18;
+	}
+	KL_DISPATCH();
+#undef KL_MEMBER_UPDATE_SLOT
 
 	KL_OP(KL_RUN_ASSIGN_MOVE) {
 		// dst tmp: the temporary's value moves (a move into itself keeps it).

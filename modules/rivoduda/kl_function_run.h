@@ -195,6 +195,17 @@ enum KLRunOpcode {
 	// result as KL_RUN_GET_MEMBER_SS_ASSIGN.
 	KL_RUN_GET_SS,
 	KL_RUN_GET_SS_ASSIGN,
+	// KL_RUN_GET_MEMBER_SS into a temporary that begins `o.m op= y` (y a
+	// stack slot or local constant) and `o.m op= p op2 q` (p and q such), in
+	// compiled code:
+	//   GET_NAMED o m t1 | OPERATOR op t1 y t2 | SET_NAMED o m t2
+	//   GET_NAMED o m t1 | OPERATOR op2 p q t2 | OPERATOR op t1 t2 t3 | SET_NAMED o m t3
+	// On an object where both the read and the write reach the member's
+	// slot (a plain member: no getter, no setter), numbers are computed
+	// from it into it, found once, the temporaries left as they were;
+	// anything else runs the read alone, then the instructions after it.
+	KL_RUN_MEMBER_UPDATE,
+	KL_RUN_MEMBER_UPDATE_OP,
 	KL_RUN_MAX,
 	// OPCODE_LINE in compiled code, followed by the instruction of opcode
 	// X (any opcode above, internal or not): KL_RUN_LINE_THEN + X. Without
@@ -266,7 +277,9 @@ enum KLRunOpcode {
 	M(KL_RUN_GET_OP_L_ASSIGN)      \
 	M(KL_RUN_GET_OP_R_ASSIGN)      \
 	M(KL_RUN_GET_SS)               \
-	M(KL_RUN_GET_SS_ASSIGN)
+	M(KL_RUN_GET_SS_ASSIGN)        \
+	M(KL_RUN_MEMBER_UPDATE)        \
+	M(KL_RUN_MEMBER_UPDATE_OP)
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is
