@@ -574,6 +574,29 @@ void kl_prepare_update_operator(const int *p_code, int p_ip, int *r_words) {
 	}
 }
 
+// The opcode of its operator for the member form p_form at p_ip
+// (KL_RUN_MEMBER_OP_FORMS), when that operator has one; else p_form.
+int kl_prepare_float_form(int p_form, const int *p_code, int p_ip) {
+	int first;
+	switch (p_form) {
+#define KL_PREPARE_FLOAT_FIRST(m_form) \
+	case KL_RUN_##m_form:              \
+		first = KL_RUN_##m_form##_ADD; \
+		break;
+		KL_RUN_MEMBER_OP_FORMS(KL_PREPARE_FLOAT_FIRST)
+#undef KL_PREPARE_FLOAT_FIRST
+		default:
+			return p_form;
+	}
+	// The operator's word: the outer operator's of an update with a middle
+	// one, the operator's after a read, else the form's own.
+	const bool after_read = (p_form >= KL_RUN_GET_OP_L && p_form <= KL_RUN_GET_OP_R_ASSIGN) || p_form == KL_RUN_MEMBER_UPDATE;
+	const int op = p_code[p_ip + (p_form == KL_RUN_MEMBER_UPDATE_OP ? 10 : after_read ? 5
+																					  : 1)];
+	static_assert(Variant::OP_SUBSTRACT == Variant::OP_ADD + 1 && Variant::OP_MULTIPLY == Variant::OP_ADD + 2 && Variant::OP_DIVIDE == Variant::OP_ADD + 3, "the opcodes per operator follow the operators' order");
+	return op >= Variant::OP_ADD && op <= Variant::OP_DIVIDE ? first + (op - Variant::OP_ADD) : p_form;
+}
+
 // An indexed read's form: the stack-slot forms when its base and
 // destination are stack slots and its key a stack slot or local constant
 // (fused with the ASSIGN that consumes it, see kl_prepare_assigned); else
@@ -686,6 +709,10 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 			if (words[ip] == KL_RUN_MEMBER_UPDATE_OP)
 				kl_prepare_update_operator(_code_ptr, ip + 4, words);
 		}
+		// The member forms of + - * / take their operator's opcode, after
+		// the tests above of the forms' own.
+		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length)
+			words[ip] = kl_prepare_float_form(words[ip], _code_ptr, ip);
 		// A jump to a counting loop's step (the end of its body, a continue)
 		// takes the step itself.
 		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {

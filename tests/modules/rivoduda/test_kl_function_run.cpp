@@ -171,7 +171,7 @@ TEST(KLFunctionRun, OperatorFormsGiveWhatEvaluateGives) {
 	};
 	// Every operator as `x op= b` (operator and assign) on a local and on a
 	// member, as `a op b` (the operator alone, also with a member as its left
-	// operand: the general instruction) and, for the comparisons, as an if's
+	// operand, and that into a variable) and, for the comparisons, as an if's
 	// test (compare and jump); each also with a constant as its right operand
 	// (the _k forms, one per constant below).
 	const struct {
@@ -188,6 +188,7 @@ TEST(KLFunctionRun, OperatorFormsGiveWhatEvaluateGives) {
 			code += std::string("func ") + o.name + "_member" + suffix + "(a, b):\n\tm = a\n\tm " + o.text + "= " + b + "\n\treturn m\n";
 			code += std::string("func ") + o.name + suffix + "(a, b):\n\treturn a " + o.text + " " + b + "\n";
 			code += std::string("func ") + o.name + "_mleft" + suffix + "(a, b):\n\tm = a\n\treturn m " + o.text + " " + b + "\n";
+			code += std::string("func ") + o.name + "_mvar" + suffix + "(a, b):\n\tm = a\n\tvar r = m " + o.text + " " + b + "\n\treturn r\n";
 		}
 		for (const Op &o : compares) {
 			code += std::string("func ") + o.name + suffix + "(a, b):\n\treturn a " + o.text + " " + b + "\n";
@@ -226,7 +227,7 @@ TEST(KLFunctionRun, OperatorFormsGiveWhatEvaluateGives) {
 		for (const std::pair<std::string, Variant> &right : rights) {
 			const Variant p[2] = { pair[0], right.first.empty() ? pair[1] : right.second };
 			for (const Op &op : ops) {
-				for (const char *form : { "", "_set", "_member", "_mleft" }) {
+				for (const char *form : { "", "_set", "_member", "_mleft", "_mvar" }) {
 					const std::string fn = std::string(op.name) + form + right.first;
 					SCOPED_TRACE(fn + "(" + kl_run_text(p[0]) + ", " + kl_run_text(p[1]) + ")");
 					bool valid;
