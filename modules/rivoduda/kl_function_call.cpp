@@ -2521,6 +2521,17 @@ kl_call_other_value : {
 	if (unlikely(!member || !kl_numbers(KL_W(5), *slot(KL_W(6)), *slot(KL_W(7)), middle) || !kl_numbers(m_op, *member, middle, *member))) \
 		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                  \
 	pc += 18;
+	// The second read's member, the middle operator's left operand or its
+	// right one, read in its slot.
+#define KL_BODY_MEMBER_UPDATE_GET(m_op)                                                                                                                         \
+	KL_MEMBER_UPDATE_SLOT(22);                                                                                                                                  \
+	const Variant *const read = member ? inst->get_member_slot(kl_instance_member_index(sites[KL_W(6)], inst, cur->fn, false)) : nullptr;                       \
+	const bool read_left = KL_W(10) == KL_W(7);                                                                                                                 \
+	const Variant *const other = slot(read_left ? KL_W(11) : KL_W(10));                                                                                         \
+	Variant middle;                                                                                                                                             \
+	if (unlikely(!read || !kl_numbers(KL_W(9), read_left ? *read : *other, read_left ? *other : *read, middle) || !kl_numbers(m_op, *member, middle, *member))) \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                                        \
+	pc += 22;
 	KL_OP_PLAIN(KL_RUN_MEMBER_UPDATE) {
 		KL_BODY_MEMBER_UPDATE(KL_W(5));
 	}
@@ -2528,6 +2539,11 @@ kl_call_other_value : {
 
 	KL_OP_PLAIN(KL_RUN_MEMBER_UPDATE_OP) {
 		KL_BODY_MEMBER_UPDATE_OP(KL_W(10));
+	}
+	KL_DISPATCH();
+
+	KL_OP_PLAIN(KL_RUN_MEMBER_UPDATE_GET) {
+		KL_BODY_MEMBER_UPDATE_GET(KL_W(14));
 	}
 	KL_DISPATCH();
 
@@ -2545,6 +2561,7 @@ kl_call_other_value : {
 	KL_RUN_MEMBER_OP_FORMS(KL_FLOAT_HANDLERS)
 #undef KL_FLOAT_HANDLERS
 #undef KL_FLOAT_HANDLER
+#undef KL_BODY_MEMBER_UPDATE_GET
 #undef KL_BODY_MEMBER_UPDATE_OP
 #undef KL_BODY_MEMBER_UPDATE
 #undef KL_MEMBER_UPDATE_SLOT

@@ -483,12 +483,14 @@ bool kl_prepare_is_arith(const int *p_code, int p_ip, int p_not) {
 }
 
 // The read of a member into a temporary at p_ip that begins `o.m op= y`
-// (y a stack slot or local constant) or `o.m op= p op2 q` (p and q such),
-// as the compiler writes them in compiled code, where nothing reads the
-// temporaries after their one reader:
-//   GET_NAMED o m t1 | [OPERATOR op2 p q t2 |] OPERATOR op t1 y t3 | SET_NAMED o m t3
-// with y the middle operator's t2 when there is one: the update as one
-// instruction (KL_RUN_MEMBER_UPDATE, KL_RUN_MEMBER_UPDATE_OP); else 0.
+// (y a stack slot or local constant), `o.m op= p op2 q` (p and q such) or
+// `o.m op= p op2 o.n` (either way round), as the compiler writes them in
+// compiled code, where nothing reads the temporaries after their one
+// reader:
+//   GET_NAMED o m t1 | [[GET_NAMED o n u |] OPERATOR op2 p q t2 |] OPERATOR op t1 y t3 | SET_NAMED o m t3
+// with y the middle operator's t2 when there is one, and u one of its
+// operands after a read: the update as one instruction
+// (KL_RUN_MEMBER_UPDATE, _OP, _GET); else 0.
 int kl_prepare_member_update(const int *p_code, int p_ip, int p_code_size) {
 	const int base = p_code[p_ip + 1];
 	const int name = p_code[p_ip + 2];
@@ -497,9 +499,22 @@ int kl_prepare_member_update(const int *p_code, int p_ip, int p_code_size) {
 		return 0;
 	int at = p_ip + 4;
 	int y = -1;
+	bool read = false;
+	if (at + 4 + 5 <= p_code_size && p_code[at] == KLFunction::OPCODE_GET_NAMED && p_code[at + 1] == base) {
+		// The middle operator's operand read from another member of the
+		// object: it reads neither t1 nor the read's temporary twice.
+		const int u = p_code[at + 3];
+		const int op2 = at + 4;
+		if (!kl_prepare_is_temporary(u) || u == t1 || u == base || !kl_prepare_is_arith(p_code, op2, t1) || p_code[op2 + 4] == base)
+			return 0;
+		if ((p_code[op2 + 2] == u) == (p_code[op2 + 3] == u) || p_code[op2 + 2] == t1 || p_code[op2 + 3] == t1)
+			return 0;
+		read = true;
+		at += 4;
+	}
 	if (at + 5 > p_code_size || p_code[at] != KLFunction::OPCODE_OPERATOR)
 		return 0;
-	if (p_code[at + 2] != t1) {
+	if (read || p_code[at + 2] != t1) {
 		// The middle operator: it reads neither t1 nor stores into the base.
 		if (p_code[at + 3] == t1 || !kl_prepare_is_arith(p_code, at, t1) || p_code[at + 4] == base)
 			return 0;
@@ -514,6 +529,8 @@ int kl_prepare_member_update(const int *p_code, int p_ip, int p_code_size) {
 	const int set = at + 5;
 	if (set + 4 > p_code_size || p_code[set] != KLFunction::OPCODE_SET_NAMED || p_code[set + 1] != base || p_code[set + 2] != name || p_code[set + 3] != p_code[at + 4])
 		return 0;
+	if (read)
+		return KL_RUN_MEMBER_UPDATE_GET;
 	return y >= 0 ? KL_RUN_MEMBER_UPDATE_OP : KL_RUN_MEMBER_UPDATE;
 }
 
@@ -589,10 +606,16 @@ int kl_prepare_float_form(int p_form, const int *p_code, int p_ip) {
 			return p_form;
 	}
 	// The operator's word: the outer operator's of an update with a middle
-	// one, the operator's after a read, else the form's own.
-	const bool after_read = (p_form >= KL_RUN_GET_OP_L && p_form <= KL_RUN_GET_OP_R_ASSIGN) || p_form == KL_RUN_MEMBER_UPDATE;
-	const int op = p_code[p_ip + (p_form == KL_RUN_MEMBER_UPDATE_OP ? 10 : after_read ? 5
-																					  : 1)];
+	// one (after a second read or not), the operator's after a read, else
+	// the form's own.
+	int op_word = 1;
+	if (p_form == KL_RUN_MEMBER_UPDATE_GET)
+		op_word = 14;
+	else if (p_form == KL_RUN_MEMBER_UPDATE_OP)
+		op_word = 10;
+	else if ((p_form >= KL_RUN_GET_OP_L && p_form <= KL_RUN_GET_OP_R_ASSIGN) || p_form == KL_RUN_MEMBER_UPDATE)
+		op_word = 5;
+	const int op = p_code[p_ip + op_word];
 	static_assert(Variant::OP_SUBSTRACT == Variant::OP_ADD + 1 && Variant::OP_MULTIPLY == Variant::OP_ADD + 2 && Variant::OP_DIVIDE == Variant::OP_ADD + 3, "the opcodes per operator follow the operators' order");
 	return op >= Variant::OP_ADD && op <= Variant::OP_DIVIDE ? first + (op - Variant::OP_ADD) : p_form;
 }

@@ -78,6 +78,7 @@
 	X(GET_OP_R_ASSIGN)            \
 	X(MEMBER_UPDATE)              \
 	X(MEMBER_UPDATE_OP)           \
+	X(MEMBER_UPDATE_GET)          \
 	X(OP_SET_MEMBER_S)            \
 	X(OP_MEMBER)                  \
 	X(OP_MEMBER_ASSIGN)           \
@@ -221,16 +222,19 @@ enum KLRunOpcode {
 	KL_RUN_GET_SS,
 	KL_RUN_GET_SS_ASSIGN,
 	// KL_RUN_GET_MEMBER_SS into a temporary that begins `o.m op= y` (y a
-	// stack slot or local constant) and `o.m op= p op2 q` (p and q such), in
-	// compiled code:
+	// stack slot or local constant), `o.m op= p op2 q` (p and q such) and
+	// `o.m op= p op2 o.n` (either way round), in compiled code:
 	//   GET_NAMED o m t1 | OPERATOR op t1 y t2 | SET_NAMED o m t2
 	//   GET_NAMED o m t1 | OPERATOR op2 p q t2 | OPERATOR op t1 t2 t3 | SET_NAMED o m t3
+	//   GET_NAMED o m t1 | GET_NAMED o n u | OPERATOR op2 p u t2 | OPERATOR op t1 t2 t3 | SET_NAMED o m t3
 	// On an object where both the read and the write reach the member's
-	// slot (a plain member: no getter, no setter), numbers are computed
-	// from it into it, found once, the temporaries left as they were;
-	// anything else runs the read alone, then the instructions after it.
+	// slot (a plain member: no getter, no setter), and the second read a
+	// plain member's, numbers are computed from it into it, found once, the
+	// temporaries left as they were; anything else runs the read alone,
+	// then the instructions after it.
 	KL_RUN_MEMBER_UPDATE,
 	KL_RUN_MEMBER_UPDATE_OP,
+	KL_RUN_MEMBER_UPDATE_GET,
 // The member forms' opcodes per operator (KL_RUN_MEMBER_OP_FORMS).
 // clang-format off
 #define KL_RUN_OP_ENUM(m_op) m_op,
@@ -314,6 +318,7 @@ enum KLRunOpcode {
 	M(KL_RUN_GET_SS_ASSIGN)        \
 	M(KL_RUN_MEMBER_UPDATE)        \
 	M(KL_RUN_MEMBER_UPDATE_OP)     \
+	M(KL_RUN_MEMBER_UPDATE_GET)    \
 	KL_RUN_MEMBER_OP_FORMS(M##_FLOAT)
 
 // What one call instruction found last: the function that a call of its

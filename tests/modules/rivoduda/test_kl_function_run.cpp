@@ -1902,11 +1902,12 @@ TEST(KLFunctionRun, MembersReadIntoOperatorsGiveWhatTheGeneralWayGives) {
 }
 
 // A member of an object in a variable updated by an operator (`o.m op= b`,
-// `o.m op= b * c`, `o.m op= b * 2`, the read, the operators and the store
-// run as one) gives what the instructions give apart: the value evaluate
-// gives in the member, the getter and the setter each run once, a
-// dictionary's key, the middle operator's error before the outer one's,
-// and the read's error on an object without the member or a freed one.
+// `o.m op= b * c`, `o.m op= b * 2`, `o.m op= b * o.n`, the reads, the
+// operators and the store run as one) gives what the instructions give
+// apart: the value evaluate gives in the member, the getter and the setter
+// each run once, a dictionary's key, the middle operator's error before
+// the outer one's, and the read's error on an object without the member or
+// a freed one.
 TEST(KLFunctionRun, MemberUpdatesGiveWhatTheGeneralWayGives) {
 	KLRunWorld world;
 	std::string code =
@@ -1914,7 +1915,9 @@ TEST(KLFunctionRun, MemberUpdatesGiveWhatTheGeneralWayGives) {
 			"class A:\n"
 			"\tvar pad = 0\n"
 			"\tvar m = 0\n"
+			"\tvar n = 0\n"
 			"class G:\n"
+			"\tvar n = 0\n"
 			"\tvar calls = 0\n"
 			"\tvar m = 0 setget set_m, get_m\n"
 			"\tfunc set_m(v):\n"
@@ -1928,21 +1931,26 @@ TEST(KLFunctionRun, MemberUpdatesGiveWhatTheGeneralWayGives) {
 			"func make_g():\n"
 			"\treturn G.new()\n"
 			"func plain_update(o, a, b):\n"
-			"\to.m += a * b\n" // line 19
+			"\to.m += a * b\n" // line 21
 			"func freed_update(a, b):\n"
 			"\tvar n = MainLoop.new()\n"
 			"\tn.free()\n"
-			"\tn.m -= a * b\n"; // line 23
-	// Each form with the member set to a first; the middle operator's
-	// operands (b and c, c a constant or a local), none for `o.m op= b`.
+			"\tn.m -= a * n.n\n"; // line 25
+	// Each form with the member set to a first; the middle operator and
+	// its operands (b and c, c a constant, a local or the member n, on
+	// the left or the right), none for `o.m op= b`.
 	const struct {
 		const char *suffix, *body;
 		Variant c;
+		Variant::Operator middle;
+		bool c_left;
 	} forms[] = {
-		{ "_y", "\to.m OP= b\n", Variant() },
-		{ "_v", "\tvar c = 3\n\to.m OP= b * c\n", 3 },
-		{ "_i", "\to.m OP= b * 2\n", 2 },
-		{ "_k", "\to.m OP= b / 0.5\n", 0.5 },
+		{ "_y", "\to.m OP= b\n", Variant(), Variant::OP_MAX, false },
+		{ "_v", "\tvar c = 3\n\to.m OP= b * c\n", 3, Variant::OP_MULTIPLY, false },
+		{ "_i", "\to.m OP= b * 2\n", 2, Variant::OP_MULTIPLY, false },
+		{ "_k", "\to.m OP= b / 0.5\n", 0.5, Variant::OP_DIVIDE, false },
+		{ "_n", "\to.n = 0.5\n\to.m OP= b * o.n\n", 0.5, Variant::OP_MULTIPLY, false },
+		{ "_nl", "\to.n = 3\n\to.m OP= o.n - b\n", 3, Variant::OP_SUBSTRACT, true },
 	};
 	for (const KLRunArith &op : kl_run_arith) {
 		for (const auto &form : forms) {
@@ -1964,10 +1972,10 @@ TEST(KLFunctionRun, MemberUpdatesGiveWhatTheGeneralWayGives) {
 					bool valid = true;
 					Variant y = pair[1];
 					std::string expected;
-					if (form.c.get_type() != Variant::NIL) {
-						const Variant::Operator middle = form.c.get_type() == Variant::REAL ? Variant::OP_DIVIDE : Variant::OP_MULTIPLY;
-						expected = kl_run_expected(middle, pair[1], form.c, valid);
-						Variant::evaluate(middle, pair[1], form.c, y, valid);
+					if (form.middle != Variant::OP_MAX) {
+						const Variant &l = form.c_left ? form.c : pair[1], &r = form.c_left ? pair[1] : form.c;
+						expected = kl_run_expected(form.middle, l, r, valid);
+						Variant::evaluate(form.middle, l, r, y, valid);
 					}
 					if (valid)
 						expected = kl_run_expected(op.op, pair[0], y, valid);
@@ -1998,10 +2006,10 @@ TEST(KLFunctionRun, MemberUpdatesGiveWhatTheGeneralWayGives) {
 	Object *plain = memnew(Object);
 	const Variant held = plain;
 	kl_run_call3(o.ptr(), "plain_update", held, 1, 2);
-	EXPECT_EQ(capture.take(), error_report("plain_update", "res://run.kl", 19, (on + "Object').").c_str()));
+	EXPECT_EQ(capture.take(), error_report("plain_update", "res://run.kl", 21, (on + "Object').").c_str()));
 	memdelete(plain);
 	kl_run_call3(o.ptr(), "plain_update", held, 1.5, 2.5);
-	EXPECT_EQ(capture.take(), error_report("plain_update", "res://run.kl", 19, (on + "previously freed instance').").c_str()));
+	EXPECT_EQ(capture.take(), error_report("plain_update", "res://run.kl", 21, (on + "previously freed instance').").c_str()));
 	EXPECT_EQ(kl_run_call2(o.ptr(), "freed_update", 1, 2).get_type(), Variant::NIL);
-	EXPECT_EQ(capture.take(), error_report("freed_update", "res://run.kl", 23, (on + "previously freed instance').").c_str()));
+	EXPECT_EQ(capture.take(), error_report("freed_update", "res://run.kl", 25, (on + "previously freed instance').").c_str()));
 }
