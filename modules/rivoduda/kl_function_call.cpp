@@ -117,11 +117,6 @@ inline void kl_call_leave_outer() {
 #define KL_LOOP_HELPER inline __attribute__((always_inline))
 #endif
 
-// Variant::evaluate_numbers of an operator known only at run time.
-KL_LOOP_HELPER bool kl_evaluate_numbers(int p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret) {
-	return Variant::evaluate_numbers(Variant::Operator(p_op), p_a, p_b, r_ret);
-}
-
 // The comparison p_op (a constant where it is inlined) of two INTs, as
 // Variant::evaluate gives it.
 KL_LOOP_HELPER bool kl_compare_ints(Variant::Operator p_op, int32_t p_x, int32_t p_y) {
@@ -138,7 +133,7 @@ KL_LOOP_HELPER bool kl_compare_ints(Variant::Operator p_op, int32_t p_x, int32_t
 // Whether p_opcode is the addition fused with the ASSIGN of `x += y` (the
 // run form's, whose temporary the ASSIGN alone reads).
 KL_LOOP_HELPER bool kl_is_add_assign(int p_opcode) {
-	return (p_opcode >= KL_RUN_OP_ADD_ASSIGN && p_opcode <= KL_RUN_OP_ADD_ASSIGN_SI_IN) || p_opcode == KL_RUN_OP_MEMBER_INPLACE;
+	return (p_opcode >= KL_RUN_OP_ADD_ASSIGN && p_opcode <= KL_RUN_OP_ADD_ASSIGN_SI_IN) || p_opcode == KL_RUN_OP_MEMBER_INPLACE || p_opcode == KL_RUN_OP_MEMBER_INPLACE_ADD;
 }
 
 // An INT and a REAL (either way round) under + - * /: what Variant::evaluate
@@ -159,6 +154,15 @@ KL_LOOP_HELPER bool kl_mixed_numbers(int p_op, const Variant &p_a, const Variant
 		case Variant::OP_DIVIDE: new (&r_dst) Variant(x / y); return true;
 		default: return false;
 	}
+}
+
+// p_op (a constant where it is inlined, which leaves one operation) on
+// two numbers into a destination that holds nothing to release, as the
+// general operator computes them inline: two INTs or two REALs
+// (Variant::evaluate_numbers), an INT and a REAL (kl_mixed_numbers); false,
+// with nothing written, for anything else.
+KL_LOOP_HELPER bool kl_numbers(int p_op, const Variant &p_a, const Variant &p_b, Variant &r_dst) {
+	return Variant::evaluate_numbers(Variant::Operator(p_op), p_a, p_b, r_dst) || kl_mixed_numbers(p_op, p_a, p_b, r_dst);
 }
 
 // p_b appended to the String p_a holds, in place; false unless both are Strings.
@@ -749,6 +753,14 @@ __attribute__((noinline)) bool kl_held_member_access(KLMemberSite &p_site, const
 	if (obj)
 		obj->_unlock_call(); // may delete it
 	return slot != nullptr;
+}
+
+// The member slot of p_inst that both a read (p_read) and a write site
+// (p_write) of one name reach, or null for the general instructions: the
+// name is no plain member for either access.
+KL_LOOP_HELPER Variant *kl_instance_member_update(KLMemberSite &p_read, KLMemberSite &p_write, KLInstance *p_inst, const KLFunction *p_fn) {
+	const int index = kl_instance_member_index(p_read, p_inst, p_fn, false);
+	return kl_instance_member_index(p_write, p_inst, p_fn, true) == index ? p_inst->get_member_slot(index) : nullptr;
 }
 
 // Whether p_base (not the running call's self p_self) is a value that
@@ -1461,14 +1473,18 @@ void KLFunction::_run(RunFrame &p_frame) {
 #define KL_OP_TABLE(m_op) &&kl_op_##m_op,
 #define KL_OP_TABLE_ARITH(m_name, m_op) KL_RUN_ARITH_FORMS(KL_OP_TABLE, m_name)
 #define KL_OP_TABLE_CMP(m_name, m_op) KL_RUN_COMPARE_FORMS(KL_OP_TABLE, m_name)
+#define KL_OP_TABLE_FLOAT(m_form) KL_RUN_FLOAT_FORMS(KL_OP_TABLE, m_form)
 		KL_RUN_EACH_OPCODE(KL_OP_TABLE)
 #define KL_LINE_THEN_TABLE(m_op) &&kl_line_then_##m_op,
 #define KL_LINE_THEN_TABLE_ARITH(m_name, m_op) KL_RUN_ARITH_FORMS(KL_LINE_THEN_TABLE, m_name)
 #define KL_LINE_THEN_TABLE_CMP(m_name, m_op) KL_RUN_COMPARE_FORMS(KL_LINE_THEN_TABLE, m_name)
+#define KL_LINE_THEN_TABLE_FLOAT(m_form) KL_RUN_FLOAT_FORMS(KL_LINE_THEN_TABLE, m_form)
 		KL_RUN_EACH_OPCODE(KL_LINE_THEN_TABLE)
+#undef KL_LINE_THEN_TABLE_FLOAT
 #undef KL_LINE_THEN_TABLE_CMP
 #undef KL_LINE_THEN_TABLE_ARITH
 #undef KL_LINE_THEN_TABLE
+#undef KL_OP_TABLE_FLOAT
 #undef KL_OP_TABLE_CMP
 #undef KL_OP_TABLE_ARITH
 #undef KL_OP_TABLE
@@ -1510,11 +1526,11 @@ kl_operator_run:
 		}
 		KL_GET(dst, 4);
 		// Two INTs, two REALs or one of each into a destination that holds
-		// nothing to release, inline (an operand that is a member, self or
-		// another kind of address gets no specialised form, and the forms
+		// nothing to release, inline (an operand that is self or another
+		// kind of address gets no specialised form, and the stack-slot forms
 		// take no mixed pair); anything else, every error included, goes to
 		// evaluate.
-		if (!t_checked && (Variant::evaluate_numbers(Variant::Operator(op), *a, *b, *dst, nullptr) || kl_mixed_numbers(op, *a, *b, *dst))) {
+		if (!t_checked && kl_numbers(op, *a, *b, *dst)) {
 			pc += 5;
 			KL_DISPATCH();
 		}
@@ -1522,7 +1538,7 @@ kl_operator_run:
 		// (a temporary that a local of a scope left earlier used, holding
 		// its object): computed aside, then moved in, which releases the old
 		// value after the operands are read, as evaluate's store does.
-		if (!t_checked && dst->get_type() > Variant::REAL && (kl_evaluate_numbers(op, *a, *b, scratch) || kl_mixed_numbers(op, *a, *b, scratch))) {
+		if (!t_checked && dst->get_type() > Variant::REAL && kl_numbers(op, *a, *b, scratch)) {
 			*dst = std::move(scratch);
 			pc += 5;
 			KL_DISPATCH();
@@ -2193,43 +2209,46 @@ kl_return : {
 	}
 	KL_DISPATCH();
 
+	// The member forms' bodies, m_op the operator: the form's own
+	// opcode reads it from the operator's word, the opcodes per operator
+	// (KL_RUN_MEMBER_OP_FORMS, after the last form) have it constant.
+	// op member y tmp | ASSIGN member tmp (compiled code): the member is
+	// read once and the result (a number, as the member was) lands in it
+	// straight; the temporary, which only the ASSIGN reads, is left.
+	// Without an instance, or on other operands, the two instructions run.
+#define KL_BODY_OP_MEMBER_INPLACE(m_op)                      \
+	Variant *a = operand(KL_W(2));                           \
+	if (unlikely(!a))                                        \
+		goto kl_op_OPCODE_OPERATOR;                          \
+	if (unlikely(!kl_numbers(m_op, *a, *slot(KL_W(3)), *a))) \
+		goto kl_op_OPCODE_OPERATOR;                          \
+	pc += 8;
+	// op a b dst (a member or two, the rest stack slots or constants):
+	// numbers into a destination that holds nothing to release are
+	// computed here; without an instance, or on other operands, the
+	// general operator runs. The _ASSIGN form: op a b tmp | ASSIGN target
+	// tmp (compiled code), the result into the target straight, the
+	// temporary left.
+#define KL_BODY_OP_MEMBER_INTO(m_op, m_dst, m_length)                              \
+	Variant *a = operand(KL_W(2));                                                 \
+	Variant *b = operand(KL_W(3));                                                 \
+	if (unlikely(!a || !b || !kl_numbers(m_op, *a, *b, *stack_slot(KL_W(m_dst))))) \
+		goto kl_op_OPCODE_OPERATOR;                                                \
+	pc += m_length;
+#define KL_BODY_OP_MEMBER(m_op) KL_BODY_OP_MEMBER_INTO(m_op, 4, 5)
+#define KL_BODY_OP_MEMBER_ASSIGN(m_op) KL_BODY_OP_MEMBER_INTO(m_op, 6, 8)
 	KL_OP_PLAIN(KL_RUN_OP_MEMBER_INPLACE) {
-		// op member y tmp | ASSIGN member tmp (compiled code): the member is
-		// read once and the result (a number, as the member was) lands in
-		// it straight; the temporary, which only the ASSIGN reads, is left.
-		// Without an instance, or on other operands, the two instructions run.
-		Variant *a = operand(KL_W(2));
-		if (unlikely(!a))
-			goto kl_op_OPCODE_OPERATOR;
-		Variant *b = slot(KL_W(3));
-		if (unlikely(!kl_evaluate_numbers(KL_W(1), *a, *b, *a)))
-			goto kl_op_OPCODE_OPERATOR;
-		pc += 8;
+		KL_BODY_OP_MEMBER_INPLACE(KL_W(1));
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(KL_RUN_OP_MEMBER) {
-		// op a b dst (a member or two, the rest stack slots or constants):
-		// numbers into a destination that holds nothing to release are
-		// computed here; without an instance, or on other operands, the
-		// general operator runs.
-		Variant *a = operand(KL_W(2));
-		Variant *b = operand(KL_W(3));
-		if (unlikely(!a || !b || !kl_evaluate_numbers(KL_W(1), *a, *b, *stack_slot(KL_W(4)))))
-			goto kl_op_OPCODE_OPERATOR;
-		pc += 5;
+		KL_BODY_OP_MEMBER(KL_W(1));
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(KL_RUN_OP_MEMBER_ASSIGN) {
-		// op a b tmp | ASSIGN target tmp (compiled code): the result lands
-		// in the target straight and the temporary is left; else the two
-		// instructions run.
-		Variant *a = operand(KL_W(2));
-		Variant *b = operand(KL_W(3));
-		if (unlikely(!a || !b || !kl_evaluate_numbers(KL_W(1), *a, *b, *stack_slot(KL_W(6)))))
-			goto kl_op_OPCODE_OPERATOR;
-		pc += 8;
+		KL_BODY_OP_MEMBER_ASSIGN(KL_W(1));
 	}
 	KL_DISPATCH();
 
@@ -2384,41 +2403,43 @@ kl_call_other_value : {
 	// it in its slot into the stack slot at word m_dst (the operator's, or
 	// its ASSIGN's target), then the instruction m_length words on runs;
 	// anything else runs the read alone.
-#define KL_GET_MEMBER_OPERATOR(m_side, m_dst, m_length)                                                                                        \
-	const Variant *const base = stack_slot(KL_W(1));                                                                                           \
-	if (unlikely(!base->is_ref()))                                                                                                             \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                       \
-	KLInstance *const inst = kl_object_instance_of(base->get_object());                                                                        \
-	if (unlikely(!inst))                                                                                                                       \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                       \
-	const int index = kl_instance_member_index(cur->run->member_sites[KL_W(2)], inst, cur->fn, false);                                         \
-	if (unlikely(unsigned(index) >= unsigned(inst->members.size())))                                                                           \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                       \
-	const Variant *const member = &inst->members.ptr()[index];                                                                                 \
-	const Variant *const other = slot(KL_W(4 + 5 - (m_side)));                                                                                 \
-	if (unlikely(!kl_evaluate_numbers(KL_W(5), (m_side) == 2 ? *member : *other, (m_side) == 2 ? *other : *member, *stack_slot(KL_W(m_dst))))) \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                       \
+#define KL_GET_MEMBER_OPERATOR(m_side, m_dst, m_length, m_op)                                                                             \
+	const Variant *const base = stack_slot(KL_W(1));                                                                                      \
+	if (unlikely(!base->is_ref()))                                                                                                        \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                  \
+	KLInstance *const inst = kl_object_instance_of(base->get_object());                                                                   \
+	if (unlikely(!inst))                                                                                                                  \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                  \
+	const Variant *const member = inst->get_member_slot(kl_instance_member_index(cur->run->member_sites[KL_W(2)], inst, cur->fn, false)); \
+	if (unlikely(!member))                                                                                                                \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                  \
+	const Variant *const other = slot(KL_W(4 + 5 - (m_side)));                                                                            \
+	if (unlikely(!kl_numbers(m_op, (m_side) == 2 ? *member : *other, (m_side) == 2 ? *other : *member, *stack_slot(KL_W(m_dst)))))        \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                  \
 	pc += m_length;
+#define KL_BODY_GET_OP_L(m_op) KL_GET_MEMBER_OPERATOR(2, 8, 9, m_op)
+#define KL_BODY_GET_OP_R(m_op) KL_GET_MEMBER_OPERATOR(3, 8, 9, m_op)
+#define KL_BODY_GET_OP_L_ASSIGN(m_op) KL_GET_MEMBER_OPERATOR(2, 10, 12, m_op)
+#define KL_BODY_GET_OP_R_ASSIGN(m_op) KL_GET_MEMBER_OPERATOR(3, 10, 12, m_op)
 	KL_OP_PLAIN(KL_RUN_GET_OP_L) {
-		KL_GET_MEMBER_OPERATOR(2, 8, 9);
+		KL_BODY_GET_OP_L(KL_W(5));
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(KL_RUN_GET_OP_R) {
-		KL_GET_MEMBER_OPERATOR(3, 8, 9);
+		KL_BODY_GET_OP_R(KL_W(5));
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(KL_RUN_GET_OP_L_ASSIGN) {
-		KL_GET_MEMBER_OPERATOR(2, 10, 12);
+		KL_BODY_GET_OP_L_ASSIGN(KL_W(5));
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(KL_RUN_GET_OP_R_ASSIGN) {
-		KL_GET_MEMBER_OPERATOR(3, 10, 12);
+		KL_BODY_GET_OP_R_ASSIGN(KL_W(5));
 	}
 	KL_DISPATCH();
-#undef KL_GET_MEMBER_OPERATOR
 
 	KL_OP_PLAIN(KL_RUN_SET_MEMBER_S) {
 		// base site value: as KL_RUN_SET_MEMBER. Stores into no slot of
@@ -2430,24 +2451,24 @@ kl_call_other_value : {
 	}
 	KL_DISPATCH();
 
+	// op x y tmp | SET_NAMED base site tmp: the member is found first
+	// (the look-up changes nothing a script sees), then numbers are
+	// computed into it, as the store of the temporary would leave it.
+	// On an object the stack-slot form would not reach, and on any
+	// other operands or member value, the two instructions run.
+#define KL_BODY_OP_SET_MEMBER_S(m_op)                                                                                              \
+	Variant *const base = stack_slot(KL_W(6));                                                                                     \
+	if (unlikely(!base->is_ref()))                                                                                                 \
+		goto kl_op_OPCODE_OPERATOR;                                                                                                \
+	KLInstance *const inst = kl_object_instance_of(base->get_object());                                                            \
+	if (unlikely(!inst))                                                                                                           \
+		goto kl_op_OPCODE_OPERATOR;                                                                                                \
+	Variant *const member = inst->get_member_slot(kl_instance_member_index(cur->run->member_sites[KL_W(7)], inst, cur->fn, true)); \
+	if (unlikely(!member || !kl_numbers(m_op, *slot(KL_W(2)), *slot(KL_W(3)), *member)))                                           \
+		goto kl_op_OPCODE_OPERATOR;                                                                                                \
+	pc += 9;
 	KL_OP_PLAIN(KL_RUN_OP_SET_MEMBER_S) {
-		// op x y tmp | SET_NAMED base site tmp: the member is found first
-		// (the look-up changes nothing a script sees), then numbers are
-		// computed into it, as the store of the temporary would leave it.
-		// On an object the stack-slot form would not reach, and on any
-		// other operands or member value, the two instructions run.
-		Variant *const base = stack_slot(KL_W(6));
-		if (unlikely(!base->is_ref()))
-			goto kl_op_OPCODE_OPERATOR;
-		KLInstance *const inst = kl_object_instance_of(base->get_object());
-		if (unlikely(!inst))
-			goto kl_op_OPCODE_OPERATOR;
-		const int index = kl_instance_member_index(cur->run->member_sites[KL_W(7)], inst, cur->fn, true);
-		if (unlikely(unsigned(index) >= unsigned(inst->members.size())))
-			goto kl_op_OPCODE_OPERATOR;
-		if (unlikely(!kl_evaluate_numbers(KL_W(1), *slot(KL_W(2)), *slot(KL_W(3)), inst->members.ptr()[index])))
-			goto kl_op_OPCODE_OPERATOR;
-		pc += 9;
+		KL_BODY_OP_SET_MEMBER_S(KL_W(1));
 	}
 	KL_DISPATCH();
 #undef KL_MEMBER_OF_SLOT
@@ -2476,6 +2497,84 @@ kl_call_other_value : {
 	}
 	KL_DISPATCH();
 #undef KL_GET_ELEMENT_OF_SLOT
+
+	// base site t1 | ... | SET_NAMED base site' tN, the update m_words
+	// long: the member's slot that both sites reach on the object in the
+	// base's stack slot, as KL_RUN_GET_MEMBER_SS finds it (null: the read
+	// runs alone).
+#define KL_MEMBER_UPDATE_SLOT(m_words)                                                                     \
+	const Variant *const base = stack_slot(KL_W(1));                                                       \
+	KLInstance *const inst = likely(base->is_ref()) ? kl_object_instance_of(base->get_object()) : nullptr; \
+	KLMemberSite *const sites = cur->run->member_sites;                                                    \
+	Variant *const member = inst ? kl_instance_member_update(sites[KL_W(2)], sites[KL_W((m_words)-2)], inst, cur->fn) : nullptr;
+#define KL_BODY_MEMBER_UPDATE(m_op)                                               \
+	KL_MEMBER_UPDATE_SLOT(13);                                                    \
+	if (unlikely(!member || !kl_numbers(m_op, *member, *slot(KL_W(7)), *member))) \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                          \
+	pc += 13;
+	// The middle operator's result in a value of the loop's own: the
+	// temporary may hold what a number may not be stored over. m_op is
+	// the outer operator.
+#define KL_BODY_MEMBER_UPDATE_OP(m_op)                                                                                                    \
+	KL_MEMBER_UPDATE_SLOT(18);                                                                                                            \
+	Variant middle;                                                                                                                       \
+	if (unlikely(!member || !kl_numbers(KL_W(5), *slot(KL_W(6)), *slot(KL_W(7)), middle) || !kl_numbers(m_op, *member, middle, *member))) \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                  \
+	pc += 18;
+	// The second read's member, the middle operator's left operand or its
+	// right one, read in its slot.
+#define KL_BODY_MEMBER_UPDATE_GET(m_op)                                                                                                                         \
+	KL_MEMBER_UPDATE_SLOT(22);                                                                                                                                  \
+	const Variant *const read = member ? inst->get_member_slot(kl_instance_member_index(sites[KL_W(6)], inst, cur->fn, false)) : nullptr;                       \
+	const bool read_left = KL_W(10) == KL_W(7);                                                                                                                 \
+	const Variant *const other = slot(read_left ? KL_W(11) : KL_W(10));                                                                                         \
+	Variant middle;                                                                                                                                             \
+	if (unlikely(!read || !kl_numbers(KL_W(9), read_left ? *read : *other, read_left ? *other : *read, middle) || !kl_numbers(m_op, *member, middle, *member))) \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                                        \
+	pc += 22;
+	KL_OP_PLAIN(KL_RUN_MEMBER_UPDATE) {
+		KL_BODY_MEMBER_UPDATE(KL_W(5));
+	}
+	KL_DISPATCH();
+
+	KL_OP_PLAIN(KL_RUN_MEMBER_UPDATE_OP) {
+		KL_BODY_MEMBER_UPDATE_OP(KL_W(10));
+	}
+	KL_DISPATCH();
+
+	KL_OP_PLAIN(KL_RUN_MEMBER_UPDATE_GET) {
+		KL_BODY_MEMBER_UPDATE_GET(KL_W(14));
+	}
+	KL_DISPATCH();
+
+	// The member forms' opcodes per operator.
+#define KL_FLOAT_HANDLER(m_form, m_name, m_op) \
+	KL_OP_PLAIN(KL_RUN_##m_form##_##m_name) {  \
+		KL_BODY_##m_form(m_op);                \
+	}                                          \
+	KL_DISPATCH();
+#define KL_FLOAT_HANDLERS(m_form)                              \
+	KL_FLOAT_HANDLER(m_form, ADD, Variant::OP_ADD)             \
+	KL_FLOAT_HANDLER(m_form, SUBSTRACT, Variant::OP_SUBSTRACT) \
+	KL_FLOAT_HANDLER(m_form, MULTIPLY, Variant::OP_MULTIPLY)   \
+	KL_FLOAT_HANDLER(m_form, DIVIDE, Variant::OP_DIVIDE)
+	KL_RUN_MEMBER_OP_FORMS(KL_FLOAT_HANDLERS)
+#undef KL_FLOAT_HANDLERS
+#undef KL_FLOAT_HANDLER
+#undef KL_BODY_MEMBER_UPDATE_GET
+#undef KL_BODY_MEMBER_UPDATE_OP
+#undef KL_BODY_MEMBER_UPDATE
+#undef KL_MEMBER_UPDATE_SLOT
+#undef KL_BODY_OP_SET_MEMBER_S
+#undef KL_BODY_GET_OP_R_ASSIGN
+#undef KL_BODY_GET_OP_L_ASSIGN
+#undef KL_BODY_GET_OP_R
+#undef KL_BODY_GET_OP_L
+#undef KL_GET_MEMBER_OPERATOR
+#undef KL_BODY_OP_MEMBER_ASSIGN
+#undef KL_BODY_OP_MEMBER
+#undef KL_BODY_OP_MEMBER_INTO
+#undef KL_BODY_OP_MEMBER_INPLACE
 
 	KL_OP(KL_RUN_ASSIGN_MOVE) {
 		// dst tmp: the temporary's value moves (a move into itself keeps it).
@@ -2519,7 +2618,9 @@ kl_range_next_general:
 	goto kl_op_##m_op;
 #define KL_LINE_THEN_HANDLER_ARITH(m_name, m_op) KL_RUN_ARITH_FORMS(KL_LINE_THEN_HANDLER, m_name)
 #define KL_LINE_THEN_HANDLER_CMP(m_name, m_op) KL_RUN_COMPARE_FORMS(KL_LINE_THEN_HANDLER, m_name)
+#define KL_LINE_THEN_HANDLER_FLOAT(m_form) KL_RUN_FLOAT_FORMS(KL_LINE_THEN_HANDLER, m_form)
 	KL_RUN_EACH_OPCODE(KL_LINE_THEN_HANDLER)
+#undef KL_LINE_THEN_HANDLER_FLOAT
 #undef KL_LINE_THEN_HANDLER_CMP
 #undef KL_LINE_THEN_HANDLER_ARITH
 #undef KL_LINE_THEN_HANDLER

@@ -470,6 +470,70 @@ bool kl_prepare_assigned(const int *p_code, int p_ip, int p_length, int p_dst, i
 	return p_compiled && kl_prepare_is_temporary(p_dst) && next < p_code_size && p_starts[next] && p_code[next] == KLFunction::OPCODE_ASSIGN && p_code[next + 2] == p_dst && kl_prepare_is_stack(p_code[next + 1]);
 }
 
+// Whether the instruction at p_ip is an arithmetic operator (not a
+// comparison) whose operands are stack slots or local constants, into a
+// temporary other than p_not.
+bool kl_prepare_is_arith(const int *p_code, int p_ip, int p_not) {
+	int alone, fused;
+	kl_prepare_operator_opcodes(p_code[p_ip + 1], alone, fused);
+	const int left = p_code[p_ip + 2];
+	const int right = p_code[p_ip + 3];
+	const int dst = p_code[p_ip + 4];
+	return p_code[p_ip] == KLFunction::OPCODE_OPERATOR && alone && p_code[p_ip + 1] > Variant::OP_GREATER_EQUAL && kl_prepare_is_slot(left) && kl_prepare_is_slot(right) && kl_prepare_is_temporary(dst) && dst != p_not;
+}
+
+// The read of a member into a temporary at p_ip that begins `o.m op= y`
+// (y a stack slot or local constant), `o.m op= p op2 q` (p and q such) or
+// `o.m op= p op2 o.n` (either way round), as the compiler writes them in
+// compiled code, where nothing reads the temporaries after their one
+// reader:
+//   GET_NAMED o m t1 | [[GET_NAMED o n u |] OPERATOR op2 p q t2 |] OPERATOR op t1 y t3 | SET_NAMED o m t3
+// with y the middle operator's t2 when there is one, and u one of its
+// operands after a read: the update as one instruction
+// (KL_RUN_MEMBER_UPDATE, _OP, _GET); else 0.
+int kl_prepare_member_update(const int *p_code, int p_ip, int p_code_size) {
+	const int base = p_code[p_ip + 1];
+	const int name = p_code[p_ip + 2];
+	const int t1 = p_code[p_ip + 3];
+	if (!kl_prepare_is_temporary(t1) || t1 == base)
+		return 0;
+	int at = p_ip + 4;
+	int y = -1;
+	bool read = false;
+	if (at + 4 + 5 <= p_code_size && p_code[at] == KLFunction::OPCODE_GET_NAMED && p_code[at + 1] == base) {
+		// The middle operator's operand read from another member of the
+		// object: it reads neither t1 nor the read's temporary twice.
+		const int u = p_code[at + 3];
+		const int op2 = at + 4;
+		if (!kl_prepare_is_temporary(u) || u == t1 || u == base || !kl_prepare_is_arith(p_code, op2, t1) || p_code[op2 + 4] == base)
+			return 0;
+		if ((p_code[op2 + 2] == u) == (p_code[op2 + 3] == u) || p_code[op2 + 2] == t1 || p_code[op2 + 3] == t1)
+			return 0;
+		read = true;
+		at += 4;
+	}
+	if (at + 5 > p_code_size || p_code[at] != KLFunction::OPCODE_OPERATOR)
+		return 0;
+	if (read || p_code[at + 2] != t1) {
+		// The middle operator: it reads neither t1 nor stores into the base.
+		if (p_code[at + 3] == t1 || !kl_prepare_is_arith(p_code, at, t1) || p_code[at + 4] == base)
+			return 0;
+		y = p_code[at + 4];
+		at += 5;
+		if (at + 5 > p_code_size)
+			return 0;
+	}
+	const int right = p_code[at + 3];
+	if (!kl_prepare_is_arith(p_code, at, -1) || p_code[at + 2] != t1 || p_code[at + 4] == base || (y >= 0 ? right != y : right == t1))
+		return 0;
+	const int set = at + 5;
+	if (set + 4 > p_code_size || p_code[set] != KLFunction::OPCODE_SET_NAMED || p_code[set + 1] != base || p_code[set + 2] != name || p_code[set + 3] != p_code[at + 4])
+		return 0;
+	if (read)
+		return KL_RUN_MEMBER_UPDATE_GET;
+	return y >= 0 ? KL_RUN_MEMBER_UPDATE_OP : KL_RUN_MEMBER_UPDATE;
+}
+
 // A member instruction's form: the stack-slot forms when its base is a
 // stack slot, and a read's destination a stack slot (fused with the ASSIGN
 // that consumes it, see kl_prepare_assigned) or a write's value a stack
@@ -483,6 +547,9 @@ int kl_prepare_member(const int *p_code, int p_ip, int p_code_size, const Vector
 		return KL_RUN_GET_MEMBER;
 	if (kl_prepare_assigned(p_code, p_ip, 4, operand, p_code_size, p_starts, p_compiled))
 		return KL_RUN_GET_MEMBER_SS_ASSIGN;
+	const int update = p_compiled ? kl_prepare_member_update(p_code, p_ip, p_code_size) : 0;
+	if (update)
+		return update;
 	// Read into a temporary that an arithmetic operator right after it
 	// takes as one operand (the other a stack slot or a local constant),
 	// into a stack slot: the two as one, or the three with the operator's
@@ -511,6 +578,46 @@ void kl_prepare_member_operator(const int *p_code, int p_ip, int p_read, int *r_
 	kl_prepare_operator_opcodes(p_code[p_ip + 1], alone, fused);
 	r_words[p_ip] = p_read == KL_RUN_GET_OP_L_ASSIGN || p_read == KL_RUN_GET_OP_R_ASSIGN ? fused : alone;
 	r_words[p_ip + 1] = p_code[p_ip + 1];
+}
+
+// The middle operator of KL_RUN_MEMBER_UPDATE_OP, whose word the update
+// reads: an _SI form, which holds its constant there, becomes the _SK one.
+void kl_prepare_update_operator(const int *p_code, int p_ip, int *r_words) {
+	int alone, fused;
+	kl_prepare_operator_opcodes(p_code[p_ip + 1], alone, fused);
+	if (r_words[p_ip] == alone + KL_RUN_KIND_SI) {
+		r_words[p_ip] = alone + KL_RUN_KIND_SK;
+		r_words[p_ip + 1] = p_code[p_ip + 1];
+	}
+}
+
+// The opcode of its operator for the member form p_form at p_ip
+// (KL_RUN_MEMBER_OP_FORMS), when that operator has one; else p_form.
+int kl_prepare_float_form(int p_form, const int *p_code, int p_ip) {
+	int first;
+	switch (p_form) {
+#define KL_PREPARE_FLOAT_FIRST(m_form) \
+	case KL_RUN_##m_form:              \
+		first = KL_RUN_##m_form##_ADD; \
+		break;
+		KL_RUN_MEMBER_OP_FORMS(KL_PREPARE_FLOAT_FIRST)
+#undef KL_PREPARE_FLOAT_FIRST
+		default:
+			return p_form;
+	}
+	// The operator's word: the outer operator's of an update with a middle
+	// one (after a second read or not), the operator's after a read, else
+	// the form's own.
+	int op_word = 1;
+	if (p_form == KL_RUN_MEMBER_UPDATE_GET)
+		op_word = 14;
+	else if (p_form == KL_RUN_MEMBER_UPDATE_OP)
+		op_word = 10;
+	else if ((p_form >= KL_RUN_GET_OP_L && p_form <= KL_RUN_GET_OP_R_ASSIGN) || p_form == KL_RUN_MEMBER_UPDATE)
+		op_word = 5;
+	const int op = p_code[p_ip + op_word];
+	static_assert(Variant::OP_SUBSTRACT == Variant::OP_ADD + 1 && Variant::OP_MULTIPLY == Variant::OP_ADD + 2 && Variant::OP_DIVIDE == Variant::OP_ADD + 3, "the opcodes per operator follow the operators' order");
+	return op >= Variant::OP_ADD && op <= Variant::OP_DIVIDE ? first + (op - Variant::OP_ADD) : p_form;
 }
 
 // An indexed read's form: the stack-slot forms when its base and
@@ -622,7 +729,13 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
 			if (words[ip] >= KL_RUN_GET_OP_L && words[ip] <= KL_RUN_GET_OP_R_ASSIGN)
 				kl_prepare_member_operator(_code_ptr, ip + 4, words[ip], words);
+			if (words[ip] == KL_RUN_MEMBER_UPDATE_OP)
+				kl_prepare_update_operator(_code_ptr, ip + 4, words);
 		}
+		// The member forms of + - * / take their operator's opcode, after
+		// the tests above of the forms' own.
+		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length)
+			words[ip] = kl_prepare_float_form(words[ip], _code_ptr, ip);
 		// A jump to a counting loop's step (the end of its body, a continue)
 		// takes the step itself.
 		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {

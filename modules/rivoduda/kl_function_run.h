@@ -60,6 +60,30 @@
 	X(GREATER, Variant::OP_GREATER)       \
 	X(GREATER_EQUAL, Variant::OP_GREATER_EQUAL)
 
+// The operators whose member forms (below) have an opcode per operator,
+// which computes that operator alone: + - * /, the arithmetic of REALs;
+// the form's own opcode reads any other from the operator's word.
+// X(name, Variant::Operator), in the operators' own order.
+#define KL_RUN_FLOAT_OPS(X)             \
+	X(ADD, Variant::OP_ADD)             \
+	X(SUBSTRACT, Variant::OP_SUBSTRACT) \
+	X(MULTIPLY, Variant::OP_MULTIPLY)   \
+	X(DIVIDE, Variant::OP_DIVIDE)
+// The member forms that have them, X(form): an opcode KL_RUN_<form>_<op>
+// for each operator above, in that order.
+#define KL_RUN_MEMBER_OP_FORMS(X) \
+	X(GET_OP_L)                   \
+	X(GET_OP_R)                   \
+	X(GET_OP_L_ASSIGN)            \
+	X(GET_OP_R_ASSIGN)            \
+	X(MEMBER_UPDATE)              \
+	X(MEMBER_UPDATE_OP)           \
+	X(MEMBER_UPDATE_GET)          \
+	X(OP_SET_MEMBER_S)            \
+	X(OP_MEMBER)                  \
+	X(OP_MEMBER_ASSIGN)           \
+	X(OP_MEMBER_INPLACE)
+
 // The opcodes of one operator's family, M(opcode) for each in order: an
 // arithmetic operator's four kinds, then those of its fusion with the
 // ASSIGN of `x op= y`; a comparison's own, then its fusion with a
@@ -69,6 +93,8 @@
 	M(KL_RUN_OP_##m_name) M(KL_RUN_OP_##m_name##_SK) M(KL_RUN_OP_##m_name##_SS) M(KL_RUN_OP_##m_name##_SI) \
 	M(KL_RUN_OP_##m_name##_ASSIGN) M(KL_RUN_OP_##m_name##_ASSIGN_SK) M(KL_RUN_OP_##m_name##_ASSIGN_SS) \
 	M(KL_RUN_OP_##m_name##_ASSIGN_SI) M(KL_RUN_OP_##m_name##_ASSIGN_SS_IN) M(KL_RUN_OP_##m_name##_ASSIGN_SI_IN)
+#define KL_RUN_FLOAT_FORMS(M, m_form) \
+	M(KL_RUN_##m_form##_ADD) M(KL_RUN_##m_form##_SUBSTRACT) M(KL_RUN_##m_form##_MULTIPLY) M(KL_RUN_##m_form##_DIVIDE)
 #define KL_RUN_COMPARE_FORMS(M, m_name) \
 	M(KL_RUN_OP_##m_name) M(KL_RUN_OP_##m_name##_JUMP_IF_NOT) \
 	M(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK) M(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS) \
@@ -195,6 +221,28 @@ enum KLRunOpcode {
 	// result as KL_RUN_GET_MEMBER_SS_ASSIGN.
 	KL_RUN_GET_SS,
 	KL_RUN_GET_SS_ASSIGN,
+	// KL_RUN_GET_MEMBER_SS into a temporary that begins `o.m op= y` (y a
+	// stack slot or local constant), `o.m op= p op2 q` (p and q such) and
+	// `o.m op= p op2 o.n` (either way round), in compiled code:
+	//   GET_NAMED o m t1 | OPERATOR op t1 y t2 | SET_NAMED o m t2
+	//   GET_NAMED o m t1 | OPERATOR op2 p q t2 | OPERATOR op t1 t2 t3 | SET_NAMED o m t3
+	//   GET_NAMED o m t1 | GET_NAMED o n u | OPERATOR op2 p u t2 | OPERATOR op t1 t2 t3 | SET_NAMED o m t3
+	// On an object where both the read and the write reach the member's
+	// slot (a plain member: no getter, no setter), and the second read a
+	// plain member's, numbers are computed from it into it, found once, the
+	// temporaries left as they were; anything else runs the read alone,
+	// then the instructions after it.
+	KL_RUN_MEMBER_UPDATE,
+	KL_RUN_MEMBER_UPDATE_OP,
+	KL_RUN_MEMBER_UPDATE_GET,
+// The member forms' opcodes per operator (KL_RUN_MEMBER_OP_FORMS).
+// clang-format off
+#define KL_RUN_OP_ENUM(m_op) m_op,
+#define KL_RUN_OP_ENUM_FLOAT(m_form) KL_RUN_FLOAT_FORMS(KL_RUN_OP_ENUM, m_form)
+	KL_RUN_MEMBER_OP_FORMS(KL_RUN_OP_ENUM_FLOAT)
+#undef KL_RUN_OP_ENUM_FLOAT
+#undef KL_RUN_OP_ENUM
+	// clang-format on
 	KL_RUN_MAX,
 	// OPCODE_LINE in compiled code, followed by the instruction of opcode
 	// X (any opcode above, internal or not): KL_RUN_LINE_THEN + X. Without
@@ -207,7 +255,8 @@ enum KLRunOpcode {
 // Every opcode below KL_RUN_MAX, in order: M(opcode) for each, through
 // M##_ARITH(name, op) and M##_CMP(name, op) for the operator families
 // (each of which is KL_RUN_ARITH_FORMS(M, name), KL_RUN_COMPARE_FORMS(M,
-// name)). The dispatch tables are made from it.
+// name)) and M##_FLOAT(form) for the member forms' (KL_RUN_FLOAT_FORMS(M,
+// form)). The dispatch tables are made from it.
 #define KL_RUN_EACH_OPCODE(M)      \
 	M(OPCODE_OPERATOR)             \
 	M(OPCODE_EXTENDS_TEST)         \
@@ -266,7 +315,11 @@ enum KLRunOpcode {
 	M(KL_RUN_GET_OP_L_ASSIGN)      \
 	M(KL_RUN_GET_OP_R_ASSIGN)      \
 	M(KL_RUN_GET_SS)               \
-	M(KL_RUN_GET_SS_ASSIGN)
+	M(KL_RUN_GET_SS_ASSIGN)        \
+	M(KL_RUN_MEMBER_UPDATE)        \
+	M(KL_RUN_MEMBER_UPDATE_OP)     \
+	M(KL_RUN_MEMBER_UPDATE_GET)    \
+	KL_RUN_MEMBER_OP_FORMS(M##_FLOAT)
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is

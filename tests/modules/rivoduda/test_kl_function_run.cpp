@@ -171,7 +171,7 @@ TEST(KLFunctionRun, OperatorFormsGiveWhatEvaluateGives) {
 	};
 	// Every operator as `x op= b` (operator and assign) on a local and on a
 	// member, as `a op b` (the operator alone, also with a member as its left
-	// operand: the general instruction) and, for the comparisons, as an if's
+	// operand, and that into a variable) and, for the comparisons, as an if's
 	// test (compare and jump); each also with a constant as its right operand
 	// (the _k forms, one per constant below).
 	const struct {
@@ -188,6 +188,7 @@ TEST(KLFunctionRun, OperatorFormsGiveWhatEvaluateGives) {
 			code += std::string("func ") + o.name + "_member" + suffix + "(a, b):\n\tm = a\n\tm " + o.text + "= " + b + "\n\treturn m\n";
 			code += std::string("func ") + o.name + suffix + "(a, b):\n\treturn a " + o.text + " " + b + "\n";
 			code += std::string("func ") + o.name + "_mleft" + suffix + "(a, b):\n\tm = a\n\treturn m " + o.text + " " + b + "\n";
+			code += std::string("func ") + o.name + "_mvar" + suffix + "(a, b):\n\tm = a\n\tvar r = m " + o.text + " " + b + "\n\treturn r\n";
 		}
 		for (const Op &o : compares) {
 			code += std::string("func ") + o.name + suffix + "(a, b):\n\treturn a " + o.text + " " + b + "\n";
@@ -226,7 +227,7 @@ TEST(KLFunctionRun, OperatorFormsGiveWhatEvaluateGives) {
 		for (const std::pair<std::string, Variant> &right : rights) {
 			const Variant p[2] = { pair[0], right.first.empty() ? pair[1] : right.second };
 			for (const Op &op : ops) {
-				for (const char *form : { "", "_set", "_member", "_mleft" }) {
+				for (const char *form : { "", "_set", "_member", "_mleft", "_mvar" }) {
 					const std::string fn = std::string(op.name) + form + right.first;
 					SCOPED_TRACE(fn + "(" + kl_run_text(p[0]) + ", " + kl_run_text(p[1]) + ")");
 					bool valid;
@@ -1898,4 +1899,117 @@ TEST(KLFunctionRun, MembersReadIntoOperatorsGiveWhatTheGeneralWayGives) {
 	EXPECT_EQ(int(Object::cast_to<Object>(g)->get("reads")), g_reads); // the getter ran once a call
 
 	kl_run_expect_member_errors(o.ptr(), "read", "get");
+}
+
+// A member of an object in a variable updated by an operator (`o.m op= b`,
+// `o.m op= b * c`, `o.m op= b * 2`, `o.m op= b * o.n`, the reads, the
+// operators and the store run as one) gives what the instructions give
+// apart: the value evaluate gives in the member, the getter and the setter
+// each run once, a dictionary's key, the middle operator's error before
+// the outer one's, and the read's error on an object without the member or
+// a freed one.
+TEST(KLFunctionRun, MemberUpdatesGiveWhatTheGeneralWayGives) {
+	KLRunWorld world;
+	std::string code =
+			"extends Reference\n"
+			"class A:\n"
+			"\tvar pad = 0\n"
+			"\tvar m = 0\n"
+			"\tvar n = 0\n"
+			"class G:\n"
+			"\tvar n = 0\n"
+			"\tvar calls = 0\n"
+			"\tvar m = 0 setget set_m, get_m\n"
+			"\tfunc set_m(v):\n"
+			"\t\tcalls += 1\n"
+			"\t\tm = v\n"
+			"\tfunc get_m():\n"
+			"\t\tcalls += 10\n"
+			"\t\treturn m\n"
+			"func make_a():\n"
+			"\treturn A.new()\n"
+			"func make_g():\n"
+			"\treturn G.new()\n"
+			"func plain_update(o, a, b):\n"
+			"\to.m += a * b\n" // line 21
+			"func freed_update(a, b):\n"
+			"\tvar n = MainLoop.new()\n"
+			"\tn.free()\n"
+			"\tn.m -= a * n.n\n"; // line 25
+	// Each form with the member set to a first; the middle operator and
+	// its operands (b and c, c a constant, a local or the member n, on
+	// the left or the right), none for `o.m op= b`.
+	const struct {
+		const char *suffix, *body;
+		Variant c;
+		Variant::Operator middle;
+		bool c_left;
+	} forms[] = {
+		{ "_y", "\to.m OP= b\n", Variant(), Variant::OP_MAX, false },
+		{ "_v", "\tvar c = 3\n\to.m OP= b * c\n", 3, Variant::OP_MULTIPLY, false },
+		{ "_i", "\to.m OP= b * 2\n", 2, Variant::OP_MULTIPLY, false },
+		{ "_k", "\to.m OP= b / 0.5\n", 0.5, Variant::OP_DIVIDE, false },
+		{ "_n", "\to.n = 0.5\n\to.m OP= b * o.n\n", 0.5, Variant::OP_MULTIPLY, false },
+		{ "_nl", "\to.n = 3\n\to.m OP= o.n - b\n", 3, Variant::OP_SUBSTRACT, true },
+	};
+	for (const KLRunArith &op : kl_run_arith) {
+		for (const auto &form : forms) {
+			std::string body = form.body;
+			body.replace(body.find("OP"), 2, op.text);
+			code += std::string("func ") + op.name + form.suffix + "(o, a, b):\n\to.m = a\n" + body + "\treturn o.m\n";
+		}
+	}
+	Ref<Reference> o = kl_run_object(code);
+	const Variant a = o->call("make_a"), g = o->call("make_g");
+	Dictionary d(true);
+	const Variant dict = d;
+	for (const Variant *base : { &a, &g, &dict }) {
+		for (const std::array<Variant, 2> &pair : kl_run_fused_pairs()) {
+			for (const KLRunArith &op : kl_run_arith) {
+				for (const auto &form : forms) {
+					SCOPED_TRACE(std::string(op.name) + form.suffix + "(" + kl_run_text(*base) + ", " + kl_run_text(pair[0]) + ", " + kl_run_text(pair[1]) + ")");
+					// The middle operator's value or error, then the outer one's.
+					bool valid = true;
+					Variant y = pair[1];
+					std::string expected;
+					if (form.middle != Variant::OP_MAX) {
+						const Variant &l = form.c_left ? form.c : pair[1], &r = form.c_left ? pair[1] : form.c;
+						expected = kl_run_expected(form.middle, l, r, valid);
+						Variant::evaluate(form.middle, l, r, y, valid);
+					}
+					if (valid)
+						expected = kl_run_expected(op.op, pair[0], y, valid);
+					OutputCapture capture;
+					const int calls_before = int(Object::cast_to<Object>(g)->get("calls"));
+					const Variant r = kl_run_call3(o.ptr(), std::string(op.name) + form.suffix, *base, pair[0], pair[1]);
+					// Store a, read; then the store and the read back.
+					EXPECT_EQ(int(Object::cast_to<Object>(g)->get("calls")) - calls_before, base != &g ? 0 : valid ? 1 + 10 + 1 + 10
+																												   : 1 + 10);
+					const Variant stored = base == &dict ? d["m"] : Object::cast_to<Object>(*base)->get("m");
+					if (valid) {
+						EXPECT_EQ(kl_run_typed(r), expected);
+						EXPECT_EQ(kl_run_typed(stored), expected);
+						EXPECT_TRUE(capture.errors().empty());
+					} else {
+						EXPECT_EQ(kl_run_typed(stored), kl_run_typed(pair[0])); // the store never ran
+						ASSERT_EQ(capture.errors().size(), 1u);
+						EXPECT_EQ(capture.errors()[0], expected);
+					}
+				}
+			}
+		}
+	}
+	EXPECT_EQ(int(Object::cast_to<Object>(a)->get("pad")), 0); // the slot beside is untouched
+
+	OutputCapture capture;
+	const std::string on = "Invalid get index 'm' (on base: '";
+	Object *plain = memnew(Object);
+	const Variant held = plain;
+	kl_run_call3(o.ptr(), "plain_update", held, 1, 2);
+	EXPECT_EQ(capture.take(), error_report("plain_update", "res://run.kl", 21, (on + "Object').").c_str()));
+	memdelete(plain);
+	kl_run_call3(o.ptr(), "plain_update", held, 1.5, 2.5);
+	EXPECT_EQ(capture.take(), error_report("plain_update", "res://run.kl", 21, (on + "previously freed instance').").c_str()));
+	EXPECT_EQ(kl_run_call2(o.ptr(), "freed_update", 1, 2).get_type(), Variant::NIL);
+	EXPECT_EQ(capture.take(), error_report("freed_update", "res://run.kl", 25, (on + "previously freed instance').").c_str()));
 }
