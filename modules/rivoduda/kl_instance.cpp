@@ -55,37 +55,49 @@ bool kl_instance_still_attached(ObjectID p_owner_id, Object *p_owner, const KLIn
 
 } // namespace
 
-void KLMemberSlots::adopt(void *p_at, int p_count) {
+void KLMemberSlots::adopt(int p_count) {
 	clear();
-	_ptr = static_cast<Variant *>(p_at);
+	KLInstance *inst = _instance();
+	Variant *values = reinterpret_cast<Variant *>(reinterpret_cast<char *>(inst) + KLInstance::slots_offset());
 	for (int i = 0; i < p_count; i++)
-		new (&_ptr[i]) Variant();
-	_size = p_count;
+		new (&values[i]) Variant();
+	inst->_slots_bits = (inst->_slots_bits & ~uint64_t(KLInstance::SLOTS_IN_PLACE_MAX)) | uint64_t(p_count);
 }
 
 Error KLMemberSlots::resize(int p_count) {
+	static_assert(sizeof(Block) % alignof(Variant) == 0, "a block's values follow its counts aligned");
+	static_assert(alignof(Block) <= 8, "a block's address keeps three clear low bits");
 	ERR_FAIL_COND_V(p_count < 0, ERR_INVALID_PARAMETER);
-	Variant *block = p_count ? static_cast<Variant *>(Memory::alloc_static(sizeof(Variant) * size_t(p_count), "")) : nullptr;
+	Block *block = p_count ? static_cast<Block *>(Memory::alloc_static(sizeof(Block) + sizeof(Variant) * size_t(p_count), "")) : nullptr;
 	if (p_count && !block)
 		return ERR_OUT_OF_MEMORY;
+	KLInstance *inst = _instance();
+	const uint32_t stamp = inst->get_layout_stamp();
+	const int old_size = size();
+	const Variant *old = ptr();
+	Variant *values = reinterpret_cast<Variant *>(block + 1);
 	for (int i = 0; i < p_count; i++)
-		new (&block[i]) Variant(i < _size ? _ptr[i] : Variant());
+		new (&values[i]) Variant(i < old_size ? old[i] : Variant());
 	clear();
-	_ptr = block;
-	_size = p_count;
-	_own = block != nullptr;
+	if (block) {
+		block->size = p_count;
+		block->layout_stamp = stamp;
+		inst->_slots_own = 1;
+		inst->_slots_bits = uintptr_t(block) >> 3;
+	}
 	return OK;
 }
 
 void KLMemberSlots::clear() {
 	// Emptied before the values go: a value's destructor may come back to
 	// the instance and find no slots, never a half-destroyed one.
-	Variant *values = _ptr;
-	const int count = _size;
-	const bool own = _own;
-	_ptr = nullptr;
-	_size = 0;
-	_own = false;
+	KLInstance *inst = _instance();
+	Variant *values = ptr();
+	const int count = size();
+	Block *own = inst->_slots_own ? const_cast<Block *>(_block()) : nullptr;
+	const uint32_t stamp = inst->get_layout_stamp();
+	inst->_slots_own = 0;
+	inst->_slots_bits = uint64_t(stamp) << KLInstance::SLOTS_IN_PLACE_BITS;
 	// Most members are numbers, bools or nulls, which own nothing.
 	unsigned kinds = 0;
 	for (int i = 0; i < count; i++)
@@ -95,7 +107,14 @@ void KLMemberSlots::clear() {
 			values[i].~Variant();
 	}
 	if (own)
-		Memory::free_static(values);
+		Memory::free_static(own);
+}
+
+void KLInstance::_set_layout_stamp(uint32_t p_stamp) {
+	if (_slots_own)
+		const_cast<KLMemberSlots::Block *>(members._block())->layout_stamp = p_stamp;
+	else
+		_slots_bits = (_slots_bits & uint64_t(SLOTS_IN_PLACE_MAX)) | uint64_t(p_stamp) << SLOTS_IN_PLACE_BITS;
 }
 
 KLInstance::~KLInstance() {

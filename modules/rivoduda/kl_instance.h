@@ -12,24 +12,42 @@
 #include "core/vector.h"
 #include "modules/rivoduda/kl_script_resource.h"
 
+class KLInstance;
+
 // The member values of one instance, one slot per member_indices entry: a
-// fixed run of values in the instance's own allocation when the script made
-// the instance (RIVoduda::_create_instance), else in a block of their own
-// (an instance made some other way, as the tests make theirs).
+// fixed run of values right after the instance, in its own allocation, when
+// the script made the instance (RIVoduda::_create_instance), else in a block
+// of their own (an instance made some other way, as the tests make theirs).
+//
+// The slots keep no bytes of their own: their count and where they are live
+// in the instance's one word (see KLInstance), which they reach from their
+// own address, so every instance the script makes is one pointer and two
+// counts smaller.
 class KLMemberSlots {
-	Variant *_ptr = nullptr;
-	int _size = 0;
-	bool _own = false; // the block is the slots' own: freed with them
+	friend class KLInstance;
+
+	// A block of slots of its own: the count and the layout stamp the
+	// instance's word has no room for beside the block's address, then the
+	// values.
+	struct Block {
+		int size;
+		uint32_t layout_stamp;
+	};
+
+	inline const KLInstance *_instance() const;
+	inline KLInstance *_instance();
+	inline const Block *_block() const;
 
 public:
-	int size() const { return _size; }
-	const Variant *ptr() const { return _ptr; }
-	Variant *ptr() { return _ptr; }
-	const Variant &operator[](int p_index) const { return _ptr[p_index]; }
-	Variant &operator[](int p_index) { return _ptr[p_index]; }
-	// p_count empty slots in the room at p_at, which the caller owns and
-	// which outlives them; the slots held before go.
-	void adopt(void *p_at, int p_count);
+	inline int size() const;
+	inline const Variant *ptr() const;
+	inline Variant *ptr();
+	const Variant &operator[](int p_index) const { return ptr()[p_index]; }
+	Variant &operator[](int p_index) { return ptr()[p_index]; }
+	// p_count empty slots in the room right after the instance
+	// (KLInstance::slots_offset), which the caller owns and which outlives
+	// them; the slots held before go. At most KLInstance::SLOTS_IN_PLACE_MAX.
+	void adopt(int p_count);
 	// p_count slots in a block of their own, the values held before kept as
 	// far as they fit, the others empty; ERR_OUT_OF_MEMORY leaves them as
 	// they were.
@@ -45,27 +63,49 @@ public:
 
 // A script's state on one object. The script operations arrive with the
 // resource's loader; the interpreter reads the fields below.
+//
+// 32 bytes: the virtual table pointer, the owner, the script and one word
+// of flags and counts; a two-member instance in the allocation of a plain
+// Reference is then 16 bytes below the next allocator step. The script is
+// counted here and not taken from the owner's: an instance retired by a
+// set_script while its calls run, or one whose owner has no script (the
+// tests'), still runs its script's functions.
 class KLInstance : public ScriptInstance {
 	friend class KLFunction;
 	friend class KLFunctionState;
+	friend class KLMemberSlots;
 	friend class RIVoduda;
 	friend class RIVodudaLanguage; // the debugger lists member slots
+
+	// The word's low three bits are the flags below; the other 61 hold, with
+	// the slots in place, their count (SLOTS_IN_PLACE_BITS) and the layout
+	// stamp above it, else the address of their own block (8-aligned, so
+	// shifted by three).
+	static constexpr unsigned SLOTS_IN_PLACE_BITS = 29;
 
 protected:
 	Object *owner = nullptr; // the interpreter's self
 	Ref<RIVoduda> script; // most derived script of the chain
-	KLMemberSlots members; // one per member_indices entry, fixed size
-	bool base_ref = false; // owner is a Reference: self holds a Ref
-	bool counted = false; // in the script's count of its instances
+	uint64_t base_ref : 1; // owner is a Reference: self holds a Ref
+	uint64_t counted : 1; // in the script's count of its instances
+	uint64_t _slots_own : 1; // the slots are in a block of their own
+	uint64_t _slots_bits : 61;
+	// One per member_indices entry, fixed size; no bytes of its own.
+	[[no_unique_address]] KLMemberSlots members;
+
 	// The script's member layout stamp (RIVoduda::layout_stamp) when the
 	// script made the instance, which a reload refused while instances live
 	// keeps; 0 (no layout's) for an instance made some other way. The
 	// member instructions compare it with their entry.
-	uint32_t layout_stamp = 0;
+	void _set_layout_stamp(uint32_t p_stamp);
 
 public:
+	// The most member slots an instance keeps in place (a count the word
+	// holds); more than any script declares.
+	static constexpr int SLOTS_IN_PLACE_MAX = (1 << SLOTS_IN_PLACE_BITS) - 1;
+
 	Object *get_owner() const { return owner; }
-	uint32_t get_layout_stamp() const { return layout_stamp; }
+	uint32_t get_layout_stamp() const { return _slots_own ? members._block()->layout_stamp : uint32_t(_slots_bits >> SLOTS_IN_PLACE_BITS); }
 	// The script, uncounted, for the interpreter's caches.
 	RIVoduda *get_script_ptr() const { return const_cast<RIVoduda *>(script.ptr()); }
 	// Member slot p_index, or null outside the members. The members are
@@ -111,13 +151,49 @@ public:
 	Variant debug_get_member_by_index(int p_index) const;
 
 	// No script, no owner, no members: _create_instance fills them.
-	KLInstance() {}
+	KLInstance() :
+			base_ref(0), counted(0), _slots_own(0), _slots_bits(0) {}
 	// The script alone, held from the start.
 	explicit KLInstance(RIVoduda *p_script) :
-			script(p_script) {}
+			script(p_script), base_ref(0), counted(0), _slots_own(0), _slots_bits(0) {}
 	// Leaves the script's instance set; releases members, then the script.
 	~KLInstance() override;
 	// ---- end script ----
 };
+
+
+static_assert(sizeof(KLInstance) == 4 * sizeof(void *), "an instance is its table, owner, script and one word");
+
+// The slots live in their instance's word: from their own address back to
+// the instance. offsetof is defined for a class with virtual functions but
+// no virtual base, which GCC and Clang both lay out fixed; they warn only
+// because the standard leaves it to them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+inline const KLInstance *KLMemberSlots::_instance() const {
+	return reinterpret_cast<const KLInstance *>(reinterpret_cast<const char *>(this) - offsetof(KLInstance, members));
+}
+inline KLInstance *KLMemberSlots::_instance() {
+	return reinterpret_cast<KLInstance *>(reinterpret_cast<char *>(this) - offsetof(KLInstance, members));
+}
+#pragma GCC diagnostic pop
+
+inline const KLMemberSlots::Block *KLMemberSlots::_block() const {
+	return reinterpret_cast<const Block *>(uintptr_t(_instance()->_slots_bits) << 3);
+}
+
+inline int KLMemberSlots::size() const {
+	const KLInstance *inst = _instance();
+	return inst->_slots_own ? _block()->size : int(inst->_slots_bits & uint64_t(KLInstance::SLOTS_IN_PLACE_MAX));
+}
+
+inline const Variant *KLMemberSlots::ptr() const {
+	const KLInstance *inst = _instance();
+	return reinterpret_cast<const Variant *>(inst->_slots_own ? reinterpret_cast<const char *>(_block() + 1) : reinterpret_cast<const char *>(inst) + KLInstance::slots_offset());
+}
+
+inline Variant *KLMemberSlots::ptr() {
+	return const_cast<Variant *>(static_cast<const KLMemberSlots *>(this)->ptr());
+}
 
 #endif // VARLO_MODULES_RIVODUDA_KL_INSTANCE_H
