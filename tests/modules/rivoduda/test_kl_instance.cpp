@@ -515,3 +515,101 @@ TEST(KLInstanceLifetime, PropertyWalksStopWhenAFunctionDropsTheScript) {
 		EXPECT_EQ(o.si(), nullptr);
 	}
 }
+
+// ---- layout -----------------------------------------------------------------
+
+namespace {
+
+// An instance whose slots the test moves between a block of their own and
+// none, as an instance not made by its script has them.
+class KLInstSlots : public KLInstance {
+public:
+	explicit KLInstSlots(uint32_t p_stamp) { _set_layout_stamp(p_stamp); }
+	KLMemberSlots &slots() { return members; }
+	void set_flags(bool p_base_ref, bool p_counted) {
+		base_ref = p_base_ref;
+		counted = p_counted;
+	}
+	bool flag_base_ref() const { return base_ref; }
+	bool flag_counted() const { return counted; }
+};
+
+} // namespace
+
+TEST(KLInstanceLayout, ScriptMadeReferenceIsOneBlockOfPinnedSize) {
+	// The Reference, the 32-byte instance and 24 bytes a member, one after
+	// the other in one allocation: 152 bytes for two members is the largest
+	// request that fits the allocator's 176-byte step (the pool's 16-byte
+	// pad and malloc's 8-byte header on top, rounded to 16).
+	struct Row {
+		int members;
+		ptrdiff_t bytes;
+	};
+	const Row rows[] = { { 0, 104 }, { 2, 152 }, { 6, 248 } };
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.members);
+		Ref<HandScript> s = kl_inst_script();
+		for (int i = 0; i < r.members; i++)
+			s->add_member(StringName(String("m") + itos(i)));
+		Variant::CallError err;
+		Variant made = s->call("new", nullptr, 0, err);
+		ASSERT_EQ(err.error, Variant::CallError::CALL_OK);
+		Object *owner = made;
+		ASSERT_NE(owner, nullptr);
+		KLInstance *inst = static_cast<KLInstance *>(owner->get_script_instance());
+		ASSERT_NE(inst, nullptr);
+		const char *at = reinterpret_cast<const char *>(owner);
+		EXPECT_EQ(reinterpret_cast<const char *>(inst) - at, 72);
+		EXPECT_EQ(reinterpret_cast<const char *>(inst) + KLInstance::slots_offset() + r.members * sizeof(Variant) - at, r.bytes);
+		EXPECT_EQ(inst->get_layout_stamp(), s->get_layout_stamp());
+		EXPECT_TRUE(s->instance_has(owner));
+		for (int i = 0; i < r.members; i++) {
+			EXPECT_EQ(inst->get_member_slot(i), reinterpret_cast<Variant *>(reinterpret_cast<char *>(inst) + KLInstance::slots_offset()) + i);
+			EXPECT_EQ(inst->get_member_slot(i)->get_type(), Variant::NIL);
+		}
+		EXPECT_EQ(inst->get_member_slot(r.members), nullptr);
+		EXPECT_EQ(inst->get_member_slot(-1), nullptr);
+		made = Variant();
+		EXPECT_EQ(s->instance_count(), 0);
+	}
+}
+
+TEST(KLInstanceLayout, SlotsOfTheirOwnKeepValuesStampAndFlags) {
+	KLInstSlots inst(0xfedcba98u);
+	inst.set_flags(true, true);
+	EXPECT_EQ(inst.slots().size(), 0);
+	ASSERT_EQ(inst.slots().resize(2), OK);
+	inst.slots()[0] = 7;
+	inst.slots()[1] = "two";
+	// Grown: the old values kept, the new slot empty; shrunk: the first kept.
+	const int sizes[] = { 3, 1, 4 };
+	for (int n : sizes) {
+		SCOPED_TRACE(n);
+		const int before = inst.slots().size();
+		ASSERT_EQ(inst.slots().resize(n), OK);
+		EXPECT_EQ(inst.slots().size(), n);
+		EXPECT_EQ(inst.get_member_slot(n - 1), &inst.slots().ptr()[n - 1]);
+		EXPECT_EQ(inst.get_member_slot(n), nullptr);
+		EXPECT_EQ(int(inst.slots()[0]), 7);
+		if (n > 1) {
+			EXPECT_EQ(inst.slots()[1].get_type(), before > 1 ? Variant::STRING : Variant::NIL);
+		}
+		EXPECT_EQ(inst.get_layout_stamp(), 0xfedcba98u);
+		EXPECT_TRUE(inst.flag_base_ref());
+		EXPECT_TRUE(inst.flag_counted());
+	}
+	{
+		OutputCapture capture;
+		EXPECT_EQ(inst.slots().resize(-1), ERR_INVALID_PARAMETER);
+		EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Condition ' p_count < 0 ' is true. returned: ERR_INVALID_PARAMETER" }));
+	}
+	EXPECT_EQ(inst.slots().size(), 4);
+	inst.slots().clear();
+	EXPECT_EQ(inst.slots().size(), 0);
+	EXPECT_EQ(inst.get_member_slot(0), nullptr);
+	EXPECT_EQ(inst.get_layout_stamp(), 0xfedcba98u);
+	inst.set_flags(false, false);
+	EXPECT_FALSE(inst.flag_base_ref());
+	EXPECT_FALSE(inst.flag_counted());
+	EXPECT_EQ(inst.get_layout_stamp(), 0xfedcba98u);
+}
