@@ -19,24 +19,22 @@ class KLInstance;
 // the script made the instance (RIVoduda::_create_instance), else in a block
 // of their own (an instance made some other way, as the tests make theirs).
 //
-// The slots keep no bytes of their own: their count and where they are live
-// in the instance's one word (see KLInstance), which they reach from their
-// own address, so every instance the script makes is one pointer and two
-// counts smaller.
+// The slots keep no bytes of their own: their count lives in the
+// instance's word (see KLInstance), which they reach from their own
+// address, and the run in place is found from the instance's address, so
+// every instance the script makes is a pointer and a count smaller. The
+// address of a block of their own, which only an instance made some other
+// way has, is kept aside, in a table under a lock: such an instance pays
+// for it on each read, the script's never.
 class KLMemberSlots {
 	friend class KLInstance;
 
-	// A block of slots of its own: the count and the layout stamp the
-	// instance's word has no room for beside the block's address, then the
-	// values.
-	struct Block {
-		int size;
-		uint32_t layout_stamp;
-	};
-
 	inline const KLInstance *_instance() const;
 	inline KLInstance *_instance();
-	inline const Block *_block() const;
+	// The block of values of their own; null for none.
+	Variant *_own_values() const;
+	// The slots now p_count values: in p_block, their own, else in place.
+	void _set_own(Variant *p_block, int p_count);
 
 public:
 	inline int size() const;
@@ -46,7 +44,7 @@ public:
 	Variant &operator[](int p_index) { return ptr()[p_index]; }
 	// p_count empty slots in the room right after the instance
 	// (KLInstance::slots_offset), which the caller owns and which outlives
-	// them; the slots held before go. At most KLInstance::SLOTS_IN_PLACE_MAX.
+	// them; the slots held before go. At most KLInstance::SLOTS_MAX.
 	void adopt(int p_count);
 	// p_count slots in a block of their own, the values held before kept as
 	// far as they fit, the others empty; ERR_OUT_OF_MEMORY leaves them as
@@ -77,35 +75,32 @@ class KLInstance : public ScriptInstance {
 	friend class RIVoduda;
 	friend class RIVodudaLanguage; // the debugger lists member slots
 
-	// The word's low three bits are the flags below; the other 61 hold, with
-	// the slots in place, their count (SLOTS_IN_PLACE_BITS) and the layout
-	// stamp above it, else the address of their own block (8-aligned, so
-	// shifted by three).
-	static constexpr unsigned SLOTS_IN_PLACE_BITS = 29;
-
 protected:
 	Object *owner = nullptr; // the interpreter's self
 	Ref<RIVoduda> script; // most derived script of the chain
-	uint64_t base_ref : 1; // owner is a Reference: self holds a Ref
-	uint64_t counted : 1; // in the script's count of its instances
-	uint64_t _slots_own : 1; // the slots are in a block of their own
-	uint64_t _slots_bits : 61;
-	// One per member_indices entry, fixed size; no bytes of its own.
-	[[no_unique_address]] KLMemberSlots members;
-
+	// One word: the layout stamp, three flags and the slot count. The
+	// stamp is its low half and the count its top bits, so that the member
+	// instructions read each with one load, the count with one shift more.
+	//
 	// The script's member layout stamp (RIVoduda::layout_stamp) when the
 	// script made the instance, which a reload refused while instances live
 	// keeps; 0 (no layout's) for an instance made some other way. The
 	// member instructions compare it with their entry.
-	void _set_layout_stamp(uint32_t p_stamp);
+	uint64_t layout_stamp : 32;
+	uint64_t base_ref : 1; // owner is a Reference: self holds a Ref
+	uint64_t counted : 1; // in the script's count of its instances
+	uint64_t _slots_own : 1; // the slots are in a block of their own
+	uint64_t _slots_size : 29; // the slot count (SLOTS_MAX at most)
+	// One per member_indices entry, fixed size; no bytes of its own.
+	[[no_unique_address]] KLMemberSlots members;
 
 public:
-	// The most member slots an instance keeps in place (a count the word
-	// holds); more than any script declares.
-	static constexpr int SLOTS_IN_PLACE_MAX = (1 << SLOTS_IN_PLACE_BITS) - 1;
+	// The most member slots an instance has (a count the word holds); more
+	// than any script declares.
+	static constexpr int SLOTS_MAX = (1 << 29) - 1;
 
 	Object *get_owner() const { return owner; }
-	uint32_t get_layout_stamp() const { return _slots_own ? members._block()->layout_stamp : uint32_t(_slots_bits >> SLOTS_IN_PLACE_BITS); }
+	uint32_t get_layout_stamp() const { return uint32_t(layout_stamp); }
 	// The script, uncounted, for the interpreter's caches.
 	RIVoduda *get_script_ptr() const { return const_cast<RIVoduda *>(script.ptr()); }
 	// Member slot p_index, or null outside the members. The members are
@@ -152,10 +147,10 @@ public:
 
 	// No script, no owner, no members: _create_instance fills them.
 	KLInstance() :
-			base_ref(0), counted(0), _slots_own(0), _slots_bits(0) {}
+			layout_stamp(0), base_ref(0), counted(0), _slots_own(0), _slots_size(0) {}
 	// The script alone, held from the start.
 	explicit KLInstance(RIVoduda *p_script) :
-			script(p_script), base_ref(0), counted(0), _slots_own(0), _slots_bits(0) {}
+			script(p_script), layout_stamp(0), base_ref(0), counted(0), _slots_own(0), _slots_size(0) {}
 	// Leaves the script's instance set; releases members, then the script.
 	~KLInstance() override;
 	// ---- end script ----
@@ -178,18 +173,15 @@ inline KLInstance *KLMemberSlots::_instance() {
 }
 #pragma GCC diagnostic pop
 
-inline const KLMemberSlots::Block *KLMemberSlots::_block() const {
-	return reinterpret_cast<const Block *>(uintptr_t(_instance()->_slots_bits) << 3);
-}
-
 inline int KLMemberSlots::size() const {
-	const KLInstance *inst = _instance();
-	return inst->_slots_own ? _block()->size : int(inst->_slots_bits & uint64_t(KLInstance::SLOTS_IN_PLACE_MAX));
+	return int(_instance()->_slots_size);
 }
 
 inline const Variant *KLMemberSlots::ptr() const {
 	const KLInstance *inst = _instance();
-	return reinterpret_cast<const Variant *>(inst->_slots_own ? reinterpret_cast<const char *>(_block() + 1) : reinterpret_cast<const char *>(inst) + KLInstance::slots_offset());
+	if (unlikely(inst->_slots_own))
+		return _own_values();
+	return reinterpret_cast<const Variant *>(reinterpret_cast<const char *>(inst) + KLInstance::slots_offset());
 }
 
 inline Variant *KLMemberSlots::ptr() {

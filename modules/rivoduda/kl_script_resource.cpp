@@ -335,11 +335,11 @@ size_t RIVoduda::_instance_bytes() const {
 }
 
 KLInstance *RIVoduda::_attach_instance(void *p_block, Object *p_owner, bool p_is_reference, bool p_in_place) {
-	ERR_FAIL_COND_V(member_indices.size() > KLInstance::SLOTS_IN_PLACE_MAX, nullptr);
+	ERR_FAIL_COND_V(member_indices.size() > KLInstance::SLOTS_MAX, nullptr);
 	KLInstance *instance = new (p_block) KLInstance(this);
 	instance->members.adopt(member_indices.size());
 	instance->base_ref = p_is_reference;
-	instance->_set_layout_stamp(get_layout_stamp());
+	instance->layout_stamp = get_layout_stamp();
 	instance->owner = p_owner;
 	instances.add(instance);
 	if (!p_in_place)

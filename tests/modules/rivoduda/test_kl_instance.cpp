@@ -524,7 +524,7 @@ namespace {
 // none, as an instance not made by its script has them.
 class KLInstSlots : public KLInstance {
 public:
-	explicit KLInstSlots(uint32_t p_stamp) { _set_layout_stamp(p_stamp); }
+	explicit KLInstSlots(uint32_t p_stamp) { layout_stamp = p_stamp; }
 	KLMemberSlots &slots() { return members; }
 	void set_flags(bool p_base_ref, bool p_counted) {
 		base_ref = p_base_ref;
