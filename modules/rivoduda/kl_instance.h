@@ -63,8 +63,10 @@ public:
 // resource's loader; the interpreter reads the fields below.
 //
 // 32 bytes: the virtual table pointer, the owner, the script and one word
-// of flags and counts; a two-member instance in the allocation of a plain
-// Reference is then 16 bytes below the next allocator step. The script is
+// of flags and counts. A two-member instance made with its plain Reference
+// is then one request of 152 bytes (72 + 32 + 2 x 24), which the pool and
+// malloc serve in 176 (the pool's 16-byte pad, malloc's 8-byte header,
+// rounded to 16) where 48 bytes of instance took 192. The script is
 // counted here and not taken from the owner's: an instance retired by a
 // set_script while its calls run, or one whose owner has no script (the
 // tests'), still runs its script's functions.
@@ -81,6 +83,9 @@ protected:
 	// One word: the layout stamp, three flags and the slot count. The
 	// stamp is its low half and the count its top bits, so that the member
 	// instructions read each with one load, the count with one shift more.
+	// The fields are one memory location: each is written only while the
+	// instance is made, its slots resized (the tests') or it goes, when no
+	// other thread reads it.
 	//
 	// The script's member layout stamp (RIVoduda::layout_stamp) when the
 	// script made the instance, which a reload refused while instances live
