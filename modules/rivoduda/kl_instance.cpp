@@ -12,10 +12,7 @@
 #include "kl_script_resource.h"
 
 #include "core/error_macros.h"
-#include "core/map.h"
 #include "core/object.h"
-
-#include <mutex>
 
 namespace {
 
@@ -56,104 +53,30 @@ bool kl_instance_still_attached(ObjectID p_owner_id, Object *p_owner, const KLIn
 	return ObjectDB::get_instance(p_owner_id) == p_owner && p_owner->get_script_instance() == p_self;
 }
 
-// p_count values at p_values destroyed, and their block freed when p_own.
-void kl_instance_destroy_values(Variant *p_values, int p_count, bool p_own) {
-	// Most members are numbers, bools or nulls, which own nothing.
-	unsigned kinds = 0;
-	for (int i = 0; i < p_count; i++)
-		kinds |= unsigned(p_values[i].get_type());
-	if (kinds > unsigned(Variant::REAL)) {
-		for (int i = 0; i < p_count; i++)
-			p_values[i].~Variant();
-	}
-	if (p_own)
-		Memory::free_static(p_values);
-}
-
-// The blocks of slots of their own, by the slots that have one. Only
-// instances made some other way than by their script have one (the tests'),
-// and any thread may read theirs: std::mutex, as the interpreter's one-time
-// preparation, since such an instance may live where no platform installed
-// the engine's facades.
-std::mutex &kl_instance_own_lock() {
-	static std::mutex lock;
-	return lock;
-}
-
-Map<const KLMemberSlots *, Variant *> &kl_instance_own_blocks() {
-	static Map<const KLMemberSlots *, Variant *> blocks;
-	return blocks;
-}
-
 } // namespace
-
-Variant *KLMemberSlots::_own_values() const {
-	std::lock_guard<std::mutex> guard(kl_instance_own_lock());
-	const Map<const KLMemberSlots *, Variant *>::Element *E = kl_instance_own_blocks().find(this);
-	return E ? E->get() : nullptr;
-}
 
 void KLMemberSlots::adopt(int p_count) {
 	clear();
-	KLInstance *inst = _instance();
-	Variant *values = reinterpret_cast<Variant *>(reinterpret_cast<char *>(inst) + KLInstance::slots_offset());
+	Variant *values = ptr();
 	for (int i = 0; i < p_count; i++)
 		new (&values[i]) Variant();
-	inst->_slots_size = uint32_t(p_count);
-}
-
-Error KLMemberSlots::resize(int p_count) {
-	ERR_FAIL_COND_V(p_count < 0, ERR_INVALID_PARAMETER);
-	ERR_FAIL_COND_V(p_count > KLInstance::SLOTS_MAX, ERR_INVALID_PARAMETER);
-	KLInstance *inst = _instance();
-	Variant *const old = ptr();
-	const int old_size = size();
-	const bool old_own = inst->_slots_own;
-	Variant *block = p_count ? static_cast<Variant *>(Memory::alloc_static(sizeof(Variant) * size_t(p_count), "")) : nullptr;
-	if (p_count && !block)
-		return ERR_OUT_OF_MEMORY;
-	{
-		// The entry before the values are copied: it is the one step left
-		// that can fail.
-		std::lock_guard<std::mutex> guard(kl_instance_own_lock());
-		Map<const KLMemberSlots *, Variant *> &blocks = kl_instance_own_blocks();
-		if (block && !blocks.insert(this, old_own ? old : nullptr)) {
-			Memory::free_static(block);
-			return ERR_OUT_OF_MEMORY;
-		}
-	}
-	for (int i = 0; i < p_count; i++)
-		new (&block[i]) Variant(i < old_size ? old[i] : Variant());
-	// The new slots in place before the old values go: a value's destructor
-	// may come back to the instance and find them, whole.
-	_set_own(block, p_count);
-	kl_instance_destroy_values(old, old_size, old_own);
-	return OK;
+	_instance()->_slots_size = uint32_t(p_count);
 }
 
 void KLMemberSlots::clear() {
 	Variant *const values = ptr();
 	const int count = size();
-	const bool own = _instance()->_slots_own;
 	// Emptied before the values go: a value's destructor may come back to
 	// the instance and find no slots, never a half-destroyed one.
-	_set_own(nullptr, 0);
-	kl_instance_destroy_values(values, count, own);
-}
-
-void KLMemberSlots::_set_own(Variant *p_block, int p_count) {
-	KLInstance *inst = _instance();
-	if (p_block || inst->_slots_own) {
-		std::lock_guard<std::mutex> guard(kl_instance_own_lock());
-		Map<const KLMemberSlots *, Variant *> &blocks = kl_instance_own_blocks();
-		Map<const KLMemberSlots *, Variant *>::Element *E = blocks.find(this);
-		if (p_block)
-			E->get() = p_block; // made by resize before
-		else if (E)
-			blocks.erase(E);
+	_instance()->_slots_size = 0;
+	// Most members are numbers, bools or nulls, which own nothing.
+	unsigned kinds = 0;
+	for (int i = 0; i < count; i++)
+		kinds |= unsigned(values[i].get_type());
+	if (kinds > unsigned(Variant::REAL)) {
+		for (int i = 0; i < count; i++)
+			values[i].~Variant();
 	}
-	inst->_slots_own = p_block != nullptr;
-	inst->_slots_size = uint32_t(p_count);
 }
 
 KLInstance::~KLInstance() {

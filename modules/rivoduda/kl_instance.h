@@ -15,26 +15,21 @@
 class KLInstance;
 
 // The member values of one instance, one slot per member_indices entry: a
-// fixed run of values right after the instance, in its own allocation, when
-// the script made the instance (RIVoduda::_create_instance), else in a block
-// of their own (an instance made some other way, as the tests make theirs).
+// fixed run of values right after the instance (KLInstance::slots_offset),
+// in the instance's own allocation. The script makes its instances so
+// (RIVoduda::_create_instance), and so does KLInstance::make_with_slots,
+// the one way to make an instance some other way (the tests' stand-ins):
+// no instance keeps its slots anywhere else, and a member read is the
+// instance's address and an offset, with nothing to test.
 //
 // The slots keep no bytes of their own: their count lives in the
 // instance's word (see KLInstance), which they reach from their own
-// address, and the run in place is found from the instance's address, so
-// every instance the script makes is a pointer and a count smaller. The
-// address of a block of their own, which only an instance made some other
-// way has, is kept aside, in a table under a lock: such an instance pays
-// for it on each read, the script's never.
+// address, so every instance is a pointer and a count smaller.
 class KLMemberSlots {
 	friend class KLInstance;
 
 	inline const KLInstance *_instance() const;
 	inline KLInstance *_instance();
-	// The block of values of their own; null for none.
-	Variant *_own_values() const;
-	// The slots now p_count values: in p_block, their own, else in place.
-	void _set_own(Variant *p_block, int p_count);
 
 public:
 	inline int size() const;
@@ -42,15 +37,11 @@ public:
 	inline Variant *ptr();
 	const Variant &operator[](int p_index) const { return ptr()[p_index]; }
 	Variant &operator[](int p_index) { return ptr()[p_index]; }
-	// p_count empty slots in the room right after the instance
-	// (KLInstance::slots_offset), which the caller owns and which outlives
-	// them; the slots held before go. At most KLInstance::SLOTS_MAX.
+	// p_count empty slots in the room right after the instance, which the
+	// caller owns and which outlives them; the slots held before go. At
+	// most KLInstance::SLOTS_MAX.
 	void adopt(int p_count);
-	// p_count slots in a block of their own, the values held before kept as
-	// far as they fit, the others empty; ERR_OUT_OF_MEMORY leaves them as
-	// they were.
-	Error resize(int p_count);
-	// Destroys the values (and frees their own block); no slots after.
+	// Destroys the values; no slots after. The room stays the caller's.
 	void clear();
 
 	KLMemberSlots() {}
@@ -80,12 +71,11 @@ class KLInstance : public ScriptInstance {
 protected:
 	Object *owner = nullptr; // the interpreter's self
 	Ref<RIVoduda> script; // most derived script of the chain
-	// One word: the layout stamp, three flags and the slot count. The
-	// stamp is its low half and the count its top bits, so that the member
+	// One word: the layout stamp, two flags and the slot count. The stamp
+	// is its low half and the count its top bits, so that the member
 	// instructions read each with one load, the count with one shift more.
 	// The fields are one memory location: each is written only while the
-	// instance is made, its slots resized (the tests') or it goes, when no
-	// other thread reads it.
+	// instance is made or goes, when no other thread reads it.
 	//
 	// The script's member layout stamp (RIVoduda::layout_stamp) when the
 	// script made the instance, which a reload refused while instances live
@@ -94,15 +84,14 @@ protected:
 	uint64_t layout_stamp : 32;
 	uint64_t base_ref : 1; // owner is a Reference: self holds a Ref
 	uint64_t counted : 1; // in the script's count of its instances
-	uint64_t _slots_own : 1; // the slots are in a block of their own
-	uint64_t _slots_size : 29; // the slot count (SLOTS_MAX at most)
+	uint64_t _slots_size : 30; // the slot count (SLOTS_MAX at most)
 	// One per member_indices entry, fixed size; no bytes of its own.
 	[[no_unique_address]] KLMemberSlots members;
 
 public:
 	// The most member slots an instance has (a count the word holds); more
 	// than any script declares.
-	static constexpr int SLOTS_MAX = (1 << 29) - 1;
+	static constexpr int SLOTS_MAX = (1 << 30) - 1;
 
 	Object *get_owner() const { return owner; }
 	uint32_t get_layout_stamp() const { return uint32_t(layout_stamp); }
@@ -114,8 +103,7 @@ public:
 	Variant *get_member_slot(int p_index) const {
 		return unsigned(p_index) < unsigned(members.size()) ? const_cast<Variant *>(&members.ptr()[p_index]) : nullptr;
 	}
-	// The bytes of an instance before its member slots, when they share its
-	// allocation.
+	// The bytes of an instance before its member slots.
 	static size_t slots_offset() { return (sizeof(KLInstance) + alignof(Variant) - 1) & ~(alignof(Variant) - 1); }
 
 	// ---- script: instance operations ----
@@ -152,22 +140,31 @@ public:
 
 	// No script, no owner, no members: _create_instance fills them.
 	KLInstance() :
-			layout_stamp(0), base_ref(0), counted(0), _slots_own(0), _slots_size(0) {}
+			layout_stamp(0), base_ref(0), counted(0), _slots_size(0) {}
 	// The script alone, held from the start.
 	explicit KLInstance(RIVoduda *p_script) :
-			script(p_script), layout_stamp(0), base_ref(0), counted(0), _slots_own(0), _slots_size(0) {}
+			script(p_script), layout_stamp(0), base_ref(0), counted(0), _slots_size(0) {}
 	// Leaves the script's instance set; releases members, then the script.
 	~KLInstance() override;
 	// ---- end script ----
-};
 
+	// A T made with p_slots empty member slots right after it, the two in
+	// one block of the engine allocator, which memdelete frees (as the
+	// owner frees its script instance); null, reported, for a count outside
+	// 0..SLOTS_MAX or no memory. T adds no fields: its own would lie where
+	// the slots are.
+	template <class T, class... A>
+	static T *make_with_slots(int p_slots, A &&...p_args);
+};
 
 static_assert(sizeof(KLInstance) == 4 * sizeof(void *), "an instance is its table, owner, script and one word");
 
-// The slots live in their instance's word: from their own address back to
-// the instance. offsetof is defined for a class with virtual functions but
-// no virtual base, which GCC and Clang both lay out fixed; they warn only
-// because the standard leaves it to them.
+// The slots are a member of no bytes, so that the interpreter reads them as
+// members.size() and members.ptr() whatever holds the count; they find
+// their instance, whose word and address say both, from their own address.
+// offsetof is defined for a class with virtual functions but no virtual
+// base, which GCC and Clang both lay out fixed; they warn only because the
+// standard leaves it to them. A constant: the read costs no instruction.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 inline const KLInstance *KLMemberSlots::_instance() const {
@@ -183,14 +180,22 @@ inline int KLMemberSlots::size() const {
 }
 
 inline const Variant *KLMemberSlots::ptr() const {
-	const KLInstance *inst = _instance();
-	if (unlikely(inst->_slots_own))
-		return _own_values();
-	return reinterpret_cast<const Variant *>(reinterpret_cast<const char *>(inst) + KLInstance::slots_offset());
+	return reinterpret_cast<const Variant *>(reinterpret_cast<const char *>(_instance()) + KLInstance::slots_offset());
 }
 
 inline Variant *KLMemberSlots::ptr() {
-	return const_cast<Variant *>(static_cast<const KLMemberSlots *>(this)->ptr());
+	return reinterpret_cast<Variant *>(reinterpret_cast<char *>(_instance()) + KLInstance::slots_offset());
+}
+
+template <class T, class... A>
+T *KLInstance::make_with_slots(int p_slots, A &&...p_args) {
+	static_assert(sizeof(T) == sizeof(KLInstance), "an instance with slots in place adds no fields");
+	ERR_FAIL_COND_V(p_slots < 0 || p_slots > SLOTS_MAX, nullptr);
+	void *block = Memory::alloc_static(slots_offset() + sizeof(Variant) * size_t(p_slots), "");
+	ERR_FAIL_COND_V(!block, nullptr);
+	T *instance = new (block) T(std::forward<A>(p_args)...);
+	instance->members.adopt(p_slots);
+	return instance;
 }
 
 #endif // VARLO_MODULES_RIVODUDA_KL_INSTANCE_H

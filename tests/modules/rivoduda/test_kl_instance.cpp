@@ -520,18 +520,18 @@ TEST(KLInstanceLifetime, PropertyWalksStopWhenAFunctionDropsTheScript) {
 
 namespace {
 
-// An instance whose slots the test moves between a block of their own and
-// none, as an instance not made by its script has them.
+// An instance made with its slots in place, whose flags and stamp the test
+// sets: they share one word with the slot count.
 class KLInstSlots : public KLInstance {
 public:
 	explicit KLInstSlots(uint32_t p_stamp) { layout_stamp = p_stamp; }
-	KLMemberSlots &slots() { return members; }
 	void set_flags(bool p_base_ref, bool p_counted) {
 		base_ref = p_base_ref;
 		counted = p_counted;
 	}
 	bool flag_base_ref() const { return base_ref; }
 	bool flag_counted() const { return counted; }
+	int slot_count() const { return members.size(); }
 };
 
 } // namespace
@@ -574,42 +574,42 @@ TEST(KLInstanceLayout, ScriptMadeReferenceIsOneBlockOfPinnedSize) {
 	}
 }
 
-TEST(KLInstanceLayout, SlotsOfTheirOwnKeepValuesStampAndFlags) {
-	KLInstSlots inst(0xfedcba98u);
-	inst.set_flags(true, true);
-	EXPECT_EQ(inst.slots().size(), 0);
-	ASSERT_EQ(inst.slots().resize(2), OK);
-	inst.slots()[0] = 7;
-	inst.slots()[1] = "two";
-	// Grown: the old values kept, the new slot empty; shrunk: the first kept.
-	const int sizes[] = { 3, 1, 4 };
-	for (int n : sizes) {
+TEST(KLInstanceLayout, MadeWithSlotsInPlaceKeepsValuesStampAndFlags) {
+	const int counts[] = { 0, 1, 4 };
+	for (int n : counts) {
 		SCOPED_TRACE(n);
-		const int before = inst.slots().size();
-		ASSERT_EQ(inst.slots().resize(n), OK);
-		EXPECT_EQ(inst.slots().size(), n);
-		EXPECT_EQ(inst.get_member_slot(n - 1), &inst.slots().ptr()[n - 1]);
-		EXPECT_EQ(inst.get_member_slot(n), nullptr);
-		EXPECT_EQ(int(inst.slots()[0]), 7);
-		if (n > 1) {
-			EXPECT_EQ(inst.slots()[1].get_type(), before > 1 ? Variant::STRING : Variant::NIL);
+		KLInstSlots *inst = KLInstance::make_with_slots<KLInstSlots>(n, 0xfedcba98u);
+		ASSERT_NE(inst, nullptr);
+		EXPECT_EQ(inst->slot_count(), n);
+		const Variant *first = reinterpret_cast<const Variant *>(reinterpret_cast<const char *>(inst) + KLInstance::slots_offset());
+		for (int i = 0; i < n; i++) {
+			EXPECT_EQ(inst->get_member_slot(i), first + i);
+			EXPECT_EQ(inst->get_member_slot(i)->get_type(), Variant::NIL);
+			*inst->get_member_slot(i) = i ? Variant(String("v") + itos(i)) : Variant(7);
 		}
-		EXPECT_EQ(inst.get_layout_stamp(), 0xfedcba98u);
-		EXPECT_TRUE(inst.flag_base_ref());
-		EXPECT_TRUE(inst.flag_counted());
+		EXPECT_EQ(inst->get_member_slot(n), nullptr);
+		EXPECT_EQ(inst->get_member_slot(-1), nullptr);
+		// The flags written after the slots leave count, values and stamp.
+		const bool flags[] = { true, false };
+		for (bool f : flags) {
+			inst->set_flags(f, !f);
+			EXPECT_EQ(inst->flag_base_ref(), f);
+			EXPECT_EQ(inst->flag_counted(), !f);
+			EXPECT_EQ(inst->slot_count(), n);
+			EXPECT_EQ(inst->get_layout_stamp(), 0xfedcba98u);
+			if (n) {
+				EXPECT_EQ(int(*inst->get_member_slot(0)), 7);
+				EXPECT_EQ(String(*inst->get_member_slot(n - 1)), n > 1 ? String("v") + itos(n - 1) : String("7"));
+			}
+		}
+		// The strings go with the block: the leak check sees any left.
+		memdelete(inst);
 	}
-	{
+	const int refused[] = { -1, KLInstance::SLOTS_MAX + 1 };
+	for (int n : refused) {
+		SCOPED_TRACE(n);
 		OutputCapture capture;
-		EXPECT_EQ(inst.slots().resize(-1), ERR_INVALID_PARAMETER);
-		EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Condition ' p_count < 0 ' is true. returned: ERR_INVALID_PARAMETER" }));
+		EXPECT_EQ(KLInstance::make_with_slots<KLInstSlots>(n, 1u), nullptr);
+		EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Condition ' p_slots < 0 || p_slots > SLOTS_MAX ' is true. returned: nullptr" }));
 	}
-	EXPECT_EQ(inst.slots().size(), 4);
-	inst.slots().clear();
-	EXPECT_EQ(inst.slots().size(), 0);
-	EXPECT_EQ(inst.get_member_slot(0), nullptr);
-	EXPECT_EQ(inst.get_layout_stamp(), 0xfedcba98u);
-	inst.set_flags(false, false);
-	EXPECT_FALSE(inst.flag_base_ref());
-	EXPECT_FALSE(inst.flag_counted());
-	EXPECT_EQ(inst.get_layout_stamp(), 0xfedcba98u);
 }
