@@ -60,7 +60,7 @@ void KLMemberSlots::adopt(int p_count) {
 	Variant *values = ptr();
 	for (int i = 0; i < p_count; i++)
 		new (&values[i]) Variant();
-	_instance()->_slots_size = uint32_t(p_count);
+	_instance()->_slots_size = uint16_t(p_count);
 }
 
 void KLMemberSlots::clear() {

@@ -71,30 +71,28 @@ class KLInstance : public ScriptInstance {
 protected:
 	Object *owner = nullptr; // the interpreter's self
 	Ref<RIVoduda> script; // most derived script of the chain
-	// One word: the layout stamp, two flags and the slot count. The stamp
-	// is its low half and the count its top bits, so that the member
-	// instructions read each with one load, the count with one shift more.
-	// The fields are one memory location: each is written only while the
-	// instance is made or goes, when no other thread reads it.
-	//
 	// The script's member layout stamp (RIVoduda::layout_stamp) when the
 	// script made the instance, which a reload refused while instances live
 	// keeps; 0 (no layout's) for an instance made some other way. The
 	// member instructions compare it with their entry.
-	uint64_t layout_stamp : 32;
-	uint64_t base_ref : 1; // owner is a Reference: self holds a Ref
-	uint64_t counted : 1; // in the script's count of its instances
-	uint64_t _slots_size : 30; // the slot count (SLOTS_MAX at most)
+	uint32_t layout_stamp = 0;
+	// The slot count (SLOTS_MAX at most). Sixteen bits, so that it shares
+	// the stamp's word with the flags and each is still a field of its own,
+	// read with one load and nothing more: in a bitfield beside them the
+	// member instructions' bound check took a shift more on every read.
+	uint16_t _slots_size = 0;
+	bool base_ref = false; // owner is a Reference: self holds a Ref
+	bool counted = false; // in the script's count of its instances
 	// One per member_indices entry, fixed size; no bytes of its own.
 	[[no_unique_address]] KLMemberSlots members;
 
 public:
-	// The most member slots an instance has (a count the word holds); more
-	// than any script declares.
-	static constexpr int SLOTS_MAX = (1 << 30) - 1;
+	// The most member slots an instance has (the count's sixteen bits);
+	// more than any script declares.
+	static constexpr int SLOTS_MAX = 0xffff;
 
 	Object *get_owner() const { return owner; }
-	uint32_t get_layout_stamp() const { return uint32_t(layout_stamp); }
+	uint32_t get_layout_stamp() const { return layout_stamp; }
 	// The script, uncounted, for the interpreter's caches.
 	RIVoduda *get_script_ptr() const { return const_cast<RIVoduda *>(script.ptr()); }
 	// Member slot p_index, or null outside the members. The members are
@@ -139,11 +137,10 @@ public:
 	Variant debug_get_member_by_index(int p_index) const;
 
 	// No script, no owner, no members: _create_instance fills them.
-	KLInstance() :
-			layout_stamp(0), base_ref(0), counted(0), _slots_size(0) {}
+	KLInstance() {}
 	// The script alone, held from the start.
 	explicit KLInstance(RIVoduda *p_script) :
-			script(p_script), layout_stamp(0), base_ref(0), counted(0), _slots_size(0) {}
+			script(p_script) {}
 	// Leaves the script's instance set; releases members, then the script.
 	~KLInstance() override;
 	// ---- end script ----
