@@ -53,8 +53,8 @@ public:
 // A script's state on one object. The script operations arrive with the
 // resource's loader; the interpreter reads the fields below.
 //
-// 32 bytes: the virtual table pointer, the owner, the script and one word
-// of flags and counts. A two-member instance made with its plain Reference
+// 32 bytes: the virtual table pointer, the owner, the script, and one word
+// of the layout stamp, the slot count and two flags. A two-member instance made with its plain Reference
 // is then one request of 152 bytes (72 + 32 + 2 x 24), which the pool and
 // malloc serve in 176 (the pool's 16-byte pad, malloc's 8-byte header,
 // rounded to 16) where 48 bytes of instance took 192. The script is
@@ -87,8 +87,8 @@ protected:
 	[[no_unique_address]] KLMemberSlots members;
 
 public:
-	// The most member slots an instance has (the count's sixteen bits);
-	// more than any script declares.
+	// The most member slots an instance has (the count's sixteen bits): a
+	// script with more makes no instance, reported.
 	static constexpr int SLOTS_MAX = 0xffff;
 
 	Object *get_owner() const { return owner; }
