@@ -55,37 +55,20 @@ bool kl_instance_still_attached(ObjectID p_owner_id, Object *p_owner, const KLIn
 
 } // namespace
 
-void KLMemberSlots::adopt(void *p_at, int p_count) {
+void KLMemberSlots::adopt(int p_count) {
 	clear();
-	_ptr = static_cast<Variant *>(p_at);
+	Variant *values = ptr();
 	for (int i = 0; i < p_count; i++)
-		new (&_ptr[i]) Variant();
-	_size = p_count;
-}
-
-Error KLMemberSlots::resize(int p_count) {
-	ERR_FAIL_COND_V(p_count < 0, ERR_INVALID_PARAMETER);
-	Variant *block = p_count ? static_cast<Variant *>(Memory::alloc_static(sizeof(Variant) * size_t(p_count), "")) : nullptr;
-	if (p_count && !block)
-		return ERR_OUT_OF_MEMORY;
-	for (int i = 0; i < p_count; i++)
-		new (&block[i]) Variant(i < _size ? _ptr[i] : Variant());
-	clear();
-	_ptr = block;
-	_size = p_count;
-	_own = block != nullptr;
-	return OK;
+		new (&values[i]) Variant();
+	_instance()->_slots_size = uint16_t(p_count);
 }
 
 void KLMemberSlots::clear() {
+	Variant *const values = ptr();
+	const int count = size();
 	// Emptied before the values go: a value's destructor may come back to
 	// the instance and find no slots, never a half-destroyed one.
-	Variant *values = _ptr;
-	const int count = _size;
-	const bool own = _own;
-	_ptr = nullptr;
-	_size = 0;
-	_own = false;
+	_instance()->_slots_size = 0;
 	// Most members are numbers, bools or nulls, which own nothing.
 	unsigned kinds = 0;
 	for (int i = 0; i < count; i++)
@@ -94,8 +77,6 @@ void KLMemberSlots::clear() {
 		for (int i = 0; i < count; i++)
 			values[i].~Variant();
 	}
-	if (own)
-		Memory::free_static(values);
 }
 
 KLInstance::~KLInstance() {

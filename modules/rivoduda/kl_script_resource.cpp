@@ -335,8 +335,9 @@ size_t RIVoduda::_instance_bytes() const {
 }
 
 KLInstance *RIVoduda::_attach_instance(void *p_block, Object *p_owner, bool p_is_reference, bool p_in_place) {
+	ERR_FAIL_COND_V(member_indices.size() > KLInstance::SLOTS_MAX, nullptr);
 	KLInstance *instance = new (p_block) KLInstance(this);
-	instance->members.adopt(static_cast<uint8_t *>(p_block) + KLInstance::slots_offset(), member_indices.size());
+	instance->members.adopt(member_indices.size());
 	instance->base_ref = p_is_reference;
 	instance->layout_stamp = get_layout_stamp();
 	instance->owner = p_owner;
@@ -367,8 +368,11 @@ KLInstance *RIVoduda::_create_instance(const Variant **p_args, int p_argcount, O
 		ERR_FAIL_V(nullptr);
 	}
 	KLInstance *instance = _attach_instance(block, p_owner, p_is_reference, p_room != nullptr);
-	if (!instance)
+	if (!instance) {
+		if (!p_room)
+			Memory::free_static(block);
 		return nullptr;
+	}
 	return _create_instance(instance, p_args, p_argcount, p_owner_value);
 }
 

@@ -172,12 +172,13 @@ public:
 	}
 };
 
-// An instance with member slots and a script, and nothing else.
+// An instance with member slots and a script, and nothing else. Made with
+// its slots in place by make, freed with memdelete.
 class SlotInstance : public KLInstance {
 public:
-	SlotInstance(const Ref<RIVoduda> &p_script, int p_slots) {
-		script = p_script;
-		members.resize(p_slots);
+	explicit SlotInstance(const Ref<RIVoduda> &p_script) { script = p_script; }
+	static SlotInstance *make(const Ref<RIVoduda> &p_script, int p_slots) {
+		return KLInstance::make_with_slots<SlotInstance>(p_slots, p_script);
 	}
 	void set_slot(int p_idx, const Variant &p_value) { members[p_idx] = p_value; }
 

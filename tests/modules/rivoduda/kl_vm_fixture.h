@@ -153,14 +153,17 @@ public:
 };
 
 // An instance with a given number of member slots, calling its script
-// chain's functions.
+// chain's functions. Made with its slots in place by make, freed with
+// memdelete (or by its owner).
 class VmInstance : public KLInstance {
 public:
-	VmInstance(Object *p_owner, RIVoduda *p_script, int p_members) {
+	VmInstance(Object *p_owner, RIVoduda *p_script) {
 		owner = p_owner;
 		script = Ref<RIVoduda>(p_script);
-		members.resize(p_members);
 		base_ref = Object::cast_to<Reference>(p_owner) != nullptr;
+	}
+	static VmInstance *make(Object *p_owner, RIVoduda *p_script, int p_members) {
+		return KLInstance::make_with_slots<VmInstance>(p_members, p_owner, p_script);
 	}
 	Variant &member(int p_idx) { return members.ptr()[p_idx]; }
 

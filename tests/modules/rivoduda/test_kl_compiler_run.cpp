@@ -262,16 +262,17 @@ TEST(KLCompilerRun, AssignmentsReachValuesInsideMembers) {
 
 	Object *owner = memnew(Object);
 	{
-		kl_vm_test::VmInstance instance(owner, script.ptr(), 2);
-		instance.member(0) = Vector2(1, 2);
+		kl_vm_test::VmInstance *instance = kl_vm_test::VmInstance::make(owner, script.ptr(), 2);
+		instance->member(0) = Vector2(1, 2);
 		Dictionary d;
 		d["k"] = Vector2(10, 20);
-		instance.member(1) = d;
+		instance->member(1) = d;
 		OutputCapture capture;
-		EXPECT_EQ(kl_crun_text(compiled.run({ 5 }, nullptr, &instance)), "6");
+		EXPECT_EQ(kl_crun_text(compiled.run({ 5 }, nullptr, instance)), "6");
 		EXPECT_EQ(capture.text(), "");
-		EXPECT_TRUE(instance.member(0) == Variant(Vector2(6, 2)));
-		EXPECT_TRUE(Dictionary(instance.member(1))["k"] == Variant(Vector2(9, 5)));
+		EXPECT_TRUE(instance->member(0) == Variant(Vector2(6, 2)));
+		EXPECT_TRUE(Dictionary(instance->member(1))["k"] == Variant(Vector2(9, 5)));
+		memdelete(instance);
 	}
 	memdelete(owner);
 }

@@ -515,3 +515,101 @@ TEST(KLInstanceLifetime, PropertyWalksStopWhenAFunctionDropsTheScript) {
 		EXPECT_EQ(o.si(), nullptr);
 	}
 }
+
+// ---- layout -----------------------------------------------------------------
+
+namespace {
+
+// An instance made with its slots in place, whose flags and stamp the test
+// sets: they share one word with the slot count.
+class KLInstSlots : public KLInstance {
+public:
+	explicit KLInstSlots(uint32_t p_stamp) { layout_stamp = p_stamp; }
+	void set_flags(bool p_base_ref, bool p_counted) {
+		base_ref = p_base_ref;
+		counted = p_counted;
+	}
+	bool flag_base_ref() const { return base_ref; }
+	bool flag_counted() const { return counted; }
+	int slot_count() const { return members.size(); }
+};
+
+} // namespace
+
+TEST(KLInstanceLayout, ScriptMadeReferenceIsOneBlockOfPinnedSize) {
+	// The Reference, the 32-byte instance and 24 bytes a member, one after
+	// the other in one allocation: 152 bytes for two members is the largest
+	// request that fits the allocator's 176-byte step (the pool's 16-byte
+	// pad and malloc's 8-byte header on top, rounded to 16).
+	struct Row {
+		int members;
+		ptrdiff_t bytes;
+	};
+	const Row rows[] = { { 0, 104 }, { 2, 152 }, { 6, 248 } };
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.members);
+		Ref<HandScript> s = kl_inst_script();
+		for (int i = 0; i < r.members; i++)
+			s->add_member(StringName(String("m") + itos(i)));
+		Variant::CallError err;
+		Variant made = s->call("new", nullptr, 0, err);
+		ASSERT_EQ(err.error, Variant::CallError::CALL_OK);
+		Object *owner = made;
+		ASSERT_NE(owner, nullptr);
+		KLInstance *inst = static_cast<KLInstance *>(owner->get_script_instance());
+		ASSERT_NE(inst, nullptr);
+		const char *at = reinterpret_cast<const char *>(owner);
+		EXPECT_EQ(reinterpret_cast<const char *>(inst) - at, 72);
+		EXPECT_EQ(reinterpret_cast<const char *>(inst) + KLInstance::slots_offset() + r.members * sizeof(Variant) - at, r.bytes);
+		EXPECT_EQ(inst->get_layout_stamp(), s->get_layout_stamp());
+		EXPECT_TRUE(s->instance_has(owner));
+		for (int i = 0; i < r.members; i++) {
+			EXPECT_EQ(inst->get_member_slot(i), reinterpret_cast<Variant *>(reinterpret_cast<char *>(inst) + KLInstance::slots_offset()) + i);
+			EXPECT_EQ(inst->get_member_slot(i)->get_type(), Variant::NIL);
+		}
+		EXPECT_EQ(inst->get_member_slot(r.members), nullptr);
+		EXPECT_EQ(inst->get_member_slot(-1), nullptr);
+		made = Variant();
+		EXPECT_EQ(s->instance_count(), 0);
+	}
+}
+
+TEST(KLInstanceLayout, MadeWithSlotsInPlaceKeepsValuesStampAndFlags) {
+	const int counts[] = { 0, 1, 4 };
+	for (int n : counts) {
+		SCOPED_TRACE(n);
+		KLInstSlots *inst = KLInstance::make_with_slots<KLInstSlots>(n, 0xfedcba98u);
+		ASSERT_NE(inst, nullptr);
+		EXPECT_EQ(inst->slot_count(), n);
+		const Variant *first = reinterpret_cast<const Variant *>(reinterpret_cast<const char *>(inst) + KLInstance::slots_offset());
+		for (int i = 0; i < n; i++) {
+			EXPECT_EQ(inst->get_member_slot(i), first + i);
+			EXPECT_EQ(inst->get_member_slot(i)->get_type(), Variant::NIL);
+			*inst->get_member_slot(i) = i ? Variant(String("v") + itos(i)) : Variant(7);
+		}
+		EXPECT_EQ(inst->get_member_slot(n), nullptr);
+		EXPECT_EQ(inst->get_member_slot(-1), nullptr);
+		// The flags written after the slots leave count, values and stamp.
+		const bool flags[] = { true, false };
+		for (bool f : flags) {
+			inst->set_flags(f, !f);
+			EXPECT_EQ(inst->flag_base_ref(), f);
+			EXPECT_EQ(inst->flag_counted(), !f);
+			EXPECT_EQ(inst->slot_count(), n);
+			EXPECT_EQ(inst->get_layout_stamp(), 0xfedcba98u);
+			if (n) {
+				EXPECT_EQ(int(*inst->get_member_slot(0)), 7);
+				EXPECT_EQ(String(*inst->get_member_slot(n - 1)), n > 1 ? String("v") + itos(n - 1) : String("7"));
+			}
+		}
+		// The strings go with the block: the leak check sees any left.
+		memdelete(inst);
+	}
+	const int refused[] = { -1, KLInstance::SLOTS_MAX + 1 };
+	for (int n : refused) {
+		SCOPED_TRACE(n);
+		OutputCapture capture;
+		EXPECT_EQ(KLInstance::make_with_slots<KLInstSlots>(n, 1u), nullptr);
+		EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Condition ' p_slots < 0 || p_slots > SLOTS_MAX ' is true. returned: nullptr" }));
+	}
+}

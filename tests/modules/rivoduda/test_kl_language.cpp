@@ -676,12 +676,12 @@ TEST_F(KLLanguageStack, LocalsAndMembersOfALevel) {
 	script->add_member_slot("hp", 1);
 	script->add_member_slot("speed", 0);
 	script->add_member_slot("stale", 7); // beyond this instance's slots
-	SlotInstance inst(script, 2);
-	inst.set_slot(0, 2.5);
-	inst.set_slot(1, 9);
+	SlotInstance *inst = SlotInstance::make(script, 2);
+	inst->set_slot(0, 2.5);
+	inst->set_slot(1, 9);
 
 	int line = 13;
-	lang->enter_function(&inst, &fn, stack, &ips[0], &line);
+	lang->enter_function(inst, &fn, stack, &ips[0], &line);
 	List<String> names;
 	List<Variant> values;
 	lang->debug_get_stack_level_locals(0, &names, &values, 0, 0);
@@ -721,4 +721,5 @@ TEST_F(KLLanguageStack, LocalsAndMembersOfALevel) {
 	EXPECT_EQ(names.size(), 0);
 	lang->exit_function();
 	lang->exit_function();
+	memdelete(inst);
 }

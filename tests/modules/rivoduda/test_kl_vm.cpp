@@ -537,7 +537,7 @@ TEST(KLVmErrors, ReusedStringSlotIsNoOperatorReason) {
 TEST(KLVmErrors, FailedGetStillWritesTheDestination) {
 	Ref<VmScript> script = memnew(VmScript);
 	Object *owner = memnew(Object);
-	VmInstance *inst = memnew(VmInstance(owner, script.ptr(), 1));
+	VmInstance *inst = VmInstance::make(owner, script.ptr(), 1);
 	owner->set_script_instance(inst);
 	inst->member(0) = 99;
 
@@ -665,7 +665,7 @@ TEST(KLVmClass, BaseCallsStartAboveTheFunctionsOwnScript) {
 TEST(KLVmInstance, MembersSelfAndTheReportedFunctionName) {
 	KLVmChain chain;
 	Object *owner = memnew(Object);
-	VmInstance *inst = memnew(VmInstance(owner, chain.inner.ptr(), 2));
+	VmInstance *inst = VmInstance::make(owner, chain.inner.ptr(), 2);
 	owner->set_script_instance(inst);
 	inst->member(1) = 20;
 
@@ -695,7 +695,7 @@ TEST(KLVmInstance, ExtendsTestFollowsTheScriptChain) {
 	KLVmChain chain;
 	Ref<VmScript> other = memnew(VmScript);
 	Object *owner = memnew(Object);
-	owner->set_script_instance(memnew(VmInstance(owner, chain.c.ptr(), 0)));
+	owner->set_script_instance(VmInstance::make(owner, chain.c.ptr(), 0));
 	Object *plain = memnew(Object);
 
 	struct Row {
@@ -744,10 +744,12 @@ TEST(KLVmInstance, SelfHoldsACountOnlyOnAnAdoptedReference) {
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.name);
-		VmInstance inst(r.owner, script.ptr(), 0);
-		Variant ret = f.run({}, nullptr, &inst);
+		VmInstance *inst = VmInstance::make(r.owner, script.ptr(), 0);
+		Variant ret = f.run({}, nullptr, inst);
 		EXPECT_EQ((Object *)ret, r.owner);
 		EXPECT_EQ(ret.is_ref(), r.counted);
+		ret = Variant();
+		memdelete(inst);
 	}
 	EXPECT_EQ(adopted->reference_get_count(), 1);
 	memdelete(unadopted);
@@ -806,7 +808,7 @@ TEST(KLVmLanguage, BaseCallReachesTheEngineClass) {
 	Ref<VmScript> derived = memnew(VmScript);
 	derived->extend(root.ptr());
 	Ref<Reference> owner = memnew(Reference);
-	VmInstance inst(owner.ptr(), derived.ptr(), 0);
+	VmInstance *inst = VmInstance::make(owner.ptr(), derived.ptr(), 0);
 
 	struct Row {
 		const char *method;
@@ -825,9 +827,10 @@ TEST(KLVmLanguage, BaseCallReachesTheEngineClass) {
 		const int name = f.gname(r.method);
 		f.in(derived.ptr()).frame(0, 1).code({ KF::OPCODE_CALL_SELF_BASE, name, 0, stk(0), KF::OPCODE_RETURN, stk(0) });
 		OutputCapture capture;
-		EXPECT_EQ(kl_vm_str(f.run({}, nullptr, r.with_instance ? &inst : nullptr)), r.result);
+		EXPECT_EQ(kl_vm_str(f.run({}, nullptr, r.with_instance ? inst : nullptr)), r.result);
 		EXPECT_EQ(capture.errors(), r.reports);
 	}
+	memdelete(inst);
 }
 
 TEST(KLVmLanguage, BuiltInCalls) {
@@ -950,7 +953,7 @@ TEST(KLVmRecursion, DeepRecursionRunsAndRunawayRecursionReportsOnce) {
 	script->add_function("g", g);
 
 	Object *owner = memnew(Object);
-	VmInstance *inst = memnew(VmInstance(owner, script.ptr(), 0));
+	VmInstance *inst = VmInstance::make(owner, script.ptr(), 0);
 	owner->set_script_instance(inst);
 
 	struct Row {

@@ -227,7 +227,7 @@ TEST(KLVmYield, ResumeAfterTheInstanceIsGoneReports) {
 	script->add_function("f", f);
 
 	Object *owner = memnew(Object);
-	VmInstance *inst = memnew(VmInstance(owner, script.ptr(), 1));
+	VmInstance *inst = VmInstance::make(owner, script.ptr(), 1);
 	owner->set_script_instance(inst);
 	Variant::CallError err;
 	Ref<KLFunctionState> state = kl_vm_state_of(inst->call("f", nullptr, 0, err));
