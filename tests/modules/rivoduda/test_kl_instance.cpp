@@ -613,3 +613,35 @@ TEST(KLInstanceLayout, MadeWithSlotsInPlaceKeepsValuesStampAndFlags) {
 		EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Condition ' p_slots < 0 || p_slots > SLOTS_MAX ' is true. returned: nullptr" }));
 	}
 }
+
+TEST(KLInstanceLayout, AScriptWithMoreMembersThanACountHoldsMakesNoInstance) {
+	// The Reference made for the instance goes again with the refusal: the
+	// leak check sees it otherwise.
+	struct Row {
+		int members;
+		bool made;
+	};
+	const Row rows[] = { { KLInstance::SLOTS_MAX, true }, { KLInstance::SLOTS_MAX + 1, false } };
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.members);
+		Ref<HandScript> s = kl_inst_script();
+		for (int i = 0; i < r.members; i++)
+			s->add_member(StringName(String("m") + itos(i)));
+		OutputCapture capture;
+		Variant::CallError err;
+		Variant made = s->call("new", nullptr, 0, err);
+		EXPECT_EQ(made.get_type() == Variant::OBJECT, r.made);
+		const std::vector<std::string> refused{ "Condition ' member_indices.size() > KLInstance::SLOTS_MAX ' is true. returned: nullptr" };
+		EXPECT_EQ(capture.errors(), r.made ? std::vector<std::string>{} : refused);
+		EXPECT_EQ(s->instance_count(), r.made ? 1 : 0);
+		if (r.made) {
+			Object *owner = made;
+			KLInstance *inst = static_cast<KLInstance *>(owner->get_script_instance());
+			ASSERT_NE(inst, nullptr);
+			EXPECT_NE(inst->get_member_slot(r.members - 1), nullptr);
+			EXPECT_EQ(inst->get_member_slot(r.members), nullptr);
+		}
+		made = Variant();
+		EXPECT_EQ(s->instance_count(), 0);
+	}
+}
