@@ -2083,16 +2083,26 @@ kl_return : {
 		// nothing: the result lands there at once, since nothing the
 		// frame's leaving does can reach that slot or its old value; the
 		// frame goes after, then the caller's next instruction runs.
+		// So does a result into the caller's slot that holds the object
+		// the call runs on, used in place as its self (`a = a.f()`, and
+		// the compiler's reuse of the base's temporary for the result):
+		// the old value is a count of that object, whose call this frame
+		// counts, so dropping it here deletes nothing before the frame's
+		// own count goes as it leaves, after its slots, in the order the
+		// later landing gave. The frame reads its self's address after,
+		// never the value.
 		InlineFrame *f = static_cast<InlineFrame *>(cur);
 		Variant *dst = reinterpret_cast<Variant *>(f->call_dst_bits);
-		if (likely(!(f->call_dst_bits & 1) && dst->get_type() <= Variant::REAL && !kl_call_unwinding())) {
+		if (likely(!(f->call_dst_bits & 1) && !kl_call_unwinding()) && (likely(dst->get_type() <= Variant::REAL) || (dst == f->self && f->frame_extras && f->locked_owner))) {
 			// A null, bool or number is copied in the shape it was most
 			// likely stored in (its tag, then two words), over a value
 			// that owns nothing; the callee's slot it came from needs
 			// no emptying, as the frame's slots only go now.
-			if (r->get_type() <= Variant::REAL)
+			if (likely(dst->get_type() <= Variant::REAL) && r->get_type() <= Variant::REAL)
 				Variant::construct_plain_copy(dst, *r);
 			else {
+				// An assignment, which copies before it releases: the
+				// result may be self itself or a member of its object.
 				if (from_slot)
 					*dst = std::move(*r);
 				else

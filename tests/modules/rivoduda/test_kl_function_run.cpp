@@ -1558,6 +1558,81 @@ TEST(KLFunctionRun, CallsOnOtherObjectsGiveWhatTheGeneralCallGives) {
 	kl_run_rows_both_ways(code, "res://other.kl", rows);
 }
 
+// A call on an array's element whose result goes into the temporary that
+// held the element, the object the call runs on: the callee empties the
+// array, which held the only other count of that object, then reads its
+// members, hands itself out, keeps itself or yields. The result lands over
+// the element's count while the call's own count keeps the object, which
+// goes only once the call is over and nothing else holds it (the address
+// sanitizer sees any earlier deletion).
+TEST(KLFunctionRun, CallsOnAnElementThatEmptiesItsArrayEndAsTheGeneralCallDoes) {
+	const char *const code =
+			"extends Reference\n"
+			"class Unit:\n"
+			"\tvar v = 5\n"
+			"\tvar name = \"u\"\n"
+			"\tfunc drop_v(a):\n"
+			"\t\ta.clear()\n"
+			"\t\treturn v\n"
+			"\tfunc drop_name(a):\n"
+			"\t\ta.clear()\n"
+			"\t\treturn name + str(v)\n" // 10
+			"\tfunc drop_self(a):\n"
+			"\t\ta.clear()\n"
+			"\t\treturn self\n"
+			"\tfunc drop_arg(a, o):\n"
+			"\t\ta.clear()\n"
+			"\t\treturn o\n"
+			"\tfunc drop_keep(a, k):\n"
+			"\t\ta.clear()\n"
+			"\t\tk.append(self)\n"
+			"\t\treturn v\n" // 20
+			"\tfunc drop_sleep(a):\n"
+			"\t\ta.clear()\n"
+			"\t\tyield()\n"
+			"\t\treturn v + 1\n"
+			"var kept = null\n"
+			"func elem_v(n):\n"
+			"\tvar a = [Unit.new()]\n"
+			"\treturn a[0].drop_v(a) + n\n"
+			"func elem_name(n):\n"
+			"\tvar a = [Unit.new()]\n" // 30
+			"\treturn a[0].drop_name(a)\n"
+			"func elem_self(n):\n"
+			"\tvar a = [Unit.new()]\n"
+			"\tvar u = a[0].drop_self(a)\n"
+			"\treturn u.v + n\n"
+			"func elem_arg(n):\n"
+			"\tvar a = [Unit.new(), Unit.new()]\n"
+			"\ta[1].v = n\n"
+			"\tvar got = a[0].drop_arg(a, a[1])\n"
+			"\treturn got.v\n" // 40
+			"func elem_kept(n):\n"
+			"\tvar a = [Unit.new()]\n"
+			"\tvar k = []\n"
+			"\tvar r = a[0].drop_keep(a, k)\n"
+			"\treturn [r + n, k.size(), k[0].v]\n"
+			"func elem_sleep(n):\n"
+			"\tvar a = [Unit.new()]\n"
+			"\tvar st = a[0].drop_sleep(a)\n"
+			"\treturn st.resume() + n\n"
+			"func local_base(n):\n" // 50
+			"\tvar u = Unit.new()\n"
+			"\tvar a = [u]\n"
+			"\tu = u.drop_v(a)\n"
+			"\treturn u + n\n";
+	const std::vector<KLRunCallRow> rows = {
+		{ "elem_v", 3, "8", nullptr, nullptr, 0, 0, -1 },
+		{ "elem_name", 1, "u5", nullptr, nullptr, 0, 0, -1 },
+		{ "elem_self", 2, "7", nullptr, nullptr, 0, 0, -1 },
+		{ "elem_arg", 9, "9", nullptr, nullptr, 0, 0, -1 },
+		{ "elem_kept", 1, "6, 1, 5", nullptr, nullptr, 0, 0, -1 },
+		{ "elem_sleep", 4, "10", nullptr, nullptr, 0, 0, -1 },
+		{ "local_base", 2, "7", nullptr, nullptr, 0, 0, -1 },
+	};
+	kl_run_rows_both_ways(code, "res://drop.kl", rows);
+}
+
 TEST(KLFunctionRun, NewInTheCallersLoopMakesWhatTheGeneralCallMakes) {
 	const char *const code =
 			"extends Reference\n"
