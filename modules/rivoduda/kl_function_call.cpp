@@ -1314,7 +1314,13 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // nothing reads after the call, as InlineFrame::make moves it), else
 // copied with its count.
 // KL_CALL_OTHER_END: the frame as InlineFrame::enter builds it: the owner
-// counted unless it is the running call's own, whose call counts it.
+// counted unless it is the running call's own, whose call counts it. A
+// base in a temporary that is also the destination (the compiler reuses
+// the base's temporary for the result: `a[i].f()`, `o.g().f()`) moves into
+// the frame's own self, which nothing else reads after the call: the
+// result then lands in a slot that owns nothing, as the return lands it
+// when it can, and the object's count goes as the frame leaves, after its
+// slots and its count of the call, where the landing would have let it go.
 #define KL_CALL_OTHER_BEGIN                                             \
 	Variant *const base = stack_slot(KL_W(2));                          \
 	if (unlikely(!base->is_ref()))                                      \
@@ -1346,6 +1352,10 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	kl_frame_stack.push_in_place(block_size);                                                                        \
 	InlineFrame *const f = InlineFrame::_record(block, fn, callee_run, inst, int(args_end - args), args_own, param); \
 	f->self = base;                                                                                                  \
+	if ((m_ret) == base && (cur->fn->_code_ptr[(pc - KL_CODE) + 2] >> ADDR_BITS) == ADDR_TYPE_STACK) {               \
+		f->self = new (f->self_storage) Variant(std::move(*base));                                                   \
+		f->frame_extras = true;                                                                                      \
+	}                                                                                                                \
 	f->locked_owner = nullptr;                                                                                       \
 	if (inst != cur->instance) {                                                                                     \
 		f->locked_owner = owner;                                                                                     \
@@ -2083,26 +2093,16 @@ kl_return : {
 		// nothing: the result lands there at once, since nothing the
 		// frame's leaving does can reach that slot or its old value; the
 		// frame goes after, then the caller's next instruction runs.
-		// So does a result into the caller's slot that holds the object
-		// the call runs on, used in place as its self (`a = a.f()`, and
-		// the compiler's reuse of the base's temporary for the result):
-		// the old value is a count of that object, whose call this frame
-		// counts, so dropping it here deletes nothing before the frame's
-		// own count goes as it leaves, after its slots, in the order the
-		// later landing gave. The frame reads its self's address after,
-		// never the value.
 		InlineFrame *f = static_cast<InlineFrame *>(cur);
 		Variant *dst = reinterpret_cast<Variant *>(f->call_dst_bits);
-		if (likely(!(f->call_dst_bits & 1) && !kl_call_unwinding()) && (likely(dst->get_type() <= Variant::REAL) || (dst == f->self && f->frame_extras && f->locked_owner))) {
+		if (likely(!(f->call_dst_bits & 1) && dst->get_type() <= Variant::REAL && !kl_call_unwinding())) {
 			// A null, bool or number is copied in the shape it was most
 			// likely stored in (its tag, then two words), over a value
 			// that owns nothing; the callee's slot it came from needs
 			// no emptying, as the frame's slots only go now.
-			if (likely(dst->get_type() <= Variant::REAL) && r->get_type() <= Variant::REAL)
+			if (r->get_type() <= Variant::REAL)
 				Variant::construct_plain_copy(dst, *r);
 			else {
-				// An assignment, which copies before it releases: the
-				// result may be self itself or a member of its object.
 				if (from_slot)
 					*dst = std::move(*r);
 				else

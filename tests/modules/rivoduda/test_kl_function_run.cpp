@@ -1561,10 +1561,9 @@ TEST(KLFunctionRun, CallsOnOtherObjectsGiveWhatTheGeneralCallGives) {
 // A call on an array's element whose result goes into the temporary that
 // held the element, the object the call runs on: the callee empties the
 // array, which held the only other count of that object, then reads its
-// members, hands itself out, keeps itself or yields. The result lands over
-// the element's count while the call's own count keeps the object, which
-// goes only once the call is over and nothing else holds it (the address
-// sanitizer sees any earlier deletion).
+// members, hands itself out, keeps itself or yields. The object goes only
+// once the call is over and nothing else holds it (the address sanitizer
+// sees any earlier deletion), and the result lands where it would.
 TEST(KLFunctionRun, CallsOnAnElementThatEmptiesItsArrayEndAsTheGeneralCallDoes) {
 	const char *const code =
 			"extends Reference\n"
@@ -1593,42 +1592,59 @@ TEST(KLFunctionRun, CallsOnAnElementThatEmptiesItsArrayEndAsTheGeneralCallDoes) 
 			"\t\treturn v + 1\n"
 			"var kept = null\n"
 			"func elem_v(n):\n"
-			"\tvar a = [Unit.new()]\n"
-			"\treturn a[0].drop_v(a) + n\n"
+			"\tfor i in range(2):\n"
+			"\t\tvar a = [Unit.new()]\n"
+			"\t\tn += a[0].drop_v(a)\n"
+			"\treturn n\n" // 30
 			"func elem_name(n):\n"
-			"\tvar a = [Unit.new()]\n" // 30
-			"\treturn a[0].drop_name(a)\n"
+			"\tvar s = \"\"\n"
+			"\tfor i in range(2):\n"
+			"\t\tvar a = [Unit.new()]\n"
+			"\t\ts += a[0].drop_name(a)\n"
+			"\treturn s\n"
 			"func elem_self(n):\n"
-			"\tvar a = [Unit.new()]\n"
-			"\tvar u = a[0].drop_self(a)\n"
-			"\treturn u.v + n\n"
+			"\tfor i in range(2):\n"
+			"\t\tvar a = [Unit.new()]\n"
+			"\t\tvar u = a[0].drop_self(a)\n" // 40
+			"\t\tn += u.v\n"
+			"\treturn n\n"
 			"func elem_arg(n):\n"
-			"\tvar a = [Unit.new(), Unit.new()]\n"
-			"\ta[1].v = n\n"
-			"\tvar got = a[0].drop_arg(a, a[1])\n"
-			"\treturn got.v\n" // 40
+			"\tvar t = 0\n"
+			"\tfor i in range(2):\n"
+			"\t\tvar a = [Unit.new(), Unit.new()]\n"
+			"\t\ta[1].v = n + i\n"
+			"\t\tvar got = a[0].drop_arg(a, a[1])\n"
+			"\t\tt += got.v\n"
+			"\treturn t\n" // 50
 			"func elem_kept(n):\n"
-			"\tvar a = [Unit.new()]\n"
 			"\tvar k = []\n"
-			"\tvar r = a[0].drop_keep(a, k)\n"
-			"\treturn [r + n, k.size(), k[0].v]\n"
+			"\tfor i in range(2):\n"
+			"\t\tvar a = [Unit.new()]\n"
+			"\t\tn += a[0].drop_keep(a, k)\n"
+			"\treturn [n, k.size(), k[1].v]\n"
 			"func elem_sleep(n):\n"
-			"\tvar a = [Unit.new()]\n"
-			"\tvar st = a[0].drop_sleep(a)\n"
-			"\treturn st.resume() + n\n"
-			"func local_base(n):\n" // 50
-			"\tvar u = Unit.new()\n"
-			"\tvar a = [u]\n"
-			"\tu = u.drop_v(a)\n"
-			"\treturn u + n\n";
+			"\tfor i in range(2):\n"
+			"\t\tvar a = [Unit.new()]\n"
+			"\t\tvar st = a[0].drop_sleep(a)\n" // 60
+			"\t\tn += st.resume()\n"
+			"\treturn n\n"
+			"func local_base(n):\n"
+			"\tfor i in range(2):\n"
+			"\t\tvar u = Unit.new()\n"
+			"\t\tvar a = [u]\n"
+			"\t\tu = u.drop_v(a)\n"
+			"\t\tn += u\n"
+			"\treturn n\n";
+	// Twice each, as a call reaches its function directly from its second
+	// run on (the first fills the call's cache).
 	const std::vector<KLRunCallRow> rows = {
-		{ "elem_v", 3, "8", nullptr, nullptr, 0, 0, -1 },
-		{ "elem_name", 1, "u5", nullptr, nullptr, 0, 0, -1 },
-		{ "elem_self", 2, "7", nullptr, nullptr, 0, 0, -1 },
-		{ "elem_arg", 9, "9", nullptr, nullptr, 0, 0, -1 },
-		{ "elem_kept", 1, "6, 1, 5", nullptr, nullptr, 0, 0, -1 },
-		{ "elem_sleep", 4, "10", nullptr, nullptr, 0, 0, -1 },
-		{ "local_base", 2, "7", nullptr, nullptr, 0, 0, -1 },
+		{ "elem_v", 3, "13", nullptr, nullptr, 0, 0, -1 },
+		{ "elem_name", 1, "u5u5", nullptr, nullptr, 0, 0, -1 },
+		{ "elem_self", 2, "12", nullptr, nullptr, 0, 0, -1 },
+		{ "elem_arg", 9, "19", nullptr, nullptr, 0, 0, -1 },
+		{ "elem_kept", 1, "11, 2, 5", nullptr, nullptr, 0, 0, -1 },
+		{ "elem_sleep", 4, "16", nullptr, nullptr, 0, 0, -1 },
+		{ "local_base", 2, "12", nullptr, nullptr, 0, 0, -1 },
 	};
 	kl_run_rows_both_ways(code, "res://drop.kl", rows);
 }
