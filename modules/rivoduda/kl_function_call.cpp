@@ -1352,7 +1352,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	kl_frame_stack.push_in_place(block_size);                                                                        \
 	InlineFrame *const f = InlineFrame::_record(block, fn, callee_run, inst, int(args_end - args), args_own, param); \
 	f->self = base;                                                                                                  \
-	if ((m_ret) == base && (cur->fn->_code_ptr[(pc - KL_CODE) + 2] >> ADDR_BITS) == ADDR_TYPE_STACK) {               \
+	if ((m_slot) && (m_ret) == base && (cur->fn->_code_ptr[(pc - KL_CODE) + 2] >> ADDR_BITS) == ADDR_TYPE_STACK) {   \
 		f->self = new (f->self_storage) Variant(std::move(*base));                                                   \
 		f->frame_extras = true;                                                                                      \
 	}                                                                                                                \
