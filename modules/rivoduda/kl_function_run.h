@@ -195,6 +195,12 @@ enum KLRunOpcode {
 	// result as KL_RUN_GET_MEMBER_SS_ASSIGN.
 	KL_RUN_GET_SS,
 	KL_RUN_GET_SS_ASSIGN,
+	// KL_RUN_CALL_OTHER_RETURN whose base is a temporary that is also its
+	// destination (the compiler reuses the base's temporary for the
+	// result: `a[i].f()`, `o.g().f()`): the object moves into the frame's
+	// own self, which nothing else reads after the call, so that the
+	// result lands in a slot that owns nothing.
+	KL_RUN_CALL_OTHER_RETURN_BASE,
 	KL_RUN_MAX,
 	// OPCODE_LINE in compiled code, followed by the instruction of opcode
 	// X (any opcode above, internal or not): KL_RUN_LINE_THEN + X. Without
@@ -266,7 +272,8 @@ enum KLRunOpcode {
 	M(KL_RUN_GET_OP_L_ASSIGN)      \
 	M(KL_RUN_GET_OP_R_ASSIGN)      \
 	M(KL_RUN_GET_SS)               \
-	M(KL_RUN_GET_SS_ASSIGN)
+	M(KL_RUN_GET_SS_ASSIGN)        \
+	M(KL_RUN_CALL_OTHER_RETURN_BASE)
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is
