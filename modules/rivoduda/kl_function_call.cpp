@@ -1327,6 +1327,11 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // copied with its count.
 // KL_CALL_OTHER_END: the frame as InlineFrame::enter builds it: the owner
 // counted unless it is the running call's own, whose call counts it.
+// m_own_base (KL_RUN_CALL_OTHER_RETURN_BASE): the base, a temporary that
+// is also the destination, moves into the frame's own self, so that the
+// result lands in a slot that owns nothing, as the return lands it when it
+// can; the object's count then goes as the frame leaves, after its slots
+// and its count of the call, where the landing would have let it go.
 #define KL_CALL_OTHER_BEGIN                                             \
 	Variant *const base = stack_slot(KL_W(2));                          \
 	if (unlikely(!base->is_ref()))                                      \
@@ -1354,10 +1359,14 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 		else                                                           \
 			new (param) Variant(*arg);                                 \
 	}
-#define KL_CALL_OTHER_END(m_ret, m_slot)                                                                             \
+#define KL_CALL_OTHER_END(m_ret, m_slot, m_own_base)                                                                 \
 	kl_frame_stack.push_in_place(block_size);                                                                        \
 	InlineFrame *const f = InlineFrame::_record(block, fn, callee_run, inst, int(args_end - args), args_own, param); \
 	f->self = base;                                                                                                  \
+	if (m_own_base) {                                                                                                \
+		f->self = new (f->self_storage) Variant(std::move(*base));                                                   \
+		f->frame_extras = true;                                                                                      \
+	}                                                                                                                \
 	f->locked_owner = nullptr;                                                                                       \
 	if (inst != cur->instance) {                                                                                     \
 		f->locked_owner = owner;                                                                                     \
@@ -1781,7 +1790,7 @@ kl_operator_run:
 	KL_OP(OPCODE_CALL_RETURN)
 	KL_OP(OPCODE_CALL) {
 		KL_NEED(4);
-		const bool call_ret = *pc == OPCODE_CALL_RETURN || (!t_checked && (*pc == KL_RUN_CALL_SELF_RETURN || *pc == KL_RUN_CALL_SELF_RETURN_1 || *pc == KL_RUN_CALL_OTHER_RETURN));
+		const bool call_ret = *pc == OPCODE_CALL_RETURN || (!t_checked && (*pc == KL_RUN_CALL_SELF_RETURN || *pc == KL_RUN_CALL_SELF_RETURN_1 || *pc == KL_RUN_CALL_OTHER_RETURN || *pc == KL_RUN_CALL_OTHER_RETURN_BASE));
 		const int argc = KL_W(1);
 		KL_GET(base, 2);
 		// The run form holds the call site in the name's word.
@@ -2279,13 +2288,19 @@ kl_return : {
 	KL_OP_PLAIN(KL_RUN_CALL_OTHER) {
 		KL_CALL_OTHER_BEGIN;
 		KL_CALL_OTHER_ARGS;
-		KL_CALL_OTHER_END(static_cast<Variant *>(nullptr), false);
+		KL_CALL_OTHER_END(static_cast<Variant *>(nullptr), false, false);
 	}
 
 	KL_OP_PLAIN(KL_RUN_CALL_OTHER_RETURN) {
 		KL_CALL_OTHER_BEGIN;
 		KL_CALL_OTHER_ARGS;
-		KL_CALL_OTHER_END(stack_slot(*args_end), true);
+		KL_CALL_OTHER_END(stack_slot(*args_end), true, false);
+	}
+
+	KL_OP_PLAIN(KL_RUN_CALL_OTHER_RETURN_BASE) {
+		KL_CALL_OTHER_BEGIN;
+		KL_CALL_OTHER_ARGS;
+		KL_CALL_OTHER_END(base, true, true);
 	}
 
 kl_call_other_value : {
@@ -2297,7 +2312,7 @@ kl_call_other_value : {
 	if (!site.is_append || base->get_type() != Variant::ARRAY)
 		goto kl_op_OPCODE_CALL;
 	kl_append(base, slot(KL_W(4)), (cur->fn->_code_ptr[(pc - KL_CODE) + 4] >> ADDR_BITS) == ADDR_TYPE_STACK);
-	call_end_dst = *pc == KL_RUN_CALL_OTHER_RETURN ? stack_slot(KL_W(5)) : nullptr;
+	call_end_dst = *pc != KL_RUN_CALL_OTHER ? stack_slot(KL_W(5)) : nullptr;
 	call_end_next = pc + 6;
 	goto kl_call_end;
 }

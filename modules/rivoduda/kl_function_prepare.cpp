@@ -446,7 +446,12 @@ void kl_prepare_call(const int *p_code, int p_ip, bool p_direct, int *r_words) {
 			if (!kl_prepare_is_slot(p_code[p_ip + 4 + i]))
 				return;
 		}
-		r_words[p_ip] = ret ? KL_RUN_CALL_OTHER_RETURN : KL_RUN_CALL_OTHER;
+		if (!ret)
+			r_words[p_ip] = KL_RUN_CALL_OTHER;
+		else if (p_code[p_ip + 4 + argc] == base && (base >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_STACK)
+			r_words[p_ip] = KL_RUN_CALL_OTHER_RETURN_BASE;
+		else
+			r_words[p_ip] = KL_RUN_CALL_OTHER_RETURN;
 		return;
 	}
 	if ((base >> KLFunction::ADDR_BITS) != KLFunction::ADDR_TYPE_SELF)

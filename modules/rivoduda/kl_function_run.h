@@ -243,6 +243,12 @@ enum KLRunOpcode {
 #undef KL_RUN_OP_ENUM_FLOAT
 #undef KL_RUN_OP_ENUM
 	// clang-format on
+	// KL_RUN_CALL_OTHER_RETURN whose base is a temporary that is also its
+	// destination (the compiler reuses the base's temporary for the
+	// result: `a[i].f()`, `o.g().f()`): the object moves into the frame's
+	// own self, which nothing else reads after the call, so that the
+	// result lands in a slot that owns nothing.
+	KL_RUN_CALL_OTHER_RETURN_BASE,
 	KL_RUN_MAX,
 	// OPCODE_LINE in compiled code, followed by the instruction of opcode
 	// X (any opcode above, internal or not): KL_RUN_LINE_THEN + X. Without
@@ -257,69 +263,70 @@ enum KLRunOpcode {
 // (each of which is KL_RUN_ARITH_FORMS(M, name), KL_RUN_COMPARE_FORMS(M,
 // name)) and M##_FLOAT(form) for the member forms' (KL_RUN_FLOAT_FORMS(M,
 // form)). The dispatch tables are made from it.
-#define KL_RUN_EACH_OPCODE(M)      \
-	M(OPCODE_OPERATOR)             \
-	M(OPCODE_EXTENDS_TEST)         \
-	M(OPCODE_SET)                  \
-	M(OPCODE_GET)                  \
-	M(OPCODE_SET_NAMED)            \
-	M(OPCODE_GET_NAMED)            \
-	M(OPCODE_ASSIGN)               \
-	M(OPCODE_ASSIGN_TRUE)          \
-	M(OPCODE_ASSIGN_FALSE)         \
-	M(OPCODE_CONSTRUCT)            \
-	M(OPCODE_CONSTRUCT_ARRAY)      \
-	M(OPCODE_CONSTRUCT_DICTIONARY) \
-	M(OPCODE_CALL)                 \
-	M(OPCODE_CALL_RETURN)          \
-	M(OPCODE_CALL_BUILT_IN)        \
-	M(OPCODE_CALL_SELF)            \
-	M(OPCODE_CALL_SELF_BASE)       \
-	M(OPCODE_YIELD)                \
-	M(OPCODE_YIELD_SIGNAL)         \
-	M(OPCODE_YIELD_RESUME)         \
-	M(OPCODE_JUMP)                 \
-	M(OPCODE_JUMP_IF)              \
-	M(OPCODE_JUMP_IF_NOT)          \
-	M(OPCODE_JUMP_TO_DEF_ARGUMENT) \
-	M(OPCODE_RETURN)               \
-	M(OPCODE_ITERATE_BEGIN)        \
-	M(OPCODE_ITERATE)              \
-	M(OPCODE_ASSERT)               \
-	M(OPCODE_LINE)                 \
-	M(OPCODE_END)                  \
-	KL_RUN_ARITH_OPS(M##_ARITH)    \
-	KL_RUN_COMPARE_OPS(M##_CMP)    \
-	M(KL_RUN_RANGE_BEGIN)          \
-	M(KL_RUN_RANGE_ITERATE)        \
-	M(KL_RUN_RANGE_NEXT)           \
-	M(KL_RUN_OP_MEMBER_INPLACE)    \
-	M(KL_RUN_CALL_SELF)            \
-	M(KL_RUN_CALL_SELF_RETURN)     \
-	M(KL_RUN_CALL_SELF_1)          \
-	M(KL_RUN_CALL_SELF_RETURN_1)   \
-	M(KL_RUN_RETURN_STACK)         \
-	M(KL_RUN_GET_MEMBER)           \
-	M(KL_RUN_SET_MEMBER)           \
-	M(KL_RUN_ASSIGN_MOVE)          \
-	M(KL_RUN_OP_MEMBER)            \
-	M(KL_RUN_OP_MEMBER_ASSIGN)     \
-	M(KL_RUN_CALL_OTHER)           \
-	M(KL_RUN_CALL_OTHER_RETURN)    \
-	M(KL_RUN_GET_MEMBER_SS)        \
-	M(KL_RUN_GET_MEMBER_SS_ASSIGN) \
-	M(KL_RUN_SET_MEMBER_S)         \
-	M(KL_RUN_OP_SET_MEMBER_S)      \
-	M(KL_RUN_GET_OP_L)             \
-	M(KL_RUN_GET_OP_R)             \
-	M(KL_RUN_GET_OP_L_ASSIGN)      \
-	M(KL_RUN_GET_OP_R_ASSIGN)      \
-	M(KL_RUN_GET_SS)               \
-	M(KL_RUN_GET_SS_ASSIGN)        \
-	M(KL_RUN_MEMBER_UPDATE)        \
-	M(KL_RUN_MEMBER_UPDATE_OP)     \
-	M(KL_RUN_MEMBER_UPDATE_GET)    \
-	KL_RUN_MEMBER_OP_FORMS(M##_FLOAT)
+#define KL_RUN_EACH_OPCODE(M)         \
+	M(OPCODE_OPERATOR)                \
+	M(OPCODE_EXTENDS_TEST)            \
+	M(OPCODE_SET)                     \
+	M(OPCODE_GET)                     \
+	M(OPCODE_SET_NAMED)               \
+	M(OPCODE_GET_NAMED)               \
+	M(OPCODE_ASSIGN)                  \
+	M(OPCODE_ASSIGN_TRUE)             \
+	M(OPCODE_ASSIGN_FALSE)            \
+	M(OPCODE_CONSTRUCT)               \
+	M(OPCODE_CONSTRUCT_ARRAY)         \
+	M(OPCODE_CONSTRUCT_DICTIONARY)    \
+	M(OPCODE_CALL)                    \
+	M(OPCODE_CALL_RETURN)             \
+	M(OPCODE_CALL_BUILT_IN)           \
+	M(OPCODE_CALL_SELF)               \
+	M(OPCODE_CALL_SELF_BASE)          \
+	M(OPCODE_YIELD)                   \
+	M(OPCODE_YIELD_SIGNAL)            \
+	M(OPCODE_YIELD_RESUME)            \
+	M(OPCODE_JUMP)                    \
+	M(OPCODE_JUMP_IF)                 \
+	M(OPCODE_JUMP_IF_NOT)             \
+	M(OPCODE_JUMP_TO_DEF_ARGUMENT)    \
+	M(OPCODE_RETURN)                  \
+	M(OPCODE_ITERATE_BEGIN)           \
+	M(OPCODE_ITERATE)                 \
+	M(OPCODE_ASSERT)                  \
+	M(OPCODE_LINE)                    \
+	M(OPCODE_END)                     \
+	KL_RUN_ARITH_OPS(M##_ARITH)       \
+	KL_RUN_COMPARE_OPS(M##_CMP)       \
+	M(KL_RUN_RANGE_BEGIN)             \
+	M(KL_RUN_RANGE_ITERATE)           \
+	M(KL_RUN_RANGE_NEXT)              \
+	M(KL_RUN_OP_MEMBER_INPLACE)       \
+	M(KL_RUN_CALL_SELF)               \
+	M(KL_RUN_CALL_SELF_RETURN)        \
+	M(KL_RUN_CALL_SELF_1)             \
+	M(KL_RUN_CALL_SELF_RETURN_1)      \
+	M(KL_RUN_RETURN_STACK)            \
+	M(KL_RUN_GET_MEMBER)              \
+	M(KL_RUN_SET_MEMBER)              \
+	M(KL_RUN_ASSIGN_MOVE)             \
+	M(KL_RUN_OP_MEMBER)               \
+	M(KL_RUN_OP_MEMBER_ASSIGN)        \
+	M(KL_RUN_CALL_OTHER)              \
+	M(KL_RUN_CALL_OTHER_RETURN)       \
+	M(KL_RUN_GET_MEMBER_SS)           \
+	M(KL_RUN_GET_MEMBER_SS_ASSIGN)    \
+	M(KL_RUN_SET_MEMBER_S)            \
+	M(KL_RUN_OP_SET_MEMBER_S)         \
+	M(KL_RUN_GET_OP_L)                \
+	M(KL_RUN_GET_OP_R)                \
+	M(KL_RUN_GET_OP_L_ASSIGN)         \
+	M(KL_RUN_GET_OP_R_ASSIGN)         \
+	M(KL_RUN_GET_SS)                  \
+	M(KL_RUN_GET_SS_ASSIGN)           \
+	M(KL_RUN_MEMBER_UPDATE)           \
+	M(KL_RUN_MEMBER_UPDATE_OP)        \
+	M(KL_RUN_MEMBER_UPDATE_GET)       \
+	KL_RUN_MEMBER_OP_FORMS(M##_FLOAT) \
+	M(KL_RUN_CALL_OTHER_RETURN_BASE)
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is

@@ -1559,6 +1559,97 @@ TEST(KLFunctionRun, CallsOnOtherObjectsGiveWhatTheGeneralCallGives) {
 	kl_run_rows_both_ways(code, "res://other.kl", rows);
 }
 
+// A call on an array's element whose result goes into the temporary that
+// held the element, the object the call runs on: the callee empties the
+// array, which held the only other count of that object, then reads its
+// members, hands itself out, keeps itself or yields. The object goes only
+// once the call is over and nothing else holds it (the address sanitizer
+// sees any earlier deletion), and the result lands where it would.
+TEST(KLFunctionRun, CallsOnAnElementThatEmptiesItsArrayEndAsTheGeneralCallDoes) {
+	const char *const code =
+			"extends Reference\n"
+			"class Unit:\n"
+			"\tvar v = 5\n"
+			"\tvar name = \"u\"\n"
+			"\tfunc drop_v(a):\n"
+			"\t\ta.clear()\n"
+			"\t\treturn v\n"
+			"\tfunc drop_name(a):\n"
+			"\t\ta.clear()\n"
+			"\t\treturn name + str(v)\n" // 10
+			"\tfunc drop_self(a):\n"
+			"\t\ta.clear()\n"
+			"\t\treturn self\n"
+			"\tfunc drop_arg(a, o):\n"
+			"\t\ta.clear()\n"
+			"\t\treturn o\n"
+			"\tfunc drop_keep(a, k):\n"
+			"\t\ta.clear()\n"
+			"\t\tk.append(self)\n"
+			"\t\treturn v\n" // 20
+			"\tfunc drop_sleep(a):\n"
+			"\t\ta.clear()\n"
+			"\t\tyield()\n"
+			"\t\treturn v + 1\n"
+			"var kept = null\n"
+			"func elem_v(n):\n"
+			"\tfor i in range(2):\n"
+			"\t\tvar a = [Unit.new()]\n"
+			"\t\tn += a[0].drop_v(a)\n"
+			"\treturn n\n" // 30
+			"func elem_name(n):\n"
+			"\tvar s = \"\"\n"
+			"\tfor i in range(2):\n"
+			"\t\tvar a = [Unit.new()]\n"
+			"\t\ts += a[0].drop_name(a)\n"
+			"\treturn s\n"
+			"func elem_self(n):\n"
+			"\tfor i in range(2):\n"
+			"\t\tvar a = [Unit.new()]\n"
+			"\t\tvar u = a[0].drop_self(a)\n" // 40
+			"\t\tn += u.v\n"
+			"\treturn n\n"
+			"func elem_arg(n):\n"
+			"\tvar t = 0\n"
+			"\tfor i in range(2):\n"
+			"\t\tvar a = [Unit.new(), Unit.new()]\n"
+			"\t\ta[1].v = n + i\n"
+			"\t\tvar got = a[0].drop_arg(a, a[1])\n"
+			"\t\tt += got.v\n"
+			"\treturn t\n" // 50
+			"func elem_kept(n):\n"
+			"\tvar k = []\n"
+			"\tfor i in range(2):\n"
+			"\t\tvar a = [Unit.new()]\n"
+			"\t\tn += a[0].drop_keep(a, k)\n"
+			"\treturn [n, k.size(), k[1].v]\n"
+			"func elem_sleep(n):\n"
+			"\tfor i in range(2):\n"
+			"\t\tvar a = [Unit.new()]\n"
+			"\t\tvar st = a[0].drop_sleep(a)\n" // 60
+			"\t\tn += st.resume()\n"
+			"\treturn n\n"
+			"func local_base(n):\n"
+			"\tfor i in range(2):\n"
+			"\t\tvar u = Unit.new()\n"
+			"\t\tvar a = [u]\n"
+			"\t\tu = u.drop_v(a)\n"
+			"\t\tn += u\n"
+			"\treturn n\n";
+	// Twice each, as a call reaches its function directly from its second
+	// run on (the first fills the call's cache).
+	const std::vector<KLRunCallRow> rows = {
+		{ "elem_v", 3, "13", nullptr, nullptr, 0, 0, -1 },
+		{ "elem_name", 1, "u5u5", nullptr, nullptr, 0, 0, -1 },
+		{ "elem_self", 2, "12", nullptr, nullptr, 0, 0, -1 },
+		{ "elem_arg", 9, "19", nullptr, nullptr, 0, 0, -1 },
+		{ "elem_kept", 1, "11, 2, 5", nullptr, nullptr, 0, 0, -1 },
+		{ "elem_sleep", 4, "16", nullptr, nullptr, 0, 0, -1 },
+		{ "local_base", 2, "12", nullptr, nullptr, 0, 0, -1 },
+	};
+	kl_run_rows_both_ways(code, "res://drop.kl", rows);
+}
+
 TEST(KLFunctionRun, NewInTheCallersLoopMakesWhatTheGeneralCallMakes) {
 	const char *const code =
 			"extends Reference\n"
