@@ -50,6 +50,7 @@
 #include "core/math/math_funcs.h"
 #include "core/method_bind.h"
 #include "core/object_type_db.h"
+#include "core/variant_object.h"
 #include "modules/rivoduda/kl_function_state.h"
 #include "modules/rivoduda/kl_functions.h"
 #include "modules/rivoduda/kl_instance.h"
@@ -895,9 +896,9 @@ bool KLFunction::_sort_custom(Array &p_array, KLInstance *p_instance, const Stri
 KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_args) {
 	if (p_args[0]->get_type() != Variant::OBJECT || p_args[1]->get_type() != Variant::STRING)
 		return false;
-	// Whole until the sort counts it itself (kl_use_object).
-	const KLObjectUse use = kl_use_object(p_args[0]);
-	ScriptInstance *si = use.object ? use.object->get_script_instance() : nullptr;
+	// Whole until the sort counts it itself (variant_object::Use).
+	const variant_object::Use use(*p_args[0]);
+	ScriptInstance *si = use ? use->get_script_instance() : nullptr;
 	bool sorted = false;
 	if (si && kl_is_exactly<KLInstance>(*si)) {
 		KLInstance *instance = static_cast<KLInstance *>(si);
@@ -912,9 +913,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 			}
 		}
 	}
-	if (use.held)
-		use.held->_unlock_call(); // may delete it
-	return sorted;
+	return sorted; // the use ends after: it may delete the object
 }
 
 // ---- dispatch macros --------------------------------------------------------

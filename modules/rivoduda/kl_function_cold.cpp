@@ -13,6 +13,7 @@
 #include "core/error_macros.h"
 #include "core/method_bind.h"
 #include "core/object_type_db.h"
+#include "core/variant_object.h"
 #include "modules/rivoduda/kl_function_state.h"
 #include "modules/rivoduda/kl_functions.h"
 #include "modules/rivoduda/kl_instance.h"
@@ -272,9 +273,9 @@ KL_COLD Variant KLFunction::_make_yield_state(Variant *p_stack, int p_resume_ip,
 }
 
 KL_COLD String KLFunction::_connect_yield_state(const Variant &p_state, const Variant *p_object, const Variant *p_signal) const {
-	// Whole while it is connected to (kl_use_object).
-	const KLObjectUse use = kl_use_object(p_object);
-	Object *const obj = use.object;
+	// Whole while it is connected to (variant_object::Use).
+	const variant_object::Use use(*p_object);
+	Object *const obj = use.get();
 	String error;
 	if (p_object->get_type() != Variant::OBJECT || !obj)
 		error = "First argument of yield() not of type object.";
@@ -288,9 +289,7 @@ KL_COLD String KLFunction::_connect_yield_state(const Variant &p_state, const Va
 		if (obj->connect(signal, gdfs.ptr(), "_signal_callback", binds, Object::CONNECT_ONESHOT) != OK)
 			error = "Error connecting to signal: " + signal + " during yield().";
 	}
-	if (use.held)
-		use.held->_unlock_call(); // may delete it
-	return error;
+	return error; // the use ends after: it may delete the object
 }
 
 KL_COLD void KLFunction::_report_error(String p_text, int p_opcode, KLInstance *p_instance, RIVoduda *p_class, int p_line) const {
