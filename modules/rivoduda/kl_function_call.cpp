@@ -2417,19 +2417,19 @@ kl_call_other_value : {
 	// it in its slot into the stack slot at word m_dst (the operator's, or
 	// its ASSIGN's target), then the instruction m_length words on runs;
 	// anything else runs the read alone.
-#define KL_GET_MEMBER_OPERATOR(m_side, m_dst, m_length, m_op)                                                                             \
-	const Variant *const base = stack_slot(KL_W(1));                                                                                      \
-	if (unlikely(!base->is_ref()))                                                                                                        \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                  \
-	KLInstance *const inst = kl_object_instance_of(base->get_object());                                                                   \
-	if (unlikely(!inst))                                                                                                                  \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                  \
-	const Variant *const member = inst->get_member_slot(kl_instance_member_index(cur->run->member_sites[KL_W(2)], inst, cur->fn, false)); \
-	if (unlikely(!member))                                                                                                                \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                  \
-	const Variant *const other = slot(KL_W(4 + 5 - (m_side)));                                                                            \
-	if (unlikely(!kl_numbers(m_op, (m_side) == 2 ? *member : *other, (m_side) == 2 ? *other : *member, *stack_slot(KL_W(m_dst)))))        \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                  \
+#define KL_GET_MEMBER_OPERATOR(m_side, m_dst, m_length, m_op)                                                                      \
+	const Variant *const base = stack_slot(KL_W(1));                                                                               \
+	if (unlikely(!base->is_ref()))                                                                                                 \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                           \
+	KLInstance *const inst = kl_object_instance_of(base->get_object());                                                            \
+	if (unlikely(!inst))                                                                                                           \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                           \
+	const Variant *const member = kl_instance_member(cur->run->member_sites[KL_W(2)], inst, cur->fn, false);                       \
+	if (unlikely(!member))                                                                                                         \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                           \
+	const Variant *const other = slot(KL_W(4 + 5 - (m_side)));                                                                     \
+	if (unlikely(!kl_numbers(m_op, (m_side) == 2 ? *member : *other, (m_side) == 2 ? *other : *member, *stack_slot(KL_W(m_dst))))) \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                           \
 	pc += m_length;
 #define KL_BODY_GET_OP_L(m_op) KL_GET_MEMBER_OPERATOR(2, 8, 9, m_op)
 #define KL_BODY_GET_OP_R(m_op) KL_GET_MEMBER_OPERATOR(3, 8, 9, m_op)
@@ -2470,16 +2470,16 @@ kl_call_other_value : {
 	// computed into it, as the store of the temporary would leave it.
 	// On an object the stack-slot form would not reach, and on any
 	// other operands or member value, the two instructions run.
-#define KL_BODY_OP_SET_MEMBER_S(m_op)                                                                                              \
-	Variant *const base = stack_slot(KL_W(6));                                                                                     \
-	if (unlikely(!base->is_ref()))                                                                                                 \
-		goto kl_op_OPCODE_OPERATOR;                                                                                                \
-	KLInstance *const inst = kl_object_instance_of(base->get_object());                                                            \
-	if (unlikely(!inst))                                                                                                           \
-		goto kl_op_OPCODE_OPERATOR;                                                                                                \
-	Variant *const member = inst->get_member_slot(kl_instance_member_index(cur->run->member_sites[KL_W(7)], inst, cur->fn, true)); \
-	if (unlikely(!member || !kl_numbers(m_op, *slot(KL_W(2)), *slot(KL_W(3)), *member)))                                           \
-		goto kl_op_OPCODE_OPERATOR;                                                                                                \
+#define KL_BODY_OP_SET_MEMBER_S(m_op)                                                                 \
+	Variant *const base = stack_slot(KL_W(6));                                                        \
+	if (unlikely(!base->is_ref()))                                                                    \
+		goto kl_op_OPCODE_OPERATOR;                                                                   \
+	KLInstance *const inst = kl_object_instance_of(base->get_object());                               \
+	if (unlikely(!inst))                                                                              \
+		goto kl_op_OPCODE_OPERATOR;                                                                   \
+	Variant *const member = kl_instance_member(cur->run->member_sites[KL_W(7)], inst, cur->fn, true); \
+	if (unlikely(!member || !kl_numbers(m_op, *slot(KL_W(2)), *slot(KL_W(3)), *member)))              \
+		goto kl_op_OPCODE_OPERATOR;                                                                   \
 	pc += 9;
 	KL_OP_PLAIN(KL_RUN_OP_SET_MEMBER_S) {
 		KL_BODY_OP_SET_MEMBER_S(KL_W(1));
@@ -2539,7 +2539,7 @@ kl_call_other_value : {
 	// right one, read in its slot.
 #define KL_BODY_MEMBER_UPDATE_GET(m_op)                                                                                                                         \
 	KL_MEMBER_UPDATE_SLOT(22);                                                                                                                                  \
-	const Variant *const read = member ? inst->get_member_slot(kl_instance_member_index(sites[KL_W(6)], inst, cur->fn, false)) : nullptr;                       \
+	const Variant *const read = member ? kl_instance_member(sites[KL_W(6)], inst, cur->fn, false) : nullptr;                                                    \
 	const bool read_left = KL_W(10) == KL_W(7);                                                                                                                 \
 	const Variant *const other = slot(read_left ? KL_W(11) : KL_W(10));                                                                                         \
 	Variant middle;                                                                                                                                             \
