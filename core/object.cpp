@@ -7,6 +7,7 @@
 #include "core/map.h"
 #include "core/object_type_db.h"
 #include "core/os/os.h"
+#include "core/os/thread.h"
 #include "core/print_string.h"
 #include "core/reference.h"
 #include "core/script_language.h"
@@ -230,6 +231,10 @@ thread_local ObjectDeletionsHere object_deletions_here;
 
 } // namespace
 
+// The object whose handed deletion the main thread's flush runs now, until
+// its _predelete takes it: the one deletion of a handed object that goes on.
+static thread_local Object *object_handed_deletion_running = nullptr;
+
 bool Object::_predelete() {
 	// Asked again while the deletion runs (by a PREDELETE handler): it is
 	// under way already.
@@ -237,10 +242,26 @@ bool Object::_predelete() {
 		return false;
 	// A call of the object still on the stack would read it again once the
 	// deletion returned: the last call to return deletes it.
-	if (_deletion_finishing)
+	if (_deletion_finishing) {
 		_deletion_finishing = false; // the last has returned
-	else if (_defer_deletion())
+	} else if (unlikely(_call_state.load(std::memory_order_acquire) & CALL_DELETION_HANDED)) {
+		// Listed for the main thread, which alone goes on with it.
+		if (object_handed_deletion_running != this)
+			return false;
+		object_handed_deletion_running = nullptr;
+		_call_state.fetch_and(~CALL_DELETION_HANDED, std::memory_order_relaxed);
+		if (_defer_deletion())
+			return false;
+	} else if (_defer_deletion()) {
 		return false;
+	}
+	// No call runs now. A deletion that would take the object out of what
+	// only the main thread may change goes there, whichever thread asked
+	// for it or ended the last call.
+	if (unlikely(_deletion_belongs_to_main_thread())) {
+		_hand_deletion_to_main_thread();
+		return false;
+	}
 	_predelete_ok = 1;
 	object_deletions_here.push(this);
 	// From here on destructors run, and each level answers for itself.
@@ -369,6 +390,48 @@ bool Object::_defer_deletion() {
 	unlist_deferred_deletion(this, _deletions_waiting);
 	_call_state.fetch_and(~CALL_DELETION_PENDING, std::memory_order_relaxed);
 	return false;
+}
+
+// Whether the caller is not the main thread: false while none is recorded
+// (a tool or a test that never ran the start-up sequence), where every
+// thread counts as the main one.
+static inline bool object_off_main_thread() {
+	const Thread::ID main = Thread::get_main_ID();
+	return main != 0 && Thread::get_caller_ID() != main;
+}
+
+bool Object::_deletion_belongs_to_main_thread() const {
+	if (!object_off_main_thread())
+		return false;
+	if (_deletion_needs_main_thread())
+		return true;
+	// A connected object's destructor disconnects it at both ends. That is
+	// safe here only when every object it was ever connected to was made on
+	// this thread, as it was, and so is used and emitted here; else the
+	// main thread, where the objects the scene shares live, does it.
+	const uint32_t state = _call_state.load(std::memory_order_acquire);
+	if (!(state & CALL_LINKED))
+		return false;
+	return (state & CALL_LINKED_ACROSS) || _home_thread != _thread_tag();
+}
+
+// The deletions handed to the main thread, in the order handed, and the
+// lock under which they are listed and taken (innermost of the lock order
+// written beside ObjectDB in object.h).
+static std::mutex handed_deletions_lock;
+static std::atomic<int> handed_deletion_count(0);
+
+static std::vector<Object *> &handed_deletions() {
+	static std::vector<Object *> listed;
+	return listed;
+}
+
+void Object::_hand_deletion_to_main_thread() {
+	// Set before it is listed: the flush that takes it finds it handed.
+	_call_state.fetch_or(CALL_DELETION_HANDED, std::memory_order_release);
+	std::lock_guard<std::mutex> lock(handed_deletions_lock);
+	handed_deletions().push_back(this);
+	handed_deletion_count.fetch_add(1, std::memory_order_release);
 }
 
 void Object::_finish_deferred_deletion(Object *p_object) {
@@ -1018,6 +1081,35 @@ Object *ObjectDB::get_instance(ObjectID p_instance_ID) {
 	_GlobalLock lock;
 	Object **obj = instances.getptr(p_instance_ID);
 	return obj ? *obj : nullptr;
+}
+
+void ObjectDB::flush_handed_deletions() {
+	if (handed_deletion_count.load(std::memory_order_acquire) == 0 || object_off_main_thread())
+		return;
+	// Taken a batch at a time, each deleted with the lock let go: a
+	// deletion runs destructors, which may free (and hand) other objects.
+	std::vector<Object *> batch;
+	while (true) {
+		{
+			std::lock_guard<std::mutex> lock(handed_deletions_lock);
+			if (handed_deletions().empty())
+				return;
+			batch.swap(handed_deletions());
+			handed_deletion_count.fetch_sub(int(batch.size()), std::memory_order_relaxed);
+		}
+		for (Object *obj : batch) {
+			// Listed and handed: whole until this deletion, which may still
+			// wait for a call running meanwhile on another thread.
+			object_handed_deletion_running = obj;
+			memdelete(obj);
+			object_handed_deletion_running = nullptr;
+		}
+		batch.clear();
+	}
+}
+
+int ObjectDB::get_handed_deletion_count() {
+	return handed_deletion_count.load(std::memory_order_acquire);
 }
 
 void ObjectDB::debug_objects(void (*p_func)(Object *)) {

@@ -463,7 +463,19 @@ private:
 		// begun: ObjectDB::lock_instance refuses it. Set and read under the
 		// global lock.
 		CALL_DELETION_BEGUN = 1u << 29,
-		CALL_COUNT_MASK = CALL_DELETION_BEGUN - 1,
+		// Deleted off the main thread, and an object whose deletion runs
+		// there (see _deletion_needs_main_thread): listed for the main
+		// thread, which deletes it at the end of the frame; lock_instance
+		// already refuses it, and emissions pass it by.
+		CALL_DELETION_HANDED = 1u << 28,
+		// Set for good by the first connection of the object, at either
+		// end; and the second when that or a later connection joins it to
+		// an object made on another thread. They tell where a deletion of a
+		// connected object may run: disconnecting writes the other ends'
+		// tables, which their own thread reads as it emits.
+		CALL_LINKED = 1u << 27,
+		CALL_LINKED_ACROSS = 1u << 26,
+		CALL_COUNT_MASK = CALL_LINKED_ACROSS - 1,
 	};
 	// The bits of _deletions_waiting: the objects listed, and whether the
 	// home thread fences for itself (no process-wide barrier on this system).
@@ -483,6 +495,18 @@ private:
 	// Whether the deletion asked for now must wait for running calls; if
 	// so, the object is listed, and the last call to end deletes it.
 	bool _defer_deletion();
+	// Whether a deletion that is about to run on this thread, not the main
+	// one, must be handed to the main thread instead: the class says so,
+	// or the object is connected to objects this thread does not own.
+	bool _deletion_belongs_to_main_thread() const;
+	// Lists the object for the main thread's next flush of handed
+	// deletions (ObjectDB::flush_handed_deletions).
+	void _hand_deletion_to_main_thread();
+	// Records a connection at this end (the CALL_LINKED bits).
+	void _mark_linked(uint32_t p_bits) {
+		if ((_call_state.load(std::memory_order_relaxed) & p_bits) != p_bits)
+			_call_state.fetch_or(p_bits, std::memory_order_relaxed);
+	}
 	// Whether a call of the object is on any thread's stack.
 	bool _calls_running() const {
 		return _home_calls.load(std::memory_order_acquire) != 0 || (_call_state.load(std::memory_order_acquire) & CALL_COUNT_MASK) != 0;
@@ -540,6 +564,14 @@ protected:
 	virtual void _notificationv(int p_notification, bool p_reversed) {}
 	// What a change receptor receives; nothing delivers changes yet.
 	virtual void _changed_callback(Object *p_changed, const char *p_what) {}
+	// Whether a deletion of an object of this class must run on the main
+	// thread whichever thread asks for it (or ends the last running call):
+	// its destructor takes it out of a structure only the main thread may
+	// change, such as the scene tree. Such an object freed on another
+	// thread is deleted when the main thread next flushes the handed
+	// deletions, at the end of the frame; from the moment it is freed it
+	// is found freed.
+	virtual bool _deletion_needs_main_thread() const { return false; }
 
 	// Object's own handlers: empty. A class declares its own by defining a
 	// member of the same name (see OBJ_TYPE).
@@ -810,9 +842,10 @@ public:
 	// Whether the scene tree was asked to delete the object at the end of
 	// its step. Any thread.
 	bool is_queued_for_deletion() const { return _is_queued_for_deletion.load(std::memory_order_relaxed); }
-	/// Deleted while one of its calls (or a CallLock) runs: it goes when the
-	/// last one ends, and code holding a CallLock should stop using it.
-	bool is_deletion_pending() const { return (_call_state.load(std::memory_order_relaxed) & CALL_DELETION_PENDING) != 0; }
+	/// Deleted while one of its calls (or a CallLock) runs, or handed to the
+	/// main thread for its deletion: it goes when the last call ends (or at
+	/// the end of the frame), and code holding a CallLock should stop using it.
+	bool is_deletion_pending() const { return (_call_state.load(std::memory_order_relaxed) & (CALL_DELETION_PENDING | CALL_DELETION_HANDED)) != 0; }
 
 	Object();
 	virtual ~Object();
@@ -843,8 +876,10 @@ public:
 //   2. MessageQueue's lock and SceneTree's lock: taken under 1, never one
 //      under the other, and nothing but the memory pool runs under them
 //      (a flush delivers, and a full queue reports, with its lock let go);
-//   3. the list of deferred deletions (object.cpp): taken by a deletion or
-//      a call's end under any of the above; nothing is taken under it.
+//   3. the list of deferred deletions and the list of deletions handed to
+//      the main thread (object.cpp): taken by a deletion or a call's end
+//      under any of the above, never one under the other; nothing is taken
+//      under them.
 // A row's guard (live_guards) is held only by a look-up, for a few
 // instructions that take nothing, so a deletion waiting for it may hold
 // any lock.
@@ -949,6 +984,13 @@ public:
 		}
 		return _is_live_slow(p_id, p_object);
 	}
+	// Deletes the objects whose deletion another thread handed to the main
+	// thread (see Object::_deletion_needs_main_thread), those handed during
+	// the flush too. The main thread's frame calls it, and so do the scene
+	// tree's delete-queue flush and the shut-down; nothing on another thread.
+	static void flush_handed_deletions();
+	// How many handed deletions wait for the main thread.
+	static int get_handed_deletion_count();
 	// Calls p_func for every live object with the lock held; p_func must not
 	// create or destroy objects. Objects made or deleted on other threads
 	// meanwhile (which take no lock) may be visited or not.

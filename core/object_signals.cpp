@@ -16,6 +16,13 @@
 // that array, so that the live map takes a private copy (Vector copy on
 // write) and the emission's array stays as it was.
 //
+// The connections of an object are changed by the thread that emits its
+// signals. A connected object that another thread frees is therefore not
+// deleted (and disconnected) there: its deletion is handed to the main
+// thread, unless it and every object it was connected to were made by the
+// freeing thread (Object::_predelete), and an emission passes by a target
+// whose deletion waits for the main thread.
+//
 // A method called by an emission may destroy a later target, or the emitter
 // itself. Looking every target up by instance ID would cost two registry
 // look-ups (each under the global lock) per delivery, so an emission first
@@ -171,6 +178,11 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 	slot.cE = to_extras->connections.push_back(conn);
 	_ObjectSignalEmission::keep_slots(this, s->slot_map);
 	s->slot_map.insert(target, slot);
+
+	// Tells where a deletion of either end may run (Object::_predelete).
+	const uint32_t linked = CALL_LINKED | (_home_thread != p_to_object->_home_thread ? CALL_LINKED_ACROSS : 0);
+	_mark_linked(linked);
+	p_to_object->_mark_linked(linked);
 	return OK;
 }
 
@@ -256,6 +268,10 @@ void Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const 
 			if (!target)
 				continue;
 		}
+		// Freed on another thread, and deleted (disconnected too) by this
+		// one at the end of the frame: already gone for its callers.
+		if (unlikely(target->_call_state.load(std::memory_order_relaxed) & CALL_DELETION_HANDED))
+			continue;
 
 		// Binds fill the NIL positions of the emitted arguments, in order.
 		const Variant *bound[5];

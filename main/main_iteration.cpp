@@ -15,6 +15,7 @@
 #include "core/error_macros.h"
 #include "core/globals.h"
 #include "core/message_queue.h"
+#include "core/object.h"
 #include "core/os/main_loop.h"
 #include "core/os/os.h"
 #include "core/print_string.h"
@@ -62,6 +63,8 @@ uint64_t Main::clamp_target_ticks(uint64_t p_target, uint64_t p_now, uint64_t p_
 static void _main_flush_messages() {
 	if (MessageQueue::get_singleton())
 		MessageQueue::get_singleton()->flush();
+	// Whatever main loop runs: the deletions other threads handed here.
+	ObjectDB::flush_handed_deletions();
 }
 
 bool Main::iteration() {

@@ -23,6 +23,11 @@
 // deleting one of the walked children (memdelete leaves it alive); such
 // changes go through the MessageQueue or queue_delete instead.
 //
+// A node is deleted on the main thread, whichever thread frees it: freed on
+// another (or its last running call ending there), it is found freed at
+// once and taken out of its tree and deleted at the end of the frame
+// (Object::_deletion_needs_main_thread).
+//
 // Processing and input are group memberships ("idle_process",
 // "fixed_process", "_vp_input<viewport id>"...), so the tree and the
 // viewports walk only the nodes that asked.
@@ -45,6 +50,8 @@
 #include "core/safe_refcount.h"
 #include "core/string_db.h"
 #include "core/vector.h"
+
+#include <atomic>
 
 class Viewport;
 class SceneTree;
@@ -107,6 +114,9 @@ private:
 		int blocked = 0; // child walks running on this node
 		StringName name; // unique among siblings
 		SceneTree *tree = nullptr;
+		// `tree` while inside it, for queue_delete on any thread: read
+		// once there, so the node leaving meanwhile cannot be seen half.
+		std::atomic<SceneTree *> queue_tree{ nullptr };
 		bool inside_tree = false;
 		bool ready_sent = false; // READY sent since the last entering
 		Viewport *viewport = nullptr; // the node itself or the nearest viewport above
@@ -174,6 +184,8 @@ protected:
 	virtual void move_child_notify(Node *p_child);
 
 	bool _use_builtin_script() const override { return true; }
+	// A node's deletion takes it out of its tree and its children with it.
+	bool _deletion_needs_main_thread() const override { return true; }
 
 	void _notification(int p_notification);
 	static void _bind_methods();
@@ -287,8 +299,7 @@ public:
 	// Pre-order: this node, then each child's subtree.
 	void propagate_notification(int p_notification);
 	// Deletion at the tree's next flush; the node must be inside a tree.
-	// Another thread may ask while the main thread keeps the node in its
-	// tree meanwhile (the node's tree is read here unguarded).
+	// Any thread, also while the main thread moves the node in or out.
 	void queue_delete();
 
 	// ---- Copies and restructuring (node_duplicate.cpp) ---------------------

@@ -107,6 +107,7 @@ void Node::_propagate_enter_tree() {
 		data.viewport = data.parent ? data.parent->data.viewport : nullptr;
 
 	data.inside_tree = true;
+	data.queue_tree.store(data.tree, std::memory_order_release);
 	data.ready_sent = false;
 
 	for (const StringName *K = data.grouped.next(nullptr); K; K = data.grouped.next(K))
@@ -174,6 +175,7 @@ void Node::_propagate_exit_tree() {
 	if (data.tree)
 		data.tree->tree_changed();
 	data.inside_tree = false;
+	data.queue_tree.store(nullptr, std::memory_order_release);
 	data.tree = nullptr;
 	data.depth = -1;
 }
@@ -400,6 +402,10 @@ void Node::_propagate_deferred_notification(int p_notification, bool p_reverse) 
 }
 
 void Node::queue_delete() {
+	// Read once: another thread may be asking while the main thread moves
+	// the node, and the tree read is the one the node is queued in.
+	SceneTree *const tree = data.queue_tree.load(std::memory_order_acquire);
+	auto is_inside_tree = [tree]() { return tree != nullptr; };
 	ERR_FAIL_COND(!is_inside_tree());
-	get_tree()->queue_delete(this);
+	tree->queue_delete(this);
 }

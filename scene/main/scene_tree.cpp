@@ -122,6 +122,9 @@ void SceneTree::finish() {
 		memdelete(root);
 		root = nullptr;
 	}
+	// Nodes of the scene that other threads had freed were kept for this
+	// thread; the scene's deletion took them out of it.
+	ObjectDB::flush_handed_deletions();
 }
 
 void SceneTree::_update_worlds() {
@@ -254,8 +257,10 @@ float SceneTree::get_idle_process_time() const {
 // ---- delete queue ---------------------------------------------------------
 
 void SceneTree::queue_delete(Object *p_object) {
-	_THREAD_SAFE_METHOD_
+	// Checked before the lock: a report takes the global lock, which is
+	// outside this one in the lock order.
 	ERR_FAIL_NULL(p_object);
+	_THREAD_SAFE_METHOD_
 	p_object->_is_queued_for_deletion.store(true, std::memory_order_relaxed);
 	delete_queue.push_back(p_object->get_instance_ID());
 }
@@ -274,10 +279,18 @@ void SceneTree::_flush_delete_queue() {
 			id = delete_queue.front()->get();
 			delete_queue.pop_front();
 		}
-		Object *obj = ObjectDB::get_instance(id);
-		if (obj)
-			memdelete(obj);
+		// Found with a call counted: another thread may free the object
+		// meanwhile, and whichever deletion comes second only waits for
+		// this one's count to end, which deletes it.
+		Object *obj = ObjectDB::lock_instance(id);
+		if (!obj)
+			continue;
+		memdelete(obj);
+		obj->_unlock_call();
 	}
+	// And what other threads freed that only this thread may delete: the
+	// nodes among them leave the tree here.
+	ObjectDB::flush_handed_deletions();
 }
 
 // ---- tree-change signals --------------------------------------------------

@@ -10,6 +10,7 @@
 #include "core/object.h"
 #include "core/object_type_db.h"
 
+#include "support/main_thread_scope.h"
 #include "support/test_env.h"
 #include "variant_test_values.h"
 
@@ -569,6 +570,141 @@ TEST_F(ObjectThreadsTest, AValueThatCountsNoReferenceNeverReachesItsObjectWhileA
 			EXPECT_EQ(capture.errors(), std::vector<std::string>(use.report ? ROUNDS : 0, use.report ? use.report : ""));
 		}
 	}
+}
+
+// An emitter and a target of its signal "ping" that record, on deletion,
+// the thread it ran on and whether the target was still connected.
+class LinkedEnd : public Object {
+	OBJ_TYPE(LinkedEnd, Object);
+
+protected:
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method("on_ping", &LinkedEnd::on_ping);
+		ObjectTypeDB::add_signal(get_type_static(), MethodInfo("ping"));
+	}
+
+public:
+	static std::atomic<int> pings;
+	std::thread::id *deleted_on = nullptr;
+	void on_ping() { pings++; }
+	~LinkedEnd() {
+		if (deleted_on)
+			*deleted_on = std::this_thread::get_id();
+	}
+};
+
+std::atomic<int> LinkedEnd::pings(0);
+
+// Which deletions another thread hands to the main thread: a connected
+// object's, unless it and its peers were all made by the freeing thread.
+// Rows: who made the emitter and the target, and whether they are
+// connected; the worker frees the target.
+TEST_F(ObjectThreadsTest, AConnectedObjectFreedOnAnotherThreadIsDeletedOnTheMainThread) {
+	struct Row {
+		const char *name;
+		bool emitter_by_worker;
+		bool target_by_worker;
+		bool connected;
+		bool handed;
+	};
+	const Row rows[] = {
+		{ "unconnected, made here", false, false, false, false },
+		{ "connected, both made here", false, false, true, true },
+		{ "connected, target made by the worker", false, true, true, true },
+		{ "connected, both made by the worker", true, true, true, false },
+	};
+	varlo_test::MainThreadScope main(Thread::get_caller_ID());
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		LinkedEnd::pings = 0;
+		std::thread::id target_deleted_on;
+		LinkedEnd *emitter = r.emitter_by_worker ? nullptr : memnew(LinkedEnd);
+		LinkedEnd *target = r.target_by_worker ? nullptr : memnew(LinkedEnd);
+		// The worker makes its ends (and connects them when both are its
+		// own), waits while this thread connects the others, then frees the
+		// target.
+		std::atomic<int> phase(0);
+		std::thread::id worker_id;
+		std::thread worker([&]() {
+			worker_id = std::this_thread::get_id();
+			if (!emitter)
+				emitter = memnew(LinkedEnd);
+			if (!target)
+				target = memnew(LinkedEnd);
+			if (r.connected && r.emitter_by_worker)
+				emitter->connect("ping", target, "on_ping");
+			phase = 1;
+			while (phase.load() != 2)
+				std::this_thread::yield();
+			memdelete(target);
+		});
+		while (phase.load() != 1)
+			std::this_thread::yield();
+		target->deleted_on = &target_deleted_on;
+		if (r.connected && !r.emitter_by_worker)
+			emitter->connect("ping", target, "on_ping");
+		const ObjectID target_id = target->get_instance_ID();
+		phase = 2;
+		worker.join();
+		if (!r.handed) {
+			EXPECT_EQ(target_deleted_on, worker_id);
+			EXPECT_EQ(ObjectDB::get_handed_deletion_count(), 0);
+		} else {
+			// Gone for every look-up and emission, whole until the flush.
+			EXPECT_EQ(target_deleted_on, std::thread::id());
+			EXPECT_EQ(ObjectDB::get_handed_deletion_count(), 1);
+			EXPECT_EQ(ObjectDB::lock_instance(target_id), nullptr);
+			EXPECT_TRUE(target->is_deletion_pending());
+			emitter->emit_signal("ping");
+			EXPECT_EQ(LinkedEnd::pings.load(), 0);
+			ObjectDB::flush_handed_deletions();
+			EXPECT_EQ(target_deleted_on, std::this_thread::get_id());
+			EXPECT_EQ(ObjectDB::get_instance(target_id), nullptr);
+			List<Object::Connection> left;
+			emitter->get_signal_connection_list("ping", &left);
+			EXPECT_TRUE(left.empty());
+		}
+		memdelete(emitter);
+	}
+}
+
+// The main thread emits a signal again and again while another thread
+// frees its targets, one by one: no emission reaches a target being
+// destroyed, and every target is deleted once, by the main thread.
+TEST_F(ObjectThreadsTest, TargetsFreedOnAnotherThreadWhileTheMainThreadEmits) {
+	varlo_test::MainThreadScope main(Thread::get_caller_ID());
+	const int TARGETS = 64;
+	LinkedEnd *emitter = memnew(LinkedEnd);
+	std::vector<LinkedEnd *> targets;
+	std::vector<std::thread::id> deleted_on(TARGETS);
+	for (int i = 0; i < TARGETS; i++) {
+		targets.push_back(memnew(LinkedEnd));
+		targets.back()->deleted_on = &deleted_on[i];
+		emitter->connect("ping", targets.back(), "on_ping");
+	}
+	std::atomic<bool> done(false);
+	std::thread freer([&]() {
+		for (LinkedEnd *t : targets) {
+			memdelete(t);
+			std::this_thread::yield();
+		}
+		done = true;
+	});
+	int emissions = 0;
+	while (!done.load()) {
+		emitter->emit_signal("ping");
+		emissions++;
+		if (emissions % 16 == 0)
+			ObjectDB::flush_handed_deletions();
+	}
+	freer.join();
+	ObjectDB::flush_handed_deletions();
+	for (int i = 0; i < TARGETS; i++)
+		EXPECT_EQ(deleted_on[i], std::this_thread::get_id()) << i;
+	List<Object::Connection> left;
+	emitter->get_signal_connection_list("ping", &left);
+	EXPECT_TRUE(left.empty());
+	memdelete(emitter);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/script_language.h"
 #include "servers/physics/fake_physics_server.h"
 #include "servers/physics_2d/fake_physics_2d_server.h"
+#include "support/main_thread_scope.h"
 
 #include <atomic>
 #include <chrono>
@@ -401,6 +402,161 @@ TEST_F(SceneTreeFixture, QueueDeleteFromOtherThreads) {
 	tree->idle(0.1);
 	for (int i = 0; i < count; i++)
 		EXPECT_EQ(ObjectDB::get_instance(ids[i]), nullptr) << i;
+}
+
+namespace {
+
+// Counts its deletions.
+class TreeCountedObject : public Object {
+	OBJ_TYPE(TreeCountedObject, Object);
+
+public:
+	static std::atomic<int> deleted;
+	~TreeCountedObject() { deleted++; }
+};
+
+std::atomic<int> TreeCountedObject::deleted(0);
+
+// A node whose "hold" runs until released, and which records the threads
+// its leaving the tree and its deletion ran on.
+class TreeHoldingNode : public Node {
+	OBJ_TYPE(TreeHoldingNode, Node);
+
+protected:
+	static void _bind_methods() { ObjectTypeDB::bind_method("hold", &TreeHoldingNode::hold); }
+	void _notification(int p_what) {
+		if (p_what == NOTIFICATION_EXIT_TREE)
+			exited_on = std::this_thread::get_id();
+	}
+
+public:
+	std::atomic<bool> inside{ false };
+	std::atomic<bool> release{ false };
+	static std::thread::id exited_on;
+	static std::thread::id deleted_on;
+	void hold() {
+		inside = true;
+		while (!release.load())
+			std::this_thread::yield();
+	}
+	~TreeHoldingNode() { deleted_on = std::this_thread::get_id(); }
+};
+
+std::thread::id TreeHoldingNode::exited_on;
+std::thread::id TreeHoldingNode::deleted_on;
+
+} // namespace
+
+// Objects queued for deletion on this thread are freed by a script on
+// another (a call of "free") while this thread runs frames: each is deleted
+// once, by whichever comes first.
+TEST_F(SceneTreeFixture, QueuedObjectsFreedOnAnotherThreadDuringTheFlushAreDeletedOnce) {
+	varlo_test::MainThreadScope main(Thread::get_caller_ID());
+	const int ROUNDS = 20;
+	const int PER_ROUND = 256;
+	TreeCountedObject::deleted = 0;
+	varlo_test::OutputCapture capture;
+	for (int round = 0; round < ROUNDS; round++) {
+		// The script's values, which name their objects by ID.
+		std::vector<Variant> values;
+		for (int i = 0; i < PER_ROUND; i++) {
+			TreeCountedObject *o = memnew(TreeCountedObject);
+			values.push_back(o);
+			tree->queue_delete(o);
+		}
+		std::thread freer([&]() {
+			for (Variant &v : values) {
+				Variant::CallError ce;
+				v.call("free", nullptr, 0, ce);
+			}
+		});
+		tree->iteration(0.1);
+		freer.join();
+		tree->iteration(0.1);
+	}
+	EXPECT_EQ(TreeCountedObject::deleted.load(), ROUNDS * PER_ROUND);
+	EXPECT_TRUE(capture.errors().empty());
+}
+
+// A node freed on this thread while another thread runs one of its
+// methods is deleted as that method returns; that deletion takes the node
+// out of the tree, which is this thread's: it runs here, at the end of the
+// frame, not on the thread whose call ended last.
+TEST_F(SceneTreeFixture, ANodeWhoseLastCallEndsOnAnotherThreadLeavesTheTreeOnTheMainThread) {
+	varlo_test::MainThreadScope main(Thread::get_caller_ID());
+	TreeHoldingNode *n = memnew(TreeHoldingNode);
+	tree->get_root()->add_child(n);
+	const ObjectID id = n->get_instance_ID();
+	TreeHoldingNode::exited_on = std::thread::id();
+	TreeHoldingNode::deleted_on = std::thread::id();
+	std::thread caller([n]() {
+		Variant::CallError ce;
+		n->call("hold", nullptr, 0, ce);
+	});
+	while (!n->inside.load())
+		std::this_thread::yield();
+	memdelete(n); // waits for the call
+	EXPECT_EQ(TreeHoldingNode::deleted_on, std::thread::id());
+	n->release = true;
+	caller.join();
+	// Found freed, still in the tree until the frame's end.
+	EXPECT_EQ(ObjectDB::lock_instance(id), nullptr);
+	EXPECT_EQ(TreeHoldingNode::exited_on, std::thread::id());
+	EXPECT_EQ(tree->get_root()->get_child_count(), 1);
+	tree->idle(0.1);
+	EXPECT_EQ(TreeHoldingNode::exited_on, std::this_thread::get_id());
+	EXPECT_EQ(TreeHoldingNode::deleted_on, std::this_thread::get_id());
+	EXPECT_EQ(tree->get_root()->get_child_count(), 0);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+}
+
+// A node freed on another thread goes the same way.
+TEST_F(SceneTreeFixture, ANodeFreedOnAnotherThreadLeavesTheTreeOnTheMainThread) {
+	varlo_test::MainThreadScope main(Thread::get_caller_ID());
+	TreeHoldingNode *n = memnew(TreeHoldingNode);
+	TreeHoldingNode *child = memnew(TreeHoldingNode);
+	tree->get_root()->add_child(n);
+	n->add_child(child);
+	TreeHoldingNode::exited_on = std::thread::id();
+	std::thread freer([n]() {
+		Variant v = n;
+		Variant::CallError ce;
+		v.call("free", nullptr, 0, ce);
+	});
+	freer.join();
+	EXPECT_EQ(TreeHoldingNode::exited_on, std::thread::id());
+	EXPECT_TRUE(n->is_deletion_pending());
+	tree->iteration(0.1);
+	EXPECT_EQ(TreeHoldingNode::exited_on, std::this_thread::get_id());
+	EXPECT_EQ(tree->get_root()->get_child_count(), 0);
+}
+
+// queue_free on another thread while this one takes the node out of the
+// tree and puts it back: each call either queues the node (inside) or is
+// refused as outside, never reaching a tree that is gone.
+TEST_F(SceneTreeFixture, QueueDeleteOnAnotherThreadWhileTheNodeMovesInAndOut) {
+	varlo_test::MainThreadScope main(Thread::get_caller_ID());
+	TreeCountedObject::deleted = 0;
+	Node *n = memnew(Node);
+	tree->get_root()->add_child(n);
+	const ObjectID id = n->get_instance_ID();
+	varlo_test::OutputCapture capture;
+	std::atomic<bool> done(false);
+	std::thread asker([&]() {
+		while (!done.load())
+			n->queue_delete();
+	});
+	for (int i = 0; i < 2000; i++) {
+		tree->get_root()->remove_child(n);
+		tree->get_root()->add_child(n);
+	}
+	done = true;
+	asker.join();
+	for (const std::string &e : capture.errors())
+		ASSERT_EQ(e, "Condition ' !is_inside_tree() ' is true.");
+	EXPECT_TRUE(n->is_queued_for_deletion());
+	tree->idle(0.1);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 }
 
 // Whether an object is queued is asked on the main thread while a worker
