@@ -165,6 +165,10 @@ void SceneTree::_notify_group_pause(const StringName &p_group, int p_notificatio
 		Node *n = nodes[i];
 		if (call_lock && call_skip.has(n))
 			continue;
+		// Freed already, by another thread or while another thread still
+		// ran one of its methods: it leaves the tree at the frame's end.
+		if (unlikely(n->is_deletion_pending()))
+			continue;
 		// Every member is inside the tree (one that leaves is skipped), so
 		// it can process whenever the tree is not paused; a handler may
 		// pause the tree, hence the check per member.

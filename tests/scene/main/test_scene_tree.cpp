@@ -427,11 +427,14 @@ protected:
 	void _notification(int p_what) {
 		if (p_what == NOTIFICATION_EXIT_TREE)
 			exited_on = std::this_thread::get_id();
+		if (p_what == NOTIFICATION_FIXED_PROCESS)
+			processed++;
 	}
 
 public:
 	std::atomic<bool> inside{ false };
 	std::atomic<bool> release{ false };
+	static int processed;
 	static std::thread::id exited_on;
 	static std::thread::id deleted_on;
 	void hold() {
@@ -444,6 +447,7 @@ public:
 
 std::thread::id TreeHoldingNode::exited_on;
 std::thread::id TreeHoldingNode::deleted_on;
+int TreeHoldingNode::processed = 0;
 
 } // namespace
 
@@ -510,13 +514,18 @@ TEST_F(SceneTreeFixture, ANodeWhoseLastCallEndsOnAnotherThreadLeavesTheTreeOnThe
 	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 }
 
-// A node freed on another thread goes the same way.
+// A node freed on another thread goes the same way, and is not processed
+// in the frame that deletes it.
 TEST_F(SceneTreeFixture, ANodeFreedOnAnotherThreadLeavesTheTreeOnTheMainThread) {
 	varlo_test::MainThreadScope main(Thread::get_caller_ID());
 	TreeHoldingNode *n = memnew(TreeHoldingNode);
 	TreeHoldingNode *child = memnew(TreeHoldingNode);
 	tree->get_root()->add_child(n);
 	n->add_child(child);
+	n->set_fixed_process(true);
+	TreeHoldingNode::processed = 0;
+	tree->iteration(0.1);
+	EXPECT_EQ(TreeHoldingNode::processed, 1);
 	TreeHoldingNode::exited_on = std::thread::id();
 	std::thread freer([n]() {
 		Variant v = n;
@@ -526,7 +535,9 @@ TEST_F(SceneTreeFixture, ANodeFreedOnAnotherThreadLeavesTheTreeOnTheMainThread) 
 	freer.join();
 	EXPECT_EQ(TreeHoldingNode::exited_on, std::thread::id());
 	EXPECT_TRUE(n->is_deletion_pending());
+	// Its last step in the tree: not processed, deleted at the end.
 	tree->iteration(0.1);
+	EXPECT_EQ(TreeHoldingNode::processed, 1);
 	EXPECT_EQ(TreeHoldingNode::exited_on, std::this_thread::get_id());
 	EXPECT_EQ(tree->get_root()->get_child_count(), 0);
 }
