@@ -388,6 +388,41 @@ TEST_F(SceneTreeFixture, QueueDeleteNullFails) {
 	EXPECT_EQ(cap.errors()[0], "Parameter ' p_object ' is null.");
 }
 
+// An error handler runs under the global lock and may queue deletions,
+// which takes the tree's lock inside it; the tree's own report is
+// therefore made outside its lock, or the two locks would be taken in
+// both orders (ThreadSanitizer reports the inversion).
+TEST_F(SceneTreeFixture, QueueDeleteReportsOutsideTheTreesLock) {
+	struct Handler {
+		SceneTree *tree;
+		Object *to_queue;
+		static void heard(void *p_self, const char *, const char *, int, const char *, const char *, ErrorHandlerType) {
+			Handler *self = static_cast<Handler *>(p_self);
+			if (self->to_queue)
+				self->tree->queue_delete(self->to_queue);
+			self->to_queue = nullptr;
+		}
+	};
+	Object *o = memnew(Object);
+	const ObjectID id = o->get_instance_ID();
+	Handler handler = { tree, nullptr };
+	ErrorHandlerList entry;
+	entry.errfunc = &Handler::heard;
+	entry.userdata = &handler;
+	add_error_handler(&entry);
+	{
+		varlo_test::OutputCapture cap;
+		tree->queue_delete(nullptr);
+		// Another report, heard by the handler, which queues.
+		handler.to_queue = o;
+		ERR_PRINT("heard by the handler");
+		EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Parameter ' p_object ' is null.", "heard by the handler" }));
+	}
+	remove_error_handler(&entry);
+	tree->idle(0.1);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+}
+
 TEST_F(SceneTreeFixture, QueueDeleteFromOtherThreads) {
 	const int count = 4;
 	Object *objs[count];
