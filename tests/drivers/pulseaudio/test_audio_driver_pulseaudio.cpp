@@ -310,3 +310,40 @@ TEST_F(PulseOutput, InitGivesUpOnAServerThatDoesNotAnswer) {
 	const std::string after = pactl_settles("list short clients", std::count(clients.begin(), clients.end(), '\n'));
 	EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), std::count(clients.begin(), clients.end(), '\n')) << after;
 }
+
+// Start-up asks whether a server is there, then opens the stream on it. On
+// a server that stopped the two wait once between them: the question takes
+// the whole wait and counts the server as there, and init, right after,
+// gives up at once with the report it always gave. The carried wait is
+// init's only: once the server goes on, the question and init find it.
+TEST_F(PulseOutput, QuestionAndInitWaitOnceInAllForAServerThatDoesNotAnswer) {
+	start_daemon();
+	if (HasFatalFailure())
+		return;
+	ASSERT_TRUE(pulse.set_stopped(true));
+	varlo_test::Watchdog resume(30, [&]() { pulse.set_stopped(false); });
+	PulseProbe d;
+	varlo_test::OutputCapture cap;
+	bool there = false;
+	Error err = OK;
+	const double seconds = seconds_of([&]() {
+		there = d.has_device();
+		err = d.init();
+	});
+	EXPECT_TRUE(there);
+	EXPECT_EQ(err, ERR_CANT_OPEN);
+	// One wait of five seconds, with three to spare for a loaded machine:
+	// a wait of each would take ten.
+	EXPECT_GE(seconds, 4.9);
+	EXPECT_LT(seconds, 8.0);
+	const std::string line = "PulseAudio ERR: Timeout\n";
+	EXPECT_EQ(cap.text().substr(0, line.size()), line);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' pulse == nullptr ' is true. returned: ERR_CANT_OPEN" });
+	resume.finish();
+	cap.take();
+
+	EXPECT_TRUE(d.has_device());
+	EXPECT_EQ(d.init(), OK);
+	d.finish();
+	EXPECT_EQ(cap.text(), "");
+}
