@@ -17,6 +17,7 @@ set(varlo_test_costs
   servers_physics_2d/HashGrid 21
   e2e/E2EQuietStart.DemoWithoutSoundPrintsOnlyTheGamesLines 20
   e2e/E2EDemo.ScriptedPlayThroughMatchesTheReferencesAndIsHeard 18
+  drivers_pulseaudio/PulseOutput 17
   e2e/E2EReports.ALoadThatFailsNamesTheFileWhoUsedItAndWhy 16
   drivers_openssl/TlsSilentServer 15
   drivers_trex/TRex 15
@@ -25,7 +26,7 @@ set(varlo_test_costs
   modules_rivoduda/KLTokenizerBufferWrite 12
   platform_x11/OSX11Test 12
   scene_gui/TextEditTest 12
-  drivers_pulseaudio/PulseOutput 10
+  e2e/E2EStartup.AudioFallsBackAfterOneWaitForAStoppedSoundServer 11
   e2e/E2EDemo.SelfCheckPassesFromTheFolderAndFromAPack 10
   modules_rivoduda/KLCompilerRun 10
   drivers_gles2/ShaderCompilerText 9

@@ -7,31 +7,137 @@
 #   build-fuzz/  the fuzz targets (fuzz/build.sh, clang), each run once on
 #                every input of its seed corpus, then the method walk fuzzed
 #                for 90 s (fuzz/run_corpus.sh)
-# Fails when a build fails, a test fails or a sanitizer reports. These
-# directories are set up for CI's cold runs (no debug information in build/,
-# unity batches); for day-to-day work use a build directory of your own.
+# Fails when a build fails, a test fails or a sanitizer reports, and when a
+# test of a sanitizer build skips for want of an instrument that build
+# carries. These directories are set up for CI's cold runs (no debug
+# information in build/, unity batches); for day-to-day work use a build
+# directory of your own.
+#
+#   bash tools/test.sh --count <ctest output> <LastTest.log> [instrument...]
+# only counts one ctest run as a test stage does (run_tests below), with
+# the closing line, and fails as that stage would with those instruments.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
 
-# Seconds per stage, printed at the end, and after a failure too.
+# ---- skipped tests ----
+# A skip comes in one of two ways. A GoogleTest case that skips prints
+# "<file>:<line>: Skipped", its reason, then "[  SKIPPED ] <case> (<n> ms)";
+# ctest shows it only when the entry is that one case (the end-to-end
+# cases), and most entries are whole suites, which pass with a case
+# skipped inside. So the cases are read from ctest's record of every
+# entry's output (Testing/Temporary/LastTest.log); an entry ctest itself
+# lists as skipped ("<n> - <name> (Skipped)") counts as one skip more only
+# when no case of its own skipped (its skip return code, say). A case that
+# skips for want of an instrument gives the reason "missing instrument
+# <key>: ..." (tests/support/instruments.h).
+#
+# Prints the count and one line per skip, "<entry>: <case>: <reason>";
+# fails when a reason names one of the instruments given after the logs.
+count_skips() {
+	local ctest_out=$1 last_test=$2 listing count key missing=
+	shift 2
+	[ -f "$last_test" ] || last_test=/dev/null
+	listing=$(awk '
+		phase == 1 {
+			if ($0 ~ /^[ \t]+[0-9]+ - .* \(Skipped\)$/) {
+				name = $0
+				sub(/^[ \t]+[0-9]+ - /, "", name)
+				sub(/ \(Skipped\)$/, "", name)
+				skipped_entry[name] = 1
+			}
+			next
+		}
+		/^[0-9]+\/[0-9]+ Test: / {
+			entry = $0
+			sub(/^[0-9]+\/[0-9]+ Test: /, "", entry)
+			in_reason = 0
+			next
+		}
+		/^\[ RUN      \] / { in_reason = 0; next }
+		/: Skipped$/ { in_reason = 1; reason = ""; next }
+		/^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ {
+			print entry ": " $4 ": " (in_reason && reason != "" ? reason : "(no reason given)")
+			cased[entry] = 1
+			in_reason = 0
+			next
+		}
+		in_reason && reason == "" { reason = $0 }
+		END {
+			for (name in skipped_entry)
+				if (!(name in cased))
+					print name ": (skipped by ctest)"
+		}
+	' phase=1 "$ctest_out" phase=2 "$last_test" | sort)
+	count=0
+	[ -z "$listing" ] || count=$(wc -l <<<"$listing")
+	echo "==> $count skipped"
+	[ -z "$listing" ] || sed 's/^/  /' <<<"$listing"
+	skipped=$((skipped + count))
+	stage_skipped=$count
+	for key in "$@"; do
+		if grep -q ": missing instrument $key: " <<<"$listing"; then
+			missing+=" $key"
+		fi
+	done
+	if [ -n "$missing" ]; then
+		echo "==> skipped for want of an instrument this build must carry:$missing (have its sanitizer options lost it?)"
+		return 1
+	fi
+}
+
+# Seconds per stage, and the skips of a test stage, printed at the end, and
+# after a failure too.
 stage_names=()
 stage_secs=()
+stage_skips=()
 stage() {
 	local name=$1 start=$SECONDS
 	shift
 	echo "==> $name"
+	stage_skipped=
 	"$@"
 	stage_names+=("$name")
 	stage_secs+=($((SECONDS - start)))
+	stage_skips+=("${stage_skipped:+   $stage_skipped skipped}")
 }
 summary() {
 	local i
 	echo "==> seconds per stage"
 	for i in "${!stage_names[@]}"; do
-		printf '  %-11s %5d\n' "${stage_names[$i]}" "${stage_secs[$i]}"
+		printf '  %-11s %5d%s\n' "${stage_names[$i]}" "${stage_secs[$i]}" "${stage_skips[$i]}"
 	done
 }
+
+# Adds the counts of one ctest run (its output, its LastTest.log) to those
+# of the closing line: the entries that passed and failed, less those ctest
+# skipped (which its own line counts as passed), and the skips as
+# count_skips counts them (the cases inside entries among them); fails as
+# count_skips does.
+passed=0
+failed=0
+skipped=0
+count_run() {
+	local ctest_out=$1 line total bad entries_skipped
+	line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$ctest_out" | tail -n 1 || true)
+	entries_skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$ctest_out" || true)
+	if [ -n "$line" ]; then
+		total=${line##* }
+		bad=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")
+		passed=$((passed + total - bad - entries_skipped))
+		failed=$((failed + bad))
+	fi
+	count_skips "$@"
+}
+
+if [ "${1:-}" = --count ]; then
+	shift
+	status=0
+	count_run "$@" || status=1
+	echo "tests: $passed passed, $failed failed, $skipped skipped"
+	exit $status
+fi
+
+cd "$(dirname "$0")/.."
+root=$(pwd)
 trap summary EXIT
 
 stage install bash tools/install_deps.sh
@@ -59,20 +165,18 @@ configure_build() {
 	cmake --build "$dir" -j "$jobs"
 }
 
-# Adds up the counts of every ctest run for the closing line.
-passed=0
-failed=0
+# Runs the tests of the build in <dir>, <parallel> ctest entries at a time,
+# with the instruments its build carries (one word of space-separated keys,
+# empty for none) and the environment after, and counts them (count_run).
 run_tests() {
-	local dir=$1 parallel=$2 log line total bad
-	shift 2
+	local dir=$1 parallel=$2 instruments=$3 log status=0
+	shift 3
 	log=$(mktemp)
-	(cd "$dir" && env "$@" ctest --output-on-failure -j "$parallel") | tee "$log" || { rm -f "$log"; return 1; }
-	line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+	(cd "$dir" && env "$@" ctest --output-on-failure -j "$parallel") | tee "$log" || status=1
+	# shellcheck disable=SC2086 # the keys are words of their own
+	count_run "$log" "$dir/Testing/Temporary/LastTest.log" $instruments || status=1
 	rm -f "$log"
-	total=${line##* }
-	bad=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")
-	passed=$((passed + total - bad))
-	failed=$((failed + bad))
+	return $status
 }
 
 # The optimised build as shipped, without the debug information nobody
@@ -80,7 +184,7 @@ run_tests() {
 # tests run in the sanitizer build below, which builds them more cheaply).
 stage build configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
 	-DVARLO_TEST_SET=shipped -DVARLO_BENCH_BUILD_CHECK=ON
-stage tests run_tests build "$test_jobs"
+stage tests run_tests build "$test_jobs" ""
 
 # -O0 compiles in two thirds of the time -O1 takes under AddressSanitizer,
 # and the tests, short as they are, hardly run slower; -g1 gives the reports
@@ -91,7 +195,7 @@ stage tests run_tests build "$test_jobs"
 # and the checker's tracer crashed reading it.
 stage asan-build configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
 	-DVARLO_SANITIZE=ON -DVARLO_BUILD_BENCH=OFF
-stage asan-tests run_tests build-asan "$test_jobs" \
+stage asan-tests run_tests build-asan "$test_jobs" "allocator-hooks undefined-behaviour leak-checker" \
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 # Only the suites that start threads (VARLO_THREAD_SUITES of
@@ -100,7 +204,7 @@ stage asan-tests run_tests build-asan "$test_jobs" \
 # takes 60% of the time -O1 takes, and the suites still run in seconds.
 stage tsan-build configure_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g1 -DNDEBUG" \
 	-DVARLO_TSAN=ON -DVARLO_BUILD_BENCH=OFF
-stage tsan-tests run_tests build-tsan "$test_jobs" \
+stage tsan-tests run_tests build-tsan "$test_jobs" allocator-hooks \
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan_suppressions.txt
 
 # The fuzz targets must build, start, and pass their seeds and the inputs
@@ -113,4 +217,4 @@ fi
 
 trap - EXIT
 summary
-echo "tests: $passed passed, $failed failed"
+echo "tests: $passed passed, $failed failed, $skipped skipped"

@@ -14,9 +14,9 @@
 
 #include <string.h>
 
-// Longest wait for a server's answer, when asking whether one is there and
-// when opening the stream; a server that takes longer is taken as there by
-// the question, and init then fails with a timeout.
+// Longest wait for a server's answers, shared by the question whether one is
+// there and the opening of the stream after it; a server that takes longer
+// is taken as there by the question, and init then fails with a timeout.
 static const uint64_t PULSE_ANSWER_TIMEOUT_USEC = 5000000;
 // One turn of the event loop while waiting for an answer.
 static const int PULSE_ANSWER_TURN_USEC = 100000;
@@ -50,8 +50,9 @@ class PulseDevice : public AudioDriverOutputThread::Device {
 
 public:
 	// Connects to the default server and opens the stream on its default
-	// device, with the server's default buffering; PA_OK or the error.
-	int open(const pa_sample_spec &p_spec) {
+	// device, with the server's default buffering, waiting at most
+	// p_wait_usec for the server's answers; PA_OK or the error.
+	int open(const pa_sample_spec &p_spec, uint64_t p_wait_usec) {
 		loop = pa_mainloop_new();
 		if (!loop)
 			return PA_ERR_INTERNAL;
@@ -62,14 +63,14 @@ public:
 			return pa_context_errno(context);
 
 		OS *os = OS::get_singleton();
-		const uint64_t deadline = os->get_ticks_usec() + PULSE_ANSWER_TIMEOUT_USEC;
+		const uint64_t deadline = os->get_ticks_usec() + p_wait_usec;
 		while (true) {
 			pa_context_state_t state = pa_context_get_state(context);
 			if (state == PA_CONTEXT_READY)
 				break;
 			if (!PA_CONTEXT_IS_GOOD(state))
 				return pa_context_errno(context);
-			if (os->get_ticks_usec() > deadline)
+			if (os->get_ticks_usec() >= deadline)
 				return PA_ERR_TIMEOUT;
 			if (!pulse_turn(loop, PULSE_ANSWER_TURN_USEC))
 				return PA_ERR_INTERNAL;
@@ -89,7 +90,7 @@ public:
 				return PA_OK;
 			if (!PA_STREAM_IS_GOOD(state) || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
 				return pa_context_errno(context);
-			if (os->get_ticks_usec() > deadline)
+			if (os->get_ticks_usec() >= deadline)
 				return PA_ERR_TIMEOUT;
 			if (!pulse_turn(loop, PULSE_ANSWER_TURN_USEC))
 				return PA_ERR_INTERNAL;
@@ -160,7 +161,8 @@ public:
 
 } // namespace
 
-AudioDriverPulseAudio::AudioDriverPulseAudio() {
+AudioDriverPulseAudio::AudioDriverPulseAudio() :
+		answer_wait_left(PULSE_ANSWER_TIMEOUT_USEC) {
 }
 
 AudioDriverPulseAudio::~AudioDriverPulseAudio() {
@@ -169,6 +171,7 @@ AudioDriverPulseAudio::~AudioDriverPulseAudio() {
 }
 
 bool AudioDriverPulseAudio::has_device() {
+	answer_wait_left = PULSE_ANSWER_TIMEOUT_USEC;
 	pa_mainloop *loop = pa_mainloop_new();
 	if (!loop)
 		return true;
@@ -180,19 +183,27 @@ bool AudioDriverPulseAudio::has_device() {
 		found = false;
 		if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
 			OS *os = OS::get_singleton();
-			const uint64_t deadline = os->get_ticks_usec() + PULSE_ANSWER_TIMEOUT_USEC;
+			const uint64_t begin = os->get_ticks_usec();
+			const uint64_t deadline = begin + PULSE_ANSWER_TIMEOUT_USEC;
 			while (true) {
 				pa_context_state_t state = pa_context_get_state(context);
 				if (state == PA_CONTEXT_READY)
 					found = true;
 				if (state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state))
 					break;
-				if (os->get_ticks_usec() > deadline) {
+				if (os->get_ticks_usec() >= deadline) {
 					found = true;
 					break;
 				}
 				if (!pulse_turn(loop, PULSE_ANSWER_TURN_USEC))
 					break;
+			}
+			// The init that follows a server found waits only for what is
+			// left of the one wait: after a server that never answered,
+			// nothing, so start-up goes on to the next driver at once.
+			if (found) {
+				const uint64_t spent = os->get_ticks_usec() - begin;
+				answer_wait_left = spent < PULSE_ANSWER_TIMEOUT_USEC ? PULSE_ANSWER_TIMEOUT_USEC - spent : 0;
 			}
 			pa_context_disconnect(context);
 		}
@@ -210,8 +221,10 @@ Error AudioDriverPulseAudio::init() {
 	spec.channels = channels;
 	spec.rate = mix_rate;
 
+	const uint64_t wait_usec = answer_wait_left;
+	answer_wait_left = PULSE_ANSWER_TIMEOUT_USEC;
 	PulseDevice *pulse = memnew(PulseDevice(channels));
-	int error_code = pulse->open(spec);
+	int error_code = pulse->open(spec, wait_usec);
 	if (error_code != PA_OK) {
 		OS::get_singleton()->printerr("PulseAudio ERR: %s\n", pa_strerror(error_code));
 		memdelete(pulse);

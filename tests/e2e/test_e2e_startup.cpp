@@ -6,16 +6,19 @@
 // its subdirectories, or named with "-path"), its files packed as
 // "data.pck", packed and named with "-main_pack", packed and glued to the
 // end of a copy of the program. Which settings file was read shows in what
-// start-up does with the audio driver name it holds.
+// start-up does with the audio driver name it holds. Start-up also gets
+// past a sound server that does not answer within one wait.
 
 #include "core/io/pack_test_bytes.h"
 #include "e2e/e2e_run_util.h"
+#include "support/pulse_server.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
 #include "support/varlo_run.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <limits.h>
 #include <sstream>
@@ -339,6 +342,75 @@ TEST_F(E2EStartup, FirstWordRunsThatProjectAndScene) {
 		EXPECT_FALSE(r.timed_out);
 		EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 		EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ std::string("scene ") + row.scene + " of E2E Discover" })) << r.out;
+	}
+}
+
+// A PulseAudio server that stopped with its socket still there accepts the
+// connection and answers nothing. Start-up waits for it once, not once to
+// ask whether it is there and again to open the stream, then goes on as
+// always: to ALSA, or silent where ALSA has no device either, with the
+// reports it always gave. The wait is measured against a start with no
+// server at all, which finds none at once and says only that it runs silent.
+TEST_F(E2EStartup, AudioFallsBackAfterOneWaitForAStoppedSoundServer) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	const std::string pulse_dir = tmp + "/pulse";
+	mkdir(pulse_dir.c_str(), 0700);
+	varlo_test::PulseServer pulse;
+	ASSERT_EQ(pulse.start(pulse_dir), "");
+	ASSERT_TRUE(pulse.set_stopped(true));
+	const std::string no_device = tmp + "/no_device.conf";
+	e2e_write(no_device, "");
+	const std::string wav_device = tmp + "/wav_device.conf";
+	e2e_write(wav_device, "pcm.!default { type file slave.pcm { type null } file \"" + tmp + "/out.wav\" format \"wav\" }\n");
+
+	// The reports come through the error macros, whose "At:" lines name
+	// source lines; they are left out of the comparison.
+	const std::string pulse_failed = "ERROR: init: Condition ' pulse == nullptr ' is true. returned: ERR_CANT_OPEN";
+	struct Row {
+		const char *name;
+		bool stopped_server; // else no server
+		const std::string &alsa_config;
+		std::vector<std::string> out;
+		std::string err;
+	};
+	const Row rows[] = {
+		{ "no server, no ALSA device", false, no_device, { "quit in frame 3" }, "no audio device: running silent\n" },
+		{ "stopped server, ALSA", true, wav_device, { pulse_failed, "Audio Driver Failed: PulseAudio", "Using alternate audio driver: ALSA", "quit in frame 3" }, "PulseAudio ERR: Timeout\n" },
+		{ "stopped server, no ALSA device", true, no_device, { pulse_failed, "ERROR: initialize: Initializing audio failed.", "quit in frame 3" }, "PulseAudio ERR: Timeout\n" },
+	};
+	// The server's one wait for answers, five seconds, with three to spare
+	// for a loaded machine: a wait to ask and another to open take ten.
+	const double one_wait = 5.0, spare = 3.0;
+	double no_wait = 0.0;
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		VarloRunOptions options;
+		options.program = VARLO_PROGRAM_PATH;
+		options.args = { "-path", std::string(VARLO_E2E_PROJECTS) + "/quit", "-ad", "PulseAudio" };
+		options.cwd = tmp;
+		options.home = tmp;
+		options.display = varlo_test::varlo_test_display();
+		options.timeout_seconds = 120;
+		options.environment = row.stopped_server ? pulse.environment() : std::vector<std::string>{ "PULSE_SERVER=unix:" + tmp + "/no_server" };
+		options.environment.push_back("ALSA_CONFIG_PATH=" + row.alsa_config);
+		const auto begin = std::chrono::steady_clock::now();
+		VarloRunResult r = varlo_test::varlo_run(options);
+		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+		ASSERT_TRUE(r.started) << r.err;
+		EXPECT_FALSE(r.timed_out);
+		EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+		std::vector<std::string> out;
+		for (const std::string &line : e2e_lines(r.out))
+			if (line.rfind("   At: ", 0) != 0)
+				out.push_back(line);
+		EXPECT_EQ(out, row.out) << r.out;
+		EXPECT_EQ(r.err, row.err);
+		if (!row.stopped_server) {
+			no_wait = seconds;
+			continue;
+		}
+		EXPECT_GE(seconds, one_wait - 0.1);
+		EXPECT_LT(seconds, no_wait + one_wait + spare) << "a start with no server took " << no_wait << " s";
 	}
 }
 

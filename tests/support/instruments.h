@@ -10,6 +10,12 @@
 // and the build that has it. A plain build (no sanitizer options) thus
 // passes or skips every test, and nothing is skipped silently.
 //
+// The reason of such a skip starts "missing instrument <key>: ", the key
+// one word per instrument (below), so that tools/test.sh can tell these
+// skips from the others and fail a sanitizer stage whose build should have
+// carried the instrument: a change of the sanitizer options that dropped
+// one would otherwise pass as a few more skips.
+//
 // A test checks all it can first and skips at the end, so what holds in
 // any build is still checked there:
 //
@@ -27,13 +33,18 @@ enum Instrument {
 	INSTRUMENT_ALLOCATOR_HOOKS,
 	// UndefinedBehaviorSanitizer's checks, signed overflow among them.
 	INSTRUMENT_UNDEFINED_BEHAVIOUR,
+	// LeakSanitizer, which the AddressSanitizer build runs at exit
+	// (VARLO_LEAK_CHECKED of drivers/gl_context/gl_driver_residency.h).
+	INSTRUMENT_LEAK_CHECKER,
 };
 
 // Whether this test program was built with p_instrument.
 bool instrument_built(Instrument p_instrument);
 
-// The reason of a skip for want of p_instrument: "<p_unchecked> needs
-// <the instrument>, which this build lacks (<the build that has it>)".
+// The reason of a skip for want of p_instrument: "missing instrument <key>:
+// <p_unchecked> needs <the instrument>, which this build lacks (<the build
+// that has it>)", the key "allocator-hooks", "undefined-behaviour" or
+// "leak-checker".
 std::string instrument_missing_text(Instrument p_instrument, const std::string &p_unchecked);
 
 } // namespace varlo_test

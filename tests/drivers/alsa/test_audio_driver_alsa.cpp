@@ -382,6 +382,9 @@ TEST_F(AlsaOutput, DestroyingARunningDriverStopsItsThread) {
 // finish leaves the thread to itself after a second and returns; the
 // driver is gone before the pipe is read, so the thread, once let go, must
 // close the device without touching the driver (a use after free otherwise).
+// The time is checked with three times that second to spare for a loaded
+// machine; a finish that waited for the device would return only once the
+// pipe is read, twenty seconds after the test began.
 TEST_F(AlsaOutput, FinishReturnsWithinASecondWhenTheDeviceTakesNoFrames) {
 	const std::string fifo = dir + "/fifo";
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -390,9 +393,10 @@ TEST_F(AlsaOutput, FinishReturnsWithinASecondWhenTheDeviceTakesNoFrames) {
 	use_config("pcm.!default { type file; slave.pcm { type null }; file \"" + fifo + "\"; format raw }\n");
 
 	// Reads the pipe to its end, which comes once the device is closed (or
-	// for 20 s, when a failed check left the driver playing).
+	// for 20 s, when a failed check left the driver playing). It starts once
+	// the driver is gone, or after 20 s when finish does not return.
 	std::atomic<long long> drained{ 0 };
-	varlo_test::Watchdog drain(5, [&]() {
+	varlo_test::Watchdog drain(20, [&]() {
 		fcntl(reader, F_SETFL, 0);
 		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
 		char buf[65536];
@@ -421,7 +425,7 @@ TEST_F(AlsaOutput, FinishReturnsWithinASecondWhenTheDeviceTakesNoFrames) {
 	auto begin = std::chrono::steady_clock::now();
 	d->finish();
 	double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-	EXPECT_LT(seconds, 2.5);
+	EXPECT_LT(seconds, 3.0);
 	EXPECT_GE(seconds, 0.9);
 	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "The sound device held its output thread past finish's second: the thread is left to close the device and end on its own." });
 	// Nothing is mixed after finish, even once the device goes on.

@@ -2,6 +2,7 @@
 /*  test_gl_driver_residency.cpp                                         */
 /*************************************************************************/
 #include "support/gl_test_context.h"
+#include "support/instruments.h"
 #include "support/test_env.h"
 
 #include "drivers/gl_context/gl_driver_residency.h"
@@ -62,7 +63,7 @@ TEST(GLDriverResidency, DriverOutlivesItsDisplayOnlyWhenKept) {
 // unwinder makes of the driver's frames below it.
 TEST(GLDriverResidency, LeakCheckerSuppressesTheDriverAndReportsTheEngine) {
 #ifndef VARLO_LEAK_CHECKED
-	GTEST_SKIP() << "the leak checker runs in the AddressSanitizer build only (build-asan of tools/test.sh)";
+	GTEST_SKIP() << varlo_test::instrument_missing_text(varlo_test::INSTRUMENT_LEAK_CHECKER, "what the checker reports next to the GL driver");
 #else
 	static const char *const LEAK_REPORT = "LeakSanitizer: detected memory leaks";
 	struct Row {

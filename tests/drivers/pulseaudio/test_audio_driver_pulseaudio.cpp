@@ -253,7 +253,11 @@ TEST_F(PulseOutput, LostServerEndsTheThreadWithItsMessage) {
 
 // A server that stopped (SIGSTOP) still has its socket but takes no more
 // frames: the stream's room runs out and the output thread waits for the
-// server; finish ends it within one turn of that wait all the same.
+// server; finish ends it within one turn of that wait all the same, well
+// inside finish's second (the thread is not left to itself, which would
+// report). The time is checked with three times that second to spare for
+// a loaded machine; a finish that waited for the server would return only
+// once the server goes on again, ten seconds later.
 TEST_F(PulseOutput, FinishReturnsWithinASecondWhenTheServerTakesNoFrames) {
 	start_daemon();
 	if (HasFatalFailure())
@@ -264,7 +268,6 @@ TEST_F(PulseOutput, FinishReturnsWithinASecondWhenTheServerTakesNoFrames) {
 	if (HasFatalFailure())
 		return;
 	ASSERT_TRUE(pulse.set_stopped(true));
-	varlo_test::Watchdog resume(10, [&]() { pulse.set_stopped(false); });
 	// The stream's two seconds fill up, then the feed stalls.
 	int calls = -1;
 	for (int i = 0; i < 100 && calls != feed.calls.load(); i++) {
@@ -272,8 +275,9 @@ TEST_F(PulseOutput, FinishReturnsWithinASecondWhenTheServerTakesNoFrames) {
 		usleep(500000);
 	}
 	EXPECT_EQ(feed.calls.load(), calls) << "the stopped server still takes frames";
+	varlo_test::Watchdog resume(10, [&]() { pulse.set_stopped(false); });
 	varlo_test::OutputCapture cap;
-	EXPECT_LT(seconds_of([&]() { d.finish(); }), 1.0);
+	EXPECT_LT(seconds_of([&]() { d.finish(); }), 3.0);
 	EXPECT_TRUE(d.exited());
 	EXPECT_EQ(cap.text(), "");
 	resume.finish();
@@ -283,21 +287,24 @@ TEST_F(PulseOutput, FinishReturnsWithinASecondWhenTheServerTakesNoFrames) {
 
 // A server that stopped before the driver connects accepts the connection
 // (the system does that for it) and never answers: init gives up after the
-// five seconds it waits for an answer, and the platform tries ALSA.
+// five seconds it waits for an answer, and the platform tries ALSA. The
+// time is checked with three times those seconds to spare for a loaded
+// machine; an init without a limit would wait until the server goes on
+// again, thirty seconds later, and then succeed.
 TEST_F(PulseOutput, InitGivesUpOnAServerThatDoesNotAnswer) {
 	start_daemon();
 	if (HasFatalFailure())
 		return;
 	const std::string clients = pactl("list short clients");
 	ASSERT_TRUE(pulse.set_stopped(true));
-	varlo_test::Watchdog resume(15, [&]() { pulse.set_stopped(false); });
+	varlo_test::Watchdog resume(30, [&]() { pulse.set_stopped(false); });
 	PulseProbe d;
 	varlo_test::OutputCapture cap;
 	Error err = OK;
 	double seconds = seconds_of([&]() { err = d.init(); });
 	EXPECT_EQ(err, ERR_CANT_OPEN);
 	EXPECT_GE(seconds, 4.9);
-	EXPECT_LT(seconds, 8.0);
+	EXPECT_LT(seconds, 15.0);
 	const std::string line = "PulseAudio ERR: Timeout\n";
 	EXPECT_EQ(cap.text().substr(0, line.size()), line);
 	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' pulse == nullptr ' is true. returned: ERR_CANT_OPEN" });
@@ -309,4 +316,41 @@ TEST_F(PulseOutput, InitGivesUpOnAServerThatDoesNotAnswer) {
 	// (pactl sees only itself, as before).
 	const std::string after = pactl_settles("list short clients", std::count(clients.begin(), clients.end(), '\n'));
 	EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), std::count(clients.begin(), clients.end(), '\n')) << after;
+}
+
+// Start-up asks whether a server is there, then opens the stream on it. On
+// a server that stopped the two wait once between them: the question takes
+// the whole wait and counts the server as there, and init, right after,
+// gives up at once with the report it always gave. The carried wait is
+// init's only: once the server goes on, the question and init find it.
+TEST_F(PulseOutput, QuestionAndInitWaitOnceInAllForAServerThatDoesNotAnswer) {
+	start_daemon();
+	if (HasFatalFailure())
+		return;
+	ASSERT_TRUE(pulse.set_stopped(true));
+	varlo_test::Watchdog resume(30, [&]() { pulse.set_stopped(false); });
+	PulseProbe d;
+	varlo_test::OutputCapture cap;
+	bool there = false;
+	Error err = OK;
+	const double seconds = seconds_of([&]() {
+		there = d.has_device();
+		err = d.init();
+	});
+	EXPECT_TRUE(there);
+	EXPECT_EQ(err, ERR_CANT_OPEN);
+	// One wait of five seconds, with three to spare for a loaded machine:
+	// a wait of each would take ten.
+	EXPECT_GE(seconds, 4.9);
+	EXPECT_LT(seconds, 8.0);
+	const std::string line = "PulseAudio ERR: Timeout\n";
+	EXPECT_EQ(cap.text().substr(0, line.size()), line);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' pulse == nullptr ' is true. returned: ERR_CANT_OPEN" });
+	resume.finish();
+	cap.take();
+
+	EXPECT_TRUE(d.has_device());
+	EXPECT_EQ(d.init(), OK);
+	d.finish();
+	EXPECT_EQ(cap.text(), "");
 }
