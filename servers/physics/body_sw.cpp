@@ -12,6 +12,7 @@
 #include "servers/physics/constraint_sw.h"
 #include "servers/physics/shape_sw.h"
 #include "servers/physics/space_sw.h"
+#include "servers/physics_bounds.h"
 
 #include <algorithm>
 
@@ -28,9 +29,10 @@ static inline bool body_sw_finite(const T &p_value) {
 	return is_finite(p_value);
 }
 
-// Every axis within ±p_bound; false for a NaN one too.
+// Every axis within ±p_bound; false for a NaN one too. The reports quote
+// this name; the test is the shared one.
 static inline bool body_sw_within(const Vector3 &p_value, real_t p_bound) {
-	return Math::abs(p_value.x) <= p_bound && Math::abs(p_value.y) <= p_bound && Math::abs(p_value.z) <= p_bound;
+	return physics_within(p_value, p_bound);
 }
 
 const char *const BodySW::VELOCITY_CLAMPED = "Body velocity beyond 1e16 on an axis; clamped.";

@@ -10,6 +10,7 @@
 #include "core/os/memory.h"
 #include "servers/physics_2d/constraint_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
+#include "servers/physics_bounds.h"
 
 Physics2DDirectBodyStateSW *Physics2DDirectBodyStateSW::singleton = nullptr;
 
@@ -19,12 +20,11 @@ static inline bool body2d_finite(const T &p_value) {
 	return is_finite(p_value);
 }
 
-// Every axis within ±p_bound; false for a NaN one too.
-static inline bool body2d_within(real_t p_value, real_t p_bound) {
-	return Math::abs(p_value) <= p_bound;
-}
-static inline bool body2d_within(const Vector2 &p_value, real_t p_bound) {
-	return Math::abs(p_value.x) <= p_bound && Math::abs(p_value.y) <= p_bound;
+// Every axis within ±p_bound; false for a NaN one too. The reports quote
+// this name; the test is the shared one.
+template <typename T>
+static inline bool body2d_within(const T &p_value, real_t p_bound) {
+	return physics_within(p_value, p_bound);
 }
 
 const char *const Body2DSW::VELOCITY_CLAMPED = "Body velocity beyond 1e16 on an axis; clamped.";
