@@ -8,7 +8,8 @@
 //   physics_within ...... every axis of a value within ±bound
 //
 // Each file that reports a failed test wraps physics_within in a name of
-// its own (body_sw_within, body2d_within): the report quotes the name.
+// its own (body_sw_within, body2d_within, ps_sw_within): the report quotes
+// the name.
 #ifndef VARLO_SERVERS_PHYSICS_BOUNDS_H
 #define VARLO_SERVERS_PHYSICS_BOUNDS_H
 

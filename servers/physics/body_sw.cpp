@@ -179,6 +179,11 @@ void BodySW::set_active(bool p_active) {
 }
 
 void BodySW::set_param(PhysicsServer::BodyParameter p_param, real_t p_value) {
+	// Bounce and friction scale every contact impulse of the body: a NaN or
+	// an infinity would reach the velocities of all it touches. The mass has
+	// checks of its own below.
+	if (p_param != PhysicsServer::BODY_PARAM_MASS)
+		ERR_FAIL_COND(!body_sw_finite(p_value));
 	switch (p_param) {
 		case PhysicsServer::BODY_PARAM_BOUNCE: bounce = p_value; break;
 		case PhysicsServer::BODY_PARAM_FRICTION: friction = p_value; break;

@@ -288,7 +288,8 @@ public:
 	void set_active(bool p_active);
 	bool is_active() const { return active; }
 
-	/// A mass not above 0 (or not finite) is refused with a report.
+	/// A value that is not finite, and a mass not above 0, is refused with a
+	/// report.
 	void set_param(PhysicsServer::BodyParameter p_param, real_t p_value);
 	real_t get_param(PhysicsServer::BodyParameter p_param) const;
 

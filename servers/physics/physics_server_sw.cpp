@@ -13,12 +13,18 @@
 #include "servers/physics/joints/hinge_joint_sw.h"
 #include "servers/physics/joints/pin_joint_sw.h"
 #include "servers/physics/joints/slider_joint_sw.h"
+#include "servers/physics_bounds.h"
 
 // NaN and infinities would stay in the bodies' velocities for good.
 // The reports quote this name; the test is the shared one.
 template <typename T>
 static inline bool ps_sw_finite(const T &p_value) {
 	return is_finite(p_value);
+}
+
+// Every axis within ±p_bound. The reports quote this name too.
+static inline bool ps_sw_within(const Vector3 &p_value, real_t p_bound) {
+	return physics_within(p_value, p_bound);
 }
 
 // Area parameters arrive as Variants: a number or a vector must be finite.
@@ -66,6 +72,8 @@ void PhysicsServerSW::shape_set_data(RID p_shape, const Variant &p_data) {
 void PhysicsServerSW::shape_set_custom_solver_bias(RID p_shape, real_t p_bias) {
 	ShapeSW *shape = shape_owner.get(p_shape);
 	ERR_FAIL_COND(!shape);
+	// It scales the bias of every contact of the shape.
+	ERR_FAIL_COND(!ps_sw_finite(p_bias));
 	shape->set_custom_bias(p_bias);
 }
 
@@ -287,6 +295,10 @@ Variant PhysicsServerSW::area_get_param(RID p_area, AreaParameter p_param) const
 void PhysicsServerSW::area_set_transform(RID p_area, const Transform &p_transform) {
 	AreaSW *area = area_owner.get(p_area);
 	ERR_FAIL_COND(!area);
+	// Held to a body's own bounds, as the area's shapes' boxes and its
+	// gravity point are placed by it.
+	ERR_FAIL_COND(!ps_sw_finite(p_transform));
+	ERR_FAIL_COND(!ps_sw_within(p_transform.origin, BodySW::ORIGIN_MAX));
 	area->set_transform(p_transform);
 }
 
@@ -366,6 +378,11 @@ void PhysicsServerSW::body_add_shape(RID p_body, RID p_shape, const Transform &p
 	ERR_FAIL_COND(!body);
 	ShapeSW *shape = shape_owner.get(p_shape);
 	ERR_FAIL_COND(!shape);
+	// Held to a body's own bounds (a finite place within ORIGIN_MAX): a
+	// shape's box that is not finite leaves the broad phase, which would
+	// refuse it again on every step the body moves.
+	ERR_FAIL_COND(!ps_sw_finite(p_transform));
+	ERR_FAIL_COND(!ps_sw_within(p_transform.origin, BodySW::ORIGIN_MAX));
 	body->add_shape(shape, p_transform);
 }
 
@@ -381,6 +398,9 @@ void PhysicsServerSW::body_set_shape(RID p_body, int p_shape_idx, RID p_shape) {
 void PhysicsServerSW::body_set_shape_transform(RID p_body, int p_shape_idx, const Transform &p_transform) {
 	BodySW *body = body_owner.get(p_body);
 	ERR_FAIL_COND(!body);
+	// As body_add_shape.
+	ERR_FAIL_COND(!ps_sw_finite(p_transform));
+	ERR_FAIL_COND(!ps_sw_within(p_transform.origin, BodySW::ORIGIN_MAX));
 	body->set_shape_transform(p_shape_idx, p_transform);
 }
 

@@ -310,3 +310,90 @@ TEST_F(PhysicsServerSWBoundsTest, TheDirectStateHoldsWhatACallbackSets) {
 	EXPECT_EQ(run(1), (Reports{ PS3B_VELOCITY, PS3B_VELOCITY, PS3B_VELOCITY, force_refused, force_refused, PS3B_ORIGIN, PS3B_ORIGIN }));
 	EXPECT_EQ(run(6), Reports());
 }
+
+// The setters of what places a shape or an area, sizes a box or scales a
+// body's contacts take no NaN or infinity, nor an origin past the bound a
+// body's own origin has: each such value is refused with one report and
+// leaves the server as it was, and no step reports anything after it. A
+// value within the bounds is still taken.
+TEST_F(PhysicsServerSWBoundsTest, SettersRefuseWhatIsNotFiniteOrPastTheBound) {
+	const float nan = NAN, inf = INFINITY;
+	const float past = -PS3B_ORIGIN_MAX * 1.0000001f;
+	const std::string xform_finite = "Condition ' !ps_sw_finite(p_transform) ' is true.";
+	const std::string xform_within = "Condition ' !ps_sw_within(p_transform.origin, BodySW::ORIGIN_MAX) ' is true.";
+	const std::string param_finite = "Condition ' !body_sw_finite(p_value) ' is true.";
+	struct Bad {
+		float value;
+		std::string report;
+	};
+	struct Row {
+		const char *name;
+		std::function<void(float)> set;
+		std::function<String()> get; // the state the setter changes
+		float good;
+		std::vector<Bad> bad;
+	};
+	RID area_rid, box_rid, sphere_rid;
+	const auto place = [](float p_v) { return Transform(Matrix3(), Vector3(1, p_v, 2)); };
+	const auto param = [&](PS::BodyParameter p_param) {
+		return std::make_pair([&, p_param](float p_v) { ps->body_set_param(a, p_param, p_v); },
+				[&, p_param]() { return String(Variant(ps->body_get_param(a, p_param))); });
+	};
+	const auto bounce = param(PS::BODY_PARAM_BOUNCE);
+	const auto friction = param(PS::BODY_PARAM_FRICTION);
+	const auto mass = param(PS::BODY_PARAM_MASS);
+	const std::vector<Bad> xform_bad = { { nan, xform_finite }, { inf, xform_finite }, { -inf, xform_finite }, { past, xform_within } };
+	const std::vector<Bad> param_bad = { { nan, param_finite }, { inf, param_finite }, { -inf, param_finite } };
+	const Row rows[] = {
+		{ "body_add_shape", [&](float p_v) { ps->body_add_shape(a, sphere_rid, place(p_v)); },
+				[&]() { return String(Variant(ps->body_get_shape_count(a))) + " " + String(Variant(ps->body_get_shape_transform(a, ps->body_get_shape_count(a) - 1))); },
+				PS3B_ORIGIN_MAX, xform_bad },
+		{ "body_add_shape, the basis", [&](float p_v) { ps->body_add_shape(a, sphere_rid, Transform(Matrix3(Vector3(1, 0, 0), p_v), Vector3())); },
+				[&]() { return String(Variant(ps->body_get_shape_count(a))); },
+				0.5f, { { nan, xform_finite }, { inf, xform_finite } } },
+		{ "body_set_shape_transform", [&](float p_v) { ps->body_set_shape_transform(a, 0, place(p_v)); },
+				[&]() { return String(Variant(ps->body_get_shape_transform(a, 0))); },
+				-PS3B_ORIGIN_MAX, xform_bad },
+		{ "area_set_transform", [&](float p_v) { ps->area_set_transform(area_rid, place(p_v)); },
+				[&]() { return String(Variant(ps->area_get_transform(area_rid))); },
+				1e8f, xform_bad },
+		{ "box extents", [&](float p_v) { ps->shape_set_data(box_rid, Vector3(1, 2, p_v)); },
+				[&]() { return String(ps->shape_get_data(box_rid)); },
+				1e8f, { { nan, "Condition ' shape_has_nan(new_half_extents) ' is true." }, { inf, "Condition ' !shape_finite(new_half_extents) ' is true." }, { -inf, "Condition ' !shape_finite(new_half_extents) ' is true." } } },
+		{ "custom solver bias", [&](float p_v) { ps->shape_set_custom_solver_bias(sphere_rid, p_v); },
+				[&]() { return String(Variant(ps->shape_get_custom_solver_bias(sphere_rid))); },
+				0.5f, { { nan, "Condition ' !ps_sw_finite(p_bias) ' is true." }, { inf, "Condition ' !ps_sw_finite(p_bias) ' is true." }, { -inf, "Condition ' !ps_sw_finite(p_bias) ' is true." } } },
+		{ "bounce", bounce.first, bounce.second, 0.5f, param_bad },
+		{ "friction", friction.first, friction.second, 1e8f, param_bad },
+		// The mass keeps its reports.
+		{ "mass", mass.first, mass.second, 1e8f, { { nan, "Condition ' Math::is_nan(p_value) || Math::is_inf(p_value) ' is true." }, { inf, "Condition ' Math::is_nan(p_value) || Math::is_inf(p_value) ' is true." }, { -inf, "Condition ' p_value<=0 ' is true." } } },
+	};
+	for (const Row &row : rows) {
+		for (const Bad &bad : row.bad) {
+			SCOPED_TRACE(std::string(row.name) + " " + std::to_string(bad.value));
+			fresh();
+			sphere_rid = sphere(1);
+			box_rid = box(Vector3(1, 1, 1));
+			body(PS::BODY_MODE_RIGID, box_rid, Vector3(0, 0.99, 4)); // resting on the ground
+			area_rid = area(sphere(1), Vector3(0, 0.99, 0));
+			ps->shape_set_custom_solver_bias(sphere_rid, 0.25);
+			run(1);
+			const String before = row.get();
+			{
+				OutputCapture capture;
+				row.set(bad.value);
+				EXPECT_EQ(capture.errors(), Reports{ bad.report });
+			}
+			EXPECT_EQ(row.get(), before);
+			EXPECT_EQ(run(3), Reports());
+		}
+		SCOPED_TRACE(std::string(row.name) + " within");
+		{
+			OutputCapture capture;
+			const String before = row.get();
+			row.set(row.good);
+			EXPECT_EQ(capture.errors(), Reports());
+			EXPECT_NE(row.get(), before);
+		}
+	}
+}
