@@ -132,6 +132,12 @@ void Body2DSW::set_active(bool p_active) {
 }
 
 void Body2DSW::set_param(Physics2DServer::BodyParameter p_param, real_t p_value) {
+	// Bounce and friction scale every contact impulse of the body, the
+	// gravity scale and the damping its velocities on every step: a NaN or
+	// an infinity would fill them with NaNs or throw the body to the edge of
+	// the world. The mass has checks of its own below.
+	if (p_param != Physics2DServer::BODY_PARAM_MASS)
+		ERR_FAIL_COND(!body2d_finite(p_value));
 	switch (p_param) {
 		case Physics2DServer::BODY_PARAM_BOUNCE: bounce = p_value; break;
 		case Physics2DServer::BODY_PARAM_FRICTION: friction = p_value; break;

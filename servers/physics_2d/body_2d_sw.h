@@ -302,6 +302,8 @@ public:
 	void set_active(bool p_active);
 	bool is_active() const { return active; }
 
+	/// A value that is not finite, and a mass not above 0, is refused with a
+	/// report.
 	void set_param(Physics2DServer::BodyParameter p_param, real_t p_value);
 	real_t get_param(Physics2DServer::BodyParameter p_param) const;
 

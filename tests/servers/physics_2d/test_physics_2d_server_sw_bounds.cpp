@@ -371,3 +371,53 @@ TEST_F(Physics2DServerSWBoundsTest, TheDirectStateHoldsWhatACallbackSets) {
 	EXPECT_EQ(receiver.calls, 1);
 	EXPECT_EQ(run(6), Reports());
 }
+
+// A body's parameters scale its contacts' impulses (bounce, friction) and
+// its velocities on every step (gravity scale, damping): none takes a NaN or
+// an infinity. Each is refused with one report and leaves the body as it
+// was, and no step reports anything after it; a finite value is taken. The
+// mass keeps its own reports.
+TEST_F(Physics2DServerSWBoundsTest, BodyParametersRefuseWhatIsNotFinite) {
+	const float nan = NAN, inf = INFINITY;
+	const std::string not_finite = "Condition ' !body2d_finite(p_value) ' is true.";
+	const std::string mass_not_finite = "Condition ' Math::is_nan(p_value) || Math::is_inf(p_value) ' is true.";
+	struct Row {
+		const char *name;
+		PS::BodyParameter param;
+		float good;
+		Reports nan_report, inf_report, minus_inf_report;
+	};
+	// clang-format off
+	const Row rows[] = {
+		{ "bounce", PS::BODY_PARAM_BOUNCE, 0.5f, { not_finite }, { not_finite }, { not_finite } },
+		{ "friction", PS::BODY_PARAM_FRICTION, 1e8f, { not_finite }, { not_finite }, { not_finite } },
+		{ "gravity scale", PS::BODY_PARAM_GRAVITY_SCALE, -128, { not_finite }, { not_finite }, { not_finite } },
+		{ "linear damp", PS::BODY_PARAM_LINEAR_DAMP, 3, { not_finite }, { not_finite }, { not_finite } },
+		{ "angular damp", PS::BODY_PARAM_ANGULAR_DAMP, 0, { not_finite }, { not_finite }, { not_finite } },
+		{ "mass", PS::BODY_PARAM_MASS, 1e8f, { mass_not_finite }, { mass_not_finite }, { "Condition ' p_value<=0 ' is true." } },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		const std::pair<float, Reports> bad[] = { { nan, row.nan_report }, { inf, row.inf_report }, { -inf, row.minus_inf_report } };
+		for (const auto &value : bad) {
+			SCOPED_TRACE(std::string(row.name) + " " + std::to_string(value.first));
+			fresh();
+			// Ball a rolls along the ground, spinning.
+			ps->body_set_state(a, PS::BODY_STATE_LINEAR_VELOCITY, Vector2(-5, 0));
+			ps->body_set_state(a, PS::BODY_STATE_ANGULAR_VELOCITY, -5.0);
+			const float before = ps->body_get_param(a, row.param);
+			{
+				OutputCapture capture;
+				ps->body_set_param(a, row.param, value.first);
+				EXPECT_EQ(capture.errors(), value.second);
+			}
+			EXPECT_EQ(ps->body_get_param(a, row.param), before);
+			EXPECT_EQ(run(6), Reports());
+		}
+		SCOPED_TRACE(std::string(row.name) + " within");
+		OutputCapture capture;
+		ps->body_set_param(a, row.param, row.good);
+		EXPECT_EQ(ps->body_get_param(a, row.param), row.good);
+		EXPECT_EQ(capture.errors(), Reports());
+	}
+}
