@@ -275,7 +275,7 @@ void BodySW::set_state(PhysicsServer::BodyState p_state, const Variant &p_varian
 		case PhysicsServer::BODY_STATE_LINEAR_VELOCITY: {
 			Vector3 velocity = p_variant;
 			ERR_FAIL_COND(!body_sw_finite(velocity));
-			if (hold_velocity(velocity))
+			if (hold_velocity(velocity) && velocity_clamp_report_due())
 				ERR_PRINT(VELOCITY_CLAMPED);
 			linear_velocity = velocity;
 			wakeup();
@@ -283,7 +283,7 @@ void BodySW::set_state(PhysicsServer::BodyState p_state, const Variant &p_varian
 		case PhysicsServer::BODY_STATE_ANGULAR_VELOCITY: {
 			Vector3 velocity = p_variant;
 			ERR_FAIL_COND(!body_sw_finite(velocity));
-			if (hold_velocity(velocity))
+			if (hold_velocity(velocity) && velocity_clamp_report_due())
 				ERR_PRINT(VELOCITY_CLAMPED);
 			angular_velocity = velocity;
 			wakeup();
@@ -704,7 +704,7 @@ void PhysicsDirectBodyStateSW::apply_impulse(const Vector3 &p_pos, const Vector3
 	// A NaN or infinite impulse would leave the body's velocities so for good.
 	ERR_FAIL_COND(!body_sw_finite(p_pos) || !body_sw_finite(p_j));
 	body->apply_impulse(p_pos, p_j);
-	if (body->hold_velocities())
+	if (body->hold_velocities() && body->velocity_clamp_report_due())
 		ERR_PRINT(BodySW::VELOCITY_CLAMPED);
 }
 

@@ -558,7 +558,7 @@ void PhysicsServerSW::body_apply_impulse(RID p_body, const Vector3 &p_pos, const
 	ERR_FAIL_COND(!body);
 	ERR_FAIL_COND(!ps_sw_finite(p_pos) || !ps_sw_finite(p_impulse));
 	body->apply_impulse(p_pos, p_impulse);
-	if (body->hold_velocities())
+	if (body->hold_velocities() && body->velocity_clamp_report_due())
 		ERR_PRINT(BodySW::VELOCITY_CLAMPED);
 	body->wakeup();
 }
@@ -576,7 +576,7 @@ void PhysicsServerSW::body_set_axis_velocity(RID p_body, const Vector3 &p_axis_v
 	v -= axis * axis.dot(v);
 	v += axis_velocity;
 	held = BodySW::hold_velocity(v) || held;
-	if (held)
+	if (held && body->velocity_clamp_report_due())
 		ERR_PRINT(BodySW::VELOCITY_CLAMPED);
 	body->set_linear_velocity(v);
 	body->wakeup();

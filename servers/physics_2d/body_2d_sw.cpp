@@ -232,7 +232,7 @@ void Body2DSW::set_state(Physics2DServer::BodyState p_state, const Variant &p_va
 		case Physics2DServer::BODY_STATE_LINEAR_VELOCITY: {
 			Vector2 velocity = p_variant;
 			ERR_FAIL_COND(!body2d_finite(velocity));
-			if (hold_velocity(velocity))
+			if (hold_velocity(velocity) && velocity_clamp_report_due())
 				ERR_PRINT(VELOCITY_CLAMPED);
 			linear_velocity = velocity;
 			wakeup();
@@ -240,7 +240,7 @@ void Body2DSW::set_state(Physics2DServer::BodyState p_state, const Variant &p_va
 		case Physics2DServer::BODY_STATE_ANGULAR_VELOCITY: {
 			real_t velocity = p_variant;
 			ERR_FAIL_COND(!body2d_finite(velocity));
-			if (hold_velocity(velocity))
+			if (hold_velocity(velocity) && velocity_clamp_report_due())
 				ERR_PRINT(VELOCITY_CLAMPED);
 			angular_velocity = velocity;
 			wakeup();
@@ -611,7 +611,7 @@ Body2DSW::~Body2DSW() {
 void Physics2DDirectBodyStateSW::set_linear_velocity(const Vector2 &p_velocity) {
 	ERR_FAIL_COND(!body2d_finite(p_velocity));
 	Vector2 velocity = p_velocity;
-	if (Body2DSW::hold_velocity(velocity))
+	if (Body2DSW::hold_velocity(velocity) && body->velocity_clamp_report_due())
 		ERR_PRINT(Body2DSW::VELOCITY_CLAMPED);
 	body->set_linear_velocity(velocity);
 }
@@ -619,7 +619,7 @@ void Physics2DDirectBodyStateSW::set_linear_velocity(const Vector2 &p_velocity) 
 void Physics2DDirectBodyStateSW::set_angular_velocity(real_t p_velocity) {
 	ERR_FAIL_COND(!body2d_finite(p_velocity));
 	real_t velocity = p_velocity;
-	if (Body2DSW::hold_velocity(velocity))
+	if (Body2DSW::hold_velocity(velocity) && body->velocity_clamp_report_due())
 		ERR_PRINT(Body2DSW::VELOCITY_CLAMPED);
 	body->set_angular_velocity(velocity);
 }

@@ -759,7 +759,7 @@ void Physics2DServerSW::body_apply_impulse(RID p_body, const Vector2 &p_pos, con
 	ERR_FAIL_COND(!body);
 	ERR_FAIL_COND(!ps2d_finite(p_pos) || !ps2d_finite(p_impulse));
 	body->apply_impulse(p_pos, p_impulse);
-	if (body->hold_velocities())
+	if (body->hold_velocities() && body->velocity_clamp_report_due())
 		ERR_PRINT(Body2DSW::VELOCITY_CLAMPED);
 	body->wakeup();
 }
@@ -777,7 +777,7 @@ void Physics2DServerSW::body_set_axis_velocity(RID p_body, const Vector2 &p_axis
 	v -= axis * axis.dot(v);
 	v += axis_velocity;
 	held = Body2DSW::hold_velocity(v) || held;
-	if (held)
+	if (held && body->velocity_clamp_report_due())
 		ERR_PRINT(Body2DSW::VELOCITY_CLAMPED);
 	body->set_linear_velocity(v);
 	body->wakeup();

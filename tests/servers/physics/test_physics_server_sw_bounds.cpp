@@ -9,6 +9,7 @@
 #include "physics_server_sw_fixture.h"
 #include "support/test_env.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -307,8 +308,54 @@ TEST_F(PhysicsServerSWBoundsTest, TheDirectStateHoldsWhatACallbackSets) {
 	// The first step's callback arrives at the next flush; that step then
 	// carries both balls past the bound.
 	const std::string force_refused = "Condition ' !body_sw_finite(p_force) || !body_sw_finite(p_pos) ' is true.";
-	EXPECT_EQ(run(1), (Reports{ PS3B_VELOCITY, PS3B_VELOCITY, PS3B_VELOCITY, force_refused, force_refused, PS3B_ORIGIN, PS3B_ORIGIN }));
+	// The three clamps of ball a are reported once (the body's first).
+	EXPECT_EQ(run(1), (Reports{ PS3B_VELOCITY, force_refused, force_refused, PS3B_ORIGIN, PS3B_ORIGIN }));
 	EXPECT_EQ(run(6), Reports());
+}
+
+// A script that sets too fast a velocity does so on every step: the clamp
+// at the call is reported once in each body's life, not at every call.
+TEST_F(PhysicsServerSWBoundsTest, AVelocityClampedAtEveryCallIsReportedOncePerBody) {
+	struct Row {
+		const char *name;
+		std::function<void(RID, float)> set;
+	};
+	const Row rows[] = {
+		{ "linear", [&](RID p_body, float p_v) { ps->body_set_state(p_body, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(p_v, 0, 0)); } },
+		{ "angular", [&](RID p_body, float p_v) { ps->body_set_state(p_body, PS::BODY_STATE_ANGULAR_VELOCITY, Vector3(0, p_v, 0)); } },
+		{ "impulse", [&](RID p_body, float p_v) { ps->body_apply_impulse(p_body, Vector3(), Vector3(0, 0, p_v)); } },
+		{ "axis velocity", [&](RID p_body, float p_v) { ps->body_set_axis_velocity(p_body, Vector3(0, p_v, 0)); } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		fresh();
+		Reports at_calls;
+		for (int f = 0; f < 8; f++) {
+			{
+				OutputCapture capture;
+				row.set(a, 1e20f);
+				row.set(b, -FLT_MAX);
+				const Reports reports = capture.errors();
+				at_calls.insert(at_calls.end(), reports.begin(), reports.end());
+			}
+			run(1);
+		}
+		EXPECT_EQ(at_calls, (Reports{ PS3B_VELOCITY, PS3B_VELOCITY })); // a's, then b's
+	}
+
+	// The same through the direct state, from a callback on every step.
+	fresh();
+	Ps3dReceiver receiver;
+	receiver.on_call = [&](const Ps3dReceiver::Call &p_call) {
+		PhysicsDirectBodyState *state = Object::cast_to<PhysicsDirectBodyState>((Object *)p_call.args[0]);
+		ASSERT_NE(state, nullptr);
+		state->set_linear_velocity(Vector3(0, 0, 1e30f));
+		state->apply_impulse(Vector3(), Vector3(0, 0, 1e30f));
+	};
+	ps->body_set_force_integration_callback(a, &receiver, "_integrate", Variant());
+	const Reports reports = run(8);
+	EXPECT_EQ(receiver.calls.size(), 7u);
+	EXPECT_EQ(std::count(reports.begin(), reports.end(), PS3B_VELOCITY), 1);
 }
 
 // The setters of what places a shape or an area, sizes a box or scales a

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -367,9 +368,70 @@ TEST_F(Physics2DServerSWBoundsTest, TheDirectStateHoldsWhatACallbackSets) {
 	frame();
 	// The first step's callback arrives at the next flush; that step then
 	// carries both balls past the bound.
-	EXPECT_EQ(run(1), (Reports{ PS2B_VELOCITY, PS2B_VELOCITY, "Condition ' !body2d_finite(p_velocity) ' is true.", "Condition ' !body2d_finite(p_velocity) ' is true.", PS2B_ORIGIN, PS2B_ORIGIN }));
+	// The two clamps of ball a are reported once (the body's first).
+	EXPECT_EQ(run(1), (Reports{ PS2B_VELOCITY, "Condition ' !body2d_finite(p_velocity) ' is true.", "Condition ' !body2d_finite(p_velocity) ' is true.", PS2B_ORIGIN, PS2B_ORIGIN }));
 	EXPECT_EQ(receiver.calls, 1);
 	EXPECT_EQ(run(6), Reports());
+}
+
+namespace {
+
+/// Runs on_call at every force-integration callback, with the body's state.
+struct Ps2bReceiver : public Object {
+	std::function<void(Physics2DDirectBodyState *)> on_call;
+	int calls = 0;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		r_error.error = Variant::CallError::CALL_OK;
+		calls++;
+		on_call(Object::cast_to<Physics2DDirectBodyState>((Object *)*p_args[0]));
+		return Variant();
+	}
+};
+
+} // namespace
+
+// A script that sets too fast a velocity does so on every step: the clamp
+// at the call is reported once in each body's life, not at every call.
+TEST_F(Physics2DServerSWBoundsTest, AVelocityClampedAtEveryCallIsReportedOncePerBody) {
+	struct Row {
+		const char *name;
+		std::function<void(RID, float)> set;
+	};
+	const Row rows[] = {
+		{ "linear", [&](RID p_body, float p_v) { ps->body_set_state(p_body, PS::BODY_STATE_LINEAR_VELOCITY, Vector2(p_v, 0)); } },
+		{ "angular", [&](RID p_body, float p_v) { ps->body_set_state(p_body, PS::BODY_STATE_ANGULAR_VELOCITY, p_v); } },
+		{ "impulse", [&](RID p_body, float p_v) { ps->body_apply_impulse(p_body, Vector2(), Vector2(0, p_v)); } },
+		{ "axis velocity", [&](RID p_body, float p_v) { ps->body_set_axis_velocity(p_body, Vector2(0, p_v)); } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		fresh();
+		Reports at_calls;
+		for (int f = 0; f < 8; f++) {
+			{
+				OutputCapture capture;
+				row.set(a, 1e20f);
+				row.set(b, -FLT_MAX);
+				const Reports reports = capture.errors();
+				at_calls.insert(at_calls.end(), reports.begin(), reports.end());
+			}
+			run(1);
+		}
+		EXPECT_EQ(at_calls, (Reports{ PS2B_VELOCITY, PS2B_VELOCITY })); // a's, then b's
+	}
+
+	// The same through the direct state, from a callback on every step.
+	fresh();
+	Ps2bReceiver receiver;
+	receiver.on_call = [&](Physics2DDirectBodyState *p_state) {
+		ASSERT_NE(p_state, nullptr);
+		p_state->set_linear_velocity(Vector2(0, -1e30f));
+		p_state->set_angular_velocity(1e30f);
+	};
+	ps->body_set_force_integration_callback(a, &receiver, "_integrate", Variant());
+	const Reports reports = run(8);
+	EXPECT_EQ(receiver.calls, 7);
+	EXPECT_EQ(std::count(reports.begin(), reports.end(), PS2B_VELOCITY), 1);
 }
 
 // A body's parameters scale its contacts' impulses (bounce, friction) and
