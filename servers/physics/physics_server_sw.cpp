@@ -952,15 +952,18 @@ void PhysicsServerSW::step(float p_step) {
 		return;
 	// No time scale makes one (OS::set_time_scale refuses an infinite one).
 	ERR_FAIL_COND(Math::is_inf(p_step));
-	// A huge or tiny time scale asks for such steps on every frame: the
-	// first is reported, and all are clamped.
-	if (p_step < STEP_MIN || p_step > STEP_MAX) {
+	// A huge time scale asks for such steps on every frame: the first is
+	// reported, and all are shortened. A step too short to take waits for
+	// the next ones (PhysicsStepCarry): no time is lost, nothing reported.
+	if (p_step > STEP_MAX) {
 		if (!step_clamp_reported) {
 			step_clamp_reported = true;
 			ERR_PRINT("Physics step outside 0.000001 to 1000 seconds; clamped.");
 		}
-		p_step = CLAMP(p_step, float(STEP_MIN), float(STEP_MAX));
+		p_step = STEP_MAX;
 	}
+	if (!step_carry.take(p_step, STEP_MIN, p_step))
+		return;
 
 	doing_sync = false;
 	last_step = p_step;

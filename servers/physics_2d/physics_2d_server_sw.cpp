@@ -73,15 +73,18 @@ void Physics2DServerSW::step(float p_step) {
 		return;
 	ERR_FAIL_COND(!(p_step > 0) || !ps2d_finite(p_step));
 	ERR_FAIL_COND(!stepper || !direct_state);
-	// A huge or tiny time scale asks for such steps on every frame: the
-	// first is reported, and all are clamped.
-	if (p_step < STEP_MIN || p_step > STEP_MAX) {
+	// A huge time scale asks for such steps on every frame: the first is
+	// reported, and all are shortened. A step too short to take waits for
+	// the next ones (PhysicsStepCarry): no time is lost, nothing reported.
+	if (p_step > STEP_MAX) {
 		if (!step_clamp_reported) {
 			step_clamp_reported = true;
 			ERR_PRINT("Physics step outside 0.000001 to 1000 seconds; clamped.");
 		}
-		p_step = CLAMP(p_step, float(STEP_MIN), float(STEP_MAX));
+		p_step = STEP_MAX;
 	}
+	if (!step_carry.take(p_step, STEP_MIN, p_step))
+		return;
 
 	direct_state->step = p_step;
 	island_count = 0;

@@ -191,8 +191,10 @@ TEST_F(PhysicsServerSWBoundsTest, VelocitiesAndImpulsesFromOutsideStayWithinTheB
 
 // The frame loop steps by its slice times the time scale: a huge or a tiny
 // scale asks for such a step on every frame. The server takes steps from
-// 1e-6 to 1000 s, and says so once; an infinite step is refused.
-TEST_F(PhysicsServerSWBoundsTest, AStepOutsideTheRangeIsClampedAndReportedOnce) {
+// 1e-6 to 1000 s: a longer one is shortened, and said so once; a shorter
+// one waits for the next ones, silently (see TheStepsTakenAddUpToTheTimeAskedFor);
+// an infinite step is refused.
+TEST_F(PhysicsServerSWBoundsTest, ALongStepIsShortenedAndATinyOneWaits) {
 	const float g = -9.80665f;
 	struct Row {
 		const char *name;
@@ -208,8 +210,8 @@ TEST_F(PhysicsServerSWBoundsTest, AStepOutsideTheRangeIsClampedAndReportedOnce) 
 		{ "just above", 1000.0001f, g * 1000.0f, { PS3B_STEP } },
 		{ "the longest", 1000.0f, g * 1000.0f, {} },
 		{ "the shortest", 1e-6f, g * 1e-6f, {} },
-		{ "time scale 1e-30", STEP * 1e-30f, g * 1e-6f, { PS3B_STEP } },
-		{ "the smallest float", FLT_TRUE_MIN, g * 1e-6f, { PS3B_STEP } },
+		{ "time scale 1e-30", STEP * 1e-30f, 0, {} },
+		{ "the smallest float", FLT_TRUE_MIN, 0, {} },
 		{ "infinite", INFINITY, 0, { refused, refused, refused, refused } },
 		{ "minus infinite", -INFINITY, 0, {} },
 		{ "NaN", NAN, 0, {} },
@@ -311,6 +313,71 @@ TEST_F(PhysicsServerSWBoundsTest, TheDirectStateHoldsWhatACallbackSets) {
 	// The three clamps of ball a are reported once (the body's first).
 	EXPECT_EQ(run(1), (Reports{ PS3B_VELOCITY, force_refused, force_refused, PS3B_ORIGIN, PS3B_ORIGIN }));
 	EXPECT_EQ(run(6), Reports());
+}
+
+// A tiny time scale asks for steps shorter than the server takes (1e-6 s):
+// they are not lengthened, which ran the world twice as fast at 1,000 steps
+// a second and a time scale of 0.0005, but wait until they add up to one.
+// Over the run the steps taken (as the callbacks see them) trail the time
+// asked for by less than the shortest step and never run ahead of it; steps
+// long enough are taken as asked, to the bit.
+TEST_F(PhysicsServerSWBoundsTest, TheStepsTakenAddUpToTheTimeAskedFor) {
+	struct Run {
+		float step;
+		int count;
+	};
+	struct Row {
+		const char *name;
+		std::vector<Run> runs;
+		bool exact; // every step is taken as asked
+	};
+	const float tiny = 0.001f * 0.0005f; // 1,000 steps a second at 0.0005
+	// clang-format off
+	const Row rows[] = {
+		{ "a sixtieth", { { STEP, 30 } }, true },
+		{ "the shortest", { { 1e-6f, 100 } }, true },
+		{ "1,000 a second at time scale 0.0005", { { tiny, 2000 } }, false },
+		{ "a third of the shortest", { { 1e-6f / 3, 1000 } }, false },
+		{ "just under the shortest", { { 0.999e-6f, 1000 } }, false },
+		{ "time scale 1e-30", { { STEP * 1e-30f, 100 } }, false },
+		{ "the smallest float", { { FLT_TRUE_MIN, 100 } }, false },
+		{ "tiny, then a sixtieth, then tiny", { { tiny, 3 }, { STEP, 5 }, { tiny, 7 }, { 1e-6f, 4 } }, false },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		fresh();
+		RID falling = body(PS::BODY_MODE_RIGID, sphere(1), Vector3(0, 100, 0));
+		double taken = 0;
+		int taken_count = 0;
+		Ps3dReceiver receiver;
+		receiver.on_call = [&](const Ps3dReceiver::Call &p_call) {
+			PhysicsDirectBodyState *state = Object::cast_to<PhysicsDirectBodyState>((Object *)p_call.args[0]);
+			ASSERT_NE(state, nullptr);
+			taken += state->get_step();
+			taken_count++;
+		};
+		ps->body_set_force_integration_callback(falling, &receiver, "_integrate", Variant());
+		double asked = 0;
+		int asked_count = 0;
+		OutputCapture capture;
+		for (const Run &r : row.runs) {
+			for (int i = 0; i < r.count; i++) {
+				frame(r.step);
+				asked += r.step;
+				asked_count++;
+			}
+		}
+		ps->flush_queries(); // the last step's callback
+		EXPECT_EQ(capture.errors(), Reports());
+		if (row.exact) {
+			EXPECT_EQ(taken, asked);
+			EXPECT_EQ(taken_count, asked_count);
+		}
+		EXPECT_LE(taken, asked + 1e-12) << "ahead by " << taken - asked;
+		EXPECT_LT(asked - taken, 1e-6) << "behind by " << asked - taken;
+		EXPECT_TRUE(ps3b_within(origin_of(falling), PS3B_ORIGIN_MAX));
+	}
 }
 
 // A script that sets too fast a velocity does so on every step: the clamp

@@ -242,9 +242,10 @@ TEST_F(Physics2DServerSWBoundsTest, VelocitiesAndImpulsesFromOutsideStayWithinTh
 
 // The frame loop steps by its slice times the time scale: a huge or a tiny
 // scale asks for such a step on every frame. The server takes steps from
-// 1e-6 to 1000 s, and says so once; what is not above 0 is refused as
-// before.
-TEST_F(Physics2DServerSWBoundsTest, AStepOutsideTheRangeIsClampedAndReportedOnce) {
+// 1e-6 to 1000 s: a longer one is shortened, and said so once; a shorter
+// one waits for the next ones, silently (see TheStepsTakenAddUpToTheTimeAskedFor);
+// what is not above 0 is refused as before.
+TEST_F(Physics2DServerSWBoundsTest, ALongStepIsShortenedAndATinyOneWaits) {
 	const float g = 98.0f;
 	struct Row {
 		const char *name;
@@ -260,7 +261,8 @@ TEST_F(Physics2DServerSWBoundsTest, AStepOutsideTheRangeIsClampedAndReportedOnce
 		{ "time scale FLT_MAX", FLT_MAX, g * 1000.0f, { PS2B_STEP, PS2B_ORIGIN } },
 		{ "the longest", 1000.0f, g * 1000.0f, { PS2B_ORIGIN } },
 		{ "the shortest", 1e-6f, g * 1e-6f, {} },
-		{ "time scale 1e-30", STEP * 1e-30f, g * 1e-6f, { PS2B_STEP } },
+		{ "time scale 1e-30", STEP * 1e-30f, 0, {} },
+		{ "the smallest float", FLT_TRUE_MIN, 0, {} },
 		{ "infinite", INFINITY, 0, { refused, refused, refused, refused } },
 		{ "minus infinite", -INFINITY, 0, { refused, refused, refused, refused } },
 		{ "NaN", NAN, 0, { refused, refused, refused, refused } },
@@ -389,6 +391,68 @@ struct Ps2bReceiver : public Object {
 };
 
 } // namespace
+
+// A tiny time scale asks for steps shorter than the server takes (1e-6 s):
+// they are not lengthened, which ran the world twice as fast at 1,000 steps
+// a second and a time scale of 0.0005, but wait until they add up to one.
+// Over the run the steps taken (as the callbacks see them) trail the time
+// asked for by less than the shortest step and never run ahead of it; steps
+// long enough are taken as asked, to the bit.
+TEST_F(Physics2DServerSWBoundsTest, TheStepsTakenAddUpToTheTimeAskedFor) {
+	struct Run {
+		float step;
+		int count;
+	};
+	struct Row {
+		const char *name;
+		std::vector<Run> runs;
+		bool exact; // every step is taken as asked
+	};
+	const float tiny = 0.001f * 0.0005f; // 1,000 steps a second at 0.0005
+	// clang-format off
+	const Row rows[] = {
+		{ "a sixtieth", { { STEP, 30 } }, true },
+		{ "the shortest", { { 1e-6f, 100 } }, true },
+		{ "1,000 a second at time scale 0.0005", { { tiny, 2000 } }, false },
+		{ "a third of the shortest", { { 1e-6f / 3, 1000 } }, false },
+		{ "just under the shortest", { { 0.999e-6f, 1000 } }, false },
+		{ "time scale 1e-30", { { STEP * 1e-30f, 100 } }, false },
+		{ "the smallest float", { { FLT_TRUE_MIN, 100 } }, false },
+		{ "tiny, then a sixtieth, then tiny", { { tiny, 3 }, { STEP, 5 }, { tiny, 7 }, { 1e-6f, 4 } }, false },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		fresh();
+		RID falling = body(PS::BODY_MODE_RIGID, shape(PS::SHAPE_CIRCLE, 1.0), Vector2(0, -100));
+		double taken = 0;
+		Ps2bReceiver receiver;
+		receiver.on_call = [&](Physics2DDirectBodyState *p_state) {
+			ASSERT_NE(p_state, nullptr);
+			taken += p_state->get_step();
+		};
+		ps->body_set_force_integration_callback(falling, &receiver, "_integrate", Variant());
+		double asked = 0;
+		int asked_count = 0;
+		OutputCapture capture;
+		for (const Run &r : row.runs) {
+			for (int i = 0; i < r.count; i++) {
+				frame(r.step);
+				asked += r.step;
+				asked_count++;
+			}
+		}
+		ps->flush_queries(); // the last step's callback
+		EXPECT_EQ(capture.errors(), Reports());
+		if (row.exact) {
+			EXPECT_EQ(taken, asked);
+			EXPECT_EQ(receiver.calls, asked_count);
+		}
+		EXPECT_LE(taken, asked + 1e-12) << "ahead by " << taken - asked;
+		EXPECT_LT(asked - taken, 1e-6) << "behind by " << asked - taken;
+		EXPECT_TRUE(ps2b_within(origin_of(falling), PS2B_ORIGIN_MAX));
+	}
+}
 
 // A script that sets too fast a velocity does so on every step: the clamp
 // at the call is reported once in each body's life, not at every call.
