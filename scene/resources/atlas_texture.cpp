@@ -6,6 +6,7 @@
 // sizes include it and drawing offsets the region by it.
 #include "scene/resources/texture.h"
 
+#include "core/error_macros.h"
 #include "core/object_type_db.h"
 
 void AtlasTexture::register_custom_data_to_otdb() {
@@ -24,7 +25,27 @@ Ref<Texture> AtlasTexture::get_atlas() const {
 	return atlas;
 }
 
+// Whether a region and a margin are numbers of pixels an int holds: each
+// of their components, and the width and height they add up to (as
+// get_width and get_height add them), strictly within ±2^31, the bound of
+// ImageTexture's and LargeTexture's sizes. The conversion of a NaN, an
+// infinity or 1e30 to an int is undefined.
+static bool atlas_texture_fits(const Rect2 &p_region, const Rect2 &p_margin) {
+	const float limit = 2147483648.0f; // 2^31, exact in a float
+	const float values[] = {
+		p_region.pos.x, p_region.pos.y, p_region.size.x, p_region.size.y,
+		p_margin.pos.x, p_margin.pos.y, p_margin.size.x, p_margin.size.y,
+		p_region.size.width + p_margin.size.width, p_region.size.height + p_margin.size.height
+	};
+	for (const float value : values) {
+		if (!(value > -limit && value < limit))
+			return false;
+	}
+	return true;
+}
+
 void AtlasTexture::set_region(const Rect2 &p_region) {
+	ERR_FAIL_COND(!atlas_texture_fits(p_region, margin));
 	region = p_region;
 	emit_changed();
 }
@@ -34,6 +55,7 @@ Rect2 AtlasTexture::get_region() const {
 }
 
 void AtlasTexture::set_margin(const Rect2 &p_margin) {
+	ERR_FAIL_COND(!atlas_texture_fits(region, p_margin));
 	margin = p_margin;
 	emit_changed();
 }

@@ -191,7 +191,9 @@ public:
 	void set_atlas(const Ref<Texture> &p_atlas);
 	/// The texture cut from.
 	Ref<Texture> get_atlas() const;
-	/// The region in atlas pixels; emits "changed".
+	/// The region in atlas pixels; emits "changed". A region (or, below, a
+	/// margin) that is not a number of pixels an int holds, or whose size
+	/// with the margin's is not, is refused with a report.
 	void set_region(const Rect2 &p_region);
 	/// The region in atlas pixels.
 	Rect2 get_region() const;

@@ -12,6 +12,7 @@
 #include "servers/physics/constraint_sw.h"
 #include "servers/physics/shape_sw.h"
 #include "servers/physics/space_sw.h"
+#include "servers/physics_bounds.h"
 
 #include <algorithm>
 
@@ -28,9 +29,10 @@ static inline bool body_sw_finite(const T &p_value) {
 	return is_finite(p_value);
 }
 
-// Every axis within ±p_bound; false for a NaN one too.
+// Every axis within ±p_bound; false for a NaN one too. The reports quote
+// this name; the test is the shared one.
 static inline bool body_sw_within(const Vector3 &p_value, real_t p_bound) {
-	return Math::abs(p_value.x) <= p_bound && Math::abs(p_value.y) <= p_bound && Math::abs(p_value.z) <= p_bound;
+	return physics_within(p_value, p_bound);
 }
 
 const char *const BodySW::VELOCITY_CLAMPED = "Body velocity beyond 1e16 on an axis; clamped.";
@@ -177,6 +179,11 @@ void BodySW::set_active(bool p_active) {
 }
 
 void BodySW::set_param(PhysicsServer::BodyParameter p_param, real_t p_value) {
+	// Bounce and friction scale every contact impulse of the body: a NaN or
+	// an infinity would reach the velocities of all it touches. The mass has
+	// checks of its own below.
+	if (p_param != PhysicsServer::BODY_PARAM_MASS)
+		ERR_FAIL_COND(!body_sw_finite(p_value));
 	switch (p_param) {
 		case PhysicsServer::BODY_PARAM_BOUNCE: bounce = p_value; break;
 		case PhysicsServer::BODY_PARAM_FRICTION: friction = p_value; break;
@@ -268,7 +275,7 @@ void BodySW::set_state(PhysicsServer::BodyState p_state, const Variant &p_varian
 		case PhysicsServer::BODY_STATE_LINEAR_VELOCITY: {
 			Vector3 velocity = p_variant;
 			ERR_FAIL_COND(!body_sw_finite(velocity));
-			if (hold_velocity(velocity))
+			if (hold_velocity(velocity) && velocity_clamp_report_due())
 				ERR_PRINT(VELOCITY_CLAMPED);
 			linear_velocity = velocity;
 			wakeup();
@@ -276,7 +283,7 @@ void BodySW::set_state(PhysicsServer::BodyState p_state, const Variant &p_varian
 		case PhysicsServer::BODY_STATE_ANGULAR_VELOCITY: {
 			Vector3 velocity = p_variant;
 			ERR_FAIL_COND(!body_sw_finite(velocity));
-			if (hold_velocity(velocity))
+			if (hold_velocity(velocity) && velocity_clamp_report_due())
 				ERR_PRINT(VELOCITY_CLAMPED);
 			angular_velocity = velocity;
 			wakeup();
@@ -697,7 +704,7 @@ void PhysicsDirectBodyStateSW::apply_impulse(const Vector3 &p_pos, const Vector3
 	// A NaN or infinite impulse would leave the body's velocities so for good.
 	ERR_FAIL_COND(!body_sw_finite(p_pos) || !body_sw_finite(p_j));
 	body->apply_impulse(p_pos, p_j);
-	if (body->hold_velocities())
+	if (body->hold_velocities() && body->velocity_clamp_report_due())
 		ERR_PRINT(BodySW::VELOCITY_CLAMPED);
 }
 

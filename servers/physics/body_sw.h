@@ -90,6 +90,10 @@ private:
 	// in the body's life, not on every step it goes on pushing).
 	bool velocity_held_reported = false;
 	bool origin_held_reported = false;
+	// A velocity from a call was clamped before: reported once in the
+	// body's life too, apart from the steps' (a script that sets one too
+	// fast usually does so on every step).
+	bool velocity_clamp_reported = false;
 	Transform new_transform;
 
 	struct AreaCMP {
@@ -166,6 +170,13 @@ public:
 	static bool hold_velocity(Vector3 &r_velocity);
 	/// hold_velocity on both velocities, after an impulse from outside.
 	bool hold_velocities() { return hold_velocity(linear_velocity) | hold_velocity(angular_velocity); }
+	/// Whether a clamp of a velocity from a call is to be reported
+	/// (VELOCITY_CLAMPED): true the first time in the body's life only.
+	bool velocity_clamp_report_due() {
+		const bool due = !velocity_clamp_reported;
+		velocity_clamp_reported = true;
+		return due;
+	}
 
 	/// An id of 0 clears the callback.
 	void set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata = Variant());
@@ -288,7 +299,8 @@ public:
 	void set_active(bool p_active);
 	bool is_active() const { return active; }
 
-	/// A mass not above 0 (or not finite) is refused with a report.
+	/// A value that is not finite, and a mass not above 0, is refused with a
+	/// report.
 	void set_param(PhysicsServer::BodyParameter p_param, real_t p_value);
 	real_t get_param(PhysicsServer::BodyParameter p_param) const;
 
@@ -298,7 +310,7 @@ public:
 	/// Values that are not finite (NaN or infinite transforms and
 	/// velocities) and origins beyond ORIGIN_MAX are refused with a report;
 	/// the body stays as it was. A velocity beyond VELOCITY_MAX is clamped,
-	/// with a report.
+	/// reported the first time (velocity_clamp_report_due).
 	void set_state(PhysicsServer::BodyState p_state, const Variant &p_variant);
 	Variant get_state(PhysicsServer::BodyState p_state) const;
 

@@ -13,12 +13,18 @@
 #include "servers/physics/joints/hinge_joint_sw.h"
 #include "servers/physics/joints/pin_joint_sw.h"
 #include "servers/physics/joints/slider_joint_sw.h"
+#include "servers/physics_bounds.h"
 
 // NaN and infinities would stay in the bodies' velocities for good.
 // The reports quote this name; the test is the shared one.
 template <typename T>
 static inline bool ps_sw_finite(const T &p_value) {
 	return is_finite(p_value);
+}
+
+// Every axis within ±p_bound. The reports quote this name too.
+static inline bool ps_sw_within(const Vector3 &p_value, real_t p_bound) {
+	return physics_within(p_value, p_bound);
 }
 
 // Area parameters arrive as Variants: a number or a vector must be finite.
@@ -66,6 +72,8 @@ void PhysicsServerSW::shape_set_data(RID p_shape, const Variant &p_data) {
 void PhysicsServerSW::shape_set_custom_solver_bias(RID p_shape, real_t p_bias) {
 	ShapeSW *shape = shape_owner.get(p_shape);
 	ERR_FAIL_COND(!shape);
+	// It scales the bias of every contact of the shape.
+	ERR_FAIL_COND(!ps_sw_finite(p_bias));
 	shape->set_custom_bias(p_bias);
 }
 
@@ -287,6 +295,10 @@ Variant PhysicsServerSW::area_get_param(RID p_area, AreaParameter p_param) const
 void PhysicsServerSW::area_set_transform(RID p_area, const Transform &p_transform) {
 	AreaSW *area = area_owner.get(p_area);
 	ERR_FAIL_COND(!area);
+	// Held to a body's own bounds, as the area's shapes' boxes and its
+	// gravity point are placed by it.
+	ERR_FAIL_COND(!ps_sw_finite(p_transform));
+	ERR_FAIL_COND(!ps_sw_within(p_transform.origin, BodySW::ORIGIN_MAX));
 	area->set_transform(p_transform);
 }
 
@@ -366,6 +378,11 @@ void PhysicsServerSW::body_add_shape(RID p_body, RID p_shape, const Transform &p
 	ERR_FAIL_COND(!body);
 	ShapeSW *shape = shape_owner.get(p_shape);
 	ERR_FAIL_COND(!shape);
+	// Held to a body's own bounds (a finite place within ORIGIN_MAX): a
+	// shape's box that is not finite leaves the broad phase, which would
+	// refuse it again on every step the body moves.
+	ERR_FAIL_COND(!ps_sw_finite(p_transform));
+	ERR_FAIL_COND(!ps_sw_within(p_transform.origin, BodySW::ORIGIN_MAX));
 	body->add_shape(shape, p_transform);
 }
 
@@ -381,6 +398,9 @@ void PhysicsServerSW::body_set_shape(RID p_body, int p_shape_idx, RID p_shape) {
 void PhysicsServerSW::body_set_shape_transform(RID p_body, int p_shape_idx, const Transform &p_transform) {
 	BodySW *body = body_owner.get(p_body);
 	ERR_FAIL_COND(!body);
+	// As body_add_shape.
+	ERR_FAIL_COND(!ps_sw_finite(p_transform));
+	ERR_FAIL_COND(!ps_sw_within(p_transform.origin, BodySW::ORIGIN_MAX));
 	body->set_shape_transform(p_shape_idx, p_transform);
 }
 
@@ -538,7 +558,7 @@ void PhysicsServerSW::body_apply_impulse(RID p_body, const Vector3 &p_pos, const
 	ERR_FAIL_COND(!body);
 	ERR_FAIL_COND(!ps_sw_finite(p_pos) || !ps_sw_finite(p_impulse));
 	body->apply_impulse(p_pos, p_impulse);
-	if (body->hold_velocities())
+	if (body->hold_velocities() && body->velocity_clamp_report_due())
 		ERR_PRINT(BodySW::VELOCITY_CLAMPED);
 	body->wakeup();
 }
@@ -556,7 +576,7 @@ void PhysicsServerSW::body_set_axis_velocity(RID p_body, const Vector3 &p_axis_v
 	v -= axis * axis.dot(v);
 	v += axis_velocity;
 	held = BodySW::hold_velocity(v) || held;
-	if (held)
+	if (held && body->velocity_clamp_report_due())
 		ERR_PRINT(BodySW::VELOCITY_CLAMPED);
 	body->set_linear_velocity(v);
 	body->wakeup();
@@ -932,15 +952,18 @@ void PhysicsServerSW::step(float p_step) {
 		return;
 	// No time scale makes one (OS::set_time_scale refuses an infinite one).
 	ERR_FAIL_COND(Math::is_inf(p_step));
-	// A huge or tiny time scale asks for such steps on every frame: the
-	// first is reported, and all are clamped.
-	if (p_step < STEP_MIN || p_step > STEP_MAX) {
+	// A huge time scale asks for such steps on every frame: the first is
+	// reported, and all are shortened. A step too short to take waits for
+	// the next ones (PhysicsStepCarry): no time is lost, nothing reported.
+	if (p_step > STEP_MAX) {
 		if (!step_clamp_reported) {
 			step_clamp_reported = true;
 			ERR_PRINT("Physics step outside 0.000001 to 1000 seconds; clamped.");
 		}
-		p_step = CLAMP(p_step, float(STEP_MIN), float(STEP_MAX));
+		p_step = STEP_MAX;
 	}
+	if (!step_carry.take(p_step, STEP_MIN, p_step))
+		return;
 
 	doing_sync = false;
 	last_step = p_step;

@@ -10,6 +10,7 @@
 #include "core/error_macros.h"
 #include "core/math/face3.h"
 #include "core/math/geometry.h"
+#include "core/math/math_finite.h"
 #include "core/math/math_funcs.h"
 #include "core/math/quick_hull.h"
 #include "core/os/memory.h"
@@ -25,9 +26,17 @@ static constexpr double SHAPE_EDGE_TRESHOLD = 0.0002;
 
 // A NaN size passes every later test (each comparison with it is false);
 // it would reach the shape's bounds, the body's inertia and its velocity.
-// Infinite sizes are let through as before.
 static bool shape_has_nan(const Vector3 &p_v) {
 	return Math::is_nan(p_v.x) || Math::is_nan(p_v.y) || Math::is_nan(p_v.z);
+}
+
+// A box's infinite extent (tested after the NaN, which keeps its own
+// report) makes bounds that are not finite: the broad phase refuses them on
+// every step the box's body moves. The other shapes' infinite sizes are let
+// through as before. The reports quote this name; the test is the shared
+// one.
+static inline bool shape_finite(const Vector3 &p_value) {
+	return is_finite(p_value);
 }
 
 // Moments of a solid box of half extents p_half and mass p_mass, the
@@ -324,6 +333,7 @@ Vector3 BoxShapeSW::get_moment_of_inertia(float p_mass) const {
 void BoxShapeSW::set_data(const Variant &p_data) {
 	Vector3 new_half_extents = p_data;
 	ERR_FAIL_COND(shape_has_nan(new_half_extents));
+	ERR_FAIL_COND(!shape_finite(new_half_extents));
 	_setup(new_half_extents);
 }
 

@@ -10,6 +10,7 @@
 #include "core/os/memory.h"
 #include "servers/physics_2d/constraint_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
+#include "servers/physics_bounds.h"
 
 Physics2DDirectBodyStateSW *Physics2DDirectBodyStateSW::singleton = nullptr;
 
@@ -19,12 +20,11 @@ static inline bool body2d_finite(const T &p_value) {
 	return is_finite(p_value);
 }
 
-// Every axis within ±p_bound; false for a NaN one too.
-static inline bool body2d_within(real_t p_value, real_t p_bound) {
-	return Math::abs(p_value) <= p_bound;
-}
-static inline bool body2d_within(const Vector2 &p_value, real_t p_bound) {
-	return Math::abs(p_value.x) <= p_bound && Math::abs(p_value.y) <= p_bound;
+// Every axis within ±p_bound; false for a NaN one too. The reports quote
+// this name; the test is the shared one.
+template <typename T>
+static inline bool body2d_within(const T &p_value, real_t p_bound) {
+	return physics_within(p_value, p_bound);
 }
 
 const char *const Body2DSW::VELOCITY_CLAMPED = "Body velocity beyond 1e16 on an axis; clamped.";
@@ -132,6 +132,12 @@ void Body2DSW::set_active(bool p_active) {
 }
 
 void Body2DSW::set_param(Physics2DServer::BodyParameter p_param, real_t p_value) {
+	// Bounce and friction scale every contact impulse of the body, the
+	// gravity scale and the damping its velocities on every step: a NaN or
+	// an infinity would fill them with NaNs or throw the body to the edge of
+	// the world. The mass has checks of its own below.
+	if (p_param != Physics2DServer::BODY_PARAM_MASS)
+		ERR_FAIL_COND(!body2d_finite(p_value));
 	switch (p_param) {
 		case Physics2DServer::BODY_PARAM_BOUNCE: bounce = p_value; break;
 		case Physics2DServer::BODY_PARAM_FRICTION: friction = p_value; break;
@@ -226,7 +232,7 @@ void Body2DSW::set_state(Physics2DServer::BodyState p_state, const Variant &p_va
 		case Physics2DServer::BODY_STATE_LINEAR_VELOCITY: {
 			Vector2 velocity = p_variant;
 			ERR_FAIL_COND(!body2d_finite(velocity));
-			if (hold_velocity(velocity))
+			if (hold_velocity(velocity) && velocity_clamp_report_due())
 				ERR_PRINT(VELOCITY_CLAMPED);
 			linear_velocity = velocity;
 			wakeup();
@@ -234,7 +240,7 @@ void Body2DSW::set_state(Physics2DServer::BodyState p_state, const Variant &p_va
 		case Physics2DServer::BODY_STATE_ANGULAR_VELOCITY: {
 			real_t velocity = p_variant;
 			ERR_FAIL_COND(!body2d_finite(velocity));
-			if (hold_velocity(velocity))
+			if (hold_velocity(velocity) && velocity_clamp_report_due())
 				ERR_PRINT(VELOCITY_CLAMPED);
 			angular_velocity = velocity;
 			wakeup();
@@ -605,7 +611,7 @@ Body2DSW::~Body2DSW() {
 void Physics2DDirectBodyStateSW::set_linear_velocity(const Vector2 &p_velocity) {
 	ERR_FAIL_COND(!body2d_finite(p_velocity));
 	Vector2 velocity = p_velocity;
-	if (Body2DSW::hold_velocity(velocity))
+	if (Body2DSW::hold_velocity(velocity) && body->velocity_clamp_report_due())
 		ERR_PRINT(Body2DSW::VELOCITY_CLAMPED);
 	body->set_linear_velocity(velocity);
 }
@@ -613,7 +619,7 @@ void Physics2DDirectBodyStateSW::set_linear_velocity(const Vector2 &p_velocity) 
 void Physics2DDirectBodyStateSW::set_angular_velocity(real_t p_velocity) {
 	ERR_FAIL_COND(!body2d_finite(p_velocity));
 	real_t velocity = p_velocity;
-	if (Body2DSW::hold_velocity(velocity))
+	if (Body2DSW::hold_velocity(velocity) && body->velocity_clamp_report_due())
 		ERR_PRINT(Body2DSW::VELOCITY_CLAMPED);
 	body->set_angular_velocity(velocity);
 }

@@ -118,6 +118,10 @@ private:
 	// in the body's life, not on every step it goes on pushing).
 	bool velocity_held_reported = false;
 	bool origin_held_reported = false;
+	// A velocity from a call was clamped before: reported once in the
+	// body's life too, apart from the steps' (a script that sets one too
+	// fast usually does so on every step).
+	bool velocity_clamp_reported = false;
 	Matrix32 new_transform;
 
 	mutable ConstraintMap constraint_map;
@@ -200,6 +204,13 @@ public:
 	static bool hold_velocity(real_t &r_velocity);
 	/// hold_velocity on both velocities, after an impulse from outside.
 	bool hold_velocities() { return hold_velocity(linear_velocity) | hold_velocity(angular_velocity); }
+	/// Whether a clamp of a velocity from a call is to be reported
+	/// (VELOCITY_CLAMPED): true the first time in the body's life only.
+	bool velocity_clamp_report_due() {
+		const bool due = !velocity_clamp_reported;
+		velocity_clamp_reported = true;
+		return due;
+	}
 
 	void set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata = Variant());
 
@@ -302,6 +313,8 @@ public:
 	void set_active(bool p_active);
 	bool is_active() const { return active; }
 
+	/// A value that is not finite, and a mass not above 0, is refused with a
+	/// report.
 	void set_param(Physics2DServer::BodyParameter p_param, real_t p_value);
 	real_t get_param(Physics2DServer::BodyParameter p_param) const;
 
@@ -310,7 +323,8 @@ public:
 
 	/// Values that are not finite and origins beyond ORIGIN_MAX are refused
 	/// with a report; the body stays as it was. A velocity beyond
-	/// VELOCITY_MAX is clamped, with a report.
+	/// VELOCITY_MAX is clamped, reported the first time
+	/// (velocity_clamp_report_due).
 	void set_state(Physics2DServer::BodyState p_state, const Variant &p_variant);
 	Variant get_state(Physics2DServer::BodyState p_state) const;
 
@@ -413,8 +427,9 @@ public:
 	float get_inverse_mass() const override { return body->_inv_mass; }
 	real_t get_inverse_inertia() const override { return body->_inv_inertia; }
 
-	/// A value that is not finite is refused, one beyond VELOCITY_MAX
-	/// clamped, each with a report; the body is not woken.
+	/// A value that is not finite is refused with a report, one beyond
+	/// VELOCITY_MAX clamped (reported the first time, as
+	/// Body2DSW::set_state); the body is not woken.
 	void set_linear_velocity(const Vector2 &p_velocity) override;
 	Vector2 get_linear_velocity() const override { return body->get_linear_velocity(); }
 	void set_angular_velocity(real_t p_velocity) override;

@@ -73,15 +73,18 @@ void Physics2DServerSW::step(float p_step) {
 		return;
 	ERR_FAIL_COND(!(p_step > 0) || !ps2d_finite(p_step));
 	ERR_FAIL_COND(!stepper || !direct_state);
-	// A huge or tiny time scale asks for such steps on every frame: the
-	// first is reported, and all are clamped.
-	if (p_step < STEP_MIN || p_step > STEP_MAX) {
+	// A huge time scale asks for such steps on every frame: the first is
+	// reported, and all are shortened. A step too short to take waits for
+	// the next ones (PhysicsStepCarry): no time is lost, nothing reported.
+	if (p_step > STEP_MAX) {
 		if (!step_clamp_reported) {
 			step_clamp_reported = true;
 			ERR_PRINT("Physics step outside 0.000001 to 1000 seconds; clamped.");
 		}
-		p_step = CLAMP(p_step, float(STEP_MIN), float(STEP_MAX));
+		p_step = STEP_MAX;
 	}
+	if (!step_carry.take(p_step, STEP_MIN, p_step))
+		return;
 
 	direct_state->step = p_step;
 	island_count = 0;
@@ -759,7 +762,7 @@ void Physics2DServerSW::body_apply_impulse(RID p_body, const Vector2 &p_pos, con
 	ERR_FAIL_COND(!body);
 	ERR_FAIL_COND(!ps2d_finite(p_pos) || !ps2d_finite(p_impulse));
 	body->apply_impulse(p_pos, p_impulse);
-	if (body->hold_velocities())
+	if (body->hold_velocities() && body->velocity_clamp_report_due())
 		ERR_PRINT(Body2DSW::VELOCITY_CLAMPED);
 	body->wakeup();
 }
@@ -777,7 +780,7 @@ void Physics2DServerSW::body_set_axis_velocity(RID p_body, const Vector2 &p_axis
 	v -= axis * axis.dot(v);
 	v += axis_velocity;
 	held = Body2DSW::hold_velocity(v) || held;
-	if (held)
+	if (held && body->velocity_clamp_report_due())
 		ERR_PRINT(Body2DSW::VELOCITY_CLAMPED);
 	body->set_linear_velocity(v);
 	body->wakeup();

@@ -117,7 +117,7 @@ TEST(SettingsReference, CommittedFileIsWhatTheSourcesRegister) {
 	const std::string generated = varlo_test::run_command("python3 '" + root + "/tools/class_reference/settings_reference.py' '" + root + "'", &status);
 	ASSERT_EQ(status, 0) << "python3 is missing or the generator failed (tools/install_deps.sh installs python3)";
 	EXPECT_NE(generated.find("## [physics]\n"), std::string::npos);
-	EXPECT_NE(generated.find("| `fixed_fps` | int | 60 | Physics steps (and fixed-process calls) a second; at least 1. |\n"), std::string::npos);
+	EXPECT_NE(generated.find("| `fixed_fps` | int | 60 | Physics steps (and fixed-process calls) a second; at least 1. A step lasts 1 / fixed_fps seconds times the time scale (OS.set_time_scale); the physics servers take steps of 0.000001 to 1000 seconds: a shorter one waits and is taken with the next ones once they add up to 0.000001 (no time is lost), a longer one is shortened to 1000 (reported once). |\n"), std::string::npos);
 	EXPECT_NE(generated.find("| `target_fps` | int | 0 | The most frames drawn a second; 0 draws as many as the machine can. |\n"), std::string::npos);
 	EXPECT_NE(generated.find("| `width` | int | 800 | The window's width in pixels. |\n"), std::string::npos);
 	const std::string committed = read_text(docs + "/settings.md");

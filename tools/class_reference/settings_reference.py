@@ -85,7 +85,7 @@ SETTING_NOTES = {
     'audio/mixer_latency': 'The mixer\'s step, in milliseconds.',
     'audio/output_latency': 'The audio driver\'s buffer, in milliseconds.',
     'audio/stream_buffering_ms': 'How much of a stream is decoded ahead, in milliseconds.',
-    'physics/fixed_fps': 'Physics steps (and fixed-process calls) a second; at least 1.',
+    'physics/fixed_fps': 'Physics steps (and fixed-process calls) a second; at least 1. A step lasts 1 / fixed_fps seconds times the time scale (OS.set_time_scale); the physics servers take steps of 0.000001 to 1000 seconds: a shorter one waits and is taken with the next ones once they add up to 0.000001 (no time is lost), a longer one is shortened to 1000 (reported once).',
     'physics/enable_object_picking': 'Whether the mouse picks the physics objects under it ("input_event" of collision objects).',
     'physics/sleep_threshold_linear': 'The speed below which a 3D body may fall asleep.',
     'physics/sleep_threshold_angular': 'The turning speed (radians a second) below which a 3D body may fall asleep.',

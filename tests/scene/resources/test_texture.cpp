@@ -296,6 +296,61 @@ TEST(TextureAtlas, SizesFollowRegionMarginOrAtlas) {
 	}
 }
 
+// The size is the region's plus the margin's, in whole pixels: a region or
+// a margin that is not a number of pixels an int holds (NaN, an infinity,
+// 1e30, 2^31), or whose sizes add up past that range, was an undefined
+// conversion in get_width and get_height. It is refused with a report, as
+// LargeTexture's and ImageTexture's sizes are, and changes nothing.
+TEST(TextureAtlas, ARegionOrMarginThatIsNoNumberOfPixelsIsRefused) {
+	FakeVisualServer vs;
+	Ref<ImageTexture> big = memnew(ImageTexture);
+	big->create(256, 128, Image::FORMAT_RGBA);
+	const float nan = NAN, inf = INFINITY;
+	const float below_2_31 = 2147483520.0f; // the largest float under 2^31
+	const std::string region_report = "Condition ' !atlas_texture_fits(p_region, margin) ' is true.";
+	const std::string margin_report = "Condition ' !atlas_texture_fits(region, p_margin) ' is true.";
+	const Rect2 region(0, 0, 100, 32), margin(4, 4, 8, 8);
+	const struct {
+		const char *name;
+		bool is_margin;
+		Rect2 value;
+		int w, h; // when taken
+	} rows[] = {
+		{ "region width NaN", false, Rect2(0, 0, nan, 32), 0, 0 },
+		{ "region height inf", false, Rect2(0, 0, 100, inf), 0, 0 },
+		{ "region width -inf", false, Rect2(0, 0, -inf, 32), 0, 0 },
+		{ "region width 1e30", false, Rect2(0, 0, 1e30f, 32), 0, 0 },
+		{ "region height 2^31", false, Rect2(0, 0, 100, 2147483648.0f), 0, 0 },
+		{ "region x NaN", false, Rect2(nan, 0, 100, 32), 0, 0 },
+		{ "region y -1e30", false, Rect2(0, -1e30f, 100, 32), 0, 0 },
+		{ "margin width inf", true, Rect2(4, 4, inf, 8), 0, 0 },
+		{ "margin height -1e30", true, Rect2(4, 4, 8, -1e30f), 0, 0 },
+		{ "margin x NaN", true, Rect2(nan, 4, 8, 8), 0, 0 },
+		{ "margin width adding up to 2^31", true, Rect2(4, 4, below_2_31, 8), 0, 0 },
+		{ "region width just under 2^31", false, Rect2(0, 0, below_2_31, 32), int(below_2_31), 40 },
+		// The region's 32 is lost to the rounding of the float sum get_height makes.
+		{ "margin height just over -2^31", true, Rect2(4, 4, 8, -below_2_31), 108, -int(below_2_31) },
+	};
+	for (const auto &row : rows) {
+		SCOPED_TRACE(row.name);
+		Ref<AtlasTexture> at = memnew(AtlasTexture);
+		at->set_atlas(big);
+		at->set_region(region);
+		at->set_margin(margin);
+		OutputCapture capture;
+		if (row.is_margin)
+			at->set_margin(row.value);
+		else
+			at->set_region(row.value);
+		const bool taken = row.w != 0;
+		EXPECT_EQ(capture.errors(), taken ? std::vector<std::string>() : std::vector<std::string>{ row.is_margin ? margin_report : region_report });
+		EXPECT_EQ(at->get_region(), taken && !row.is_margin ? row.value : region);
+		EXPECT_EQ(at->get_margin(), taken && row.is_margin ? row.value : margin);
+		EXPECT_EQ(at->get_width(), taken ? row.w : 108);
+		EXPECT_EQ(at->get_height(), taken ? row.h : 40);
+	}
+}
+
 TEST(TextureAtlas, DrawsRegionsOfTheAtlas) {
 	FakeVisualServer vs;
 	const RID item = vs.canvas_item_create();

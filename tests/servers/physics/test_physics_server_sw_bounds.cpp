@@ -9,6 +9,7 @@
 #include "physics_server_sw_fixture.h"
 #include "support/test_env.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -190,8 +191,10 @@ TEST_F(PhysicsServerSWBoundsTest, VelocitiesAndImpulsesFromOutsideStayWithinTheB
 
 // The frame loop steps by its slice times the time scale: a huge or a tiny
 // scale asks for such a step on every frame. The server takes steps from
-// 1e-6 to 1000 s, and says so once; an infinite step is refused.
-TEST_F(PhysicsServerSWBoundsTest, AStepOutsideTheRangeIsClampedAndReportedOnce) {
+// 1e-6 to 1000 s: a longer one is shortened, and said so once; a shorter
+// one waits for the next ones, silently (see TheStepsTakenAddUpToTheTimeAskedFor);
+// an infinite step is refused.
+TEST_F(PhysicsServerSWBoundsTest, ALongStepIsShortenedAndATinyOneWaits) {
 	const float g = -9.80665f;
 	struct Row {
 		const char *name;
@@ -207,8 +210,8 @@ TEST_F(PhysicsServerSWBoundsTest, AStepOutsideTheRangeIsClampedAndReportedOnce) 
 		{ "just above", 1000.0001f, g * 1000.0f, { PS3B_STEP } },
 		{ "the longest", 1000.0f, g * 1000.0f, {} },
 		{ "the shortest", 1e-6f, g * 1e-6f, {} },
-		{ "time scale 1e-30", STEP * 1e-30f, g * 1e-6f, { PS3B_STEP } },
-		{ "the smallest float", FLT_TRUE_MIN, g * 1e-6f, { PS3B_STEP } },
+		{ "time scale 1e-30", STEP * 1e-30f, 0, {} },
+		{ "the smallest float", FLT_TRUE_MIN, 0, {} },
 		{ "infinite", INFINITY, 0, { refused, refused, refused, refused } },
 		{ "minus infinite", -INFINITY, 0, {} },
 		{ "NaN", NAN, 0, {} },
@@ -307,6 +310,204 @@ TEST_F(PhysicsServerSWBoundsTest, TheDirectStateHoldsWhatACallbackSets) {
 	// The first step's callback arrives at the next flush; that step then
 	// carries both balls past the bound.
 	const std::string force_refused = "Condition ' !body_sw_finite(p_force) || !body_sw_finite(p_pos) ' is true.";
-	EXPECT_EQ(run(1), (Reports{ PS3B_VELOCITY, PS3B_VELOCITY, PS3B_VELOCITY, force_refused, force_refused, PS3B_ORIGIN, PS3B_ORIGIN }));
+	// The three clamps of ball a are reported once (the body's first).
+	EXPECT_EQ(run(1), (Reports{ PS3B_VELOCITY, force_refused, force_refused, PS3B_ORIGIN, PS3B_ORIGIN }));
 	EXPECT_EQ(run(6), Reports());
+}
+
+// A tiny time scale asks for steps shorter than the server takes (1e-6 s):
+// they are not lengthened, which ran the world twice as fast at 1,000 steps
+// a second and a time scale of 0.0005, but wait until they add up to one.
+// Over the run the steps taken (as the callbacks see them) trail the time
+// asked for by less than the shortest step and never run ahead of it; steps
+// long enough are taken as asked, to the bit.
+TEST_F(PhysicsServerSWBoundsTest, TheStepsTakenAddUpToTheTimeAskedFor) {
+	struct Run {
+		float step;
+		int count;
+	};
+	struct Row {
+		const char *name;
+		std::vector<Run> runs;
+		bool exact; // every step is taken as asked
+	};
+	const float tiny = 0.001f * 0.0005f; // 1,000 steps a second at 0.0005
+	// clang-format off
+	const Row rows[] = {
+		{ "a sixtieth", { { STEP, 30 } }, true },
+		{ "the shortest", { { 1e-6f, 100 } }, true },
+		{ "1,000 a second at time scale 0.0005", { { tiny, 2000 } }, false },
+		{ "a third of the shortest", { { 1e-6f / 3, 1000 } }, false },
+		{ "just under the shortest", { { 0.999e-6f, 1000 } }, false },
+		{ "time scale 1e-30", { { STEP * 1e-30f, 100 } }, false },
+		{ "the smallest float", { { FLT_TRUE_MIN, 100 } }, false },
+		{ "tiny, then a sixtieth, then tiny", { { tiny, 3 }, { STEP, 5 }, { tiny, 7 }, { 1e-6f, 4 } }, false },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		fresh();
+		RID falling = body(PS::BODY_MODE_RIGID, sphere(1), Vector3(0, 100, 0));
+		double taken = 0;
+		int taken_count = 0;
+		Ps3dReceiver receiver;
+		receiver.on_call = [&](const Ps3dReceiver::Call &p_call) {
+			PhysicsDirectBodyState *state = Object::cast_to<PhysicsDirectBodyState>((Object *)p_call.args[0]);
+			ASSERT_NE(state, nullptr);
+			taken += state->get_step();
+			taken_count++;
+		};
+		ps->body_set_force_integration_callback(falling, &receiver, "_integrate", Variant());
+		double asked = 0;
+		int asked_count = 0;
+		OutputCapture capture;
+		for (const Run &r : row.runs) {
+			for (int i = 0; i < r.count; i++) {
+				frame(r.step);
+				asked += r.step;
+				asked_count++;
+			}
+		}
+		ps->flush_queries(); // the last step's callback
+		EXPECT_EQ(capture.errors(), Reports());
+		if (row.exact) {
+			EXPECT_EQ(taken, asked);
+			EXPECT_EQ(taken_count, asked_count);
+		}
+		EXPECT_LE(taken, asked + 1e-12) << "ahead by " << taken - asked;
+		EXPECT_LT(asked - taken, 1e-6) << "behind by " << asked - taken;
+		EXPECT_TRUE(ps3b_within(origin_of(falling), PS3B_ORIGIN_MAX));
+	}
+}
+
+// A script that sets too fast a velocity does so on every step: the clamp
+// at the call is reported once in each body's life, not at every call.
+TEST_F(PhysicsServerSWBoundsTest, AVelocityClampedAtEveryCallIsReportedOncePerBody) {
+	struct Row {
+		const char *name;
+		std::function<void(RID, float)> set;
+	};
+	const Row rows[] = {
+		{ "linear", [&](RID p_body, float p_v) { ps->body_set_state(p_body, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(p_v, 0, 0)); } },
+		{ "angular", [&](RID p_body, float p_v) { ps->body_set_state(p_body, PS::BODY_STATE_ANGULAR_VELOCITY, Vector3(0, p_v, 0)); } },
+		{ "impulse", [&](RID p_body, float p_v) { ps->body_apply_impulse(p_body, Vector3(), Vector3(0, 0, p_v)); } },
+		{ "axis velocity", [&](RID p_body, float p_v) { ps->body_set_axis_velocity(p_body, Vector3(0, p_v, 0)); } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		fresh();
+		Reports at_calls;
+		for (int f = 0; f < 8; f++) {
+			{
+				OutputCapture capture;
+				row.set(a, 1e20f);
+				row.set(b, -FLT_MAX);
+				const Reports reports = capture.errors();
+				at_calls.insert(at_calls.end(), reports.begin(), reports.end());
+			}
+			run(1);
+		}
+		EXPECT_EQ(at_calls, (Reports{ PS3B_VELOCITY, PS3B_VELOCITY })); // a's, then b's
+	}
+
+	// The same through the direct state, from a callback on every step.
+	fresh();
+	Ps3dReceiver receiver;
+	receiver.on_call = [&](const Ps3dReceiver::Call &p_call) {
+		PhysicsDirectBodyState *state = Object::cast_to<PhysicsDirectBodyState>((Object *)p_call.args[0]);
+		ASSERT_NE(state, nullptr);
+		state->set_linear_velocity(Vector3(0, 0, 1e30f));
+		state->apply_impulse(Vector3(), Vector3(0, 0, 1e30f));
+	};
+	ps->body_set_force_integration_callback(a, &receiver, "_integrate", Variant());
+	const Reports reports = run(8);
+	EXPECT_EQ(receiver.calls.size(), 7u);
+	EXPECT_EQ(std::count(reports.begin(), reports.end(), PS3B_VELOCITY), 1);
+}
+
+// The setters of what places a shape or an area, sizes a box or scales a
+// body's contacts take no NaN or infinity, nor an origin past the bound a
+// body's own origin has: each such value is refused with one report and
+// leaves the server as it was, and no step reports anything after it. A
+// value within the bounds is still taken.
+TEST_F(PhysicsServerSWBoundsTest, SettersRefuseWhatIsNotFiniteOrPastTheBound) {
+	const float nan = NAN, inf = INFINITY;
+	const float past = -PS3B_ORIGIN_MAX * 1.0000001f;
+	const std::string xform_finite = "Condition ' !ps_sw_finite(p_transform) ' is true.";
+	const std::string xform_within = "Condition ' !ps_sw_within(p_transform.origin, BodySW::ORIGIN_MAX) ' is true.";
+	const std::string param_finite = "Condition ' !body_sw_finite(p_value) ' is true.";
+	struct Bad {
+		float value;
+		std::string report;
+	};
+	struct Row {
+		const char *name;
+		std::function<void(float)> set;
+		std::function<String()> get; // the state the setter changes
+		float good;
+		std::vector<Bad> bad;
+	};
+	RID area_rid, box_rid, sphere_rid;
+	const auto place = [](float p_v) { return Transform(Matrix3(), Vector3(1, p_v, 2)); };
+	const auto param = [&](PS::BodyParameter p_param) {
+		return std::make_pair([&, p_param](float p_v) { ps->body_set_param(a, p_param, p_v); },
+				[&, p_param]() { return String(Variant(ps->body_get_param(a, p_param))); });
+	};
+	const auto bounce = param(PS::BODY_PARAM_BOUNCE);
+	const auto friction = param(PS::BODY_PARAM_FRICTION);
+	const auto mass = param(PS::BODY_PARAM_MASS);
+	const std::vector<Bad> xform_bad = { { nan, xform_finite }, { inf, xform_finite }, { -inf, xform_finite }, { past, xform_within } };
+	const std::vector<Bad> param_bad = { { nan, param_finite }, { inf, param_finite }, { -inf, param_finite } };
+	const Row rows[] = {
+		{ "body_add_shape", [&](float p_v) { ps->body_add_shape(a, sphere_rid, place(p_v)); },
+				[&]() { return String(Variant(ps->body_get_shape_count(a))) + " " + String(Variant(ps->body_get_shape_transform(a, ps->body_get_shape_count(a) - 1))); },
+				PS3B_ORIGIN_MAX, xform_bad },
+		{ "body_add_shape, the basis", [&](float p_v) { ps->body_add_shape(a, sphere_rid, Transform(Matrix3(Vector3(1, 0, 0), p_v), Vector3())); },
+				[&]() { return String(Variant(ps->body_get_shape_count(a))); },
+				0.5f, { { nan, xform_finite }, { inf, xform_finite } } },
+		{ "body_set_shape_transform", [&](float p_v) { ps->body_set_shape_transform(a, 0, place(p_v)); },
+				[&]() { return String(Variant(ps->body_get_shape_transform(a, 0))); },
+				-PS3B_ORIGIN_MAX, xform_bad },
+		{ "area_set_transform", [&](float p_v) { ps->area_set_transform(area_rid, place(p_v)); },
+				[&]() { return String(Variant(ps->area_get_transform(area_rid))); },
+				1e8f, xform_bad },
+		{ "box extents", [&](float p_v) { ps->shape_set_data(box_rid, Vector3(1, 2, p_v)); },
+				[&]() { return String(ps->shape_get_data(box_rid)); },
+				1e8f, { { nan, "Condition ' shape_has_nan(new_half_extents) ' is true." }, { inf, "Condition ' !shape_finite(new_half_extents) ' is true." }, { -inf, "Condition ' !shape_finite(new_half_extents) ' is true." } } },
+		{ "custom solver bias", [&](float p_v) { ps->shape_set_custom_solver_bias(sphere_rid, p_v); },
+				[&]() { return String(Variant(ps->shape_get_custom_solver_bias(sphere_rid))); },
+				0.5f, { { nan, "Condition ' !ps_sw_finite(p_bias) ' is true." }, { inf, "Condition ' !ps_sw_finite(p_bias) ' is true." }, { -inf, "Condition ' !ps_sw_finite(p_bias) ' is true." } } },
+		{ "bounce", bounce.first, bounce.second, 0.5f, param_bad },
+		{ "friction", friction.first, friction.second, 1e8f, param_bad },
+		// The mass keeps its reports.
+		{ "mass", mass.first, mass.second, 1e8f, { { nan, "Condition ' Math::is_nan(p_value) || Math::is_inf(p_value) ' is true." }, { inf, "Condition ' Math::is_nan(p_value) || Math::is_inf(p_value) ' is true." }, { -inf, "Condition ' p_value<=0 ' is true." } } },
+	};
+	for (const Row &row : rows) {
+		for (const Bad &bad : row.bad) {
+			SCOPED_TRACE(std::string(row.name) + " " + std::to_string(bad.value));
+			fresh();
+			sphere_rid = sphere(1);
+			box_rid = box(Vector3(1, 1, 1));
+			body(PS::BODY_MODE_RIGID, box_rid, Vector3(0, 0.99, 4)); // resting on the ground
+			area_rid = area(sphere(1), Vector3(0, 0.99, 0));
+			ps->shape_set_custom_solver_bias(sphere_rid, 0.25);
+			run(1);
+			const String before = row.get();
+			{
+				OutputCapture capture;
+				row.set(bad.value);
+				EXPECT_EQ(capture.errors(), Reports{ bad.report });
+			}
+			EXPECT_EQ(row.get(), before);
+			EXPECT_EQ(run(3), Reports());
+		}
+		SCOPED_TRACE(std::string(row.name) + " within");
+		{
+			OutputCapture capture;
+			const String before = row.get();
+			row.set(row.good);
+			EXPECT_EQ(capture.errors(), Reports());
+			EXPECT_NE(row.get(), before);
+		}
+	}
 }

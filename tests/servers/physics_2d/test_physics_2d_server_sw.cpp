@@ -577,7 +577,7 @@ TEST_F(Physics2DServerSWTest, AxisVelocityAndImpulse) {
 	RID space = make_space();
 	RID c = make_body(space, PS::BODY_MODE_RIGID, circle, Vector2());
 	ps->body_set_param(c, PS::BODY_PARAM_MASS, 2);
-	ps->step(1e-30); // the mass properties are worked out at a step
+	ps->step(1e-6f); // the mass properties are worked out at a step (the shortest)
 	ps->body_set_state(c, PS::BODY_STATE_LINEAR_VELOCITY, Vector2());
 	ps->body_set_state(c, PS::BODY_STATE_ANGULAR_VELOCITY, 0.0);
 	ASSERT_EQ(0.5f, ps->body(c)->get_inv_mass());

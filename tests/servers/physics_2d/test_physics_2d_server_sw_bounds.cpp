@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -241,9 +242,10 @@ TEST_F(Physics2DServerSWBoundsTest, VelocitiesAndImpulsesFromOutsideStayWithinTh
 
 // The frame loop steps by its slice times the time scale: a huge or a tiny
 // scale asks for such a step on every frame. The server takes steps from
-// 1e-6 to 1000 s, and says so once; what is not above 0 is refused as
-// before.
-TEST_F(Physics2DServerSWBoundsTest, AStepOutsideTheRangeIsClampedAndReportedOnce) {
+// 1e-6 to 1000 s: a longer one is shortened, and said so once; a shorter
+// one waits for the next ones, silently (see TheStepsTakenAddUpToTheTimeAskedFor);
+// what is not above 0 is refused as before.
+TEST_F(Physics2DServerSWBoundsTest, ALongStepIsShortenedAndATinyOneWaits) {
 	const float g = 98.0f;
 	struct Row {
 		const char *name;
@@ -259,7 +261,8 @@ TEST_F(Physics2DServerSWBoundsTest, AStepOutsideTheRangeIsClampedAndReportedOnce
 		{ "time scale FLT_MAX", FLT_MAX, g * 1000.0f, { PS2B_STEP, PS2B_ORIGIN } },
 		{ "the longest", 1000.0f, g * 1000.0f, { PS2B_ORIGIN } },
 		{ "the shortest", 1e-6f, g * 1e-6f, {} },
-		{ "time scale 1e-30", STEP * 1e-30f, g * 1e-6f, { PS2B_STEP } },
+		{ "time scale 1e-30", STEP * 1e-30f, 0, {} },
+		{ "the smallest float", FLT_TRUE_MIN, 0, {} },
 		{ "infinite", INFINITY, 0, { refused, refused, refused, refused } },
 		{ "minus infinite", -INFINITY, 0, { refused, refused, refused, refused } },
 		{ "NaN", NAN, 0, { refused, refused, refused, refused } },
@@ -367,7 +370,180 @@ TEST_F(Physics2DServerSWBoundsTest, TheDirectStateHoldsWhatACallbackSets) {
 	frame();
 	// The first step's callback arrives at the next flush; that step then
 	// carries both balls past the bound.
-	EXPECT_EQ(run(1), (Reports{ PS2B_VELOCITY, PS2B_VELOCITY, "Condition ' !body2d_finite(p_velocity) ' is true.", "Condition ' !body2d_finite(p_velocity) ' is true.", PS2B_ORIGIN, PS2B_ORIGIN }));
+	// The two clamps of ball a are reported once (the body's first).
+	EXPECT_EQ(run(1), (Reports{ PS2B_VELOCITY, "Condition ' !body2d_finite(p_velocity) ' is true.", "Condition ' !body2d_finite(p_velocity) ' is true.", PS2B_ORIGIN, PS2B_ORIGIN }));
 	EXPECT_EQ(receiver.calls, 1);
 	EXPECT_EQ(run(6), Reports());
+}
+
+namespace {
+
+/// Runs on_call at every force-integration callback, with the body's state.
+struct Ps2bReceiver : public Object {
+	std::function<void(Physics2DDirectBodyState *)> on_call;
+	int calls = 0;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		r_error.error = Variant::CallError::CALL_OK;
+		calls++;
+		on_call(Object::cast_to<Physics2DDirectBodyState>((Object *)*p_args[0]));
+		return Variant();
+	}
+};
+
+} // namespace
+
+// A tiny time scale asks for steps shorter than the server takes (1e-6 s):
+// they are not lengthened, which ran the world twice as fast at 1,000 steps
+// a second and a time scale of 0.0005, but wait until they add up to one.
+// Over the run the steps taken (as the callbacks see them) trail the time
+// asked for by less than the shortest step and never run ahead of it; steps
+// long enough are taken as asked, to the bit.
+TEST_F(Physics2DServerSWBoundsTest, TheStepsTakenAddUpToTheTimeAskedFor) {
+	struct Run {
+		float step;
+		int count;
+	};
+	struct Row {
+		const char *name;
+		std::vector<Run> runs;
+		bool exact; // every step is taken as asked
+	};
+	const float tiny = 0.001f * 0.0005f; // 1,000 steps a second at 0.0005
+	// clang-format off
+	const Row rows[] = {
+		{ "a sixtieth", { { STEP, 30 } }, true },
+		{ "the shortest", { { 1e-6f, 100 } }, true },
+		{ "1,000 a second at time scale 0.0005", { { tiny, 2000 } }, false },
+		{ "a third of the shortest", { { 1e-6f / 3, 1000 } }, false },
+		{ "just under the shortest", { { 0.999e-6f, 1000 } }, false },
+		{ "time scale 1e-30", { { STEP * 1e-30f, 100 } }, false },
+		{ "the smallest float", { { FLT_TRUE_MIN, 100 } }, false },
+		{ "tiny, then a sixtieth, then tiny", { { tiny, 3 }, { STEP, 5 }, { tiny, 7 }, { 1e-6f, 4 } }, false },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		fresh();
+		RID falling = body(PS::BODY_MODE_RIGID, shape(PS::SHAPE_CIRCLE, 1.0), Vector2(0, -100));
+		double taken = 0;
+		Ps2bReceiver receiver;
+		receiver.on_call = [&](Physics2DDirectBodyState *p_state) {
+			ASSERT_NE(p_state, nullptr);
+			taken += p_state->get_step();
+		};
+		ps->body_set_force_integration_callback(falling, &receiver, "_integrate", Variant());
+		double asked = 0;
+		int asked_count = 0;
+		OutputCapture capture;
+		for (const Run &r : row.runs) {
+			for (int i = 0; i < r.count; i++) {
+				frame(r.step);
+				asked += r.step;
+				asked_count++;
+			}
+		}
+		ps->flush_queries(); // the last step's callback
+		EXPECT_EQ(capture.errors(), Reports());
+		if (row.exact) {
+			EXPECT_EQ(taken, asked);
+			EXPECT_EQ(receiver.calls, asked_count);
+		}
+		EXPECT_LE(taken, asked + 1e-12) << "ahead by " << taken - asked;
+		EXPECT_LT(asked - taken, 1e-6) << "behind by " << asked - taken;
+		EXPECT_TRUE(ps2b_within(origin_of(falling), PS2B_ORIGIN_MAX));
+	}
+}
+
+// A script that sets too fast a velocity does so on every step: the clamp
+// at the call is reported once in each body's life, not at every call.
+TEST_F(Physics2DServerSWBoundsTest, AVelocityClampedAtEveryCallIsReportedOncePerBody) {
+	struct Row {
+		const char *name;
+		std::function<void(RID, float)> set;
+	};
+	const Row rows[] = {
+		{ "linear", [&](RID p_body, float p_v) { ps->body_set_state(p_body, PS::BODY_STATE_LINEAR_VELOCITY, Vector2(p_v, 0)); } },
+		{ "angular", [&](RID p_body, float p_v) { ps->body_set_state(p_body, PS::BODY_STATE_ANGULAR_VELOCITY, p_v); } },
+		{ "impulse", [&](RID p_body, float p_v) { ps->body_apply_impulse(p_body, Vector2(), Vector2(0, p_v)); } },
+		{ "axis velocity", [&](RID p_body, float p_v) { ps->body_set_axis_velocity(p_body, Vector2(0, p_v)); } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		fresh();
+		Reports at_calls;
+		for (int f = 0; f < 8; f++) {
+			{
+				OutputCapture capture;
+				row.set(a, 1e20f);
+				row.set(b, -FLT_MAX);
+				const Reports reports = capture.errors();
+				at_calls.insert(at_calls.end(), reports.begin(), reports.end());
+			}
+			run(1);
+		}
+		EXPECT_EQ(at_calls, (Reports{ PS2B_VELOCITY, PS2B_VELOCITY })); // a's, then b's
+	}
+
+	// The same through the direct state, from a callback on every step.
+	fresh();
+	Ps2bReceiver receiver;
+	receiver.on_call = [&](Physics2DDirectBodyState *p_state) {
+		ASSERT_NE(p_state, nullptr);
+		p_state->set_linear_velocity(Vector2(0, -1e30f));
+		p_state->set_angular_velocity(1e30f);
+	};
+	ps->body_set_force_integration_callback(a, &receiver, "_integrate", Variant());
+	const Reports reports = run(8);
+	EXPECT_EQ(receiver.calls, 7);
+	EXPECT_EQ(std::count(reports.begin(), reports.end(), PS2B_VELOCITY), 1);
+}
+
+// A body's parameters scale its contacts' impulses (bounce, friction) and
+// its velocities on every step (gravity scale, damping): none takes a NaN or
+// an infinity. Each is refused with one report and leaves the body as it
+// was, and no step reports anything after it; a finite value is taken. The
+// mass keeps its own reports.
+TEST_F(Physics2DServerSWBoundsTest, BodyParametersRefuseWhatIsNotFinite) {
+	const float nan = NAN, inf = INFINITY;
+	const std::string not_finite = "Condition ' !body2d_finite(p_value) ' is true.";
+	const std::string mass_not_finite = "Condition ' Math::is_nan(p_value) || Math::is_inf(p_value) ' is true.";
+	struct Row {
+		const char *name;
+		PS::BodyParameter param;
+		float good;
+		Reports nan_report, inf_report, minus_inf_report;
+	};
+	// clang-format off
+	const Row rows[] = {
+		{ "bounce", PS::BODY_PARAM_BOUNCE, 0.5f, { not_finite }, { not_finite }, { not_finite } },
+		{ "friction", PS::BODY_PARAM_FRICTION, 1e8f, { not_finite }, { not_finite }, { not_finite } },
+		{ "gravity scale", PS::BODY_PARAM_GRAVITY_SCALE, -128, { not_finite }, { not_finite }, { not_finite } },
+		{ "linear damp", PS::BODY_PARAM_LINEAR_DAMP, 3, { not_finite }, { not_finite }, { not_finite } },
+		{ "angular damp", PS::BODY_PARAM_ANGULAR_DAMP, 0, { not_finite }, { not_finite }, { not_finite } },
+		{ "mass", PS::BODY_PARAM_MASS, 1e8f, { mass_not_finite }, { mass_not_finite }, { "Condition ' p_value<=0 ' is true." } },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		const std::pair<float, Reports> bad[] = { { nan, row.nan_report }, { inf, row.inf_report }, { -inf, row.minus_inf_report } };
+		for (const auto &value : bad) {
+			SCOPED_TRACE(std::string(row.name) + " " + std::to_string(value.first));
+			fresh();
+			// Ball a rolls along the ground, spinning.
+			ps->body_set_state(a, PS::BODY_STATE_LINEAR_VELOCITY, Vector2(-5, 0));
+			ps->body_set_state(a, PS::BODY_STATE_ANGULAR_VELOCITY, -5.0);
+			const float before = ps->body_get_param(a, row.param);
+			{
+				OutputCapture capture;
+				ps->body_set_param(a, row.param, value.first);
+				EXPECT_EQ(capture.errors(), value.second);
+			}
+			EXPECT_EQ(ps->body_get_param(a, row.param), before);
+			EXPECT_EQ(run(6), Reports());
+		}
+		SCOPED_TRACE(std::string(row.name) + " within");
+		OutputCapture capture;
+		ps->body_set_param(a, row.param, row.good);
+		EXPECT_EQ(ps->body_get_param(a, row.param), row.good);
+		EXPECT_EQ(capture.errors(), Reports());
+	}
 }
