@@ -116,7 +116,7 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 	if (path_cache == p_path)
 		return;
 
-	Resource *loser = nullptr; // the resource whose path is taken over
+	Resource *loser = nullptr; // the live resource whose path is taken over, with a count of ours
 	{
 		GLOBAL_LOCK_FUNCTION
 
@@ -129,9 +129,21 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 			if (!p_take_over) {
 				ERR_FAIL_COND(ResourceCache::resources.has( p_path ));
 			}
-			loser = *holder;
-			// Keeps the invariant: a path names its cache entry or nothing.
-			loser->path_cache = "";
+			// The entry keeps the holder's memory while the lock is held: its
+			// destructor takes the entry out under this lock. Whether it
+			// lives past the lock is settled here, by taking a count: that
+			// fails once its last count is gone, when its release has begun
+			// on some thread and its destructor may be running. Such a
+			// resource is neither called nor written, now or after the lock;
+			// its destructor finds the entry no longer its own. A count, not
+			// a Ref: a Ref would adopt the birth count of a resource no Ref
+			// owns yet and free it under its maker when it went.
+			(*holder)->reference();
+			if ((*holder)->reference_get_count() != 0) {
+				loser = *holder;
+				// Keeps the invariant: a path names its cache entry or nothing.
+				loser->path_cache = "";
+			}
 		}
 
 		path_cache = p_path;
@@ -140,8 +152,11 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 	}
 
 	// Callbacks run outside the lock: they are the classes' own code.
-	if (loser)
+	if (loser) {
 		loser->_resource_path_changed();
+		if (loser->unreference())
+			memdelete(loser);
+	}
 	_resource_path_changed();
 }
 
@@ -253,6 +268,8 @@ void Resource::_bind_methods() {
 }
 
 Resource::~Resource() {
+	// No other thread writes the path of a resource whose release has begun
+	// (set_path), so it is read without the lock.
 	if (path_cache != "") {
 		GLOBAL_LOCK_FUNCTION
 		_remove_from_cache();

@@ -12,10 +12,14 @@
 // pointers: an entry does not keep its resource alive, and a resource takes
 // its entry out when its path changes or when it dies.
 //
-// Invariant: every resource with a non-empty path is the cache entry for that
-// path. Taking over a path that another resource holds therefore clears the
-// other resource's path; otherwise the loser, when it died or changed path,
-// would remove the new owner's entry.
+// Invariant: every live resource with a non-empty path is the cache entry
+// for that path. Taking over a path that another resource holds therefore
+// clears the other resource's path; otherwise the loser, when it changed
+// path, would remove the new owner's entry. A loser whose release has begun
+// (its last count gone, its destructor running or about to run on another
+// thread) is left alone instead: touching it there would race its
+// destructor, which takes its entry out only while the entry is still its
+// own.
 //
 // Every access to the cache map holds the global lock, so look-ups from
 // loader threads and path changes on the main thread do not race.
@@ -141,7 +145,8 @@ public:
 
 	// Moves the resource to p_path in the cache. A path held by another
 	// resource is refused (the resource ends without a path) unless
-	// p_take_over, which takes the entry and clears the other's path.
+	// p_take_over, which takes the entry and clears the other's path (a
+	// dying other is left alone: see above).
 	void set_path(const String &p_path, bool p_take_over = false);
 	String get_path() const;
 

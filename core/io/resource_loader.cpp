@@ -7,6 +7,8 @@
 #include "core/object_type_db.h"
 #include "core/os/file_access.h"
 #include "core/os/os.h"
+#include "core/os/semaphore.h"
+#include "core/os/thread.h"
 #include "core/path_remap.h"
 #include "core/print_string.h"
 
@@ -138,6 +140,145 @@ bool resource_loader_verbose() {
 	return os && os->is_stdout_verbose();
 }
 
+struct ResourceLoadThread;
+
+// A cached load of one path under way: the thread that claimed it reads the
+// file, and a thread asking for the path meanwhile waits for its result.
+// Listed in resource_load_claims from claim to release; freed by the last
+// of its loader and its waiters to let it go. Every field is under the
+// global lock.
+struct ResourceLoadClaim {
+	ResourceLoadClaim *next = nullptr;
+	String path; // localized
+	ResourceLoadThread *owner = nullptr; // the claiming thread's, alive until release
+	Semaphore *done = nullptr; // made by the first waiter; posted once per waiter at release
+	int waiters = 0; // not yet woken and gone
+	bool released = false;
+	RES result; // from release on; null when the load failed
+
+	~ResourceLoadClaim() {
+		if (done)
+			memdelete(done);
+	}
+};
+
+// What other threads see of this thread's loads: the claim it waits for.
+struct ResourceLoadThread {
+	ResourceLoadClaim *waits_for = nullptr; // under the global lock
+};
+
+thread_local ResourceLoadThread resource_load_thread;
+ResourceLoadClaim *resource_load_claims = nullptr; // under the global lock
+
+// Whether waiting for p_claim would wait for this thread itself: the claim
+// is its own (a load inside its own load of the path), or its owner waits,
+// through the owners of further claims, for one of ours. Under the global
+// lock. The walk ends: no wait is ever entered that would close a circle.
+// A released claim ends it too; its owner may be gone, and its waiters are
+// about to run.
+bool resource_load_waits_for_itself(const ResourceLoadClaim *p_claim) {
+	for (const ResourceLoadClaim *c = p_claim; c && !c->released; c = c->owner->waits_for) {
+		if (c->owner == &resource_load_thread)
+			return true;
+	}
+	return false;
+}
+
+// How a cached load of a path begins (resource_load_begin).
+enum ResourceLoadStart {
+	RESOURCE_LOAD_CACHED, // the cache holds the live resource
+	RESOURCE_LOAD_WAITED, // another thread's load of the path ended: its result, null when it failed
+	RESOURCE_LOAD_CLAIMED, // ours to read and to end with resource_load_end
+	RESOURCE_LOAD_UNCLAIMED, // ours to read without a claim: waiting could wait for this thread
+};
+
+// Looks p_path up in the cache and in the loads under way in one hold of
+// the global lock, so no other load of the path can come between the two,
+// and waits (outside it) for another thread's load. r_res gets the cached
+// or waited-for resource, r_claim the claim made, r_dying whether the cache
+// holds a resource whose last count is going: it is not handed out again,
+// the file is read anew and the new resource takes the path over.
+ResourceLoadStart resource_load_begin(const String &p_path, RES &r_res, ResourceLoadClaim *&r_claim, bool &r_dying) {
+	ResourceLoadClaim *claim = nullptr;
+	{
+		GLOBAL_LOCK_FUNCTION
+		r_res = ResourceCache::get(p_path);
+		if (r_res.is_valid())
+			return RESOURCE_LOAD_CACHED;
+		r_dying = ResourceCache::has(p_path);
+
+		claim = resource_load_claims;
+		while (claim && claim->path != p_path)
+			claim = claim->next;
+		if (!claim) {
+			r_claim = memnew(ResourceLoadClaim);
+			r_claim->path = p_path;
+			r_claim->owner = &resource_load_thread;
+			r_claim->next = resource_load_claims;
+			resource_load_claims = r_claim;
+			return RESOURCE_LOAD_CLAIMED;
+		}
+		// The main thread never waits for another thread's load: in the
+		// default thread model the visual server runs the calls of other
+		// threads at the main thread's next frame, so the loading thread may
+		// be waiting for it (a material, a shader, a batch of textures).
+		const Thread::ID main_thread = Thread::get_main_ID();
+		if (resource_load_waits_for_itself(claim) || (main_thread != 0 && Thread::get_caller_ID() == main_thread))
+			return RESOURCE_LOAD_UNCLAIMED;
+		if (!claim->done)
+			claim->done = Semaphore::create();
+		if (!claim->done)
+			return RESOURCE_LOAD_UNCLAIMED; // reported: no semaphores to wait with
+		claim->waiters++;
+		resource_load_thread.waits_for = claim;
+	}
+
+	claim->done->wait();
+	bool last = false;
+	{
+		GLOBAL_LOCK_FUNCTION
+		resource_load_thread.waits_for = nullptr;
+		r_res = claim->result;
+		last = --claim->waiters == 0;
+	}
+	if (last)
+		memdelete(claim);
+	return RESOURCE_LOAD_WAITED;
+}
+
+// Ends p_claim with the result of its load (the path already given to it)
+// and wakes the threads waiting for it.
+void resource_load_end(ResourceLoadClaim *p_claim, const RES &p_res) {
+	bool last = false;
+	{
+		GLOBAL_LOCK_FUNCTION
+		ResourceLoadClaim **at = &resource_load_claims;
+		while (*at != p_claim)
+			at = &(*at)->next;
+		*at = p_claim->next;
+		p_claim->released = true;
+		p_claim->result = p_res;
+		for (int i = 0; i < p_claim->waiters; i++)
+			p_claim->done->post();
+		last = p_claim->waiters == 0;
+	}
+	if (last)
+		memdelete(p_claim);
+}
+
+// Ends the claim of a load, when it made one, as the load returns: with
+// `result`, which stays null unless the load gave a resource. The load's
+// failure line is printed by then, before any waiter tries again.
+struct ResourceLoadClaimScope {
+	ResourceLoadClaim *claim = nullptr;
+	RES result;
+
+	~ResourceLoadClaimScope() {
+		if (claim)
+			resource_load_end(claim, result);
+	}
+};
+
 } // namespace
 
 String ResourceLoader::_localize(const String &p_path) {
@@ -222,18 +363,20 @@ RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p
 		return RES();
 	}
 
-	// A resource whose last reference is going answers null: it is not
-	// handed out again, the file is read anew and the new resource takes
-	// the path over.
 	bool dying_entry = false;
-	if (!p_no_cache && ResourceCache::has(local_path)) {
-		RES cached = ResourceCache::get(local_path);
-		if (cached.is_valid()) {
+	ResourceLoadClaimScope claimed;
+	while (!p_no_cache) {
+		RES res;
+		ResourceLoadStart start = resource_load_begin(local_path, res, claimed.claim, dying_entry);
+		if (start == RESOURCE_LOAD_CACHED || (start == RESOURCE_LOAD_WAITED && res.is_valid())) {
 			if (resource_loader_verbose())
 				print_line("load resource: " + local_path + " (cached)");
-			return cached;
+			return res;
 		}
-		dying_entry = true;
+		// A load waited for that failed is tried again, here: this load
+		// then reports its own failure, naming who asked for it.
+		if (start != RESOURCE_LOAD_WAITED)
+			break;
 	}
 
 	String remapped_path = resource_loader_remapped(local_path);
@@ -264,6 +407,7 @@ RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p
 			continue;
 		if (!p_no_cache)
 			res->set_path(local_path, dying_entry);
+		claimed.result = res;
 		return res;
 	}
 

@@ -19,6 +19,23 @@
 // The tables are filled at start-up and only read afterwards, all on the
 // main thread: they take no lock. The cache takes its own.
 //
+// Loads run on any thread, and the cache gives one resource per path. A
+// load of a path that another thread is loading waits for that load and
+// takes its result instead of reading the file again: a second read would
+// make a second resource, which could not take the path the first holds.
+// When the load waited for fails, the waiter reads the file itself and
+// reports its own failure. The list of
+// loads under way is kept under the global lock, which is never held while
+// a format loader runs, so a load of one path holds up no load of another.
+// A load never waits for one it would hold up in turn: a load inside a load
+// of the same path on its thread, or a circle of files loaded on several
+// threads at once, goes ahead as it would on one thread, where the formats
+// refuse the circle. Nor does the main thread wait, since a loading thread
+// may be waiting for its next frame (the visual server's calls): it reads
+// the file itself, so a load of the path under way on another thread makes
+// a second resource, and the one of the two given the path second is
+// refused it (reported) and stays without it.
+//
 // Index:
 //   ResourceInteractiveLoader ........ a load in stages
 //   ResourceInteractiveLoaderDefault . a load that is already complete
@@ -190,10 +207,13 @@ public:
 	// The resource at p_path: from the cache unless p_no_cache, else from
 	// the first loader that recognizes the remapped file's extension,
 	// handles p_type_hint (when not "") and produces it. Null, reported,
-	// when none does.
+	// when none does. A load of the path under way on another thread is
+	// waited for (see above).
 	static RES load(const String &p_path, const String &p_type_hint = "", bool p_no_cache = false);
 	// As load, but hands back the loader to poll; a cached resource comes
-	// as a loader that is already done.
+	// as a loader that is already done. It claims no load of the path for
+	// others to wait for: its loader is polled later, or never, by whoever
+	// holds it.
 	static Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_type_hint = "", bool p_no_cache = false);
 
 	// p_path unless it ends with "*"; then the first existing (or remapped)

@@ -184,6 +184,47 @@ TEST_F(ResourceTest, TakeOverClearsTheLosersPath) {
 	}
 }
 
+// A loser whose last count is gone is in its destructor, or about to be, on
+// whichever thread let it go: taking over its path neither calls nor writes
+// it, and its destructor, finding the entry no longer its own, leaves the
+// new owner cached. A loser no Ref owns yet is live: it is told, and the
+// count held for the call does not free it.
+TEST_F(ResourceTest, TakeOverCallsOnlyALiveLoser) {
+	struct Case {
+		const char *name;
+		bool released; // else not yet owned by any Ref
+	};
+	const Case cases[] = { { "released", true }, { "not yet owned", false } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Holder *loser = memnew(Holder);
+		loser->set_path("res://going.res");
+		if (c.released) {
+			Ref<Holder> owner = loser;
+			loser->reference();
+			owner.unref();
+			ASSERT_TRUE(loser->unreference()); // at 0, not deleted yet
+		}
+		Ref<Holder> winner = memnew(Holder);
+		{
+			varlo_test::OutputCapture cap;
+			winner->set_path("res://going.res", true);
+			EXPECT_TRUE(cap.errors().empty());
+		}
+		EXPECT_EQ(ResourceCache::get("res://going.res").ptr(), winner.ptr());
+		EXPECT_EQ(loser->path_changes, c.released ? 1 : 2);
+		EXPECT_EQ(loser->get_path(), c.released ? "res://going.res" : "");
+		if (c.released) {
+			memdelete(loser);
+		} else {
+			Ref<Holder> owner = loser; // adopts the birth count, untouched
+			EXPECT_EQ(owner->reference_get_count(), 1);
+		}
+		EXPECT_EQ(ResourceCache::get("res://going.res").ptr(), winner.ptr());
+		winner->set_path("");
+	}
+}
+
 TEST_F(ResourceTest, ScriptsReachPathNameAndTakeOver) {
 	Ref<Holder> a = memnew(Holder);
 	Ref<Holder> b = memnew(Holder);
