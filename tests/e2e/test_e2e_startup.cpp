@@ -272,6 +272,11 @@ TEST_F(E2EStartup, NoProjectStopsStartUp) {
 	}
 }
 
+// The line that ends the start-up on the damaged "engine.cfb" of p_folder.
+std::string e2e_damaged_cfb_line(const std::string &p_folder) {
+	return "cannot load the project in '" + p_folder + "': its engine.cfb is damaged (reported above); replace it with a good one, or remove it and give the folder an engine.cfg, which is read before any engine.cfb";
+}
+
 // A project folder whose only settings file is a damaged "engine.cfb"
 // (not one at all, or cut short) is the project all the same: start-up
 // ends at once with the failure exit, naming the folder, rather than run
@@ -307,7 +312,7 @@ TEST_F(E2EStartup, DamagedBinarySettingsEndStartUp) {
 		ASSERT_TRUE(r.started) << r.err;
 		EXPECT_FALSE(r.timed_out);
 		EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
-		EXPECT_TRUE(e2e_has_line(r.out, "cannot load the project in '" + game + "': its engine.cfb is damaged (reported above); an engine.cfg beside it is read in its place")) << r.out;
+		EXPECT_TRUE(e2e_has_line(r.out, e2e_damaged_cfb_line(game))) << r.out;
 		EXPECT_TRUE(e2e_has_line(r.out, "error: Couldn't load game path '.'")) << r.out;
 		EXPECT_TRUE(e2e_has_line(r.out, "Usage: " VARLO_PROGRAM_PATH " [options] [scene]")) << r.out;
 	}
