@@ -259,7 +259,7 @@ bool main_parse_setup_args(const List<String> &p_words, MainSetupArgs *r_args) {
 
 String main_project_failure_text(const MainSetupArgs &p_args, const String &p_damaged_folder) {
 	if (!p_damaged_folder.empty())
-		return "cannot load the project in '" + p_damaged_folder + "': its engine.cfb is damaged (reported above); an engine.cfg beside it is read in its place";
+		return "cannot load the project in '" + p_damaged_folder + "': its engine.cfb is damaged (reported above); replace it with a good one, or remove it and give the folder an engine.cfg, which is read before any engine.cfb";
 	if (p_args.path_missing) {
 		const char *why = FileAccess::exists(p_args.project_folder) ? "not a folder" : "no such folder";
 		return "cannot use -path '" + p_args.project_folder + "': " + why;

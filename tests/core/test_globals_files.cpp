@@ -1,9 +1,12 @@
 /*************************************************************************/
 /*  test_globals_files.cpp                                               */
 /*************************************************************************/
+#include "cfb_test_bytes.h"
 #include "core/array.h"
+#include "core/dictionary.h"
 #include "core/globals.h"
 #include "core/io/file_access_pack.h"
+#include "core/io/marshalls.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "io/pack_test_bytes.h"
 #include "support/temp_dir.h"
@@ -71,6 +74,28 @@ String u8(const char *p_utf8) {
 	String s;
 	s.parse_utf8(p_utf8);
 	return s;
+}
+
+// The lines of printed text that are not part of an error report (its
+// first line, coloured, and its "At:" line).
+std::vector<std::string> plain_lines(const std::string &p_text) {
+	std::vector<std::string> out;
+	std::stringstream lines(p_text);
+	for (std::string line; std::getline(lines, line);)
+		if (line.rfind("\x1b", 0) != 0)
+			out.push_back(line);
+	return out;
+}
+
+// The binary encoding of a value; empty when it does not encode.
+std::string encoded(const Variant &p_value) {
+	int len = 0;
+	if (encode_variant(p_value, nullptr, len) != OK)
+		return "";
+	std::string out(len, '\0');
+	if (encode_variant(p_value, (uint8_t *)&out[0], len) != OK)
+		return "";
+	return out;
 }
 
 std::string le32(uint32_t p_value) {
@@ -195,17 +220,101 @@ TEST_F(GlobalsFiles, DamagedBinaryFilesFailWithoutReadingPastTheEnd) {
 	EXPECT_FALSE(g->has("a"));
 }
 
-TEST_F(GlobalsFiles, BinaryEntryThatDoesNotDecodeIsSkipped) {
-	write_rel("engine.cfb", "ECFG" + le32(2) + le32(1) + "a" + le32(4) + le32(29) + le32(1) + "b" + le32(8) + le32(2) + le32(5));
+// Every damage of a binary settings file refuses it, with one report and
+// one plain line after it that names the file (and the entry, where the
+// damage lies in one): a value that does not decode, however deep inside
+// containers, a name holding a zero byte or not UTF-8, bytes the count
+// leaves out, a count the file cuts off. Each file is the good one with
+// one thing changed.
+TEST_F(GlobalsFiles, DamagedBinaryFileIsRefusedWithOneReportNamingIt) {
+	write_rel("engine.cfb", cfb_test::good_file());
+	{
+		OutputCapture cap;
+		ASSERT_EQ(g->_load_settings_binary(String(path("engine.cfb").c_str())), OK);
+		EXPECT_EQ(g->get("a"), Variant(5));
+		EXPECT_EQ(cap.text(), "");
+	}
+	for (const cfb_test::Damaged &row : cfb_test::damaged_files()) {
+		SCOPED_TRACE(row.label);
+		memdelete(g);
+		g = memnew(Globals);
+		write_rel("engine.cfb", row.bytes);
+		OutputCapture cap;
+		EXPECT_EQ(g->_load_settings_binary(String(path("engine.cfb").c_str())), ERR_FILE_CORRUPT);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ row.report });
+		std::vector<std::string> expected;
+		if (!row.before.empty())
+			expected.push_back(row.before);
+		expected.push_back(path("engine.cfb") + ": " + row.note);
+		EXPECT_EQ(plain_lines(cap.text()), expected);
+		EXPECT_FALSE(g->has("a"));
+	}
+}
+
+// The containers of a value are walked apart from the decoder, to the
+// decoder's own depth: what it takes loads, one level more is refused.
+TEST_F(GlobalsFiles, BinaryValueNestsAsDeepAsTheDecoderTakes) {
+	struct Row {
+		int depth;
+		Error expected;
+	};
+	const Row rows[] = { { 256, OK }, { 257, ERR_FILE_CORRUPT } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.depth);
+		const std::string value = cfb_test::nested_arrays(row.depth);
+		{
+			OutputCapture quiet;
+			Variant decoded;
+			EXPECT_EQ(decode_variant(decoded, (const uint8_t *)value.data(), (int)value.size()) == OK, row.expected == OK);
+		}
+		write_rel("engine.cfb", cfb_test::file(1, { cfb_test::entry("deep", value) }));
+		OutputCapture cap;
+		EXPECT_EQ(g->_load_settings_binary(String(path("engine.cfb").c_str())), row.expected);
+		EXPECT_EQ(cap.errors().size(), row.expected == OK ? 0u : 1u);
+		if (row.expected == OK) {
+			EXPECT_EQ(encoded(g->get("deep")), value);
+		}
+	}
+}
+
+// Containers in every place a value goes (dictionary keys and values,
+// array elements, empty ones, shared ones) are walked as the decoder reads
+// them: a saved file holding them loads back whole.
+TEST_F(GlobalsFiles, BinaryContainersOfEveryShapeLoadBack) {
+	Array inner;
+	inner.push_back(1);
+	inner.push_back("two");
+	inner.push_back(Array());
+	Dictionary keyed;
+	keyed[inner] = Dictionary();
+	keyed["list"] = inner;
+	keyed[Vector2(1, 2)] = Array(true);
+	Array outer(true);
+	outer.push_back(keyed);
+	outer.push_back(Dictionary(true));
+	outer.push_back(inner);
+	g->set("c/outer", outer);
+	g->set("c/keyed", keyed);
+	g->set("c/empty", Array());
+	for (const char *name : { "c/outer", "c/keyed", "c/empty" })
+		g->set_persisting(name, true);
+	ASSERT_EQ(g->save_custom(String(path("engine.cfb").c_str())), OK);
+
+	Globals *saved = g;
+	g = memnew(Globals);
 	OutputCapture cap;
 	EXPECT_EQ(g->_load_settings_binary(String(path("engine.cfb").c_str())), OK);
-	EXPECT_FALSE(g->has("a"));
-	EXPECT_EQ(g->get("b"), Variant(5));
-	EXPECT_TRUE(g->is_persisting("b"));
-	EXPECT_EQ(cap.errors(), (std::vector<std::string>{
-									"Condition ' type>=Variant::VARIANT_MAX ' is true. returned: ERR_INVALID_DATA",
-									"Condition ' err!=OK ' is true. Continuing..:",
-							}));
+	EXPECT_EQ(cap.text(), "");
+	// A dictionary may list its keys otherwise once read back, so the
+	// encoded sizes are compared, not the bytes.
+	for (const char *name : { "c/outer", "c/keyed", "c/empty" }) {
+		SCOPED_TRACE(name);
+		EXPECT_EQ(g->get(name).get_type(), saved->get(name).get_type());
+		EXPECT_EQ(encoded(g->get(name)).size(), encoded(saved->get(name)).size());
+	}
+	EXPECT_EQ(Array(g->get("c/outer")).size(), 3);
+	memdelete(g);
+	g = saved;
 }
 
 TEST_F(GlobalsFiles, TextSaveWritesCategoriesInOrder) {

@@ -9,6 +9,7 @@
 // start-up does with the audio driver name it holds. Start-up also gets
 // past a sound server that does not answer within one wait.
 
+#include "core/cfb_test_bytes.h"
 #include "core/io/pack_test_bytes.h"
 #include "e2e/e2e_run_util.h"
 #include "support/pulse_server.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <limits.h>
@@ -275,6 +277,11 @@ TEST_F(E2EStartup, NoProjectStopsStartUp) {
 	}
 }
 
+// The line that ends the start-up on the damaged "engine.cfb" of p_folder.
+std::string e2e_damaged_cfb_line(const std::string &p_folder) {
+	return "cannot load the project in '" + p_folder + "': its engine.cfb is damaged (reported above); replace it with a good one, or remove it and give the folder an engine.cfg, which is read before any engine.cfb";
+}
+
 // A project folder whose only settings file is a damaged "engine.cfb"
 // (not one at all, or cut short) is the project all the same: start-up
 // ends at once with the failure exit, naming the folder, rather than run
@@ -310,9 +317,52 @@ TEST_F(E2EStartup, DamagedBinarySettingsEndStartUp) {
 		ASSERT_TRUE(r.started) << r.err;
 		EXPECT_FALSE(r.timed_out);
 		EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
-		EXPECT_TRUE(e2e_has_line(r.out, "cannot load the project in '" + game + "': its engine.cfb is damaged (reported above); an engine.cfg beside it is read in its place")) << r.out;
+		EXPECT_TRUE(e2e_has_line(r.out, e2e_damaged_cfb_line(game))) << r.out;
 		EXPECT_TRUE(e2e_has_line(r.out, "error: Couldn't load game path '.'")) << r.out;
 		EXPECT_TRUE(e2e_has_line(r.out, "Usage: " VARLO_PROGRAM_PATH " [options] [scene]")) << r.out;
+	}
+}
+
+// Each damaged "engine.cfb" the settings reader refuses (made from a good
+// one) ends start-up the same way, however the damage lies: the failure
+// exit, and before the fixed line only the one report, the plain line after
+// it naming the file, and the line that names the folder and says what to
+// do. A project that wrongly loads meets the missing display instead.
+TEST_F(E2EStartup, DamagedBinarySettingsEntriesEndStartUpWithOneReport) {
+	char real[PATH_MAX];
+	ASSERT_NE(realpath(tmp.c_str(), real), nullptr);
+	int n = 0;
+	for (const cfb_test::Damaged &row : cfb_test::damaged_files()) {
+		SCOPED_TRACE(row.label);
+		const std::string game = std::string(real) + "/game" + std::to_string(n++);
+		mkdir(game.c_str(), 0755);
+		e2e_write(game + "/engine.cfb", row.bytes);
+		VarloRunOptions options;
+		options.program = VARLO_PROGRAM_PATH;
+		options.cwd = game;
+		options.home = tmp;
+		options.timeout_seconds = 60;
+		VarloRunResult r = varlo_test::varlo_run(options);
+		ASSERT_TRUE(r.started) << r.err;
+		EXPECT_FALSE(r.timed_out);
+		EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
+		std::vector<std::string> out = e2e_lines(r.out);
+		size_t end = 0;
+		while (end < out.size() && out[end] != "error: Couldn't load game path '.'")
+			end++;
+		ASSERT_LT(end, out.size()) << r.out;
+		std::vector<std::string> head(out.begin(), out.begin() + end);
+		if (!row.before.empty()) {
+			ASSERT_FALSE(head.empty()) << r.out;
+			EXPECT_EQ(head[0], row.before);
+			head.erase(head.begin());
+		}
+		ASSERT_EQ(head.size(), 4u) << r.out;
+		EXPECT_EQ(head[0].rfind("ERROR: ", 0), 0u) << r.out;
+		EXPECT_EQ(head[0].substr(head[0].size() - std::min(head[0].size(), row.report.size())), row.report) << r.out;
+		EXPECT_EQ(head[1].rfind("   At: ", 0), 0u) << r.out;
+		EXPECT_EQ(head[2], game + "/engine.cfb: " + row.note);
+		EXPECT_EQ(head[3], e2e_damaged_cfb_line(game));
 	}
 }
 

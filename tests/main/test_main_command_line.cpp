@@ -278,7 +278,7 @@ TEST_F(MainCommandLine, ProjectFailureNamesWhatWasGiven) {
 		{ "/etc/hostname", true, "", "", "cannot use -path '/etc/hostname': not a folder" },
 		{ ".", false, "/nonexistent/game.pck", "", "cannot open the pack '/nonexistent/game.pck' given with -main_pack: file not found" },
 		{ ".", false, "/etc/hostname", "", "cannot open the pack '/etc/hostname' given with -main_pack: not a pack file, or a damaged one" },
-		{ "sub", false, "", "/p/game", "cannot load the project in '/p/game': its engine.cfb is damaged (reported above); an engine.cfg beside it is read in its place" },
+		{ "sub", false, "", "/p/game", "cannot load the project in '/p/game': its engine.cfb is damaged (reported above); replace it with a good one, or remove it and give the folder an engine.cfg, which is read before any engine.cfb" },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.expected);

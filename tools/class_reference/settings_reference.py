@@ -281,6 +281,14 @@ def main():
     out.append('- `[autoload]`: one node a line, made when the game starts and kept at `/root/<name>` across')
     out.append('  the scenes (`game="res://scripts/game.kl"`: a script that extends a Node class, or a scene).')
     out.append('')
+    out.append('A project may keep the same settings in "engine.cfb" instead, the binary form the engine writes.')
+    out.append('It is read only when the folder holds no "engine.cfg" ("override.cfg" is read after it too). A')
+    out.append('damaged "engine.cfb" in a project folder (cut short, with bytes after its last entry, or with a')
+    out.append('name or value that cannot be read) stops the start-up: the program reports what is wrong, names')
+    out.append('the file (and the entry) and exits with status 255, rather than run the project without those')
+    out.append('settings or the project of a folder above. Replace the file with a good one, or remove it and give')
+    out.append('the folder an "engine.cfg", which is always read before any "engine.cfb".')
+    out.append('')
     sections = {}
     for name in settings:
         sections.setdefault(name.split('/')[0], []).append(name)
