@@ -588,11 +588,16 @@ TEST_F(SceneTreeFixture, QueueDeleteOnAnotherThreadWhileTheNodeMovesInAndOut) {
 	const ObjectID id = n->get_instance_ID();
 	varlo_test::OutputCapture capture;
 	std::atomic<bool> done(false);
+	std::atomic<int> asked(0);
 	std::thread asker([&]() {
-		while (!done.load())
+		while (!done.load()) {
 			n->queue_delete();
+			asked++;
+		}
+		// Once more with the node surely inside.
+		n->queue_delete();
 	});
-	for (int i = 0; i < 2000; i++) {
+	for (int i = 0; i < 2000 || asked.load() < 2000; i++) {
 		tree->get_root()->remove_child(n);
 		tree->get_root()->add_child(n);
 	}
