@@ -82,8 +82,16 @@ TEST(E2EThreadSoak, ThreadsFreeLoadReportAndJoinWithOnlyTheDeliberateReports) {
 	// main thread) fails here rather than at CTest's limit.
 	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({}, std::string(VARLO_E2E_PROJECTS) + "/thread_soak", 120);
 	ASSERT_TRUE(r.started) << r.err;
-	EXPECT_FALSE(r.timed_out) << r.out << r.err;
-	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	// The run's output, given with the first failure only (a failure's
+	// message is made only when it fails).
+	bool shown = false;
+	auto output = [&]() {
+		const std::string text = shown ? std::string() : "\n" + r.out + r.err;
+		shown = true;
+		return text;
+	};
+	EXPECT_FALSE(r.timed_out) << output();
+	EXPECT_EQ(r.exit_code, 0) << output();
 
 	std::vector<std::string> summaries;
 	std::vector<std::string> unexpected;
@@ -123,8 +131,8 @@ TEST(E2EThreadSoak, ThreadsFreeLoadReportAndJoinWithOnlyTheDeliberateReports) {
 			}
 		}
 	}
-	EXPECT_EQ(unexpected, std::vector<std::string>()) << r.out << r.err;
-	ASSERT_EQ(summaries.size(), 1u) << r.out << r.err;
+	EXPECT_EQ(unexpected, std::vector<std::string>()) << output();
+	ASSERT_EQ(summaries.size(), 1u) << output();
 
 	// Every part ran and did its work, and each kind of deliberate report
 	// came as often as the script made it (a queue_free refused for a node
@@ -132,11 +140,11 @@ TEST(E2EThreadSoak, ThreadsFreeLoadReportAndJoinWithOnlyTheDeliberateReports) {
 	std::map<std::string, double> figures = soak_figures(summaries[0]);
 	for (const char *figure : { "rounds", "threads", "frees", "queue_frees", "deferred", "emits", "pulses", "loads", "textures", "freed_references", "freed_uses", "overflows", "seconds" }) {
 		SCOPED_TRACE(figure);
-		EXPECT_GT(figures[figure], 0) << summaries[0];
+		EXPECT_GT(figures[figure], 0) << summaries[0] << output();
 	}
 	for (size_t k = 0; k < sizeof(soak_report_kinds) / sizeof(soak_report_kinds[0]); k++) {
 		SCOPED_TRACE(soak_report_kinds[k].function);
-		EXPECT_EQ(counted[k], (long)figures[soak_report_kinds[k].figure]) << summaries[0];
+		EXPECT_EQ(counted[k], (long)figures[soak_report_kinds[k].figure]) << summaries[0] << output();
 	}
 }
 
