@@ -77,10 +77,18 @@ long soak_report_weight(const SoakReportKind &p_kind, const std::string &p_rest)
 
 TEST(E2EThreadSoak, ThreadsFreeLoadReportAndJoinWithOnlyTheDeliberateReports) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	varlo_test::VarloRunOptions options;
+	options.program = VARLO_PROGRAM_PATH;
+	options.cwd = std::string(VARLO_E2E_PROJECTS) + "/thread_soak";
+	options.display = varlo_test::varlo_test_display();
+	// Every part, for the script's own length of run, whatever the caller's
+	// environment says.
+	options.environment = { "SOAK_PARTS", "SOAK_SECONDS" };
 	// Many times the run's own length, sanitizers and a loaded machine
 	// included: a hang (a join that waits for a thread that waits for the
 	// main thread) fails here rather than at CTest's limit.
-	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({}, std::string(VARLO_E2E_PROJECTS) + "/thread_soak", 120);
+	options.timeout_seconds = 120;
+	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
 	ASSERT_TRUE(r.started) << r.err;
 	// The run's output, given with the first failure only (a failure's
 	// message is made only when it fails).
