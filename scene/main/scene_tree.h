@@ -240,8 +240,8 @@ public:
 	// The time of the latest idle.
 	float get_idle_process_time() const;
 	// Deletes p_object at the end of the current step or frame; any thread.
-	// The flush then owns the deletion: another thread must not delete the
-	// object by pointer meanwhile.
+	// The flush finds it by ID: freed meanwhile (on any thread), it is
+	// deleted once, by whichever deletion comes first.
 	void queue_delete(Object *p_object);
 	// The tree's structure or a name changed: bumps the version, emits "tree_changed".
 	void tree_changed();
