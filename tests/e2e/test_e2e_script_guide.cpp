@@ -76,9 +76,11 @@ int pixels_drawn(const Image &p_frame) {
 
 // A viewport makes its first camera current only when it becomes ready,
 // which the root is long before a scene is switched to: a room whose
-// camera was saved without "current" draws nothing, where the same file
-// as the main scene draws its cube. A camera saved current, or made
-// current by the room's _ready, draws it after the switch too.
+// camera was saved without "current" draws nothing after a 2D scene, where
+// the same file as the main scene draws its cube. A camera saved current,
+// or made current by the room's _ready, draws it after the switch too, and
+// so does any camera of the new room when the scene left had the current
+// one, which hands over as it leaves.
 TEST_F(E2EScriptGuide, SceneChangeDrawsOnlyThroughACameraMadeCurrent) {
 	const std::string display = varlo_test::varlo_test_display();
 	ASSERT_NE(display, "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
@@ -102,9 +104,11 @@ TEST_F(E2EScriptGuide, SceneChangeDrawsOnlyThroughACameraMadeCurrent) {
 	};
 	const Case cases[] = {
 		{ "switched to, camera saved without current", { "-room=res://room_plain.xml" }, "current camera: none", false },
-		{ "switched to, camera saved current", { "-room=res://room_current.xml" }, "current camera: Room/Camera", true },
-		{ "switched to, make_current() in the room's _ready", { "-room=res://room_ready.xml" }, "current camera: Room/Camera", true },
-		{ "the same room as the main scene", { "room_plain.xml" }, "current camera: Room/Camera", true },
+		{ "switched to, camera saved current", { "-room=res://room_current.xml" }, "current camera: Camera of res://room_current.xml", true },
+		{ "switched to, make_current() in the room's _ready", { "-room=res://room_ready.xml" }, "current camera: Camera of res://room_ready.xml", true },
+		{ "the same room as the main scene", { "room_plain.xml" }, "current camera: Camera of res://room_plain.xml", true },
+		// The current camera of the scene left hands over to the new one's.
+		{ "switched to from a room whose camera is current", { "room_current.xml", "-room=res://room_plain.xml" }, "current camera: Camera of res://room_plain.xml", true },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.how);
@@ -169,7 +173,8 @@ TEST_F(E2EScriptGuide, ValueTypesAndArgumentCountsAsTheGuideSays) {
 
 // A RayCast (and a RayCast2D) starts disabled and does not collide until
 // set_enabled(true); an AnimationPlayer's tracks are taken from its root,
-// ".." by default, so "..:transform/scale" scales the parent's parent.
+// ".." by default, so ".:transform/scale" scales the parent and
+// "..:transform/scale" the parent's parent.
 TEST_F(E2EScriptGuide, RayCastAndAnimationPlayerDefaults) {
 	ASSERT_NO_FATAL_FAILURE(copy_project("script_guide"));
 	varlo_test::VarloRunResult r = run({ "-script", "defaults.kl" });
@@ -180,7 +185,7 @@ TEST_F(E2EScriptGuide, RayCastAndAnimationPlayerDefaults) {
 		"RayCast enabled: False",
 		"RayCast2D enabled: False",
 		"AnimationPlayer root: ..",
-		"\"..:transform/scale\" from the player under the crate: level 2,2, crate 1,1",
+		"from the player under the crate, \"..:transform/scale\" to 2 and \".:transform/scale\" to 3: level 2,2, crate 3,3",
 		"colliding after 3 steps: False",
 		"enabled, colliding after 3 more: True",
 	};
