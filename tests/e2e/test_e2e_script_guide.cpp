@@ -28,10 +28,10 @@ std::string script_guide_page() {
 	return varlo_test::guide_read(readme.substr(0, readme.rfind('/') + 1) + "docs/script_language.md");
 }
 
-// The guide's code block that defines p_function, or empty.
-std::string guide_block_defining(const std::string &p_page, const std::string &p_function) {
+// The guide's first code block that holds p_text, or empty.
+std::string guide_block_holding(const std::string &p_page, const std::string &p_text) {
 	for (const varlo_test::GuideBlock &b : varlo_test::guide_blocks(p_page)) {
-		if (b.text.find("func " + p_function + "(") != std::string::npos)
+		if (b.text.find(p_text) != std::string::npos)
 			return b.text;
 	}
 	return std::string();
@@ -86,11 +86,15 @@ TEST_F(E2EScriptGuide, SceneChangeDrawsOnlyThroughACameraMadeCurrent) {
 	ASSERT_NE(display, "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
 	const std::string page = script_guide_page();
 	ASSERT_NE(page, "") << "docs/script_language.md cannot be read";
-	const std::string change = guide_block_defining(page, "_switch");
+	const std::string change = guide_block_holding(page, "func _switch(");
 	ASSERT_NE(change, "") << "the guide's scene change (func _switch) is missing";
+	const std::string made_current = guide_block_holding(page, "make_current()");
+	ASSERT_NE(made_current, "") << "the guide's camera made current in _ready is missing";
 	ASSERT_NO_FATAL_FAILURE(copy_project("scene_change"));
-	// The guide's functions, as the body of the autoload's base script.
+	// The guide's functions, as the body of the autoload's base script and
+	// of the script of the room that makes its camera current.
 	std::ofstream(project + "/switch.kl") << "extends Node\n\n" + change;
+	std::ofstream(project + "/room_ready.kl") << "extends Spatial\n\n" + made_current;
 
 	varlo_test::VarloRunResult made = run({ "-script", "make_scenes.kl" });
 	ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
