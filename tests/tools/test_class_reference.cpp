@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -105,6 +106,61 @@ TEST(ClassReference, MethodsShowNamesTypesResultsAndMeanings) {
 	// A class whose name scripts take for a value type is not made by name
 	// (`Object.new()` is a parse error).
 	EXPECT_NE(r.out.find("\n### Object\n\nThe root of every class. Not made by name: scripts take `Object` for the type of objects.\n"), std::string::npos);
+}
+
+// The text of class p_class's section in p_reference, up to the next
+// heading; empty when there is none.
+std::string class_section(const std::string &p_reference, const std::string &p_class) {
+	const size_t at = p_reference.find("\n### " + p_class + "\n");
+	if (at == std::string::npos)
+		return std::string();
+	const size_t end = p_reference.find("\n### ", at + 1);
+	return p_reference.substr(at + 1, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// A class lists the properties it saves: those of a new object's property
+// list with the storage usage, the ones its property list handler gives
+// (Camera's) as well as the registered ones, under the class that declares
+// them (Node's script, not every node's), without the registered ones that
+// are not saved (Spatial's editor-only translation). An abstract class's
+// own come from an object of a class below it.
+TEST(ClassReference, PropertiesAreThoseAClassSaves) {
+	varlo_test::VarloRunResult r = run_generator();
+	ASSERT_TRUE(r.started) << r.err;
+	ASSERT_EQ(r.exit_code, 0) << r.err;
+	const std::string heading = "Properties (saved with the object; read and written with `get` and `set`):\n\n";
+	struct Case {
+		const char *cls;
+		std::vector<std::string> listed; // in this order, the whole list
+	};
+	const Case cases[] = {
+		// Given by the handler alone, as a new (perspective) camera lists them.
+		{ "Camera", { "projection` (int)", "fov` (float)", "near` (float)", "far` (float)", "keep_aspect` (int)", "current` (bool)", "visible_layers` (int)", "environment` (Environment)", "h_offset` (float)", "v_offset` (float)" } },
+		// Registered and saved; the editor-only ones left out.
+		{ "Spatial", { "transform/local` (Transform)", "visibility/visible` (bool)" } },
+		// What every object that carries a script adds, under the first
+		// class that does.
+		{ "Node", { "process/pause_mode` (int)", "script/script` (Script)" } },
+		{ "Resource", { "resource/name` (String)", "script/script` (Script)" } },
+		// An abstract class, read from an object of a class below it.
+		{ "CollisionObject2D", { "input/pickable` (bool)", "shape_count` (int)" } },
+		// A hint naming several resource classes.
+		{ "ShaderMaterial", { "shader/shader` (MaterialShader or MaterialShaderGraph)" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.cls);
+		const std::string section = class_section(r.out, c.cls);
+		ASSERT_NE(section, "");
+		std::string expected = heading;
+		for (const std::string &line : c.listed)
+			expected += "- `" + line + "\n";
+		const size_t at = section.find(heading);
+		ASSERT_NE(at, std::string::npos) << section;
+		EXPECT_EQ(section.substr(at, section.find("\n\n", at + heading.size()) - at + 1), expected);
+	}
+	// Node's script is not listed again under the classes below it.
+	EXPECT_EQ(class_section(r.out, "Node2D").find("`script/script`"), std::string::npos);
+	EXPECT_EQ(class_section(r.out, "Timer").find("`script/script`"), std::string::npos);
 }
 
 // The settings reference in docs/ is what the sources register: its

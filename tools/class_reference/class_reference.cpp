@@ -9,13 +9,16 @@
 //
 // The tests run it and compare its output with the committed file, so the
 // reference always says what the engine registers. It starts the engine the
-// way the program does, less the window: the same registrations in the same
-// order, and the objects the X11 platform makes at start-up (the OpenGL
-// driver and the visual server over it, the sound and physics servers,
-// none of them initialised, and the input record), since some classes
-// enter the registry only with their first object and a server's
-// singleton is published only when it exists. Nothing but the reference reaches the standard output; a report
-// of the engine goes to the standard error.
+// way the program does without a display: the same registrations in the
+// same order, and the objects the X11 platform makes at start-up (the
+// headless driver and the visual server over it, the sound and physics
+// servers, none of them initialised, and the input record), since some
+// classes enter the registry only with their first object and a server's
+// singleton is published only when it exists. The headless driver, not the
+// OpenGL one, since the properties are read from new objects of the
+// classes, and a viewport or a texture made without a GL context would
+// call into a driver that has none. Nothing but the reference reaches the
+// standard output; a report of the engine goes to the standard error.
 //
 // What the registry keeps of a method is its binder: its name, the types of
 // its arguments and result, and the defaults of its last arguments. The
@@ -27,7 +30,8 @@
 // (core/variant_call.h), whose rows carry the names of the C++ members'
 // parameters and the result's type for this reference.
 //
-// Map: the start-up and shut-down, the value types, the classes.
+// Map: the start-up and shut-down, the value types, the saved properties,
+// the classes.
 
 #include "core/globals.h"
 #include "core/input_map.h"
@@ -35,12 +39,12 @@
 #include "core/object_type_db.h"
 #include "core/os/input_default.h"
 #include "core/path_remap.h"
+#include "core/reference.h"
 #include "core/register_core_types.h"
 #include "core/rid.h"
 #include "core/script_language.h"
 #include "core/translation.h"
 #include "core/variant_call.h"
-#include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/register_driver_types.h"
 #include "drivers/unix/os_unix.h"
 #include "main/performance.h"
@@ -54,6 +58,7 @@
 #include "servers/register_server_types.h"
 #include "servers/spatial_sound/spatial_sound_server_sw.h"
 #include "servers/spatial_sound_2d/spatial_sound_2d_server_sw.h"
+#include "servers/visual/rasterizer_headless.h"
 #include "servers/visual/visual_server_raster.h"
 
 #include "class_notes.h"
@@ -171,10 +176,11 @@ String type_name(Variant::Type p_type) {
 }
 
 // The type of a property or argument, with the resource class where the
-// hint names one ("Texture" rather than "Object").
+// hint names one ("Texture" rather than "Object"), or the classes where it
+// names several ("CanvasItemShader or CanvasItemShaderGraph").
 String property_type(const PropertyInfo &p_info) {
 	if (p_info.type == Variant::OBJECT && p_info.hint == PROPERTY_HINT_RESOURCE_TYPE && !p_info.hint_string.empty())
-		return p_info.hint_string;
+		return p_info.hint_string.replace(",", " or ");
 	return type_name(p_info.type);
 }
 
@@ -302,6 +308,167 @@ void print_value_type(Variant::Type p_type) {
 	emit_list("Constants:", constant_lines);
 }
 
+// ---- saved properties -------------------------------------------------------
+
+// The properties a class saves: those of an object's property list with the
+// storage usage, whether the class registers them with setters or its own
+// property list handler adds them (Camera's "current"). The registry holds
+// only the first kind, so the lists are read from new objects: of the
+// class itself where it can be made, else of the first class below it (by
+// name) that can. An object's list holds each class's part after a
+// category entry named after the class, its own class's last; after that
+// come the properties every object of a class that carries a script adds
+// (its script, its metadata), which the list in reverse order of classes
+// also ends with: they are the first class's of the chain whose object
+// lists them (Node's, Resource's). A class that nothing below it can make
+// shows what it registers. A list is the one of a new object: some change
+// with its state (an orthogonal Camera saves "size" in place of "fov").
+typedef Map<String, List<PropertyInfo> > SavedProperties;
+
+// What a new object of one class lists.
+struct SampleList {
+	SavedProperties parts; // by the class whose category they follow
+	List<PropertyInfo> common; // those every object with a script adds
+	Set<String> common_names;
+};
+
+// The saved entries of p_list by the category they follow ("Object"'s
+// before any), each name once in its part; r_last is the last category.
+SavedProperties saved_parts(const List<PropertyInfo> &p_list, String &r_last) {
+	SavedProperties parts;
+	Map<String, Set<String> > names;
+	r_last = "Object";
+	for (const List<PropertyInfo>::Element *E = p_list.front(); E; E = E->next()) {
+		const PropertyInfo &info = E->get();
+		if (info.usage & PROPERTY_USAGE_CATEGORY) {
+			r_last = info.name;
+			continue;
+		}
+		if (!(info.usage & PROPERTY_USAGE_STORAGE) || names[r_last].has(info.name))
+			continue; // unsaved, or a name both registered and listed by the handler
+		names[r_last].insert(info.name);
+		parts[r_last].push_back(info);
+	}
+	return parts;
+}
+
+SampleList read_sample(const Object *p_object) {
+	List<PropertyInfo> forward;
+	List<PropertyInfo> reversed;
+	p_object->get_property_list(&forward);
+	p_object->get_property_list(&reversed, true);
+	SampleList sample;
+	String last;
+	String last_reversed;
+	sample.parts = saved_parts(forward, last);
+	const SavedProperties parts_reversed = saved_parts(reversed, last_reversed);
+	Set<String> tail_reversed;
+	const SavedProperties::Element *tail = parts_reversed.find(last_reversed);
+	for (const List<PropertyInfo>::Element *E = tail ? tail->get().front() : nullptr; E; E = E->next())
+		tail_reversed.insert(E->get().name);
+	SavedProperties::Element *own = sample.parts.find(last);
+	if (!own)
+		return sample;
+	List<PropertyInfo> kept;
+	for (const List<PropertyInfo>::Element *E = own->get().front(); E; E = E->next()) {
+		if (tail_reversed.has(E->get().name)) {
+			sample.common.push_back(E->get());
+			sample.common_names.insert(E->get().name);
+		} else {
+			kept.push_back(E->get());
+		}
+	}
+	own->get() = kept;
+	return sample;
+}
+
+// The list of a new object of p_class, read into r_sample; false when none
+// can be made.
+bool read_new_object(const String &p_class, SampleList &r_sample) {
+	Object *object = ObjectTypeDB::instance(p_class);
+	if (!object)
+		return false;
+	Reference *counted = Object::cast_to<Reference>(object);
+	if (counted) {
+		Ref<Reference> hold(counted); // frees it when it goes
+		r_sample = read_sample(object);
+	} else {
+		r_sample = read_sample(object);
+		memdelete(object);
+	}
+	return true;
+}
+
+SavedProperties saved_properties(const List<String> &p_classes) {
+	// The lists of the classes that give the others', each read once; none
+	// for a class whose object could not be made.
+	Map<String, SampleList> samples;
+	Set<String> not_made;
+	// The class whose new object stands for p_class, or none.
+	auto sample_of = [&](const String &p_class) -> const SampleList * {
+		String from;
+		if (p_class == "Object") {
+			// Not made by name; its list is a plain object's.
+			if (!samples.has(p_class)) {
+				Object *plain = memnew(Object);
+				samples[p_class] = read_sample(plain);
+				memdelete(plain);
+			}
+			return &samples[p_class];
+		}
+		if (ObjectTypeDB::can_instance(p_class))
+			from = p_class;
+		for (const List<String>::Element *D = p_classes.front(); D && from.empty(); D = D->next()) {
+			if (ObjectTypeDB::can_instance(D->get()) && ObjectTypeDB::is_type(D->get(), p_class))
+				from = D->get();
+		}
+		if (from.empty() || not_made.has(from))
+			return nullptr;
+		if (!samples.has(from)) {
+			SampleList read;
+			if (!read_new_object(from, read)) {
+				not_made.insert(from);
+				return nullptr;
+			}
+			samples[from] = read;
+		}
+		return &samples[from];
+	};
+
+	SavedProperties saved;
+	for (const List<String>::Element *C = p_classes.front(); C; C = C->next()) {
+		const String &cls = C->get();
+		const SampleList *sample = sample_of(cls);
+		if (!sample) {
+			// What the class registers, where no object of it can be made.
+			List<PropertyInfo> registered;
+			ObjectTypeDB::get_property_list(cls, &registered, true);
+			for (const List<PropertyInfo>::Element *E = registered.front(); E; E = E->next()) {
+				if ((E->get().usage & PROPERTY_USAGE_STORAGE) && !(E->get().usage & PROPERTY_USAGE_CATEGORY))
+					saved[cls].push_back(E->get());
+			}
+			continue;
+		}
+		List<PropertyInfo> own;
+		const SavedProperties::Element *part = sample->parts.find(cls);
+		if (part)
+			own = part->get();
+		// A common one is this class's unless a class above lists it too.
+		for (const List<PropertyInfo>::Element *E = sample->common.front(); E; E = E->next()) {
+			bool above = false;
+			for (String up = ObjectTypeDB::type_inherits_from(cls); up != "" && !above; up = ObjectTypeDB::type_inherits_from(up)) {
+				const SampleList *upper = sample_of(up);
+				above = upper && upper->common_names.has(E->get().name);
+			}
+			if (!above)
+				own.push_back(E->get());
+		}
+		if (!own.empty())
+			saved[cls] = own;
+	}
+	return saved;
+}
+
 // ---- classes ------------------------------------------------------------------
 
 // The type of a binder's argument p_arg (-1: its result) as scripts name
@@ -345,7 +512,7 @@ String method_line(const StringName &p_class, const StringName &p_method) {
 	return text;
 }
 
-void print_class(const String &p_class, const Map<String, String> &p_singletons) {
+void print_class(const String &p_class, const Map<String, String> &p_singletons, const SavedProperties &p_saved) {
 	const StringName cls = p_class;
 	const String shown = script_name(p_class);
 	emit_line("### " + shown);
@@ -385,14 +552,13 @@ void print_class(const String &p_class, const Map<String, String> &p_singletons)
 	method_lines.sort();
 	emit_list("Methods:", method_lines);
 
-	List<PropertyInfo> properties;
-	ObjectTypeDB::get_property_list(cls, &properties, true);
 	List<String> property_lines;
-	for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
-		if (!(E->get().usage & PROPERTY_USAGE_CATEGORY))
+	const SavedProperties::Element *saved = p_saved.find(p_class);
+	if (saved) {
+		for (const List<PropertyInfo>::Element *E = saved->get().front(); E; E = E->next())
 			property_lines.push_back("`" + E->get().name + "` (" + property_type(E->get()) + ")");
 	}
-	emit_list("Properties (read and written with `get` and `set`):", property_lines);
+	emit_list("Properties (saved with the object; read and written with `get` and `set`):", property_lines);
 
 	List<MethodInfo> signals;
 	ObjectTypeDB::get_signal_list(cls, &signals, true);
@@ -448,8 +614,10 @@ void print_reference() {
 	emit_line("type's methods are read from its method table. A method without a result type gives nothing. An");
 	emit_line("argument with a default may be left out of a call; `any` is a value of any type. Constants are read as");
 	emit_line("`Class.NAME` (`Node.PAUSE_MODE_PROCESS`), or by their name alone inside a script that extends the");
-	emit_line("class (always so for those of `Object`, a name scripts take for the type of objects). The");
-	emit_line("settings a project's \"engine.cfg\" can give are in [the settings reference](settings.md).");
+	emit_line("class (always so for those of `Object`, a name scripts take for the type of objects). A class's");
+	emit_line("properties are those it saves with the scene or resource file it is in, as a new object lists them:");
+	emit_line("some lists change with the object's state (an orthogonal `Camera` saves `size` in place of `fov`).");
+	emit_line("The settings a project's \"engine.cfg\" can give are in [the settings reference](settings.md).");
 	emit_line();
 
 	List<String> classes;
@@ -468,8 +636,12 @@ void print_reference() {
 	emit_line();
 
 	const Map<String, String> singletons = singleton_notes();
+	List<String> in_order;
 	for (const Map<String, String>::Element *E = by_script_name.front(); E; E = E->next())
-		print_class(E->get(), singletons);
+		in_order.push_back(E->get());
+	const SavedProperties saved = saved_properties(in_order);
+	for (const Map<String, String>::Element *E = by_script_name.front(); E; E = E->next())
+		print_class(E->get(), singletons, saved);
 
 	emit_line("## Value types");
 	emit_line();
@@ -503,14 +675,13 @@ int main(int argc, char *argv[]) {
 	globals->add_singleton(Globals::Singleton("Performance", performance));
 	MessageQueue *message_queue = memnew(MessageQueue);
 
-	// What the X11 platform makes, less its window and GL context; the
-	// visual server only once the scene types are in, since without a GL
-	// context it cannot hold the default theme's pictures (which no class
-	// depends on).
+	// What the X11 platform makes without a display; the visual server
+	// only once the scene types are in, so that the default theme they
+	// make holds no pictures (which no class depends on).
 	InputDefault *input = memnew(InputDefault);
 	register_core_singletons();
 	register_scene_types();
-	Rasterizer *rasterizer = create_rasterizer_gles2(false, true, true, false);
+	Rasterizer *rasterizer = memnew(RasterizerHeadless);
 	VisualServer *visual_server = memnew(VisualServerRaster(rasterizer));
 	// The other servers the platform and the start-up make (never
 	// initialised either), so that their singletons are published.
