@@ -10,7 +10,7 @@
 #include <stdio.h>
 #include <string.h>
 
-bool _err_error_exists = false;
+__thread bool _err_error_exists = false;
 
 static ErrorHandlerList *error_handler_list = nullptr;
 
@@ -47,31 +47,47 @@ void remove_error_handler(ErrorHandlerList *p_handler) {
 	_global_unlock();
 }
 
-static const char *_current_explanation() {
-	return __atomic_load_n(&_err_error_exists, __ATOMIC_RELAXED) ? OS::get_singleton()->get_last_error() : "";
-}
-
-// Every handler hears the report, under the (recursive) global lock, so a
-// handler may itself report; then the explanation pending for it is spent.
-static void _err_tell_handlers(const char *p_function, const char *p_file, int p_line, const char *p_error, ErrorHandlerType p_type) {
+// The handlers hear the report under the (recursive) global lock, so a
+// handler may itself report.
+static void _err_tell_handlers(const char *p_function, const char *p_file, int p_line, const char *p_error, const char *p_explanation, ErrorHandlerType p_type) {
 	_global_lock();
 	ErrorHandlerList *l = error_handler_list;
 	while (l) {
-		l->errfunc(l->userdata, p_function, p_file, p_line, p_error, _current_explanation(), p_type);
+		l->errfunc(l->userdata, p_function, p_file, p_line, p_error, p_explanation, p_type);
 		l = l->next;
 	}
 	_global_unlock();
-
-	if (__atomic_load_n(&_err_error_exists, __ATOMIC_RELAXED)) {
-		OS::get_singleton()->clear_last_error();
-		__atomic_store_n(&_err_error_exists, false, __ATOMIC_RELAXED);
-	}
 }
 
 // Printing comes first, before the lock is taken.
+static void _err_deliver(const char *p_function, const char *p_file, int p_line, const char *p_error, const char *p_explanation, ErrorHandlerType p_type, bool p_print) {
+	if (p_print)
+		OS::get_singleton()->print_error(p_function, p_file, p_line, p_error, p_explanation, (OS::ErrorType)p_type);
+	_err_tell_handlers(p_function, p_file, p_line, p_error, p_explanation, p_type);
+}
+
+// One report with the explanation pending on this thread, if any. The
+// explanation is taken when the report begins, copied here and spent: what
+// a handler does meanwhile (report again, explain a report of its own)
+// neither changes what the later handlers hear nor hands this explanation
+// to that inner report. The copy lives on the stack of explained reports
+// only.
+static void _err_report(const char *p_function, const char *p_file, int p_line, const char *p_error, ErrorHandlerType p_type, bool p_print) {
+	if (likely(!_err_error_exists)) {
+		_err_deliver(p_function, p_file, p_line, p_error, "", p_type, p_print);
+		return;
+	}
+	char explanation[OS::LAST_ERROR_MAX];
+	OS *os = OS::get_singleton();
+	strncpy(explanation, os->get_last_error(), sizeof(explanation) - 1);
+	explanation[sizeof(explanation) - 1] = 0;
+	os->clear_last_error();
+	_err_error_exists = false;
+	_err_deliver(p_function, p_file, p_line, p_error, explanation, p_type, p_print);
+}
+
 void _err_print_error(const char *p_function, const char *p_file, int p_line, const char *p_error, ErrorHandlerType p_type) {
-	OS::get_singleton()->print_error(p_function, p_file, p_line, p_error, _current_explanation(), (OS::ErrorType)p_type);
-	_err_tell_handlers(p_function, p_file, p_line, p_error, p_type);
+	_err_report(p_function, p_file, p_line, p_error, p_type, true);
 }
 
 // ---- repeated reports ----
@@ -213,8 +229,9 @@ void _err_print_repeatable_at(const char *p_function, const char *p_file, int p_
 		return;
 	}
 
-	// Counted, not printed: the handlers still hear it.
-	_err_tell_handlers(p_function, p_file, p_line, p_error, p_type);
+	// Counted, not printed: the handlers still hear it, and it spends its
+	// explanation as a printed one does.
+	_err_report(p_function, p_file, p_line, p_error, p_type, false);
 }
 
 void _err_print_repeatable(const char *p_function, const char *p_file, int p_line, const char *p_error, ErrorHandlerType p_type) {

@@ -10,7 +10,10 @@
 // handler, and the caller returns a neutral value.
 //
 // Every check whose condition is found false clears _err_error_exists, so a
-// pending explanation belongs only to the report right after it.
+// pending explanation belongs only to the report right after it. Both the
+// flag and the text (OS::set_last_error) are the calling thread's own: a
+// report carries the explanation its own thread set, never another's, and
+// spends only that one.
 //
 // This header works on plain 8-bit texts only, so String itself can use it.
 
@@ -36,7 +39,8 @@ void add_error_handler(ErrorHandlerList *p_handler);
 // Unlinks p_handler; an unregistered node is ignored silently.
 void remove_error_handler(ErrorHandlerList *p_handler);
 
-// Prints through OS::print_error, then calls every handler under the global lock.
+// Prints through OS::print_error, then calls every handler under the global
+// lock, with the explanation pending on the calling thread, which it spends.
 void _err_print_error(const char *p_function, const char *p_file, int p_line, const char *p_error, ErrorHandlerType p_type = ERR_HANDLER_ERROR);
 // For reports that may repeat every frame (a script's run-time error).
 // While folding is on, the first report of a place (function, file and
@@ -62,22 +66,23 @@ void _err_reset_repeats();
 void _err_set_last_error(const char *p_err);
 void _err_clear_last_error();
 
-// An explanation text is pending and belongs to the next report. Shared by
-// every thread, so it is read and written with relaxed atomic operations;
-// a passing check only stores when the flag is set, so checks on hot paths
-// (every allocation) do not write a shared cache line.
-extern bool _err_error_exists;
+// An explanation text is pending on this thread and belongs to its next
+// report. Each thread has its own flag, so a check never writes a line
+// another thread reads. __thread rather than thread_local: every check of
+// every unit reads it, and thread_local's extern form goes through an
+// initialisation wrapper that __thread (constant start value only) has no
+// need for.
+extern __thread bool _err_error_exists;
 
-#define ERR_EXPLAIN(m_string)                                         \
-	{                                                                 \
-		_err_set_last_error(m_string);                                \
-		__atomic_store_n(&_err_error_exists, true, __ATOMIC_RELAXED); \
+#define ERR_EXPLAIN(m_string)          \
+	{                                  \
+		_err_set_last_error(m_string); \
+		_err_error_exists = true;      \
 	}
 
-#define _ERR_CLEAR_PENDING()                                                            \
-	do {                                                                                \
-		if (__builtin_expect(__atomic_load_n(&_err_error_exists, __ATOMIC_RELAXED), 0)) \
-			__atomic_store_n(&_err_error_exists, false, __ATOMIC_RELAXED);              \
+#define _ERR_CLEAR_PENDING()       \
+	do {                           \
+		_err_error_exists = false; \
 	} while (0)
 
 #ifndef likely

@@ -7,7 +7,6 @@
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
 #include "core/os/memory.h"
-#include "core/os/memory_pool_static.h"
 #include "core/print_string.h"
 #include "core/resource.h"
 #include "core/safe_refcount.h"
@@ -50,29 +49,28 @@ void OS::printerr(const char *p_format, ...) {
 	va_end(list);
 }
 
+// ---- last error ----
+
+// Each thread's explanation for its next report. A process-wide copy in the
+// static pool was freed by one thread's report while another's report
+// still read it, and one thread's report printed another's explanation.
+static __thread char os_last_error[OS::LAST_ERROR_MAX];
+
 void OS::set_last_error(const char *p_error) {
-	GLOBAL_LOCK_FUNCTION
 	if (p_error == nullptr)
 		p_error = "Unknown Error";
-	if (last_error)
-		Memory::free_static(last_error);
-	last_error = nullptr;
-	size_t len = strlen(p_error);
-	last_error = (char *)Memory::alloc_static(len + 1, "");
-	if (last_error)
-		memcpy(last_error, p_error, len + 1);
+	// memmove: the text may be (part of) the one kept, read back.
+	const size_t len = strnlen(p_error, sizeof(os_last_error) - 1);
+	memmove(os_last_error, p_error, len);
+	os_last_error[len] = 0;
 }
 
 const char *OS::get_last_error() const {
-	GLOBAL_LOCK_FUNCTION
-	return last_error ? last_error : "";
+	return os_last_error;
 }
 
 void OS::clear_last_error() {
-	GLOBAL_LOCK_FUNCTION
-	if (last_error)
-		Memory::free_static(last_error);
-	last_error = nullptr;
+	os_last_error[0] = 0;
 }
 
 // ---- mouse, window, video: neutral answers ----
@@ -291,7 +289,6 @@ OS::OS() :
 		_orientation(SCREEN_LANDSCAPE),
 		_target_fps(0),
 		_time_scale(1.0),
-		last_error(nullptr),
 		_verbose_stdout(false),
 		frames_drawn(0),
 		_msec_splash(0),
@@ -303,10 +300,6 @@ OS::OS() :
 }
 
 OS::~OS() {
-	// The text lives in the static pool, which the platform may already have
-	// taken down; it is released there by finalize_core instead.
-	if (MemoryPoolStatic::get_singleton())
-		clear_last_error();
 	if (singleton == this)
 		singleton = nullptr;
 }

@@ -46,9 +46,6 @@ class OS {
 	int _orientation;
 	int _target_fps;
 	float _time_scale;
-	// Kept in the static pool so reports work before and after the dynamic
-	// pool exists; guarded by the global lock.
-	char *last_error;
 
 public:
 	// ---- nested types ----
@@ -230,11 +227,21 @@ public:
 	// One line of standard input (waits for it when p_block).
 	virtual String get_stdin_string(bool p_block = true) = 0;
 
-	// The explanation text kept for the next report, guarded by the global lock.
+	// The longest last-error text kept, with its terminating zero; a longer
+	// one is cut.
+	enum {
+		LAST_ERROR_MAX = 2048
+	};
+	// The explanation text kept for the calling thread's next report: a
+	// copy, cut at LAST_ERROR_MAX - 1 bytes; null keeps "Unknown Error".
+	// Each thread has a text of its own, held in the thread's own storage
+	// and never allocated, so no other thread reads it, changes it or frees
+	// it, and it works before the memory pools exist and after they end.
 	virtual void set_last_error(const char *p_error);
-	// The stored text, or "" when none is stored.
+	// The calling thread's text, or "" when it has none; good until that
+	// thread sets or clears it again.
 	virtual const char *get_last_error() const;
-	// Forgets the stored text.
+	// Forgets the calling thread's text.
 	virtual void clear_last_error();
 
 	// ---- mouse, window, video ----

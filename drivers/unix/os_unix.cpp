@@ -55,6 +55,17 @@ const char *OS_Unix::get_audio_driver_name(int p_driver) const { return "dummy";
 Error OS_Unix::unix_initialize_audio(int p_audio_driver) { return OK; }
 
 void OS_Unix::initialize_core() {
+	// A write into a pipe or socket whose reader has gone (a sound device's
+	// pipe, the standard output of a game piped into a reader that ended)
+	// fails with EPIPE instead of ending the game, and the writer reports
+	// it. The whole process, before any thread starts; the programs
+	// execute starts get the default back.
+	struct sigaction ignore;
+	memset(&ignore, 0, sizeof(ignore));
+	ignore.sa_handler = SIG_IGN;
+	sigemptyset(&ignore.sa_mask);
+	sigaction(SIGPIPE, &ignore, nullptr);
+
 	// Threads, semaphores and mutexes.
 	ThreadPosix::make_default();
 	SemaphorePosix::make_default();
@@ -252,6 +263,12 @@ Error OS_Unix::execute(const String &p_path, const List<String> &p_arguments, bo
 		ERR_FAIL_COND_V(pipe2(pipe_fd, O_CLOEXEC) != 0, ERR_CANT_OPEN);
 	}
 
+	// Made before the fork, like the words.
+	struct sigaction pipe_default;
+	memset(&pipe_default, 0, sizeof(pipe_default));
+	pipe_default.sa_handler = SIG_DFL;
+	sigemptyset(&pipe_default.sa_mask);
+
 	pid_t pid = fork();
 	if (pid < 0) {
 		if (piped) {
@@ -262,6 +279,9 @@ Error OS_Unix::execute(const String &p_path, const List<String> &p_arguments, bo
 	}
 
 	if (pid == 0) {
+		// The ignored SIGPIPE of initialize_core would outlive the exec: the
+		// program gets the default it expects.
+		sigaction(SIGPIPE, &pipe_default, nullptr);
 		if (piped) {
 			dup2(pipe_fd[1], STDOUT_FILENO);
 			int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);

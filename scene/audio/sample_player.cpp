@@ -9,34 +9,108 @@
 
 #include <math.h>
 
-// The node's lock, then the ID checks every per-voice operation starts
-// with: a slot out of range is reported, a stale ID (its slot taken by a
-// later play) is ignored silently, an inactive slot is reported. Leaves the
-// slot in `v`.
-#define SAMPLE_PLAYER_VOICE_V(m_id, m_ret)                       \
-	_THREAD_SAFE_METHOD_                                         \
-	const uint32_t voice_idx = (m_id)&0xFFFF;                    \
-	ERR_FAIL_INDEX_V(voice_idx, uint32_t(voices.size()), m_ret); \
-	Voice &v = *voices[voice_idx];                               \
-	if (v.check != ((m_id) >> 16))                               \
-		return m_ret;                                            \
-	ERR_FAIL_COND_V(!v.active, m_ret);
-
-#define SAMPLE_PLAYER_VOICE(m_id)                       \
-	_THREAD_SAFE_METHOD_                                \
-	const uint32_t voice_idx = (m_id)&0xFFFF;           \
-	ERR_FAIL_INDEX(voice_idx, uint32_t(voices.size())); \
-	Voice &v = *voices[voice_idx];                      \
-	if (v.check != ((m_id) >> 16))                      \
-		return;                                         \
-	ERR_FAIL_COND(!v.active);
+// ---- refusals made after the node's lock ----
+//
+// A report takes the global lock, which comes before the node's in the lock
+// order (core/object.h), and runs the error handlers, which may call the
+// node. So a check made under the lock notes its refusal in a
+// SamplePlayerRefusal declared before the lock guard, with the text its
+// ERR_ macro prints, and the report is made when that is destroyed, after
+// the guard has let the lock go. The macros below are ERR_FAIL_COND(_V) and
+// ERR_FAIL_INDEX(_V) noting into `refusal` instead of reporting.
 
 namespace {
 
-// The playback rate a pitch gives, or -1 (with a report) when the server
-// would not take it: a float beyond an int must not be converted at all.
-int sample_player_rate(float p_rate) {
-	ERR_FAIL_COND_V(!(p_rate >= 0 && p_rate <= float(AudioServer::MAX_VOICE_MIX_RATE)), -1);
+class SamplePlayerRefusal {
+	const char *function = nullptr;
+	const char *file = nullptr;
+	int line = 0;
+	const char *text = nullptr;
+
+public:
+	// One refusal per call: the check that notes it returns.
+	void note(const char *p_function, const char *p_file, int p_line, const char *p_text) {
+		function = p_function;
+		file = p_file;
+		line = p_line;
+		text = p_text;
+	}
+	~SamplePlayerRefusal() {
+		if (text)
+			_err_print_error(function, file, line, text);
+	}
+};
+
+} // namespace
+
+#define SAMPLE_PLAYER_REFUSE_COND(m_cond)                                                              \
+	do {                                                                                               \
+		if (unlikely(m_cond)) {                                                                        \
+			refusal.note(__FUNCTION__, __FILE__, __LINE__, "Condition ' " _STR(m_cond) " ' is true."); \
+			return;                                                                                    \
+		}                                                                                              \
+		_ERR_CLEAR_PENDING();                                                                          \
+	} while (0)
+
+#define SAMPLE_PLAYER_REFUSE_COND_V(m_cond, m_retval)                                                                            \
+	do {                                                                                                                         \
+		if (unlikely(m_cond)) {                                                                                                  \
+			refusal.note(__FUNCTION__, __FILE__, __LINE__, "Condition ' " _STR(m_cond) " ' is true. returned: " _STR(m_retval)); \
+			return m_retval;                                                                                                     \
+		}                                                                                                                        \
+		_ERR_CLEAR_PENDING();                                                                                                    \
+	} while (0)
+
+#define SAMPLE_PLAYER_REFUSE_INDEX(m_index, m_size)                                                                    \
+	do {                                                                                                               \
+		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) {                                                        \
+			refusal.note(__FUNCTION__, __FILE__, __LINE__, "Index " _STR(m_index) " out of size (" _STR(m_size) ")."); \
+			return;                                                                                                    \
+		}                                                                                                              \
+		_ERR_CLEAR_PENDING();                                                                                          \
+	} while (0)
+
+#define SAMPLE_PLAYER_REFUSE_INDEX_V(m_index, m_size, m_retval)                                                        \
+	do {                                                                                                               \
+		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) {                                                        \
+			refusal.note(__FUNCTION__, __FILE__, __LINE__, "Index " _STR(m_index) " out of size (" _STR(m_size) ")."); \
+			return m_retval;                                                                                           \
+		}                                                                                                              \
+		_ERR_CLEAR_PENDING();                                                                                          \
+	} while (0)
+
+// The node's lock, then the ID checks every per-voice operation starts
+// with: a slot out of range is refused, a stale ID (its slot taken by a
+// later play) is ignored silently, an inactive slot is refused. Leaves the
+// slot in `v`.
+#define SAMPLE_PLAYER_VOICE_V(m_id, m_ret)                                   \
+	SamplePlayerRefusal refusal;                                             \
+	_THREAD_SAFE_METHOD_                                                     \
+	const uint32_t voice_idx = (m_id)&0xFFFF;                                \
+	SAMPLE_PLAYER_REFUSE_INDEX_V(voice_idx, uint32_t(voices.size()), m_ret); \
+	Voice &v = *voices[voice_idx];                                           \
+	if (v.check != ((m_id) >> 16))                                           \
+		return m_ret;                                                        \
+	SAMPLE_PLAYER_REFUSE_COND_V(!v.active, m_ret);
+
+#define SAMPLE_PLAYER_VOICE(m_id)                                   \
+	SamplePlayerRefusal refusal;                                    \
+	_THREAD_SAFE_METHOD_                                            \
+	const uint32_t voice_idx = (m_id)&0xFFFF;                       \
+	SAMPLE_PLAYER_REFUSE_INDEX(voice_idx, uint32_t(voices.size())); \
+	Voice &v = *voices[voice_idx];                                  \
+	if (v.check != ((m_id) >> 16))                                  \
+		return;                                                     \
+	SAMPLE_PLAYER_REFUSE_COND(!v.active);
+
+namespace {
+
+// The playback rate a pitch gives, or -1 (the refusal noted in r_refusal)
+// when the server would not take it: a float beyond an int must not be
+// converted at all.
+int sample_player_rate(float p_rate, SamplePlayerRefusal &r_refusal) {
+	SamplePlayerRefusal &refusal = r_refusal;
+	SAMPLE_PLAYER_REFUSE_COND_V(!(p_rate >= 0 && p_rate <= float(AudioServer::MAX_VOICE_MIX_RATE)), -1);
 	return int(p_rate);
 }
 
@@ -76,8 +150,9 @@ Ref<SampleLibrary> SamplePlayer::get_sample_library() const {
 }
 
 void SamplePlayer::set_voice_count(int p_voice_count) {
-	_THREAD_SAFE_METHOD_
+	// Before the lock: the count alone decides.
 	ERR_FAIL_COND(p_voice_count <1 || p_voice_count >0xFFFE);
+	_THREAD_SAFE_METHOD_
 	while (voices.size() > p_voice_count) {
 		memdelete(voices[voices.size() - 1]);
 		voices.resize(voices.size() - 1);
@@ -92,18 +167,27 @@ int SamplePlayer::get_voice_count() const {
 }
 
 SamplePlayer::VoiceID SamplePlayer::play(const String &p_name, bool p_unique) {
+	// Made before the lock and let go after it: making a name takes the
+	// global lock, and the last reference to the sample may free it.
+	const StringName name = p_name;
+	Ref<Sample> sample;
+	SamplePlayerRefusal refusal;
 	_THREAD_SAFE_METHOD_
 	if (library.is_null())
 		return INVALID_VOICE_ID;
-	ERR_FAIL_COND_V(!library->has_sample(p_name), INVALID_VOICE_ID);
-	const Ref<Sample> sample = library->get_sample(p_name);
+	if (unlikely(!library->has_sample(name))) {
+		// The fixed text of the check as it was written on p_name.
+		refusal.note(__FUNCTION__, __FILE__, __LINE__, "Condition ' !library->has_sample(p_name) ' is true. returned: INVALID_VOICE_ID");
+		return INVALID_VOICE_ID;
+	}
+	sample = library->get_sample(name);
 	// An entry may hold no sample; there is nothing to play then.
-	ERR_FAIL_COND_V(sample.is_null(), INVALID_VOICE_ID);
-	const float vol_db = library->sample_get_volume_db(p_name);
-	const float pitch = library->sample_get_pitch_scale(p_name);
+	SAMPLE_PLAYER_REFUSE_COND_V(sample.is_null(), INVALID_VOICE_ID);
+	const float vol_db = library->sample_get_volume_db(name);
+	const float pitch = library->sample_get_pitch_scale(name);
 	AudioServer *as = AudioServer::get_singleton();
-	ERR_FAIL_COND_V(!as, INVALID_VOICE_ID);
-	const int mix_rate = sample_player_rate(_default.pitch_scale * pitch * float(sample->get_mix_rate()));
+	SAMPLE_PLAYER_REFUSE_COND_V(!as, INVALID_VOICE_ID);
+	const int mix_rate = sample_player_rate(_default.pitch_scale * pitch * float(sample->get_mix_rate()), refusal);
 	if (mix_rate < 0)
 		return INVALID_VOICE_ID;
 
@@ -188,7 +272,7 @@ void SamplePlayer::set_mix_rate(VoiceID p_voice, int p_mix_rate) {
 
 void SamplePlayer::set_pitch_scale(VoiceID p_voice, float p_pitch_scale) {
 	SAMPLE_PLAYER_VOICE(p_voice);
-	const int mix_rate = sample_player_rate(float(v.sample_mix_rate) * p_pitch_scale);
+	const int mix_rate = sample_player_rate(float(v.sample_mix_rate) * p_pitch_scale, refusal);
 	if (mix_rate < 0)
 		return;
 	v.mix_rate = mix_rate;
@@ -217,7 +301,7 @@ void SamplePlayer::set_pan(VoiceID p_voice, float p_pan, float p_pan_depth, floa
 
 void SamplePlayer::set_filter(VoiceID p_voice, FilterType p_filter, float p_cutoff, float p_resonance, float p_gain) {
 	SAMPLE_PLAYER_VOICE(p_voice);
-	ERR_FAIL_INDEX(p_filter, FILTER_HIGH_SHELF + 1);
+	SAMPLE_PLAYER_REFUSE_INDEX(p_filter, FILTER_HIGH_SHELF + 1);
 	v.filter_type = p_filter;
 	v.filter_cutoff = p_cutoff;
 	v.filter_resonance = p_resonance;
@@ -233,7 +317,7 @@ void SamplePlayer::set_chorus(VoiceID p_voice, float p_send) {
 
 void SamplePlayer::set_reverb(VoiceID p_voice, ReverbRoomType p_room, float p_send) {
 	SAMPLE_PLAYER_VOICE(p_voice);
-	ERR_FAIL_INDEX(p_room, REVERB_HALL + 1);
+	SAMPLE_PLAYER_REFUSE_INDEX(p_room, REVERB_HALL + 1);
 	v.reverb_room = p_room;
 	v.reverb_send = p_send;
 	AudioServer::get_singleton()->voice_set_reverb(v.voice, (AS::ReverbRoomType)p_room, p_send);
@@ -313,9 +397,11 @@ float SamplePlayer::get_reverb(VoiceID p_voice) const {
 // Defaults
 //////////////////////////////////////////////////////////////////////////
 
+// The defaults' checks look at the arguments alone: made before the lock.
+
 void SamplePlayer::set_default_pitch_scale(float p_pitch_scale) {
-	_THREAD_SAFE_METHOD_
 	ERR_FAIL_COND(!isfinite(p_pitch_scale));
+	_THREAD_SAFE_METHOD_
 	_default.pitch_scale = p_pitch_scale;
 }
 
@@ -337,8 +423,8 @@ void SamplePlayer::set_default_pan(float p_pan, float p_pan_depth, float p_pan_h
 }
 
 void SamplePlayer::set_default_filter(FilterType p_filter, float p_cutoff, float p_resonance, float p_gain) {
-	_THREAD_SAFE_METHOD_
 	ERR_FAIL_INDEX(p_filter, FILTER_HIGH_SHELF + 1);
+	_THREAD_SAFE_METHOD_
 	_default.filter_type = p_filter;
 	_default.filter_cutoff = p_cutoff;
 	_default.filter_resonance = p_resonance;
@@ -351,8 +437,8 @@ void SamplePlayer::set_default_chorus(float p_send) {
 }
 
 void SamplePlayer::set_default_reverb(ReverbRoomType p_room, float p_send) {
-	_THREAD_SAFE_METHOD_
 	ERR_FAIL_INDEX(p_room, REVERB_HALL + 1);
+	_THREAD_SAFE_METHOD_
 	_default.reverb_room = p_room;
 	_default.reverb_send = p_send;
 }
@@ -386,19 +472,21 @@ SAMPLE_PLAYER_DEFAULT_GETTER(float, get_default_reverb, _default.reverb_send)
 
 bool SamplePlayer::_set(const StringName &p_name, const Variant &p_value) {
 	const String name = p_name;
-	// Before the lock, as set_sample_library wants.
+	// The operations called here take the node's lock themselves and
+	// report once they have let it go, so none runs under this method's:
+	// it is taken only for the fields written here.
 	if (name == "config/samples") {
 		set_sample_library(Ref<SampleLibrary>(p_value));
 		return true;
 	}
-	_THREAD_SAFE_METHOD_
 	if (name == "play/play") {
-		if (library.is_valid()) {
+		if (get_sample_library().is_valid()) {
 			const String what = p_value;
 			if (what == "")
 				stop_all();
 			else
 				play(what, false);
+			_THREAD_SAFE_METHOD_
 			played_back = what;
 		}
 		return true;
@@ -410,11 +498,16 @@ bool SamplePlayer::_set(const StringName &p_name, const Variant &p_value) {
 	if (!name.begins_with("default/"))
 		return false;
 	const String what = name.substr(8, name.length() - 8);
-	if (what == "volume_db")
+	if (what == "volume_db") {
 		set_default_volume_db(p_value);
-	else if (what == "pitch_scale")
+		return true;
+	}
+	if (what == "pitch_scale") {
 		set_default_pitch_scale(p_value);
-	else if (what == "pan")
+		return true;
+	}
+	_THREAD_SAFE_METHOD_
+	if (what == "pan")
 		_default.pan = p_value;
 	else if (what == "depth")
 		_default.depth = p_value;

@@ -12,8 +12,13 @@
 // Every operation may be called from any thread (a script's Thread plays a
 // sound as well as the main one): each holds the node's own mutex, which
 // comes before the audio server's locks, so two plays never take one slot
-// or one check value. Nothing else runs under it: a library let go is
-// released after it.
+// or one check value. Nothing else runs under it: a library or a sample let
+// go is released after it, a sample's name is made before it, and the
+// node's own refusals are reported after it, since a report takes the
+// global lock, which comes first (core/object.h). The server's refusal of
+// a value (a NaN volume) is still made inside it: the node calls the
+// server under it, to keep a slot's record and its voice's commands in one
+// order.
 #ifndef VARLO_SCENE_AUDIO_SAMPLE_PLAYER_H
 #define VARLO_SCENE_AUDIO_SAMPLE_PLAYER_H
 

@@ -7,6 +7,7 @@
 #include "core/globals.h"
 #include "core/os/memory.h"
 #include "core/os/os.h"
+#include "servers/audio/audio_table_report.h"
 
 #include <string.h>
 
@@ -338,12 +339,19 @@ RID AudioServerSW::event_stream_create(EventStream *p_stream) {
 
 void AudioServerSW::stream_set_active(RID p_stream, bool p_active) {
 	{
-		// Nothing to change: the mix is not waited for.
-		MutexLock tables(table_mutex);
-		Stream *s = stream_owner.get(p_stream);
+		// Only tested for null once table_mutex is let go.
+		Stream *s;
+		{
+			// Nothing to change: the mix is not waited for.
+			MutexLock tables(table_mutex);
+			s = stream_owner.get_or_null(p_stream);
+			if (s && s->active == p_active)
+				return;
+		}
+		// Refused outside the table lock (audio_table_report.h).
+		if (!s)
+			audio_table_report_missing(stream_owner, p_stream);
 		ERR_FAIL_COND(!s);
-		if (s->active == p_active)
-			return;
 	}
 	AudioLock lock(this);
 	// Looked up again: another thread may have freed the record since, or
@@ -400,26 +408,50 @@ bool AudioServerSW::_audio_stream_listed(const AudioStream *p_stream) const {
 	return false;
 }
 
+// The stream lookups below decide under table_mutex and report once it is
+// let go (audio_table_report.h); the record found is only tested for null
+// after that.
+
 bool AudioServerSW::stream_is_active(RID p_stream) const {
-	MutexLock tables(table_mutex);
-	Stream *s = stream_owner.get(p_stream);
+	Stream *s;
+	{
+		MutexLock tables(table_mutex);
+		s = stream_owner.get_or_null(p_stream);
+		if (s)
+			return s->active;
+	}
+	audio_table_report_missing(stream_owner, p_stream);
 	ERR_FAIL_COND_V(!s, false);
-	return s->active;
+	return false;
 }
 
 void AudioServerSW::stream_set_volume_scale(RID p_stream, float p_scale) {
-	MutexLock tables(table_mutex);
-	Stream *s = stream_owner.get(p_stream);
+	Stream *s;
+	{
+		MutexLock tables(table_mutex);
+		s = stream_owner.get_or_null(p_stream);
+		if (s && audio_server_is_scale(p_scale)) {
+			s->volume_scale = p_scale;
+			return;
+		}
+	}
+	if (!s)
+		audio_table_report_missing(stream_owner, p_stream);
 	ERR_FAIL_COND(!s);
 	ERR_FAIL_COND(!audio_server_is_scale(p_scale));
-	s->volume_scale = p_scale;
 }
 
 float AudioServerSW::stream_set_volume_scale(RID p_stream) const {
-	MutexLock tables(table_mutex);
-	Stream *s = stream_owner.get(p_stream);
+	Stream *s;
+	{
+		MutexLock tables(table_mutex);
+		s = stream_owner.get_or_null(p_stream);
+		if (s)
+			return s->volume_scale;
+	}
+	audio_table_report_missing(stream_owner, p_stream);
 	ERR_FAIL_COND_V(!s, 0);
-	return s->volume_scale;
+	return 0;
 }
 
 void AudioServerSW::free(RID p_id) {

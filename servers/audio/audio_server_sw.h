@@ -44,7 +44,10 @@
 //   4. a positional server's mutex, then a stream's own (a decoder's),
 //      taken inside a stream's update or its control operations;
 //   and three leaves, held for a few steps and never while another lock is
-//   waited for (but a report's, which takes the global lock):
+//   waited for, nor while a report is made: a report takes the global
+//   lock, which comes before all of these (core/object.h), so a lookup
+//   under a leaf that finds nothing is reported once it is let go
+//   (audio_table_report.h):
 //   - table_mutex, for the callers without the audio lock that read the
 //     voice and stream tables (voice_play, voice_is_active, the stream
 //     flags and scales);

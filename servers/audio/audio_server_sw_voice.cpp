@@ -20,6 +20,7 @@
 
 #include "core/error_macros.h"
 #include "core/os/memory.h"
+#include "servers/audio/audio_table_report.h"
 
 #include <math.h>
 
@@ -166,17 +167,24 @@ RID AudioServerSW::voice_create() {
 }
 
 void AudioServerSW::voice_play(RID p_voice, RID p_sample) {
-	uint32_t before;
+	uint32_t before = 0;
+	// Only tested for null once table_mutex is let go.
+	Voice *v;
 	{
 		MutexLock tables(table_mutex);
-		Voice *v = voice_owner.get(p_voice);
-		ERR_FAIL_COND(!v);
-		// Counted before it can be applied, so the driver's thread cannot
-		// lower active under a play it has not seen yet.
-		before = v->play_state.load();
-		while (!v->play_state.compare_exchange_weak(before, (before + Voice::STATE_PLAY) | Voice::STATE_ACTIVE)) {
+		v = voice_owner.get_or_null(p_voice);
+		if (v) {
+			// Counted before it can be applied, so the driver's thread
+			// cannot lower active under a play it has not seen yet.
+			before = v->play_state.load();
+			while (!v->play_state.compare_exchange_weak(before, (before + Voice::STATE_PLAY) | Voice::STATE_ACTIVE)) {
+			}
 		}
 	}
+	// Refused outside the table lock (audio_table_report.h).
+	if (!v)
+		audio_table_report_missing(voice_owner, p_voice);
+	ERR_FAIL_COND(!v);
 	// Pushed without table_mutex: a full ring takes the audio lock.
 	VoiceRBSW::Command cmd;
 	cmd.type = VoiceRBSW::Command::CMD_PLAY;
@@ -187,9 +195,9 @@ void AudioServerSW::voice_play(RID p_voice, RID p_sample) {
 	// Nothing consumes the ring without a mixer: the voice is as it was,
 	// unless another play came meanwhile (or it was freed).
 	MutexLock tables(table_mutex);
-	Voice *v = voice_owner.get_or_null(p_voice);
-	if (v)
-		_settle_voice(v, 1, before & Voice::STATE_ACTIVE);
+	Voice *still = voice_owner.get_or_null(p_voice);
+	if (still)
+		_settle_voice(still, 1, before & Voice::STATE_ACTIVE);
 }
 
 void AudioServerSW::voice_set_volume(RID p_voice, float p_volume) {
@@ -269,10 +277,18 @@ void AudioServerSW::voice_stop(RID p_voice) {
 }
 
 bool AudioServerSW::voice_is_active(RID p_voice) const {
-	MutexLock tables(table_mutex);
-	Voice *v = voice_owner.get(p_voice);
+	// Only tested for null once table_mutex is let go.
+	Voice *v;
+	{
+		MutexLock tables(table_mutex);
+		v = voice_owner.get_or_null(p_voice);
+		if (v)
+			return v->play_state.load() & Voice::STATE_ACTIVE;
+	}
+	// Refused outside the table lock (audio_table_report.h).
+	audio_table_report_missing(voice_owner, p_voice);
 	ERR_FAIL_COND_V(!v, false);
-	return v->play_state.load() & Voice::STATE_ACTIVE;
+	return false;
 }
 
 // The getters read the mixer channel under the audio lock; a voice that

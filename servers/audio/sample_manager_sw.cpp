@@ -5,6 +5,7 @@
 
 #include "core/error_macros.h"
 #include "core/os/memory.h"
+#include "servers/audio/audio_table_report.h"
 
 #include <string.h>
 
@@ -57,25 +58,47 @@ String SampleManagerMallocSW::sample_get_description(RID p_sample) const {
 	return s->description;
 }
 
+// The fixed fields' getters decide under the table mutex and report once it
+// is let go (audio_table_report.h); the record found is only tested for
+// null after that.
+
 AS::SampleFormat SampleManagerMallocSW::sample_get_format(RID p_sample) const {
-	MutexLock tables(table_mutex);
-	Sample *s = sample_owner.get(p_sample);
+	Sample *s;
+	{
+		MutexLock tables(table_mutex);
+		s = sample_owner.get_or_null(p_sample);
+		if (s)
+			return s->format;
+	}
+	audio_table_report_missing(sample_owner, p_sample);
 	ERR_FAIL_COND_V(!s, AS::SAMPLE_FORMAT_PCM8);
-	return s->format;
+	return AS::SAMPLE_FORMAT_PCM8;
 }
 
 bool SampleManagerMallocSW::sample_is_stereo(RID p_sample) const {
-	MutexLock tables(table_mutex);
-	Sample *s = sample_owner.get(p_sample);
+	Sample *s;
+	{
+		MutexLock tables(table_mutex);
+		s = sample_owner.get_or_null(p_sample);
+		if (s)
+			return s->stereo;
+	}
+	audio_table_report_missing(sample_owner, p_sample);
 	ERR_FAIL_COND_V(!s, false);
-	return s->stereo;
+	return false;
 }
 
 int SampleManagerMallocSW::sample_get_length(RID p_sample) const {
-	MutexLock tables(table_mutex);
-	Sample *s = sample_owner.get(p_sample);
+	Sample *s;
+	{
+		MutexLock tables(table_mutex);
+		s = sample_owner.get_or_null(p_sample);
+		if (s)
+			return s->length;
+	}
+	audio_table_report_missing(sample_owner, p_sample);
 	ERR_FAIL_COND_V(!s, -1);
-	return s->length;
+	return -1;
 }
 
 void SampleManagerMallocSW::sample_set_data(RID p_sample, const DVector<uint8_t> &p_buffer) {
@@ -109,10 +132,16 @@ const DVector<uint8_t> SampleManagerMallocSW::sample_get_data(RID p_sample) cons
 }
 
 void *SampleManagerMallocSW::sample_get_data_ptr(RID p_sample) const {
-	MutexLock tables(table_mutex);
-	Sample *s = sample_owner.get(p_sample);
+	Sample *s;
+	{
+		MutexLock tables(table_mutex);
+		s = sample_owner.get_or_null(p_sample);
+		if (s)
+			return s->data;
+	}
+	audio_table_report_missing(sample_owner, p_sample);
 	ERR_FAIL_COND_V(!s, __null);
-	return s->data;
+	return nullptr;
 }
 
 bool SampleManagerMallocSW::sample_get_mix_info(RID p_sample, MixInfo *r_info) const {

@@ -187,6 +187,111 @@ TEST(ErrorMacros, PassingChecksOnManyThreadsShareTheFlagSafely) {
 	EXPECT_EQ(passed.load(), THREADS * 20000);
 }
 
+// Two threads reporting side by side, each from a function of its own so
+// that a report names its thread: one always explains its refusal, the
+// other never does. What each report printed and told the handlers is
+// counted by function and explanation.
+namespace {
+
+const char *const err_thread_reason = "the explaining thread's reason";
+
+void err_explained_refusal() {
+	ERR_EXPLAIN(err_thread_reason);
+	ERR_FAIL();
+}
+
+void err_plain_refusal() {
+	ERR_FAIL();
+}
+
+struct ErrThreadHeard {
+	std::atomic<int> explained_own{ 0 }, explained_other{ 0 }, plain_none{ 0 }, plain_other{ 0 };
+};
+
+void err_thread_handler(void *p_ud, const char *p_function, const char *, int, const char *, const char *p_explanation, ErrorHandlerType) {
+	ErrThreadHeard *heard = (ErrThreadHeard *)p_ud;
+	const std::string function = p_function, explanation = p_explanation;
+	if (function == "err_explained_refusal")
+		(explanation == err_thread_reason ? heard->explained_own : heard->explained_other)++;
+	else if (function == "err_plain_refusal")
+		(explanation.empty() ? heard->plain_none : heard->plain_other)++;
+}
+
+} // namespace
+
+// Many thousands of reports at once: every explained report carries its own
+// explanation and no plain one carries any, in print and to the handlers;
+// the sanitizer builds see no explanation read after another thread freed
+// it.
+TEST(ErrorMacros, AnExplanationBelongsToTheThreadThatMadeIt) {
+	const int EACH = 20000;
+	ErrThreadHeard heard;
+	ErrorHandlerList h;
+	h.errfunc = err_thread_handler;
+	h.userdata = &heard;
+	add_error_handler(&h);
+	OutputCapture cap;
+	varlo_test::run_together(2, [](int p_thread) {
+		for (int i = 0; i < EACH; i++) {
+			if (p_thread == 0)
+				err_explained_refusal();
+			else
+				err_plain_refusal();
+		}
+	});
+	remove_error_handler(&h);
+	EXPECT_EQ(heard.explained_own.load(), EACH);
+	EXPECT_EQ(heard.explained_other.load(), 0);
+	EXPECT_EQ(heard.plain_none.load(), EACH);
+	EXPECT_EQ(heard.plain_other.load(), 0);
+
+	int explained_printed = 0, plain_printed = 0, other = 0;
+	for (const std::string &line : cap.report_lines()) {
+		if (line == std::string("ERROR: err_explained_refusal: ") + err_thread_reason)
+			explained_printed++;
+		else if (line == "ERROR: err_plain_refusal: Method/Function Failed.")
+			plain_printed++;
+		else
+			other++;
+	}
+	EXPECT_EQ(explained_printed, EACH);
+	EXPECT_EQ(plain_printed, EACH);
+	EXPECT_EQ(other, 0);
+}
+
+// A thread's explanation waits for that thread's next report: another
+// thread's report neither prints it nor spends it, and another thread's
+// passing check does not drop it.
+TEST(ErrorMacros, AnotherThreadsReportNeitherShowsNorSpendsAnExplanation) {
+	ErrThreadHeard heard;
+	ErrorHandlerList h;
+	h.errfunc = err_thread_handler;
+	h.userdata = &heard;
+	add_error_handler(&h);
+	OutputCapture cap;
+	std::atomic<int> step(0);
+	std::thread explaining([&]() {
+		ERR_EXPLAIN(err_thread_reason);
+		step = 1;
+		while (step.load() != 2)
+			std::this_thread::yield();
+		ERR_FAIL();
+	});
+	while (step.load() != 1)
+		std::this_thread::yield();
+	err_plain_refusal();
+	EXPECT_EQ(fail_cond(1), 1);
+	step = 2;
+	explaining.join();
+	remove_error_handler(&h);
+	EXPECT_EQ(heard.plain_none.load(), 1);
+	EXPECT_EQ(heard.plain_other.load(), 0);
+	const std::vector<std::string> lines = cap.report_lines();
+	ASSERT_EQ(lines.size(), 2u);
+	EXPECT_EQ(lines[0], "ERROR: err_plain_refusal: Method/Function Failed.");
+	EXPECT_EQ(lines[1], std::string("ERROR: operator(): ") + err_thread_reason);
+}
+
 // Repeated reports of one place: folding on for the test's run, every place
 // forgotten before and after, every report heard by a handler.
 class ErrorRepeats : public ::testing::Test {

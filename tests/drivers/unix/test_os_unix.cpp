@@ -8,12 +8,14 @@
 #include "core/io/tcp_server.h"
 #include "core/os/memory.h"
 #include "drivers/unix/os_unix.h"
+#include "support/child_run.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string>
 #include <sys/wait.h>
@@ -323,6 +325,47 @@ TEST(OSUnix, CoreInitializationInstallsTheNetworkFactories) {
 		EXPECT_EQ(r.made->get_type(), r.type);
 		memdelete(r.made);
 	}
+}
+
+// A write into a pipe whose reader has gone used to end the process with
+// SIGPIPE's default (a game whose sound device's pipe closed, or whose
+// output was piped into a reader that ended, exited with status 141). After
+// the OS layer's start-up the write fails with EPIPE and the writer goes on.
+TEST(OSUnix, StartUpTurnsAGoneReaderIntoAFailedWrite) {
+	const varlo_test::ChildRun child = varlo_test::run_in_child([]() -> std::string {
+		// As a process starts; this test program's start-up has run already.
+		signal(SIGPIPE, SIG_DFL);
+		unix_os()->initialize_core();
+		int fds[2];
+		if (pipe(fds) != 0)
+			return "no pipe";
+		close(fds[0]);
+		errno = 0;
+		const ssize_t n = write(fds[1], "x", 1);
+		const int err = errno;
+		close(fds[1]);
+		return n < 0 && err == EPIPE ? "EPIPE" : "wrote " + std::to_string(n) + ", errno " + std::to_string(err);
+	});
+	ASSERT_TRUE(WIFEXITED(child.status)) << "ended by signal " << WTERMSIG(child.status);
+	EXPECT_EQ(child.report, "EPIPE");
+}
+
+// Not the programs execute starts: an ignored signal stays ignored across
+// exec, and they expect the default.
+TEST(OSUnix, ExecutedProgramsGetTheDefaultPipeSignal) {
+	const varlo_test::ChildRun child = varlo_test::run_in_child([]() -> std::string {
+		signal(SIGPIPE, SIG_IGN);
+		String out;
+		int code = -1;
+		if (unix_os()->execute("grep", words({ "SigIgn", "/proc/self/status" }), true, nullptr, &out, &code) != OK || code != 0)
+			return "grep did not run";
+		// "SigIgn:\t<hex mask>\n", bit n - 1 for signal n.
+		const std::string line = str(out);
+		const unsigned long long ignored = strtoull(line.c_str() + line.find('\t') + 1, nullptr, 16);
+		return ignored & (1ull << (SIGPIPE - 1)) ? "ignored: " + line : "default";
+	});
+	ASSERT_TRUE(WIFEXITED(child.status)) << child.output;
+	EXPECT_EQ(child.report, "default");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "audio_test_samples.h"
 #include "support/main_thread_scope.h"
+#include "support/report_lock_probe.h"
 #include "support/test_env.h"
 #include "support/tone_measure.h"
 
@@ -689,6 +690,48 @@ TEST_F(ServerFixture, RefusalsPrintTheirFixedLines) {
 			{ "command from an empty ring", [&] { EXPECT_EQ(ring.pop_command().type, VoiceRBSW::Command::CMD_NONE); }, { "ERROR: pop_command: Condition ' read_pos==write_pos ' is true. returned: Command()" } },
 			{ "empty signed sample data", [&] { server->sample_set_signed_data(RID(), DVector<float>()); }, { "ERROR: sample_set_signed_data: Condition ' len == 0 ' is true." } },
 	});
+}
+
+// The refusals of a handle the server's tables (the voices and streams, the
+// samples of the store) do not hold are reported after the table lock is
+// let go, with their texts and in their order: a handler's call into the
+// server, on the reporting thread or on another, gets through.
+TEST_F(ServerFixture, TableRefusalsAreReportedOutsideTheTableLocks) {
+	FixedStream &fs = streams.emplace_back();
+	RID stream = keep(server->audio_stream_create(&fs));
+	RID voice = keep(server->voice_create());
+	RID tone = keep(make_pcm16(&store, 1000, [](int) { return (int16_t)1000; }));
+	// Looks up a voice (the server's table) and a sample (the store's).
+	varlo_test::ReportLockProbe probe([this, voice, tone]() {
+		EXPECT_FALSE(server->voice_is_active(voice));
+		EXPECT_EQ(server->sample_get_length(tone), 1000);
+	});
+	const std::string no_elem = "ERROR: get: Condition ' !elem ' is true. returned: __null";
+	const varlo_test::ReportRow rows[] = {
+		{ "play of no voice", [&] { server->voice_play(RID(), tone); }, { no_elem, "ERROR: voice_play: Condition ' !v ' is true." } },
+		{ "activity of no voice", [&] { EXPECT_FALSE(server->voice_is_active(RID())); }, { no_elem, "ERROR: voice_is_active: Condition ' !v ' is true. returned: false" } },
+		{ "activation of no stream", [&] { server->stream_set_active(RID(), true); }, { no_elem, "ERROR: stream_set_active: Condition ' !s ' is true." } },
+		{ "activity of no stream", [&] { EXPECT_FALSE(server->stream_is_active(RID())); }, { no_elem, "ERROR: stream_is_active: Condition ' !s ' is true. returned: false" } },
+		{ "scale of no stream", [&] { server->stream_set_volume_scale(RID(), 1.0f); }, { no_elem, "ERROR: stream_set_volume_scale: Condition ' !s ' is true." } },
+		{ "NaN scale of a stream", [&] { server->stream_set_volume_scale(stream, NAN); }, { "ERROR: stream_set_volume_scale: Condition ' !audio_server_is_scale(p_scale) ' is true." } },
+		{ "NaN scale of no stream", [&] { server->stream_set_volume_scale(RID(), NAN); }, { no_elem, "ERROR: stream_set_volume_scale: Condition ' !s ' is true." } },
+		{ "scale read of no stream", [&] { EXPECT_EQ(server->stream_set_volume_scale(RID()), 0.0f); }, { no_elem, "ERROR: stream_set_volume_scale: Condition ' !s ' is true. returned: 0" } },
+		{ "format of no sample", [&] { EXPECT_EQ(server->sample_get_format(RID()), AS::SAMPLE_FORMAT_PCM8); }, { no_elem, "ERROR: sample_get_format: Condition ' !s ' is true. returned: AS::SAMPLE_FORMAT_PCM8" } },
+		{ "stereo of no sample", [&] { EXPECT_FALSE(server->sample_is_stereo(RID())); }, { no_elem, "ERROR: sample_is_stereo: Condition ' !s ' is true. returned: false" } },
+		{ "length of no sample", [&] { EXPECT_EQ(server->sample_get_length(RID()), -1); }, { no_elem, "ERROR: sample_get_length: Condition ' !s ' is true. returned: -1" } },
+		{ "data of no sample", [&] { EXPECT_EQ(server->sample_get_data_ptr(RID()), nullptr); }, { no_elem, "ERROR: sample_get_data_ptr: Condition ' !s ' is true. returned: __null" } },
+	};
+	for (const varlo_test::ReportRow &row : rows) {
+		SCOPED_TRACE(row.what);
+		probe.reset_heard();
+		varlo_test::OutputCapture cap;
+		row.call();
+		EXPECT_EQ(cap.report_lines(), row.lines);
+		EXPECT_EQ(probe.heard(), (int)row.lines.size());
+	}
+	EXPECT_EQ(probe.stalled(), 0);
+	// The stream's scale is as it was.
+	EXPECT_EQ(server->stream_set_volume_scale(stream), 1.0f);
 }
 
 // Every driver is handed two samples a frame from a stereo mixer; a wider
