@@ -449,8 +449,8 @@ static void _release_core() {
 	// cleanup, after the report of every object still alive), which must
 	// outlive the core types it holds.
 	unregister_core_types();
-	// The last error's text lives in the pools that finalize_core ends; it
-	// may be set by any stage, so it is dropped just before them.
+	// An explanation left pending on this thread by any stage goes with
+	// the core: a report made after shut-down must not print it.
 	os->clear_last_error();
 	os->finalize_core();
 	// The RID counter of init_rid is a plain value: nothing to release.

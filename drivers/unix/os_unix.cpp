@@ -98,8 +98,7 @@ void OS_Unix::initialize_core() {
 }
 
 void OS_Unix::finalize_core() {
-	// The last-error text lives in the static pool: release it while the
-	// pool is still there.
+	// An explanation left pending on this thread goes with the core.
 	if (mempool_static)
 		clear_last_error();
 	if (mempool_dynamic)
