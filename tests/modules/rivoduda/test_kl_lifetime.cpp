@@ -4,11 +4,14 @@
 // Objects and scripts that go away while script code still uses them: a
 // function freeing its own object or dropping its script, a suspended call
 // whose script or instance is freed before the resume, values that still
-// hold an object after it was freed, and a script Thread freeing the
-// object another thread's script is using.
+// hold an object after it was freed, a script Thread freeing the object
+// another thread's script is using, and calls nested until the depth limit
+// refuses one, on the main thread and on others.
 
 #include "modules/rivoduda/kl_function_state.h"
 #include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
+
+#include "core/os/thread.h"
 
 #include "tests/support/test_env.h"
 
@@ -492,4 +495,111 @@ TEST(KLLifetime, AnObjectFreedByAScriptThreadIsNeverReachedAsItIsDestroyed) {
 			EXPECT_TRUE(std::find(r.reports.begin(), r.reports.end(), e) != r.reports.end()) << e;
 	}
 	memdelete(runner);
+}
+
+namespace {
+
+const char *const kl_life_overflow = "Stack overflow: more than 1024 nested script calls (infinite recursion?).";
+
+// Each way nests n + 1 calls: through the engine by name or through a
+// funcref (a machine stack frame of the interpreter and of the engine per
+// level), or straight (in the caller's loop); "on_thread" runs one of them
+// on a script Thread.
+const char *const kl_life_nesting =
+		"func by_call(n):\n"
+		"\tif n == 0:\n"
+		"\t\treturn 0\n"
+		"\treturn call(\"by_call\", n - 1) + 1\n"
+		"func by_ref(n):\n"
+		"\tif n == 0:\n"
+		"\t\treturn 0\n"
+		"\treturn funcref(self, \"by_ref\").call_func(n - 1) + 1\n"
+		"func direct(n):\n"
+		"\tif n == 0:\n"
+		"\t\treturn 0\n"
+		"\treturn direct(n - 1) + 1\n"
+		"func on_thread(way, n):\n"
+		"\tvar t = Thread.new()\n"
+		"\tt.start(self, way, n)\n"
+		"\treturn t.wait_to_finish()\n";
+
+// Calls of the ways above, run one after the other on one thread, and what
+// each gave: its result and its reports.
+struct KLLifeNesting {
+	struct Call {
+		const char *way;
+		int n;
+		std::string result;
+		std::vector<std::string> reports;
+	};
+	Object *obj = nullptr;
+	bool on_script_thread = false; // each through "on_thread"
+	std::vector<Call> calls;
+};
+
+void kl_life_nest(void *p_nesting) {
+	KLLifeNesting *nesting = static_cast<KLLifeNesting *>(p_nesting);
+	for (KLLifeNesting::Call &c : nesting->calls) {
+		OutputCapture capture;
+		if (nesting->on_script_thread) {
+			const Variant way = c.way, n = c.n;
+			const Variant *args[2] = { &way, &n };
+			Variant::CallError ce;
+			c.result = kl_life_str(nesting->obj->call("on_thread", args, 2, ce));
+			EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+		} else {
+			c.result = kl_life_str(kl_life_call(nesting->obj, c.way, c.n));
+		}
+		c.reports = capture.errors();
+	}
+}
+
+} // namespace
+
+// However a script nests its calls, on the main thread, on a script Thread
+// or on a thread the engine starts: 1024 of them run, the 1025th is refused
+// with the one report and the thread's calls all return, and the next calls
+// run as before.
+TEST(KLLifetime, NestedCallsOnEveryThreadEndInTheDepthReport) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> s = world.compile(kl_life_nesting);
+	ASSERT_TRUE(s->is_valid());
+	Object *obj = memnew(Object);
+	obj->set_script(s.get_ref_ptr());
+	struct Row {
+		int n;
+		const char *result;
+		const char *report; // null: none
+	} rows[] = {
+		{ 1023, "1023", nullptr },
+		{ 1024, "", kl_life_overflow },
+		{ 1023, "1023", nullptr }, // the limit is where it was
+		{ 3, "3", nullptr },
+	};
+	const char *const ways[] = { "by_call", "by_ref", "direct" };
+	const char *const wheres[] = { "main thread", "script Thread", "engine thread" };
+	for (const char *where : wheres) {
+		for (const char *way : ways) {
+			SCOPED_TRACE(std::string(way) + " on the " + where);
+			KLLifeNesting nesting;
+			nesting.obj = obj;
+			nesting.on_script_thread = std::string(where) == "script Thread";
+			for (const Row &r : rows)
+				nesting.calls.push_back({ way, r.n, "", {} });
+			if (std::string(where) == "engine thread") {
+				Thread *t = Thread::create(kl_life_nest, &nesting);
+				ASSERT_NE(t, nullptr);
+				Thread::wait_to_finish(t);
+				memdelete(t);
+			} else {
+				kl_life_nest(&nesting);
+			}
+			for (size_t i = 0; i < nesting.calls.size(); i++) {
+				SCOPED_TRACE(rows[i].n);
+				EXPECT_EQ(nesting.calls[i].result, rows[i].result);
+				EXPECT_EQ(nesting.calls[i].reports, rows[i].report ? std::vector<std::string>{ rows[i].report } : std::vector<std::string>{});
+			}
+		}
+	}
+	memdelete(obj);
 }
