@@ -17,7 +17,9 @@ static_assert(std::is_integral<pthread_t>::value && sizeof(pthread_t) <= sizeof(
 // engine (a call by name, a funcref, a signal) takes 1.3 to 1.9 KiB
 // optimised, up to 7.4 KiB under the address sanitizer and 3.4 KiB under
 // the race checker (whose own state of each thread, 0.8 MiB, comes out of
-// the same block). Pages are committed only as the stack reaches them.
+// the same block). Pages are committed only as the stack reaches them. The
+// interpreter also stops short of the stack's end, whatever its calls
+// cost (get_caller_stack_limit).
 static const size_t THREAD_STACK_SIZE = 8 * 1024 * 1024;
 
 static Thread::ID _id_of(pthread_t p_thread) {

@@ -6,7 +6,7 @@
 // whose script or instance is freed before the resume, values that still
 // hold an object after it was freed, a script Thread freeing the object
 // another thread's script is using, and calls nested until the depth limit
-// refuses one, on the main thread and on others.
+// or the thread's stack refuses one, on the main thread and on others.
 
 #include "modules/rivoduda/kl_function_state.h"
 #include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
@@ -16,6 +16,8 @@
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -500,6 +502,7 @@ TEST(KLLifetime, AnObjectFreedByAScriptThreadIsNeverReachedAsItIsDestroyed) {
 namespace {
 
 const char *const kl_life_overflow = "Stack overflow: more than 1024 nested script calls (infinite recursion?).";
+const char *const kl_life_stack_short = "Stack overflow: too little of the thread's stack is left for another nested script call (infinite recursion?).";
 
 // Each way nests n + 1 calls: through the engine by name or through a
 // funcref (a machine stack frame of the interpreter and of the engine per
@@ -554,6 +557,11 @@ void kl_life_nest(void *p_nesting) {
 	}
 }
 
+void *kl_life_nest_on_pthread(void *p_nesting) {
+	kl_life_nest(p_nesting);
+	return nullptr;
+}
+
 } // namespace
 
 // However a script nests its calls, on the main thread, on a script Thread
@@ -600,6 +608,66 @@ TEST(KLLifetime, NestedCallsOnEveryThreadEndInTheDepthReport) {
 				EXPECT_EQ(nesting.calls[i].reports, rows[i].report ? std::vector<std::string>{ rows[i].report } : std::vector<std::string>{});
 			}
 		}
+	}
+	memdelete(obj);
+}
+
+// On a thread whose stack cannot hold 1024 levels (one the engine did not
+// start, with a small stack), a call through the engine is refused before
+// the stack runs out, with its own report, and the thread's calls all
+// return; so is a call whose frame alone would not fit. Calls in the
+// caller's loop take no machine stack and reach the depth limit. The next
+// calls run as before.
+TEST(KLLifetime, NestedCallsOnAShortStackEndInTheStackReport) {
+	kl_lang_test::CompiledScriptWorld world;
+	// And a function whose frame alone, 40000 slots, is larger than the
+	// thread's stack.
+	std::string code = std::string(kl_life_nesting) + "func wide(n):\n";
+	for (int i = 0; i < 40000; i++)
+		code += "\tvar v" + std::to_string(i) + "\n";
+	code += "\treturn n\n";
+	Ref<RIVoduda> s = world.compile(code.c_str());
+	ASSERT_TRUE(s->is_valid());
+	Object *obj = memnew(Object);
+	obj->set_script(s.get_ref_ptr());
+	struct Row {
+		const char *way;
+		int n;
+		const char *result;
+		const char *report; // null: none
+	} rows[] = {
+		{ "by_call", 5000, "", kl_life_stack_short },
+		{ "by_call", 10, "10", nullptr }, // the refusal is over
+		{ "by_ref", 5000, "", kl_life_stack_short },
+		{ "by_ref", 10, "10", nullptr },
+		{ "direct", 5000, "", kl_life_overflow },
+		{ "direct", 10, "10", nullptr },
+		{ "wide", 1, "", kl_life_stack_short },
+		{ "by_call", 10, "10", nullptr },
+	};
+	KLLifeNesting nesting;
+	nesting.obj = obj;
+	for (const Row &r : rows)
+		nesting.calls.push_back({ r.way, r.n, "", {} });
+		// The race checker's own state of each thread (0.8 MiB) comes out of
+		// the thread's stack.
+#if defined(__SANITIZE_THREAD__)
+	const size_t stack_size = 1536 * 1024;
+#else
+	const size_t stack_size = 512 * 1024;
+#endif
+	pthread_attr_t attr;
+	ASSERT_EQ(pthread_attr_init(&attr), 0);
+	ASSERT_EQ(pthread_attr_setstacksize(&attr, stack_size), 0);
+	pthread_t thread;
+	ASSERT_EQ(pthread_create(&thread, &attr, kl_life_nest_on_pthread, &nesting), 0);
+	pthread_join(thread, nullptr);
+	pthread_attr_destroy(&attr);
+	for (size_t i = 0; i < nesting.calls.size(); i++) {
+		const Row &r = rows[i];
+		SCOPED_TRACE(std::string(r.way) + "(" + std::to_string(r.n) + ")");
+		EXPECT_EQ(nesting.calls[i].result, r.result);
+		EXPECT_EQ(nesting.calls[i].reports, r.report ? std::vector<std::string>{ r.report } : std::vector<std::string>{});
 	}
 	memdelete(obj);
 }
