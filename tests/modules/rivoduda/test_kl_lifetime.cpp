@@ -5,8 +5,9 @@
 // function freeing its own object or dropping its script, a suspended call
 // whose script or instance is freed before the resume, values that still
 // hold an object after it was freed, a script Thread freeing the object
-// another thread's script is using, and calls nested until the depth limit
-// or the thread's stack refuses one, on the main thread and on others.
+// another thread's script is using, calls nested until the depth limit or
+// the thread's stack refuses one, on the main thread and on others, and a
+// spent suspended call.
 
 #include "modules/rivoduda/kl_function_state.h"
 #include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
@@ -670,4 +671,48 @@ TEST(KLLifetime, NestedCallsOnAShortStackEndInTheStackReport) {
 		EXPECT_EQ(nesting.calls[i].reports, r.report ? std::vector<std::string>{ r.report } : std::vector<std::string>{});
 	}
 	memdelete(obj);
+}
+
+// A spent state keeps nothing of its call: an object that keeps the state
+// of its own resumed call (in a member, as `st = wait()` does) goes with its
+// last outside reference, whether the call was resumed by resume or by the
+// signal it waited on.
+TEST(KLLifetime, ASpentStateLetsItsObjectGo) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> s = world.compile(
+			"extends Reference\n"
+			"var st\n"
+			"func wait():\n"
+			"\tyield()\n"
+			"\treturn 1\n"
+			"func wait_signal():\n"
+			"\tyield(self, \"go\")\n"
+			"\treturn 2\n"
+			"func by_resume():\n"
+			"\tst = wait()\n"
+			"\treturn st.resume()\n"
+			"func by_signal():\n"
+			"\tst = wait_signal()\n"
+			"\temit_signal(\"go\")\n"
+			"\treturn st.is_valid()\n");
+	ASSERT_TRUE(s->is_valid());
+	struct Row {
+		const char *method;
+		const char *result;
+	} rows[] = {
+		{ "by_resume", "1" },
+		{ "by_signal", "False" },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.method);
+		Ref<Reference> o = memnew(Reference);
+		o->add_user_signal(MethodInfo("go"));
+		o->set_script(s.get_ref_ptr());
+		const ObjectID id = o->get_instance_ID();
+		OutputCapture capture;
+		EXPECT_EQ(kl_life_str(kl_life_call(o.ptr(), r.method)), r.result);
+		EXPECT_EQ(capture.text(), "");
+		o.unref();
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	}
 }
