@@ -8,12 +8,19 @@
 Thread *(*Thread::create_func)(ThreadCreateCallback, void *, const Settings &) = nullptr;
 Thread::ID (*Thread::get_thread_ID_func)() = nullptr;
 void (*Thread::wait_to_finish_func)(Thread *) = nullptr;
+uintptr_t (*Thread::get_caller_stack_limit_func)() = nullptr;
 
 Thread::ID Thread::_main_thread_id = 0;
 
 Thread::ID Thread::get_caller_ID() {
 	if (get_thread_ID_func)
 		return get_thread_ID_func();
+	return 0;
+}
+
+uintptr_t Thread::get_caller_stack_limit() {
+	if (get_caller_stack_limit_func)
+		return get_caller_stack_limit_func();
 	return 0;
 }
 

@@ -43,6 +43,8 @@ protected:
 	static ID (*get_thread_ID_func)();
 	// Blocks until the thread's callback has returned.
 	static void (*wait_to_finish_func)(Thread *p_thread);
+	// The lowest address the calling thread's stack may reach, or 0.
+	static uintptr_t (*get_caller_stack_limit_func)();
 
 	// The start-up sequence records the main thread here once the core types
 	// are registered.
@@ -61,6 +63,11 @@ public:
 	static void wait_to_finish(Thread *p_thread);
 	// The calling thread's ID, or 0 without a hook.
 	static ID get_caller_ID();
+	// The lowest address the calling thread's stack may reach (it grows
+	// down towards it), whichever thread it is: for code that must stop
+	// before its recursion runs out of stack. 0 without a hook, or when
+	// the platform cannot tell.
+	static uintptr_t get_caller_stack_limit();
 	// Starts p_callback(p_user) on a new thread; null without a factory.
 	// A null callback is reported and gives null.
 	static Thread *create(ThreadCreateCallback p_callback, void *p_user, const Settings &p_settings = Settings());

@@ -11,8 +11,16 @@
 static_assert(std::is_integral<pthread_t>::value && sizeof(pthread_t) <= sizeof(Thread::ID),
 		"thread IDs are pthread_t values widened to Thread::ID");
 
-// Room for the engine's worker loops; their deep work stays on the main thread.
-static const size_t THREAD_STACK_SIZE = 262144;
+// The stack a program's main thread gets by default, so that a script run
+// on an engine thread nests its calls as deep as on the main thread: the
+// interpreter allows 1024 nested script calls, and a level through the
+// engine (a call by name, a funcref, a signal) takes 1.3 to 1.9 KiB
+// optimised, up to 7.4 KiB under the address sanitizer and 3.4 KiB under
+// the race checker (whose own state of each thread, 0.8 MiB, comes out of
+// the same block). Pages are committed only as the stack reaches them. The
+// interpreter also stops short of the stack's end, whatever its calls
+// cost (get_caller_stack_limit).
+static const size_t THREAD_STACK_SIZE = 8 * 1024 * 1024;
 
 static Thread::ID _id_of(pthread_t p_thread) {
 	return (Thread::ID)p_thread;
@@ -61,6 +69,21 @@ void ThreadPosix::wait_to_finish_func_posix(Thread *p_thread) {
 	tp->pthread = 0;
 }
 
+uintptr_t ThreadPosix::get_caller_stack_limit_func_posix() {
+	// The lowest usable address: above the guard page of a thread the C
+	// library started, the size limit's reach below the top for the main
+	// thread (whose stack grows on demand), for any thread, the engine's
+	// or not.
+	pthread_attr_t attr;
+	if (pthread_getattr_np(pthread_self(), &attr) != 0)
+		return 0;
+	void *lowest = nullptr;
+	size_t size = 0;
+	const int err = pthread_attr_getstack(&attr, &lowest, &size);
+	pthread_attr_destroy(&attr);
+	return err == 0 ? uintptr_t(lowest) : 0;
+}
+
 Thread::ID ThreadPosix::get_ID() const {
 	return id.load();
 }
@@ -69,6 +92,7 @@ void ThreadPosix::make_default() {
 	create_func = create_func_posix;
 	get_thread_ID_func = get_thread_ID_func_posix;
 	wait_to_finish_func = wait_to_finish_func_posix;
+	get_caller_stack_limit_func = get_caller_stack_limit_func_posix;
 }
 
 ThreadPosix::ThreadPosix() :

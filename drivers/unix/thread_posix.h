@@ -4,8 +4,9 @@
 #ifndef VARLO_DRIVERS_UNIX_THREAD_POSIX_H
 #define VARLO_DRIVERS_UNIX_THREAD_POSIX_H
 
-// POSIX implementation of the thread facade: joinable threads with 256 KiB
-// stacks. The requested priority is not applied.
+// POSIX implementation of the thread facade: joinable threads with 8 MiB
+// stacks, and the calling thread's stack limit as the C library knows it.
+// The requested priority is not applied.
 
 #include "core/os/thread.h"
 
@@ -29,6 +30,7 @@ class ThreadPosix : public Thread {
 	static Thread *create_func_posix(ThreadCreateCallback p_callback, void *p_user, const Settings &p_settings);
 	static ID get_thread_ID_func_posix();
 	static void wait_to_finish_func_posix(Thread *p_thread);
+	static uintptr_t get_caller_stack_limit_func_posix();
 	static void *thread_callback(void *p_userdata);
 
 	ThreadPosix();
@@ -41,7 +43,8 @@ public:
 	// starts threads through Thread::create.
 	static Thread *create_thread_posix();
 
-	// Installs the factory, caller-ID and join hooks of the Thread facade.
+	// Installs the factory, caller-ID, join and stack-limit hooks of the
+	// Thread facade.
 	static void make_default();
 
 	~ThreadPosix();

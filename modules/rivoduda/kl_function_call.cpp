@@ -50,6 +50,7 @@
 #include "core/math/math_funcs.h"
 #include "core/method_bind.h"
 #include "core/object_type_db.h"
+#include "core/os/thread.h"
 #include "core/variant_object.h"
 #include "modules/rivoduda/kl_function_state.h"
 #include "modules/rivoduda/kl_functions.h"
@@ -77,7 +78,9 @@ namespace {
 
 // Nested script calls allowed on one thread. Recursion is a nested call
 // on the machine stack, so a runaway script would otherwise crash the
-// process; 1024 levels fit the default thread stack even under sanitizers.
+// process; 1024 levels through the engine fit the main thread's stack and
+// an engine thread's (drivers/unix/thread_posix.cpp), and a call is refused
+// sooner where the stack left is short (kl_stack_floor).
 const int KL_CALL_DEPTH_MAX = 1024;
 
 // Script calls running on this thread, and whether a call past the limit
@@ -106,6 +109,39 @@ inline void kl_call_unwind() {
 inline void kl_call_leave_outer() {
 	if (--kl_call_depth == KL_CALL_UNWINDING)
 		kl_call_depth = 0;
+}
+
+// The stack a call through _call leaves below its frame: room for the
+// engine's frames down to the next script call, for the native work a
+// script may ask for there, and for the refusal's report. A level through
+// the engine (a call by name, a funcref, a signal) takes 1.3 to 1.9 KiB
+// optimised, 6.3 to 7.4 KiB under the address sanitizer, 2.7 to 3.4 KiB
+// under the race checker: either reserve is some 35 levels' worth.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const uintptr_t KL_STACK_RESERVE = 256 * 1024;
+#else
+const uintptr_t KL_STACK_RESERVE = 64 * 1024;
+#endif
+
+// The lowest address a call's frame may reach on this thread: the thread's
+// stack limit (Thread::get_caller_stack_limit) and the reserve above it; 0
+// when the platform cannot tell, so that no call is refused for its stack.
+// The largest address until the thread's first call has asked: the one
+// comparison every call makes sends that call to kl_stack_short_cold.
+thread_local uintptr_t kl_stack_floor = UINTPTR_MAX;
+
+KL_COLD bool kl_stack_short_cold(uintptr_t p_lowest) {
+	if (kl_stack_floor == UINTPTR_MAX) {
+		const uintptr_t limit = Thread::get_caller_stack_limit();
+		kl_stack_floor = limit ? limit + KL_STACK_RESERVE : 0;
+	}
+	return p_lowest < kl_stack_floor;
+}
+
+// Whether a call whose frame reaches down to p_lowest leaves too little of
+// the thread's stack below it.
+inline bool kl_stack_short(uintptr_t p_lowest) {
+	return unlikely(p_lowest < kl_stack_floor) && kl_stack_short_cold(p_lowest);
 }
 
 // Helpers of the loop that are inline in it, except under the address
@@ -235,6 +271,10 @@ __attribute__((noinline)) void kl_append(Variant *p_array, Variant *p_value, boo
 
 KL_COLD String kl_err_overflow() {
 	return "Stack overflow: more than " + itos(KL_CALL_DEPTH_MAX) + " nested script calls (infinite recursion?).";
+}
+
+KL_COLD String kl_err_stack_short() {
+	return "Stack overflow: too little of the thread's stack is left for another nested script call (infinite recursion?).";
 }
 
 // A stack slot or local constant within its table, else null.
@@ -874,12 +914,14 @@ bool KLFunction::_sort_custom(Array &p_array, KLInstance *p_instance, const Stri
 	// made once here, not once per comparison).
 	if (!run->checked || !run->compiled || run->writes_self || run->args_min > 2 || run->args_max < 2 || !owner)
 		return false;
-	if (ScriptDebugger::get_singleton() || kl_call_depth >= KL_CALL_DEPTH_MAX) // the unwinding too
+	// The general way reports a call refused for the depth or the stack.
+	const size_t block_size = sizeof(Variant) * _stack_size + sizeof(Variant *) * _call_size;
+	if (ScriptDebugger::get_singleton() || kl_call_depth >= KL_CALL_DEPTH_MAX /* the unwinding too */ || kl_stack_short(uintptr_t(__builtin_frame_address(0)) - block_size))
 		return false;
 	// As _call makes self and its frame, once.
 	const bool counted = p_instance->base_ref && static_cast<Reference *>(owner)->is_adopted();
 	Variant self = counted ? Variant::adopt_reference(static_cast<Reference *>(owner)) : Variant(owner);
-	uint8_t *block = static_cast<uint8_t *>(alloca(sizeof(Variant) * _stack_size + sizeof(Variant *) * _call_size));
+	uint8_t *block = static_cast<uint8_t *>(alloca(block_size));
 	SortCall call = { this, run, p_instance, owner, p_name, reinterpret_cast<Variant *>(block), reinterpret_cast<Variant **>(block + sizeof(Variant) * _stack_size), &self };
 	{
 		// A comparison that frees the object, or gives it another script,
@@ -2696,6 +2738,10 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 	// What the debugger reads of this call while it runs.
 	int pub_ip = 0;
 	int pub_line = 0;
+	// The frame reaches down to the block of a new call's slots, which is
+	// written before the refusals below: a call short of stack makes none.
+	const size_t block_size = p_state ? 0 : sizeof(Variant) * _stack_size + sizeof(Variant *) * _call_size;
+	const bool stack_short = kl_stack_short(uintptr_t(__builtin_frame_address(0)) - block_size);
 
 	if (p_state) {
 		// The saved block holds stack_size live values, then room for the
@@ -2747,8 +2793,7 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 		// the frame.
 		ERR_FAIL_COND_V(_argument_count > _stack_size, Variant());
 
-		const size_t block_size = sizeof(Variant) * _stack_size + sizeof(Variant *) * _call_size;
-		if (block_size) {
+		if (block_size && likely(!stack_short)) {
 			uint8_t *block = static_cast<uint8_t *>(alloca(block_size));
 			stack = reinterpret_cast<Variant *>(block);
 			for (int i = 0; i < p_argcount; i++)
@@ -2787,11 +2832,15 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 		locked_owner->_lock_call();
 	}
 
-	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX)) {
+	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX || stack_short)) {
 		if (kl_call_unwinding())
 			goto kl_exit;
-		kl_call_unwind();
-		err_text = kl_err_overflow();
+		err_text = kl_call_depth >= KL_CALL_DEPTH_MAX ? kl_err_overflow() : kl_err_stack_short();
+		// The calls running leave at once; a thread's outermost call,
+		// refused for its stack, has none to unwind and none to end the
+		// unwinding.
+		if (kl_call_depth > 0)
+			kl_call_unwind();
 		_report_error(err_text, -1, p_instance, _class, line);
 		goto kl_exit;
 	}

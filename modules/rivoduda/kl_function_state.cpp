@@ -7,7 +7,8 @@
 // state dropped while still suspended destroys them itself. The scripts the
 // call runs in are counted while it is suspended, so the function record
 // and the class outlive every other holder of the script (a scene freed
-// while one of its nodes waits on a timer).
+// while one of its nodes waits on a timer); so is its self (a counted
+// owner), which a spent state lets go with the rest.
 
 #include "modules/rivoduda/kl_function_state.h"
 #include "modules/rivoduda/kl_script_resource.h"
@@ -62,10 +63,13 @@ Variant KLFunctionState::_resume_with(const Variant &p_value, Variant::CallError
 	resuming = true;
 	Variant ret = function->call(nullptr, nullptr, 0, r_error, &state);
 	resuming = false;
-	// The call destroyed the saved values when it ended.
+	// The call destroyed the saved values when it ended. Its self goes
+	// too: the owner may keep this spent state (`st = wait()`), and would
+	// then be kept by it for good.
 	function = nullptr;
 	state.stack_size = 0;
 	state.result = Variant();
+	state.self = Variant();
 	for (int i = 0; i < 4; i++)
 		_kept_scripts[i].unref();
 	return ret;

@@ -24,18 +24,21 @@ public:
 		Thread *(*create)(ThreadCreateCallback, void *, const Settings &);
 		Thread::ID (*caller)();
 		void (*wait)(Thread *);
+		uintptr_t (*stack_limit)();
 	};
 	static Saved remove() {
-		Saved s = { create_func, get_thread_ID_func, wait_to_finish_func };
+		Saved s = { create_func, get_thread_ID_func, wait_to_finish_func, get_caller_stack_limit_func };
 		create_func = nullptr;
 		get_thread_ID_func = nullptr;
 		wait_to_finish_func = nullptr;
+		get_caller_stack_limit_func = nullptr;
 		return s;
 	}
 	static void restore(const Saved &p_saved) {
 		create_func = p_saved.create;
 		get_thread_ID_func = p_saved.caller;
 		wait_to_finish_func = p_saved.wait;
+		get_caller_stack_limit_func = p_saved.stack_limit;
 	}
 	static void set_main(ID p_id) { _main_thread_id = p_id; }
 };
@@ -111,6 +114,7 @@ TEST_F(ThreadTest, WithoutHooksNothingStartsAndNothingIsReported) {
 	OutputCapture cap;
 	EXPECT_EQ(Thread::create(record_caller, &seen), nullptr);
 	EXPECT_EQ(Thread::get_caller_ID(), 0u);
+	EXPECT_EQ(Thread::get_caller_stack_limit(), 0u);
 	Thread::wait_to_finish(nullptr);
 	ThreadHooks::restore(saved);
 	EXPECT_EQ(cap.text(), "");

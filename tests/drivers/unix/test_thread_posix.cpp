@@ -76,23 +76,61 @@ TEST_F(ThreadPosixTest, IDIsKnownBeforeTheThreadRunsAndMatchesItsCallerID) {
 	memdelete(t);
 }
 
-TEST_F(ThreadPosixTest, ThreadsAreJoinableWith256KiBStacks) {
+TEST_F(ThreadPosixTest, ThreadsAreJoinableWith8MiBStacks) {
 	Gate gate;
 	Thread *t = Thread::create(wait_at_gate_then_look, &gate);
 	ASSERT_NE(t, nullptr);
 	gate.go->post();
 	Thread::wait_to_finish(t);
 #if defined(__SANITIZE_THREAD__)
-	// The race checker gives every thread more stack than it asks for.
-	EXPECT_GE(gate.stack_size.load(), 262144u);
+	// The race checker may give a thread more stack than it asks for.
+	EXPECT_GE(gate.stack_size.load(), 8u * 1024 * 1024);
 #else
-	EXPECT_EQ(gate.stack_size.load(), 262144u);
+	EXPECT_EQ(gate.stack_size.load(), 8u * 1024 * 1024);
 #endif
 	EXPECT_EQ(gate.detach_state.load(), PTHREAD_CREATE_JOINABLE);
 	memdelete(t);
 }
 
 void do_nothing(void *) {
+}
+
+// Where the calling thread's stack limit lies, seen from its own frame.
+struct StackView {
+	uintptr_t limit = 0;
+	uintptr_t frame = 0;
+};
+
+void look_at_stack(void *p_view) {
+	StackView *view = static_cast<StackView *>(p_view);
+	view->limit = Thread::get_caller_stack_limit();
+	view->frame = uintptr_t(__builtin_frame_address(0));
+}
+
+// Every thread's limit lies below its frames; an engine thread's, its 8 MiB
+// below the top (less, under the race checker, the 0.8 MiB of its own
+// state of the thread), and the main thread's is known too.
+TEST_F(ThreadPosixTest, TheCallersStackLimitLiesBelowItsFramesWhateverTheThread) {
+	const uintptr_t mib = 1024 * 1024;
+	StackView engine, main_thread, other;
+	Thread *t = Thread::create(look_at_stack, &engine);
+	ASSERT_NE(t, nullptr);
+	Thread::wait_to_finish(t);
+	memdelete(t);
+	look_at_stack(&main_thread);
+	std::thread plain([&other]() { look_at_stack(&other); });
+	plain.join();
+	const struct {
+		const char *name;
+		const StackView *view;
+	} rows[] = { { "engine thread", &engine }, { "main thread", &main_thread }, { "std::thread", &other } };
+	for (const auto &r : rows) {
+		SCOPED_TRACE(r.name);
+		EXPECT_NE(r.view->limit, 0u);
+		EXPECT_LT(r.view->limit, r.view->frame);
+	}
+	EXPECT_LE(engine.frame - engine.limit, 8 * mib);
+	EXPECT_GT(engine.frame - engine.limit, 7 * mib);
 }
 
 TEST_F(ThreadPosixTest, JoiningWhatCannotBeJoinedIsReportedAndReturns) {

@@ -7,6 +7,7 @@
 // -- and calls that go straight to a script function find the function the
 // object's script has now, count the call on the object and keep it alive.
 
+#include "modules/rivoduda/kl_function_state.h"
 #include "modules/rivoduda/kl_functions.h"
 #include "modules/rivoduda/kl_script_language.h"
 #include "modules/rivoduda/kl_script_resource.h"
@@ -1293,6 +1294,94 @@ TEST(KLFunctionRun, TheDepthLimitStaysAtItsCallAfterAnOverflow) {
 			const Variant got = o->call(StringName(way.fn), args, 1, err);
 			EXPECT_EQ(kl_run_text(got), r.expected);
 			EXPECT_EQ(capture.take(), *r.expected ? "" : error_report(way.fn, "res://depth.kl", way.line, overflow));
+		}
+	}
+}
+
+// Every way a call fails gives back what it counted: after many failed
+// calls of each kind (a refused argument count, a callee's error, the
+// overflow itself, a call on a freed object, a resume on a gone instance,
+// a "new" whose initializer fails, a yield never resumed, a failing sort
+// comparison), 1024 nested calls still run and the 1025th is refused.
+TEST(KLFunctionRun, FailedCallsLeaveTheDepthLimitWhereItWas) {
+	const std::string code = "extends Reference\n"
+							 "class Inner:\n"
+							 "\textends Reference\n"
+							 "\tfunc _init():\n"
+							 "\t\tvar x = 1\n"
+							 "\t\tx += \"s\"\n"
+							 "func down(n):\n"
+							 "\tif n == 1:\n"
+							 "\t\treturn 1\n"
+							 "\treturn down(n - 1) + 1\n"
+							 "func bad(x):\n"
+							 "\treturn x + \"s\"\n"
+							 "func sleeper(x):\n"
+							 "\tyield()\n"
+							 "\treturn x\n"
+							 "func less(a, b):\n"
+							 "\treturn a + \"s\"\n"
+							 "func arguments():\n"
+							 "\tvar me = self\n"
+							 "\treturn [me.down(1, 2), call(\"down\")]\n"
+							 "func callee_error():\n"
+							 "\treturn [bad(1), call(\"bad\", 1)]\n"
+							 "func overflow():\n"
+							 "\treturn down(2000)\n"
+							 "func freed(o):\n"
+							 "\to.free()\n"
+							 "\treturn o.down(1)\n"
+							 "func failed_new():\n"
+							 "\treturn [Inner.new(), Inner.new()]\n"
+							 "func never_resumed():\n"
+							 "\treturn [sleeper(1), call(\"sleeper\", 2)]\n"
+							 "func sort():\n"
+							 "\tvar a = [3, 1, 2]\n"
+							 "\ta.sort_custom(self, \"less\")\n"
+							 "\treturn a\n";
+	const char *const overflow = "Stack overflow: more than 1024 nested script calls (infinite recursion?).";
+	KLRunWorld world;
+	Ref<Reference> o = kl_run_object(code, "res://drift.kl");
+	Ref<Reference> gone = kl_run_object(code, "res://drift.kl");
+	const struct {
+		const char *fn;
+		bool reports;
+	} failing[] = { { "arguments", true }, { "callee_error", true }, { "overflow", true }, { "freed", true }, { "failed_new", true }, { "never_resumed", false }, { "sort", true }, { "gone_resume", true } };
+	for (const auto &f : failing) {
+		const char *const fn = f.fn;
+		SCOPED_TRACE(fn);
+		for (int i = 0; i < 8; i++) {
+			OutputCapture capture;
+			Variant::CallError err;
+			if (std::string(fn) == "gone_resume") {
+				// The state of a call whose object lost its script.
+				const Variant arg = i;
+				const Variant *args[] = { &arg };
+				Ref<KLFunctionState> state = gone->call("sleeper", args, 1, err);
+				ASSERT_TRUE(state.is_valid());
+				gone->set_script(RefPtr());
+				state->resume();
+				gone->set_script(o->get_script());
+			} else if (std::string(fn) == "freed") {
+				const Variant arg = memnew(Object);
+				const Variant *args[] = { &arg };
+				o->call(StringName(fn), args, 1, err);
+			} else {
+				o->call(StringName(fn), nullptr, 0, err);
+			}
+			EXPECT_EQ(capture.take() != "", f.reports);
+		}
+		const struct {
+			int depth;
+			const char *expected;
+		} rows[] = { { 1024, "1024" }, { 1025, "" } };
+		for (const auto &r : rows) {
+			OutputCapture capture;
+			const Variant arg = r.depth;
+			const Variant *args[] = { &arg };
+			Variant::CallError err;
+			EXPECT_EQ(kl_run_text(o->call("down", args, 1, err)), r.expected) << r.depth;
+			EXPECT_EQ(capture.take(), *r.expected ? "" : error_report("down", "res://drift.kl", 7, overflow)) << r.depth;
 		}
 	}
 }

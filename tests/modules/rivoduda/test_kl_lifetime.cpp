@@ -4,15 +4,21 @@
 // Objects and scripts that go away while script code still uses them: a
 // function freeing its own object or dropping its script, a suspended call
 // whose script or instance is freed before the resume, values that still
-// hold an object after it was freed, and a script Thread freeing the
-// object another thread's script is using.
+// hold an object after it was freed, a script Thread freeing the object
+// another thread's script is using, calls nested until the depth limit or
+// the thread's stack refuses one, on the main thread and on others, and a
+// spent suspended call.
 
 #include "modules/rivoduda/kl_function_state.h"
 #include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
 
+#include "core/os/thread.h"
+
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -492,4 +498,221 @@ TEST(KLLifetime, AnObjectFreedByAScriptThreadIsNeverReachedAsItIsDestroyed) {
 			EXPECT_TRUE(std::find(r.reports.begin(), r.reports.end(), e) != r.reports.end()) << e;
 	}
 	memdelete(runner);
+}
+
+namespace {
+
+const char *const kl_life_overflow = "Stack overflow: more than 1024 nested script calls (infinite recursion?).";
+const char *const kl_life_stack_short = "Stack overflow: too little of the thread's stack is left for another nested script call (infinite recursion?).";
+
+// Each way nests n + 1 calls: through the engine by name or through a
+// funcref (a machine stack frame of the interpreter and of the engine per
+// level), or straight (in the caller's loop); "on_thread" runs one of them
+// on a script Thread.
+const char *const kl_life_nesting =
+		"func by_call(n):\n"
+		"\tif n == 0:\n"
+		"\t\treturn 0\n"
+		"\treturn call(\"by_call\", n - 1) + 1\n"
+		"func by_ref(n):\n"
+		"\tif n == 0:\n"
+		"\t\treturn 0\n"
+		"\treturn funcref(self, \"by_ref\").call_func(n - 1) + 1\n"
+		"func direct(n):\n"
+		"\tif n == 0:\n"
+		"\t\treturn 0\n"
+		"\treturn direct(n - 1) + 1\n"
+		"func on_thread(way, n):\n"
+		"\tvar t = Thread.new()\n"
+		"\tt.start(self, way, n)\n"
+		"\treturn t.wait_to_finish()\n";
+
+// Calls of the ways above, run one after the other on one thread, and what
+// each gave: its result and its reports.
+struct KLLifeNesting {
+	struct Call {
+		const char *way;
+		int n;
+		std::string result;
+		std::vector<std::string> reports;
+	};
+	Object *obj = nullptr;
+	bool on_script_thread = false; // each through "on_thread"
+	std::vector<Call> calls;
+};
+
+void kl_life_nest(void *p_nesting) {
+	KLLifeNesting *nesting = static_cast<KLLifeNesting *>(p_nesting);
+	for (KLLifeNesting::Call &c : nesting->calls) {
+		OutputCapture capture;
+		if (nesting->on_script_thread) {
+			const Variant way = c.way, n = c.n;
+			const Variant *args[2] = { &way, &n };
+			Variant::CallError ce;
+			c.result = kl_life_str(nesting->obj->call("on_thread", args, 2, ce));
+			EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+		} else {
+			c.result = kl_life_str(kl_life_call(nesting->obj, c.way, c.n));
+		}
+		c.reports = capture.errors();
+	}
+}
+
+void *kl_life_nest_on_pthread(void *p_nesting) {
+	kl_life_nest(p_nesting);
+	return nullptr;
+}
+
+} // namespace
+
+// However a script nests its calls, on the main thread, on a script Thread
+// or on a thread the engine starts: 1024 of them run, the 1025th is refused
+// with the one report and the thread's calls all return, and the next calls
+// run as before.
+TEST(KLLifetime, NestedCallsOnEveryThreadEndInTheDepthReport) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> s = world.compile(kl_life_nesting);
+	ASSERT_TRUE(s->is_valid());
+	Object *obj = memnew(Object);
+	obj->set_script(s.get_ref_ptr());
+	struct Row {
+		int n;
+		const char *result;
+		const char *report; // null: none
+	} rows[] = {
+		{ 1023, "1023", nullptr },
+		{ 1024, "", kl_life_overflow },
+		{ 1023, "1023", nullptr }, // the limit is where it was
+		{ 3, "3", nullptr },
+	};
+	const char *const ways[] = { "by_call", "by_ref", "direct" };
+	const char *const wheres[] = { "main thread", "script Thread", "engine thread" };
+	for (const char *where : wheres) {
+		for (const char *way : ways) {
+			SCOPED_TRACE(std::string(way) + " on the " + where);
+			KLLifeNesting nesting;
+			nesting.obj = obj;
+			nesting.on_script_thread = std::string(where) == "script Thread";
+			for (const Row &r : rows)
+				nesting.calls.push_back({ way, r.n, "", {} });
+			if (std::string(where) == "engine thread") {
+				Thread *t = Thread::create(kl_life_nest, &nesting);
+				ASSERT_NE(t, nullptr);
+				Thread::wait_to_finish(t);
+				memdelete(t);
+			} else {
+				kl_life_nest(&nesting);
+			}
+			for (size_t i = 0; i < nesting.calls.size(); i++) {
+				SCOPED_TRACE(rows[i].n);
+				EXPECT_EQ(nesting.calls[i].result, rows[i].result);
+				EXPECT_EQ(nesting.calls[i].reports, rows[i].report ? std::vector<std::string>{ rows[i].report } : std::vector<std::string>{});
+			}
+		}
+	}
+	memdelete(obj);
+}
+
+// On a thread whose stack cannot hold 1024 levels (one the engine did not
+// start, with a small stack), a call through the engine is refused before
+// the stack runs out, with its own report, and the thread's calls all
+// return; so is a call whose frame alone would not fit. Calls in the
+// caller's loop take no machine stack and reach the depth limit. The next
+// calls run as before.
+TEST(KLLifetime, NestedCallsOnAShortStackEndInTheStackReport) {
+	kl_lang_test::CompiledScriptWorld world;
+	// And a function whose frame alone, 40000 slots, is larger than the
+	// thread's stack.
+	std::string code = std::string(kl_life_nesting) + "func wide(n):\n";
+	for (int i = 0; i < 40000; i++)
+		code += "\tvar v" + std::to_string(i) + "\n";
+	code += "\treturn n\n";
+	Ref<RIVoduda> s = world.compile(code.c_str());
+	ASSERT_TRUE(s->is_valid());
+	Object *obj = memnew(Object);
+	obj->set_script(s.get_ref_ptr());
+	struct Row {
+		const char *way;
+		int n;
+		const char *result;
+		const char *report; // null: none
+	} rows[] = {
+		{ "by_call", 5000, "", kl_life_stack_short },
+		{ "by_call", 10, "10", nullptr }, // the refusal is over
+		{ "by_ref", 5000, "", kl_life_stack_short },
+		{ "by_ref", 10, "10", nullptr },
+		{ "direct", 5000, "", kl_life_overflow },
+		{ "direct", 10, "10", nullptr },
+		{ "wide", 1, "", kl_life_stack_short },
+		{ "by_call", 10, "10", nullptr },
+	};
+	KLLifeNesting nesting;
+	nesting.obj = obj;
+	for (const Row &r : rows)
+		nesting.calls.push_back({ r.way, r.n, "", {} });
+		// The race checker's own state of each thread (0.8 MiB) comes out of
+		// the thread's stack.
+#if defined(__SANITIZE_THREAD__)
+	const size_t stack_size = 1536 * 1024;
+#else
+	const size_t stack_size = 512 * 1024;
+#endif
+	pthread_attr_t attr;
+	ASSERT_EQ(pthread_attr_init(&attr), 0);
+	ASSERT_EQ(pthread_attr_setstacksize(&attr, stack_size), 0);
+	pthread_t thread;
+	ASSERT_EQ(pthread_create(&thread, &attr, kl_life_nest_on_pthread, &nesting), 0);
+	pthread_join(thread, nullptr);
+	pthread_attr_destroy(&attr);
+	for (size_t i = 0; i < nesting.calls.size(); i++) {
+		const Row &r = rows[i];
+		SCOPED_TRACE(std::string(r.way) + "(" + std::to_string(r.n) + ")");
+		EXPECT_EQ(nesting.calls[i].result, r.result);
+		EXPECT_EQ(nesting.calls[i].reports, r.report ? std::vector<std::string>{ r.report } : std::vector<std::string>{});
+	}
+	memdelete(obj);
+}
+
+// A spent state keeps nothing of its call: an object that keeps the state
+// of its own resumed call (in a member, as `st = wait()` does) goes with its
+// last outside reference, whether the call was resumed by resume or by the
+// signal it waited on.
+TEST(KLLifetime, ASpentStateLetsItsObjectGo) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> s = world.compile(
+			"extends Reference\n"
+			"var st\n"
+			"func wait():\n"
+			"\tyield()\n"
+			"\treturn 1\n"
+			"func wait_signal():\n"
+			"\tyield(self, \"go\")\n"
+			"\treturn 2\n"
+			"func by_resume():\n"
+			"\tst = wait()\n"
+			"\treturn st.resume()\n"
+			"func by_signal():\n"
+			"\tst = wait_signal()\n"
+			"\temit_signal(\"go\")\n"
+			"\treturn st.is_valid()\n");
+	ASSERT_TRUE(s->is_valid());
+	struct Row {
+		const char *method;
+		const char *result;
+	} rows[] = {
+		{ "by_resume", "1" },
+		{ "by_signal", "False" },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.method);
+		Ref<Reference> o = memnew(Reference);
+		o->add_user_signal(MethodInfo("go"));
+		o->set_script(s.get_ref_ptr());
+		const ObjectID id = o->get_instance_ID();
+		OutputCapture capture;
+		EXPECT_EQ(kl_life_str(kl_life_call(o.ptr(), r.method)), r.result);
+		EXPECT_EQ(capture.text(), "");
+		o.unref();
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	}
 }
