@@ -701,6 +701,15 @@ public:
 			_unlock_home_call();
 			return;
 		}
+		_unlock_call_elsewhere();
+	}
+	// Counts a call in the other threads' word whatever the calling thread,
+	// for a call that another thread will end (a script Thread's target,
+	// counted by start, ended on the new thread).
+	inline void _lock_call_elsewhere() { _call_state.fetch_add(1, std::memory_order_relaxed); }
+	// Ends a call counted in the other threads' word, from any thread. May
+	// delete the object: the caller must not touch it afterwards.
+	inline void _unlock_call_elsewhere() {
 		// The count and the pending deletion come out of one atomic step:
 		// a thread that does not see its call end the last of the other
 		// threads' with the deletion pending is done with the object here.
