@@ -15,6 +15,7 @@
 #include "core/dvector.h"
 #include "core/math/math_2d.h"
 #include "core/math/vector3.h"
+#include "core/os/thread_safe.h"
 #include "core/reference.h"
 #include "core/variant.h"
 #include "core/vector.h"
@@ -517,11 +518,18 @@ public:
 	~_Directory();
 };
 
-// Runs one method of an object on a thread of its own. The target object
-// is not kept alive: it must outlive the run. Joined with wait_to_finish,
-// after which the object may start again.
+// Runs one method of an object on a thread of its own, and holds the object
+// for as long as it may call it: a Reference by a count, any other Object by
+// a call counted from start until the method returned, so that a free()
+// meanwhile deletes it then, on the thread. Joined with wait_to_finish,
+// after which the object may start again. Any thread may call any member;
+// a second join while one runs is refused.
 class _Thread : public Reference {
 	OBJ_TYPE(_Thread, Reference);
+
+	// Guards the members below against callers on several threads; never
+	// held across the join, nor while the target may be let go.
+	_THREAD_SAFE_CLASS_
 
 protected:
 	// What the method returned; NIL until it has run. Written by the thread,
@@ -531,9 +539,16 @@ protected:
 	Variant userdata;
 	// From a successful start until wait_to_finish; the thread itself never
 	// touches it.
-	volatile bool active;
-	// Whose method runs; not owned.
+	bool active;
+	// A wait_to_finish is joining the thread, from its checks to its end.
+	bool joining;
+	// Whose method runs: held by target_ref, or else by one call counted in
+	// its other threads' word (Object::_lock_call_elsewhere), from start
+	// until the thread is done with it.
 	Object *target_instance;
+	// The count that holds a Reference target (one a Ref adopted); the
+	// thread takes it over and lets it go after the call.
+	Ref<Reference> target_ref;
 	// Which method runs.
 	StringName target_method;
 	// The running or finished thread, owned; null when idle.
@@ -558,7 +573,8 @@ public:
 	String get_id() const;
 	// True from a successful start until wait_to_finish.
 	bool is_active() const;
-	// Joins the thread and gives what the method returned.
+	// Joins the thread and gives what the method returned; NIL, reported,
+	// while another caller joins it.
 	Variant wait_to_finish();
 
 	_Thread();

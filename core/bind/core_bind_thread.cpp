@@ -47,8 +47,12 @@ static const char *_call_error_name(Variant::CallError::Error p_error) {
 void _Thread::_start_func(void *p_ud) {
 	_Thread *t = reinterpret_cast<_Thread *>(p_ud);
 	// Local copies: the method itself may release the last reference to t,
-	// and its argument and name must outlive that.
+	// and its argument and name must outlive that. The count that holds a
+	// Reference target comes along, to be let go here.
 	Object *target = t->target_instance;
+	Ref<Reference> target_ref;
+	target_ref = std::move(t->target_ref);
+	const bool call_counted = target_ref.is_null();
 	const StringName method = t->target_method;
 	const Variant arg = t->userdata;
 
@@ -59,60 +63,105 @@ void _Thread::_start_func(void *p_ud) {
 		String msg = String("Could not call method '") + String(method) + "' on the thread's target object: " + _call_error_name(ce.error) + ".";
 		ERR_PRINT(msg.utf8().get_data());
 	}
-	if (_thread_owner_gone)
-		return;
-	t->ret = result;
+	if (!_thread_owner_gone)
+		t->ret = result;
+	// The target may be deleted here (a free() that waited, the last count),
+	// and with it the last reference to t.
+	if (call_counted)
+		target->_unlock_call_elsewhere();
+	else
+		target_ref = Ref<Reference>();
 }
 
 Error _Thread::start(Object *p_instance, const StringName &p_method, const Variant &p_userdata, int p_priority) {
-	ERR_FAIL_COND_V(active, ERR_ALREADY_IN_USE);
-	ERR_FAIL_COND_V(!p_instance, ERR_INVALID_PARAMETER);
-	ERR_FAIL_COND_V(p_method == StringName(), ERR_INVALID_PARAMETER);
-	ERR_FAIL_INDEX_V(p_priority, 3, ERR_INVALID_PARAMETER);
+	// Let go once the lock is released when no thread could be made: either
+	// may delete the target.
+	Ref<Reference> unused_ref;
+	Object *uncounted = nullptr;
+	{
+		_THREAD_SAFE_METHOD_
+		ERR_FAIL_COND_V(active, ERR_ALREADY_IN_USE);
+		ERR_FAIL_COND_V(!p_instance, ERR_INVALID_PARAMETER);
+		ERR_FAIL_COND_V(p_method == StringName(), ERR_INVALID_PARAMETER);
+		ERR_FAIL_INDEX_V(p_priority, 3, ERR_INVALID_PARAMETER);
 
-	ret = Variant();
-	target_method = p_method;
-	target_instance = p_instance;
-	userdata = p_userdata;
-	active = true;
+		ret = Variant();
+		target_method = p_method;
+		target_instance = p_instance;
+		userdata = p_userdata;
+		// Held from here, on this thread: the caller may let it go as soon
+		// as this returns. A Reference no Ref adopted yet is counted as a
+		// call instead: its maker deletes it, and a first Ref here would.
+		Reference *ref = Object::cast_to<Reference>(p_instance);
+		if (ref && ref->is_adopted())
+			target_ref = Ref<Reference>(ref);
+		if (target_ref.is_null())
+			p_instance->_lock_call_elsewhere();
+		active = true;
 
-	Thread::Settings s;
-	s.priority = (Thread::Priority)p_priority;
-	thread = Thread::create(_start_func, this, s);
-	if (!thread) {
+		Thread::Settings s;
+		s.priority = (Thread::Priority)p_priority;
+		thread = Thread::create(_start_func, this, s);
+		if (thread)
+			return OK;
 		active = false;
 		target_method = StringName();
 		target_instance = nullptr;
 		userdata = Variant();
-		return ERR_CANT_CREATE;
+		unused_ref = std::move(target_ref);
+		if (unused_ref.is_null())
+			uncounted = p_instance;
 	}
-	return OK;
+	if (uncounted)
+		uncounted->_unlock_call_elsewhere();
+	return ERR_CANT_CREATE;
 }
 
 String _Thread::get_id() const {
+	_THREAD_SAFE_METHOD_
 	if (!thread)
 		return String();
 	return itos((int64_t)thread->get_ID());
 }
 
 bool _Thread::is_active() const {
+	_THREAD_SAFE_METHOD_
 	return active;
 }
 
 Variant _Thread::wait_to_finish() {
-	ERR_FAIL_COND_V(!thread, Variant());
-	ERR_FAIL_COND_V(!active, Variant());
-	// Its own method asking to join it would wait for itself forever.
-	ERR_FAIL_COND_V(Thread::get_caller_ID() == thread->get_ID(), Variant());
+	Thread *joined = nullptr;
+	{
+		_THREAD_SAFE_METHOD_
+		ERR_FAIL_COND_V(!thread, Variant());
+		ERR_FAIL_COND_V(!active, Variant());
+		// Its own method asking to join it would wait for itself forever.
+		ERR_FAIL_COND_V(Thread::get_caller_ID() == thread->get_ID(), Variant());
+		// A thread is joined once: the other caller would join one that is
+		// gone, and the result is handed to one caller only. Refused rather
+		// than made to wait, as a join of an idle object is.
+		ERR_FAIL_COND_V(joining, Variant());
+		joining = true;
+		joined = thread;
+	}
+	Thread::wait_to_finish(joined);
 
-	Thread::wait_to_finish(thread);
-	Variant r = ret;
-	active = false;
-	target_method = StringName();
-	target_instance = nullptr;
-	userdata = Variant();
-	memdelete(thread);
-	thread = nullptr;
+	// Let go outside the lock: either may hold the last count of an object.
+	Variant r;
+	Variant arg;
+	{
+		_THREAD_SAFE_METHOD_
+		r = ret;
+		ret = Variant();
+		arg = userdata;
+		userdata = Variant();
+		active = false;
+		joining = false;
+		target_method = StringName();
+		target_instance = nullptr;
+		thread = nullptr;
+	}
+	memdelete(joined);
 	return r;
 }
 
@@ -129,6 +178,7 @@ void _Thread::_bind_methods() {
 
 _Thread::_Thread() :
 		active(false),
+		joining(false),
 		target_instance(nullptr),
 		thread(nullptr) {
 	_settle_type_name(this);

@@ -10,6 +10,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -27,6 +31,112 @@ public:
 		return old;
 	}
 };
+
+// Holds every thread started while it lives at its entry, before it runs
+// its body, until release: a test acts between a start and the target's
+// call. The factory is the platform's, wrapped.
+class HeldThreadStarts {
+	struct Entry {
+		ThreadCreateCallback callback;
+		void *user;
+	};
+	static ThreadFactoryHook::CreateFunc real_create;
+	static std::mutex gate_mutex;
+	static std::condition_variable gate_cv;
+	static bool gate_open;
+
+	static void entry(void *p_entry) {
+		std::unique_ptr<Entry> e(static_cast<Entry *>(p_entry));
+		{
+			std::unique_lock<std::mutex> l(gate_mutex);
+			gate_cv.wait(l, [] { return gate_open; });
+		}
+		e->callback(e->user);
+	}
+	static Thread *create(ThreadCreateCallback p_callback, void *p_user, const Thread::Settings &p_settings) {
+		Entry *e = new Entry{ p_callback, p_user };
+		Thread *t = real_create(entry, e, p_settings);
+		if (!t)
+			delete e;
+		return t;
+	}
+
+public:
+	HeldThreadStarts() {
+		gate_open = false;
+		real_create = ThreadFactoryHook::swap(create);
+	}
+	void release() {
+		std::lock_guard<std::mutex> l(gate_mutex);
+		gate_open = true;
+		gate_cv.notify_all();
+	}
+	~HeldThreadStarts() {
+		release();
+		ThreadFactoryHook::swap(real_create);
+	}
+};
+ThreadFactoryHook::CreateFunc HeldThreadStarts::real_create = nullptr;
+std::mutex HeldThreadStarts::gate_mutex;
+std::condition_variable HeldThreadStarts::gate_cv;
+bool HeldThreadStarts::gate_open = false;
+
+// Where a thread target ran and where it was deleted.
+struct TargetLog {
+	std::atomic<Thread::ID> ran_on{ 0 };
+	std::atomic<Thread::ID> deleted_on{ 0 };
+	std::atomic<bool> deleted{ false };
+	// Set by the method: whether it was deleted before the method returned.
+	std::atomic<bool> deleted_under_call{ false };
+};
+TargetLog target_log;
+
+// A target the thread's caller may drop (a Reference) or free (an Object)
+// as soon as start returns.
+class RefTarget : public Reference {
+	OBJ_TYPE(RefTarget, Reference);
+
+protected:
+	static void _bind_methods() { ObjectTypeDB::bind_method("twice", &RefTarget::twice); }
+
+public:
+	int twice(int p_v) {
+		target_log.ran_on = Thread::get_caller_ID();
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		target_log.deleted_under_call = target_log.deleted.load();
+		return p_v * 2;
+	}
+	~RefTarget() {
+		target_log.deleted_on = Thread::get_caller_ID();
+		target_log.deleted = true;
+	}
+};
+
+class ObjectTarget : public Object {
+	OBJ_TYPE(ObjectTarget, Object);
+
+protected:
+	static void _bind_methods() { ObjectTypeDB::bind_method("twice", &ObjectTarget::twice); }
+
+public:
+	int twice(int p_v) {
+		target_log.ran_on = Thread::get_caller_ID();
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		target_log.deleted_under_call = target_log.deleted.load();
+		return p_v * 2;
+	}
+	~ObjectTarget() {
+		target_log.deleted_on = Thread::get_caller_ID();
+		target_log.deleted = true;
+	}
+};
+
+void reset_target_log() {
+	target_log.ran_on = 0;
+	target_log.deleted_on = 0;
+	target_log.deleted = false;
+	target_log.deleted_under_call = false;
+}
 
 // What the scripts would call: every method a test runs on a _Thread.
 class Worker : public Object {
@@ -83,7 +193,11 @@ public:
 
 class CoreBindThread : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() { ObjectTypeDB::register_type<Worker>(); }
+	static void SetUpTestSuite() {
+		ObjectTypeDB::register_type<Worker>();
+		ObjectTypeDB::register_type<RefTarget>();
+		ObjectTypeDB::register_type<ObjectTarget>();
+	}
 	Worker worker;
 };
 
@@ -147,8 +261,20 @@ TEST_F(CoreBindThread, NoThreadFactoryGivesCantCreateAndStaysIdle) {
 	ThreadFactoryHook::CreateFunc saved = ThreadFactoryHook::swap(nullptr);
 	Ref<_Thread> t = memnew(_Thread);
 	Error err = (Error)(int)t->call("start", &worker, "double_it", 1);
+	// The targets are let go again: a Reference's count is given back, and
+	// an Object's counted call ended, so its deletion is not held back.
+	reset_target_log();
+	Ref<RefTarget> ref_target = memnew(RefTarget);
+	Error ref_err = (Error)(int)t->call("start", ref_target, "twice", 1);
+	ObjectTarget *object_target = memnew(ObjectTarget);
+	Error object_err = (Error)(int)t->call("start", object_target, "twice", 1);
 	ThreadFactoryHook::swap(saved);
 	EXPECT_EQ(err, ERR_CANT_CREATE);
+	EXPECT_EQ(ref_err, ERR_CANT_CREATE);
+	EXPECT_EQ(object_err, ERR_CANT_CREATE);
+	EXPECT_EQ(ref_target->reference_get_count(), 1);
+	memdelete(object_target);
+	EXPECT_TRUE(target_log.deleted.load());
 	EXPECT_EQ(t->call("is_active"), Variant(false));
 	EXPECT_EQ((int)t->call("start", &worker, "double_it", 4), OK);
 	EXPECT_EQ(t->call("wait_to_finish"), Variant(8));
@@ -291,6 +417,71 @@ TEST_F(CoreBindThread, MethodReleasingItsOwnThreadObjectLeavesItAlone) {
 	std::this_thread::sleep_for(std::chrono::milliseconds(100));
 	ASSERT_GE(cap.errors().size(), 1u);
 	EXPECT_EQ(cap.errors()[0], "Condition ' active ' is true.");
+}
+
+// A target let go as soon as start returned: the Reference a script made
+// for the call alone (`t.start(Worker.new(), "work", 1)` in a function that
+// returns t) and an Object the script frees (`o.free()`). The thread holds
+// it until its method returned; then it goes, on the thread.
+TEST_F(CoreBindThread, TargetLetGoAfterStartLivesUntilItsMethodReturned) {
+	struct Case {
+		const char *what;
+		std::function<Object *()> make;
+		std::function<void(Object *)> let_go;
+	};
+	Ref<RefTarget> held_by_test;
+	const Case cases[] = {
+		{ "reference dropped", [&] { held_by_test = Ref<RefTarget>(memnew(RefTarget)); return held_by_test.ptr(); }, [&](Object *) { held_by_test = Ref<RefTarget>(); } },
+		{ "object freed", [] { return memnew(ObjectTarget); }, [](Object *p_o) { p_o->call("free"); } },
+		{ "object deleted", [] { return memnew(ObjectTarget); }, [](Object *p_o) { memdelete(p_o); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		reset_target_log();
+		Ref<_Thread> t = memnew(_Thread);
+		{
+			HeldThreadStarts held;
+			Object *target = c.make();
+			ASSERT_EQ((int)t->call("start", target, "twice", 21), OK);
+			c.let_go(target);
+			EXPECT_FALSE(target_log.deleted.load()); // still the thread's
+		} // the thread goes on
+		EXPECT_EQ(t->call("wait_to_finish"), Variant(42));
+		EXPECT_FALSE(target_log.deleted_under_call.load());
+		EXPECT_TRUE(target_log.deleted.load());
+		EXPECT_EQ(target_log.deleted_on.load(), target_log.ran_on.load());
+		EXPECT_NE(target_log.ran_on.load(), Thread::get_caller_ID());
+	}
+}
+
+// Two threads join one run at once: one gets the method's result, the other
+// a report and NIL at once, while the run still goes on.
+TEST_F(CoreBindThread, TwoJoinsAtOnceJoinOnceAndTheOtherIsRefused) {
+	Ref<_Semaphore> go = memnew(_Semaphore);
+	Ref<_Thread> t = memnew(_Thread);
+	ASSERT_EQ((int)t->call("start", &worker, "wait_on", Variant(go)), OK);
+	OutputCapture cap;
+	Variant results[2];
+	std::atomic<int> returned{ 0 };
+	std::thread joiners[2];
+	for (int i = 0; i < 2; i++) {
+		joiners[i] = std::thread([&, i] {
+			results[i] = t->call("wait_to_finish");
+			returned++;
+		});
+	}
+	for (int i = 0; i < 5000 && returned.load() == 0; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	EXPECT_EQ(returned.load(), 1); // the refused one, while the run waits
+	EXPECT_FALSE(worker.done.load());
+	go->call("post");
+	for (std::thread &j : joiners)
+		j.join();
+	const int joined = results[0].get_type() == Variant::STRING ? 0 : 1;
+	EXPECT_EQ(results[joined], Variant(String("woken")));
+	EXPECT_EQ(results[1 - joined].get_type(), Variant::NIL);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' joining ' is true. returned: Variant()" });
+	EXPECT_EQ(t->call("is_active"), Variant(false));
 }
 
 } // namespace
