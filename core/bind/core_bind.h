@@ -20,6 +20,8 @@
 #include "core/variant.h"
 #include "core/vector.h"
 
+#include <atomic>
+
 class Resource;
 class ResourceInteractiveLoader;
 
@@ -553,9 +555,15 @@ protected:
 	StringName target_method;
 	// The running or finished thread, owned; null when idle.
 	class Thread *thread;
+	// Raised by the thread once it is done with the target and with this
+	// object; the serving thread's join serves until then (ServedWait).
+	std::atomic<bool> finished;
 
 	// The body of the new thread: p_ud is the _Thread that started it.
 	static void _start_func(void *p_ud);
+	// Joins p_thread. On the serving thread, serves the calls queued for it
+	// until the run is done: the run may be waiting for one of them.
+	void _join(class Thread *p_thread);
 
 	static void _bind_methods();
 
@@ -581,7 +589,8 @@ public:
 	~_Thread();
 };
 
-// A recursive mutex for scripts.
+// A recursive mutex for scripts. On the serving thread (ServedWait), lock
+// serves the calls queued for it while it waits.
 class _Mutex : public Reference {
 	OBJ_TYPE(_Mutex, Reference);
 
@@ -602,12 +611,21 @@ public:
 	~_Mutex();
 };
 
-// A counting semaphore for scripts, starting at 0.
+// A counting semaphore for scripts, starting at 0. On the serving thread
+// (ServedWait), wait serves the calls queued for it while it waits.
 class _Semaphore : public Reference {
 	OBJ_TYPE(_Semaphore, Reference);
 
+	// The count the scripts see, kept here rather than in the facade, which
+	// can only block: the serving thread takes a count without blocking.
+	// Below 0, that many threads sleep on `semaphore`, each woken by one
+	// post.
+	std::atomic<int> count;
 	// Owned; null only when no semaphore factory is installed.
 	class Semaphore *semaphore;
+
+	// Takes one count when there is one; for the serving thread's wait.
+	static bool _take_count(void *p_semaphore);
 
 	static void _bind_methods();
 

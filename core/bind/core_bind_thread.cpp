@@ -2,7 +2,10 @@
 /*  core_bind_thread.cpp                                                 */
 /*************************************************************************/
 // The script-facing thread, mutex and semaphore objects: each wraps one
-// facade object of the platform layer.
+// facade object of the platform layer. Their blocking waits go through
+// ServedWait, so that the thread that serves other threads' queued calls
+// (the main thread of the visual server's one-thread model) goes on serving
+// them while it waits for a thread that may be waiting for one.
 
 #include "core/bind/core_bind.h"
 
@@ -11,7 +14,10 @@
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
 #include "core/os/semaphore.h"
+#include "core/os/served_wait.h"
 #include "core/os/thread.h"
+
+#include <limits.h>
 
 // These objects exist to be used from several threads at once, and every
 // bound call reads the lazily cached type name: fill the cache while only
@@ -71,6 +77,11 @@ void _Thread::_start_func(void *p_ud) {
 		target->_unlock_call_elsewhere();
 	else
 		target_ref = Ref<Reference>();
+	if (_thread_owner_gone)
+		return;
+	// Nothing of t is touched after this: a join may end at once.
+	t->finished.store(true);
+	ServedWait::wake();
 }
 
 Error _Thread::start(Object *p_instance, const StringName &p_method, const Variant &p_userdata, int p_priority) {
@@ -89,6 +100,7 @@ Error _Thread::start(Object *p_instance, const StringName &p_method, const Varia
 		target_method = p_method;
 		target_instance = p_instance;
 		userdata = p_userdata;
+		finished.store(false);
 		// Held from here, on this thread: the caller may let it go as soon
 		// as this returns. A Reference no Ref adopted yet is counted as a
 		// call instead: its maker deletes it, and a first Ref here would.
@@ -129,6 +141,15 @@ bool _Thread::is_active() const {
 	return active;
 }
 
+static bool _thread_run_finished(void *p_thread) {
+	return static_cast<const std::atomic<bool> *>(p_thread)->load();
+}
+
+void _Thread::_join(Thread *p_thread) {
+	ServedWait::serve_until(_thread_run_finished, &finished);
+	Thread::wait_to_finish(p_thread);
+}
+
 Variant _Thread::wait_to_finish() {
 	Thread *joined = nullptr;
 	{
@@ -144,7 +165,7 @@ Variant _Thread::wait_to_finish() {
 		joining = true;
 		joined = thread;
 	}
-	Thread::wait_to_finish(joined);
+	_join(joined);
 
 	// Let go outside the lock: either may hold the last count of an object.
 	Variant r;
@@ -180,7 +201,8 @@ _Thread::_Thread() :
 		active(false),
 		joining(false),
 		target_instance(nullptr),
-		thread(nullptr) {
+		thread(nullptr),
+		finished(false) {
 	_settle_type_name(this);
 }
 
@@ -198,16 +220,22 @@ _Thread::~_Thread() {
 		_thread_owner_gone = true;
 	} else {
 		// The body still reads and writes this object: it must end first.
-		Thread::wait_to_finish(thread);
+		_join(thread);
 	}
 	memdelete(thread);
 }
 
 /* _Mutex ***************************************************************/
 
+static bool _mutex_taken(void *p_mutex) {
+	return static_cast<Mutex *>(p_mutex)->try_lock() == OK;
+}
+
 void _Mutex::lock() {
 	ERR_FAIL_COND(!mutex);
-	mutex->lock();
+	// The holder may be waiting for a call the serving thread runs.
+	if (!ServedWait::serve_until(_mutex_taken, mutex))
+		mutex->lock();
 }
 
 Error _Mutex::try_lock() {
@@ -218,6 +246,7 @@ Error _Mutex::try_lock() {
 void _Mutex::unlock() {
 	ERR_FAIL_COND(!mutex);
 	mutex->unlock();
+	ServedWait::wake();
 }
 
 void _Mutex::_bind_methods() {
@@ -238,14 +267,39 @@ _Mutex::~_Mutex() {
 
 /* _Semaphore ***********************************************************/
 
+bool _Semaphore::_take_count(void *p_semaphore) {
+	std::atomic<int> &count = static_cast<_Semaphore *>(p_semaphore)->count;
+	int c = count.load();
+	while (c > 0) {
+		if (count.compare_exchange_weak(c, c - 1))
+			return true;
+	}
+	return false;
+}
+
 Error _Semaphore::wait() {
 	ERR_FAIL_COND_V(!semaphore, ERR_UNCONFIGURED);
+	// The poster may be waiting for a call the serving thread runs.
+	if (ServedWait::serve_until(_take_count, this))
+		return OK;
+	if (count.fetch_sub(1) > 0)
+		return OK;
 	return semaphore->wait();
 }
 
 Error _Semaphore::post() {
 	ERR_FAIL_COND_V(!semaphore, ERR_UNCONFIGURED);
-	return semaphore->post();
+	int c = count.load();
+	do {
+		// The ceiling of the platform's semaphores, whose post is refused
+		// there with the same words.
+		const bool refused = c == INT_MAX;
+		ERR_FAIL_COND_V(refused, ERR_BUSY);
+	} while (!count.compare_exchange_weak(c, c + 1));
+	// Below 0 before: a thread sleeps on the facade for this count.
+	Error err = c < 0 ? semaphore->post() : OK;
+	ServedWait::wake();
+	return err;
 }
 
 void _Semaphore::_bind_methods() {
@@ -253,7 +307,8 @@ void _Semaphore::_bind_methods() {
 	ObjectTypeDB::bind_method("post:Error", &_Semaphore::post);
 }
 
-_Semaphore::_Semaphore() {
+_Semaphore::_Semaphore() :
+		count(0) {
 	semaphore = Semaphore::create();
 	_settle_type_name(this);
 }

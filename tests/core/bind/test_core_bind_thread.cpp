@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "core/bind/core_bind.h"
 #include "core/object_type_db.h"
+#include "core/os/served_wait.h"
 #include "core/os/thread.h"
 #include "support/test_env.h"
 
@@ -482,6 +483,88 @@ TEST_F(CoreBindThread, TwoJoinsAtOnceJoinOnceAndTheOtherIsRefused) {
 	EXPECT_EQ(results[1 - joined].get_type(), Variant::NIL);
 	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' joining ' is true. returned: Variant()" });
 	EXPECT_EQ(t->call("is_active"), Variant(false));
+}
+
+// The rounds the serving thread's waits served.
+std::atomic<int> served_rounds{ 0 };
+void count_served_round(void *) {
+	served_rounds++;
+}
+
+// On the serving thread (ServedWait) each script wait serves while it
+// waits, sleeps between rounds, and is woken by what ends it: the run's
+// end, the unlock, the post (one shared with a plain waiter too). The
+// release comes once the wait has served its first round.
+TEST_F(CoreBindThread, WaitsOfTheServingThreadServeUntilWoken) {
+	enum Wait {
+		WAIT_JOIN,
+		WAIT_LOCK,
+		WAIT_SEMAPHORE,
+		WAIT_SEMAPHORE_SHARED,
+	};
+	for (Wait w : { WAIT_JOIN, WAIT_LOCK, WAIT_SEMAPHORE, WAIT_SEMAPHORE_SHARED }) {
+		SCOPED_TRACE(w);
+		served_rounds = 0;
+		Ref<_Semaphore> sem = memnew(_Semaphore);
+		Ref<_Mutex> m = memnew(_Mutex);
+		Ref<_Thread> t = memnew(_Thread);
+		if (w == WAIT_JOIN) {
+			ASSERT_EQ((int)t->call("start", &worker, "wait_on", Variant(sem)), OK);
+		}
+		std::atomic<bool> locked{ false };
+		std::thread releaser([&] {
+			if (w == WAIT_LOCK) {
+				m->call("lock");
+				locked = true;
+			}
+			for (int i = 0; i < 10000 && served_rounds.load() == 0; i++)
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			if (w == WAIT_LOCK)
+				m->call("unlock");
+			else
+				sem->call("post");
+			if (w == WAIT_SEMAPHORE_SHARED)
+				sem->call("post");
+		});
+		std::thread plain_waiter;
+		if (w == WAIT_SEMAPHORE_SHARED)
+			plain_waiter = std::thread([&] { sem->call("wait"); });
+		while (w == WAIT_LOCK && !locked)
+			std::this_thread::yield();
+
+		Variant joined;
+		std::atomic<bool> returned{ false };
+		std::thread serving([&] {
+			ASSERT_TRUE(ServedWait::begin_serving(count_served_round, nullptr));
+			if (w == WAIT_JOIN)
+				joined = t->call("wait_to_finish");
+			else if (w == WAIT_LOCK) {
+				m->call("lock");
+				m->call("unlock");
+			} else
+				sem->call("wait");
+			ServedWait::end_serving(nullptr);
+			returned = true;
+		});
+		for (int i = 0; i < 10000 && !returned; i++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		EXPECT_TRUE(returned.load()) << "nothing woke the wait";
+		while (!returned) { // wake it from here, so that the threads end
+			ServedWait::wake();
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		serving.join();
+		releaser.join();
+		if (plain_waiter.joinable())
+			plain_waiter.join();
+		// A first round, then one per wake-up (the run's own post wakes it
+		// once more).
+		EXPECT_GE(served_rounds.load(), 2);
+		EXPECT_LE(served_rounds.load(), w == WAIT_LOCK || w == WAIT_SEMAPHORE ? 2 : 3);
+		if (w == WAIT_JOIN) {
+			EXPECT_EQ(joined, Variant(String("woken")));
+		}
+	}
 }
 
 } // namespace
