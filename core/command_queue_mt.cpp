@@ -142,6 +142,7 @@ void CommandQueueMT::_free_sync_sem(SyncSemaphore *p_ss) {
 }
 
 void CommandQueueMT::_wait_sync(SyncSemaphore *p_ss) {
+	ServedWait::wake();
 	p_ss->sem->wait();
 	lock();
 	p_ss->in_use = false;

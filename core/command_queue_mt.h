@@ -29,6 +29,10 @@
 // it. A full ring or eight busy sync semaphores make the producer sleep in
 // 1 ms steps without the lock.
 //
+// A producer about to block, for its result or for room in a full ring,
+// wakes a served wait (core/os/served_wait.h) first: the consumer may be
+// blocked in one, serving this queue while it waits.
+//
 // The consuming thread (the last one to flush) never waits on itself: when it
 // pushes into a full ring, or calls push_and_ret/push_and_sync, it would wait
 // for a flush only it can do. Those calls are reported and refused instead
@@ -38,6 +42,7 @@
 #include "core/error_macros.h"
 #include "core/os/mutex.h"
 #include "core/os/semaphore.h"
+#include "core/os/served_wait.h"
 #include "core/typedefs.h"
 
 #include <new>
@@ -200,6 +205,7 @@ class CommandQueueMT {
 				return nullptr;
 			}
 			unlock();
+			ServedWait::wake();
 			wait_for_flush();
 		}
 	}

@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/os/memory.h"
 #include "core/os/os.h"
+#include "core/os/served_wait.h"
 #include "core/print_string.h"
 
 VisualServerWrapMT::VisualServerWrapMT(VisualServer *p_contained, bool p_create_thread) :
@@ -29,6 +30,8 @@ VisualServerWrapMT::VisualServerWrapMT(VisualServer *p_contained, bool p_create_
 }
 
 VisualServerWrapMT::~VisualServerWrapMT() {
+	// Never finished: its queue must not be served any more.
+	ServedWait::end_serving(this);
 	memdelete(visual_server);
 	if (alloc_mutex)
 		memdelete(alloc_mutex);
@@ -177,6 +180,10 @@ void VisualServerWrapMT::thread_exit() {
 	exit = true;
 }
 
+void VisualServerWrapMT::_serve_queue(void *p_user) {
+	static_cast<VisualServerWrapMT *>(p_user)->command_queue.flush_all();
+}
+
 void VisualServerWrapMT::_thread_callback(void *p_user) {
 	static_cast<VisualServerWrapMT *>(p_user)->thread_loop();
 }
@@ -238,6 +245,9 @@ void VisualServerWrapMT::flush() {
 void VisualServerWrapMT::init() {
 	if (!create_thread) {
 		visual_server->init();
+		// From now on a script's wait on this thread runs what the other
+		// threads queued: one of them may be what it waits for.
+		ServedWait::begin_serving(_serve_queue, this);
 		return;
 	}
 
@@ -283,6 +293,7 @@ void VisualServerWrapMT::finish() {
 		// that none of those threads is left waiting for a result.
 		_queue_close();
 		command_queue.flush_all();
+		ServedWait::end_serving(this);
 		_pools_close(pooled);
 		for (const List<RID>::Element *E = pooled.front(); E; E = E->next())
 			visual_server->free(E->get());

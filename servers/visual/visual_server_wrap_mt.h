@@ -19,6 +19,14 @@
 //     rendering context, runs commands one at a time as they arrive, and
 //     collapses draw requests that pile up into one frame.
 //
+// In "safe" mode the server thread is also the serving thread of ServedWait
+// (core/os/served_wait.h) from init to finish: while it blocks in a wait a
+// script reaches (a Thread's join, a Mutex, a Semaphore) it runs what the
+// other threads queued, woken as soon as one of them blocks on the queue.
+// A thread it waits for that waits for a result (a pooled RID, a getter)
+// or for room in the ring is therefore answered without a frame, by the
+// same calls on the same thread as at a frame.
+//
 // Off the server thread, a call that no thread would ever run is reported
 // and refused with the neutral value instead of waiting for ever: after
 // finish in both modes, and in "separate" a call that waits before init (a
@@ -150,6 +158,9 @@ class VisualServerWrapMT : public VisualServer {
 
 	// The render thread's entry point; p_user is the wrapper.
 	static void _thread_callback(void *p_user);
+	// "safe": runs the queue for a served wait of the server thread; p_user
+	// is the wrapper.
+	static void _serve_queue(void *p_user);
 
 	VisualServerWrapMT(const VisualServerWrapMT &) = delete;
 	VisualServerWrapMT &operator=(const VisualServerWrapMT &) = delete;
@@ -191,7 +202,8 @@ public:
 	//   draw (FRAME): "safe": runs the queued commands, then draws;
 	//     "separate": queues a draw request and returns at once;
 	//   flush (FRAME): as draw, without drawing;
-	//   init (FRAME): "safe": initialises the wrapped server; "separate":
+	//   init (FRAME): "safe": initialises the wrapped server and serves the
+	//     queue in the server thread's script waits; "separate":
 	//     starts the render thread and returns once it has initialised the
 	//     wrapped server;
 	//   finish (FRAME): "separate": releases the pools, stops the render

@@ -13,7 +13,9 @@
 #include "servers/visual/visual_server_wrap_mt.h"
 
 #include "../fake_visual_server.h"
+#include "core/bind/core_bind.h"
 #include "core/globals.h"
+#include "core/object_type_db.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -601,6 +603,174 @@ TEST_F(VisualServerWrapMTTest, CallsNoThreadWillRunAreRefusedAtOnce) {
 			EXPECT_EQ(fake->last("canvas_item_set_z").thread, server_id());
 		}
 		teardown_server();
+	}
+}
+
+// A script's background job: one call of the server that waits for its
+// answer, made on a script Thread, and what the job tells the thread that
+// waits for it.
+enum WrapMTJobCall {
+	WRAPMT_JOB_TEXTURE, // texture_create, from an empty pool
+	WRAPMT_JOB_MESH, // mesh_create, from an empty pool
+	WRAPMT_JOB_NEW, // canvas_item_create: a RID made by the server
+	WRAPMT_JOB_GETTER, // get_render_info: a result
+	WRAPMT_JOB_FILLER, // shader_get_param_list: an out-parameter
+	WRAPMT_JOB_FLOOD, // more calls without a result than the ring holds
+};
+const int wrapmt_flood_calls = 20000;
+
+// How the server thread waits for the job: joins it, takes a Mutex the job
+// holds for its call, waits on a Semaphore the job posts after its call, or
+// drops the last reference to the running Thread (whose end joins it).
+enum WrapMTJobWait {
+	WRAPMT_WAIT_JOIN,
+	WRAPMT_WAIT_MUTEX,
+	WRAPMT_WAIT_SEMAPHORE,
+	WRAPMT_WAIT_DROP,
+};
+
+class WrapMTJob : public Object {
+	OBJ_TYPE(WrapMTJob, Object);
+
+protected:
+	static void _bind_methods() { ObjectTypeDB::bind_method("run", &WrapMTJob::run); }
+
+public:
+	WrapMTJobCall what = WRAPMT_JOB_TEXTURE;
+	Ref<_Mutex> mutex; // held for the call when set
+	Ref<_Semaphore> held; // posted once the mutex is held
+	Ref<_Semaphore> done; // posted after the call when set
+	std::atomic<int> answer{ -1 };
+
+	// The answer: the RID's id, the getter's value, the list's size, or the
+	// flood's count.
+	int run(const Variant &) {
+		if (mutex.is_valid()) {
+			mutex->call("lock");
+			held->call("post");
+		}
+		VisualServer *vs = VisualServer::get_singleton();
+		int a = -1;
+		switch (what) {
+			case WRAPMT_JOB_TEXTURE:
+				a = vs->texture_create().get_id();
+				break;
+			case WRAPMT_JOB_MESH:
+				a = vs->mesh_create().get_id();
+				break;
+			case WRAPMT_JOB_NEW:
+				a = vs->canvas_item_create().get_id();
+				break;
+			case WRAPMT_JOB_GETTER:
+				a = vs->get_render_info(VisualServer::INFO_OBJECTS_IN_FRAME);
+				break;
+			case WRAPMT_JOB_FILLER: {
+				List<PropertyInfo> params;
+				vs->shader_get_param_list(RID(), &params);
+				a = params.size();
+			} break;
+			case WRAPMT_JOB_FLOOD:
+				for (int i = 0; i < wrapmt_flood_calls; i++)
+					vs->canvas_item_set_z(RID(), i);
+				a = wrapmt_flood_calls;
+				break;
+		}
+		answer = a;
+		if (mutex.is_valid())
+			mutex->call("unlock");
+		if (done.is_valid())
+			done->call("post");
+		return a;
+	}
+};
+
+// In "safe" mode the server thread (the main thread) waits in one of the
+// ways a script can for a job that waits for the server: it is answered
+// without a frame, the same answer a frame gives, computed on the server
+// thread. "separate" never needed the main thread.
+TEST_F(VisualServerWrapMTTest, ServerThreadWaitingForAJobThatWaitsForItServesIt) {
+	ObjectTypeDB::register_type<WrapMTJob>();
+	struct Row {
+		WrapMTMode mode;
+		WrapMTJobCall what;
+		WrapMTJobWait wait;
+		const char *name; // of the call that answers
+		int answer; // -1: a RID id the call handed out
+	} rows[] = {
+		{ WRAPMT_SAFE, WRAPMT_JOB_TEXTURE, WRAPMT_WAIT_JOIN, "texture_create", -1 },
+		{ WRAPMT_SAFE, WRAPMT_JOB_MESH, WRAPMT_WAIT_JOIN, "mesh_create", -1 },
+		{ WRAPMT_SAFE, WRAPMT_JOB_NEW, WRAPMT_WAIT_JOIN, "canvas_item_create", -1 },
+		{ WRAPMT_SAFE, WRAPMT_JOB_GETTER, WRAPMT_WAIT_JOIN, "get_render_info", 100 },
+		{ WRAPMT_SAFE, WRAPMT_JOB_FILLER, WRAPMT_WAIT_JOIN, "shader_get_param_list", 1 },
+		{ WRAPMT_SAFE, WRAPMT_JOB_FLOOD, WRAPMT_WAIT_JOIN, "canvas_item_set_z", wrapmt_flood_calls },
+		{ WRAPMT_SAFE, WRAPMT_JOB_TEXTURE, WRAPMT_WAIT_MUTEX, "texture_create", -1 },
+		{ WRAPMT_SAFE, WRAPMT_JOB_TEXTURE, WRAPMT_WAIT_SEMAPHORE, "texture_create", -1 },
+		{ WRAPMT_SAFE, WRAPMT_JOB_TEXTURE, WRAPMT_WAIT_DROP, "texture_create", -1 },
+		{ WRAPMT_SEPARATE, WRAPMT_JOB_TEXTURE, WRAPMT_WAIT_JOIN, "texture_create", -1 },
+	};
+	for (const Row &row : rows) {
+		const std::string trace = std::string(wrapmt_mode_name(row.mode)) + " " + row.name + " wait " + std::to_string(row.wait);
+		SCOPED_TRACE(trace);
+		WrapMTJob job;
+		job.what = row.what;
+		WrapMTGate served, rescue_over;
+		// The main thread of the scene: makes the server, starts the job,
+		// waits for it and checks what the server did. Run on a helper, so
+		// that a wait that never ends is seen here.
+		std::thread main_thread([&] {
+			SCOPED_TRACE(trace);
+			make(row.mode);
+			init();
+			if (row.wait == WRAPMT_WAIT_MUTEX) {
+				job.mutex = Ref<_Mutex>(memnew(_Mutex));
+				job.held = Ref<_Semaphore>(memnew(_Semaphore));
+			}
+			if (row.wait == WRAPMT_WAIT_SEMAPHORE)
+				job.done = Ref<_Semaphore>(memnew(_Semaphore));
+			Ref<_Thread> t = memnew(_Thread);
+			EXPECT_EQ((int)t->call("start", &job, "run"), OK);
+			switch (row.wait) {
+				case WRAPMT_WAIT_JOIN:
+					break;
+				case WRAPMT_WAIT_MUTEX:
+					job.held->call("wait");
+					job.mutex->call("lock");
+					job.mutex->call("unlock");
+					break;
+				case WRAPMT_WAIT_SEMAPHORE:
+					job.done->call("wait");
+					break;
+				case WRAPMT_WAIT_DROP:
+					t = Ref<_Thread>();
+					break;
+			}
+			Variant joined = t.is_valid() ? t->call("wait_to_finish") : Variant(job.answer.load());
+			served.open();
+			rescue_over.wait();
+
+			EXPECT_EQ(joined, Variant(job.answer.load()));
+			EXPECT_EQ(fake->draws.load(), 0); // no frame answered it
+			if (row.what == WRAPMT_JOB_FLOOD) {
+				vs->draw(); // the flood's tail, queued after the last wait
+				EXPECT_EQ(fake->count(row.name), wrapmt_flood_calls);
+				EXPECT_EQ(int(fake->last(row.name).args[1]), wrapmt_flood_calls - 1);
+			}
+			std::vector<FakeVisualServer::Call> log = fake->calls_named(row.name);
+			ASSERT_FALSE(log.empty());
+			EXPECT_EQ(log.back().thread, row.mode == WRAPMT_SAFE ? main_id : server_id());
+			// A RID: the one made, or the first of the batch a pool was
+			// refilled with.
+			EXPECT_EQ(job.answer.load(), row.answer >= 0 ? row.answer : int(log.front().result));
+			teardown_server();
+		});
+		if (!served.wait_for(20000)) {
+			ADD_FAILURE() << "the job waits for a frame the waiting thread does not draw";
+			// Answer from here, so that both threads can end.
+			while (!served.wait_for(10))
+				wrapper->flush();
+		}
+		rescue_over.open();
+		main_thread.join();
 	}
 }
 
