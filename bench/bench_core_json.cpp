@@ -15,6 +15,15 @@
 //     process pays more the first time. It runs before every other case.
 //   - Print: JSON::print of the parsed Dictionary; the peer writes its DOM
 //     with a Writer into a StringBuffer.
+//   - PrintUtf8: what a game does to save it, JSON::print and then the text
+//     made UTF-8 bytes (String::utf8); the peer is the same Print, whose
+//     buffer already holds UTF-8.
+// VARLO_BENCH_THP=off in the environment switches transparent huge pages
+// off for the process (prctl PR_SET_THP_DISABLE) before main, so before
+// the heap's first growth; the context lines at the start say which state
+// the run had ("thp: on" or "thp: off"). The heap advises its growth huge
+// pages where the system allows them, and the cases do not cost the same
+// in both states.
 // Bytes processed are the document's bytes, so the figures read as MB/s of
 // JSON text.
 //
@@ -700,10 +709,43 @@
 #include <malloc.h>
 #endif
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 namespace {
+
+// The system's setting of transparent huge pages (the bracketed word of
+// the kernel's file: always, madvise or never), or "unknown".
+std::string json_bench_system_thp() {
+	FILE *f = fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+	if (!f)
+		return "unknown";
+	char text[128] = {};
+	const size_t n = fread(text, 1, sizeof(text) - 1, f);
+	fclose(f);
+	text[n] = 0;
+	const char *open = strchr(text, '[');
+	const char *close = open ? strchr(open, ']') : nullptr;
+	return close ? std::string(open + 1, close) : "unknown";
+}
+
+// Applies VARLO_BENCH_THP before main (see the top of the file) and names
+// the state in the run's context.
+struct JsonBenchPageState {
+	JsonBenchPageState() {
+		const char *thp = getenv("VARLO_BENCH_THP");
+		const bool off = thp && strcmp(thp, "off") == 0;
+		bool refused = false;
+		if (off)
+			refused = prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0;
+		benchmark::AddCustomContext("thp", off ? (refused ? "on (switching it off was refused)" : "off") : "on");
+		benchmark::AddCustomContext("thp_system", json_bench_system_thp());
+	}
+};
+const JsonBenchPageState json_bench_page_state;
 
 const size_t DOC_BYTES = 10 * 1024 * 1024;
 
@@ -875,6 +917,20 @@ void BM_Varlo_Print(benchmark::State &state) {
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document().size()));
 }
 BENCHMARK(BM_Varlo_Print)->Unit(benchmark::kMillisecond);
+
+void BM_Varlo_PrintUtf8(benchmark::State &state) {
+	Dictionary d;
+	String err;
+	int line = 0;
+	if (JSON::parse(String::utf8(document().c_str()), d, err, line) != OK)
+		state.SkipWithError("parse failed");
+	for (auto _ : state) {
+		CharString out = JSON::print(d).utf8();
+		benchmark::DoNotOptimize(out.get_data());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document().size()));
+}
+BENCHMARK(BM_Varlo_PrintUtf8)->Unit(benchmark::kMillisecond);
 
 void BM_RapidJSON_Print(benchmark::State &state) {
 	rapidjson::Document d;
