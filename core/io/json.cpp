@@ -1104,11 +1104,19 @@ public:
 		count++;
 	}
 	// Releases the values from p_base up; the stack ends at p_base. Most
-	// were moved out (NIL) and are left as they are.
+	// were moved out (NIL, type 0) and are left as they are: their types
+	// are gathered first without a branch a slot, and only a run that
+	// still holds a value is walked again to release it.
 	inline void cut(size_t p_base) {
-		for (size_t i = p_base; i < count; i++) {
-			if (first[i].get_type() != Variant::NIL)
-				first[i].clear();
+		static_assert(Variant::NIL == 0, "a moved-out slot's type gathers as 0");
+		int live = 0;
+		for (size_t i = p_base; i < count; i++)
+			live |= int(first[i].get_type());
+		if (unlikely(live != 0)) {
+			for (size_t i = p_base; i < count; i++) {
+				if (first[i].get_type() != Variant::NIL)
+					first[i].clear();
+			}
 		}
 		count = p_base;
 	}
