@@ -11,6 +11,9 @@
 // keeps the code points before it. Every rejection prints one line
 // "unicode error: <reason>" through print_line.
 //
+// Encoding runs in one pass too, into a block of a byte per code point that
+// grows only when longer sequences use up its slack (see String::utf8).
+//
 // Overlong forms (a value written with more bytes than it needs) are refused:
 // they would let a forbidden character such as '/' or '\0' slip past a byte
 // filter in disguise (E0 80 AF would otherwise read as '/').
