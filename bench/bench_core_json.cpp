@@ -15,6 +15,15 @@
 //     process pays more the first time. It runs before every other case.
 //   - Print: JSON::print of the parsed Dictionary; the peer writes its DOM
 //     with a Writer into a StringBuffer.
+//   - PrintUtf8: what a game does to save it, JSON::print and then the text
+//     made UTF-8 bytes (String::utf8); the peer is the same Print, whose
+//     buffer already holds UTF-8.
+// VARLO_BENCH_THP=off in the environment switches transparent huge pages
+// off for the process (prctl PR_SET_THP_DISABLE) before main, so before
+// the heap's first growth; the context lines at the start say which state
+// the run had ("thp: on" or "thp: off"). The heap advises its growth huge
+// pages where the system allows them, and the cases do not cost the same
+// in both states.
 // Bytes processed are the document's bytes, so the figures read as MB/s of
 // JSON text.
 //
@@ -686,6 +695,42 @@
 // would take is the table (256 bytes a record) and the pool's and
 // malloc's 24 bytes on each of four blocks.
 
+//
+// PrintUtf8 and the two page states. String::utf8 encodes in one pass into
+// a block of a byte per code point, grown only when longer sequences use up
+// its slack, ASCII sixteen code points at a time (it measured first: the
+// printed text's 40 MiB read twice; the conversion alone 9.5 ms to 3 ms);
+// the value stacks' cut gathers its slots' types without a branch a slot
+// before it walks them (Parse 35.8 to 33.7 ms in a set of three rounds); a
+// number's sign and true or false taken without a branch; an escaped
+// text's plain start copied once, from the source. The parsed values and
+// the printed text the same (the JSON tests, the round trip). Five rounds
+// in turn with the program before, three repetitions each, each run pinned
+// (taskset) to the core idlest at its start, CPU time, medians (ratio to
+// RapidJSON's Parse, PrintUtf8 and Print: its Print, median of the rounds'
+// ratios):
+//   case        thp   before          after           RapidJSON
+//   ParseUtf8   on    36.6  (1.30)    36.6  (1.29)    27.5-28.7
+//               off   38.4  (1.36)    37.8  (1.34)    27.6-28.8
+//   Parse       on    35.0  (1.25)    34.9  (1.23)
+//               off   35.9  (1.28)    35.2  (1.24)
+//   Print       on    27.2  (0.96)    28.6  (1.00)    28.3-28.9
+//               off   27.4  (0.96)    29.1  (1.02)
+//   PrintUtf8   on    37.3  (1.31)    31.8  (1.11)
+//               off   38.2  (1.34)    32.3  (1.13)
+// (Print's code is unchanged; it was slower in every round of this set and
+// in two earlier ones, by 0.5-1.7 ms, not looked into.) Where ParseUtf8
+// goes (cases kept out of the file, the rest timed paused): the parse
+// alone 25-26.6 ms, the free of the tree 9.0-9.2, the decode of the text
+// 2.0-2.1 (the same in both states); RapidJSON's free 0.04. With huge
+// pages off the tree's 64 MiB and the text's 40 MiB are in 4 KiB pages.
+// Tried and dropped: the digits read eight at a time again (a digit mask
+// and the value summed in pairs, quads and halves, the runs' lengths no
+// longer mispredicted): Parse 34.7 to 37.1 ms; the source asked for 512 or
+// 1,024 code points ahead at each key (the 4 KiB pages' first lines): no
+// change to be told apart in either state; the value stack's push always
+// inlined: 33.8 to 36.3.
+
 #include "core/dictionary.h"
 #include "core/io/json.h"
 
@@ -700,10 +745,43 @@
 #include <malloc.h>
 #endif
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 namespace {
+
+// The system's setting of transparent huge pages (the bracketed word of
+// the kernel's file: always, madvise or never), or "unknown".
+std::string json_bench_system_thp() {
+	FILE *f = fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+	if (!f)
+		return "unknown";
+	char text[128] = {};
+	const size_t n = fread(text, 1, sizeof(text) - 1, f);
+	fclose(f);
+	text[n] = 0;
+	const char *open = strchr(text, '[');
+	const char *close = open ? strchr(open, ']') : nullptr;
+	return close ? std::string(open + 1, close) : "unknown";
+}
+
+// Applies VARLO_BENCH_THP before main (see the top of the file) and names
+// the state in the run's context.
+struct JsonBenchPageState {
+	JsonBenchPageState() {
+		const char *thp = getenv("VARLO_BENCH_THP");
+		const bool off = thp && strcmp(thp, "off") == 0;
+		bool refused = false;
+		if (off)
+			refused = prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0;
+		benchmark::AddCustomContext("thp", off ? (refused ? "on (switching it off was refused)" : "off") : "on");
+		benchmark::AddCustomContext("thp_system", json_bench_system_thp());
+	}
+};
+const JsonBenchPageState json_bench_page_state;
 
 const size_t DOC_BYTES = 10 * 1024 * 1024;
 
@@ -875,6 +953,20 @@ void BM_Varlo_Print(benchmark::State &state) {
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document().size()));
 }
 BENCHMARK(BM_Varlo_Print)->Unit(benchmark::kMillisecond);
+
+void BM_Varlo_PrintUtf8(benchmark::State &state) {
+	Dictionary d;
+	String err;
+	int line = 0;
+	if (JSON::parse(String::utf8(document().c_str()), d, err, line) != OK)
+		state.SkipWithError("parse failed");
+	for (auto _ : state) {
+		CharString out = JSON::print(d).utf8();
+		benchmark::DoNotOptimize(out.get_data());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document().size()));
+}
+BENCHMARK(BM_Varlo_PrintUtf8)->Unit(benchmark::kMillisecond);
 
 void BM_RapidJSON_Print(benchmark::State &state) {
 	rapidjson::Document d;

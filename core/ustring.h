@@ -44,6 +44,11 @@ public:
 	inline int length() const { return size() ? size() - 1 : 0; }
 	// The bytes, terminated; a static "" when empty (never null).
 	inline const char *get_data() const { return size() ? ptr() : ""; }
+	// For a writer that fills the bytes in place: p_count (> 0) more bytes
+	// at the end of the block, left unset, as String::grow_unset gives
+	// code points; the first of them, or null (reported) without memory.
+	// The caller writes every byte, the terminator last, before any other use.
+	char *grow_unset(int p_count) { return _grow_fresh(p_count); }
 };
 
 // A pair (first code point, count) pointing into someone else's text.

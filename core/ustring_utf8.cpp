@@ -11,6 +11,9 @@
 // keeps the code points before it. Every rejection prints one line
 // "unicode error: <reason>" through print_line.
 //
+// Encoding runs in one pass too, into a block of a byte per code point that
+// grows only when longer sequences use up its slack (see String::utf8).
+//
 // Overlong forms (a value written with more bytes than it needs) are refused:
 // they would let a forbidden character such as '/' or '\0' slip past a byte
 // filter in disguise (E0 80 AF would otherwise read as '/').
@@ -268,64 +271,106 @@ static void _unicode_error(const char *p_reason) {
 	print_line(String("unicode error: ") + String(p_reason));
 }
 
+// Whether the sixteen code points at p_src are all ASCII (0 to 127; a
+// negative one has its high bits set too), their bytes then in r_bytes.
+static inline bool _utf8_narrow16(const CharType *p_src, __m128i &r_bytes) {
+	const __m128i a = _mm_loadu_si128((const __m128i *)p_src);
+	const __m128i b = _mm_loadu_si128((const __m128i *)(p_src + 4));
+	const __m128i c = _mm_loadu_si128((const __m128i *)(p_src + 8));
+	const __m128i d = _mm_loadu_si128((const __m128i *)(p_src + 12));
+	const __m128i high = _mm_and_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), _mm_set1_epi32(~0x7F));
+	if (_mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128())) != 0xFFFF)
+		return false;
+	// Every lane below 128: the saturating packs keep each value.
+	r_bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+	return true;
+}
+
+// Writes the 1 to 6 bytes (p_bytes, from _utf8_bytes) of p_c at r_dst.
+static inline void _utf8_put(uint32_t p_c, int p_bytes, uint8_t *r_dst) {
+	if (p_bytes == 1) {
+		r_dst[0] = (uint8_t)p_c;
+		return;
+	}
+	// The lead byte: p_bytes high bits set, then the value's top bits; each
+	// continuation byte 10 and six bits, the last one the lowest.
+	for (int i = p_bytes - 1; i > 0; i--) {
+		r_dst[i] = (uint8_t)(0x80 | (p_c & 0x3F));
+		p_c >>= 6;
+	}
+	r_dst[0] = (uint8_t)((0xFF00 >> p_bytes) | p_c);
+}
+
+// Encoding runs in one pass into a block of a byte per code point (exact
+// for ASCII), grown only when sequences of several bytes use up its slack.
+// A pass that measured first read the whole text twice: a large text (four
+// bytes a code point) is far past the caches, and reading it again cost
+// more than the encoding itself.
 CharString String::utf8() const {
-	int len = length();
+	const int len = length();
 	if (len == 0)
 		return CharString();
 
 	const CharType *src = ptr();
-	int total = 0;
-	for (int i = 0; i < len; i++)
-		total += _utf8_bytes((uint32_t)src[i]);
-
 	CharString out;
-	if (total == 0)
-		return out;
-	if (out.resize(total + 1) != OK)
+	// The block holds `room` bytes, at least a byte for each code point left
+	// and the terminator after what was written: `slack` is what it holds
+	// past that, which an ASCII code point leaves as it is, a longer
+	// sequence uses up and a dropped (negative) code point adds to.
+	int room = len + 1;
+	uint8_t *dst = (uint8_t *)out.grow_unset(room);
+	if (!dst)
 		return CharString();
-
-	uint8_t *dst = (uint8_t *)out.ptr();
-	for (int i = 0; i < len; i++) {
-		uint32_t c = (uint32_t)src[i];
-		switch (_utf8_bytes(c)) {
-			case 0:
-				break;
-			case 1:
-				*dst++ = (uint8_t)c;
-				break;
-			case 2:
-				*dst++ = (uint8_t)(0xC0 | ((c >> 6) & 0x1F));
-				*dst++ = (uint8_t)(0x80 | (c & 0x3F));
-				break;
-			case 3:
-				*dst++ = (uint8_t)(0xE0 | ((c >> 12) & 0x0F));
-				*dst++ = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
-				*dst++ = (uint8_t)(0x80 | (c & 0x3F));
-				break;
-			case 4:
-				*dst++ = (uint8_t)(0xF0 | ((c >> 18) & 0x07));
-				*dst++ = (uint8_t)(0x80 | ((c >> 12) & 0x3F));
-				*dst++ = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
-				*dst++ = (uint8_t)(0x80 | (c & 0x3F));
-				break;
-			case 5:
-				*dst++ = (uint8_t)(0xF8 | ((c >> 24) & 0x03));
-				*dst++ = (uint8_t)(0x80 | ((c >> 18) & 0x3F));
-				*dst++ = (uint8_t)(0x80 | ((c >> 12) & 0x3F));
-				*dst++ = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
-				*dst++ = (uint8_t)(0x80 | (c & 0x3F));
-				break;
-			case 6:
-				*dst++ = (uint8_t)(0xFC | ((c >> 30) & 0x01));
-				*dst++ = (uint8_t)(0x80 | ((c >> 24) & 0x3F));
-				*dst++ = (uint8_t)(0x80 | ((c >> 18) & 0x3F));
-				*dst++ = (uint8_t)(0x80 | ((c >> 12) & 0x3F));
-				*dst++ = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
-				*dst++ = (uint8_t)(0x80 | (c & 0x3F));
-				break;
+	int64_t slack = 0;
+	int written = 0;
+	int i = 0;
+	while (i < len) {
+		// Runs of ASCII sixteen code points at a time, each taking its byte
+		// of the room kept for it.
+		__m128i narrow;
+		while (i + 16 <= len && _utf8_narrow16(src + i, narrow)) {
+			_mm_storeu_si128((__m128i *)(dst + written), narrow);
+			written += 16;
+			i += 16;
+		}
+		// Then one code point at a time up to the next sixteen, so that a
+		// text past ASCII does not try the run at every code point.
+		const int to = MIN(len, i + 16);
+		for (; i < to; i++) {
+			const uint32_t c = (uint32_t)src[i];
+			if (c < 0x80) {
+				dst[written++] = (uint8_t)c;
+				continue;
+			}
+			const int n = _utf8_bytes(c);
+			if (n == 0) {
+				slack++; // dropped: no encoding
+				continue;
+			}
+			if (unlikely(n - 1 > slack)) {
+				// Grown by a quarter at least, so that a text of long
+				// sequences grows geometrically; the block's rounded size
+				// often has the room already (no copy).
+				// Past what a CharString holds only the bytes needed are
+				// asked for, and the growth's own check reports them.
+				const int need = int(int64_t(n - 1) - slack);
+				const int more = int(MIN(MAX(int64_t(need), int64_t(room / 4) + 16), MAX(int64_t(need), int64_t(INT32_MAX) - room)));
+				if (!out.grow_unset(more))
+					return CharString();
+				dst = (uint8_t *)out.ptr();
+				room += int(more);
+				slack += more;
+			}
+			slack -= n - 1;
+			_utf8_put(c, n, dst + written);
+			written += n;
 		}
 	}
-	*dst = 0;
+	if (written == 0)
+		return CharString(); // every code point dropped
+	dst[written] = 0;
+	if (written + 1 < room)
+		out.resize(written + 1); // within the same rounded block most often
 	return out;
 }
 

@@ -781,16 +781,15 @@ static inline int _json_hex_value(CharType p_c) {
 
 // The rest of a quoted string from its first escape, at p_at (the code
 // points from p_begin up to it plain): decoded in one pass into the
-// reader's scratch block, then copied into a String of its exact size.
-// idx ends after the closing quote; the errors and the line count are those
-// of the plain scan.
+// reader's scratch block, then copied after the plain part (taken from the
+// source) into a String of its exact size. idx ends after the closing
+// quote; the errors and the line count are those of the plain scan.
 static __attribute__((noinline)) Error _json_read_escaped(const CharType *p_str, int p_len, int p_begin, int p_at, int &idx, Variant &r_value, int &line, String &r_err_str, std::vector<CharType> &r_scratch) {
 	// Room for four code points more than written is kept ahead, so that a
 	// step stores four at once before it knows how many count.
-	size_t o = size_t(p_at - p_begin);
-	CharType *buf = r_scratch.size() >= o + 4 ? r_scratch.data() : _json_grow_scratch(r_scratch, o + 4);
+	size_t o = 0;
+	CharType *buf = r_scratch.size() >= 4 ? r_scratch.data() : _json_grow_scratch(r_scratch, 4);
 	size_t cap = r_scratch.size();
-	memcpy(buf, p_str + p_begin, o * sizeof(CharType));
 	int i = p_at;
 	while (true) {
 		CharType c;
@@ -877,11 +876,13 @@ static __attribute__((noinline)) Error _json_read_escaped(const CharType *p_str,
 	}
 	idx = i + 1;
 	// An escape makes a code point, so the text is never empty.
+	const size_t plain = size_t(p_at - p_begin);
 	String str;
-	CharType *w = str.grow_unset_fitted(int(o) + 1);
+	CharType *w = str.grow_unset_fitted(int(plain + o) + 1);
 	if (w) {
-		memcpy(w, buf, o * sizeof(CharType));
-		w[o] = 0;
+		memcpy(w, p_str + p_begin, plain * sizeof(CharType));
+		memcpy(w + plain, buf, o * sizeof(CharType));
+		w[plain + o] = 0;
 	}
 	_json_set_text(r_value, std::move(str));
 	return OK;
@@ -1057,7 +1058,12 @@ static inline __attribute__((always_inline)) bool _json_read_simple_number(const
 		value *= pow10[scale];
 	else
 		value /= pow10[-scale];
-	r_value = negative ? -value : value;
+	// The sign put in without a branch: a sign that changes from number
+	// to number mispredicts one. -0 for "-0", as the negation gives.
+	uint64_t bits;
+	memcpy(&bits, &value, sizeof(bits));
+	bits ^= uint64_t(negative) << 63;
+	memcpy(&r_value, &bits, sizeof(bits));
 	r_len = i;
 	return true;
 }
@@ -1104,11 +1110,19 @@ public:
 		count++;
 	}
 	// Releases the values from p_base up; the stack ends at p_base. Most
-	// were moved out (NIL) and are left as they are.
+	// were moved out (NIL, type 0) and are left as they are: their types
+	// are gathered first without a branch a slot, and only a run that
+	// still holds a value is walked again to release it.
 	inline void cut(size_t p_base) {
-		for (size_t i = p_base; i < count; i++) {
-			if (first[i].get_type() != Variant::NIL)
-				first[i].clear();
+		static_assert(Variant::NIL == 0, "a moved-out slot's type gathers as 0");
+		int live = 0;
+		for (size_t i = p_base; i < count; i++)
+			live |= int(first[i].get_type());
+		if (unlikely(live != 0)) {
+			for (size_t i = p_base; i < count; i++) {
+				if (first[i].get_type() != Variant::NIL)
+					first[i].clear();
+			}
 		}
 		count = p_base;
 	}
@@ -1340,15 +1354,14 @@ inline __attribute__((always_inline)) Error _JSONReader::_read_value(_JSONValueS
 	// The literals whole (no letter after them), and the containers' open
 	// brackets, also at once; the compares stop at the first that fails, so
 	// none reads past the text's NUL.
+	// true and false take one way, so that a value that changes from
+	// record to record mispredicts no branch.
 	const CharType *at = str + idx;
-	if (c == 't' && at[1] == 'r' && at[2] == 'u' && at[3] == 'e' && !_json_is_ascii_letter(at[4])) {
-		idx += 4;
-		r_out.push(true);
-		return OK;
-	}
-	if (c == 'f' && at[1] == 'a' && at[2] == 'l' && at[3] == 's' && at[4] == 'e' && !_json_is_ascii_letter(at[5])) {
-		idx += 5;
-		r_out.push(false);
+	if ((c == 't' && at[1] == 'r' && at[2] == 'u' && at[3] == 'e' && !_json_is_ascii_letter(at[4])) ||
+			(c == 'f' && at[1] == 'a' && at[2] == 'l' && at[3] == 's' && at[4] == 'e' && !_json_is_ascii_letter(at[5]))) {
+		const bool value = c == 't';
+		idx += 5 - int(value);
+		r_out.push(value);
 		return OK;
 	}
 	if (c == 'n' && at[1] == 'u' && at[2] == 'l' && at[3] == 'l' && !_json_is_ascii_letter(at[4])) {

@@ -80,6 +80,79 @@ TEST(StringUtf8, NegativeCodePointsAreDropped) {
 	EXPECT_EQ(String().utf8().size(), 0);
 }
 
+// Runs of ASCII are encoded sixteen code points at a time: a longer
+// sequence or a dropped code point at any place around those steps encodes
+// as it would alone, and the bytes end at their count with the terminator.
+TEST(StringUtf8, EncodesEveryCodePointAtAnyPlaceOfAsciiRuns) {
+	const struct {
+		const char *name;
+		int cp;
+		std::string utf8; // what the code point adds
+	} rows[] = {
+		{ "DEL", 0x7F, "\x7F" },
+		{ "two bytes", 0xE9, "\xC3\xA9" },
+		{ "three bytes", 0x20AC, "\xE2\x82\xAC" },
+		{ "four bytes", 0x1F600, "\xF0\x9F\x98\x80" },
+		{ "six bytes", 0x7FFFFFFF, "\xFD\xBF\xBF\xBF\xBF\xBF" },
+		{ "negative", -7, "" },
+	};
+	for (const auto &r : rows) {
+		for (int before = 0; before <= 33; before++) {
+			for (int after : { 0, 3, 15, 16, 21 }) {
+				SCOPED_TRACE(testing::Message() << r.name << " after " << before << " code points, " << after << " after it");
+				std::vector<int> text(before, 'a');
+				text.push_back(r.cp);
+				text.insert(text.end(), after, 'b');
+				const std::string expect = std::string(before, 'a') + r.utf8 + std::string(after, 'b');
+				const CharString cs = from_cps(text).utf8();
+				EXPECT_EQ(bytes(cs), expect);
+				ASSERT_EQ(cs.size(), expect.empty() ? 0 : int(expect.size()) + 1);
+				if (!expect.empty()) {
+					EXPECT_EQ(cs.get_data()[expect.size()], 0);
+				}
+			}
+		}
+	}
+}
+
+// Past its first room (a byte per code point) the block grows as sequences
+// of several bytes take more: a long ASCII run and then only long sequences,
+// a mix of every length, and dropped code points between them.
+TEST(StringUtf8, EncodesTextsLongerThanACodePointEach) {
+	const int encodable[] = { 'q', 0x3A9, 0x4E2D, 0x1F600, 0x200000, 0x4000000 };
+	const std::string encoded[] = { "q", "\xCE\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xF8\x88\x80\x80\x80", "\xFC\x84\x80\x80\x80\x80" };
+	const struct {
+		const char *name;
+		int ascii_first; // 'x' code points before the rest
+		int count; // then this many of the pattern below
+		int stride; // the pattern: encodable[(i * stride) % 6], or a negative one where i % 7 == 6 when dropping
+		bool dropping;
+	} rows[] = {
+		{ "emoji after ASCII", 100000, 30000, 0, false },
+		{ "every length", 0, 70001, 1, false },
+		{ "every length with dropped code points", 17, 70001, 5, true },
+		{ "one long sequence at the end", 65535, 1, 0, false },
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(r.name);
+		std::vector<int> text(r.ascii_first, 'x');
+		std::string expect(r.ascii_first, 'x');
+		for (int i = 0; i < r.count; i++) {
+			if (r.dropping && i % 7 == 6) {
+				text.push_back(-1 - i);
+				continue;
+			}
+			const int k = r.stride ? (i * r.stride) % 6 : 3;
+			text.push_back(encodable[k]);
+			expect += encoded[k];
+		}
+		const CharString cs = from_cps(text).utf8();
+		ASSERT_EQ(cs.size(), int(expect.size()) + 1);
+		EXPECT_TRUE(bytes(cs) == expect);
+		EXPECT_EQ(cs.get_data()[expect.size()], 0);
+	}
+}
+
 TEST(StringUtf8, RoundTripsEveryLength) {
 	std::vector<int> all = { 'x', 0x7F, 0x80, 0x3A9, 0x7FF, 0x800, 0x4E2D, 0xFFFF, 0x10000, 0x10FFFF, 0x110000,
 		0x1FFFFF, 0x200000, 0x3FFFFFF, 0x4000000, 0x7FFFFFFF };

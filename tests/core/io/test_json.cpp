@@ -378,6 +378,8 @@ TEST(JSON, Parse) {
 		{ "array cut off after a comma and space", "{\"a\": [1, ", ERR_PARSE_ERROR, "Expected value, got EOF.", 0, "{}" },
 		{ "array of texts cut off after a comma and space", "{\"a\": [\"x\", ", ERR_PARSE_ERROR, "Expected value, got EOF.", 0, "{}" },
 		{ "misspelt literal", "{\"a\": nul}", ERR_PARSE_ERROR, "Expected 'true','false' or 'null', got 'nul'.", 0, "{}" },
+		{ "literals and signed numbers as members", "{\"t\": true, \"f\": false, \"n\": null, \"z\": -0, \"m\": -12.5, \"e\": -2e-3, \"p\": 4}", OK, "", 0, "{(\"e\":-0.002), (\"f\":false), (\"m\":-12.5), (\"n\":null), (\"p\":4), (\"t\":true), (\"z\":-0)}" },
+		{ "literal running into letters as a member", "{\"a\": true, \"f\": falsey}", ERR_PARSE_ERROR, "Expected 'true','false' or 'null', got 'falsey'.", 0, "{(\"a\":true)}" },
 		{ "value expected", "{\"a\": :}", ERR_PARSE_ERROR, "Expected value, got ':'.", 0, "{}" },
 		{ "value expected at end", "{\"a\":\n\n", ERR_PARSE_ERROR, "Expected value, got EOF.", 2, "{}" },
 		{ "lone minus", "{\"a\": -}", ERR_PARSE_ERROR, "Expected '}' or ','", 0, "{(\"a\":0)}" },
@@ -464,7 +466,14 @@ TEST(JSON, StringScanFindsEverySpecialCodePointAtAnyPlace) {
 		// the eight and four wide steps and the last ones read singly (the
 		// document's end is near) meet it, and texts of every length up to
 		// past forty.
-		for (int before = 0; before <= 40; before++) {
+		// Then long plain starts, which the decoder of escapes takes from
+		// the source.
+		std::vector<int> befores;
+		for (int before = 0; before <= 40; before++)
+			befores.push_back(before);
+		befores.push_back(300);
+		befores.push_back(5000);
+		for (int before : befores) {
 			for (int after : { 0, 1, 2, 3, 5, 9 }) {
 				SCOPED_TRACE(testing::Message() << r.name << " after " << before << ", " << after << " after it");
 				std::vector<CharType> doc = { '{', '"', 'k', '"', ':', '"' };
