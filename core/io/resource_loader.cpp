@@ -8,6 +8,7 @@
 #include "core/os/file_access.h"
 #include "core/os/os.h"
 #include "core/os/semaphore.h"
+#include "core/os/served_wait.h"
 #include "core/os/thread.h"
 #include "core/path_remap.h"
 #include "core/print_string.h"
@@ -151,7 +152,7 @@ struct ResourceLoadClaim {
 	ResourceLoadClaim *next = nullptr;
 	String path; // localized
 	ResourceLoadThread *owner = nullptr; // the claiming thread's, alive until release
-	Semaphore *done = nullptr; // made by the first waiter; posted once per waiter at release
+	Semaphore *done = nullptr; // made by the first waiter that sleeps on it; posted once per waiter at release
 	int waiters = 0; // not yet woken and gone
 	bool released = false;
 	RES result; // from release on; null when the load failed
@@ -184,6 +185,13 @@ bool resource_load_waits_for_itself(const ResourceLoadClaim *p_claim) {
 	return false;
 }
 
+// Whether p_claim (a ResourceLoadClaim) was released: the served wait's
+// question.
+bool resource_load_claim_released(void *p_claim) {
+	GLOBAL_LOCK_FUNCTION
+	return static_cast<ResourceLoadClaim *>(p_claim)->released;
+}
+
 // How a cached load of a path begins (resource_load_begin).
 enum ResourceLoadStart {
 	RESOURCE_LOAD_CACHED, // the cache holds the live resource
@@ -200,6 +208,7 @@ enum ResourceLoadStart {
 // the file is read anew and the new resource takes the path over.
 ResourceLoadStart resource_load_begin(const String &p_path, RES &r_res, ResourceLoadClaim *&r_claim, bool &r_dying) {
 	ResourceLoadClaim *claim = nullptr;
+	bool served = false; // waits serving the calls other threads queued for it
 	{
 		GLOBAL_LOCK_FUNCTION
 		r_res = ResourceCache::get(p_path);
@@ -218,22 +227,28 @@ ResourceLoadStart resource_load_begin(const String &p_path, RES &r_res, Resource
 			resource_load_claims = r_claim;
 			return RESOURCE_LOAD_CLAIMED;
 		}
-		// The main thread never waits for another thread's load: in the
-		// default thread model the visual server runs the calls of other
-		// threads at the main thread's next frame, so the loading thread may
-		// be waiting for it (a material, a shader, a batch of textures).
+		// In the default thread model the visual server runs the calls of
+		// other threads on the main thread, so the loading thread may be
+		// waiting for it (a material, a shader, a batch of textures). The
+		// main thread therefore waits for another thread's load only as the
+		// thread that serves those calls, serving them while it waits;
+		// otherwise it reads the file itself.
 		const Thread::ID main_thread = Thread::get_main_ID();
-		if (resource_load_waits_for_itself(claim) || (main_thread != 0 && Thread::get_caller_ID() == main_thread))
+		served = ServedWait::is_serving_thread();
+		if (resource_load_waits_for_itself(claim) || (main_thread != 0 && Thread::get_caller_ID() == main_thread && !served))
 			return RESOURCE_LOAD_UNCLAIMED;
-		if (!claim->done)
+		if (!served && !claim->done)
 			claim->done = Semaphore::create();
-		if (!claim->done)
+		if (!served && !claim->done)
 			return RESOURCE_LOAD_UNCLAIMED; // reported: no semaphores to wait with
 		claim->waiters++;
 		resource_load_thread.waits_for = claim;
 	}
 
-	claim->done->wait();
+	if (served)
+		ServedWait::serve_until(&resource_load_claim_released, claim);
+	else
+		claim->done->wait();
 	bool last = false;
 	{
 		GLOBAL_LOCK_FUNCTION
@@ -258,10 +273,14 @@ void resource_load_end(ResourceLoadClaim *p_claim, const RES &p_res) {
 		*at = p_claim->next;
 		p_claim->released = true;
 		p_claim->result = p_res;
-		for (int i = 0; i < p_claim->waiters; i++)
+		// The serving thread, when it is a waiter, waits without the
+		// semaphore (and may be the only waiter).
+		for (int i = 0; p_claim->done && i < p_claim->waiters; i++)
 			p_claim->done->post();
 		last = p_claim->waiters == 0;
 	}
+	// A serving thread among the waiters asks again.
+	ServedWait::wake();
 	if (last)
 		memdelete(p_claim);
 }

@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "core/io/resource_loader.h"
 #include "core/os/os.h"
+#include "core/os/served_wait.h"
 #include "support/main_thread_scope.h"
 #include "support/scratch_project.h"
 #include "support/test_env.h"
@@ -60,11 +61,16 @@ struct RltPlan {
 	std::string uses; // a resource it loads first, failing when that fails
 	int meet = 0; // waits (half a second at most) until this many loads have entered the format
 	bool hold = false; // waits until rlt_let_go (ten seconds at most)
+	// Asks the serving thread for a call, as a load asks the visual server,
+	// and waits (ten seconds at most) until that thread has served it.
+	bool ask_server = false;
 };
 
 std::map<std::string, RltPlan> rlt_plans; // by "res://" path
 std::atomic<int> rlt_loads(0); // calls of the format's load
 std::atomic<bool> rlt_let_go(false);
+std::atomic<bool> rlt_asked(false); // a load's call waits for the serving thread
+std::atomic<int> rlt_served(0); // calls that thread served
 thread_local std::vector<std::string> rlt_chain; // the files this thread's format calls are reading
 
 // Waits until p_done answers true or p_ms milliseconds have passed.
@@ -91,6 +97,11 @@ public:
 			rlt_wait_for([&]() { return rlt_loads.load() >= plan.meet; }, 500);
 		if (plan.hold)
 			rlt_wait_for([]() { return rlt_let_go.load(); }, 10000);
+		if (plan.ask_server) {
+			rlt_asked = true;
+			ServedWait::wake();
+			rlt_wait_for([]() { return rlt_served.load() > 0; }, 10000);
+		}
 		if (plan.refuse)
 			return RES();
 		rlt_chain.push_back(path);
@@ -249,8 +260,9 @@ TEST_F(ResourceLoaderThreads, ALoadOfOnePathHoldsUpNoOther) {
 	EXPECT_EQ(str(held->get_path()), "res://held.rlt");
 }
 
-// The main thread never waits for another thread's load: that load may be
-// waiting for the main thread's next frame. It reads the file itself.
+// The main thread that serves no queued calls never waits for another
+// thread's load: that load may be waiting for the main thread's next
+// frame. It reads the file itself.
 TEST_F(ResourceLoaderThreads, TheMainThreadDoesNotWaitForAThreadsLoad) {
 	varlo_test::MainThreadScope main_thread(Thread::get_caller_ID());
 	RltPlan hold;
@@ -273,6 +285,37 @@ TEST_F(ResourceLoaderThreads, TheMainThreadDoesNotWaitForAThreadsLoad) {
 	EXPECT_TRUE(on_thread.is_valid());
 	EXPECT_EQ(rlt_loads.load(), 2);
 	EXPECT_EQ(ResourceCache::get("res://shared.rlt"), on_main);
+}
+
+// The main thread that serves the calls other threads queue for it waits
+// for another thread's load of the path, serving that load's calls
+// meanwhile: one resource, read once, and no hang.
+TEST_F(ResourceLoaderThreads, TheServingMainThreadWaitsForAThreadsLoadServingItsCalls) {
+	varlo_test::MainThreadScope main_thread(Thread::get_caller_ID());
+	struct Server {
+		static void serve(void *) {
+			if (rlt_asked.exchange(false))
+				rlt_served++;
+		}
+	};
+	int owner = 0;
+	ASSERT_TRUE(ServedWait::begin_serving(&Server::serve, &owner));
+	rlt_asked = false;
+	rlt_served = 0;
+	RltPlan ask;
+	ask.ask_server = true;
+	plan("res://served.rlt", ask);
+	RES on_thread;
+	std::thread loader([&]() { on_thread = ResourceLoader::load("res://served.rlt"); });
+	rlt_wait_for([]() { return rlt_loads.load() >= 1; }, 10000);
+	RES on_main = ResourceLoader::load("res://served.rlt");
+	loader.join();
+	ServedWait::end_serving(&owner);
+	ASSERT_TRUE(on_main.is_valid());
+	EXPECT_EQ(on_main, on_thread);
+	EXPECT_EQ(rlt_loads.load(), 1);
+	EXPECT_EQ(rlt_served.load(), 1);
+	EXPECT_EQ(str(on_main->get_path()), "res://served.rlt");
 }
 
 // A load inside a load never waits for a load of its own thread, nor for
