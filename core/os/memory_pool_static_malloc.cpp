@@ -15,16 +15,22 @@
 #include <atomic>
 
 #ifdef __GLIBC__
+#include <errno.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 #endif
 
-// The heap's growth is advised huge pages where glibc's heap is the one
-// malloc serves from: not where a sanitizer replaces malloc, whose blocks
-// lie elsewhere (the heap is then none of the pool's).
-#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(VARLO_MALLOC_REPLACED)
+// The pool watches glibc's heap where it is the heap malloc serves from: not
+// where a sanitizer replaces malloc, whose blocks lie elsewhere (the heap is
+// then none of the pool's). It populates the heap's fresh pages ahead of the
+// blocks (see _heap_populate) and, where the kernel has the advice, advises
+// the heap's growth huge pages.
+#if defined(__GLIBC__) && defined(__linux__) && !defined(VARLO_MALLOC_REPLACED)
+#define VARLO_WATCH_HEAP
+#ifdef MADV_HUGEPAGE
 #define VARLO_ADVISE_HEAP
+#endif
 #endif
 
 // The C library's malloc, realloc and free are thread-safe on their own, so
@@ -36,6 +42,26 @@
 // requests are refused outright instead of wrapping around.
 static const size_t MAX_REQUEST = (size_t)INT32_MAX - 16;
 
+// Fresh pages in batches. Each 4 KiB page the heap takes from the kernel
+// was a fault of its own the first time a block there was written, and
+// where the kernel gives no huge pages (transparent huge pages disabled for
+// the process, or no free 2 MiB blocks: see below) that was most of the
+// time of a script that makes and keeps objects: 200,000 kept points of two
+// members take 10,600 fresh pages, at 2.6 us a fault here. The kernel fills
+// a range at once for MADV_POPULATE_WRITE (Linux 5.14) at 1.5 us a page, the
+// trap and the walk down the page table paid once for the range. So the
+// pool keeps the heap populated to the end of the 2 MiB page after the
+// highest block it has returned: a block ending past that (one compare on
+// the block the pool returns, the same that finds the heap's growth) has
+// the pages from there to the next 2 MiB boundary (at most the break)
+// populated before it is written. The heap is then resident at most 2 MiB
+// past its highest block, where huge pages would have made it so anyway.
+// A block larger than 2 MiB is left to fault as its writer goes (a reserve
+// may never be filled); only the pages past it are populated. Memory the
+// heap trims and later grows into again faults page by page up to the
+// populated mark (glibc trims only beyond 256 MiB of free top, see
+// _set_heap_policy).
+//
 // Huge pages for the heap's fresh memory. A parse builds its tree (some 55
 // MiB of small blocks for a 10 MiB document) on memory the heap takes from
 // the kernel as it grows, and each 4 KiB page of it was a fault of its own
@@ -44,10 +70,10 @@ static const size_t MAX_REQUEST = (size_t)INT32_MAX - 16;
 // which reuses the pages). The kernel gives a range advised MADV_HUGEPAGE a
 // 2 MiB page at its first fault, but each growth of the break is a new
 // range without the advice. So the pool advises each growth once: a block
-// ending past the break last seen (one compare on the block the pool
-// returns) reads the break again (sbrk(0): glibc's cached value, no system
-// call), and the whole 2 MiB pages from the last advised break to the new
-// one are advised before the blocks there are written. malloc writes only
+// ending past the populated mark reads the break again (sbrk(0): glibc's
+// cached value, no system call), and where it has moved, the whole 2 MiB
+// pages from the last advised break to the new one are advised before the
+// blocks there are written. malloc writes only
 // the new top's header, just past the block that made the heap grow: that
 // 2 MiB page is collapsed into a huge one at once (see _heap_collapse), and
 // the top pad is set after each growth so that the next break is a 2 MiB
@@ -57,31 +83,45 @@ static const size_t MAX_REQUEST = (size_t)INT32_MAX - 16;
 // and the pad stays 16 MiB. Blocks of a thread's arena lie far above the
 // break and fail the same compare; one in a mapping within 64 GiB of it
 // pays the read of the break (after 1,024 such blocks the pool stops
-// looking: malloc is not serving from the heap). A heap trimmed below the advised break is not advised again up to it (glibc
-// trims only beyond 256 MiB of free top, see _set_heap_policy).
+// looking: malloc is not serving from the heap). A heap trimmed below the
+// advised break is not advised again up to it.
 
 // The heap grows by at least this much at a time (see _set_heap_policy).
 static const size_t HEAP_TOP_PAD = 16 * 1024 * 1024;
 
-#ifdef VARLO_ADVISE_HEAP
+#ifdef VARLO_WATCH_HEAP
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels refuse it
+#endif
 #ifndef MADV_COLLAPSE
 #define MADV_COLLAPSE 25 // Linux 6.1; older kernels refuse it
 #endif
 
+static const uintptr_t HEAP_PAGE = 4096;
 // The lowest address the pool advises: the break when the first pool was
 // made (the heap below it may share a 2 MiB page with other data).
 static std::atomic<uintptr_t> heap_advice_base(0);
-// How far past the advised break a block may end and still be taken for
-// the heap's growth (blocks further away are in other mappings).
+// How far past the populated mark a block may end and still be taken for
+// the heap's (blocks further away are in other mappings).
 static const uintptr_t HEAP_GROWTH_WINDOW = (uintptr_t)1 << 36;
-// The break up to which the heap's growth has been advised; with nothing
-// to advise, a value no block ends within the window past.
-static const uintptr_t HEAP_ADVICE_NONE = UINTPTR_MAX - HEAP_GROWTH_WINDOW;
-static std::atomic<uintptr_t> heap_advised_to(0);
-// Blocks seen within the window past the advised break without the heap
-// having grown, and how many of them make the pool stop looking.
+// The address up to which the heap's pages are populated (or were there
+// before the pool watched); with nothing to watch, a value no block ends
+// within the window past.
+static const uintptr_t HEAP_WATCH_NONE = UINTPTR_MAX - HEAP_GROWTH_WINDOW;
+static std::atomic<uintptr_t> heap_populated_to(0);
+// Whether the kernel refused MADV_POPULATE_WRITE (one older than 5.14):
+// the pages then fault one by one, as they did before.
+static std::atomic<bool> heap_populate_refused(false);
+// Blocks seen within the window past the populated mark but beyond the
+// break, and how many of them make the pool stop looking.
 static std::atomic<int> heap_foreign_blocks(0);
 static const int HEAP_FOREIGN_BLOCKS_MAX = 1024;
+#endif
+
+#ifdef VARLO_ADVISE_HEAP
+// The break up to which the heap's growth has been advised; 0 where
+// nothing is advised.
+static std::atomic<uintptr_t> heap_advised_to(0);
 // Growths left in small pages because the kernel had fewer free 2 MiB
 // blocks than they span. A fault in a range advised huge pages then makes
 // the kernel reclaim and compact memory for one, under the fault, where
@@ -137,20 +177,6 @@ static int _free_huge_pages() {
 	return _read_kernel_text("/proc/buddyinfo", text, sizeof(text)) ? memory_free_huge_pages_in(text) : 0;
 }
 
-static void _heap_advice_start() {
-	if (heap_advised_to.load(std::memory_order_relaxed))
-		return;
-	uintptr_t brk = (uintptr_t)sbrk(0);
-	if (brk == (uintptr_t)-1 || _huge_pages_off()) {
-		// No block ends past this: nothing is advised.
-		heap_advised_to.store(HEAP_ADVICE_NONE, std::memory_order_relaxed);
-		return;
-	}
-	heap_advice_base.store(brk, std::memory_order_relaxed);
-	heap_advised_to.store(brk, std::memory_order_relaxed);
-	_heap_pad_to_huge_page(brk);
-}
-
 // The 2 MiB page holding the end of the block that made the heap grow has
 // had the top's new header written to it before the advice: a page once
 // written in small pages keeps them, so it is collapsed into a huge page
@@ -161,42 +187,96 @@ static void _heap_collapse(uintptr_t p_end, uintptr_t p_from, uintptr_t p_brk) {
 		madvise((void *)page, MEMORY_HUGE_PAGE, MADV_COLLAPSE);
 }
 
-__attribute__((noinline, cold)) static void _heap_advise_growth(uintptr_t p_end) {
-	const uintptr_t brk = (uintptr_t)sbrk(0);
+// The heap has grown to p_brk (past the break last advised, if so) under a
+// block ending at p_end.
+static void _heap_advise_growth(uintptr_t p_end, uintptr_t p_brk) {
 	const uintptr_t to = heap_advised_to.load(std::memory_order_relaxed);
-	if (brk == (uintptr_t)-1 || !to || to == HEAP_ADVICE_NONE)
+	if (!to || p_brk <= to)
 		return;
-	if (brk <= to) {
-		// Not the heap's growth: a block from elsewhere. Where blocks keep
-		// coming from elsewhere (malloc replaced, as under valgrind), the
-		// pool stops looking.
-		if (heap_foreign_blocks.fetch_add(1, std::memory_order_relaxed) + 1 >= HEAP_FOREIGN_BLOCKS_MAX)
-			heap_advised_to.store(HEAP_ADVICE_NONE, std::memory_order_relaxed);
-		return;
-	}
-	heap_advised_to.store(brk, std::memory_order_relaxed);
-	_heap_pad_to_huge_page(brk);
+	heap_advised_to.store(p_brk, std::memory_order_relaxed);
+	_heap_pad_to_huge_page(p_brk);
 	uintptr_t from = to & ~(MEMORY_HUGE_PAGE - 1);
 	const uintptr_t base = heap_advice_base.load(std::memory_order_relaxed);
 	if (from < base)
 		from = base;
-	if (_free_huge_pages() < (int)((brk - from) / MEMORY_HUGE_PAGE)) {
+	if (_free_huge_pages() < (int)((p_brk - from) / MEMORY_HUGE_PAGE)) {
 		heap_growths_withheld.fetch_add(1, std::memory_order_relaxed);
 		return;
 	}
-	memory_advise_huge_pages((void *)from, brk - from);
-	_heap_collapse(p_end, from, brk);
+	memory_advise_huge_pages((void *)from, p_brk - from);
+	_heap_collapse(p_end, from, p_brk);
+}
+#endif
+
+#ifdef VARLO_WATCH_HEAP
+static void _heap_watch_start() {
+	if (heap_populated_to.load(std::memory_order_relaxed))
+		return;
+	const uintptr_t brk = (uintptr_t)sbrk(0);
+	if (brk == (uintptr_t)-1) {
+		heap_populated_to.store(HEAP_WATCH_NONE, std::memory_order_relaxed);
+		return;
+	}
+	heap_advice_base.store(brk, std::memory_order_relaxed);
+#ifdef VARLO_ADVISE_HEAP
+	if (!_huge_pages_off()) {
+		heap_advised_to.store(brk, std::memory_order_relaxed);
+		_heap_pad_to_huge_page(brk);
+	}
+#endif
+	heap_populated_to.store(brk & ~(HEAP_PAGE - 1), std::memory_order_relaxed);
+}
+
+// Populates the heap's pages from p_from (the populated mark) to the 2 MiB
+// boundary past p_end, or to the break p_brk if that is lower; a block
+// larger than 2 MiB keeps its own pages unpopulated.
+static void _heap_populate(uintptr_t p_end, uintptr_t p_from, uintptr_t p_brk) {
+	uintptr_t from = p_from;
+	const uintptr_t end_page = p_end & ~(HEAP_PAGE - 1);
+	if (end_page > from + MEMORY_HUGE_PAGE)
+		from = end_page;
+	uintptr_t to = (p_end + MEMORY_HUGE_PAGE) & ~(MEMORY_HUGE_PAGE - 1);
+	if (to > (p_brk & ~(HEAP_PAGE - 1)))
+		to = p_brk & ~(HEAP_PAGE - 1);
+	if (to <= from)
+		return;
+	// A race with another thread may lower the mark again: the pages it
+	// then populates a second time are there already, which costs a walk.
+	heap_populated_to.store(to, std::memory_order_relaxed);
+	if (heap_populate_refused.load(std::memory_order_relaxed))
+		return;
+	if (madvise((void *)from, to - from, MADV_POPULATE_WRITE) && errno == EINVAL)
+		heap_populate_refused.store(true, std::memory_order_relaxed);
+}
+
+__attribute__((noinline, cold)) static void _heap_block_past_populated(uintptr_t p_end) {
+	const uintptr_t brk = (uintptr_t)sbrk(0);
+	const uintptr_t populated = heap_populated_to.load(std::memory_order_relaxed);
+	if (brk == (uintptr_t)-1 || !populated || populated == HEAP_WATCH_NONE)
+		return;
+	if (p_end > brk) {
+		// Not the heap's: a block from elsewhere. Where blocks keep coming
+		// from elsewhere (malloc replaced, as under valgrind), the pool
+		// stops looking.
+		if (heap_foreign_blocks.fetch_add(1, std::memory_order_relaxed) + 1 >= HEAP_FOREIGN_BLOCKS_MAX)
+			heap_populated_to.store(HEAP_WATCH_NONE, std::memory_order_relaxed);
+		return;
+	}
+#ifdef VARLO_ADVISE_HEAP
+	_heap_advise_growth(p_end, brk);
+#endif
+	_heap_populate(p_end, populated, brk);
 }
 #endif
 
 // A block of p_bytes at p_base has just come from malloc.
 static inline void _heap_note_block(void *p_base, size_t p_bytes) {
-#ifdef VARLO_ADVISE_HEAP
-	// Past the advised break, by less than the heap could grow by: a block
+#ifdef VARLO_WATCH_HEAP
+	// Past the populated mark, by less than the heap could grow by: a block
 	// far above it (a thread's arena) is none of the heap's.
 	const uintptr_t end = (uintptr_t)p_base + p_bytes;
-	if (end - heap_advised_to.load(std::memory_order_relaxed) - 1 < HEAP_GROWTH_WINDOW)
-		_heap_advise_growth(end);
+	if (end - heap_populated_to.load(std::memory_order_relaxed) - 1 < HEAP_GROWTH_WINDOW)
+		_heap_block_past_populated(end);
 #else
 	(void)p_base;
 	(void)p_bytes;
@@ -354,8 +434,8 @@ int MemoryPoolStaticMalloc::get_heap_growths_withheld() {
 
 MemoryPoolStaticMalloc::MemoryPoolStaticMalloc() {
 	_set_heap_policy();
-#ifdef VARLO_ADVISE_HEAP
-	_heap_advice_start();
+#ifdef VARLO_WATCH_HEAP
+	_heap_watch_start();
 #endif
 	installed = this; // the base constructor has made it the singleton
 	// The mutex itself is allocated through this pool (which the base class

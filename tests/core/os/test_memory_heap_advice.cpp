@@ -4,6 +4,7 @@
 #include "core/os/memory.h"
 #include "core/os/memory_advice.h"
 #include "core/os/memory_pool_static_malloc.h"
+#include "support/child_run.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <string>
@@ -135,6 +137,24 @@ long heap_advice_huge_bytes(uintptr_t p_page) {
 	return bytes;
 }
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels refuse it
+#endif
+
+// How many of the 4 KiB pages of [p_from, p_to) (page aligned) are
+// resident; -1 where the kernel cannot tell.
+long heap_advice_resident_pages(uintptr_t p_from, uintptr_t p_to) {
+	if (p_to <= p_from)
+		return 0;
+	std::vector<unsigned char> pages((p_to - p_from) / 4096);
+	if (mincore((void *)p_from, p_to - p_from, pages.data()))
+		return -1;
+	long resident = 0;
+	for (unsigned char page : pages)
+		resident += page & 1;
+	return resident;
+}
+
 } // namespace
 
 // The free 2 MiB blocks of the zone ordinary memory comes from: orders 9
@@ -224,6 +244,83 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
 										  << first_unadvised << " (the heap grew from 0x" << start << " to 0x" << end << std::dec
 										  << "; growths left in small pages for want of free huge pages: " << withheld << ")";
 	heap_advice_free(blocks);
+}
+
+// The heap's fresh pages are populated ahead of the blocks, to the first
+// 2 MiB boundary past the highest block and no further: seen where the
+// kernel gives no huge pages (disabled for a child process), so that a
+// page is resident only where something populated or wrote it. A block
+// of up to 2 MiB has its own pages populated with the rest; a larger one
+// is left to fault as it is written, and only the pages past it are
+// populated.
+TEST(MemoryPoolStaticMalloc, HeapGrowthIsPopulatedToTheNextHugePageBoundary) {
+	{
+		char *probe = (char *)mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		ASSERT_NE(probe, MAP_FAILED);
+		const int refused = madvise(probe, 4096, MADV_POPULATE_WRITE) ? errno : 0;
+		munmap(probe, 4096);
+		if (refused == EINVAL)
+			GTEST_SKIP() << "the kernel cannot populate a range (MADV_POPULATE_WRITE needs Linux 5.14)";
+	}
+	struct Row {
+		const char *name;
+		size_t block;
+		bool interior_resident;
+	};
+	const Row rows[] = {
+		{ "blocks of 200 bytes", 200, true },
+		{ "blocks of 1 MiB", (size_t)1 << 20, true },
+		{ "blocks of 8 MiB", (size_t)8 << 20, false },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		const size_t block = row.block;
+		const bool whole = row.interior_resident;
+		varlo_test::ChildRun child = varlo_test::run_in_child([block, whole]() -> std::string {
+			if (prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0))
+				return std::string("prctl(PR_SET_THP_DISABLE): ") + strerror(errno);
+			// Blocks until one makes the heap grow: it then lies at the
+			// heap's top, the fresh pages of the growth past it. They are
+			// not given back: the child ends.
+			uintptr_t start = 0, end = 0, brk = 0;
+			for (int i = 0; i < 1000000 && !end; i++) {
+				const uintptr_t before = (uintptr_t)sbrk(0);
+				uint8_t *p = (uint8_t *)Memory::alloc_static(block);
+				if (!p)
+					return "no block";
+				brk = (uintptr_t)sbrk(0);
+				if (brk != before) {
+					start = (uintptr_t)p;
+					end = start + block;
+				}
+			}
+			if (!end)
+				return "the heap did not grow";
+			const uintptr_t page = 4096;
+			const uintptr_t lead_from = (end + page - 1) & ~(page - 1);
+			const uintptr_t lead_to = (end + MEMORY_HUGE_PAGE) & ~(MEMORY_HUGE_PAGE - 1);
+			if (lead_to + MEMORY_HUGE_PAGE > brk)
+				return "the heap grew by less than 2 MiB past the block";
+			// Of a block left to fault, the pages below the first 2 MiB
+			// boundary in it may have been populated before, as the lead of
+			// the blocks below it.
+			const uintptr_t interior_from = whole ? (start + page - 1) & ~(page - 1) : (start + MEMORY_HUGE_PAGE) & ~(MEMORY_HUGE_PAGE - 1);
+			const uintptr_t interior_to = end & ~(page - 1);
+			char text[256];
+			snprintf(text, sizeof(text), "lead %ld/%ld beyond %ld/%ld interior %ld/%ld",
+					heap_advice_resident_pages(lead_from, lead_to), (long)((lead_to - lead_from) / page),
+					heap_advice_resident_pages(lead_to, lead_to + MEMORY_HUGE_PAGE), (long)(MEMORY_HUGE_PAGE / page),
+					heap_advice_resident_pages(interior_from, interior_to), (long)(interior_to > interior_from ? (interior_to - interior_from) / page : 0));
+			return text;
+		});
+		ASSERT_EQ(child.status, 0) << child.output;
+		long lead = -1, lead_pages = -1, beyond = -1, beyond_pages = -1, interior = -1, interior_pages = -1;
+		ASSERT_EQ(sscanf(child.report.c_str(), "lead %ld/%ld beyond %ld/%ld interior %ld/%ld", &lead, &lead_pages, &beyond, &beyond_pages, &interior, &interior_pages), 6) << child.report;
+		ASSERT_GE(lead, 0) << "the kernel cannot tell which pages are resident: " << child.report;
+		EXPECT_EQ(lead, lead_pages) << "pages from the highest block to the next 2 MiB boundary not populated: " << child.report;
+		EXPECT_EQ(beyond, 0) << "pages populated past the next 2 MiB boundary: " << child.report;
+		EXPECT_EQ(interior, row.interior_resident ? interior_pages : 0) << child.report;
+	}
 }
 
 // malloc writes the header of its new top, just past the block that made
