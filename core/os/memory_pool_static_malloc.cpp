@@ -7,6 +7,7 @@
 #include "core/os/memory_advice.h"
 #include "core/os/mutex.h"
 
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -38,8 +39,9 @@
 // around them: a lock round per allocation cost containers up to half their
 // insert speed and bought no safety.
 
-// The padded size is kept in 32 bits (signed) by the block layout; larger
-// requests are refused outright instead of wrapping around.
+// Requests are refused beyond 2 GiB less 16 bytes, where the block's size
+// with the header blocks once had no longer fit 32 bits (signed): the
+// limit stays, since callers have relied on it to refuse a size gone wrong.
 static const size_t MAX_REQUEST = (size_t)INT32_MAX - 16;
 
 // Fresh pages in batches. Each 4 KiB page the heap takes from the kernel
@@ -283,9 +285,9 @@ static inline void _heap_note_block(void *p_base, size_t p_bytes) {
 #endif
 }
 
-static inline uint8_t _offset_for(void *p_base) {
-	return (uint8_t)(16 - ((uintptr_t)p_base % 16));
-}
+// malloc's blocks are aligned for any type (max_align_t), which the pool's
+// blocks promise to 16 bytes.
+static_assert(alignof(max_align_t) >= 16, "malloc's blocks are not 16-byte aligned here: the static pool needs a layout of its own");
 
 void *MemoryPoolStaticMalloc::_alloc(size_t p_bytes, const char *p_description) {
 	ERR_FAIL_COND_V(p_bytes==0, 0);
@@ -296,38 +298,24 @@ void *MemoryPoolStaticMalloc::_alloc(size_t p_bytes, const char *p_description) 
 
 void *MemoryPoolStaticMalloc::alloc(size_t p_bytes, const char *p_description) {
 	ERR_FAIL_COND_V(p_bytes > MAX_REQUEST, __null);
-	int padded = (int)(p_bytes + 16);
-	void *ptr = _alloc((size_t)(int64_t)padded, p_description);
+	// A block of no bytes is still a block of its own.
+	const size_t bytes = p_bytes ? p_bytes : 1;
+	void *ptr = _alloc(bytes, p_description);
 	ERR_FAIL_COND_V(!ptr, ptr);
-	_heap_note_block(ptr, (size_t)padded);
-	uint8_t o = _offset_for(ptr);
-	uint8_t *user = (uint8_t *)ptr + o;
-	user[-1] = o;
-	return user;
+	_heap_note_block(ptr, bytes);
+	return ptr;
 }
 
 void *MemoryPoolStaticMalloc::_realloc(void *p_memory, size_t p_bytes) {
 	if (p_memory == nullptr)
 		return alloc(p_bytes, "");
 	ERR_FAIL_COND_V(p_bytes > MAX_REQUEST, __null);
-
-	uint8_t *user = (uint8_t *)p_memory;
-	uint8_t o = user[-1];
-	uint8_t *base = user - o;
-
-	int padded = (int)(p_bytes + 16);
-	void *ptr = ::realloc(base, (size_t)(int64_t)padded);
+	// realloc to no bytes would free the block.
+	const size_t bytes = p_bytes ? p_bytes : 1;
+	void *ptr = ::realloc(p_memory, bytes);
 	ERR_FAIL_COND_V(ptr == __null, __null);
-	_heap_note_block(ptr, (size_t)padded);
-
-	uint8_t *nbase = (uint8_t *)ptr;
-	uint8_t no = _offset_for(nbase);
-	if (no != o) {
-		// The new base has another alignment: move the user bytes into place.
-		movemem_system(nbase + no, nbase + o, (int)p_bytes);
-		nbase[no - 1] = no;
-	}
-	return nbase + no;
+	_heap_note_block(ptr, bytes);
+	return ptr;
 }
 
 void *MemoryPoolStaticMalloc::realloc(void *p_memory, size_t p_bytes) {
@@ -345,8 +333,7 @@ void MemoryPoolStaticMalloc::free(void *p_ptr) {
 		_free(nullptr); // reports, frees nothing
 		return;
 	}
-	uint8_t *user = (uint8_t *)p_ptr;
-	_free(user - user[-1]);
+	_free(p_ptr);
 }
 
 size_t MemoryPoolStaticMalloc::get_available_mem() const {

@@ -237,9 +237,9 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
 	}
 	EXPECT_GT(checked, HEAP_ADVICE_BLOCKS / 2) << "too few blocks in the heap's growth to check";
 	// A growth the kernel had too few free 2 MiB blocks for stays in small
-	// pages: at most some 18 MiB of blocks of 224 bytes (with the pool's
-	// and malloc's headers) each.
-	const long withheld_blocks = (long)withheld * ((18 << 20) / 224 + 1);
+	// pages: at most some 18 MiB of blocks of 208 bytes (with malloc's
+	// header) each.
+	const long withheld_blocks = (long)withheld * ((18 << 20) / 208 + 1);
 	EXPECT_LE(unadvised, withheld_blocks) << "blocks in a mapping not advised huge pages, the first at 0x" << std::hex
 										  << first_unadvised << " (the heap grew from 0x" << start << " to 0x" << end << std::dec
 										  << "; growths left in small pages for want of free huge pages: " << withheld << ")";
