@@ -52,16 +52,19 @@ static const size_t MAX_REQUEST = (size_t)INT32_MAX - 16;
 // members take 10,600 fresh pages, at 2.6 us a fault here. The kernel fills
 // a range at once for MADV_POPULATE_WRITE (Linux 5.14) at 1.5 us a page, the
 // trap and the walk down the page table paid once for the range. So the
-// pool keeps the heap populated to the end of the 2 MiB page after the
-// highest block it has returned: a block ending past that (one compare on
-// the block the pool returns, the same that finds the heap's growth) has
-// the pages from there to the next 2 MiB boundary (at most the break)
-// populated before it is written. The heap is then resident at most 2 MiB
-// past its highest block, where huge pages would have made it so anyway.
-// A block larger than 2 MiB is left to fault as its writer goes (a reserve
-// may never be filled); only the pages past it are populated. Memory the
-// heap trims and later grows into again faults page by page up to the
-// populated mark (glibc trims only beyond 256 MiB of free top, see
+// pool keeps the heap populated to the first 512 KiB boundary past the
+// highest block it has returned: a block ending past that mark (one compare
+// on the block the pool returns, the same that finds the heap's growth) has
+// the pages from the mark to the next 512 KiB boundary (at most the break)
+// populated before it is written. A block larger than 512 KiB is left to
+// fault as its writer goes (a reserve may never be filled); only the pages
+// past it are populated. The lead was measured on the points above and on
+// the demo's resident size (129 MiB, small pages): 2 MiB took the points
+// 49.4 ms and the demo 5.7 MiB more, 512 KiB 50.1 ms and 1.9 MiB more, 256
+// KiB 51.2 ms and 1.8 MiB more. In a range advised huge pages the first page
+// populated there is a huge one, as the first fault would have made it.
+// Memory the heap trims and later grows into again faults page by page up
+// to the populated mark (glibc trims only beyond 256 MiB of free top, see
 // _set_heap_policy).
 //
 // Huge pages for the heap's fresh memory. A parse builds its tree (some 55
@@ -100,6 +103,8 @@ static const size_t HEAP_TOP_PAD = 16 * 1024 * 1024;
 #endif
 
 static const uintptr_t HEAP_PAGE = 4096;
+// How far past the highest block the heap is populated (a power of two).
+static const uintptr_t HEAP_POPULATE_LEAD = (uintptr_t)512 << 10;
 // The lowest address the pool advises: the break when the first pool was
 // made (the heap below it may share a 2 MiB page with other data).
 static std::atomic<uintptr_t> heap_advice_base(0);
@@ -229,15 +234,15 @@ static void _heap_watch_start() {
 	heap_populated_to.store(brk & ~(HEAP_PAGE - 1), std::memory_order_relaxed);
 }
 
-// Populates the heap's pages from p_from (the populated mark) to the 2 MiB
-// boundary past p_end, or to the break p_brk if that is lower; a block
-// larger than 2 MiB keeps its own pages unpopulated.
+// Populates the heap's pages from p_from (the populated mark) to the first
+// lead boundary past p_end, or to the break p_brk if that is lower; a
+// block larger than the lead keeps its own pages unpopulated.
 static void _heap_populate(uintptr_t p_end, uintptr_t p_from, uintptr_t p_brk) {
 	uintptr_t from = p_from;
 	const uintptr_t end_page = p_end & ~(HEAP_PAGE - 1);
-	if (end_page > from + MEMORY_HUGE_PAGE)
+	if (end_page > from + HEAP_POPULATE_LEAD)
 		from = end_page;
-	uintptr_t to = (p_end + MEMORY_HUGE_PAGE) & ~(MEMORY_HUGE_PAGE - 1);
+	uintptr_t to = (p_end + HEAP_POPULATE_LEAD) & ~(HEAP_POPULATE_LEAD - 1);
 	if (to > (p_brk & ~(HEAP_PAGE - 1)))
 		to = p_brk & ~(HEAP_PAGE - 1);
 	if (to <= from)

@@ -247,13 +247,13 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
 }
 
 // The heap's fresh pages are populated ahead of the blocks, to the first
-// 2 MiB boundary past the highest block and no further: seen where the
+// 512 KiB boundary past the highest block and no further: seen where the
 // kernel gives no huge pages (disabled for a child process), so that a
 // page is resident only where something populated or wrote it. A block
-// of up to 2 MiB has its own pages populated with the rest; a larger one
+// of up to 512 KiB has its own pages populated with the rest; a larger one
 // is left to fault as it is written, and only the pages past it are
 // populated.
-TEST(MemoryPoolStaticMalloc, HeapGrowthIsPopulatedToTheNextHugePageBoundary) {
+TEST(MemoryPoolStaticMalloc, HeapGrowthIsPopulatedAheadOfTheBlocks) {
 	{
 		char *probe = (char *)mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 		ASSERT_NE(probe, MAP_FAILED);
@@ -262,6 +262,7 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsPopulatedToTheNextHugePageBoundary) {
 		if (refused == EINVAL)
 			GTEST_SKIP() << "the kernel cannot populate a range (MADV_POPULATE_WRITE needs Linux 5.14)";
 	}
+	const uintptr_t lead_bytes = (uintptr_t)512 << 10;
 	struct Row {
 		const char *name;
 		size_t block;
@@ -269,14 +270,15 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsPopulatedToTheNextHugePageBoundary) {
 	};
 	const Row rows[] = {
 		{ "blocks of 200 bytes", 200, true },
-		{ "blocks of 1 MiB", (size_t)1 << 20, true },
+		{ "blocks of 256 KiB", (size_t)256 << 10, true },
+		{ "blocks of 1 MiB", (size_t)1 << 20, false },
 		{ "blocks of 8 MiB", (size_t)8 << 20, false },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
 		const size_t block = row.block;
 		const bool whole = row.interior_resident;
-		varlo_test::ChildRun child = varlo_test::run_in_child([block, whole]() -> std::string {
+		varlo_test::ChildRun child = varlo_test::run_in_child([block, whole, lead_bytes]() -> std::string {
 			if (prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0))
 				return std::string("prctl(PR_SET_THP_DISABLE): ") + strerror(errno);
 			// Blocks until one makes the heap grow: it then lies at the
@@ -298,18 +300,19 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsPopulatedToTheNextHugePageBoundary) {
 				return "the heap did not grow";
 			const uintptr_t page = 4096;
 			const uintptr_t lead_from = (end + page - 1) & ~(page - 1);
-			const uintptr_t lead_to = (end + MEMORY_HUGE_PAGE) & ~(MEMORY_HUGE_PAGE - 1);
-			if (lead_to + MEMORY_HUGE_PAGE > brk)
-				return "the heap grew by less than 2 MiB past the block";
-			// Of a block left to fault, the pages below the first 2 MiB
+			const uintptr_t lead_to = (end + lead_bytes) & ~(lead_bytes - 1);
+			const uintptr_t beyond_to = lead_to + MEMORY_HUGE_PAGE;
+			if (beyond_to > brk)
+				return "the heap grew by less than 2 MiB past the lead";
+			// Of a block left to fault, the pages below the first lead
 			// boundary in it may have been populated before, as the lead of
 			// the blocks below it.
-			const uintptr_t interior_from = whole ? (start + page - 1) & ~(page - 1) : (start + MEMORY_HUGE_PAGE) & ~(MEMORY_HUGE_PAGE - 1);
+			const uintptr_t interior_from = whole ? (start + page - 1) & ~(page - 1) : (start + lead_bytes) & ~(lead_bytes - 1);
 			const uintptr_t interior_to = end & ~(page - 1);
 			char text[256];
 			snprintf(text, sizeof(text), "lead %ld/%ld beyond %ld/%ld interior %ld/%ld",
 					heap_advice_resident_pages(lead_from, lead_to), (long)((lead_to - lead_from) / page),
-					heap_advice_resident_pages(lead_to, lead_to + MEMORY_HUGE_PAGE), (long)(MEMORY_HUGE_PAGE / page),
+					heap_advice_resident_pages(lead_to, beyond_to), (long)((beyond_to - lead_to) / page),
 					heap_advice_resident_pages(interior_from, interior_to), (long)(interior_to > interior_from ? (interior_to - interior_from) / page : 0));
 			return text;
 		});
@@ -317,8 +320,8 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsPopulatedToTheNextHugePageBoundary) {
 		long lead = -1, lead_pages = -1, beyond = -1, beyond_pages = -1, interior = -1, interior_pages = -1;
 		ASSERT_EQ(sscanf(child.report.c_str(), "lead %ld/%ld beyond %ld/%ld interior %ld/%ld", &lead, &lead_pages, &beyond, &beyond_pages, &interior, &interior_pages), 6) << child.report;
 		ASSERT_GE(lead, 0) << "the kernel cannot tell which pages are resident: " << child.report;
-		EXPECT_EQ(lead, lead_pages) << "pages from the highest block to the next 2 MiB boundary not populated: " << child.report;
-		EXPECT_EQ(beyond, 0) << "pages populated past the next 2 MiB boundary: " << child.report;
+		EXPECT_EQ(lead, lead_pages) << "pages from the highest block to the next 512 KiB boundary not populated: " << child.report;
+		EXPECT_EQ(beyond, 0) << "pages populated past the next 512 KiB boundary: " << child.report;
 		EXPECT_EQ(interior, row.interior_resident ? interior_pages : 0) << child.report;
 	}
 }
