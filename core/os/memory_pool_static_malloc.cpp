@@ -39,9 +39,9 @@
 // around them: a lock round per allocation cost containers up to half their
 // insert speed and bought no safety.
 
-// Requests are refused beyond 2 GiB less 16 bytes, where the block's size
-// with the header blocks once had no longer fit 32 bits (signed): the
-// limit stays, since callers have relied on it to refuse a size gone wrong.
+// Requests beyond 2 GiB less 16 bytes are refused outright, as they were
+// while a block carried a 16-byte header and its padded size was kept in
+// 32 bits (signed): callers rely on that refusal of a size gone wrong.
 static const size_t MAX_REQUEST = (size_t)INT32_MAX - 16;
 
 // Fresh pages in batches. Each 4 KiB page the heap takes from the kernel
@@ -78,9 +78,9 @@ static const size_t MAX_REQUEST = (size_t)INT32_MAX - 16;
 // ending past the populated mark reads the break again (sbrk(0): glibc's
 // cached value, no system call), and where it has moved, the whole 2 MiB
 // pages from the last advised break to the new one are advised before the
-// blocks there are written. malloc writes only
-// the new top's header, just past the block that made the heap grow: that
-// 2 MiB page is collapsed into a huge one at once (see _heap_collapse), and
+// blocks there are written. malloc writes only the new top's header, just
+// past the block that made the heap grow: that 2 MiB page is collapsed
+// into a huge one at once (see _heap_collapse), and
 // the top pad is set after each growth so that the next break is a 2 MiB
 // boundary (see _heap_pad_to_huge_page). First parse 14,065 faults to 445,
 // 94 ms to 54 (second 44 and 41; the peak resident size 3.7 MiB larger).
