@@ -19,6 +19,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -80,10 +81,12 @@ static const size_t MAX_REQUEST = (size_t)INT32_MAX - 16;
 // pages from the last advised break to the new one are advised before the
 // blocks there are written. malloc writes only the new top's header, just
 // past the block that made the heap grow: that 2 MiB page is collapsed
-// into a huge one at once (see _heap_collapse), and
-// the top pad is set after each growth so that the next break is a 2 MiB
-// boundary (see _heap_pad_to_huge_page). First parse 14,065 faults to 445,
-// 94 ms to 54 (second 44 and 41; the peak resident size 3.7 MiB larger).
+// into a huge one first (see _heap_collapse), and where that took longer
+// than small pages would, the growth is not advised (see
+// heap_growths_slow); the top pad is set after each growth so that the
+// next break is a 2 MiB boundary (see _heap_pad_to_huge_page). First parse
+// 14,065 faults to 445, 94 ms to 54 (second 44 and 41; the peak resident
+// size 3.7 MiB larger).
 // Where transparent huge pages are off or absent, the pool advises nothing
 // and the pad stays 16 MiB. Blocks of a thread's arena lie far above the
 // break and fail the same compare; one in a mapping within 64 GiB of it
@@ -136,6 +139,25 @@ static std::atomic<uintptr_t> heap_advised_to(0);
 // many files): 200 000 small script objects took 100 to 320 ms so, against
 // 61 to 85 ms in small pages and 37 with huge pages free.
 static std::atomic<int> heap_growths_withheld(0);
+// Growths left in small pages because the kernel's huge page took longer
+// to fill than small pages would have. Where the machine is a virtual one
+// whose host takes back the memory of the guest's free 2 MiB blocks (free
+// page reporting, as here: the kernel reports every free block of 2 MiB
+// and more), each such page the guest fills is 512 faults of the host: a
+// collapse took 2.3 to 7 ms so, against 0.2 ms for a page the host still
+// had, and 0.77 ms for 512 small pages populated. 200,000 kept points took
+// 66 to 70 ms in those huge pages, 49 in small pages and 37 in huge pages
+// the host had. The first huge page of a growth is the probe (see
+// _heap_collapse): slower than the bound, and the growth is not advised.
+// A slow probe costs up to 7 ms more than small pages, so each one leaves
+// the next growths unadvised without a probe, one after the first slow
+// probe, then twice as many after each further one (up to 64); a fast
+// probe starts the count again.
+static std::atomic<int> heap_growths_slow(0);
+static std::atomic<uint64_t> heap_huge_page_bound_ns(1000000);
+static std::atomic<int> heap_probe_wait(0);
+static std::atomic<int> heap_probe_backoff(0);
+static const int HEAP_PROBE_BACKOFF_MAX = 64;
 
 // glibc grows the heap by the request, less the top's free bytes, plus
 // MINSIZE and the top pad, rounded up to 4 KiB: for a request of up to 4
@@ -184,14 +206,26 @@ static int _free_huge_pages() {
 	return _read_kernel_text("/proc/buddyinfo", text, sizeof(text)) ? memory_free_huge_pages_in(text) : 0;
 }
 
+static uint64_t _heap_clock_ns() {
+	struct timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
+}
+
 // The 2 MiB page holding the end of the block that made the heap grow has
 // had the top's new header written to it before the advice: a page once
 // written in small pages keeps them, so it is collapsed into a huge page
-// at once (one call, instead of a fault for each of its other 4 KiB).
-static void _heap_collapse(uintptr_t p_end, uintptr_t p_from, uintptr_t p_brk) {
+// at once (one call, instead of a fault for each of its other 4 KiB). The
+// collapse fills a huge page of the kernel's as a fault would, and is
+// timed: false where it took longer than the bound.
+static bool _heap_collapse(uintptr_t p_end, uintptr_t p_from, uintptr_t p_brk) {
 	const uintptr_t page = p_end & ~(MEMORY_HUGE_PAGE - 1);
-	if (page >= p_from && page + MEMORY_HUGE_PAGE <= p_brk)
-		madvise((void *)page, MEMORY_HUGE_PAGE, MADV_COLLAPSE);
+	if (page < p_from || page + MEMORY_HUGE_PAGE > p_brk)
+		return true;
+	const uint64_t start = _heap_clock_ns();
+	if (madvise((void *)page, MEMORY_HUGE_PAGE, MADV_COLLAPSE))
+		return true; // refused: nothing was filled, nothing is known
+	return _heap_clock_ns() - start <= heap_huge_page_bound_ns.load(std::memory_order_relaxed);
 }
 
 // The heap has grown to p_brk (past the break last advised, if so) under a
@@ -210,8 +244,23 @@ static void _heap_advise_growth(uintptr_t p_end, uintptr_t p_brk) {
 		heap_growths_withheld.fetch_add(1, std::memory_order_relaxed);
 		return;
 	}
+	// The collapse needs no advice ("madvise" or not): it comes first, so
+	// that a slow huge page leaves the rest of the growth unadvised.
+	if (heap_probe_wait.load(std::memory_order_relaxed) > 0) {
+		heap_probe_wait.fetch_sub(1, std::memory_order_relaxed);
+		heap_growths_slow.fetch_add(1, std::memory_order_relaxed);
+		return;
+	}
+	if (!_heap_collapse(p_end, from, p_brk)) {
+		heap_growths_slow.fetch_add(1, std::memory_order_relaxed);
+		const int backoff = heap_probe_backoff.load(std::memory_order_relaxed);
+		const int wait = backoff ? (backoff * 2 < HEAP_PROBE_BACKOFF_MAX ? backoff * 2 : HEAP_PROBE_BACKOFF_MAX) : 1;
+		heap_probe_backoff.store(wait, std::memory_order_relaxed);
+		heap_probe_wait.store(wait, std::memory_order_relaxed);
+		return;
+	}
+	heap_probe_backoff.store(0, std::memory_order_relaxed);
 	memory_advise_huge_pages((void *)from, p_brk - from);
-	_heap_collapse(p_end, from, p_brk);
 }
 #endif
 
@@ -420,6 +469,25 @@ int MemoryPoolStaticMalloc::get_heap_growths_withheld() {
 #ifdef VARLO_ADVISE_HEAP
 	return heap_growths_withheld.load(std::memory_order_relaxed);
 #else
+	return 0;
+#endif
+}
+
+int MemoryPoolStaticMalloc::get_heap_growths_slow() {
+#ifdef VARLO_ADVISE_HEAP
+	return heap_growths_slow.load(std::memory_order_relaxed);
+#else
+	return 0;
+#endif
+}
+
+uint64_t MemoryPoolStaticMalloc::set_heap_huge_page_bound(uint64_t p_nsec) {
+#ifdef VARLO_ADVISE_HEAP
+	heap_probe_wait.store(0, std::memory_order_relaxed);
+	heap_probe_backoff.store(0, std::memory_order_relaxed);
+	return heap_huge_page_bound_ns.exchange(p_nsec, std::memory_order_relaxed);
+#else
+	(void)p_nsec;
 	return 0;
 #endif
 }

@@ -59,6 +59,14 @@ public:
 	// How many growths of the C library's heap were left in small pages for
 	// want of free 2 MiB blocks (always 0 where the heap is not advised).
 	static int get_heap_growths_withheld();
+	// How many were left in small pages because their first huge page took
+	// longer to fill than the bound, or a recent one did (always 0 where the
+	// heap is not advised).
+	static int get_heap_growths_slow();
+	// Sets the time a huge page may take to fill before its growth is left
+	// in small pages (1 ms; tests change it), with no growth waiting for a
+	// probe, and returns the time it had.
+	static uint64_t set_heap_huge_page_bound(uint64_t p_nsec);
 
 	MemoryPoolStaticMalloc();
 	~MemoryPoolStaticMalloc();

@@ -209,11 +209,15 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
 		heap_advice_free(blocks);
 		return;
 	}
+	// No huge page is too slow here: each growth is advised where the
+	// kernel has free blocks for it.
+	const uint64_t bound = MemoryPoolStaticMalloc::set_heap_huge_page_bound(UINT64_MAX);
 	const int withheld_before = MemoryPoolStaticMalloc::get_heap_growths_withheld();
 	const uintptr_t start = (uintptr_t)sbrk(0);
 	std::vector<void *> blocks = heap_advice_blocks();
 	const uintptr_t end = (uintptr_t)sbrk(0);
 	const int withheld = MemoryPoolStaticMalloc::get_heap_growths_withheld() - withheld_before;
+	MemoryPoolStaticMalloc::set_heap_huge_page_bound(bound);
 	const std::vector<HeapAdviceRange> ranges = heap_advice_mappings();
 
 	EXPECT_GE(end - start, (uintptr_t)32 << 20) << "the heap did not grow by 32 MiB for "
@@ -246,6 +250,60 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
 	heap_advice_free(blocks);
 }
 
+// A growth whose first huge page takes longer to fill than the bound (none
+// is fast enough for a bound of 0) is not advised, nor are the growths
+// that wait after it for the next probe: none of their blocks lies in a
+// mapping advised huge pages, and they are counted.
+TEST(MemoryPoolStaticMalloc, HeapGrowthWhoseHugePageFillsSlowlyIsNotAdvised) {
+	const std::string mode = heap_advice_thp_mode();
+	if (mode != "madvise" && mode != "always")
+		GTEST_SKIP() << "transparent huge pages are off or absent (\"" << mode << "\"): no growth is advised";
+	{
+		// Whether this kernel collapses a page of its own, written once:
+		// the collapse is what is timed.
+		char *map = (char *)mmap(nullptr, 2 * MEMORY_HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		ASSERT_NE(map, MAP_FAILED);
+		char *page = (char *)(((uintptr_t)map + MEMORY_HUGE_PAGE - 1) & ~(MEMORY_HUGE_PAGE - 1));
+		page[0] = 1;
+		const int refused = madvise(page, MEMORY_HUGE_PAGE, MADV_COLLAPSE) ? errno : 0;
+		munmap(map, 2 * MEMORY_HUGE_PAGE);
+		if (refused)
+			GTEST_SKIP() << "the kernel collapses no page now: " << strerror(refused);
+	}
+	const uint64_t bound = MemoryPoolStaticMalloc::set_heap_huge_page_bound(0);
+	const int withheld_before = MemoryPoolStaticMalloc::get_heap_growths_withheld();
+	const int slow_before = MemoryPoolStaticMalloc::get_heap_growths_slow();
+	// Blocks of 200 bytes until the heap has grown by 32 MiB (free memory
+	// below the break, as an earlier test leaves, is taken first).
+	const uintptr_t start = (uintptr_t)sbrk(0);
+	std::vector<void *> blocks;
+	while ((uintptr_t)sbrk(0) - start < ((uintptr_t)32 << 20) && blocks.size() < 4 * (size_t)HEAP_ADVICE_BLOCKS)
+		blocks.push_back(Memory::alloc_static(200));
+	const uintptr_t end = (uintptr_t)sbrk(0);
+	MemoryPoolStaticMalloc::set_heap_huge_page_bound(bound);
+	const int withheld = MemoryPoolStaticMalloc::get_heap_growths_withheld() - withheld_before;
+	const int slow = MemoryPoolStaticMalloc::get_heap_growths_slow() - slow_before;
+	const std::vector<HeapAdviceRange> ranges = heap_advice_mappings();
+
+	ASSERT_GE(end - start, (uintptr_t)32 << 20) << "the heap did not grow by 32 MiB for " << blocks.size() << " blocks";
+	if (withheld && !slow)
+		GTEST_SKIP() << "every growth was left in small pages for want of free huge pages: nothing was timed (" << withheld << " growths, " << (end - start) / 1048576 << " MiB)";
+	EXPECT_GT(slow, 0) << "no growth was found too slow to fill";
+	const uintptr_t from = (start + MEMORY_HUGE_PAGE - 1) & ~(MEMORY_HUGE_PAGE - 1);
+	int checked = 0, advised = 0;
+	for (void *p : blocks) {
+		const uintptr_t a = (uintptr_t)p;
+		if (a < from || a >= end)
+			continue;
+		checked++;
+		const HeapAdviceRange *r = heap_advice_range_of(ranges, a);
+		advised += r && r->huge_advised;
+	}
+	EXPECT_GT(checked, 50000) << "too few blocks in the heap's growth to check";
+	EXPECT_EQ(advised, 0) << "blocks of growths too slow to fill in mappings advised huge pages (growths too slow: " << slow << ", left for want of free huge pages: " << withheld << ")";
+	heap_advice_free(blocks);
+}
+
 // The heap's fresh pages are populated ahead of the blocks, to the first
 // 512 KiB boundary past the highest block and no further: seen where the
 // kernel gives no huge pages (disabled for a child process), so that a
@@ -271,7 +329,7 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsPopulatedAheadOfTheBlocks) {
 	const Row rows[] = {
 		{ "blocks of 200 bytes", 200, true },
 		{ "blocks of 256 KiB", (size_t)256 << 10, true },
-		{ "blocks of 1 MiB", (size_t)1 << 20, false },
+		{ "blocks of 2 MiB", (size_t)2 << 20, false },
 		{ "blocks of 8 MiB", (size_t)8 << 20, false },
 	};
 	for (const Row &row : rows) {
@@ -281,23 +339,25 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsPopulatedAheadOfTheBlocks) {
 		varlo_test::ChildRun child = varlo_test::run_in_child([block, whole, lead_bytes]() -> std::string {
 			if (prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0))
 				return std::string("prctl(PR_SET_THP_DISABLE): ") + strerror(errno);
-			// Blocks until one makes the heap grow: it then lies at the
-			// heap's top, the fresh pages of the growth past it. They are
-			// not given back: the child ends.
-			uintptr_t start = 0, end = 0, brk = 0;
-			for (int i = 0; i < 1000000 && !end; i++) {
+			// Blocks until one makes the heap grow (no free block of the
+			// size is left below), then one more: it lies just past that
+			// one, at the heap's top, in fresh pages of the growth. They
+			// are not given back: the child ends.
+			uintptr_t brk = 0;
+			bool grown = false;
+			for (int i = 0; i < 1000000 && !grown; i++) {
 				const uintptr_t before = (uintptr_t)sbrk(0);
-				uint8_t *p = (uint8_t *)Memory::alloc_static(block);
-				if (!p)
+				if (!Memory::alloc_static(block))
 					return "no block";
-				brk = (uintptr_t)sbrk(0);
-				if (brk != before) {
-					start = (uintptr_t)p;
-					end = start + block;
-				}
+				grown = (uintptr_t)sbrk(0) != before;
 			}
-			if (!end)
+			if (!grown)
 				return "the heap did not grow";
+			uint8_t *p = (uint8_t *)Memory::alloc_static(block);
+			if (!p)
+				return "no block";
+			brk = (uintptr_t)sbrk(0);
+			const uintptr_t start = (uintptr_t)p, end = start + block;
 			const uintptr_t page = 4096;
 			const uintptr_t lead_from = (end + page - 1) & ~(page - 1);
 			const uintptr_t lead_to = (end + lead_bytes) & ~(lead_bytes - 1);
@@ -363,6 +423,9 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthPageWrittenFirstIsCollapsed) {
 	std::vector<void *> blocks;
 	blocks.reserve(4096);
 	uintptr_t from = 0, to = 0, end = 0;
+	// No huge page is too slow here: the page is collapsed however long
+	// that takes.
+	const uint64_t bound = MemoryPoolStaticMalloc::set_heap_huge_page_bound(UINT64_MAX);
 	const int withheld_before = MemoryPoolStaticMalloc::get_heap_growths_withheld();
 	while (!end && blocks.size() < blocks.capacity()) {
 		from = (uintptr_t)sbrk(0);
@@ -373,6 +436,7 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthPageWrittenFirstIsCollapsed) {
 		if (to != from)
 			end = (uintptr_t)p + size;
 	}
+	MemoryPoolStaticMalloc::set_heap_huge_page_bound(bound);
 	const uintptr_t page = end & ~(MEMORY_HUGE_PAGE - 1);
 	const long huge = end ? heap_advice_huge_bytes(page) : -1;
 	const bool withheld = MemoryPoolStaticMalloc::get_heap_growths_withheld() != withheld_before;
