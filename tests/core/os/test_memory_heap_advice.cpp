@@ -137,24 +137,6 @@ long heap_advice_huge_bytes(uintptr_t p_page) {
 	return bytes;
 }
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels refuse it
-#endif
-
-// How many of the 4 KiB pages of [p_from, p_to) (page aligned) are
-// resident; -1 where the kernel cannot tell.
-long heap_advice_resident_pages(uintptr_t p_from, uintptr_t p_to) {
-	if (p_to <= p_from)
-		return 0;
-	std::vector<unsigned char> pages((p_to - p_from) / 4096);
-	if (mincore((void *)p_from, p_to - p_from, pages.data()))
-		return -1;
-	long resident = 0;
-	for (unsigned char page : pages)
-		resident += page & 1;
-	return resident;
-}
-
 } // namespace
 
 // The free 2 MiB blocks of the zone ordinary memory comes from: orders 9
@@ -190,6 +172,28 @@ TEST(MemoryAdvice, FreeHugePagesAreReadFromTheBuddyLists) {
 }
 
 #if defined(__linux__) && defined(__GLIBC__) && !defined(VARLO_MALLOC_REPLACED)
+
+namespace {
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels refuse it
+#endif
+
+// How many of the 4 KiB pages of [p_from, p_to) (page aligned) are
+// resident; -1 where the kernel cannot tell.
+long heap_advice_resident_pages(uintptr_t p_from, uintptr_t p_to) {
+	if (p_to <= p_from)
+		return 0;
+	std::vector<unsigned char> pages((p_to - p_from) / 4096);
+	if (mincore((void *)p_from, p_to - p_from, pages.data()))
+		return -1;
+	long resident = 0;
+	for (unsigned char page : pages)
+		resident += page & 1;
+	return resident;
+}
+
+} // namespace
 
 // Small blocks grow the heap 16 to 18 MiB at a time; every 2 MiB page the
 // heap grew by lies in a mapping advised huge pages, but for growths the
