@@ -24,6 +24,17 @@
 # values; only the times are compared). Without a DISPLAY the programs run
 # under xvfb-run. Every run is pinned to one core
 # (taskset -c ${VARLO_BENCH_CPU:-0}).
+#
+# Every program runs two ways, both sides alike, and each way gets its
+# tables: with transparent huge pages as the system gives them, and with
+# them disabled for the process. Whether the kernel has free 2 MiB blocks
+# to give decides the first way's figures of the programs that keep much
+# memory (the heap takes huge pages only while it has, see
+# core/os/memory_pool_static_malloc.cpp), and a shared machine mostly has
+# none: the second way is the figure that holds whatever the kernel has.
+# It runs the program under common/no_huge_pages.py, which disables them
+# with prctl(PR_SET_THP_DISABLE), kept across exec (no privileges needed);
+# the runner checks that the wrapped process reads "THP_enabled: 0".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,6 +54,28 @@ run_varlo=(taskset -c "$cpu" "$varlo" -script)
 if [ -z "${DISPLAY:-}" ]; then
 	run_varlo=(xvfb-run -a -s "-screen 0 640x480x24" "${run_varlo[@]}")
 fi
+run_lua=(taskset -c "$cpu" lua5.4)
+no_huge=(python3 "$PWD/$dir/common/no_huge_pages.py")
+if ! "${no_huge[@]}" grep -qx $'THP_enabled:\t0' /proc/self/status; then
+	echo "script_bench: transparent huge pages cannot be disabled for a process here (prctl PR_SET_THP_DISABLE)" >&2
+	exit 1
+fi
+ways=(thp nothp)
+# Runs a command the way named by $1.
+run_way() {
+	local way=$1
+	shift
+	if [ "$way" = nothp ]; then
+		"${no_huge[@]}" "$@"
+	else
+		"$@"
+	fi
+}
+thp_mode=$(sed -n 's/.*\[\(.*\)\].*/\1/p' /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null)
+declare -A way_title=(
+	[thp]="transparent huge pages as the system gives them (\"${thp_mode:-none}\")"
+	[nothp]="transparent huge pages disabled for the process"
+)
 
 # The milliseconds of a program's "<name> <result> ms <n>" line; "-" when
 # the line is missing (the program failed: its output follows on stderr).
@@ -85,43 +118,52 @@ done
 declare -A kl_times lua_times kl_bytes lua_bytes
 for ((r = 0; r < rounds; r++)); do
 	for name in "${names[@]}"; do
-		# The folder is the project the programs run in.
-		kl_out=$(cd "$dir" && "${run_varlo[@]}" "$name.kl" 2>&1)
-		lua_out=$(taskset -c "$cpu" lua5.4 "$dir/$name.lua" 2>&1)
-		kl_times[$name]+="$(ms_of "$kl_out" "$name") "
-		lua_times[$name]+="$(ms_of "$lua_out" "$name") "
-		kl_bytes[$name]+="$(bytes_of "$kl_out" "$name") "
-		lua_bytes[$name]+="$(bytes_of "$lua_out" "$name") "
+		for way in "${ways[@]}"; do
+			# The folder is the project the programs run in.
+			kl_out=$(cd "$dir" && run_way "$way" "${run_varlo[@]}" "$name.kl" 2>&1)
+			lua_out=$(run_way "$way" "${run_lua[@]}" "$dir/$name.lua" 2>&1)
+			kl_times[$way.$name]+="$(ms_of "$kl_out" "$name") "
+			lua_times[$way.$name]+="$(ms_of "$lua_out" "$name") "
+			kl_bytes[$way.$name]+="$(bytes_of "$kl_out" "$name") "
+			lua_bytes[$way.$name]+="$(bytes_of "$lua_out" "$name") "
+		done
 	done
 done
 
-printf '%-8s %12s %10s %8s\n' program rivoduda_ms lua_ms ratio
 status=0
-for name in "${names[@]}"; do
-	# shellcheck disable=SC2086 # the lists are split on purpose
-	kl_ms=$(median ${kl_times[$name]})
-	# shellcheck disable=SC2086
-	lua_ms=$(median ${lua_times[$name]})
-	if [ "$kl_ms" = "-" ] || [ "$lua_ms" = "-" ]; then
-		status=1
-		ratio="-"
-	else
-		ratio=$(awk -v a="$kl_ms" -v b="$lua_ms" 'BEGIN { if (b == 0) b = 0.1; printf "%.2f", a / b }')
-	fi
-	printf '%-8s %12s %10s %8s\n' "$name" "$kl_ms" "$lua_ms" "$ratio"
-done
-for name in "${names[@]}"; do
-	# shellcheck disable=SC2086
-	[ -n "${kl_bytes[$name]// /}" ] || [ -n "${lua_bytes[$name]// /}" ] || continue
-	if [ -z "${printed_bytes:-}" ]; then
-		printf '\n%-8s %12s %10s %8s\n' program rivoduda_b lua_b ratio
-		printed_bytes=1
-	fi
-	# shellcheck disable=SC2086
-	kl_b=$(median ${kl_bytes[$name]:--})
-	# shellcheck disable=SC2086
-	lua_b=$(median ${lua_bytes[$name]:--})
-	ratio=$(awk -v a="$kl_b" -v b="$lua_b" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b }')
-	printf '%-8s %12s %10s %8s\n' "$name" "$kl_b" "$lua_b" "$ratio"
+for way in "${ways[@]}"; do
+	[ "$way" = "${ways[0]}" ] || echo
+	echo "== ${way_title[$way]}"
+	printf '%-8s %12s %10s %8s\n' program rivoduda_ms lua_ms ratio
+	for name in "${names[@]}"; do
+		key=$way.$name
+		# shellcheck disable=SC2086 # the lists are split on purpose
+		kl_ms=$(median ${kl_times[$key]})
+		# shellcheck disable=SC2086
+		lua_ms=$(median ${lua_times[$key]})
+		if [ "$kl_ms" = "-" ] || [ "$lua_ms" = "-" ]; then
+			status=1
+			ratio="-"
+		else
+			ratio=$(awk -v a="$kl_ms" -v b="$lua_ms" 'BEGIN { if (b == 0) b = 0.1; printf "%.2f", a / b }')
+		fi
+		printf '%-8s %12s %10s %8s\n' "$name" "$kl_ms" "$lua_ms" "$ratio"
+	done
+	printed_bytes=
+	for name in "${names[@]}"; do
+		key=$way.$name
+		# shellcheck disable=SC2086
+		[ -n "${kl_bytes[$key]// /}" ] || [ -n "${lua_bytes[$key]// /}" ] || continue
+		if [ -z "$printed_bytes" ]; then
+			printf '\n%-8s %12s %10s %8s\n' program rivoduda_b lua_b ratio
+			printed_bytes=1
+		fi
+		# shellcheck disable=SC2086
+		kl_b=$(median ${kl_bytes[$key]:--})
+		# shellcheck disable=SC2086
+		lua_b=$(median ${lua_bytes[$key]:--})
+		ratio=$(awk -v a="$kl_b" -v b="$lua_b" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b }')
+		printf '%-8s %12s %10s %8s\n' "$name" "$kl_b" "$lua_b" "$ratio"
+	done
 done
 exit $status

@@ -7,6 +7,7 @@
 #include "core/os/memory_advice.h"
 #include "core/os/mutex.h"
 
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,16 +16,23 @@
 #include <atomic>
 
 #ifdef __GLIBC__
+#include <errno.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
-// The heap's growth is advised huge pages where glibc's heap is the one
-// malloc serves from: not where a sanitizer replaces malloc, whose blocks
-// lie elsewhere (the heap is then none of the pool's).
-#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE) && !defined(VARLO_MALLOC_REPLACED)
+// The pool watches glibc's heap where it is the heap malloc serves from: not
+// where a sanitizer replaces malloc, whose blocks lie elsewhere (the heap is
+// then none of the pool's). It populates the heap's fresh pages ahead of the
+// blocks (see _heap_populate) and, where the kernel has the advice, advises
+// the heap's growth huge pages.
+#if defined(__GLIBC__) && defined(__linux__) && !defined(VARLO_MALLOC_REPLACED)
+#define VARLO_WATCH_HEAP
+#ifdef MADV_HUGEPAGE
 #define VARLO_ADVISE_HEAP
+#endif
 #endif
 
 // The C library's malloc, realloc and free are thread-safe on their own, so
@@ -32,10 +40,34 @@
 // around them: a lock round per allocation cost containers up to half their
 // insert speed and bought no safety.
 
-// The padded size is kept in 32 bits (signed) by the block layout; larger
-// requests are refused outright instead of wrapping around.
+// Requests beyond 2 GiB less 16 bytes are refused outright, as they were
+// while a block carried a 16-byte header and its padded size was kept in
+// 32 bits (signed): callers rely on that refusal of a size gone wrong.
 static const size_t MAX_REQUEST = (size_t)INT32_MAX - 16;
 
+// Fresh pages in batches. Each 4 KiB page the heap takes from the kernel
+// was a fault of its own the first time a block there was written, and
+// where the kernel gives no huge pages (transparent huge pages disabled for
+// the process, or no free 2 MiB blocks: see below) that was most of the
+// time of a script that makes and keeps objects: 200,000 kept points of two
+// members take 10,600 fresh pages, at 2.6 us a fault here. The kernel fills
+// a range at once for MADV_POPULATE_WRITE (Linux 5.14) at 1.5 us a page, the
+// trap and the walk down the page table paid once for the range. So the
+// pool keeps the heap populated to the first 512 KiB boundary past the
+// highest block it has returned: a block ending past that mark (one compare
+// on the block the pool returns, the same that finds the heap's growth) has
+// the pages from the mark to the next 512 KiB boundary (at most the break)
+// populated before it is written. A block larger than 512 KiB is left to
+// fault as its writer goes (a reserve may never be filled); only the pages
+// past it are populated. The lead was measured on the points above and on
+// the demo's resident size (129 MiB, small pages): 2 MiB took the points
+// 49.4 ms and the demo 5.7 MiB more, 512 KiB 50.1 ms and 1.9 MiB more, 256
+// KiB 51.2 ms and 1.8 MiB more. In a range advised huge pages the first page
+// populated there is a huge one, as the first fault would have made it.
+// Memory the heap trims and later grows into again faults page by page up
+// to the populated mark (glibc trims only beyond 256 MiB of free top, see
+// _set_heap_policy).
+//
 // Huge pages for the heap's fresh memory. A parse builds its tree (some 55
 // MiB of small blocks for a 10 MiB document) on memory the heap takes from
 // the kernel as it grows, and each 4 KiB page of it was a fault of its own
@@ -44,44 +76,62 @@ static const size_t MAX_REQUEST = (size_t)INT32_MAX - 16;
 // which reuses the pages). The kernel gives a range advised MADV_HUGEPAGE a
 // 2 MiB page at its first fault, but each growth of the break is a new
 // range without the advice. So the pool advises each growth once: a block
-// ending past the break last seen (one compare on the block the pool
-// returns) reads the break again (sbrk(0): glibc's cached value, no system
-// call), and the whole 2 MiB pages from the last advised break to the new
-// one are advised before the blocks there are written. malloc writes only
-// the new top's header, just past the block that made the heap grow: that
-// 2 MiB page is collapsed into a huge one at once (see _heap_collapse), and
-// the top pad is set after each growth so that the next break is a 2 MiB
-// boundary (see _heap_pad_to_huge_page). First parse 14,065 faults to 445,
-// 94 ms to 54 (second 44 and 41; the peak resident size 3.7 MiB larger).
+// ending past the populated mark reads the break again (sbrk(0): glibc's
+// cached value, no system call), and where it has moved, the whole 2 MiB
+// pages from the last advised break to the new one are advised before the
+// blocks there are written. malloc writes only the new top's header, just
+// past the block that made the heap grow: that 2 MiB page is collapsed
+// into a huge one first (see _heap_collapse), and where that took longer
+// than small pages would, the growth is not advised (see
+// heap_growths_slow); the top pad is set after each growth so that the
+// next break is a 2 MiB boundary (see _heap_pad_to_huge_page). First parse
+// 14,065 faults to 445, 94 ms to 54 (second 44 and 41; the peak resident
+// size 3.7 MiB larger).
 // Where transparent huge pages are off or absent, the pool advises nothing
 // and the pad stays 16 MiB. Blocks of a thread's arena lie far above the
 // break and fail the same compare; one in a mapping within 64 GiB of it
 // pays the read of the break (after 1,024 such blocks the pool stops
-// looking: malloc is not serving from the heap). A heap trimmed below the advised break is not advised again up to it (glibc
-// trims only beyond 256 MiB of free top, see _set_heap_policy).
+// looking: malloc is not serving from the heap). A heap trimmed below the
+// advised break is not advised again up to it.
 
 // The heap grows by at least this much at a time (see _set_heap_policy).
 static const size_t HEAP_TOP_PAD = 16 * 1024 * 1024;
 
-#ifdef VARLO_ADVISE_HEAP
+#ifdef VARLO_WATCH_HEAP
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels refuse it
+#endif
 #ifndef MADV_COLLAPSE
 #define MADV_COLLAPSE 25 // Linux 6.1; older kernels refuse it
 #endif
 
+static const uintptr_t HEAP_PAGE = 4096;
+// How far past the highest block the heap is populated (a power of two).
+static const uintptr_t HEAP_POPULATE_LEAD = (uintptr_t)512 << 10;
 // The lowest address the pool advises: the break when the first pool was
 // made (the heap below it may share a 2 MiB page with other data).
 static std::atomic<uintptr_t> heap_advice_base(0);
-// How far past the advised break a block may end and still be taken for
-// the heap's growth (blocks further away are in other mappings).
+// How far past the populated mark a block may end and still be taken for
+// the heap's (blocks further away are in other mappings).
 static const uintptr_t HEAP_GROWTH_WINDOW = (uintptr_t)1 << 36;
-// The break up to which the heap's growth has been advised; with nothing
-// to advise, a value no block ends within the window past.
-static const uintptr_t HEAP_ADVICE_NONE = UINTPTR_MAX - HEAP_GROWTH_WINDOW;
-static std::atomic<uintptr_t> heap_advised_to(0);
-// Blocks seen within the window past the advised break without the heap
-// having grown, and how many of them make the pool stop looking.
+// The address up to which the heap's pages are populated (or were there
+// before the pool watched); with nothing to watch, a value no block ends
+// within the window past.
+static const uintptr_t HEAP_WATCH_NONE = UINTPTR_MAX - HEAP_GROWTH_WINDOW;
+static std::atomic<uintptr_t> heap_populated_to(0);
+// Whether the kernel refused MADV_POPULATE_WRITE (one older than 5.14):
+// the pages then fault one by one, as they did before.
+static std::atomic<bool> heap_populate_refused(false);
+// Blocks seen within the window past the populated mark but beyond the
+// break, and how many of them make the pool stop looking.
 static std::atomic<int> heap_foreign_blocks(0);
 static const int HEAP_FOREIGN_BLOCKS_MAX = 1024;
+#endif
+
+#ifdef VARLO_ADVISE_HEAP
+// The break up to which the heap's growth has been advised; 0 where
+// nothing is advised.
+static std::atomic<uintptr_t> heap_advised_to(0);
 // Growths left in small pages because the kernel had fewer free 2 MiB
 // blocks than they span. A fault in a range advised huge pages then makes
 // the kernel reclaim and compact memory for one, under the fault, where
@@ -89,6 +139,25 @@ static const int HEAP_FOREIGN_BLOCKS_MAX = 1024;
 // many files): 200 000 small script objects took 100 to 320 ms so, against
 // 61 to 85 ms in small pages and 37 with huge pages free.
 static std::atomic<int> heap_growths_withheld(0);
+// Growths left in small pages because the kernel's huge page took longer
+// to fill than small pages would have. Where the machine is a virtual one
+// whose host takes back the memory of the guest's free 2 MiB blocks (free
+// page reporting, as here: the kernel reports every free block of 2 MiB
+// and more), each such page the guest fills is 512 faults of the host: a
+// collapse took 2.3 to 7 ms so, against 0.2 ms for a page the host still
+// had, and 0.77 ms for 512 small pages populated. 200,000 kept points took
+// 66 to 70 ms in those huge pages, 49 in small pages and 37 in huge pages
+// the host had. The first huge page of a growth is the probe (see
+// _heap_collapse): slower than the bound, and the growth is not advised.
+// A slow probe costs up to 7 ms more than small pages, so each one leaves
+// the next growths unadvised without a probe, one after the first slow
+// probe, then twice as many after each further one (up to 64); a fast
+// probe starts the count again.
+static std::atomic<int> heap_growths_slow(0);
+static std::atomic<uint64_t> heap_huge_page_bound_ns(1000000);
+static std::atomic<int> heap_probe_wait(0);
+static std::atomic<int> heap_probe_backoff(0);
+static const int HEAP_PROBE_BACKOFF_MAX = 64;
 
 // glibc grows the heap by the request, less the top's free bytes, plus
 // MINSIZE and the top pad, rounded up to 4 KiB: for a request of up to 4
@@ -137,75 +206,142 @@ static int _free_huge_pages() {
 	return _read_kernel_text("/proc/buddyinfo", text, sizeof(text)) ? memory_free_huge_pages_in(text) : 0;
 }
 
-static void _heap_advice_start() {
-	if (heap_advised_to.load(std::memory_order_relaxed))
-		return;
-	uintptr_t brk = (uintptr_t)sbrk(0);
-	if (brk == (uintptr_t)-1 || _huge_pages_off()) {
-		// No block ends past this: nothing is advised.
-		heap_advised_to.store(HEAP_ADVICE_NONE, std::memory_order_relaxed);
-		return;
-	}
-	heap_advice_base.store(brk, std::memory_order_relaxed);
-	heap_advised_to.store(brk, std::memory_order_relaxed);
-	_heap_pad_to_huge_page(brk);
+static uint64_t _heap_clock_ns() {
+	struct timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
 }
 
 // The 2 MiB page holding the end of the block that made the heap grow has
 // had the top's new header written to it before the advice: a page once
 // written in small pages keeps them, so it is collapsed into a huge page
-// at once (one call, instead of a fault for each of its other 4 KiB).
-static void _heap_collapse(uintptr_t p_end, uintptr_t p_from, uintptr_t p_brk) {
+// at once (one call, instead of a fault for each of its other 4 KiB). The
+// collapse fills a huge page of the kernel's as a fault would, and is
+// timed: false where it took longer than the bound.
+static bool _heap_collapse(uintptr_t p_end, uintptr_t p_from, uintptr_t p_brk) {
 	const uintptr_t page = p_end & ~(MEMORY_HUGE_PAGE - 1);
-	if (page >= p_from && page + MEMORY_HUGE_PAGE <= p_brk)
-		madvise((void *)page, MEMORY_HUGE_PAGE, MADV_COLLAPSE);
+	if (page < p_from || page + MEMORY_HUGE_PAGE > p_brk)
+		return true;
+	const uint64_t start = _heap_clock_ns();
+	if (madvise((void *)page, MEMORY_HUGE_PAGE, MADV_COLLAPSE))
+		return true; // refused: nothing was filled, nothing is known
+	return _heap_clock_ns() - start <= heap_huge_page_bound_ns.load(std::memory_order_relaxed);
 }
 
-__attribute__((noinline, cold)) static void _heap_advise_growth(uintptr_t p_end) {
-	const uintptr_t brk = (uintptr_t)sbrk(0);
+// The heap has grown to p_brk (past the break last advised, if so) under a
+// block ending at p_end.
+static void _heap_advise_growth(uintptr_t p_end, uintptr_t p_brk) {
 	const uintptr_t to = heap_advised_to.load(std::memory_order_relaxed);
-	if (brk == (uintptr_t)-1 || !to || to == HEAP_ADVICE_NONE)
+	if (!to || p_brk <= to)
 		return;
-	if (brk <= to) {
-		// Not the heap's growth: a block from elsewhere. Where blocks keep
-		// coming from elsewhere (malloc replaced, as under valgrind), the
-		// pool stops looking.
-		if (heap_foreign_blocks.fetch_add(1, std::memory_order_relaxed) + 1 >= HEAP_FOREIGN_BLOCKS_MAX)
-			heap_advised_to.store(HEAP_ADVICE_NONE, std::memory_order_relaxed);
-		return;
-	}
-	heap_advised_to.store(brk, std::memory_order_relaxed);
-	_heap_pad_to_huge_page(brk);
+	heap_advised_to.store(p_brk, std::memory_order_relaxed);
+	_heap_pad_to_huge_page(p_brk);
 	uintptr_t from = to & ~(MEMORY_HUGE_PAGE - 1);
 	const uintptr_t base = heap_advice_base.load(std::memory_order_relaxed);
 	if (from < base)
 		from = base;
-	if (_free_huge_pages() < (int)((brk - from) / MEMORY_HUGE_PAGE)) {
+	if (_free_huge_pages() < (int)((p_brk - from) / MEMORY_HUGE_PAGE)) {
 		heap_growths_withheld.fetch_add(1, std::memory_order_relaxed);
 		return;
 	}
-	memory_advise_huge_pages((void *)from, brk - from);
-	_heap_collapse(p_end, from, brk);
+	// The collapse needs no advice ("madvise" or not): it comes first, so
+	// that a slow huge page leaves the rest of the growth unadvised.
+	if (heap_probe_wait.load(std::memory_order_relaxed) > 0) {
+		heap_probe_wait.fetch_sub(1, std::memory_order_relaxed);
+		heap_growths_slow.fetch_add(1, std::memory_order_relaxed);
+		return;
+	}
+	if (!_heap_collapse(p_end, from, p_brk)) {
+		heap_growths_slow.fetch_add(1, std::memory_order_relaxed);
+		const int backoff = heap_probe_backoff.load(std::memory_order_relaxed);
+		const int wait = backoff ? (backoff * 2 < HEAP_PROBE_BACKOFF_MAX ? backoff * 2 : HEAP_PROBE_BACKOFF_MAX) : 1;
+		heap_probe_backoff.store(wait, std::memory_order_relaxed);
+		heap_probe_wait.store(wait, std::memory_order_relaxed);
+		return;
+	}
+	heap_probe_backoff.store(0, std::memory_order_relaxed);
+	memory_advise_huge_pages((void *)from, p_brk - from);
+}
+#endif
+
+#ifdef VARLO_WATCH_HEAP
+static void _heap_watch_start() {
+	if (heap_populated_to.load(std::memory_order_relaxed))
+		return;
+	const uintptr_t brk = (uintptr_t)sbrk(0);
+	if (brk == (uintptr_t)-1) {
+		heap_populated_to.store(HEAP_WATCH_NONE, std::memory_order_relaxed);
+		return;
+	}
+	heap_advice_base.store(brk, std::memory_order_relaxed);
+#ifdef VARLO_ADVISE_HEAP
+	if (!_huge_pages_off()) {
+		heap_advised_to.store(brk, std::memory_order_relaxed);
+		_heap_pad_to_huge_page(brk);
+	}
+#endif
+	heap_populated_to.store(brk & ~(HEAP_PAGE - 1), std::memory_order_relaxed);
+}
+
+// Populates the heap's pages from p_from (the populated mark) to the first
+// lead boundary past p_end, or to the break p_brk if that is lower; a
+// block larger than the lead keeps its own pages unpopulated.
+static void _heap_populate(uintptr_t p_end, uintptr_t p_from, uintptr_t p_brk) {
+	uintptr_t from = p_from;
+	const uintptr_t end_page = p_end & ~(HEAP_PAGE - 1);
+	if (end_page > from + HEAP_POPULATE_LEAD)
+		from = end_page;
+	uintptr_t to = (p_end + HEAP_POPULATE_LEAD) & ~(HEAP_POPULATE_LEAD - 1);
+	if (to > (p_brk & ~(HEAP_PAGE - 1)))
+		to = p_brk & ~(HEAP_PAGE - 1);
+	if (to <= from)
+		return;
+	// A race with another thread may lower the mark again: the pages it
+	// then populates a second time are there already, which costs a walk.
+	heap_populated_to.store(to, std::memory_order_relaxed);
+	if (heap_populate_refused.load(std::memory_order_relaxed))
+		return;
+	if (madvise((void *)from, to - from, MADV_POPULATE_WRITE) && errno == EINVAL)
+		heap_populate_refused.store(true, std::memory_order_relaxed);
+}
+
+__attribute__((noinline, cold)) static void _heap_block_past_populated(uintptr_t p_end) {
+	const uintptr_t brk = (uintptr_t)sbrk(0);
+	const uintptr_t populated = heap_populated_to.load(std::memory_order_relaxed);
+	if (brk == (uintptr_t)-1 || !populated || populated == HEAP_WATCH_NONE)
+		return;
+	if (p_end > brk) {
+		// Not the heap's: a block from elsewhere. Where blocks keep coming
+		// from elsewhere (malloc replaced, as under valgrind), the pool
+		// stops looking.
+		if (heap_foreign_blocks.fetch_add(1, std::memory_order_relaxed) + 1 >= HEAP_FOREIGN_BLOCKS_MAX)
+			heap_populated_to.store(HEAP_WATCH_NONE, std::memory_order_relaxed);
+		return;
+	}
+#ifdef VARLO_ADVISE_HEAP
+	_heap_advise_growth(p_end, brk);
+#endif
+	_heap_populate(p_end, populated, brk);
 }
 #endif
 
 // A block of p_bytes at p_base has just come from malloc.
 static inline void _heap_note_block(void *p_base, size_t p_bytes) {
-#ifdef VARLO_ADVISE_HEAP
-	// Past the advised break, by less than the heap could grow by: a block
+#ifdef VARLO_WATCH_HEAP
+	// Past the populated mark, by less than the heap could grow by: a block
 	// far above it (a thread's arena) is none of the heap's.
 	const uintptr_t end = (uintptr_t)p_base + p_bytes;
-	if (end - heap_advised_to.load(std::memory_order_relaxed) - 1 < HEAP_GROWTH_WINDOW)
-		_heap_advise_growth(end);
+	if (end - heap_populated_to.load(std::memory_order_relaxed) - 1 < HEAP_GROWTH_WINDOW)
+		_heap_block_past_populated(end);
 #else
 	(void)p_base;
 	(void)p_bytes;
 #endif
 }
 
-static inline uint8_t _offset_for(void *p_base) {
-	return (uint8_t)(16 - ((uintptr_t)p_base % 16));
-}
+// malloc's blocks are aligned for any type (max_align_t), which the pool's
+// blocks promise to 16 bytes.
+static_assert(alignof(max_align_t) >= 16, "malloc's blocks are not 16-byte aligned here: the static pool needs a layout of its own");
 
 void *MemoryPoolStaticMalloc::_alloc(size_t p_bytes, const char *p_description) {
 	ERR_FAIL_COND_V(p_bytes==0, 0);
@@ -216,38 +352,24 @@ void *MemoryPoolStaticMalloc::_alloc(size_t p_bytes, const char *p_description) 
 
 void *MemoryPoolStaticMalloc::alloc(size_t p_bytes, const char *p_description) {
 	ERR_FAIL_COND_V(p_bytes > MAX_REQUEST, __null);
-	int padded = (int)(p_bytes + 16);
-	void *ptr = _alloc((size_t)(int64_t)padded, p_description);
+	// A block of no bytes is still a block of its own.
+	const size_t bytes = p_bytes ? p_bytes : 1;
+	void *ptr = _alloc(bytes, p_description);
 	ERR_FAIL_COND_V(!ptr, ptr);
-	_heap_note_block(ptr, (size_t)padded);
-	uint8_t o = _offset_for(ptr);
-	uint8_t *user = (uint8_t *)ptr + o;
-	user[-1] = o;
-	return user;
+	_heap_note_block(ptr, bytes);
+	return ptr;
 }
 
 void *MemoryPoolStaticMalloc::_realloc(void *p_memory, size_t p_bytes) {
 	if (p_memory == nullptr)
 		return alloc(p_bytes, "");
 	ERR_FAIL_COND_V(p_bytes > MAX_REQUEST, __null);
-
-	uint8_t *user = (uint8_t *)p_memory;
-	uint8_t o = user[-1];
-	uint8_t *base = user - o;
-
-	int padded = (int)(p_bytes + 16);
-	void *ptr = ::realloc(base, (size_t)(int64_t)padded);
+	// realloc to no bytes would free the block.
+	const size_t bytes = p_bytes ? p_bytes : 1;
+	void *ptr = ::realloc(p_memory, bytes);
 	ERR_FAIL_COND_V(ptr == __null, __null);
-	_heap_note_block(ptr, (size_t)padded);
-
-	uint8_t *nbase = (uint8_t *)ptr;
-	uint8_t no = _offset_for(nbase);
-	if (no != o) {
-		// The new base has another alignment: move the user bytes into place.
-		movemem_system(nbase + no, nbase + o, (int)p_bytes);
-		nbase[no - 1] = no;
-	}
-	return nbase + no;
+	_heap_note_block(ptr, bytes);
+	return ptr;
 }
 
 void *MemoryPoolStaticMalloc::realloc(void *p_memory, size_t p_bytes) {
@@ -265,8 +387,7 @@ void MemoryPoolStaticMalloc::free(void *p_ptr) {
 		_free(nullptr); // reports, frees nothing
 		return;
 	}
-	uint8_t *user = (uint8_t *)p_ptr;
-	_free(user - user[-1]);
+	_free(p_ptr);
 }
 
 size_t MemoryPoolStaticMalloc::get_available_mem() const {
@@ -352,10 +473,29 @@ int MemoryPoolStaticMalloc::get_heap_growths_withheld() {
 #endif
 }
 
+int MemoryPoolStaticMalloc::get_heap_growths_slow() {
+#ifdef VARLO_ADVISE_HEAP
+	return heap_growths_slow.load(std::memory_order_relaxed);
+#else
+	return 0;
+#endif
+}
+
+uint64_t MemoryPoolStaticMalloc::set_heap_huge_page_bound(uint64_t p_nsec) {
+#ifdef VARLO_ADVISE_HEAP
+	heap_probe_wait.store(0, std::memory_order_relaxed);
+	heap_probe_backoff.store(0, std::memory_order_relaxed);
+	return heap_huge_page_bound_ns.exchange(p_nsec, std::memory_order_relaxed);
+#else
+	(void)p_nsec;
+	return 0;
+#endif
+}
+
 MemoryPoolStaticMalloc::MemoryPoolStaticMalloc() {
 	_set_heap_policy();
-#ifdef VARLO_ADVISE_HEAP
-	_heap_advice_start();
+#ifdef VARLO_WATCH_HEAP
+	_heap_watch_start();
 #endif
 	installed = this; // the base constructor has made it the singleton
 	// The mutex itself is allocated through this pool (which the base class

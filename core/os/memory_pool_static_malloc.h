@@ -4,10 +4,14 @@
 #ifndef VARLO_CORE_OS_MEMORY_POOL_STATIC_MALLOC_H
 #define VARLO_CORE_OS_MEMORY_POOL_STATIC_MALLOC_H
 
-// Static pool over the C library. Block layout: for n bytes it takes n + 16
-// from malloc; with o = 16 - (base mod 16) (1..16) the caller gets base + o,
-// 16-byte aligned, and the byte just before it holds o. No bookkeeping list
-// and no counters: cost is one malloc.
+// Static pool over the C library. A block is malloc's own, of the bytes
+// asked for (one for none), 16-byte aligned, with nothing of the pool's
+// around it: a header would have made each small block 16 bytes larger,
+// and for the small objects a script makes by the hundred thousand, the
+// pages they fill that much more (a kept point of two members took 176
+// bytes of heap instead of 160). malloc aligns its blocks for any type,
+// 16 bytes where the engine builds (checked as it compiles). No
+// bookkeeping list and no counters: cost is one malloc.
 
 #include "core/os/memory_pool_static.h"
 
@@ -33,8 +37,7 @@ public:
 	static inline bool free_if_installed(MemoryPoolStatic *p_pool, void *p_ptr) {
 		if (!p_pool || p_pool != installed || !p_ptr)
 			return false;
-		uint8_t *user = (uint8_t *)p_ptr;
-		::free(user - user[-1]);
+		::free(p_ptr);
 		return true;
 	}
 
@@ -56,6 +59,14 @@ public:
 	// How many growths of the C library's heap were left in small pages for
 	// want of free 2 MiB blocks (always 0 where the heap is not advised).
 	static int get_heap_growths_withheld();
+	// How many were left in small pages because their first huge page took
+	// longer to fill than the bound, or a recent one did (always 0 where the
+	// heap is not advised).
+	static int get_heap_growths_slow();
+	// Sets the time a huge page may take to fill before its growth is left
+	// in small pages (1 ms; tests change it), with no growth waiting for a
+	// probe, and returns the time it had.
+	static uint64_t set_heap_huge_page_bound(uint64_t p_nsec);
 
 	MemoryPoolStaticMalloc();
 	~MemoryPoolStaticMalloc();

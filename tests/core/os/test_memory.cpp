@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -149,47 +150,48 @@ TEST(Memory, CheckingPlacementRefusesTooSmallSpace) {
 	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' check < p_size ' is true. returned: failptr" });
 }
 
-TEST(MemoryPoolStaticMalloc, BlocksAreAlignedWithOffsetByte) {
-	for (size_t n : { (size_t)1, (size_t)3, (size_t)15, (size_t)16, (size_t)17, (size_t)100, (size_t)4096, (size_t)100000 }) {
+// A block is malloc's own, of the bytes asked for (one for none), with no
+// header of the pool's: it spans what malloc's block for the same request
+// spans, and the C library's free takes it.
+TEST(MemoryPoolStaticMalloc, BlocksAreMallocsOwnOfTheBytesAsked) {
+	for (size_t n : { (size_t)0, (size_t)1, (size_t)3, (size_t)15, (size_t)16, (size_t)17, (size_t)100, (size_t)152, (size_t)4096, (size_t)100000 }) {
 		SCOPED_TRACE(n);
 		uint8_t *p = (uint8_t *)Memory::alloc_static(n);
 		ASSERT_NE(p, nullptr);
 		EXPECT_EQ((uintptr_t)p % 16, 0u);
-		EXPECT_GE(p[-1], 1);
-		EXPECT_LE(p[-1], 16);
 		memset(p, 0xAB, n); // the whole request is usable
-		Memory::free_static(p);
+		void *peer = malloc(n ? n : 1);
+		ASSERT_NE(peer, nullptr);
+		EXPECT_EQ(malloc_usable_size(p), malloc_usable_size(peer));
+		free(peer);
+		free(p);
 	}
 }
 
-TEST(MemoryPoolStaticMalloc, ReallocMovesBytesWhenTheOffsetChanges) {
-	// The C library here always returns 16-aligned bases, so a block whose
-	// base had another alignment is built by hand with the pool's layout:
-	// base from malloc, user bytes at base + o, o in the byte before.
+// realloc moves or resizes the block as malloc does: the bytes up to the
+// smaller size stay, the block stays aligned and is malloc's own.
+TEST(MemoryPoolStaticMalloc, ReallocKeepsTheBytes) {
 	MemoryPoolStatic *pool = MemoryPoolStatic::get_singleton();
-	const int n = 40;
-	for (int o : { 1, 5, 8, 15 }) {
-		SCOPED_TRACE(o);
-		uint8_t *base = (uint8_t *)malloc(n + 16);
-		ASSERT_NE(base, nullptr);
-		uint8_t *user = base + o;
-		user[-1] = (uint8_t)o;
-		for (int i = 0; i < n; i++)
-			user[i] = (uint8_t)(i * 7 + o);
-
-		for (int grown : { n, 4 * n, 4096 }) {
-			SCOPED_TRACE(grown);
-			uint8_t *moved = (uint8_t *)pool->realloc(user, grown);
-			ASSERT_NE(moved, nullptr);
-			EXPECT_EQ((uintptr_t)moved % 16, 0u);
-			EXPECT_GE(moved[-1], 1);
-			EXPECT_LE(moved[-1], 16);
-			for (int i = 0; i < n; i++)
-				ASSERT_EQ(moved[i], (uint8_t)(i * 7 + o)) << "byte " << i;
-			user = moved;
-		}
-		pool->free(user);
+	size_t size = 40;
+	uint8_t *p = (uint8_t *)pool->alloc(size, "");
+	ASSERT_NE(p, nullptr);
+	for (size_t i = 0; i < size; i++)
+		p[i] = (uint8_t)(i * 7 + 1);
+	for (size_t grown : { (size_t)160, (size_t)4096, (size_t)3 << 20, (size_t)24, (size_t)100 }) {
+		SCOPED_TRACE(grown);
+		uint8_t *moved = (uint8_t *)pool->realloc(p, grown);
+		ASSERT_NE(moved, nullptr);
+		EXPECT_EQ((uintptr_t)moved % 16, 0u);
+		EXPECT_GE(malloc_usable_size(moved), grown);
+		const size_t kept = size < grown ? size : grown;
+		for (size_t i = 0; i < kept; i++)
+			ASSERT_EQ(moved[i], (uint8_t)(i * 7 + 1)) << "byte " << i;
+		for (size_t i = kept; i < grown; i++)
+			moved[i] = (uint8_t)(i * 7 + 1);
+		p = moved;
+		size = grown;
 	}
+	free(p);
 }
 
 TEST(MemoryPoolStaticMalloc, ReallocOfNullAllocatesAndToZeroKeepsABlock) {
@@ -206,8 +208,7 @@ TEST(MemoryPoolStaticMalloc, ReallocOfNullAllocatesAndToZeroKeepsABlock) {
 	uint8_t *empty = (uint8_t *)Memory::realloc_static(grown, 0);
 	ASSERT_NE(empty, nullptr);
 	EXPECT_EQ((uintptr_t)empty % 16, 0u);
-	EXPECT_GE(empty[-1], 1);
-	EXPECT_LE(empty[-1], 16);
+	EXPECT_GE(malloc_usable_size(empty), 1u);
 	Memory::free_static(empty);
 	EXPECT_TRUE(cap.errors().empty());
 }

@@ -4,6 +4,7 @@
 #include "core/os/memory.h"
 #include "core/os/memory_advice.h"
 #include "core/os/memory_pool_static_malloc.h"
+#include "support/child_run.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <string>
@@ -171,6 +173,28 @@ TEST(MemoryAdvice, FreeHugePagesAreReadFromTheBuddyLists) {
 
 #if defined(__linux__) && defined(__GLIBC__) && !defined(VARLO_MALLOC_REPLACED)
 
+namespace {
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels refuse it
+#endif
+
+// How many of the 4 KiB pages of [p_from, p_to) (page aligned) are
+// resident; -1 where the kernel cannot tell.
+long heap_advice_resident_pages(uintptr_t p_from, uintptr_t p_to) {
+	if (p_to <= p_from)
+		return 0;
+	std::vector<unsigned char> pages((p_to - p_from) / 4096);
+	if (mincore((void *)p_from, p_to - p_from, pages.data()))
+		return -1;
+	long resident = 0;
+	for (unsigned char page : pages)
+		resident += page & 1;
+	return resident;
+}
+
+} // namespace
+
 // Small blocks grow the heap 16 to 18 MiB at a time; every 2 MiB page the
 // heap grew by lies in a mapping advised huge pages, but for growths the
 // kernel had too few free huge pages for, and the break the growth of
@@ -189,11 +213,15 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
 		heap_advice_free(blocks);
 		return;
 	}
+	// No huge page is too slow here: each growth is advised where the
+	// kernel has free blocks for it.
+	const uint64_t bound = MemoryPoolStaticMalloc::set_heap_huge_page_bound(UINT64_MAX);
 	const int withheld_before = MemoryPoolStaticMalloc::get_heap_growths_withheld();
 	const uintptr_t start = (uintptr_t)sbrk(0);
 	std::vector<void *> blocks = heap_advice_blocks();
 	const uintptr_t end = (uintptr_t)sbrk(0);
 	const int withheld = MemoryPoolStaticMalloc::get_heap_growths_withheld() - withheld_before;
+	MemoryPoolStaticMalloc::set_heap_huge_page_bound(bound);
 	const std::vector<HeapAdviceRange> ranges = heap_advice_mappings();
 
 	EXPECT_GE(end - start, (uintptr_t)32 << 20) << "the heap did not grow by 32 MiB for "
@@ -217,13 +245,149 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
 	}
 	EXPECT_GT(checked, HEAP_ADVICE_BLOCKS / 2) << "too few blocks in the heap's growth to check";
 	// A growth the kernel had too few free 2 MiB blocks for stays in small
-	// pages: at most some 18 MiB of blocks of 224 bytes (with the pool's
-	// and malloc's headers) each.
-	const long withheld_blocks = (long)withheld * ((18 << 20) / 224 + 1);
+	// pages: at most some 18 MiB of blocks of 208 bytes (with malloc's
+	// header) each.
+	const long withheld_blocks = (long)withheld * ((18 << 20) / 208 + 1);
 	EXPECT_LE(unadvised, withheld_blocks) << "blocks in a mapping not advised huge pages, the first at 0x" << std::hex
 										  << first_unadvised << " (the heap grew from 0x" << start << " to 0x" << end << std::dec
 										  << "; growths left in small pages for want of free huge pages: " << withheld << ")";
 	heap_advice_free(blocks);
+}
+
+// A growth whose first huge page takes longer to fill than the bound (none
+// is fast enough for a bound of 0) is not advised, nor are the growths
+// that wait after it for the next probe: none of their blocks lies in a
+// mapping advised huge pages, and they are counted.
+TEST(MemoryPoolStaticMalloc, HeapGrowthWhoseHugePageFillsSlowlyIsNotAdvised) {
+	const std::string mode = heap_advice_thp_mode();
+	if (mode != "madvise" && mode != "always")
+		GTEST_SKIP() << "transparent huge pages are off or absent (\"" << mode << "\"): no growth is advised";
+	{
+		// Whether this kernel collapses a page of its own, written once:
+		// the collapse is what is timed.
+		char *map = (char *)mmap(nullptr, 2 * MEMORY_HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		ASSERT_NE(map, MAP_FAILED);
+		char *page = (char *)(((uintptr_t)map + MEMORY_HUGE_PAGE - 1) & ~(MEMORY_HUGE_PAGE - 1));
+		page[0] = 1;
+		const int refused = madvise(page, MEMORY_HUGE_PAGE, MADV_COLLAPSE) ? errno : 0;
+		munmap(map, 2 * MEMORY_HUGE_PAGE);
+		if (refused)
+			GTEST_SKIP() << "the kernel collapses no page now: " << strerror(refused);
+	}
+	const uint64_t bound = MemoryPoolStaticMalloc::set_heap_huge_page_bound(0);
+	const int withheld_before = MemoryPoolStaticMalloc::get_heap_growths_withheld();
+	const int slow_before = MemoryPoolStaticMalloc::get_heap_growths_slow();
+	// Blocks of 200 bytes until the heap has grown by 32 MiB (free memory
+	// below the break, as an earlier test leaves, is taken first).
+	const uintptr_t start = (uintptr_t)sbrk(0);
+	std::vector<void *> blocks;
+	while ((uintptr_t)sbrk(0) - start < ((uintptr_t)32 << 20) && blocks.size() < 4 * (size_t)HEAP_ADVICE_BLOCKS)
+		blocks.push_back(Memory::alloc_static(200));
+	const uintptr_t end = (uintptr_t)sbrk(0);
+	MemoryPoolStaticMalloc::set_heap_huge_page_bound(bound);
+	const int withheld = MemoryPoolStaticMalloc::get_heap_growths_withheld() - withheld_before;
+	const int slow = MemoryPoolStaticMalloc::get_heap_growths_slow() - slow_before;
+	const std::vector<HeapAdviceRange> ranges = heap_advice_mappings();
+
+	ASSERT_GE(end - start, (uintptr_t)32 << 20) << "the heap did not grow by 32 MiB for " << blocks.size() << " blocks";
+	if (withheld && !slow)
+		GTEST_SKIP() << "every growth was left in small pages for want of free huge pages: nothing was timed (" << withheld << " growths, " << (end - start) / 1048576 << " MiB)";
+	EXPECT_GT(slow, 0) << "no growth was found too slow to fill";
+	const uintptr_t from = (start + MEMORY_HUGE_PAGE - 1) & ~(MEMORY_HUGE_PAGE - 1);
+	int checked = 0, advised = 0;
+	for (void *p : blocks) {
+		const uintptr_t a = (uintptr_t)p;
+		if (a < from || a >= end)
+			continue;
+		checked++;
+		const HeapAdviceRange *r = heap_advice_range_of(ranges, a);
+		advised += r && r->huge_advised;
+	}
+	EXPECT_GT(checked, 50000) << "too few blocks in the heap's growth to check";
+	EXPECT_EQ(advised, 0) << "blocks of growths too slow to fill in mappings advised huge pages (growths too slow: " << slow << ", left for want of free huge pages: " << withheld << ")";
+	heap_advice_free(blocks);
+}
+
+// The heap's fresh pages are populated ahead of the blocks, to the first
+// 512 KiB boundary past the highest block and no further: seen where the
+// kernel gives no huge pages (disabled for a child process), so that a
+// page is resident only where something populated or wrote it. A block
+// of up to 512 KiB has its own pages populated with the rest; a larger one
+// is left to fault as it is written, and only the pages past it are
+// populated.
+TEST(MemoryPoolStaticMalloc, HeapGrowthIsPopulatedAheadOfTheBlocks) {
+	{
+		char *probe = (char *)mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		ASSERT_NE(probe, MAP_FAILED);
+		const int refused = madvise(probe, 4096, MADV_POPULATE_WRITE) ? errno : 0;
+		munmap(probe, 4096);
+		if (refused == EINVAL)
+			GTEST_SKIP() << "the kernel cannot populate a range (MADV_POPULATE_WRITE needs Linux 5.14)";
+	}
+	const uintptr_t lead_bytes = (uintptr_t)512 << 10;
+	struct Row {
+		const char *name;
+		size_t block;
+		bool interior_resident;
+	};
+	const Row rows[] = {
+		{ "blocks of 200 bytes", 200, true },
+		{ "blocks of 256 KiB", (size_t)256 << 10, true },
+		{ "blocks of 2 MiB", (size_t)2 << 20, false },
+		{ "blocks of 8 MiB", (size_t)8 << 20, false },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		const size_t block = row.block;
+		const bool whole = row.interior_resident;
+		varlo_test::ChildRun child = varlo_test::run_in_child([block, whole, lead_bytes]() -> std::string {
+			if (prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0))
+				return std::string("prctl(PR_SET_THP_DISABLE): ") + strerror(errno);
+			// Blocks until one makes the heap grow (no free block of the
+			// size is left below), then one more: it lies just past that
+			// one, at the heap's top, in fresh pages of the growth. They
+			// are not given back: the child ends.
+			uintptr_t brk = 0;
+			bool grown = false;
+			for (int i = 0; i < 1000000 && !grown; i++) {
+				const uintptr_t before = (uintptr_t)sbrk(0);
+				if (!Memory::alloc_static(block))
+					return "no block";
+				grown = (uintptr_t)sbrk(0) != before;
+			}
+			if (!grown)
+				return "the heap did not grow";
+			uint8_t *p = (uint8_t *)Memory::alloc_static(block);
+			if (!p)
+				return "no block";
+			brk = (uintptr_t)sbrk(0);
+			const uintptr_t start = (uintptr_t)p, end = start + block;
+			const uintptr_t page = 4096;
+			const uintptr_t lead_from = (end + page - 1) & ~(page - 1);
+			const uintptr_t lead_to = (end + lead_bytes) & ~(lead_bytes - 1);
+			const uintptr_t beyond_to = lead_to + MEMORY_HUGE_PAGE;
+			if (beyond_to > brk)
+				return "the heap grew by less than 2 MiB past the lead";
+			// Of a block left to fault, the pages below the first lead
+			// boundary in it may have been populated before, as the lead of
+			// the blocks below it.
+			const uintptr_t interior_from = whole ? (start + page - 1) & ~(page - 1) : (start + lead_bytes) & ~(lead_bytes - 1);
+			const uintptr_t interior_to = end & ~(page - 1);
+			char text[256];
+			snprintf(text, sizeof(text), "lead %ld/%ld beyond %ld/%ld interior %ld/%ld",
+					heap_advice_resident_pages(lead_from, lead_to), (long)((lead_to - lead_from) / page),
+					heap_advice_resident_pages(lead_to, beyond_to), (long)((beyond_to - lead_to) / page),
+					heap_advice_resident_pages(interior_from, interior_to), (long)(interior_to > interior_from ? (interior_to - interior_from) / page : 0));
+			return text;
+		});
+		ASSERT_EQ(child.status, 0) << child.output;
+		long lead = -1, lead_pages = -1, beyond = -1, beyond_pages = -1, interior = -1, interior_pages = -1;
+		ASSERT_EQ(sscanf(child.report.c_str(), "lead %ld/%ld beyond %ld/%ld interior %ld/%ld", &lead, &lead_pages, &beyond, &beyond_pages, &interior, &interior_pages), 6) << child.report;
+		ASSERT_GE(lead, 0) << "the kernel cannot tell which pages are resident: " << child.report;
+		EXPECT_EQ(lead, lead_pages) << "pages from the highest block to the next 512 KiB boundary not populated: " << child.report;
+		EXPECT_EQ(beyond, 0) << "pages populated past the next 512 KiB boundary: " << child.report;
+		EXPECT_EQ(interior, row.interior_resident ? interior_pages : 0) << child.report;
+	}
 }
 
 // malloc writes the header of its new top, just past the block that made
@@ -263,6 +427,9 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthPageWrittenFirstIsCollapsed) {
 	std::vector<void *> blocks;
 	blocks.reserve(4096);
 	uintptr_t from = 0, to = 0, end = 0;
+	// No huge page is too slow here: the page is collapsed however long
+	// that takes.
+	const uint64_t bound = MemoryPoolStaticMalloc::set_heap_huge_page_bound(UINT64_MAX);
 	const int withheld_before = MemoryPoolStaticMalloc::get_heap_growths_withheld();
 	while (!end && blocks.size() < blocks.capacity()) {
 		from = (uintptr_t)sbrk(0);
@@ -273,6 +440,7 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthPageWrittenFirstIsCollapsed) {
 		if (to != from)
 			end = (uintptr_t)p + size;
 	}
+	MemoryPoolStaticMalloc::set_heap_huge_page_bound(bound);
 	const uintptr_t page = end & ~(MEMORY_HUGE_PAGE - 1);
 	const long huge = end ? heap_advice_huge_bytes(page) : -1;
 	const bool withheld = MemoryPoolStaticMalloc::get_heap_growths_withheld() != withheld_before;
