@@ -126,7 +126,10 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 
 		Resource **holder = ResourceCache::resources.getptr(p_path);
 		if (holder) {
-			if (!p_take_over) {
+			// A holder whose last count is gone is on its way out, and its
+			// path free: a format reading the file anew for a load that
+			// takes the path over names its resource so before the load does.
+			if (!p_take_over && (*holder)->reference_get_count() != 0) {
 				ERR_FAIL_COND(ResourceCache::resources.has( p_path ));
 			}
 			// The entry keeps the holder's memory while the lock is held: its

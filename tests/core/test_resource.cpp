@@ -225,6 +225,38 @@ TEST_F(ResourceTest, TakeOverCallsOnlyALiveLoser) {
 	}
 }
 
+// A path whose holder's last count is gone is free to any resource, with
+// no report: a file format names what it reads so while the cache still
+// holds the one being released.
+TEST_F(ResourceTest, APathHeldByAReleasedResourceIsTakenWithoutAReport) {
+	Holder *going = memnew(Holder);
+	going->set_path("res://freed.res");
+	{
+		Ref<Holder> owner = going;
+		going->reference();
+		owner.unref();
+		ASSERT_TRUE(going->unreference()); // at 0, not deleted yet
+	}
+	Ref<Holder> fresh = memnew(Holder);
+	{
+		varlo_test::OutputCapture cap;
+		fresh->set_path("res://freed.res");
+		EXPECT_TRUE(cap.errors().empty());
+	}
+	EXPECT_EQ(ResourceCache::get("res://freed.res").ptr(), fresh.ptr());
+	memdelete(going);
+	EXPECT_EQ(ResourceCache::get("res://freed.res").ptr(), fresh.ptr());
+	// A live holder still refuses a second resource of its path.
+	Ref<Holder> second = memnew(Holder);
+	{
+		varlo_test::OutputCapture cap;
+		second->set_path("res://freed.res");
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' ResourceCache::resources.has( p_path ) ' is true." });
+	}
+	EXPECT_EQ(ResourceCache::get("res://freed.res").ptr(), fresh.ptr());
+	fresh->set_path("");
+}
+
 TEST_F(ResourceTest, ScriptsReachPathNameAndTakeOver) {
 	Ref<Holder> a = memnew(Holder);
 	Ref<Holder> b = memnew(Holder);
