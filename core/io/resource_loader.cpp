@@ -229,13 +229,10 @@ ResourceLoadStart resource_load_begin(const String &p_path, RES &r_res, Resource
 		}
 		// In the default thread model the visual server runs the calls of
 		// other threads on the main thread, so the loading thread may be
-		// waiting for it (a material, a shader, a batch of textures). The
-		// main thread therefore waits for another thread's load only as the
-		// thread that serves those calls, serving them while it waits;
-		// otherwise it reads the file itself.
-		const Thread::ID main_thread = Thread::get_main_ID();
+		// waiting for it (a material, a shader, a batch of textures): that
+		// thread waits serving those calls.
 		served = ServedWait::is_serving_thread();
-		if (resource_load_waits_for_itself(claim) || (main_thread != 0 && Thread::get_caller_ID() == main_thread && !served))
+		if (resource_load_waits_for_itself(claim))
 			return RESOURCE_LOAD_UNCLAIMED;
 		if (!served && !claim->done)
 			claim->done = Semaphore::create();

@@ -260,31 +260,29 @@ TEST_F(ResourceLoaderThreads, ALoadOfOnePathHoldsUpNoOther) {
 	EXPECT_EQ(str(held->get_path()), "res://held.rlt");
 }
 
-// The main thread that serves no queued calls never waits for another
-// thread's load: that load may be waiting for the main thread's next
-// frame. It reads the file itself.
-TEST_F(ResourceLoaderThreads, TheMainThreadDoesNotWaitForAThreadsLoad) {
+// The main thread waits for another thread's load of the path as any
+// other does, when it serves no calls queued for it (the visual server's
+// other thread models, where a load waits for no frame): one resource.
+TEST_F(ResourceLoaderThreads, TheMainThreadWaitsForAThreadsLoadToo) {
 	varlo_test::MainThreadScope main_thread(Thread::get_caller_ID());
 	RltPlan hold;
 	hold.hold = true;
 	plan("res://shared.rlt", hold);
 	RES on_thread;
-	std::atomic<bool> thread_done(false);
-	OutputCapture cap;
-	std::thread loader([&]() {
-		on_thread = ResourceLoader::load("res://shared.rlt");
-		thread_done = true;
-	});
+	std::thread loader([&]() { on_thread = ResourceLoader::load("res://shared.rlt"); });
 	rlt_wait_for([]() { return rlt_loads.load() >= 1; }, 10000);
-	rlt_plans["res://shared.rlt"].hold = false; // for the main thread's own read
+	// Let go while this thread waits (or, were it not to wait, reads).
+	std::thread releaser([]() {
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		rlt_let_go = true;
+	});
 	RES on_main = ResourceLoader::load("res://shared.rlt");
-	EXPECT_FALSE(thread_done.load());
-	rlt_let_go = true;
+	releaser.join();
 	loader.join();
 	ASSERT_TRUE(on_main.is_valid());
-	EXPECT_TRUE(on_thread.is_valid());
-	EXPECT_EQ(rlt_loads.load(), 2);
-	EXPECT_EQ(ResourceCache::get("res://shared.rlt"), on_main);
+	EXPECT_EQ(on_main, on_thread);
+	EXPECT_EQ(rlt_loads.load(), 1);
+	EXPECT_EQ(str(on_main->get_path()), "res://shared.rlt");
 }
 
 // The main thread that serves the calls other threads queue for it waits
