@@ -334,8 +334,26 @@ size_t RIVoduda::_instance_bytes() const {
 	return KLInstance::slots_offset() + sizeof(Variant) * size_t(member_indices.size());
 }
 
+namespace {
+
+// How the reports name a script: its path, "built-in" when it has none.
+String kl_resource_report_path(const String &p_path) {
+	return p_path == "" ? String("built-in") : p_path;
+}
+
+} // namespace
+
+bool RIVoduda::_refuses_instances() const {
+	if (member_indices.size() > KLInstance::SLOTS_MAX) {
+		ERR_EXPLAIN((kl_resource_report_path(path) + ": a script class has at most " + itos(KLInstance::SLOTS_MAX) + " member variables, its bases' counted; this one has " + itos(member_indices.size()) + ".").utf8().get_data());
+		ERR_FAIL_V(true);
+	}
+	return false;
+}
+
 KLInstance *RIVoduda::_attach_instance(void *p_block, Object *p_owner, bool p_is_reference, bool p_in_place) {
-	ERR_FAIL_COND_V(member_indices.size() > KLInstance::SLOTS_MAX, nullptr);
+	if (unlikely(member_indices.size() > KLInstance::SLOTS_MAX) && _refuses_instances())
+		return nullptr;
 	KLInstance *instance = new (p_block) KLInstance(this);
 	instance->members.adopt(member_indices.size());
 	instance->base_ref = p_is_reference;

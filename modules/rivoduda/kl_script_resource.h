@@ -115,6 +115,10 @@ protected:
 	KLInstance *_attach_instance(void *p_block, Object *p_owner, bool p_is_reference, bool p_in_place);
 	// The bytes of an instance of this script with its member slots.
 	size_t _instance_bytes() const;
+	// Reports why the script makes no instance and answers true: more
+	// members than an instance holds; false when not. Out of
+	// _attach_instance's way.
+	__attribute__((noinline, cold)) bool _refuses_instances() const;
 	// Gives p_script and all its inner scripts, at every depth, p_path, and
 	// marks them valid: they compiled with the file.
 	void _set_subclass_path(Ref<RIVoduda> &p_script, const String &p_path);
