@@ -69,18 +69,60 @@ protected:
 	// script pointer or code epoch beside it (kl_function_run.h).
 	std::atomic<uint32_t> layout_stamp{ _next_layout_stamp() };
 	static uint32_t _next_layout_stamp();
-	// How many live instances this script made (a reload waits until none
-	// is left): each instance knows whether it is counted here, so that
-	// its leaving gives its count back once. A count rather than a list of
-	// them: an instance then carries no links, and its coming and going
-	// is one atomic step. size() as the checks read it.
+	// The owners of the live instances this script made (a reload waits
+	// until none is left): each instance knows whether it is counted here,
+	// so that its leaving gives its entry back once. instance_has finds an
+	// object here by its address alone, without reading an object that may
+	// be gone, and without the registry of all objects; the instance
+	// carries no links. The addresses are kept as bits: a record per 4 KiB
+	// of address space that holds owners, a bit per 8-byte word of it (an
+	// object is aligned to 8), in an open table of records under a spin of
+	// a few stores. Owners made one after another share a record, which
+	// the list finds again first (`last`): a table of the addresses
+	// themselves cost a cache miss per instance made, a fifth of the time
+	// of a "new". An owner listed a second time (a retired instance of this
+	// script beside its new one) has that entry in `extra`.
 	class InstanceList {
+		struct Region {
+			uintptr_t key; // the address >> 12; 0: a free record (no object lies below 4 KiB)
+			uint64_t words[8]; // bit i: an owner at key << 12 | i << 3
+		};
+
+		mutable std::atomic<bool> busy{ false };
+		Region *regions = nullptr;
+		uint32_t capacity = 0; // records; 0 or a power of two
+		uint32_t used = 0; // records holding owners
+		// The record found last, where the next owner made (or let go)
+		// most likely lies; 0 after the records moved (a guess like any).
+		uint32_t last = 0;
+		Vector<const Object *> extra;
 		std::atomic<int> count{ 0 };
+
+		// The record of p_key, or the free one where it would go; the
+		// table has one (capacity is not 0).
+		uint32_t _find(uintptr_t p_key) const;
+		// The record of p_key, made when missing (the table grown as
+		// needed), now the last one found; null, reported, when the memory
+		// runs out.
+		Region *_record_for(uintptr_t p_key);
+		// The table, capacity p_capacity (0: none), the records kept;
+		// false, with nothing changed, when the memory runs out.
+		bool _resize(uint32_t p_capacity);
+		// Frees record p_index, which holds no owner now.
+		void _free_record(uint32_t p_index);
 
 	public:
 		void add(KLInstance *p_instance);
 		void remove(KLInstance *p_instance);
 		int size() const { return count.load(std::memory_order_acquire); }
+		// p_owner is listed and its script instance now is a counted one of
+		// p_script: read under the hold, so the owner stays meanwhile.
+		bool has_current(const Object *p_owner, const RIVoduda *p_script) const;
+
+		InstanceList() {}
+		~InstanceList();
+		InstanceList(const InstanceList &) = delete;
+		InstanceList &operator=(const InstanceList &) = delete;
 	} instances;
 	String source;
 	String path; // error reports; inner scripts carry their file's
