@@ -361,7 +361,15 @@ Error RIVoduda::_compile_parsed(KLParser &p_parser, const char *p_func, bool p_d
 }
 
 Error RIVoduda::reload() {
+	// A compilation rebuilds the tables from nothing: the function records
+	// and their run code go. Refused while anything still runs that code,
+	// rather than keeping the old tables for it: running code
+	// reaches far more than its own record (the constants, the inner
+	// classes, the member slots by index), which would all have to stay
+	// as they were beside the new ones.
 	ERR_FAIL_COND_V(instances.size(), ERR_ALREADY_IN_USE);
+	ERR_FAIL_COND_V(running_calls.size(), ERR_ALREADY_IN_USE);
+	ERR_FAIL_COND_V(yield_states.size(), ERR_ALREADY_IN_USE);
 
 	const String basedir = kl_resource_base_dir(path, get_path());
 	valid = false;
@@ -653,7 +661,15 @@ Variant RIVoduda::call(const StringName &p_method, const Variant **p_args, int p
 			continue;
 		if (!E->get()._static)
 			WARN_PRINT(("Can't call non-static function: '" + String(p_method) + "' in script.").utf8().get_data());
-		return E->get().call(nullptr, p_args, p_argcount, r_error);
+		// The script whose record runs stays while the call runs (a reload
+		// of the file holding it as an inner class, or of a script that
+		// extends it, may drop every other hold on it), and refuses to
+		// recompile meanwhile: no instance does it for such a call.
+		const Object::CallLock lock(s);
+		s->running_calls.add();
+		Variant ret = E->get().call(nullptr, p_args, p_argcount, r_error);
+		s->running_calls.remove();
+		return ret;
 	}
 	return Script::call(p_method, p_args, p_argcount, r_error);
 }

@@ -124,6 +124,23 @@ protected:
 		InstanceList(const InstanceList &) = delete;
 		InstanceList &operator=(const InstanceList &) = delete;
 	} instances;
+	// A count of what still runs or holds this script's code or member
+	// layout besides its own instances, each refusing a reload as they do.
+	class UseCount {
+		std::atomic<int> count{ 0 };
+
+	public:
+		void add() { count.fetch_add(1, std::memory_order_acq_rel); }
+		void remove() { count.fetch_sub(1, std::memory_order_acq_rel); }
+		int size() const { return count.load(std::memory_order_acquire); }
+	};
+	// Calls of this script's functions with no instance running now (a
+	// static function called on the script, by name, from code, through a
+	// funcref or a signal): counted around the call (RIVoduda::call).
+	UseCount running_calls;
+	// Yield states of this script's functions not spent yet (waiting, or
+	// being resumed), which hold the function record they resume.
+	UseCount yield_states;
 	String source;
 	String path; // error reports; inner scripts carry their file's
 	String name; // inner class name; empty for a file's top class
@@ -197,7 +214,9 @@ public:
 	String get_source_code() const override;
 	// Replaces the text when it differs; compiles nothing.
 	void set_source_code(const String &p_code) override;
-	// Compiles the source text; refused while instances live.
+	// Compiles the source text; refused while anything uses the code:
+	// instances of this script, a call of one of its functions with no
+	// instance, a yield state of one.
 	Error reload() override;
 	bool is_tool() const override;
 	// Always empty.
