@@ -238,6 +238,8 @@ void RIVoduda::InstanceList::add(KLInstance *p_instance) {
 		p_instance->counted = true;
 		count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 	}
+	for (RIVoduda *s = p_instance->script->_base; s; s = s->_base)
+		s->derived_instances.add();
 }
 
 void RIVoduda::InstanceList::remove(KLInstance *p_instance) {
@@ -269,6 +271,8 @@ void RIVoduda::InstanceList::remove(KLInstance *p_instance) {
 			}
 		}
 	}
+	for (RIVoduda *s = p_instance->script->_base; s; s = s->_base)
+		s->derived_instances.remove();
 }
 
 bool RIVoduda::InstanceList::has_current(const Object *p_owner, const RIVoduda *p_script) const {
@@ -362,12 +366,14 @@ Error RIVoduda::_compile_parsed(KLParser &p_parser, const char *p_func, bool p_d
 
 Error RIVoduda::reload() {
 	// A compilation rebuilds the tables from nothing: the function records
-	// and their run code go. Refused while anything still runs that code,
-	// rather than keeping the old tables for it: running code
+	// and their run code go, and the member layout may change. Refused
+	// while anything still runs that code or lays out slots by that
+	// layout, rather than keeping the old tables for them: running code
 	// reaches far more than its own record (the constants, the inner
 	// classes, the member slots by index), which would all have to stay
 	// as they were beside the new ones.
 	ERR_FAIL_COND_V(instances.size(), ERR_ALREADY_IN_USE);
+	ERR_FAIL_COND_V(derived_instances.size(), ERR_ALREADY_IN_USE);
 	ERR_FAIL_COND_V(running_calls.size(), ERR_ALREADY_IN_USE);
 	ERR_FAIL_COND_V(yield_states.size(), ERR_ALREADY_IN_USE);
 
@@ -483,6 +489,14 @@ size_t RIVoduda::_instance_bytes() const {
 	return KLInstance::slots_offset() + sizeof(Variant) * size_t(member_indices.size());
 }
 
+const RIVoduda *RIVoduda::_stale_base() const {
+	for (const RIVoduda *s = this; s->_base; s = s->_base) {
+		if (s->_base->get_layout_stamp() != s->_base_layout_stamp)
+			return s;
+	}
+	return nullptr;
+}
+
 namespace {
 
 // How the reports name a script: its path, "built-in" when it has none.
@@ -493,6 +507,13 @@ String kl_resource_report_path(const String &p_path) {
 } // namespace
 
 bool RIVoduda::_refuses_instances() const {
+	// The base's code addresses its members by the slots it has now, which
+	// a script laid out by the base's old members has for others.
+	const RIVoduda *stale = _stale_base();
+	if (stale) {
+		ERR_EXPLAIN((kl_resource_report_path(stale->path) + ": its base " + kl_resource_report_path(stale->_base->path) + " was reloaded with other member variables; reload this script to make instances of it.").utf8().get_data());
+		ERR_FAIL_V(true);
+	}
 	if (member_indices.size() > KLInstance::SLOTS_MAX) {
 		ERR_EXPLAIN((kl_resource_report_path(path) + ": a script class has at most " + itos(KLInstance::SLOTS_MAX) + " member variables, its bases' counted; this one has " + itos(member_indices.size()) + ".").utf8().get_data());
 		ERR_FAIL_V(true);
@@ -501,7 +522,7 @@ bool RIVoduda::_refuses_instances() const {
 }
 
 KLInstance *RIVoduda::_attach_instance(void *p_block, Object *p_owner, bool p_is_reference, bool p_in_place) {
-	if (unlikely(member_indices.size() > KLInstance::SLOTS_MAX) && _refuses_instances())
+	if (unlikely((_base && _stale_base()) || member_indices.size() > KLInstance::SLOTS_MAX) && _refuses_instances())
 		return nullptr;
 	KLInstance *instance = new (p_block) KLInstance(this);
 	instance->members.adopt(member_indices.size());

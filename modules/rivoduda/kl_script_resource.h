@@ -64,11 +64,19 @@ protected:
 	KLFunction *initializer = nullptr; // "_init" of member_functions
 	// Names the member layout (member_indices) this script has now among
 	// every layout any script of the process has had: a new one at every
-	// compilation, never 0 and never handed out twice (until 2^32 of them),
-	// so that a member instruction can remember a slot by it alone, with no
-	// script pointer or code epoch beside it (kl_function_run.h).
+	// compilation that gives the script other members (names, slots,
+	// setters or getters), never 0 and never handed out twice (until 2^32
+	// of them), so that a member instruction can remember a slot by it
+	// alone, with no script pointer or code epoch beside it
+	// (kl_function_run.h).
 	std::atomic<uint32_t> layout_stamp{ _next_layout_stamp() };
 	static uint32_t _next_layout_stamp();
+	// The base's layout stamp when this script compiled against it: its
+	// member slots start with the base's as they were then. A base
+	// recompiled with other members since (it had no instances, nor had
+	// this script) makes this script's layout stale: it makes no instance
+	// until it compiles again (_stale_base).
+	uint32_t _base_layout_stamp = 0;
 	// The owners of the live instances this script made (a reload waits
 	// until none is left): each instance knows whether it is counted here,
 	// so that its leaving gives its entry back once. instance_has finds an
@@ -81,7 +89,9 @@ protected:
 	// the list finds again first (`last`): a table of the addresses
 	// themselves cost a cache miss per instance made, a fifth of the time
 	// of a "new". An owner listed a second time (a retired instance of this
-	// script beside its new one) has that entry in `extra`.
+	// script beside its new one) has that entry in `extra`. Counting an
+	// instance also counts it in derived_instances of every script up its
+	// chain.
 	class InstanceList {
 		struct Region {
 			uintptr_t key; // the address >> 12; 0: a free record (no object lies below 4 KiB)
@@ -134,6 +144,10 @@ protected:
 		void remove() { count.fetch_sub(1, std::memory_order_acq_rel); }
 		int size() const { return count.load(std::memory_order_acquire); }
 	};
+	// Live instances of the scripts that extend this one, at any depth
+	// (inner classes of other files among them): their slots follow this
+	// script's layout, and this script's code runs on them.
+	UseCount derived_instances;
 	// Calls of this script's functions with no instance running now (a
 	// static function called on the script, by name, from code, through a
 	// funcref or a signal): counted around the call (RIVoduda::call).
@@ -174,9 +188,13 @@ protected:
 	KLInstance *_attach_instance(void *p_block, Object *p_owner, bool p_is_reference, bool p_in_place);
 	// The bytes of an instance of this script with its member slots.
 	size_t _instance_bytes() const;
-	// Reports why the script makes no instance and answers true: more
-	// members than an instance holds; false when not. Out of
-	// _attach_instance's way.
+	// The first script up the chain (this one or a base) whose base
+	// recompiled with other members since it compiled against it; null
+	// when none.
+	const RIVoduda *_stale_base() const;
+	// Reports why the script makes no instance and answers true: a stale
+	// base (_stale_base) or more members than an instance holds; false
+	// when neither. Out of _attach_instance's way.
 	__attribute__((noinline, cold)) bool _refuses_instances() const;
 	// Gives p_script and all its inner scripts, at every depth, p_path, and
 	// marks them valid: they compiled with the file.
@@ -214,9 +232,9 @@ public:
 	String get_source_code() const override;
 	// Replaces the text when it differs; compiles nothing.
 	void set_source_code(const String &p_code) override;
-	// Compiles the source text; refused while anything uses the code:
-	// instances of this script, a call of one of its functions with no
-	// instance, a yield state of one.
+	// Compiles the source text; refused while anything uses the code or
+	// the layout: instances of this script or of one extending it, a call
+	// of one of its functions with no instance, a yield state of one.
 	Error reload() override;
 	bool is_tool() const override;
 	// Always empty.
