@@ -32,6 +32,13 @@
 // it last returned and knows it by its key's address; any other key (a copy,
 // as a Variant iterator holds) is found by its hash.
 //
+// Lookup index (a hasher with LOOKUP_INDEX true, such as the Dictionary's):
+// a table larger than the first also holds, after its buckets, an open
+// array of the entries placed by their hashes, so that a look-up takes one
+// or two probes of adjacent words instead of a walk along a chain of eight
+// or so entries, one dependent load each. The chains stay as they are and
+// alone give the order; the index only finds. See "Lookup index" below.
+//
 // Threads: reading from several threads at once is safe (the remembered
 // entry is an atomic pointer, only ever one of the map's live entries);
 // writing needs the map to itself. A failed get() hands back a per-thread
@@ -93,6 +100,12 @@ struct VariantHasher {
 /*  HashMap                                                               */
 /* ---------------------------------------------------------------------- */
 
+// Hasher::LOOKUP_INDEX, false for a hasher without it.
+template <class H, class = void>
+struct _HashMapLookupIndex : std::false_type {};
+template <class H>
+struct _HashMapLookupIndex<H, std::void_t<decltype(H::LOOKUP_INDEX)>> : std::integral_constant<bool, H::LOOKUP_INDEX> {};
+
 template <class TKey, class TData, class Hasher = HashMapHahserDefault, uint8_t MIN_HASH_TABLE_POWER = 3, uint8_t RELATIONSHIP = 8>
 class HashMap {
 public:
@@ -120,6 +133,8 @@ private:
 	template <class H>
 	static std::false_type _holds_hash(long);
 	static constexpr bool HASH_IN_KEY = decltype(_holds_hash<Hasher>(0))::value;
+	// Whether tables above the first carry the lookup index (see below).
+	static constexpr bool LOOKUP_INDEX = _HashMapLookupIndex<Hasher>::value;
 
 	template <bool IN_KEY, class Dummy = void>
 	struct EntryOf {
@@ -212,9 +227,51 @@ private:
 	}
 	// Whether p_table lives in one of the entry blocks.
 	bool _table_in_block(const Bucket *p_table) const;
-	// Frees a table no longer in use, unless it lives in an entry block
-	// (which it then leaves when the blocks go).
-	void _release_table(Bucket *p_table);
+	// Frees a table of 2^p_power buckets no longer in use, unless it lives
+	// in an entry block (which it then leaves when the blocks go).
+	void _release_table(Bucket *p_table, uint8_t p_power);
+	// A new table of 2^p_power buckets, each empty, with its lookup index
+	// (empty) when it has one; null when the memory is not there (reported).
+	static Bucket *_make_table(uint8_t p_power);
+
+	/* Lookup index ------------------------------------------------------ */
+
+	// A table of 2^power buckets, power above MIN_HASH_TABLE_POWER, holds
+	// at most RELATIONSHIP * 2^power entries while it is in use (more only
+	// when a larger table could not be made): its index has 3/2 as many
+	// slots, so that it is never more than two thirds full. One allocation
+	// (memnew_arr of words) holds the header, the buckets, then the slots.
+	// A slot is 0 (empty) or an entry's address in its low 48 bits with 16
+	// bits of its hash above them, so that a probe reads an entry only when
+	// those bits agree. Linear probing from the slot the mixed hash gives;
+	// an erasure shifts the rest of its run back, so no run has a hole. An
+	// index that cannot take an entry (it would be too full, or the address
+	// has bits above 48) is turned off, and look-ups walk the chains until
+	// the next table.
+	struct IndexHeader {
+		uint32_t slot_count;
+		uint32_t used; // slots holding an entry
+		uint32_t on; // 0: turned off
+		uint32_t reserved;
+	};
+	enum {
+		INDEX_HEADER_WORDS = 2, // the header, in 8-byte words
+		INDEX_TAG_SHIFT = 48
+	};
+	static_assert(sizeof(IndexHeader) == 8 * INDEX_HEADER_WORDS && sizeof(Bucket) == 16, "index table layout");
+	inline bool _has_index() const { return LOOKUP_INDEX && hash_table_power > MIN_HASH_TABLE_POWER; }
+	static inline uint32_t _index_slot_count(uint8_t p_power) { return uint32_t(RELATIONSHIP) * 3 / 2 << p_power; }
+	inline IndexHeader &_index_header() const { return *reinterpret_cast<IndexHeader *>(reinterpret_cast<uint64_t *>(hash_table) - INDEX_HEADER_WORDS); }
+	inline uint64_t *_index_slots() const { return reinterpret_cast<uint64_t *>(hash_table + (size_t(1) << hash_table_power)); }
+	// The slot a hash's probe starts at: the mixed hash scaled to the count.
+	static inline uint32_t _index_home(uint32_t p_hash, uint32_t p_slot_count) { return uint32_t((uint64_t(p_hash * 2654435769u) * p_slot_count) >> 32); }
+	static inline uint64_t _index_tag(uint32_t p_hash) { return uint64_t(p_hash & 0xffff) << INDEX_TAG_SHIFT; }
+	static inline Entry *_index_entry(uint64_t p_slot) { return reinterpret_cast<Entry *>(uintptr_t(p_slot & ((uint64_t(1) << INDEX_TAG_SHIFT) - 1))); }
+	Entry *_index_find(const TKey &p_key, uint32_t p_hash) const;
+	// Adds p_entry, whose key hashes to p_hash (not in the index yet).
+	void _index_insert(Entry *p_entry, uint32_t p_hash);
+	// Removes p_entry, whose key hashes to p_hash.
+	void _index_remove(const Entry *p_entry, uint32_t p_hash);
 	// Makes a block of p_capacity entries, with the first table when
 	// p_with_table; false when the memory is not there (reported). With
 	// p_at, the block is laid there instead (room of _block_bytes), inside
@@ -497,7 +554,7 @@ _HASH_MAP_TEMPLATE
 void _HASH_MAP::erase_hash_table() {
 	ERR_FAIL_COND(elements);
 
-	_release_table(hash_table);
+	_release_table(hash_table, hash_table_power);
 	_free_blocks();
 	hash_table = nullptr;
 	hash_table_power = 0;
@@ -528,20 +585,20 @@ int _HASH_MAP::_wanted_power() const {
 _HASH_MAP_TEMPLATE
 void _HASH_MAP::_resize(int p_power) {
 	const uint32_t new_size = 1u << p_power;
-	Bucket *new_hash_table = memnew_arr(Bucket, new_size);
+	Bucket *new_hash_table = _make_table((uint8_t)p_power);
 	if (!new_hash_table) {
 		ERR_PRINT("Out of Memory");
 		return; // the old table stays in use
 	}
-	for (uint32_t i = 0; i < new_size; i++)
-		new_hash_table[i] = Bucket{ nullptr, 0 };
 
 	// Move every entry to the head of its new chain (which reverses the
 	// order within a chain); nothing is rehashed or reallocated.
 	const uint32_t new_mask = new_size - 1;
 	const uint32_t old_size = 1u << hash_table_power;
+	Bucket *old_table = hash_table;
+	const uint8_t old_power = hash_table_power;
 	for (uint32_t i = 0; i < old_size; i++) {
-		Entry *se = hash_table[i].head;
+		Entry *se = old_table[i].head;
 		while (se) {
 			Entry *next_e = se->next;
 			Bucket &b = new_hash_table[se->hash() & new_mask];
@@ -552,10 +609,15 @@ void _HASH_MAP::_resize(int p_power) {
 		}
 	}
 
-	Bucket *old_table = hash_table;
 	hash_table = new_hash_table;
 	hash_table_power = (uint8_t)p_power;
-	_release_table(old_table);
+	if (_has_index()) {
+		for (uint32_t i = 0; i < new_size; i++) {
+			for (Entry *e = hash_table[i].head; e; e = e->next)
+				_index_insert(e, e->hash());
+		}
+	}
+	_release_table(old_table, old_power);
 }
 
 _HASH_MAP_TEMPLATE
@@ -593,6 +655,8 @@ typename _HASH_MAP::Entry *_HASH_MAP::create_entry(const TKey &p_key, uint32_t p
 	b.head = e;
 	b.hashes |= _hash_bit(p_hash);
 	elements++;
+	if (_has_index())
+		_index_insert(e, p_hash);
 	return e;
 }
 
@@ -613,9 +677,109 @@ bool _HASH_MAP::_table_in_block(const Bucket *p_table) const {
 }
 
 _HASH_MAP_TEMPLATE
-void _HASH_MAP::_release_table(Bucket *p_table) {
-	if (!_table_in_block(p_table))
+void _HASH_MAP::_release_table(Bucket *p_table, uint8_t p_power) {
+	if (LOOKUP_INDEX && p_power > MIN_HASH_TABLE_POWER)
+		memdelete_arr(reinterpret_cast<uint64_t *>(p_table) - INDEX_HEADER_WORDS); // never in a block
+	else if (!_table_in_block(p_table))
 		memdelete_arr(p_table);
+}
+
+_HASH_MAP_TEMPLATE
+typename _HASH_MAP::Bucket *_HASH_MAP::_make_table(uint8_t p_power) {
+	const uint32_t size = 1u << p_power;
+	Bucket *table;
+	if (LOOKUP_INDEX && p_power > MIN_HASH_TABLE_POWER) {
+		const uint32_t slot_count = _index_slot_count(p_power);
+		const size_t words = INDEX_HEADER_WORDS + size_t(size) * (sizeof(Bucket) / 8) + slot_count;
+		uint64_t *memory = memnew_arr(uint64_t, words);
+		if (!memory)
+			return nullptr; // reported
+		*reinterpret_cast<IndexHeader *>(memory) = IndexHeader{ slot_count, 0, 1, 0 };
+		table = reinterpret_cast<Bucket *>(memory + INDEX_HEADER_WORDS);
+		memset((void *)(table + size), 0, sizeof(uint64_t) * slot_count);
+	} else {
+		table = memnew_arr(Bucket, size);
+		if (!table)
+			return nullptr; // reported
+	}
+	for (uint32_t i = 0; i < size; i++)
+		table[i] = Bucket{ nullptr, 0 };
+	return table;
+}
+
+_HASH_MAP_TEMPLATE
+typename _HASH_MAP::Entry *_HASH_MAP::_index_find(const TKey &p_key, uint32_t p_hash) const {
+	const uint64_t *slots = _index_slots();
+	const uint32_t count = _index_header().slot_count;
+	const uint64_t tag = _index_tag(p_hash);
+	const uint64_t TAG_BITS = ~((uint64_t(1) << INDEX_TAG_SHIFT) - 1);
+	// Ends: the index always has an empty slot.
+	for (uint32_t i = _index_home(p_hash, count);;) {
+		const uint64_t slot = slots[i];
+		if (!slot)
+			return nullptr;
+		if ((slot & TAG_BITS) == tag) {
+			Entry *e = _index_entry(slot);
+			if (e->hash() == p_hash && _same_key(e->pair.key, p_key))
+				return e;
+		}
+		if (++i == count)
+			i = 0;
+	}
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::_index_insert(Entry *p_entry, uint32_t p_hash) {
+	IndexHeader &header = _index_header();
+	if (!header.on)
+		return;
+	const uint64_t address = uint64_t(uintptr_t(p_entry));
+	if ((address >> INDEX_TAG_SHIFT) != 0 || uint64_t(header.used + 1) * 3 > uint64_t(header.slot_count) * 2) {
+		header.on = 0; // the chains find every entry
+		return;
+	}
+	uint64_t *slots = _index_slots();
+	uint32_t i = _index_home(p_hash, header.slot_count);
+	while (slots[i]) {
+		if (++i == header.slot_count)
+			i = 0;
+	}
+	slots[i] = _index_tag(p_hash) | address;
+	header.used++;
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::_index_remove(const Entry *p_entry, uint32_t p_hash) {
+	IndexHeader &header = _index_header();
+	if (!header.on)
+		return;
+	uint64_t *slots = _index_slots();
+	const uint32_t count = header.slot_count;
+	uint32_t hole = _index_home(p_hash, count);
+	while (_index_entry(slots[hole]) != p_entry) {
+		if (!slots[hole])
+			return; // cannot happen: every entry of an index that is on is in it
+		if (++hole == count)
+			hole = 0;
+	}
+	slots[hole] = 0;
+	header.used--;
+	// Every later entry of the run whose probe starts at or before the
+	// hole (cyclically) moves into it, leaving a new hole behind.
+	for (uint32_t i = hole;;) {
+		if (++i == count)
+			i = 0;
+		const uint64_t slot = slots[i];
+		if (!slot)
+			return;
+		const uint32_t home = _index_home(_index_entry(slot)->hash(), count);
+		const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
+		if (!stays) {
+			slots[hole] = slot;
+			slots[i] = 0;
+			hole = i;
+		}
+	}
 }
 
 _HASH_MAP_TEMPLATE
@@ -678,6 +842,8 @@ void _HASH_MAP::_free_blocks(const void *p_keep) {
 
 _HASH_MAP_TEMPLATE
 typename _HASH_MAP::Entry *_HASH_MAP::_find_entry(const TKey &p_key, uint32_t p_hash) const {
+	if (_has_index() && likely(_index_header().on))
+		return _index_find(p_key, p_hash);
 	const Bucket &b = hash_table[p_hash & _mask()];
 	if (!(b.hashes & _hash_bit(p_hash)))
 		return nullptr; // no entry of the chain has this hash
@@ -758,6 +924,8 @@ bool _HASH_MAP::erase(const TKey &p_key) {
 
 		if (last_next.load(std::memory_order_relaxed) == e)
 			last_next.store(nullptr, std::memory_order_relaxed);
+		if (_has_index())
+			_index_remove(e, hash);
 		_free_entry(e);
 		elements--;
 
@@ -859,7 +1027,7 @@ void _HASH_MAP::_clear(const void *p_keep) {
 				}
 			}
 		}
-		_release_table(hash_table);
+		_release_table(hash_table, hash_table_power);
 	}
 	_free_blocks(p_keep);
 
@@ -889,11 +1057,9 @@ void _HASH_MAP::copy_from(const HashMap &p_t) {
 		return;
 
 	const uint32_t size = 1u << p_t.hash_table_power;
-	Bucket *table = memnew_arr(Bucket, size);
+	Bucket *table = _make_table(p_t.hash_table_power);
 	if (!table)
 		return; // reported by the front end; the copy stays empty
-	for (uint32_t i = 0; i < size; i++)
-		table[i] = Bucket{ nullptr, 0 };
 
 	hash_table = table;
 	hash_table_power = p_t.hash_table_power;
@@ -911,6 +1077,8 @@ void _HASH_MAP::copy_from(const HashMap &p_t) {
 			hash_table[i].head = le;
 			hash_table[i].hashes |= _hash_bit(e->hash());
 			elements++;
+			if (_has_index())
+				_index_insert(le, e->hash());
 		}
 	}
 }
@@ -993,6 +1161,8 @@ void _HASH_MAP::_set_reversing(TKey *p_keys, TData *p_values, int p_count, const
 			}
 			b.hashes |= _hash_bit(hash);
 			elements++;
+			if (_has_index())
+				_index_insert(e, hash);
 			// _wanted_power's answer for a count the table still fits (it
 			// neither outgrew nor fell below its size), without the call.
 			const uint64_t count = elements;
