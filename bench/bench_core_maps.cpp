@@ -214,6 +214,41 @@ void BM_StdUnorderedMap_IntWriteRead(benchmark::State &state) {
 }
 BENCHMARK(BM_StdUnorderedMap_IntWriteRead)->Unit(benchmark::kMillisecond);
 
+// The script bench's strdict: 100k writes d["k" + str(i)] = i to a shared
+// Dictionary, then 100k reads through keys built afresh.
+void BM_Dictionary_StringWriteRead(benchmark::State &state) {
+	const String prefix = "k";
+	for (auto _ : state) {
+		Dictionary d(true);
+		for (int i = 0; i < DICT_COUNT; i++)
+			d[Variant(prefix + itos(i))] = Variant(i);
+		int64_t sum = 0;
+		for (int i = 0; i < DICT_COUNT; i++)
+			sum += int(d[Variant(prefix + itos(i))]);
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * DICT_COUNT);
+}
+BENCHMARK(BM_Dictionary_StringWriteRead)->Unit(benchmark::kMillisecond);
+
+void BM_StdUnorderedMap_StringWriteRead(benchmark::State &state) {
+	for (auto _ : state) {
+		std::unordered_map<std::u32string, int> d;
+		for (int i = 0; i < DICT_COUNT; i++) {
+			const std::string k = "k" + std::to_string(i);
+			d[std::u32string(k.begin(), k.end())] = i;
+		}
+		int64_t sum = 0;
+		for (int i = 0; i < DICT_COUNT; i++) {
+			const std::string k = "k" + std::to_string(i);
+			sum += d[std::u32string(k.begin(), k.end())];
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * DICT_COUNT);
+}
+BENCHMARK(BM_StdUnorderedMap_StringWriteRead)->Unit(benchmark::kMillisecond);
+
 const int STRING_DICT_COUNT = 2000;
 const int STRING_DICT_READS = 400000;
 

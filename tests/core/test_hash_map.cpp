@@ -958,8 +958,8 @@ TEST(HashMap, LookupIndexKeepsTheOrderAndFindsWhatTheChainsFind) {
 // When a larger table cannot be made, the table in use takes the entries
 // on: past two thirds of its index the index turns off and look-ups walk
 // the chains; every key is still found, erased and walked, the failure
-// reports as a map without index reports it, and the next table made holds
-// an index again.
+// reports as a map without index reports it, and the next table made gets
+// an index again once it is read.
 TEST(HashMap, LookupIndexTurnedOffStillFindsEveryKey) {
 	CountingPool *pool = CountingPool::get();
 	IndexedPairMap m;
@@ -980,7 +980,13 @@ TEST(HashMap, LookupIndexTurnedOffStillFindsEveryKey) {
 	}
 	m[127] = 127;
 	plain[127] = 127;
-	// Each of the next 100 keys asks for 32 buckets, which is refused.
+	// Look-ups that outnumber the entries: the index is made.
+	for (int round = 0; round < 2; round++) {
+		for (int k = 0; k < 128; k++)
+			ASSERT_NE(m.getptr(k), nullptr);
+	}
+	// Each of the next 100 keys asks for 32 buckets, which is refused; the
+	// index takes them until it would be two thirds full.
 	for (int k = 128; k < 228; k++) {
 		std::vector<std::string> errs[2];
 		for (int side = 0; side < 2; side++) {
@@ -1021,4 +1027,29 @@ TEST(HashMap, LookupIndexTurnedOffStillFindsEveryKey) {
 		ASSERT_EQ(v != nullptr, k < 228 && k % 3 != 0) << k;
 	}
 	EXPECT_NE(m.getptr(1000), nullptr);
+}
+
+// Readers of one map may make its index while others read it (the look-up
+// that finds the look-ups outnumbering the entries makes it, the others
+// walk the chains meanwhile): every thread finds every key and its value
+// before, while and after, in maps of several sizes.
+TEST(HashMap, ConcurrentReadersMakeTheLookupIndexOnce) {
+	for (int count : { 100, 1000, 20000 }) {
+		SCOPED_TRACE(count);
+		IndexedPairMap m;
+		for (int k = 0; k < count; k++)
+			m[k] = k * 3;
+		std::vector<int> wrong(4, 0);
+		varlo_test::run_together(4, [&](int p_thread) {
+			for (int round = 0; round < 3; round++) {
+				for (int k = 0; k < count + 10; k++) {
+					const int key = (k * 7 + p_thread) % (count + 10);
+					const int *v = m.getptr(key);
+					if ((v != nullptr) != (key < count) || (v && *v != key * 3))
+						wrong[p_thread]++;
+				}
+			}
+		});
+		EXPECT_EQ(wrong, std::vector<int>(4, 0));
+	}
 }
