@@ -14,6 +14,7 @@
 
 #include "core/os/thread.h"
 
+#include "tests/support/main_thread_scope.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -472,6 +473,9 @@ TEST(KLLifetime, AnObjectFreedByAScriptThreadIsNeverReachedAsItIsDestroyed) {
 		{ "yields", false, { "First argument of yield() not of type object.", freed_call } },
 		{ "weakrefs", false, { freed_call } },
 	};
+	// As in the engine, this thread is the main one: a connected object the
+	// script Thread frees is handed here, and deleted as a frame ends.
+	varlo_test::MainThreadScope main_thread(Thread::get_caller_ID());
 	Object *runner = memnew(Object);
 	runner->set_script(driver.get_ref_ptr());
 	const int ROUNDS = 12;
@@ -491,6 +495,7 @@ TEST(KLLifetime, AnObjectFreedByAScriptThreadIsNeverReachedAsItIsDestroyed) {
 			Variant::CallError ce;
 			runner->call("run", args, 2, ce);
 			EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+			ObjectDB::flush_handed_deletions();
 		}
 		EXPECT_EQ(KLDyingTarget::entered_while_dying.load(), 0);
 		EXPECT_EQ(KLDyingTarget::destroyed.load(), ROUNDS);
