@@ -747,6 +747,14 @@
 //               off   9.29 / 8.89     7.05 / 7.09
 //   Print       on    27.2  (0.96)    25.5  (0.90)    28.2-28.4
 //   PrintUtf8   on    29.8  (1.05)    28.2  (0.99)
+// Tried and dropped after it: the shares of shared texts (the records'
+// keys) given back per block in one step at the end of the outermost free
+// of a body, instead of a locked decrement a copy (half of the map
+// clear's samples sat on that decrement): counted in sixteen per-thread
+// slots picked by the block's address. Free 6.96-7.17 to 7.76-7.78 ms: the
+// stall only moved to the clear's prefetches (the tree's lines, read one
+// record after another), and slots shared by two of the eleven key texts
+// gave their counts back at every record.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
