@@ -462,7 +462,11 @@ void MemoryPoolStaticMalloc::dump_mem_to_file(const char *p_file) {
 // bin hands back at once, cost what they did; without fast bins a
 // red-black map of 1,000 integers built and freed in a loop
 // (bench_core_maps' Map_Int_Insert/1000) took 47 us to 66. Every block
-// still goes through the thread's cache (seven of a size) first.
+// still goes through the thread's cache (seven of a size) first. (The
+// script_bench program points ran 2-4 % slower in this build, and as slow
+// in one that set the default instead, M_MXFAST 128: the code's placement,
+// not the bins; with glibc's tunable glibc.malloc.mxfast=64 instead of the
+// call it ran as before.)
 // Sanitizer builds replace malloc, and mallopt does nothing.
 static void _set_heap_policy() {
 #ifdef __GLIBC__
