@@ -730,6 +730,31 @@
 // 1,024 code points ahead at each key (the 4 KiB pages' first lines): no
 // change to be told apart in either state; the value stack's push always
 // inlined: 33.8 to 36.3.
+//
+// Free: the free of one parsed tree alone, the parse done with the timer
+// paused (RapidJSON's: its Document's destructor). glibc's fast bins cut
+// down to blocks of 56 bytes (core/os/memory_pool_static_malloc.cpp): the
+// record's 112-byte chunk no longer waits in a fast bin between its
+// neighbours, and the frees after it no longer sweep the fast bins. Two
+// rounds in turn with the program before, three repetitions each, pinned
+// to one idle core, medians (ratio to RapidJSON's Parse or Print):
+//   case        thp   before          after           RapidJSON
+//   ParseUtf8   on    36.3  (1.32)    33.6  (1.23)    27.4-27.9
+//                     36.6  (1.31)    33.6  (1.21)
+//               off   36.7  (1.31)    34.5  (1.23)    27.4-28.0
+//                     37.4  (1.36)    34.8  (1.27)
+//   Free        on    9.71 / 9.50     7.09 / 6.91     0.01-0.03
+//               off   9.29 / 8.89     7.05 / 7.09
+//   Print       on    27.2  (0.96)    25.5  (0.90)    28.2-28.4
+//   PrintUtf8   on    29.8  (1.05)    28.2  (0.99)
+// Tried and dropped after it: the shares of shared texts (the records'
+// keys) given back per block in one step at the end of the outermost free
+// of a body, instead of a locked decrement a copy (half of the map
+// clear's samples sat on that decrement): counted in sixteen per-thread
+// slots picked by the block's address. Free 6.96-7.17 to 7.76-7.78 ms: the
+// stall only moved to the clear's prefetches (the tree's lines, read one
+// record after another), and slots shared by two of the eleven key texts
+// gave their counts back at every record.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
@@ -982,5 +1007,37 @@ void BM_RapidJSON_Print(benchmark::State &state) {
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document().size()));
 }
 BENCHMARK(BM_RapidJSON_Print)->Unit(benchmark::kMillisecond);
+
+// The free of one parsed tree (the document's Dictionary), the parse done
+// with the timer paused; the peer's is its Document's destructor. Last in
+// the file, so that its paused parses leave the heap of no other case; a
+// fixed count of iterations, since the peer's free is too short for the
+// count to be picked by the time it takes.
+void BM_Varlo_Free(benchmark::State &state) {
+	const String text = String::utf8(document().c_str());
+	for (auto _ : state) {
+		state.PauseTiming();
+		Dictionary d;
+		String err;
+		int line = 0;
+		if (JSON::parse(text, d, err, line) != OK)
+			state.SkipWithError("parse failed");
+		state.ResumeTiming();
+	}
+}
+BENCHMARK(BM_Varlo_Free)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_RapidJSON_Free(benchmark::State &state) {
+	const std::string &text = document();
+	for (auto _ : state) {
+		state.PauseTiming();
+		rapidjson::Document d;
+		d.Parse(text.c_str(), text.size());
+		if (d.HasParseError())
+			state.SkipWithError("parse failed");
+		state.ResumeTiming();
+	}
+}
+BENCHMARK(BM_RapidJSON_Free)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace

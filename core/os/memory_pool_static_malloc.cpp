@@ -446,8 +446,28 @@ void MemoryPoolStaticMalloc::dump_mem_to_file(const char *p_file) {
 // (second_ms of bench_core_json's FirstParse 53 to 115 ms). Since the heap's
 // growth is advised huge pages (above), the pool sets the top pad again
 // after each growth, to 16 MiB and up to 2 MiB more, so that the break
-// lands on a 2 MiB boundary. Sanitizer builds replace malloc, and mallopt
-// does nothing.
+// lands on a 2 MiB boundary.
+//
+// glibc's fast bins take blocks of up to 56 bytes (M_MXFAST 64: chunks of
+// 64 bytes with malloc's word), not its default 120. A block in a fast bin
+// stays marked in use, so the free blocks on either side of it cannot
+// merge across it, and each later free whose merged block reaches 64 KiB
+// first sweeps every fast bin (malloc_consolidate). A tree freed in the
+// order it was made (a parsed document: each record's blocks one after
+// another, a 112-byte chunk among them, its Array of three texts) paid
+// that sweep once a record and merged its free runs twice. Freeing
+// bench_core_json's parsed tree took 8.9-10.4 ms with the default and 6.9
+// with 56 bytes (ParseUtf8 36.4-38.5 to 34.1 ms; with no fast bins at all
+// 7.0). Blocks that come and go as nodes of 56 bytes or less, which a fast
+// bin hands back at once, cost what they did; without fast bins a
+// red-black map of 1,000 integers built and freed in a loop
+// (bench_core_maps' Map_Int_Insert/1000) took 47 us to 66. Every block
+// still goes through the thread's cache (seven of a size) first. (The
+// script_bench program points ran 2-4 % slower in this build, and as slow
+// in one that set the default instead, M_MXFAST 128: the code's placement,
+// not the bins; with glibc's tunable glibc.malloc.mxfast=64 instead of the
+// call it ran as before.)
+// Sanitizer builds replace malloc, and mallopt does nothing.
 static void _set_heap_policy() {
 #ifdef __GLIBC__
 	static bool set = false;
@@ -460,6 +480,7 @@ static void _set_heap_policy() {
 	// so mmap is switched off: blocks come from the heap (glibc still maps
 	// when the heap cannot grow).
 	mallopt(M_MMAP_MAX, 0);
+	mallopt(M_MXFAST, 64);
 #endif
 }
 

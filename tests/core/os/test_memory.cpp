@@ -303,3 +303,42 @@ TEST(Memory, WithoutStaticPoolEveryEntryReportsAndYieldsNeutral) {
 	Memory::free_static(again);
 	EXPECT_TRUE(cap.errors().empty());
 }
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+namespace {
+// Merges what waits in the fast bins: a block of malloc's large sizes asked
+// for (through a volatile pointer, so the compiler keeps the pair).
+void merge_fast_bins() {
+	void *volatile large = malloc(4096);
+	free(large);
+}
+} // namespace
+
+// Once the pool is installed, glibc's fast bins keep only node-sized
+// blocks (up to 56 bytes): a larger small block freed past the thread's
+// cache merges with its free neighbours at once instead of waiting in a
+// fast bin. mallinfo2's fsmblks counts the bytes waiting in fast bins; a
+// request of malloc's large sizes (1 KiB and more) merges them first (not
+// malloc_trim, which would also hand the heap's top back under the pool's
+// watch of its growth). Forty blocks of a size, so that more than the
+// cache's seven are freed.
+TEST(MemoryPoolStaticMalloc, FastBinsKeepOnlyNodeSizedBlocks) {
+	struct Row {
+		size_t bytes;
+		bool waits;
+	};
+	const Row rows[] = { { 24, true }, { 40, true }, { 56, true }, { 72, false }, { 100, false }, { 120, false } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.bytes);
+		merge_fast_bins();
+		ASSERT_EQ(mallinfo2().fsmblks, 0u);
+		std::vector<void *> blocks;
+		for (int i = 0; i < 40; i++)
+			blocks.push_back(Memory::alloc_static(row.bytes));
+		for (void *p : blocks)
+			Memory::free_static(p);
+		EXPECT_EQ(mallinfo2().fsmblks > 0, row.waits);
+	}
+	merge_fast_bins();
+}
+#endif
