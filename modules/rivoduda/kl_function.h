@@ -187,6 +187,9 @@ protected:
 	struct RunState;
 	// A script call run inside its caller's loop (kl_function_call.cpp).
 	struct InlineFrame;
+	// A thread's cache of the function a name reaches on a script
+	// (kl_function_run.h).
+	struct MethodCache;
 	// The dispatch loop (kl_function_call.cpp). t_checked: every word is
 	// checked as it runs (code that failed the preparation's checks);
 	// otherwise the run form's unchecked and fused paths.
