@@ -8,7 +8,9 @@
 // 32-bit code units, the like-for-like peer) and std::string (8-bit, short
 // enough for its in-place buffer: a lower bound no 32-bit text reaches).
 // Last, the script benchmark's dictionary workload (100k writes d[i] = i to a
-// shared Dictionary, then 100k reads) beside std::unordered_map doing the same.
+// shared Dictionary, then 100k reads) beside std::unordered_map doing the same,
+// and a Dictionary of 2,000 String keys read through copies of its keys (the
+// script bench's dictobj) beside std::unordered_map<std::u32string, ...>.
 
 #include "core/dictionary.h"
 #include "core/hash_map.h"
@@ -211,6 +213,77 @@ void BM_StdUnorderedMap_IntWriteRead(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * DICT_COUNT);
 }
 BENCHMARK(BM_StdUnorderedMap_IntWriteRead)->Unit(benchmark::kMillisecond);
+
+// The script bench's strdict: 100k writes d["k" + str(i)] = i to a shared
+// Dictionary, then 100k reads through keys built afresh.
+void BM_Dictionary_StringWriteRead(benchmark::State &state) {
+	const String prefix = "k";
+	for (auto _ : state) {
+		Dictionary d(true);
+		for (int i = 0; i < DICT_COUNT; i++)
+			d[Variant(prefix + itos(i))] = Variant(i);
+		int64_t sum = 0;
+		for (int i = 0; i < DICT_COUNT; i++)
+			sum += int(d[Variant(prefix + itos(i))]);
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * DICT_COUNT);
+}
+BENCHMARK(BM_Dictionary_StringWriteRead)->Unit(benchmark::kMillisecond);
+
+void BM_StdUnorderedMap_StringWriteRead(benchmark::State &state) {
+	for (auto _ : state) {
+		std::unordered_map<std::u32string, int> d;
+		for (int i = 0; i < DICT_COUNT; i++) {
+			const std::string k = "k" + std::to_string(i);
+			d[std::u32string(k.begin(), k.end())] = i;
+		}
+		int64_t sum = 0;
+		for (int i = 0; i < DICT_COUNT; i++) {
+			const std::string k = "k" + std::to_string(i);
+			sum += d[std::u32string(k.begin(), k.end())];
+		}
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * DICT_COUNT);
+}
+BENCHMARK(BM_StdUnorderedMap_StringWriteRead)->Unit(benchmark::kMillisecond);
+
+const int STRING_DICT_COUNT = 2000;
+const int STRING_DICT_READS = 400000;
+
+void BM_Dictionary_StringKeyReads(benchmark::State &state) {
+	std::vector<Variant> keys;
+	for (const String &k : engine_text_keys(STRING_DICT_COUNT))
+		keys.push_back(k);
+	Dictionary d(true);
+	for (int i = 0; i < STRING_DICT_COUNT; i++)
+		d[keys[i]] = i;
+	const Dictionary &reader = d;
+	for (auto _ : state) {
+		int64_t sum = 0;
+		for (int i = 0; i < STRING_DICT_READS; i++)
+			sum += int(*reader.getptr(keys[i % STRING_DICT_COUNT]));
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * STRING_DICT_READS);
+}
+BENCHMARK(BM_Dictionary_StringKeyReads)->Unit(benchmark::kMillisecond);
+
+void BM_StdUnorderedMap_StringKeyReads(benchmark::State &state) {
+	const std::vector<std::u32string> keys = u32_text_keys(STRING_DICT_COUNT);
+	std::unordered_map<std::u32string, int> d;
+	for (int i = 0; i < STRING_DICT_COUNT; i++)
+		d[keys[i]] = i;
+	for (auto _ : state) {
+		int64_t sum = 0;
+		for (int i = 0; i < STRING_DICT_READS; i++)
+			sum += d.find(keys[i % STRING_DICT_COUNT])->second;
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * STRING_DICT_READS);
+}
+BENCHMARK(BM_StdUnorderedMap_StringKeyReads)->Unit(benchmark::kMillisecond);
 
 // Each engine container is registered right before its std peer, so the
 // output lists them in pairs.

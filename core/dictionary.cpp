@@ -31,10 +31,16 @@ struct _DictionaryVariantHash {
 			return *ia == *ib;
 		const String *sa = p_a.get_string_ptr();
 		const String *sb = p_b.get_string_ptr();
-		if (sa && sb)
-			return *sa == *sb;
+		if (sa && sb) {
+			// A key looked up is most often a copy of the one stored, and
+			// then shares its block (or both are empty): equal at once.
+			return sa->ptr() == sb->ptr() || *sa == *sb;
+		}
 		return p_a == p_b;
 	}
+	// Tables above the first hold the map's lookup index: a script's large
+	// dictionary is read far more often than written.
+	static constexpr bool LOOKUP_INDEX = true;
 	// Each entry's key keeps the hash in its held word (the map's entry is
 	// then 56 bytes, not 64).
 	static inline uint32_t held_hash(const Variant &p_key) { return p_key.held_word(); }

@@ -32,6 +32,16 @@
 // it last returned and knows it by its key's address; any other key (a copy,
 // as a Variant iterator holds) is found by its hash.
 //
+// Lookup index (a hasher with LOOKUP_INDEX true, such as the Dictionary's):
+// a table larger than the first also holds, after its buckets, an open
+// array of the entries placed by their hashes, so that a look-up takes one
+// or two probes of adjacent words instead of a walk along a chain of eight
+// or so entries, one dependent load each. It is filled once the table's
+// look-ups outnumber its entries, and then kept up to date. The chains stay
+// as they are and alone give the order; the index only finds. Once made it
+// costs 12 slots of 8 bytes a bucket (12 to 24 bytes an entry), before that
+// a header of 224 bytes a table. See "Lookup index" below.
+//
 // Threads: reading from several threads at once is safe (the remembered
 // entry is an atomic pointer, only ever one of the map's live entries);
 // writing needs the map to itself. A failed get() hands back a per-thread
@@ -93,6 +103,12 @@ struct VariantHasher {
 /*  HashMap                                                               */
 /* ---------------------------------------------------------------------- */
 
+// Hasher::LOOKUP_INDEX, false for a hasher without it.
+template <class H, class = void>
+struct _HashMapLookupIndex : std::false_type {};
+template <class H>
+struct _HashMapLookupIndex<H, std::void_t<decltype(H::LOOKUP_INDEX)>> : std::integral_constant<bool, H::LOOKUP_INDEX> {};
+
 template <class TKey, class TData, class Hasher = HashMapHahserDefault, uint8_t MIN_HASH_TABLE_POWER = 3, uint8_t RELATIONSHIP = 8>
 class HashMap {
 public:
@@ -120,6 +136,8 @@ private:
 	template <class H>
 	static std::false_type _holds_hash(long);
 	static constexpr bool HASH_IN_KEY = decltype(_holds_hash<Hasher>(0))::value;
+	// Whether tables above the first carry the lookup index (see below).
+	static constexpr bool LOOKUP_INDEX = _HashMapLookupIndex<Hasher>::value;
 
 	template <bool IN_KEY, class Dummy = void>
 	struct EntryOf {
@@ -212,9 +230,98 @@ private:
 	}
 	// Whether p_table lives in one of the entry blocks.
 	bool _table_in_block(const Bucket *p_table) const;
-	// Frees a table no longer in use, unless it lives in an entry block
-	// (which it then leaves when the blocks go).
-	void _release_table(Bucket *p_table);
+	// Frees a table of 2^p_power buckets no longer in use, unless it lives
+	// in an entry block (which it then leaves when the blocks go).
+	void _release_table(Bucket *p_table, uint8_t p_power);
+	// A new table of 2^p_power buckets, each empty, with its lookup index
+	// (empty) when it has one; null when the memory is not there (reported).
+	static Bucket *_make_table(uint8_t p_power);
+
+	/* Lookup index ------------------------------------------------------ */
+
+	// A table of 2^power buckets, power above MIN_HASH_TABLE_POWER, holds
+	// at most RELATIONSHIP * 2^power entries while it is in use (more only
+	// when a larger table could not be made): its index has 3/2 as many
+	// slots, so that it is never more than two thirds full. One allocation
+	// (memnew_arr of words) holds the index's header, then the buckets; the
+	// slots are an allocation of their own, made with the index. A slot is
+	// 0 (empty) or an entry's address in its low 48 bits with 16
+	// bits of its hash above them, so that a probe reads an entry only when
+	// those bits agree. Linear probing from the slot the mixed hash gives;
+	// an erasure shifts the rest of its run back, so no run has a hole.
+	//
+	// Placing an entry costs a cache miss (the slots of consecutive keys lie
+	// anywhere), so the index is made only for a map that is read: a new
+	// table starts without it (INDEX_UNBUILT) and its look-ups walk the
+	// chains, until they outnumber the entries; the look-up that finds so
+	// places every entry (INDEX_BUILDING, one reader only) and publishes
+	// the index (INDEX_ON). A map filled and then read about once per key
+	// never pays for it. A table made for a map whose index was on (a
+	// resize, a copy) gets its index at once. While on, the index follows
+	// every write: new entries wait in the header (up to INDEX_PENDING_MAX,
+	// which a look-up also reads) and go into the slots together, their
+	// lines asked for first, so that the misses overlap. An index that
+	// cannot take an entry (it would be too full, or the address has bits
+	// above 48) or whose slots could not be had is turned off (INDEX_OFF)
+	// until the next table.
+	//
+	// A write looks for its key through the bucket's hash summary first: a
+	// new key is known absent from the bucket it is linked into anyway,
+	// without a probe.
+	enum {
+		INDEX_UNBUILT = 0,
+		INDEX_BUILDING = 1,
+		INDEX_ON = 2,
+		INDEX_OFF = 3,
+		INDEX_PENDING_MAX = 16,
+		INDEX_TAG_SHIFT = 48
+	};
+	struct IndexHeader {
+		uint64_t *slots; // null until the index is made
+		uint32_t slot_count;
+		uint32_t used; // slots holding an entry
+		uint32_t state; // INDEX_*; read and set atomically (readers build)
+		uint32_t unbuilt_reads; // look-ups while unbuilt (a count that may lose steps)
+		uint32_t pending_count;
+		Entry *pending[INDEX_PENDING_MAX];
+		uint32_t pending_hash[INDEX_PENDING_MAX];
+	};
+	enum { INDEX_HEADER_WORDS = (sizeof(IndexHeader) + 15) / 16 * 2 }; // the header, in 8-byte words, to a Bucket's alignment
+	static_assert(sizeof(Bucket) == 16 && (sizeof(void *) != 8 || INDEX_HEADER_WORDS == 28), "index table layout");
+	static inline bool _has_index_at(uint8_t p_power) { return LOOKUP_INDEX && p_power > MIN_HASH_TABLE_POWER; }
+	inline bool _has_index() const { return _has_index_at(hash_table_power); }
+	static inline uint32_t _index_slot_count(uint8_t p_power) { return uint32_t(RELATIONSHIP) * 3 / 2 << p_power; }
+	inline IndexHeader &_index_header() const { return *reinterpret_cast<IndexHeader *>(reinterpret_cast<uint64_t *>(hash_table) - INDEX_HEADER_WORDS); }
+	inline uint64_t *_index_slots() const { return _index_header().slots; }
+	// Gives the index its slots, all empty; false when the memory is not
+	// there (the index then stays off: nothing is reported, the chains
+	// serve).
+	bool _index_make_slots() const;
+	// The index's state, for a table that has one.
+	inline uint32_t _index_state() const { return __atomic_load_n(&_index_header().state, __ATOMIC_ACQUIRE); }
+	// Whether the table has an index that is on.
+	inline bool _index_on() const { return _has_index() && _index_state() == INDEX_ON; }
+	// The slot a hash's probe starts at: the mixed hash scaled to the count.
+	static inline uint32_t _index_home(uint32_t p_hash, uint32_t p_slot_count) { return uint32_t((uint64_t(p_hash * 2654435769u) * p_slot_count) >> 32); }
+	static inline uint64_t _index_tag(uint32_t p_hash) { return uint64_t(p_hash & 0xffff) << INDEX_TAG_SHIFT; }
+	static inline Entry *_index_entry(uint64_t p_slot) { return reinterpret_cast<Entry *>(uintptr_t(p_slot & ((uint64_t(1) << INDEX_TAG_SHIFT) - 1))); }
+	// The entry of p_key through an index that is on (the slots, then the
+	// pending entries), or null.
+	Entry *_index_find(const TKey &p_key, uint32_t p_hash) const;
+	// _find_entry for a write, which links a new key into its bucket: the
+	// bucket's summary first, as without index.
+	Entry *_find_for_write(const TKey &p_key, uint32_t p_hash) const;
+	// Counts a look-up of an unbuilt index; the one that finds the look-ups
+	// outnumbering the entries makes the index.
+	void _index_count_read() const;
+	// Adds p_entry, whose key hashes to p_hash, to an index that is on.
+	void _index_insert(Entry *p_entry, uint32_t p_hash);
+	// Places p_count entries, whose keys hash to p_hashes, in the slots of
+	// an index that is on or being built; false (nothing more placed) when
+	// one does not fit.
+	bool _index_place(Entry *const *p_entries, const uint32_t *p_hashes, uint32_t p_count) const;
+	// Removes p_entry, whose key hashes to p_hash, from an index that is on.
+	void _index_remove(const Entry *p_entry, uint32_t p_hash);
 	// Makes a block of p_capacity entries, with the first table when
 	// p_with_table; false when the memory is not there (reported). With
 	// p_at, the block is laid there instead (room of _block_bytes), inside
@@ -262,7 +369,10 @@ private:
 	Entry *create_entry(const TKey &p_key, uint32_t p_hash);
 	// Destroys an unlinked entry and frees its memory (or its block's).
 	void _free_entry(Entry *p_entry);
+	// The entry of p_key, or null: through the index when it is on, else
+	// along the chain (with the bucket's summary first).
 	Entry *_find_entry(const TKey &p_key, uint32_t p_hash) const;
+	Entry *_chain_find(const TKey &p_key, uint32_t p_hash) const;
 	// Keys compare with Hasher::compare when the hasher has one (a faster
 	// equality for the common kinds of key), else with ==.
 	template <class H>
@@ -497,7 +607,7 @@ _HASH_MAP_TEMPLATE
 void _HASH_MAP::erase_hash_table() {
 	ERR_FAIL_COND(elements);
 
-	_release_table(hash_table);
+	_release_table(hash_table, hash_table_power);
 	_free_blocks();
 	hash_table = nullptr;
 	hash_table_power = 0;
@@ -528,34 +638,41 @@ int _HASH_MAP::_wanted_power() const {
 _HASH_MAP_TEMPLATE
 void _HASH_MAP::_resize(int p_power) {
 	const uint32_t new_size = 1u << p_power;
-	Bucket *new_hash_table = memnew_arr(Bucket, new_size);
+	Bucket *new_hash_table = _make_table((uint8_t)p_power);
 	if (!new_hash_table) {
 		ERR_PRINT("Out of Memory");
 		return; // the old table stays in use
 	}
-	for (uint32_t i = 0; i < new_size; i++)
-		new_hash_table[i] = Bucket{ nullptr, 0 };
 
 	// Move every entry to the head of its new chain (which reverses the
 	// order within a chain); nothing is rehashed or reallocated.
 	const uint32_t new_mask = new_size - 1;
 	const uint32_t old_size = 1u << hash_table_power;
+	Bucket *old_table = hash_table;
+	const uint8_t old_power = hash_table_power;
+	const bool index = _index_on() && _has_index_at(uint8_t(p_power));
+	hash_table = new_hash_table;
+	hash_table_power = (uint8_t)p_power;
+	// A map whose index was on keeps one: each entry goes into the new
+	// index as it is relinked, while it is at hand (a second walk would
+	// reach every entry again, one cache miss each).
+	if (index)
+		__atomic_store_n(&_index_header().state, uint32_t(_index_make_slots() ? INDEX_ON : INDEX_OFF), __ATOMIC_RELAXED);
 	for (uint32_t i = 0; i < old_size; i++) {
-		Entry *se = hash_table[i].head;
+		Entry *se = old_table[i].head;
 		while (se) {
 			Entry *next_e = se->next;
-			Bucket &b = new_hash_table[se->hash() & new_mask];
+			const uint32_t h = se->hash();
+			Bucket &b = new_hash_table[h & new_mask];
 			se->next = b.head;
 			b.head = se;
-			b.hashes |= _hash_bit(se->hash());
+			b.hashes |= _hash_bit(h);
+			if (index)
+				_index_insert(se, h);
 			se = next_e;
 		}
 	}
-
-	Bucket *old_table = hash_table;
-	hash_table = new_hash_table;
-	hash_table_power = (uint8_t)p_power;
-	_release_table(old_table);
+	_release_table(old_table, old_power);
 }
 
 _HASH_MAP_TEMPLATE
@@ -593,6 +710,8 @@ typename _HASH_MAP::Entry *_HASH_MAP::create_entry(const TKey &p_key, uint32_t p
 	b.head = e;
 	b.hashes |= _hash_bit(p_hash);
 	elements++;
+	if (_index_on())
+		_index_insert(e, p_hash);
 	return e;
 }
 
@@ -613,9 +732,209 @@ bool _HASH_MAP::_table_in_block(const Bucket *p_table) const {
 }
 
 _HASH_MAP_TEMPLATE
-void _HASH_MAP::_release_table(Bucket *p_table) {
-	if (!_table_in_block(p_table))
+void _HASH_MAP::_release_table(Bucket *p_table, uint8_t p_power) {
+	if (LOOKUP_INDEX && p_power > MIN_HASH_TABLE_POWER) {
+		uint64_t *memory = reinterpret_cast<uint64_t *>(p_table) - INDEX_HEADER_WORDS; // never in a block
+		uint64_t *slots = reinterpret_cast<IndexHeader *>(memory)->slots;
+		if (slots)
+			Memory::free_static(slots);
+		memdelete_arr(memory);
+	} else if (!_table_in_block(p_table)) {
 		memdelete_arr(p_table);
+	}
+}
+
+_HASH_MAP_TEMPLATE
+bool _HASH_MAP::_index_make_slots() const {
+	IndexHeader &header = _index_header();
+	const size_t bytes = sizeof(uint64_t) * header.slot_count;
+	uint64_t *slots = (uint64_t *)Memory::alloc_static(bytes, "");
+	if (!slots)
+		return false;
+	memset((void *)slots, 0, bytes);
+	header.slots = slots;
+	return true;
+}
+
+_HASH_MAP_TEMPLATE
+typename _HASH_MAP::Bucket *_HASH_MAP::_make_table(uint8_t p_power) {
+	const uint32_t size = 1u << p_power;
+	Bucket *table;
+	if (LOOKUP_INDEX && p_power > MIN_HASH_TABLE_POWER) {
+		const size_t words = INDEX_HEADER_WORDS + size_t(size) * (sizeof(Bucket) / 8);
+		uint64_t *memory = memnew_arr(uint64_t, words);
+		if (!memory)
+			return nullptr; // reported
+		IndexHeader *header = reinterpret_cast<IndexHeader *>(memory);
+		header->slots = nullptr;
+		header->slot_count = _index_slot_count(p_power);
+		header->used = 0;
+		header->state = INDEX_UNBUILT;
+		header->unbuilt_reads = 0;
+		header->pending_count = 0;
+		table = reinterpret_cast<Bucket *>(memory + INDEX_HEADER_WORDS);
+	} else {
+		table = memnew_arr(Bucket, size);
+		if (!table)
+			return nullptr; // reported
+	}
+	for (uint32_t i = 0; i < size; i++)
+		table[i] = Bucket{ nullptr, 0 };
+	return table;
+}
+
+_HASH_MAP_TEMPLATE
+typename _HASH_MAP::Entry *_HASH_MAP::_index_find(const TKey &p_key, uint32_t p_hash) const {
+	const uint64_t *slots = _index_slots();
+	const uint32_t count = _index_header().slot_count;
+	const uint64_t tag = _index_tag(p_hash);
+	const uint64_t TAG_BITS = ~((uint64_t(1) << INDEX_TAG_SHIFT) - 1);
+	// Ends: the index always has an empty slot.
+	for (uint32_t i = _index_home(p_hash, count);;) {
+		const uint64_t slot = slots[i];
+		if (!slot)
+			break;
+		if ((slot & TAG_BITS) == tag) {
+			Entry *e = _index_entry(slot);
+			if (e->hash() == p_hash && _same_key(e->pair.key, p_key))
+				return e;
+		}
+		if (++i == count)
+			i = 0;
+	}
+	const IndexHeader &header = _index_header();
+	for (uint32_t j = 0; j < header.pending_count; j++) {
+		if (header.pending_hash[j] == p_hash && _same_key(header.pending[j]->pair.key, p_key))
+			return header.pending[j];
+	}
+	return nullptr;
+}
+
+_HASH_MAP_TEMPLATE
+typename _HASH_MAP::Entry *_HASH_MAP::_find_for_write(const TKey &p_key, uint32_t p_hash) const {
+	if (_index_on()) {
+		if (!(hash_table[p_hash & _mask()].hashes & _hash_bit(p_hash)))
+			return nullptr;
+		return _index_find(p_key, p_hash);
+	}
+	return _chain_find(p_key, p_hash); // a write is not a look-up that builds the index
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::_index_count_read() const {
+	IndexHeader &header = _index_header();
+	// Readers may count at once: a lost step only delays the index.
+	const uint32_t reads = __atomic_load_n(&header.unbuilt_reads, __ATOMIC_RELAXED) + 1;
+	__atomic_store_n(&header.unbuilt_reads, reads, __ATOMIC_RELAXED);
+	if (reads <= elements)
+		return;
+	uint32_t unbuilt = INDEX_UNBUILT;
+	if (!__atomic_compare_exchange_n(&header.state, &unbuilt, uint32_t(INDEX_BUILDING), false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+		return; // another reader builds it
+	if (!_index_make_slots()) {
+		__atomic_store_n(&header.state, uint32_t(INDEX_OFF), __ATOMIC_RELEASE);
+		return;
+	}
+	// Every entry, bucket by bucket, placed a batch at a time.
+	Entry *batch[INDEX_PENDING_MAX];
+	uint32_t hashes[INDEX_PENDING_MAX];
+	uint32_t count = 0;
+	bool fits = true;
+	const uint32_t size = 1u << hash_table_power;
+	for (uint32_t i = 0; i < size && fits; i++) {
+		for (Entry *e = hash_table[i].head; e && fits; e = e->next) {
+			batch[count] = e;
+			hashes[count] = e->hash();
+			if (++count == INDEX_PENDING_MAX) {
+				fits = _index_place(batch, hashes, count);
+				count = 0;
+			}
+		}
+	}
+	if (fits)
+		fits = _index_place(batch, hashes, count);
+	// Readers that see INDEX_ON see the slots too.
+	__atomic_store_n(&header.state, uint32_t(fits ? INDEX_ON : INDEX_OFF), __ATOMIC_RELEASE);
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::_index_insert(Entry *p_entry, uint32_t p_hash) {
+	IndexHeader &header = _index_header();
+	if (__atomic_load_n(&header.state, __ATOMIC_RELAXED) != INDEX_ON)
+		return; // turned off on the way (a resize's or a copy's)
+	if (header.pending_count == INDEX_PENDING_MAX) {
+		const bool fits = _index_place(header.pending, header.pending_hash, header.pending_count);
+		header.pending_count = 0;
+		if (!fits) {
+			__atomic_store_n(&header.state, uint32_t(INDEX_OFF), __ATOMIC_RELAXED); // the chains find every entry
+			return;
+		}
+	}
+	header.pending[header.pending_count] = p_entry;
+	header.pending_hash[header.pending_count] = p_hash;
+	header.pending_count++;
+}
+
+_HASH_MAP_TEMPLATE
+bool _HASH_MAP::_index_place(Entry *const *p_entries, const uint32_t *p_hashes, uint32_t p_count) const {
+	IndexHeader &header = _index_header();
+	uint64_t *slots = _index_slots();
+	const uint32_t count = header.slot_count;
+	for (uint32_t j = 0; j < p_count; j++)
+		__builtin_prefetch(&slots[_index_home(p_hashes[j], count)], 1);
+	for (uint32_t j = 0; j < p_count; j++) {
+		const uint64_t address = uint64_t(uintptr_t(p_entries[j]));
+		if ((address >> INDEX_TAG_SHIFT) != 0 || uint64_t(header.used + 1) * 3 > uint64_t(count) * 2)
+			return false;
+		uint32_t i = _index_home(p_hashes[j], count);
+		while (slots[i]) {
+			if (++i == count)
+				i = 0;
+		}
+		slots[i] = _index_tag(p_hashes[j]) | address;
+		header.used++;
+	}
+	return true;
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::_index_remove(const Entry *p_entry, uint32_t p_hash) {
+	IndexHeader &header = _index_header();
+	for (uint32_t j = 0; j < header.pending_count; j++) {
+		if (header.pending[j] == p_entry) {
+			header.pending_count--;
+			header.pending[j] = header.pending[header.pending_count];
+			header.pending_hash[j] = header.pending_hash[header.pending_count];
+			return;
+		}
+	}
+	uint64_t *slots = _index_slots();
+	const uint32_t count = header.slot_count;
+	uint32_t hole = _index_home(p_hash, count);
+	while (_index_entry(slots[hole]) != p_entry) {
+		if (!slots[hole])
+			return; // cannot happen: every entry of an index that is on is in it
+		if (++hole == count)
+			hole = 0;
+	}
+	slots[hole] = 0;
+	header.used--;
+	// Every later entry of the run whose probe starts at or before the
+	// hole (cyclically) moves into it, leaving a new hole behind.
+	for (uint32_t i = hole;;) {
+		if (++i == count)
+			i = 0;
+		const uint64_t slot = slots[i];
+		if (!slot)
+			return;
+		const uint32_t home = _index_home(_index_entry(slot)->hash(), count);
+		const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
+		if (!stays) {
+			slots[hole] = slot;
+			slots[i] = 0;
+			hole = i;
+		}
+	}
 }
 
 _HASH_MAP_TEMPLATE
@@ -678,6 +997,18 @@ void _HASH_MAP::_free_blocks(const void *p_keep) {
 
 _HASH_MAP_TEMPLATE
 typename _HASH_MAP::Entry *_HASH_MAP::_find_entry(const TKey &p_key, uint32_t p_hash) const {
+	if (_has_index()) {
+		const uint32_t state = _index_state();
+		if (likely(state == INDEX_ON))
+			return _index_find(p_key, p_hash);
+		if (state == INDEX_UNBUILT)
+			_index_count_read(); // this look-up walks the chains all the same
+	}
+	return _chain_find(p_key, p_hash);
+}
+
+_HASH_MAP_TEMPLATE
+typename _HASH_MAP::Entry *_HASH_MAP::_chain_find(const TKey &p_key, uint32_t p_hash) const {
 	const Bucket &b = hash_table[p_hash & _mask()];
 	if (!(b.hashes & _hash_bit(p_hash)))
 		return nullptr; // no entry of the chain has this hash
@@ -698,7 +1029,7 @@ void _HASH_MAP::set(const TKey &p_key, const TData &p_data) {
 		if (!hash_table)
 			return;
 	} else {
-		e = _find_entry(p_key, hash);
+		e = _find_for_write(p_key, hash);
 	}
 
 	if (!e) {
@@ -758,6 +1089,8 @@ bool _HASH_MAP::erase(const TKey &p_key) {
 
 		if (last_next.load(std::memory_order_relaxed) == e)
 			last_next.store(nullptr, std::memory_order_relaxed);
+		if (_index_on())
+			_index_remove(e, hash);
 		_free_entry(e);
 		elements--;
 
@@ -780,7 +1113,7 @@ TData &_HASH_MAP::operator[](const TKey &p_key) {
 		if (!hash_table)
 			return _error_value();
 	} else {
-		e = _find_entry(p_key, hash);
+		e = _find_for_write(p_key, hash);
 	}
 
 	if (!e) {
@@ -859,7 +1192,7 @@ void _HASH_MAP::_clear(const void *p_keep) {
 				}
 			}
 		}
-		_release_table(hash_table);
+		_release_table(hash_table, hash_table_power);
 	}
 	_free_blocks(p_keep);
 
@@ -889,15 +1222,17 @@ void _HASH_MAP::copy_from(const HashMap &p_t) {
 		return;
 
 	const uint32_t size = 1u << p_t.hash_table_power;
-	Bucket *table = memnew_arr(Bucket, size);
+	Bucket *table = _make_table(p_t.hash_table_power);
 	if (!table)
 		return; // reported by the front end; the copy stays empty
-	for (uint32_t i = 0; i < size; i++)
-		table[i] = Bucket{ nullptr, 0 };
 
 	hash_table = table;
 	hash_table_power = p_t.hash_table_power;
 	elements = 0;
+	// The copy of a map whose index is on gets its own at once.
+	const bool index = p_t._index_on();
+	if (index)
+		__atomic_store_n(&_index_header().state, uint32_t(_index_make_slots() ? INDEX_ON : INDEX_OFF), __ATOMIC_RELAXED);
 
 	for (uint32_t i = 0; i < size; i++) {
 		for (const Entry *e = p_t.hash_table[i].head; e; e = e->next) {
@@ -911,6 +1246,8 @@ void _HASH_MAP::copy_from(const HashMap &p_t) {
 			hash_table[i].head = le;
 			hash_table[i].hashes |= _hash_bit(e->hash());
 			elements++;
+			if (index)
+				_index_insert(le, e->hash());
 		}
 	}
 }
@@ -993,6 +1330,8 @@ void _HASH_MAP::_set_reversing(TKey *p_keys, TData *p_values, int p_count, const
 			}
 			b.hashes |= _hash_bit(hash);
 			elements++;
+			if (_index_on())
+				_index_insert(e, hash);
 			// _wanted_power's answer for a count the table still fits (it
 			// neither outgrew nor fell below its size), without the call.
 			const uint64_t count = elements;

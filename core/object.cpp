@@ -401,17 +401,17 @@ static inline bool object_off_main_thread() {
 }
 
 bool Object::_deletion_belongs_to_main_thread() const {
-	if (!object_off_main_thread())
+	// Most objects are neither: one load settles it, and which thread this
+	// is gets asked only for the others.
+	const uint32_t state = _call_state.load(std::memory_order_acquire);
+	if (likely(!(state & (CALL_MAIN_THREAD_DELETION | CALL_LINKED))) || !object_off_main_thread())
 		return false;
-	if (_deletion_needs_main_thread())
+	if (state & CALL_MAIN_THREAD_DELETION)
 		return true;
 	// A connected object's destructor disconnects it at both ends. That is
 	// safe here only when every object it was ever connected to was made on
 	// this thread, as it was, and so is used and emitted here; else the
 	// main thread, where the objects the scene shares live, does it.
-	const uint32_t state = _call_state.load(std::memory_order_acquire);
-	if (!(state & CALL_LINKED))
-		return false;
 	return (state & CALL_LINKED_ACROSS) || _home_thread != _thread_tag();
 }
 

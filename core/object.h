@@ -464,7 +464,7 @@ private:
 		// global lock.
 		CALL_DELETION_BEGUN = 1u << 29,
 		// Deleted off the main thread, and an object whose deletion runs
-		// there (see _deletion_needs_main_thread): listed for the main
+		// there (see _delete_on_main_thread): listed for the main
 		// thread, which deletes it at the end of the frame; lock_instance
 		// already refuses it, and emissions pass it by.
 		CALL_DELETION_HANDED = 1u << 28,
@@ -475,7 +475,10 @@ private:
 		// tables, which their own thread reads as it emits.
 		CALL_LINKED = 1u << 27,
 		CALL_LINKED_ACROSS = 1u << 26,
-		CALL_COUNT_MASK = CALL_LINKED_ACROSS - 1,
+		// Set for good by _delete_on_main_thread: the object's deletion runs
+		// on the main thread whichever thread asks for it.
+		CALL_MAIN_THREAD_DELETION = 1u << 25,
+		CALL_COUNT_MASK = CALL_MAIN_THREAD_DELETION - 1,
 	};
 	// The bits of _deletions_waiting: the objects listed, and whether the
 	// home thread fences for itself (no process-wide barrier on this system).
@@ -564,14 +567,15 @@ protected:
 	virtual void _notificationv(int p_notification, bool p_reversed) {}
 	// What a change receptor receives; nothing delivers changes yet.
 	virtual void _changed_callback(Object *p_changed, const char *p_what) {}
-	// Whether a deletion of an object of this class must run on the main
+	// For the constructor of a class whose deletion must run on the main
 	// thread whichever thread asks for it (or ends the last running call):
 	// its destructor takes it out of a structure only the main thread may
 	// change, such as the scene tree. Such an object freed on another
 	// thread is deleted when the main thread next flushes the handed
 	// deletions, at the end of the frame; from the moment it is freed it
-	// is found freed.
-	virtual bool _deletion_needs_main_thread() const { return false; }
+	// is found freed. A bit of the object, not a virtual question: every
+	// deletion asks.
+	void _delete_on_main_thread() { _call_state.fetch_or(CALL_MAIN_THREAD_DELETION, std::memory_order_relaxed); }
 
 	// Object's own handlers: empty. A class declares its own by defining a
 	// member of the same name (see OBJ_TYPE).
@@ -994,7 +998,7 @@ public:
 		return _is_live_slow(p_id, p_object);
 	}
 	// Deletes the objects whose deletion another thread handed to the main
-	// thread (see Object::_deletion_needs_main_thread), those handed during
+	// thread (see Object::_delete_on_main_thread), those handed during
 	// the flush too. The main thread's frame calls it, and so do the scene
 	// tree's delete-queue flush and the shut-down; nothing on another thread.
 	static void flush_handed_deletions();

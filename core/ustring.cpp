@@ -543,10 +543,6 @@ uint32_t String::hash(const char *p_cstr, int p_len) {
 	return hashv;
 }
 
-uint32_t String::hash() const {
-	return hash(c_str());
-}
-
 uint64_t String::hash64() const {
 	const CharType *chr = c_str();
 	uint64_t hashv = 5381;

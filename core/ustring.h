@@ -240,8 +240,9 @@ public:
 
 	// ---- Hashing (djb2: h = h * 33 + c from 5381) ---------------------
 
-	// Code points up to the first 0, 32-bit.
-	uint32_t hash() const;
+	// Code points up to the first 0, 32-bit (inline: every String key of a
+	// map is hashed at each look-up).
+	inline uint32_t hash() const;
 	// Code points up to the first 0, 64-bit, each sign-extended.
 	uint64_t hash64() const;
 	static uint32_t hash(const CharType *p_cstr);
@@ -507,6 +508,25 @@ uint32_t String::hash(const CharType *p_cstr, int p_len) {
 	}
 	for (; i < p_len; i++)
 		h = h * 33 + uint32_t(p_cstr[i]);
+	return h;
+}
+
+// The same four-a-step sum while no code point of the group is 0; from a
+// group holding one, step by step up to the first 0 (at the latest the
+// terminator).
+uint32_t String::hash() const {
+	const CharType *p = c_str();
+	const int len = length();
+	uint32_t h = 5381;
+	int i = 0;
+	for (; i + 4 <= len; i += 4) {
+		const uint32_t a = uint32_t(p[i]), b = uint32_t(p[i + 1]), c = uint32_t(p[i + 2]), d = uint32_t(p[i + 3]);
+		if (unlikely((a == 0) | (b == 0) | (c == 0) | (d == 0)))
+			break;
+		h = h * 1185921u + a * 35937u + b * 1089u + c * 33u + d;
+	}
+	for (uint32_t c; (c = uint32_t(p[i])); i++)
+		h = h * 33 + c;
 	return h;
 }
 

@@ -23,6 +23,20 @@ inline int kl_compiler_class_stack(int p_slot) {
 	return (KLFunction::ADDR_TYPE_STACK << KLFunction::ADDR_BITS) | p_slot;
 }
 
+// Whether two member layouts give every name the same slot, setter and
+// getter (the member instructions' entries depend on nothing else).
+bool kl_compiler_same_layout(const Map<StringName, RIVoduda::MemberInfo> &p_a, const Map<StringName, RIVoduda::MemberInfo> &p_b) {
+	if (p_a.size() != p_b.size())
+		return false;
+	const Map<StringName, RIVoduda::MemberInfo>::Element *A = p_a.front();
+	const Map<StringName, RIVoduda::MemberInfo>::Element *B = p_b.front();
+	for (; A && B; A = A->next(), B = B->next()) {
+		if (A->key() != B->key() || A->get().index != B->get().index || A->get().setter != B->get().setter || A->get().getter != B->get().getter)
+			return false;
+	}
+	return true;
+}
+
 } // namespace
 
 Error KLCompiler::compile(const KLParser *p_parser, RIVoduda *p_script) {
@@ -126,6 +140,7 @@ Error KLCompiler::_parse_class_base(RIVoduda *p_script, RIVoduda *p_owner, const
 	if (script.is_valid()) {
 		p_script->base = script;
 		p_script->_base = script.ptr();
+		p_script->_base_layout_stamp = script->get_layout_stamp();
 		p_script->member_indices = script->member_indices;
 	} else if (native.is_valid()) {
 		p_script->native = native;
@@ -147,8 +162,14 @@ Error KLCompiler::_parse_class(RIVoduda *p_script, RIVoduda *p_owner, const KLPa
 	p_script->constants.clear();
 	p_script->member_functions.clear();
 	kl_code_epoch_advance(); // every call site that found one of them looks again
+	// The layout as it was, to keep its stamp if the members come out the
+	// same: scripts extending this one stay laid out right, and member
+	// sites keep their entries.
+	const Map<StringName, RIVoduda::MemberInfo> old_members = p_script->member_indices;
 	p_script->member_indices.clear();
+	const uint32_t old_stamp = p_script->get_layout_stamp();
 	p_script->layout_stamp.store(RIVoduda::_next_layout_stamp(), std::memory_order_relaxed);
+	p_script->_base_layout_stamp = 0;
 	p_script->member_info.clear();
 	p_script->subclasses.clear();
 	p_script->initializer = nullptr;
@@ -178,6 +199,8 @@ Error KLCompiler::_parse_class(RIVoduda *p_script, RIVoduda *p_owner, const KLPa
 		p_script->member_indices[name] = info;
 		p_script->members.insert(name);
 	}
+	if (kl_compiler_same_layout(old_members, p_script->member_indices))
+		p_script->layout_stamp.store(old_stamp, std::memory_order_relaxed);
 
 	for (int i = 0; i < p_class->constant_expressions.size(); i++) {
 		const StringName &name = p_class->constant_expressions[i].identifier;

@@ -8,7 +8,9 @@
 // call runs in are counted while it is suspended, so the function record
 // and the class outlive every other holder of the script (a scene freed
 // while one of its nodes waits on a timer); so is its self (a counted
-// owner), which a spent state lets go with the rest.
+// owner), which a spent state lets go with the rest. Until it is spent, the
+// state is counted in its function's script, which refuses to recompile
+// (and free the record the state resumes) meanwhile.
 
 #include "modules/rivoduda/kl_function_state.h"
 #include "modules/rivoduda/kl_script_resource.h"
@@ -42,6 +44,15 @@ void KLFunctionState::_keep_scripts() {
 		_kept_scripts[2 * i] = kl_state_keep(scripts[i]);
 		_kept_scripts[2 * i + 1] = kl_state_keep(file);
 	}
+	_counted_script = scripts[0];
+	if (_counted_script)
+		_counted_script->yield_states.add();
+}
+
+void KLFunctionState::_release_count() {
+	if (_counted_script)
+		_counted_script->yield_states.remove();
+	_counted_script = nullptr;
 }
 
 bool KLFunctionState::is_valid() const {
@@ -70,6 +81,7 @@ Variant KLFunctionState::_resume_with(const Variant &p_value, Variant::CallError
 	state.stack_size = 0;
 	state.result = Variant();
 	state.self = Variant();
+	_release_count();
 	for (int i = 0; i < 4; i++)
 		_kept_scripts[i].unref();
 	return ret;
@@ -124,4 +136,5 @@ void KLFunctionState::_bind_methods() {
 
 KLFunctionState::~KLFunctionState() {
 	_clear_stack();
+	_release_count();
 }

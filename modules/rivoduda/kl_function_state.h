@@ -23,8 +23,16 @@ class KLFunctionState : public Reference {
 	// (an inner class reaches its file by a plain pointer only).
 	Ref<RIVoduda> _kept_scripts[4];
 
-	// Fills _kept_scripts for function and state._class.
+	// The script whose yield_states count this state while it is not
+	// spent: the function record's, which refuses to recompile (and free
+	// the record) meanwhile.
+	RIVoduda *_counted_script = nullptr;
+
+	// Fills _kept_scripts for function and state._class, and counts the
+	// state in its function's script.
 	void _keep_scripts();
+	// Gives the count back; before the kept scripts go.
+	void _release_count();
 
 	// Destroys the saved values; they are live while function is set.
 	void _clear_stack();

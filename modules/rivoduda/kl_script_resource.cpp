@@ -25,6 +25,8 @@
 #include "core/os/file_access.h"
 #include "core/reference.h"
 
+#include <thread>
+
 namespace {
 
 // The parser puts "Parse Error: " before a tokenizer's text already; the
@@ -107,48 +109,191 @@ StringName RIVoduda::get_instance_base_type() const {
 	return StringName();
 }
 
+bool RIVoduda::instance_has(const Object *p_this) const {
+	return p_this && instances.size() && instances.has_current(p_this, this);
+}
+
 namespace {
 
-// The object instance_has looks for among the live ones, and whether it
-// was met, for the thread asking: the registry's walk takes a plain
-// function.
-thread_local const Object *kl_resource_sought = nullptr;
-thread_local bool kl_resource_met = false;
+// The instance list's hold: a spin of a few stores, as nothing is done
+// under it but the table's own work.
+class KLInstanceListHold {
+	std::atomic<bool> &busy;
 
-void kl_resource_meet(Object *p_object) {
-	if (p_object == kl_resource_sought)
-		kl_resource_met = true;
+public:
+	explicit KLInstanceListHold(std::atomic<bool> &p_busy) :
+			busy(p_busy) {
+		while (busy.exchange(true, std::memory_order_acquire))
+			std::this_thread::yield();
+	}
+	~KLInstanceListHold() { busy.store(false, std::memory_order_release); }
+	KLInstanceListHold(const KLInstanceListHold &) = delete;
+	KLInstanceListHold &operator=(const KLInstanceListHold &) = delete;
+};
+
+// The table's smallest size, and its load: grown past seven eighths
+// full, halved below an eighth (freed when empty).
+const uint32_t KL_INSTANCE_LIST_MIN = 16;
+
+// The 4 KiB of address space an owner lies in, and its word there.
+inline uintptr_t kl_instance_region(const Object *p_owner) {
+	return uintptr_t(p_owner) >> 12;
+}
+inline uint32_t kl_instance_word(const Object *p_owner) {
+	return uint32_t(uintptr_t(p_owner) >> 3) & 511;
+}
+
+// A record's home in a table of p_capacity: Fibonacci hashing, so that
+// neighbouring regions spread over the table.
+inline uint32_t kl_instance_home(uintptr_t p_key, uint32_t p_capacity) {
+	return uint32_t((uint64_t(p_key) * 0x9E3779B97F4A7C15ull) >> 32) & (p_capacity - 1);
 }
 
 } // namespace
 
-bool RIVoduda::instance_has(const Object *p_this) const {
-	if (!p_this || !instances.size())
-		return false;
-	// The pointer may be a deleted object's: it is read only once it is
-	// found among the live ones (a walk over them all, for a question
-	// seldom asked, rather than links in every instance).
-	kl_resource_sought = p_this;
-	kl_resource_met = false;
-	ObjectDB::debug_objects(&kl_resource_meet);
-	kl_resource_sought = nullptr;
-	if (!kl_resource_met)
-		return false;
-	const KLInstance *instance = dynamic_cast<const KLInstance *>(p_this->get_script_instance());
-	return instance && instance->counted && instance->script.ptr() == this;
+uint32_t RIVoduda::InstanceList::_find(uintptr_t p_key) const {
+	uint32_t i = kl_instance_home(p_key, capacity);
+	while (regions[i].key && regions[i].key != p_key)
+		i = (i + 1) & (capacity - 1);
+	return i;
+}
+
+RIVoduda::InstanceList::Region *RIVoduda::InstanceList::_record_for(uintptr_t p_key) {
+	uint32_t i = capacity ? _find(p_key) : 0;
+	if (!capacity || !regions[i].key) {
+		// A table that cannot grow fills further while it keeps a free
+		// record, which ends every search.
+		if (uint64_t(used + 1) * 8 > uint64_t(capacity) * 7) {
+			_resize(capacity ? capacity * 2 : KL_INSTANCE_LIST_MIN);
+			ERR_FAIL_COND_V(used + 1 >= capacity, nullptr);
+			i = _find(p_key);
+		}
+		regions[i].key = p_key;
+		for (uint64_t &w : regions[i].words)
+			w = 0;
+		used++;
+	}
+	last = i;
+	return &regions[i];
+}
+
+bool RIVoduda::InstanceList::_resize(uint32_t p_capacity) {
+	Region *table = nullptr;
+	if (p_capacity) {
+		table = static_cast<Region *>(Memory::alloc_static(sizeof(Region) * p_capacity, ""));
+		if (!table)
+			return false;
+		for (uint32_t i = 0; i < p_capacity; i++)
+			table[i].key = 0;
+		for (uint32_t i = 0; i < capacity; i++) {
+			if (!regions[i].key)
+				continue;
+			uint32_t j = kl_instance_home(regions[i].key, p_capacity);
+			while (table[j].key)
+				j = (j + 1) & (p_capacity - 1);
+			table[j] = regions[i];
+		}
+	}
+	if (regions)
+		Memory::free_static(regions);
+	regions = table;
+	capacity = p_capacity;
+	last = 0;
+	return true;
+}
+
+void RIVoduda::InstanceList::_free_record(uint32_t p_index) {
+	// Linear probing's deletion: each record after the hole that a search
+	// from its home would no longer reach moves into it.
+	uint32_t hole = p_index;
+	for (uint32_t j = (hole + 1) & (capacity - 1); regions[j].key; j = (j + 1) & (capacity - 1)) {
+		if (((j - kl_instance_home(regions[j].key, capacity)) & (capacity - 1)) >= ((j - hole) & (capacity - 1))) {
+			regions[hole] = regions[j];
+			hole = j;
+		}
+	}
+	regions[hole].key = 0;
+	last = 0; // the records moved
+	used--;
+	if (!used)
+		_resize(0);
+	else if (capacity > KL_INSTANCE_LIST_MIN && uint64_t(used) * 8 < capacity)
+		_resize(capacity / 2); // kept as it is when that fails
 }
 
 void RIVoduda::InstanceList::add(KLInstance *p_instance) {
-	p_instance->counted = true;
-	count.fetch_add(1, std::memory_order_acq_rel);
+	const Object *const owner = p_instance->owner;
+	const uintptr_t key = kl_instance_region(owner);
+	const uint32_t word = kl_instance_word(owner);
+	const uint64_t bit = uint64_t(1) << (word & 63);
+	{
+		const KLInstanceListHold hold(busy);
+		Region *record = capacity && regions[last].key == key ? &regions[last] : _record_for(key);
+		if (unlikely(!record))
+			return; // out of memory, reported: the instance goes uncounted
+		uint64_t &bits = record->words[word >> 6];
+		if (unlikely(bits & bit))
+			ERR_FAIL_COND(extra.push_back(owner));
+		bits |= bit;
+		p_instance->counted = true;
+		count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+	}
+	for (RIVoduda *s = p_instance->script->_base; s; s = s->_base)
+		s->derived_instances.add();
 }
 
 void RIVoduda::InstanceList::remove(KLInstance *p_instance) {
 	// Only the instance's own making and leaving remove it: never two at once.
 	if (!p_instance->counted)
 		return;
-	p_instance->counted = false;
-	count.fetch_sub(1, std::memory_order_acq_rel);
+	const Object *const owner = p_instance->owner;
+	const uintptr_t key = kl_instance_region(owner);
+	const uint32_t word = kl_instance_word(owner);
+	{
+		const KLInstanceListHold hold(busy);
+		p_instance->counted = false;
+		count.store(count.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+		const int second = unlikely(extra.size()) ? extra.find(owner) : -1;
+		if (second >= 0)
+			extra.remove(second); // the bit stays for the other entry
+		else {
+			if (regions[last].key != key)
+				last = _find(key);
+			Region &record = regions[last];
+			uint64_t &bits = record.words[word >> 6];
+			bits &= ~(uint64_t(1) << (word & 63));
+			if (!bits) {
+				uint64_t any = 0;
+				for (uint64_t w : record.words)
+					any |= w;
+				if (!any)
+					_free_record(last);
+			}
+		}
+	}
+	for (RIVoduda *s = p_instance->script->_base; s; s = s->_base)
+		s->derived_instances.remove();
+}
+
+bool RIVoduda::InstanceList::has_current(const Object *p_owner, const RIVoduda *p_script) const {
+	if (uintptr_t(p_owner) & 7)
+		return false; // no object lies there
+	const KLInstanceListHold hold(busy);
+	if (!capacity)
+		return false;
+	const uint32_t i = _find(kl_instance_region(p_owner));
+	const uint32_t word = kl_instance_word(p_owner);
+	if (!regions[i].key || !(regions[i].words[word >> 6] & (uint64_t(1) << (word & 63))))
+		return false;
+	// Listed, so whole: the instance listing it leaves the list before the
+	// owner goes, and waits for this hold to do so.
+	const KLInstance *instance = dynamic_cast<const KLInstance *>(p_owner->get_script_instance());
+	return instance && instance->script.ptr() == p_script && instance->counted;
+}
+
+RIVoduda::InstanceList::~InstanceList() {
+	if (regions)
+		Memory::free_static(regions);
 }
 
 bool RIVoduda::has_source_code() const {
@@ -220,7 +365,17 @@ Error RIVoduda::_compile_parsed(KLParser &p_parser, const char *p_func, bool p_d
 }
 
 Error RIVoduda::reload() {
+	// A compilation rebuilds the tables from nothing: the function records
+	// and their run code go, and the member layout may change. Refused
+	// while anything still runs that code or lays out slots by that
+	// layout, rather than keeping the old tables for them: running code
+	// reaches far more than its own record (the constants, the inner
+	// classes, the member slots by index), which would all have to stay
+	// as they were beside the new ones.
 	ERR_FAIL_COND_V(instances.size(), ERR_ALREADY_IN_USE);
+	ERR_FAIL_COND_V(derived_instances.size(), ERR_ALREADY_IN_USE);
+	ERR_FAIL_COND_V(running_calls.size(), ERR_ALREADY_IN_USE);
+	ERR_FAIL_COND_V(yield_states.size(), ERR_ALREADY_IN_USE);
 
 	const String basedir = kl_resource_base_dir(path, get_path());
 	valid = false;
@@ -334,8 +489,41 @@ size_t RIVoduda::_instance_bytes() const {
 	return KLInstance::slots_offset() + sizeof(Variant) * size_t(member_indices.size());
 }
 
+const RIVoduda *RIVoduda::_stale_base() const {
+	for (const RIVoduda *s = this; s->_base; s = s->_base) {
+		if (s->_base->get_layout_stamp() != s->_base_layout_stamp)
+			return s;
+	}
+	return nullptr;
+}
+
+namespace {
+
+// How the reports name a script: its path, "built-in" when it has none.
+String kl_resource_report_path(const String &p_path) {
+	return p_path == "" ? String("built-in") : p_path;
+}
+
+} // namespace
+
+bool RIVoduda::_refuses_instances() const {
+	// The base's code addresses its members by the slots it has now, which
+	// a script laid out by the base's old members has for others.
+	const RIVoduda *stale = _stale_base();
+	if (stale) {
+		ERR_EXPLAIN((kl_resource_report_path(stale->path) + ": its base " + kl_resource_report_path(stale->_base->path) + " was reloaded with other member variables; reload this script to make instances of it.").utf8().get_data());
+		ERR_FAIL_V(true);
+	}
+	if (member_indices.size() > KLInstance::SLOTS_MAX) {
+		ERR_EXPLAIN((kl_resource_report_path(path) + ": a script class has at most " + itos(KLInstance::SLOTS_MAX) + " member variables, its bases' counted; this one has " + itos(member_indices.size()) + ".").utf8().get_data());
+		ERR_FAIL_V(true);
+	}
+	return false;
+}
+
 KLInstance *RIVoduda::_attach_instance(void *p_block, Object *p_owner, bool p_is_reference, bool p_in_place) {
-	ERR_FAIL_COND_V(member_indices.size() > KLInstance::SLOTS_MAX, nullptr);
+	if (unlikely((_base && _stale_base()) || member_indices.size() > KLInstance::SLOTS_MAX) && _refuses_instances())
+		return nullptr;
 	KLInstance *instance = new (p_block) KLInstance(this);
 	instance->members.adopt(member_indices.size());
 	instance->base_ref = p_is_reference;
@@ -494,7 +682,15 @@ Variant RIVoduda::call(const StringName &p_method, const Variant **p_args, int p
 			continue;
 		if (!E->get()._static)
 			WARN_PRINT(("Can't call non-static function: '" + String(p_method) + "' in script.").utf8().get_data());
-		return E->get().call(nullptr, p_args, p_argcount, r_error);
+		// The script whose record runs stays while the call runs (a reload
+		// of the file holding it as an inner class, or of a script that
+		// extends it, may drop every other hold on it), and refuses to
+		// recompile meanwhile: no instance does it for such a call.
+		const Object::CallLock lock(s);
+		s->running_calls.add();
+		Variant ret = E->get().call(nullptr, p_args, p_argcount, r_error);
+		s->running_calls.remove();
+		return ret;
 	}
 	return Script::call(p_method, p_args, p_argcount, r_error);
 }

@@ -64,24 +64,97 @@ protected:
 	KLFunction *initializer = nullptr; // "_init" of member_functions
 	// Names the member layout (member_indices) this script has now among
 	// every layout any script of the process has had: a new one at every
-	// compilation, never 0 and never handed out twice (until 2^32 of them),
-	// so that a member instruction can remember a slot by it alone, with no
-	// script pointer or code epoch beside it (kl_function_run.h).
+	// compilation that gives the script other members (names, slots,
+	// setters or getters), never 0 and never handed out twice (until 2^32
+	// of them), so that a member instruction can remember a slot by it
+	// alone, with no script pointer or code epoch beside it
+	// (kl_function_run.h).
 	std::atomic<uint32_t> layout_stamp{ _next_layout_stamp() };
 	static uint32_t _next_layout_stamp();
-	// How many live instances this script made (a reload waits until none
-	// is left): each instance knows whether it is counted here, so that
-	// its leaving gives its count back once. A count rather than a list of
-	// them: an instance then carries no links, and its coming and going
-	// is one atomic step. size() as the checks read it.
+	// The base's layout stamp when this script compiled against it: its
+	// member slots start with the base's as they were then. A base
+	// recompiled with other members since (it had no instances, nor had
+	// this script) makes this script's layout stale: it makes no instance
+	// until it compiles again (_stale_base).
+	uint32_t _base_layout_stamp = 0;
+	// The owners of the live instances this script made (a reload waits
+	// until none is left): each instance knows whether it is counted here,
+	// so that its leaving gives its entry back once. instance_has finds an
+	// object here by its address alone, without reading an object that may
+	// be gone, and without the registry of all objects; the instance
+	// carries no links. The addresses are kept as bits: a record per 4 KiB
+	// of address space that holds owners, a bit per 8-byte word of it (an
+	// object is aligned to 8), in an open table of records under a spin of
+	// a few stores. Owners made one after another share a record, which
+	// the list finds again first (`last`): a table of the addresses
+	// themselves cost a cache miss per instance made, a fifth of the time
+	// of a "new". An owner listed a second time (a retired instance of this
+	// script beside its new one) has that entry in `extra`. Counting an
+	// instance also counts it in derived_instances of every script up its
+	// chain.
 	class InstanceList {
+		struct Region {
+			uintptr_t key; // the address >> 12; 0: a free record (no object lies below 4 KiB)
+			uint64_t words[8]; // bit i: an owner at key << 12 | i << 3
+		};
+
+		mutable std::atomic<bool> busy{ false };
+		Region *regions = nullptr;
+		uint32_t capacity = 0; // records; 0 or a power of two
+		uint32_t used = 0; // records holding owners
+		// The record found last, where the next owner made (or let go)
+		// most likely lies; 0 after the records moved (a guess like any).
+		uint32_t last = 0;
+		Vector<const Object *> extra;
 		std::atomic<int> count{ 0 };
+
+		// The record of p_key, or the free one where it would go; the
+		// table has one (capacity is not 0).
+		uint32_t _find(uintptr_t p_key) const;
+		// The record of p_key, made when missing (the table grown as
+		// needed), now the last one found; null, reported, when the memory
+		// runs out.
+		Region *_record_for(uintptr_t p_key);
+		// The table, capacity p_capacity (0: none), the records kept;
+		// false, with nothing changed, when the memory runs out.
+		bool _resize(uint32_t p_capacity);
+		// Frees record p_index, which holds no owner now.
+		void _free_record(uint32_t p_index);
 
 	public:
 		void add(KLInstance *p_instance);
 		void remove(KLInstance *p_instance);
 		int size() const { return count.load(std::memory_order_acquire); }
+		// p_owner is listed and its script instance now is a counted one of
+		// p_script: read under the hold, so the owner stays meanwhile.
+		bool has_current(const Object *p_owner, const RIVoduda *p_script) const;
+
+		InstanceList() {}
+		~InstanceList();
+		InstanceList(const InstanceList &) = delete;
+		InstanceList &operator=(const InstanceList &) = delete;
 	} instances;
+	// A count of what still runs or holds this script's code or member
+	// layout besides its own instances, each refusing a reload as they do.
+	class UseCount {
+		std::atomic<int> count{ 0 };
+
+	public:
+		void add() { count.fetch_add(1, std::memory_order_acq_rel); }
+		void remove() { count.fetch_sub(1, std::memory_order_acq_rel); }
+		int size() const { return count.load(std::memory_order_acquire); }
+	};
+	// Live instances of the scripts that extend this one, at any depth
+	// (inner classes of other files among them): their slots follow this
+	// script's layout, and this script's code runs on them.
+	UseCount derived_instances;
+	// Calls of this script's functions with no instance running now (a
+	// static function called on the script, by name, from code, through a
+	// funcref or a signal): counted around the call (RIVoduda::call).
+	UseCount running_calls;
+	// Yield states of this script's functions not spent yet (waiting, or
+	// being resumed), which hold the function record they resume.
+	UseCount yield_states;
 	String source;
 	String path; // error reports; inner scripts carry their file's
 	String name; // inner class name; empty for a file's top class
@@ -115,6 +188,14 @@ protected:
 	KLInstance *_attach_instance(void *p_block, Object *p_owner, bool p_is_reference, bool p_in_place);
 	// The bytes of an instance of this script with its member slots.
 	size_t _instance_bytes() const;
+	// The first script up the chain (this one or a base) whose base
+	// recompiled with other members since it compiled against it; null
+	// when none.
+	const RIVoduda *_stale_base() const;
+	// Reports why the script makes no instance and answers true: a stale
+	// base (_stale_base) or more members than an instance holds; false
+	// when neither. Out of _attach_instance's way.
+	__attribute__((noinline, cold)) bool _refuses_instances() const;
 	// Gives p_script and all its inner scripts, at every depth, p_path, and
 	// marks them valid: they compiled with the file.
 	void _set_subclass_path(Ref<RIVoduda> &p_script, const String &p_path);
@@ -151,7 +232,9 @@ public:
 	String get_source_code() const override;
 	// Replaces the text when it differs; compiles nothing.
 	void set_source_code(const String &p_code) override;
-	// Compiles the source text; refused while instances live.
+	// Compiles the source text; refused while anything uses the code or
+	// the layout: instances of this script or of one extending it, a call
+	// of one of its functions with no instance, a yield state of one.
 	Error reload() override;
 	bool is_tool() const override;
 	// Always empty.

@@ -424,6 +424,8 @@ void Node::_predelete_subtree() {
 }
 
 Node::Node() {
+	// Its deletion takes it out of its tree, with its children.
+	_delete_on_main_thread();
 }
 
 Node::~Node() {

@@ -26,7 +26,7 @@
 // A node is deleted on the main thread, whichever thread frees it: freed on
 // another (or its last running call ending there), it is found freed at
 // once and taken out of its tree and deleted at the end of the frame
-// (Object::_deletion_needs_main_thread).
+// (Object::_delete_on_main_thread).
 //
 // Processing and input are group memberships ("idle_process",
 // "fixed_process", "_vp_input<viewport id>"...), so the tree and the
@@ -184,8 +184,6 @@ protected:
 	virtual void move_child_notify(Node *p_child);
 
 	bool _use_builtin_script() const override { return true; }
-	// A node's deletion takes it out of its tree and its children with it.
-	bool _deletion_needs_main_thread() const override { return true; }
 
 	void _notification(int p_notification);
 	static void _bind_methods();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -838,5 +839,64 @@ TEST(Dictionary, FromPairsInOneAllocationMatchesOneWrittenOneByOne) {
 			EXPECT_EQ(held->reference_get_count(), 1);
 			EXPECT_EQ(int64_t(pool->allocs) - int64_t(pool->frees), live_before);
 		}
+	}
+}
+
+// A dictionary past its first table (a lookup index beside its chains)
+// keeps the key order a map of the same keys gets from the same writes and
+// erasures, cloned before each one when unshared (see the header note), and
+// finds every key: String, INT and REAL keys, an INT and a REAL of the same
+// value kept apart.
+TEST(Dictionary, LargeDictionariesKeepTheMapsOrderAndFindEveryKey) {
+	typedef HashMap<Variant, Variant, VariantHasher> Model;
+	auto key_of = [](int p_id) -> Variant {
+		switch (p_id % 3) {
+			case 0: return String("key_") + itos(p_id);
+			case 1: return p_id;
+			default: return double(p_id - 1); // the INT before it, as a REAL
+		}
+	};
+	for (bool shared : { true, false }) {
+		SCOPED_TRACE(shared ? "shared" : "unshared");
+		const int ids = shared ? 6000 : 2400;
+		const int steps = shared ? 16000 : 5000;
+		Dictionary d(shared);
+		Model models[2];
+		Model *model = &models[0], *spare = &models[1];
+		std::mt19937 rng(11);
+		for (int step = 0; step < steps; step++) {
+			const Variant key = key_of(int(rng() % uint32_t(ids)));
+			if (!shared) { // the clone of the writing access, with its reversal
+				spare->move_from(*model);
+				std::swap(model, spare);
+			}
+			if (rng() % 100 < 75) {
+				(*model)[key] = step;
+				d[key] = step;
+			} else {
+				model->erase(key);
+				d.erase(key);
+			}
+			if (step % 1000 != 999)
+				continue;
+			ASSERT_EQ(d.size(), int(model->size()));
+			const Array keys = d.keys();
+			int at = 0;
+			for (const Variant *k = model->next(nullptr); k; k = model->next(k), at++) {
+				ASSERT_LT(at, keys.size());
+				ASSERT_EQ(keys[at].get_type(), k->get_type()) << "step " << step << ", key " << at;
+				ASSERT_TRUE(keys[at] == *k) << "step " << step << ", key " << at;
+			}
+			for (int id = 0; id < ids; id++) {
+				const Variant probe = key_of(id);
+				const Variant *v = static_cast<const Dictionary &>(d).getptr(probe); // a read: no clone
+				const Variant *mv = model->getptr(probe);
+				ASSERT_EQ(v != nullptr, mv != nullptr) << "step " << step << ", id " << id;
+				if (v) {
+					ASSERT_EQ(int(*v), int(*mv));
+				}
+			}
+		}
+		EXPECT_GT(d.size(), 1000);
 	}
 }

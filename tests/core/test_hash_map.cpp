@@ -877,3 +877,179 @@ TEST(HashMap, HashSummaryNeverHidesAKey) {
 		}
 	}
 }
+
+/* ---------------------------------------------------------------------- */
+/*  Lookup index                                                          */
+/* ---------------------------------------------------------------------- */
+
+namespace {
+
+// Two keys to a hash (ids 2n and 2n + 1), spread over the 32 bits, so that
+// equal hashes, equal index tags and runs of probes all occur.
+inline uint32_t pair_hash(int p_id) {
+	return uint32_t(p_id / 2) * 2654435761u;
+}
+struct PairHasher {
+	static uint32_t hash(int p_id) { return pair_hash(p_id); }
+};
+struct IndexedPairHasher {
+	static constexpr bool LOOKUP_INDEX = true;
+	static uint32_t hash(int p_id) { return pair_hash(p_id); }
+};
+typedef HashMap<int, int, PairHasher> PlainPairMap;
+typedef HashMap<int, int, IndexedPairHasher> IndexedPairMap;
+
+} // namespace
+
+// The index only finds: a map with it, given the same inserts, erasures,
+// copies, moves and clears as one without, walks its keys in the same order
+// through growth and shrinking across several table sizes, and every
+// look-up agrees with std::unordered_map, also in copies.
+TEST(HashMap, LookupIndexKeepsTheOrderAndFindsWhatTheChainsFind) {
+	std::mt19937 rng(7);
+	PlainPairMap plain;
+	IndexedPairMap indexed;
+	std::unordered_map<int, int> ref;
+	size_t largest = 0;
+	for (int step = 0; step < 60000; step++) {
+		// The key range widens, then narrows: about 2,800 keys at the most.
+		const int range = step < 30000 ? 200 + step / 6 : 200 + (60000 - step) / 6;
+		const int k = int(rng() % uint32_t(range));
+		const uint32_t op = rng() % 100;
+		if (op < 55) {
+			plain[k] = step;
+			indexed[k] = step;
+			ref[k] = step;
+		} else if (op < 97) {
+			const bool had = ref.erase(k) == 1;
+			ASSERT_EQ(plain.erase(k), had);
+			ASSERT_EQ(indexed.erase(k), had);
+		} else if (op < 98) {
+			// A copy (every chain reversed), then a move back (again).
+			IndexedPairMap ic(indexed);
+			PlainPairMap pc(plain);
+			indexed.move_from(ic);
+			plain.move_from(pc);
+		} else if (step % 9000 == 0) {
+			plain.clear();
+			indexed.clear();
+			ref.clear();
+		}
+		largest = std::max(largest, ref.size());
+		if (step % 500 == 0 || step == 59999) {
+			ASSERT_EQ((walk<IndexedPairMap, int>(indexed)), (walk<PlainPairMap, int>(plain))) << "step " << step;
+			const IndexedPairMap copy(indexed);
+			for (int id = 0; id < range + 50; id++) {
+				const int *v = indexed.getptr(id);
+				const int *cv = copy.getptr(id);
+				ASSERT_EQ(v != nullptr, ref.count(id) == 1) << "step " << step << ", id " << id;
+				ASSERT_EQ(cv != nullptr, v != nullptr) << "copy, step " << step << ", id " << id;
+				if (v) {
+					ASSERT_EQ(*v, ref[id]);
+					ASSERT_EQ(*cv, *v);
+				}
+			}
+		}
+	}
+	EXPECT_GT(largest, 2048u); // 512 buckets at the most
+	EXPECT_EQ(indexed.size(), ref.size());
+}
+
+// When a larger table cannot be made, the table in use takes the entries
+// on: past two thirds of its index the index turns off and look-ups walk
+// the chains; every key is still found, erased and walked, the failure
+// reports as a map without index reports it, and the next table made gets
+// an index again once it is read.
+TEST(HashMap, LookupIndexTurnedOffStillFindsEveryKey) {
+	CountingPool *pool = CountingPool::get();
+	IndexedPairMap m;
+	PlainPairMap plain;
+	// 128 entries in 16 buckets, the most they hold, with free slots for
+	// more: past 128 the table grew to 32 buckets, then shrank back.
+	for (int k = 0; k < 128; k++) {
+		m[k] = k;
+		plain[k] = k;
+	}
+	for (int k : { 500, 501 }) {
+		m[k] = k;
+		plain[k] = k;
+	}
+	for (int k : { 500, 501, 127 }) {
+		m.erase(k);
+		plain.erase(k);
+	}
+	m[127] = 127;
+	plain[127] = 127;
+	// Look-ups that outnumber the entries: the index is made.
+	for (int round = 0; round < 2; round++) {
+		for (int k = 0; k < 128; k++)
+			ASSERT_NE(m.getptr(k), nullptr);
+	}
+	// Each of the next 100 keys asks for 32 buckets, which is refused; the
+	// index takes them until it would be two thirds full.
+	for (int k = 128; k < 228; k++) {
+		std::vector<std::string> errs[2];
+		for (int side = 0; side < 2; side++) {
+			pool->reset();
+			pool->fail_allocs = 1;
+			OutputCapture cap;
+			if (side == 0)
+				m[k] = k;
+			else
+				plain[k] = k;
+			errs[side] = cap.errors();
+		}
+		ASSERT_FALSE(errs[0].empty()) << "key " << k;
+		EXPECT_EQ(errs[0].back(), "Out of Memory");
+		EXPECT_EQ(errs[0], errs[1]);
+	}
+	pool->reset();
+	ASSERT_EQ(m.size(), 228u);
+	EXPECT_EQ((walk<IndexedPairMap, int>(m)), (walk<PlainPairMap, int>(plain)));
+	for (int k = 0; k < 240; k++) {
+		const int *v = m.getptr(k);
+		ASSERT_EQ(v != nullptr, k < 228) << k;
+		if (v) {
+			EXPECT_EQ(*v, k);
+		}
+	}
+	for (int k = 0; k < 228; k += 3) {
+		ASSERT_TRUE(m.erase(k));
+		ASSERT_TRUE(plain.erase(k));
+	}
+	EXPECT_EQ((walk<IndexedPairMap, int>(m)), (walk<PlainPairMap, int>(plain)));
+	// Growing now succeeds (152 entries: 32 buckets), with a new index.
+	m[1000] = 1000;
+	plain[1000] = 1000;
+	EXPECT_EQ((walk<IndexedPairMap, int>(m)), (walk<PlainPairMap, int>(plain)));
+	for (int k = 0; k < 240; k++) {
+		const int *v = m.getptr(k);
+		ASSERT_EQ(v != nullptr, k < 228 && k % 3 != 0) << k;
+	}
+	EXPECT_NE(m.getptr(1000), nullptr);
+}
+
+// Readers of one map may make its index while others read it (the look-up
+// that finds the look-ups outnumbering the entries makes it, the others
+// walk the chains meanwhile): every thread finds every key and its value
+// before, while and after, in maps of several sizes.
+TEST(HashMap, ConcurrentReadersMakeTheLookupIndexOnce) {
+	for (int count : { 100, 1000, 20000 }) {
+		SCOPED_TRACE(count);
+		IndexedPairMap m;
+		for (int k = 0; k < count; k++)
+			m[k] = k * 3;
+		std::vector<int> wrong(4, 0);
+		varlo_test::run_together(4, [&](int p_thread) {
+			for (int round = 0; round < 3; round++) {
+				for (int k = 0; k < count + 10; k++) {
+					const int key = (k * 7 + p_thread) % (count + 10);
+					const int *v = m.getptr(key);
+					if ((v != nullptr) != (key < count) || (v && *v != key * 3))
+						wrong[p_thread]++;
+				}
+			}
+		});
+		EXPECT_EQ(wrong, std::vector<int>(4, 0));
+	}
+}

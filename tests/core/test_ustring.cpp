@@ -983,6 +983,34 @@ TEST(String, HashesAreDjb2) {
 	}
 }
 
+// hash() reads the code points up to the first 0, wherever that stands
+// (a 0 stored inside the text, or the terminator), whatever the length, and
+// takes every other value as its 32 bits (negative ones too).
+TEST(String, HashStopsAtTheFirstZeroWhereverItStands) {
+	const CharType pieces[] = { 'k', -23, 0x10FFFF, '7', -1, 'z', 0x7fffffff, ' ', 'q', 'A', 'b' };
+	auto djb2 = [](const CharType *p_text) {
+		uint32_t h = 5381;
+		for (; *p_text; p_text++)
+			h = h * 33 + uint32_t(*p_text);
+		return h;
+	};
+	for (int len = 0; len <= 11; len++) {
+		for (int zero_at = -1; zero_at < len; zero_at++) {
+			SCOPED_TRACE("length " + std::to_string(len) + ", 0 at " + std::to_string(zero_at));
+			String s(pieces, len);
+			if (zero_at >= 0)
+				s.set(zero_at, 0);
+			ASSERT_EQ(s.length(), len);
+			CharType copy[12];
+			for (int i = 0; i < len; i++)
+				copy[i] = s[i];
+			copy[len] = 0;
+			EXPECT_EQ(s.hash(), djb2(copy));
+			EXPECT_EQ(s.hash(), String::hash(s.c_str()));
+		}
+	}
+}
+
 TEST(String, LengthBoundHashesReadExactlyTheGivenCount) {
 	EXPECT_EQ(String::hash("abc", 1), 177670u);
 	const CharType with_zero[] = { 'a', 0, 'b' };

@@ -160,7 +160,7 @@ TEST_F(E2EScriptGuide, ValueTypesAndArgumentCountsAsTheGuideSays) {
 		"ERROR: RIVoduda::reload: Parse Error: Invalid arguments for 'Image'' constructor.",
 		"   At: res://image_size.kl:6.",
 		"ERROR: reload: Method/Function Failed, returning: ERR_PARSE_ERROR",
-		"   At: modules/rivoduda/kl_script_resource.cpp:234.",
+		"   At: modules/rivoduda/kl_script_resource.cpp:389.",
 		"written out, the script compiles: False",
 		"Vector2(3, 4).length(5): 5",
 		"Vector2(1, 2).dot(Vector2(1, 1), 7, 8): 3",

@@ -91,13 +91,14 @@ TEST(ServedWait, AnswersAProducerWhileWaitingAndSleepsOtherwise) {
 	EXPECT_LE(q.serves.load(), 3);
 	// Every ring was taken: the next wait sleeps again until woken.
 	done = false;
+	// Timed from before the waker starts: its sleep begins after this.
+	const int serves_before = q.serves.load();
+	const auto start = std::chrono::steady_clock::now();
 	std::thread waker([&] {
 		std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		done = true;
 		ServedWait::wake();
 	});
-	const int serves_before = q.serves.load();
-	const auto start = std::chrono::steady_clock::now();
 	EXPECT_TRUE(ServedWait::serve_until(served_flag_set, &done));
 	const auto waited = std::chrono::steady_clock::now() - start;
 	waker.join();

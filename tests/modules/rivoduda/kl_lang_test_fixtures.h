@@ -90,6 +90,7 @@ public:
 	void set_base(ChainScript *p_base) {
 		base = Ref<RIVoduda>(p_base);
 		_base = p_base;
+		_base_layout_stamp = p_base->get_layout_stamp();
 	}
 	void add_member(const String &p_name) { members.insert(p_name); }
 	void add_member_slot(const String &p_name, int p_index) {

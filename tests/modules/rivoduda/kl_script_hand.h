@@ -47,10 +47,12 @@ public:
 		subclasses[p_name] = Ref<RIVoduda>(p_inner);
 		constants[p_name] = Ref<RIVoduda>(p_inner);
 	}
-	// Extends p_base: its members keep their slots here.
+	// Extends p_base: its members keep their slots here, laid out by its
+	// layout as it is now.
 	void extend(HandScript *p_base) {
 		base = Ref<RIVoduda>(p_base);
 		_base = p_base;
+		_base_layout_stamp = p_base->get_layout_stamp();
 		member_indices = p_base->member_indices;
 	}
 	void extend_native(const StringName &p_class) { native = Ref<KLNativeClass>(memnew(KLNativeClass(p_class))); }

@@ -132,6 +132,7 @@ public:
 	void extend(VmScript *p_base) {
 		base = Ref<RIVoduda>(p_base);
 		_base = p_base;
+		_base_layout_stamp = p_base->get_layout_stamp();
 	}
 	void extend_native(const Ref<KLNativeClass> &p_native) { native = p_native; }
 	void nest_in(VmScript *p_owner) { _owner = p_owner; }

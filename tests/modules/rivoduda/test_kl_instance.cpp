@@ -616,25 +616,32 @@ TEST(KLInstanceLayout, MadeWithSlotsInPlaceKeepsValuesStampAndFlags) {
 
 TEST(KLInstanceLayout, AScriptWithMoreMembersThanACountHoldsMakesNoInstance) {
 	// The Reference made for the instance goes again with the refusal: the
-	// leak check sees it otherwise.
+	// leak check sees it otherwise. The report names the script and the
+	// limit (it named neither before).
 	struct Row {
 		int members;
-		bool made;
+		const char *path;
+		const char *refusal; // empty: made
 	};
-	const Row rows[] = { { KLInstance::SLOTS_MAX, true }, { KLInstance::SLOTS_MAX + 1, false } };
+	const Row rows[] = {
+		{ KLInstance::SLOTS_MAX, "res://big.kl", "" },
+		{ KLInstance::SLOTS_MAX + 1, "res://big.kl", "res://big.kl: a script class has at most 65535 member variables, its bases' counted; this one has 65536." },
+		{ KLInstance::SLOTS_MAX + 1, "", "built-in: a script class has at most 65535 member variables, its bases' counted; this one has 65536." },
+	};
 	for (const Row &r : rows) {
-		SCOPED_TRACE(r.members);
+		SCOPED_TRACE(r.refusal);
+		const bool made_one = !*r.refusal;
 		Ref<HandScript> s = kl_inst_script();
+		s->set_script_path(r.path);
 		for (int i = 0; i < r.members; i++)
 			s->add_member(StringName(String("m") + itos(i)));
 		OutputCapture capture;
 		Variant::CallError err;
 		Variant made = s->call("new", nullptr, 0, err);
-		EXPECT_EQ(made.get_type() == Variant::OBJECT, r.made);
-		const std::vector<std::string> refused{ "Condition ' member_indices.size() > KLInstance::SLOTS_MAX ' is true. returned: nullptr" };
-		EXPECT_EQ(capture.errors(), r.made ? std::vector<std::string>{} : refused);
-		EXPECT_EQ(s->instance_count(), r.made ? 1 : 0);
-		if (r.made) {
+		EXPECT_EQ(made.get_type() == Variant::OBJECT, made_one);
+		EXPECT_EQ(capture.errors(), made_one ? std::vector<std::string>{} : std::vector<std::string>{ r.refusal });
+		EXPECT_EQ(s->instance_count(), made_one ? 1 : 0);
+		if (made_one) {
 			Object *owner = made;
 			KLInstance *inst = static_cast<KLInstance *>(owner->get_script_instance());
 			ASSERT_NE(inst, nullptr);

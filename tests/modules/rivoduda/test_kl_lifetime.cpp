@@ -716,3 +716,61 @@ TEST(KLLifetime, ASpentStateLetsItsObjectGo) {
 		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 	}
 }
+
+namespace {
+
+// One thread's share of the instance list test: instances made, asked
+// about and let go, the answers counted.
+struct KLLifeMaker {
+	RIVoduda *script = nullptr;
+	int made = 0;
+	int listed = 0;
+};
+
+void kl_life_make_many(void *p_maker) {
+	KLLifeMaker *maker = static_cast<KLLifeMaker *>(p_maker);
+	std::vector<Variant> live;
+	for (int round = 0; round < 4; round++) {
+		for (int i = 0; i < 500; i++) {
+			Variant::CallError err;
+			Variant v = maker->script->call("new", nullptr, 0, err);
+			if (v.get_type() == Variant::OBJECT)
+				maker->made++;
+			live.push_back(v);
+		}
+		for (const Variant &v : live)
+			maker->listed += maker->script->instance_has(v) ? 1 : 0;
+		// Every other one goes: the list's records empty out and fill again.
+		for (size_t i = 0; i < live.size(); i += 2)
+			live[i] = Variant();
+		live.erase(std::remove_if(live.begin(), live.end(), [](const Variant &p_v) { return p_v.get_type() == Variant::NIL; }), live.end());
+	}
+}
+
+} // namespace
+
+// A script's list of its instances is written by every thread that makes
+// or lets go of one and read by instance_has on any: each thread finds
+// each of its live instances listed, and the list is empty once they have
+// all gone (the script recompiles).
+TEST(KLLifetime, InstancesMadeAndFreedOnSeveralThreadsAreListedWhileTheyLive) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> s = world.compile("extends Reference\nvar m = 1\n");
+	KLLifeMaker makers[4];
+	Thread *threads[4] = {};
+	for (int i = 0; i < 4; i++) {
+		makers[i].script = s.ptr();
+		threads[i] = Thread::create(kl_life_make_many, &makers[i]);
+		ASSERT_NE(threads[i], nullptr);
+	}
+	for (int i = 0; i < 4; i++) {
+		Thread::wait_to_finish(threads[i]);
+		memdelete(threads[i]);
+	}
+	for (const KLLifeMaker &m : makers) {
+		EXPECT_EQ(m.made, 2000);
+		// 500, then 750, 875 and 937 live at each round's question.
+		EXPECT_EQ(m.listed, 500 + 750 + 875 + 937);
+	}
+	EXPECT_EQ(s->reload(), OK);
+}

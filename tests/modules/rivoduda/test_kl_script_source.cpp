@@ -24,6 +24,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,79 @@ TEST(KLScriptSource, DerivedInitializationOrderAndSlots) {
 	EXPECT_TRUE(c->instance_has(o));
 	made = Variant();
 	EXPECT_FALSE(c->instance_has(o)); // compares the pointer only
+}
+
+// Which objects have an instance of a script: a live object whose current
+// instance that very script made (not a base's, nor a script extending it,
+// nor one it had before); never a freed object, whose pointer is not read.
+TEST(KLScriptSource, InstanceHasAnswersForTheScriptsOwnLiveInstancesOnly) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> top = kl_src_compile(
+			"extends Reference\n"
+			"class B:\n"
+			"\tvar b = 1\n"
+			"\tfunc swap_and_ask(to, was):\n"
+			"\t\tset_script(to)\n"
+			"\t\treturn str(was.instance_has(self), \" \", to.instance_has(self))\n"
+			"class C extends B:\n"
+			"\tvar c = 2\n");
+	Ref<RIVoduda> b = kl_src_inner(top, "B");
+	Ref<RIVoduda> c = kl_src_inner(top, "C");
+	ASSERT_TRUE(b.is_valid() && c.is_valid());
+	Variant::CallError err;
+	Variant of_c = c->call("new", nullptr, 0, err);
+	Variant of_b = b->call("new", nullptr, 0, err);
+	Object *plain = memnew(Object);
+	struct Row {
+		const char *what;
+		const Object *object;
+		const Ref<RIVoduda> *script;
+		bool has;
+	};
+	const Row rows[] = {
+		{ "its own", of_c, &c, true },
+		{ "a derived script's, asked of the base", of_c, &b, false },
+		{ "a base's, asked of the derived script", of_b, &c, false },
+		{ "another file's class", of_b, &top, false },
+		{ "no script", plain, &c, false },
+		{ "null", nullptr, &c, false },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.what);
+		EXPECT_EQ((*r.script)->instance_has(r.object), r.has);
+	}
+	memdelete(plain);
+	// A function still running on the instance its object replaced: the
+	// object's instance is the new script's now.
+	EXPECT_EQ(kl_src_str(of_b.call("swap_and_ask", Variant(c), Variant(b))), "False True");
+	EXPECT_TRUE(c->instance_has(of_b));
+	const Object *gone = of_c;
+	of_c = Variant();
+	EXPECT_FALSE(c->instance_has(gone));
+}
+
+// The answer costs a look-up of the object, whatever the number of objects
+// and instances: before, every question walked the registry of all live
+// objects under its lock (these 40,000 questions took 3.5 s optimised; now
+// a few milliseconds, under the sanitizers too).
+TEST(KLScriptSource, InstanceHasTakesNoWalkOverTheLiveObjects) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> s = kl_src_compile("extends Reference\nvar m = 1\n");
+	Ref<RIVoduda> other = kl_src_compile("extends Reference\n");
+	Variant::CallError err;
+	const Variant of_other = other->call("new", nullptr, 0, err);
+	std::vector<Variant> made;
+	for (int i = 0; i < 1000; i++)
+		made.push_back(s->call("new", nullptr, 0, err));
+	const auto start = std::chrono::steady_clock::now();
+	int found = 0;
+	for (int i = 0; i < 20000; i++) {
+		const Object *o = made[i % made.size()];
+		found += s->instance_has(o) + other->instance_has(o);
+	}
+	const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+	EXPECT_EQ(found, 20000);
+	EXPECT_LT(ms, 250);
 }
 
 TEST(KLScriptSource, SetgetThroughTheOwnerAndConstantsAndStatics) {
