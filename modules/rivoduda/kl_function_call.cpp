@@ -153,6 +153,48 @@ inline bool kl_stack_short(uintptr_t p_lowest) {
 	return unlikely(p_lowest < kl_stack_floor) && kl_stack_short_cold(p_lowest);
 }
 
+// The operator of each arithmetic and comparison form, by its opcode
+// (KL_RUN_ARITH_OPS, KL_RUN_COMPARE_OPS; KL_FORM_OPERATOR_WORD for any
+// other opcode, whose operator is its word's): the operator the general
+// way of a form runs (KL_RUN_GENERAL).
+const uint8_t KL_FORM_OPERATOR_WORD = 0xff;
+struct KLFormOperators {
+	uint8_t op[KL_RUN_MAX];
+};
+
+constexpr KLFormOperators kl_form_operators_make() {
+	KLFormOperators t = {};
+	for (int i = 0; i < KL_RUN_MAX; i++)
+		t.op[i] = KL_FORM_OPERATOR_WORD;
+#define KL_FORM_OPERATOR(m_form) t.op[m_form] = uint8_t(op);
+#define KL_FORM_OPERATORS_ARITH(m_name, m_op)        \
+	{                                                \
+		const int op = m_op;                         \
+		KL_RUN_ARITH_FORMS(KL_FORM_OPERATOR, m_name) \
+	}
+#define KL_FORM_OPERATORS_CMP(m_name, m_op)            \
+	{                                                  \
+		const int op = m_op;                           \
+		KL_RUN_COMPARE_FORMS(KL_FORM_OPERATOR, m_name) \
+	}
+	KL_RUN_ARITH_OPS(KL_FORM_OPERATORS_ARITH)
+	KL_RUN_COMPARE_OPS(KL_FORM_OPERATORS_CMP)
+#undef KL_FORM_OPERATORS_CMP
+#undef KL_FORM_OPERATORS_ARITH
+#undef KL_FORM_OPERATOR
+	return t;
+}
+
+constexpr KLFormOperators kl_form_operators = kl_form_operators_make();
+static_assert(Variant::OP_MAX < KL_FORM_OPERATOR_WORD, "an operator fits its byte");
+
+// The operator the general operator runs for the instruction of opcode
+// p_opcode (the stored one in checked code) whose operator word is p_word.
+inline int kl_form_operator(int p_opcode, int p_word) {
+	const uint8_t op = p_opcode >= 0 && p_opcode < KL_RUN_MAX ? kl_form_operators.op[p_opcode] : KL_FORM_OPERATOR_WORD;
+	return op == KL_FORM_OPERATOR_WORD ? p_word : op;
+}
+
 // Helpers of the loop that are inline in it, except under the address
 // sanitizer: there every inline copy of a helper's addressable locals takes
 // a guarded slot of the loop's frame, which each level of recursion
@@ -959,6 +1001,122 @@ const KLMethodEntry *KLFunction::MethodCache::find_text(RIVoduda *p_script, cons
 	return found.run && &found != &kl_method_scratch ? &found : nullptr;
 }
 
+// ---- the calls through the method cache --------------------------------------
+//
+// Out of the loop's line: inline there, their look-ups and the frame they
+// enter would cost every other instruction a register.
+
+// What a call instruction on an instance runs when its site's entry does
+// not serve it (see KL_CALL_SITE_FRAME): the function and its form, and
+// where its arguments start; a null run takes the general instruction.
+struct KLFunction::CallPick {
+	KLFunction *fn;
+	KLRunCode *run;
+	const int *args;
+};
+
+// The frame a call by a name that is a value entered (null: none, the call
+// by name to make it), and the call's own count of the object called as
+// it is now (the running call's owner's is given back).
+struct KLFunction::NamedCall {
+	InlineFrame *frame;
+	Object *held;
+};
+
+KL_COLD KLFunction::CallPick KLFunction::_call_site_pick(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, const Variant *p_name_arg, const int *p_args) {
+	// The site read again here, so that the loop keeps nothing of its
+	// first read for this way.
+	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
+	uint32_t seq;
+	KLFunction *fn;
+	KLRunCode *run;
+	const bool hit = kl_call_site_peek(p_site, p_script, epoch, true, seq, fn, run);
+	CallPick pick = { hit ? fn : nullptr, hit ? run : nullptr, p_args };
+	if (pick.run)
+		return pick; // filled since
+	if (!hit) {
+		// A site that meets several scripts keeps its entry and asks the
+		// method cache for the others; the name is a function's, kept
+		// until the epoch moves.
+		if (!kl_call_site_elsewhere(p_site, p_script, epoch, seq))
+			return pick;
+		const KLMethodEntry &found = MethodCache::find(p_script, p_name, true);
+		pick.fn = found.function;
+		if (kl_run_takes_in_place(found.run, p_site.argc)) {
+			pick.run = found.run;
+			return pick;
+		}
+	}
+	// A call of "call" that no script function of that name takes: the
+	// function its first argument names, when that is a String naming one
+	// for the other arguments.
+	const String *const text = p_name_arg && !pick.fn && kl_call_depth < KL_BY_NAME_DEPTH ? p_name_arg->get_string_ptr() : nullptr;
+	const KLMethodEntry *const named = text ? MethodCache::find_text(p_script, *text) : nullptr;
+	if (!named || !kl_run_takes_in_place(named->run, p_site.argc - 1))
+		return pick;
+	pick.fn = named->function;
+	pick.run = named->run;
+	pick.args = p_args + 1;
+	return pick;
+}
+
+KL_COLD KLFunction::NamedCall KLFunction::_enter_by_name(const KLCallSite &p_site, Object *p_callee, KLInstance *p_target, Object *p_held, Variant *p_base, bool p_lasting, const RunState *p_cur, const int *p_pc, const Variant **p_args, int p_argc) {
+	NamedCall result = { nullptr, p_held };
+	KLFunction *named = nullptr;
+	KLRunCode *named_run = nullptr;
+	KLInstance *named_target = nullptr;
+	// The FuncRef's target, counted here; and whether the call's own count
+	// of the object called is p_held's (which the general way still needs
+	// when this one is not taken).
+	Object *named_held = nullptr;
+	bool named_held_is_held = false;
+	Variant *self_of = nullptr;
+	int shift = 0;
+	if (p_site.is_call && p_target && p_args[0]->get_type() == Variant::STRING) {
+		const KLMethodEntry *e = MethodCache::find_text(p_target->script.ptr(), *p_args[0]->get_string_ptr());
+		if (e) {
+			named = e->function;
+			named_run = e->run;
+			named_target = p_target;
+			named_held = p_held;
+			named_held_is_held = true;
+			self_of = p_base;
+			shift = 1;
+		}
+	} else if (p_site.is_call_func && !p_held && !p_target && kl_is_exactly<FuncRef>(*p_callee) && !p_callee->get_script_instance()) {
+		const FuncRef *fr = static_cast<const FuncRef *>(p_callee);
+		Object *obj = fr->get_instance_id() ? ObjectDB::lock_instance_here(fr->get_instance_id()) : nullptr;
+		KLInstance *inst = kl_object_instance_of(obj);
+		const KLMethodEntry *e = inst ? &MethodCache::find(inst->script.ptr(), fr->get_function(), false) : nullptr;
+		if (e && e->run) {
+			named = e->function;
+			named_run = e->run;
+			named_target = inst;
+			named_held = obj;
+		} else if (obj)
+			obj->_unlock_call(); // may delete it
+	}
+	if (named && (p_argc - shift < named_run->args_min || p_argc - shift > named_run->args_max)) {
+		named = nullptr; // the call by name reports the count
+		if (named_held && !named_held_is_held)
+			named_held->_unlock_call(); // may delete it
+	}
+	if (!named)
+		return result;
+	const int *const stored_args = p_cur->run->compiled ? p_cur->fn->_code_ptr + (p_pc - p_cur->code) + 4 + shift : nullptr;
+	// The running call counts its own owner.
+	if (unlikely(named_held) && named_target == p_cur->instance) {
+		named_held->_unlock_call();
+		named_held = nullptr;
+		if (named_held_is_held)
+			result.held = nullptr;
+	}
+	result.frame = InlineFrame::enter(named, named_run, named_target, p_base, self_of, p_lasting, p_cur->instance, named_held != nullptr, p_args + shift, p_argc - shift, stored_args);
+	if (!result.frame && named_held && !named_held_is_held)
+		named_held->_unlock_call(); // may delete it
+	return result;
+}
+
 // The check of the entry is inline in the call instruction; the look-up
 // that fills it is not. A site whose entry is another script's asks the
 // method cache, and keeps its entry: a site that sees several scripts
@@ -972,14 +1130,6 @@ inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_functio
 		r_run = run;
 		return function;
 	}
-	if (kl_call_site_elsewhere(p_site, p_script, epoch, seq)) {
-		// The name is a function's, but the caller's code may be one
-		// filled by hand, which no epoch keeps: no entry of a miss.
-		const KLMethodEntry &e = MethodCache::find(p_script, p_name, false);
-		r_run = e.run;
-		return e.function;
-	}
-
 	// The cold fill gets a run of its own to write: were it handed r_run,
 	// the caller's variable would live in memory on the fast way too.
 	KLRunCode *filled = nullptr;
@@ -989,6 +1139,15 @@ inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_functio
 }
 
 KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, uint32_t p_seq, uint32_t p_epoch, KLRunCode *&r_run) {
+	if (kl_call_site_elsewhere(p_site, p_script, p_epoch, p_seq)) {
+		// The site meets several scripts: it keeps its entry, and the
+		// method cache answers for the others. The name is a function's,
+		// but the caller's code may be one filled by hand, which no epoch
+		// keeps: no entry of a miss.
+		const KLMethodEntry &e = MethodCache::find(p_script, p_name, false);
+		r_run = e.run;
+		return e.function;
+	}
 	KLFunction *const found = MethodCache::walk(p_script, p_name);
 	// Only a compiled record's form outlives a change of its tables (there
 	// are none); another record is asked at each call.
@@ -1284,13 +1443,11 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // code only, where the ASSIGN or the test is the temporary's one reader:
 // the _ASSIGN form stores the result straight into the target, the test
 // of two INTs only jumps, and both leave the temporary as it was.
-// The general operator on the family's operator m_op (an _SI form's
-// operator word holds its constant).
-#define KL_RUN_GENERAL(m_op)  \
-	{                         \
-		operator_op = m_op;   \
-		goto kl_operator_run; \
-	}
+// The general operator on the family's operator m_op, which the general
+// way reads by the form's opcode (kl_form_operators) rather than each
+// handler setting a variable: one set in every handler of the loop took a
+// register each of them competes for.
+#define KL_RUN_GENERAL(m_op) goto kl_operator_run;
 // One operator form: m_left and m_right reach the operands (slot: either
 // table by the word's kind bit; stack_slot, constant_slot: that table).
 #define KL_RUN_OPERANDS(m_op, m_left, m_right, m_dst)                      \
@@ -1448,36 +1605,27 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // String naming such a function for the other arguments (as the general
 // instruction's call by a name that is a value); args then starts after
 // the name.
-#define KL_CALL_SITE_FRAME(m_by_name)                                                                                                                  \
-	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX /* or unwinding */ || ScriptDebugger::get_singleton()))                                            \
-		goto kl_op_OPCODE_CALL;                                                                                                                        \
-	KLCallSite &site = cur->run->sites[KL_W(3)];                                                                                                       \
-	RIVoduda *const script = inst->script.ptr();                                                                                                       \
-	uint32_t seq;                                                                                                                                      \
-	KLFunction *fn;                                                                                                                                    \
-	KLRunCode *callee_run;                                                                                                                             \
-	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);                                                                              \
-	if (unlikely(!kl_call_site_peek(site, script, epoch, true, seq, fn, callee_run))) {                                                                \
-		if (!kl_call_site_elsewhere(site, script, epoch, seq))                                                                                         \
-			goto kl_op_OPCODE_CALL;                                                                                                                    \
-		const KLMethodEntry &found = MethodCache::find(script, KL_GLOBAL_NAMES[site.name], true);                                                      \
-		fn = found.function;                                                                                                                           \
-		callee_run = kl_run_takes_in_place(found.run, site.argc) ? found.run : nullptr;                                                                \
-	}                                                                                                                                                  \
-	const int *args = pc + 4;                                                                                                                          \
-	if (unlikely(!callee_run)) {                                                                                                                       \
-		const String *const text = (m_by_name) && site.is_call && !fn && kl_call_depth < KL_BY_NAME_DEPTH ? slot(args[0])->get_string_ptr() : nullptr; \
-		const KLMethodEntry *const named = text ? MethodCache::find_text(script, *text) : nullptr;                                                     \
-		if (!named || !kl_run_takes_in_place(named->run, site.argc - 1))                                                                               \
-			goto kl_op_OPCODE_CALL;                                                                                                                    \
-		fn = named->function;                                                                                                                          \
-		callee_run = named->run;                                                                                                                       \
-		args++;                                                                                                                                        \
-	}                                                                                                                                                  \
-	const size_t block_size = InlineFrame::block_bytes(callee_run);                                                                                    \
-	if (unlikely(!kl_frame_stack.has_room(block_size)))                                                                                                \
-		goto kl_op_OPCODE_CALL;                                                                                                                        \
-	uint8_t *const block = kl_frame_stack.cursor; /* the next push's */                                                                                \
+#define KL_CALL_SITE_FRAME(m_by_name)                                                                                                                 \
+	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX /* or unwinding */ || ScriptDebugger::get_singleton()))                                           \
+		goto kl_op_OPCODE_CALL;                                                                                                                       \
+	KLCallSite &site = cur->run->sites[KL_W(3)];                                                                                                      \
+	RIVoduda *const script = inst->script.ptr();                                                                                                      \
+	uint32_t seq;                                                                                                                                     \
+	KLFunction *fn;                                                                                                                                   \
+	KLRunCode *callee_run;                                                                                                                            \
+	const int *args = pc + 4;                                                                                                                         \
+	if (unlikely(!kl_call_site_peek(site, script, kl_code_epoch.load(std::memory_order_relaxed), true, seq, fn, callee_run) || !callee_run)) {        \
+		const CallPick pick = _call_site_pick(site, script, KL_GLOBAL_NAMES[site.name], (m_by_name) && site.is_call ? slot(args[0]) : nullptr, args); \
+		if (!pick.run)                                                                                                                                \
+			goto kl_op_OPCODE_CALL;                                                                                                                   \
+		fn = pick.fn;                                                                                                                                 \
+		callee_run = pick.run;                                                                                                                        \
+		args = pick.args;                                                                                                                             \
+	}                                                                                                                                                 \
+	const size_t block_size = InlineFrame::block_bytes(callee_run);                                                                                   \
+	if (unlikely(!kl_frame_stack.has_room(block_size)))                                                                                               \
+		goto kl_op_OPCODE_CALL;                                                                                                                       \
+	uint8_t *const block = kl_frame_stack.cursor; /* the next push's */                                                                               \
 	Variant *const callee_stack = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
 #define KL_CALL_SELF_BEGIN                                                                                                                 \
 	KLInstance *const inst = cur->instance;                                                                                                \
@@ -1645,7 +1793,6 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// builds give each addressable local a guarded slot of its own).
 	bool valid = false;
 	bool truth = false;
-	int operator_op = 0; // the general operator's (see kl_operator_run)
 	Variant *return_value = nullptr; // see kl_return
 	bool return_from_slot = false;
 	Variant::CallError call_error;
@@ -1716,13 +1863,14 @@ void KLFunction::_run(RunFrame &p_frame) {
 
 	KL_OP_PLAIN(OPCODE_OPERATOR) {
 		KL_NEED(5);
-		operator_op = KL_W(1);
 	}
-	// Also the operator forms' way when their operands are not numbers.
+	// Also the operator forms' way when their operands are not numbers
+	// (KL_RUN_GENERAL), the operator their opcode's (an _SI form's word
+	// holds its constant); any other's is in its word.
 kl_operator_run:
 	cur->slots_may_own = true;
 	{
-		const int op = operator_op;
+		const int op = kl_form_operator(*pc, KL_W(1));
 		KL_CHECK(op>=Variant::OP_MAX);
 		KL_CHECK(op<0);
 		KL_GET(a, 2);
@@ -2089,60 +2237,11 @@ kl_operator_run:
 		// cache's; "free" is never found there, so the deletion stays the
 		// call by name's.
 		if (!t_checked && !direct && callee && (site->is_call || site->is_call_func) && kl_call_depth < KL_BY_NAME_DEPTH /* nor unwinding */ && likely(!ScriptDebugger::get_singleton())) {
-			KLFunction *named = nullptr;
-			KLRunCode *named_run = nullptr;
-			KLInstance *named_target = nullptr;
-			// The FuncRef's target, counted here; and whether the call's
-			// own count of the object called is held's (which the general
-			// way still needs when this one is not taken).
-			Object *named_held = nullptr;
-			bool named_held_is_held = false;
-			Variant *self_of = nullptr;
-			int shift = 0;
-			if (site->is_call && target && argptrs[0]->get_type() == Variant::STRING) {
-				const KLMethodEntry *e = MethodCache::find_text(target->script.ptr(), *argptrs[0]->get_string_ptr());
-				if (e) {
-					named = e->function;
-					named_run = e->run;
-					named_target = target;
-					named_held = held;
-					named_held_is_held = true;
-					self_of = base;
-					shift = 1;
-				}
-			} else if (site->is_call_func && !held && !target && kl_is_exactly<FuncRef>(*callee) && !callee->get_script_instance()) {
-				const FuncRef *fr = static_cast<const FuncRef *>(callee);
-				Object *obj = fr->get_instance_id() ? ObjectDB::lock_instance_here(fr->get_instance_id()) : nullptr;
-				KLInstance *inst = kl_object_instance_of(obj);
-				const KLMethodEntry *e = inst ? &MethodCache::find(inst->script.ptr(), fr->get_function(), false) : nullptr;
-				if (e && e->run) {
-					named = e->function;
-					named_run = e->run;
-					named_target = inst;
-					named_held = obj;
-				} else if (obj)
-					obj->_unlock_call(); // may delete it
-			}
-			if (named && (argc - shift < named_run->args_min || argc - shift > named_run->args_max)) {
-				named = nullptr; // the call by name reports the count
-				if (named_held && !named_held_is_held)
-					named_held->_unlock_call(); // may delete it
-			}
-			if (named) {
-				const int *const stored_args = cur->run->compiled ? cur->fn->_code_ptr + (pc - KL_CODE) + 4 + shift : nullptr;
-				// The running call counts its own owner.
-				if (unlikely(named_held) && named_target == cur->instance) {
-					named_held->_unlock_call();
-					named_held = nullptr;
-					if (named_held_is_held)
-						held = nullptr;
-				}
-				InlineFrame *f = InlineFrame::enter(named, named_run, named_target, base, self_of, lasting, cur->instance, named_held != nullptr, argptrs + shift, argc - shift, stored_args);
-				if (likely(f)) {
-					KL_SWITCH_TO_CALLEE(f, named, named_run, f->stack, ret, ret && kl_run_is_stack(KL_W(4 + argc)), argc);
-				}
-				if (named_held && !named_held_is_held)
-					named_held->_unlock_call(); // may delete it
+			const NamedCall named = _enter_by_name(*site, callee, target, held, base, lasting, cur, pc, argptrs, argc);
+			held = named.held;
+			if (named.frame) {
+				InlineFrame *const f = named.frame;
+				KL_SWITCH_TO_CALLEE(f, f->fn, f->run, f->stack, ret, ret && kl_run_is_stack(KL_W(4 + argc)), argc);
 			}
 		}
 		if (!t_checked && direct) {
@@ -2794,17 +2893,6 @@ kl_call_other_value : {
 	pc += m_length;
 	KL_OP(KL_RUN_GET_SS) {
 		KL_GET_ELEMENT_OF_SLOT(3, 4);
-	}
-	KL_DISPATCH();
-
-	KL_OP(KL_RUN_GET_GET_SS) {
-		// base key t | GET_SS t key2 dst: the inner element into dst.
-		const Variant *const outer = kl_indexed_read(stack_slot(KL_W(KL_RUN_W_GET_BASE)), slot(KL_W(KL_RUN_W_GET_KEY)));
-		const Variant *const element = outer ? kl_indexed_read(outer, slot(KL_W(KL_RUN_W_GET_NEXT + KL_RUN_W_GET_KEY))) : nullptr;
-		if (unlikely(!element))
-			goto kl_op_KL_RUN_GET_SS;
-		kl_assign_element(stack_slot(KL_W(KL_RUN_W_GET_NEXT + KL_RUN_W_GET_DST)), *element);
-		pc += 2 * KL_RUN_W_GET_NEXT;
 	}
 	KL_DISPATCH();
 

@@ -2280,8 +2280,9 @@ TEST(KLFunctionRun, CallsByANameThatIsAValueGiveWhatTheCallByNameGives) {
 		if (r.line)
 			expected.push_back(r.report);
 		EXPECT_EQ(capture.errors(), expected);
-		if (r.line && !r.refused_free)
+		if (r.line && !r.refused_free) {
 			EXPECT_EQ(capture.take(), error_report(r.function, path, r.line, r.report));
+		}
 	}
 	// A FuncRef's target of either script, and one freed meanwhile.
 	Ref<Reference> plain = kl_run_object("extends Reference\nfunc add(a, b):\n\treturn a - b\n");
