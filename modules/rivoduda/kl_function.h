@@ -190,11 +190,10 @@ protected:
 	// A thread's cache of the function a name reaches on a script
 	// (kl_function_run.h).
 	struct MethodCache;
-	// The calls the loop makes through the method cache, out of its line
-	// (kl_function_call.cpp): what they find, and the frame entered.
-	struct CallPick;
+	// A call by a name that is a value that the loop makes through the
+	// method cache, out of its line (kl_function_call.cpp): the frame
+	// entered, if any.
 	struct NamedCall;
-	static CallPick _call_site_pick(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, const Variant *p_name_arg, const int *p_args);
 	static NamedCall _enter_by_name(const KLCallSite &p_site, Object *p_callee, KLInstance *p_target, Object *p_held, Variant *p_base, bool p_lasting, const RunState *p_cur, const int *p_pc, const Variant **p_args, int p_argc);
 	// The dispatch loop (kl_function_call.cpp). t_checked: every word is
 	// checked as it runs (code that failed the preparation's checks);

@@ -1006,15 +1006,6 @@ const KLMethodEntry *KLFunction::MethodCache::find_text(RIVoduda *p_script, cons
 // Out of the loop's line: inline there, their look-ups and the frame they
 // enter would cost every other instruction a register.
 
-// What a call instruction on an instance runs when its site's entry does
-// not serve it (see KL_CALL_SITE_FRAME): the function and its form, and
-// where its arguments start; a null run takes the general instruction.
-struct KLFunction::CallPick {
-	KLFunction *fn;
-	KLRunCode *run;
-	const int *args;
-};
-
 // The frame a call by a name that is a value entered (null: none, the call
 // by name to make it), and the call's own count of the object called as
 // it is now (the running call's owner's is given back).
@@ -1022,43 +1013,6 @@ struct KLFunction::NamedCall {
 	InlineFrame *frame;
 	Object *held;
 };
-
-KL_COLD KLFunction::CallPick KLFunction::_call_site_pick(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, const Variant *p_name_arg, const int *p_args) {
-	// The site read again here, so that the loop keeps nothing of its
-	// first read for this way.
-	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
-	uint32_t seq;
-	KLFunction *fn;
-	KLRunCode *run;
-	const bool hit = kl_call_site_peek(p_site, p_script, epoch, true, seq, fn, run);
-	CallPick pick = { hit ? fn : nullptr, hit ? run : nullptr, p_args };
-	if (pick.run)
-		return pick; // filled since
-	if (!hit) {
-		// A site that meets several scripts keeps its entry and asks the
-		// method cache for the others; the name is a function's, kept
-		// until the epoch moves.
-		if (!kl_call_site_elsewhere(p_site, p_script, epoch, seq))
-			return pick;
-		const KLMethodEntry &found = MethodCache::find(p_script, p_name, true);
-		pick.fn = found.function;
-		if (kl_run_takes_in_place(found.run, p_site.argc)) {
-			pick.run = found.run;
-			return pick;
-		}
-	}
-	// A call of "call" that no script function of that name takes: the
-	// function its first argument names, when that is a String naming one
-	// for the other arguments.
-	const String *const text = p_name_arg && !pick.fn && kl_call_depth < KL_BY_NAME_DEPTH ? p_name_arg->get_string_ptr() : nullptr;
-	const KLMethodEntry *const named = text ? MethodCache::find_text(p_script, *text) : nullptr;
-	if (!named || !kl_run_takes_in_place(named->run, p_site.argc - 1))
-		return pick;
-	pick.fn = named->function;
-	pick.run = named->run;
-	pick.args = p_args + 1;
-	return pick;
-}
 
 KL_COLD KLFunction::NamedCall KLFunction::_enter_by_name(const KLCallSite &p_site, Object *p_callee, KLInstance *p_target, Object *p_held, Variant *p_base, bool p_lasting, const RunState *p_cur, const int *p_pc, const Variant **p_args, int p_argc) {
 	NamedCall result = { nullptr, p_held };
@@ -1599,33 +1553,25 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // KL_CALL_SITE_FRAME, the end of both calls' first part, on the target
 // instance inst: no debugger, the depth limit not reached, a compiled
 // function at the site for inst's script that runs in this loop, and room
-// for its frame in the current block. m_by_name (the call on another
-// object): a call of "call" that no script function of that name takes is
-// the call of the function its first argument names, when that is a
-// String naming such a function for the other arguments (as the general
-// instruction's call by a name that is a value); args then starts after
-// the name.
-#define KL_CALL_SITE_FRAME(m_by_name)                                                                                                                 \
-	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX /* or unwinding */ || ScriptDebugger::get_singleton()))                                           \
-		goto kl_op_OPCODE_CALL;                                                                                                                       \
-	KLCallSite &site = cur->run->sites[KL_W(3)];                                                                                                      \
-	RIVoduda *const script = inst->script.ptr();                                                                                                      \
-	uint32_t seq;                                                                                                                                     \
-	KLFunction *fn;                                                                                                                                   \
-	KLRunCode *callee_run;                                                                                                                            \
-	const int *args = pc + 4;                                                                                                                         \
-	if (unlikely(!kl_call_site_peek(site, script, kl_code_epoch.load(std::memory_order_relaxed), true, seq, fn, callee_run) || !callee_run)) {        \
-		const CallPick pick = _call_site_pick(site, script, KL_GLOBAL_NAMES[site.name], (m_by_name) && site.is_call ? slot(args[0]) : nullptr, args); \
-		if (!pick.run)                                                                                                                                \
-			goto kl_op_OPCODE_CALL;                                                                                                                   \
-		fn = pick.fn;                                                                                                                                 \
-		callee_run = pick.run;                                                                                                                        \
-		args = pick.args;                                                                                                                             \
-	}                                                                                                                                                 \
-	const size_t block_size = InlineFrame::block_bytes(callee_run);                                                                                   \
-	if (unlikely(!kl_frame_stack.has_room(block_size)))                                                                                               \
-		goto kl_op_OPCODE_CALL;                                                                                                                       \
-	uint8_t *const block = kl_frame_stack.cursor; /* the next push's */                                                                               \
+// for its frame in the current block. Anything else, a site that meets
+// several scripts and a call of "call" with a name included, takes the
+// general instruction, which finds those through the method cache: their
+// look-ups here cost every instruction of the loop a register.
+#define KL_CALL_SITE_FRAME                                                                                                                   \
+	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX /* or unwinding */ || ScriptDebugger::get_singleton()))                                  \
+		goto kl_op_OPCODE_CALL;                                                                                                              \
+	KLCallSite &site = cur->run->sites[KL_W(3)];                                                                                             \
+	RIVoduda *const script = inst->script.ptr();                                                                                             \
+	uint32_t seq;                                                                                                                            \
+	KLFunction *fn;                                                                                                                          \
+	KLRunCode *callee_run;                                                                                                                   \
+	if (unlikely(!kl_call_site_peek(site, script, kl_code_epoch.load(std::memory_order_relaxed), true, seq, fn, callee_run) || !callee_run)) \
+		goto kl_op_OPCODE_CALL;                                                                                                              \
+	const int *const args = pc + 4;                                                                                                          \
+	const size_t block_size = InlineFrame::block_bytes(callee_run);                                                                          \
+	if (unlikely(!kl_frame_stack.has_room(block_size)))                                                                                      \
+		goto kl_op_OPCODE_CALL;                                                                                                              \
+	uint8_t *const block = kl_frame_stack.cursor; /* the next push's */                                                                      \
 	Variant *const callee_stack = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
 #define KL_CALL_SELF_BEGIN                                                                                                                 \
 	KLInstance *const inst = cur->instance;                                                                                                \
@@ -1634,7 +1580,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 		goto kl_op_OPCODE_CALL;                                                                                                            \
 	if (unlikely(!base->is_ref() && inst->base_ref && static_cast<Reference *>(inst->owner)->is_adopted()))                                \
 		goto kl_op_OPCODE_CALL;                                                                                                            \
-	KL_CALL_SITE_FRAME(false)
+	KL_CALL_SITE_FRAME
 #define KL_CALL_SELF_ARGS                                    \
 	const int *const args_end = args + KL_W(1);              \
 	Variant *param = callee_stack;                           \
@@ -1699,7 +1645,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	if (unlikely(!target_si || !kl_is_exactly<KLInstance>(*target_si))) \
 		goto kl_op_OPCODE_CALL;                                         \
 	KLInstance *const inst = static_cast<KLInstance *>(target_si);      \
-	KL_CALL_SITE_FRAME(true)
+	KL_CALL_SITE_FRAME
 #define KL_CALL_OTHER_ARGS                                             \
 	const int *const args_end = pc + 4 + KL_W(1);                      \
 	const int *stored = cur->fn->_code_ptr + (args - KL_CODE);         \
@@ -1734,8 +1680,11 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	kl_call_depth++;                                                                                                 \
 	KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, m_ret, m_slot, KL_W(1));
 
+// On a line of the cache: where the loop starts moves its handlers' places
+// against the lines, which moved its speed by some 5% as code before it
+// changed.
 template <bool t_checked>
-void KLFunction::_run(RunFrame &p_frame) {
+__attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 	// The running call's state. The loop starts with the call that entered
 	// it; a direct call to a script function switches cur to the callee's
 	// frame (InlineFrame::enter) and back when it leaves (kl_exit), so every
@@ -2893,6 +2842,17 @@ kl_call_other_value : {
 	pc += m_length;
 	KL_OP(KL_RUN_GET_SS) {
 		KL_GET_ELEMENT_OF_SLOT(3, 4);
+	}
+	KL_DISPATCH();
+
+	KL_OP(KL_RUN_GET_GET_SS) {
+		// base key t | GET_SS t key2 dst: the inner element into dst.
+		const Variant *const outer = kl_indexed_read(stack_slot(KL_W(KL_RUN_W_GET_BASE)), slot(KL_W(KL_RUN_W_GET_KEY)));
+		const Variant *const element = outer ? kl_indexed_read(outer, slot(KL_W(KL_RUN_W_GET_NEXT + KL_RUN_W_GET_KEY))) : nullptr;
+		if (unlikely(!element))
+			goto kl_op_KL_RUN_GET_SS;
+		kl_assign_element(stack_slot(KL_W(KL_RUN_W_GET_NEXT + KL_RUN_W_GET_DST)), *element);
+		pc += 2 * KL_RUN_W_GET_NEXT;
 	}
 	KL_DISPATCH();
 

@@ -636,6 +636,18 @@ int kl_prepare_get(const int *p_code, int p_ip, int p_code_size, const Vector<ui
 	return kl_prepare_assigned(p_code, p_ip, 4, dst, p_code_size, p_starts, p_compiled) ? KL_RUN_GET_SS_ASSIGN : KL_RUN_GET_SS;
 }
 
+// Whether the indexed read at p_ip (a KL_RUN_GET_SS: base key t) stores
+// into a temporary t that the instruction after it, a KL_RUN_GET_SS too,
+// reads as its base alone (its key is another operand), in compiled code,
+// where nothing reads t after that instruction: `a[i][j]`.
+bool kl_prepare_nested_get(const int *p_code, int p_ip, int p_code_size, const Vector<uint8_t> &p_starts, const int *p_words) {
+	const int t = p_code[p_ip + KL_RUN_W_GET_DST];
+	const int next = p_ip + KL_RUN_W_GET_NEXT;
+	if (!kl_prepare_is_temporary(t) || t == p_code[p_ip + KL_RUN_W_GET_BASE] || next >= p_code_size || !p_starts[next] || p_words[next] != KL_RUN_GET_SS)
+		return false;
+	return p_code[next + KL_RUN_W_GET_BASE] == t && p_code[next + KL_RUN_W_GET_KEY] != t;
+}
+
 } // namespace
 
 KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
@@ -741,6 +753,12 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 				kl_prepare_member_operator(_code_ptr, ip + KL_RUN_W_GET_NEXT, words[ip], words);
 			if (words[ip] == KL_RUN_MEMBER_UPDATE_OP)
 				kl_prepare_update_operator(_code_ptr, ip + KL_RUN_W_GET_NEXT, words);
+		}
+		// An indexed read whose temporary the next indexed read takes as its
+		// base, each in its stack-slot form: the two as one.
+		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
+			if (p_compiled && words[ip] == KL_RUN_GET_SS && kl_prepare_nested_get(_code_ptr, ip, _code_size, run->starts, words))
+				words[ip] = KL_RUN_GET_GET_SS;
 		}
 		// The member forms of + - * / take their operator's opcode, after
 		// the tests above of the forms' own.

@@ -282,6 +282,13 @@ enum KLRunOpcode {
 	// own self, which nothing else reads after the call, so that the
 	// result lands in a slot that owns nothing.
 	KL_RUN_CALL_OTHER_RETURN_BASE,
+	// KL_RUN_GET_SS into a temporary that the KL_RUN_GET_SS after it (in
+	// compiled code: the temporary's one reader) takes as its base, as
+	// `a[i][j]` reads: the element of the element is copied into the second
+	// read's destination, with no copy of the element between (an inner
+	// array's count taken and given back); the temporary is left as it
+	// was. Anything else runs the first read alone.
+	KL_RUN_GET_GET_SS,
 	KL_RUN_MAX,
 	// OPCODE_LINE in compiled code, followed by the instruction of opcode
 	// X (any opcode above, internal or not): KL_RUN_LINE_THEN + X. Without
@@ -359,7 +366,8 @@ enum KLRunOpcode {
 	M(KL_RUN_MEMBER_UPDATE_OP)        \
 	M(KL_RUN_MEMBER_UPDATE_GET)       \
 	KL_RUN_MEMBER_OP_FORMS(M##_FLOAT) \
-	M(KL_RUN_CALL_OTHER_RETURN_BASE)
+	M(KL_RUN_CALL_OTHER_RETURN_BASE)  \
+	M(KL_RUN_GET_GET_SS)
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is
