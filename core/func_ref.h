@@ -27,6 +27,10 @@ public:
 	// A null object is reported and the previous target kept.
 	void set_instance(Object *p_obj);
 	void set_function(const StringName &p_func);
+	// The target's ID (0: none) and the method's name, for a caller that
+	// makes the call itself as call_func makes it.
+	ObjectID get_instance_id() const { return id; }
+	const StringName &get_function() const { return function; }
 
 	FuncRef() {}
 };

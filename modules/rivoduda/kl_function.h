@@ -187,6 +187,14 @@ protected:
 	struct RunState;
 	// A script call run inside its caller's loop (kl_function_call.cpp).
 	struct InlineFrame;
+	// A thread's cache of the function a name reaches on a script
+	// (kl_function_run.h).
+	struct MethodCache;
+	// A call by a name that is a value that the loop makes through the
+	// method cache, out of its line (kl_function_call.cpp): the frame
+	// entered, if any.
+	struct NamedCall;
+	static NamedCall _enter_by_name(const KLCallSite &p_site, Object *p_callee, KLInstance *p_target, Object *p_held, Variant *p_base, bool p_lasting, const RunState *p_cur, const int *p_pc, const Variant **p_args, int p_argc);
 	// The dispatch loop (kl_function_call.cpp). t_checked: every word is
 	// checked as it runs (code that failed the preparation's checks);
 	// otherwise the run form's unchecked and fused paths.

@@ -46,7 +46,9 @@
 
 #include "modules/rivoduda/kl_function_run.h"
 
+#include "core/core_string_names.h"
 #include "core/error_macros.h"
+#include "core/func_ref.h"
 #include "core/math/math_funcs.h"
 #include "core/method_bind.h"
 #include "core/object_type_db.h"
@@ -95,6 +97,13 @@ const int KL_CALL_DEPTH_MAX = 1024;
 // outermost (every other runs inside one), so only its leaving, and the
 // sort's, looks for the end of the unwinding.
 thread_local int kl_call_depth = 0;
+// The depth below which a call by a name that is a value (call() with a
+// name, a FuncRef's call_func) may run in its caller's loop. Deeper, it
+// goes through the engine as it always did, on the machine stack, so that
+// a recursion through such calls ends as before: in the stack's report on
+// a thread with a short stack (kl_stack_short), in the depth's elsewhere.
+// Calls by name in a game's scripts are rarely nested this deep.
+const int KL_BY_NAME_DEPTH = 64;
 const int KL_CALL_UNWINDING = 1 << 24;
 static_assert(KL_CALL_UNWINDING > 2 * KL_CALL_DEPTH_MAX, "the unwinding word stays past the limit");
 inline bool kl_call_unwinding() {
@@ -142,6 +151,48 @@ KL_COLD bool kl_stack_short_cold(uintptr_t p_lowest) {
 // the thread's stack below it.
 inline bool kl_stack_short(uintptr_t p_lowest) {
 	return unlikely(p_lowest < kl_stack_floor) && kl_stack_short_cold(p_lowest);
+}
+
+// The operator of each arithmetic and comparison form, by its opcode
+// (KL_RUN_ARITH_OPS, KL_RUN_COMPARE_OPS; KL_FORM_OPERATOR_WORD for any
+// other opcode, whose operator is its word's): the operator the general
+// way of a form runs (KL_RUN_GENERAL).
+const uint8_t KL_FORM_OPERATOR_WORD = 0xff;
+struct KLFormOperators {
+	uint8_t op[KL_RUN_MAX];
+};
+
+constexpr KLFormOperators kl_form_operators_make() {
+	KLFormOperators t = {};
+	for (int i = 0; i < KL_RUN_MAX; i++)
+		t.op[i] = KL_FORM_OPERATOR_WORD;
+#define KL_FORM_OPERATOR(m_form) t.op[m_form] = uint8_t(op);
+#define KL_FORM_OPERATORS_ARITH(m_name, m_op)        \
+	{                                                \
+		const int op = m_op;                         \
+		KL_RUN_ARITH_FORMS(KL_FORM_OPERATOR, m_name) \
+	}
+#define KL_FORM_OPERATORS_CMP(m_name, m_op)            \
+	{                                                  \
+		const int op = m_op;                           \
+		KL_RUN_COMPARE_FORMS(KL_FORM_OPERATOR, m_name) \
+	}
+	KL_RUN_ARITH_OPS(KL_FORM_OPERATORS_ARITH)
+	KL_RUN_COMPARE_OPS(KL_FORM_OPERATORS_CMP)
+#undef KL_FORM_OPERATORS_CMP
+#undef KL_FORM_OPERATORS_ARITH
+#undef KL_FORM_OPERATOR
+	return t;
+}
+
+constexpr KLFormOperators kl_form_operators = kl_form_operators_make();
+static_assert(Variant::OP_MAX < KL_FORM_OPERATOR_WORD, "an operator fits its byte");
+
+// The operator the general operator runs for the instruction of opcode
+// p_opcode (the stored one in checked code) whose operator word is p_word.
+inline int kl_form_operator(int p_opcode, int p_word) {
+	const uint8_t op = p_opcode >= 0 && p_opcode < KL_RUN_MAX ? kl_form_operators.op[p_opcode] : KL_FORM_OPERATOR_WORD;
+	return op == KL_FORM_OPERATOR_WORD ? p_word : op;
 }
 
 // Helpers of the loop that are inline in it, except under the address
@@ -230,6 +281,18 @@ KL_LOOP_HELPER const Variant *kl_indexed_read(const Variant *p_base, const Varia
 		return index ? p_base->get_array_ptr()->get_ptr(*index) : nullptr;
 	}
 	return p_base->get_type() == Variant::DICTIONARY ? kl_dictionary_read(p_base, p_key) : nullptr;
+}
+
+// *p_dst = p_src for an element read, which leaves a destination that
+// holds the very array read (the same body: a row read again into the
+// temporary that held it, as a loop over `a[i][j]` reads a[i]) as it is,
+// with no count taken and given back.
+KL_LOOP_HELPER void kl_assign_element(Variant *p_dst, const Variant &p_src) {
+	const Array *const array = p_src.get_array_ptr();
+	const Array *const held = array ? p_dst->get_array_ptr() : nullptr;
+	if (held && *held == *array)
+		return;
+	*p_dst = p_src;
 }
 
 // Destroys the slots that own something, in one pass: for slots some of
@@ -485,8 +548,8 @@ static_assert(alignof(Variant) >= 4, "a Variant's address has two clear low bits
 
 struct KLFunction::InlineFrame : KLFunction::RunState {
 	RunState *caller; // restored when this call leaves
-	// The instruction after the caller's call instruction (which is argc
-	// words shorter than 5 before it: caller_pc).
+	// The caller's call instruction, and the instruction after it.
+	const int *call_at;
 	const int *call_next;
 	// The loop's handler of that instruction (builds with threaded
 	// dispatch only): a return that lands jumps to it with one read, so
@@ -498,7 +561,7 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	// set (call_dst), and the next bit too for the initializer of a "new"
 	// (KL_CALL_DST_NEW), whose result the return never lands.
 	uintptr_t call_dst_bits;
-	const int *caller_pc() const { return call_next - 5 - argc; }
+	const int *caller_pc() const { return call_at; }
 	Variant *call_dst() const { return reinterpret_cast<Variant *>(call_dst_bits & ~uintptr_t(3)); }
 	Object *locked_owner; // counted by this call: released as it leaves (set with frame_extras)
 	// The script of a "new" whose initializer this call runs (read only
@@ -521,15 +584,17 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 
 	// The frame of a call of p_fn (run form p_run) on p_target, built as
 	// _call builds its own: the arguments and empty slots, self from the
-	// caller's value p_base of the owner, the owner counted unless the
+	// caller's value p_self_of of the owner (null: none, self made from the
+	// owner as a call by name makes it), the owner counted unless the
 	// caller's own call on p_caller_instance counts it (p_owner_counted:
 	// the caller counted it for the call, and the frame takes that count
 	// over). Null when the frame stack has no room, with any count left to
 	// the caller. p_stored_args: the call instruction's stored
 	// argument words in compiled code, else null: an argument in a
 	// temporary (which nothing reads after the call) other than p_base
-	// moves into its slot instead of being copied, once the frame is made.
-	static InlineFrame *enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, bool p_owner_counted, const Variant **p_args, int p_argcount, const int *p_stored_args);
+	// (the instruction's base) moves into its slot instead of being
+	// copied, once the frame is made.
+	static InlineFrame *enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant *p_base, Variant *p_self_of, bool p_base_lasts, const KLInstance *p_caller_instance, bool p_owner_counted, const Variant **p_args, int p_argcount, const int *p_stored_args);
 	// The frame of the initializer p_fn (run form p_run) of a "new" on
 	// p_script, whose owner is a plain Reference, made as RIVoduda::_new
 	// makes it: the script counted, the new object made with its instance
@@ -593,18 +658,19 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::_record(uint8_t
 	return f;
 }
 
-KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, bool p_owner_counted, const Variant **p_args, int p_argcount, const int *p_stored_args) {
+KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant *p_base, Variant *p_self_of, bool p_base_lasts, const KLInstance *p_caller_instance, bool p_owner_counted, const Variant **p_args, int p_argcount, const int *p_stored_args) {
 	InlineFrame *f = make(p_fn, p_run, p_target, p_args, p_argcount, p_stored_args, p_base);
 	if (unlikely(!f))
 		return nullptr;
 	// Self as _call makes it from the caller's value of the owner.
 	Object *owner = p_target->owner;
-	const bool counted = p_base->is_ref() || (p_target->base_ref && owner && static_cast<Reference *>(owner)->is_adopted());
-	if (p_base->is_ref() == counted) {
+	const bool base_ref = p_self_of && p_self_of->is_ref();
+	const bool counted = base_ref || (p_target->base_ref && owner && static_cast<Reference *>(owner)->is_adopted());
+	if (p_self_of && base_ref == counted) {
 		if (p_base_lasts && !p_run->writes_self)
-			f->self = p_base;
+			f->self = p_self_of;
 		else
-			f->self = new (f->self_storage) Variant(*p_base);
+			f->self = new (f->self_storage) Variant(*p_self_of);
 	} else if (counted)
 		f->self = new (f->self_storage) Variant(Variant::adopt_reference(static_cast<Reference *>(owner)));
 	else
@@ -715,6 +781,23 @@ inline __attribute__((always_inline)) bool kl_call_site_peek(KLCallSite &p_site,
 	return likely(site_epoch == p_epoch);
 }
 
+// Whether a site whose entry p_seq (as kl_call_site_peek read it) did not
+// serve p_script holds an entry of another script in the epoch p_epoch:
+// the site then meets several scripts, and keeps its entry while the
+// method cache answers for the others. Read outside the sequence: a
+// writer at work may make the answer wrong, never the call.
+inline __attribute__((always_inline)) bool kl_call_site_elsewhere(const KLCallSite &p_site, const RIVoduda *p_script, uint32_t p_epoch, uint32_t p_seq) {
+	const RIVoduda *const script = p_site.script.load(std::memory_order_relaxed);
+	return !(p_seq & 1) && script && script != p_script && p_site.epoch.load(std::memory_order_relaxed) == p_epoch;
+}
+
+// Whether a call of p_argc arguments may run p_run in its caller's loop on
+// the caller's value of the owner, as a site's self_run says (see
+// KLCallSite::self_run).
+inline __attribute__((always_inline)) bool kl_run_takes_in_place(const KLRunCode *p_run, int p_argc) {
+	return p_run && p_argc >= p_run->args_min && p_argc <= p_run->args_max && !p_run->writes_self;
+}
+
 // The look-up by name behind a miss: the slot of the site's name (in
 // p_fn's name table) in instances of p_script when it is a plain member
 // for the access (p_write: no setter, else no getter), as KLInstance::set
@@ -812,8 +895,186 @@ KL_LOOP_HELPER bool kl_member_held(const Variant *p_base, const Variant *p_self)
 
 } // namespace
 
+// ---- the method cache -------------------------------------------------------
+
+namespace {
+
+// The entries of a thread's method cache: a power of two. 256 of 40 bytes
+// hold the methods of a game's busiest scripts with few collisions.
+const int KL_METHOD_CACHE_SIZE = 256;
+thread_local KLMethodEntry kl_method_cache[KL_METHOD_CACHE_SIZE];
+// The answer of a look-up that keeps no entry.
+thread_local KLMethodEntry kl_method_scratch;
+
+} // namespace
+
+inline __attribute__((always_inline)) KLMethodEntry &KLFunction::MethodCache::slot(const RIVoduda *p_script, uint32_t p_hash) {
+	// A script is an allocation of some hundred bytes: its address's bits
+	// from the sixth on tell scripts apart.
+	const uintptr_t s = reinterpret_cast<uintptr_t>(p_script);
+	return kl_method_cache[(p_hash ^ uint32_t(s >> 6) ^ uint32_t(s >> 14)) & (KL_METHOD_CACHE_SIZE - 1)];
+}
+
+inline __attribute__((always_inline)) const KLMethodEntry &KLFunction::MethodCache::find(RIVoduda *p_script, const StringName &p_name, bool p_lasting) {
+	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
+	KLMethodEntry &e = slot(p_script, p_name.hash());
+	if (likely(e.script == p_script && e.name == p_name.data_unique_pointer() && e.epoch == epoch))
+		return e;
+	return _fill(e, p_script, p_name, epoch, p_lasting);
+}
+
+KLFunction *KLFunction::MethodCache::walk(RIVoduda *p_script, const StringName &p_name) {
+	// As KLInstance::call finds it: the most derived script first.
+	for (RIVoduda *s = p_script; s; s = s->_base) {
+		Map<StringName, KLFunction>::Element *E = s->member_functions.find(p_name);
+		if (E)
+			return &E->get();
+	}
+	return nullptr;
+}
+
+KL_COLD const KLMethodEntry &KLFunction::MethodCache::_fill(KLMethodEntry &r_entry, RIVoduda *p_script, const StringName &p_name, uint32_t p_epoch, bool p_lasting) {
+	KLFunction *const found = walk(p_script, p_name);
+	// Only a compiled record's form outlives a change of its tables (there
+	// are none); another record is asked at each call.
+	KLRunCode *run = found ? found->_get_run_code() : nullptr;
+	if (run && !run->compiled)
+		run = nullptr;
+	// A found function keeps its own name, which must be this one; "free"
+	// deletes whatever the scripts have, so no entry leads to a function
+	// of that name.
+	const CoreStringNames *core_names = CoreStringNames::get_singleton();
+	const bool is_free = !core_names || p_name == core_names->_free;
+	const bool keep = !is_free && (found ? found->name == p_name : p_lasting);
+	KLMethodEntry &e = keep ? r_entry : kl_method_scratch;
+	e.script = p_script;
+	e.name = p_name.data_unique_pointer();
+	e.function = is_free ? nullptr : found;
+	e.run = is_free ? nullptr : run;
+	e.epoch = p_epoch;
+	e.hash = p_name.hash();
+	return e;
+}
+
+namespace {
+
+// String::hash of p_text (to its first null, as the hash of a StringName of
+// it), inline: names are short.
+inline __attribute__((always_inline)) uint32_t kl_text_hash(const String &p_text) {
+	uint32_t hash = 5381;
+	const CharType *c = p_text.ptr();
+	if (c) {
+		for (; *c; c++)
+			hash = ((hash << 5) + hash) + uint32_t(*c);
+	}
+	return hash;
+}
+
+// Whether two texts are equal, as String's == compares them, inline.
+inline __attribute__((always_inline)) bool kl_text_equal(const String &p_a, const String &p_b) {
+	const int length = p_a.length();
+	if (length != p_b.length())
+		return false;
+	const CharType *a = p_a.ptr();
+	const CharType *b = p_b.ptr();
+	for (int i = 0; i < length; i++) {
+		if (a[i] != b[i])
+			return false;
+	}
+	return true;
+}
+
+} // namespace
+
+const KLMethodEntry *KLFunction::MethodCache::find_text(RIVoduda *p_script, const String &p_name) {
+	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
+	const uint32_t hash = kl_text_hash(p_name);
+	KLMethodEntry &e = slot(p_script, hash);
+	// The text compared with the function's own name, which the entry's
+	// epoch keeps: equal hashes of other texts miss.
+	if (likely(e.script == p_script && e.epoch == epoch && e.hash == hash && e.run && kl_text_equal(e.run->name_text, p_name)))
+		return &e;
+	if (p_name.empty())
+		return nullptr;
+	const StringName name = p_name;
+	const KLMethodEntry &found = find(p_script, name, false);
+	return found.run && &found != &kl_method_scratch ? &found : nullptr;
+}
+
+// ---- the calls through the method cache --------------------------------------
+//
+// Out of the loop's line: inline there, their look-ups and the frame they
+// enter would cost every other instruction a register.
+
+// The frame a call by a name that is a value entered (null: none, the call
+// by name to make it), and the call's own count of the object called as
+// it is now (the running call's owner's is given back).
+struct KLFunction::NamedCall {
+	InlineFrame *frame;
+	Object *held;
+};
+
+KL_COLD KLFunction::NamedCall KLFunction::_enter_by_name(const KLCallSite &p_site, Object *p_callee, KLInstance *p_target, Object *p_held, Variant *p_base, bool p_lasting, const RunState *p_cur, const int *p_pc, const Variant **p_args, int p_argc) {
+	NamedCall result = { nullptr, p_held };
+	KLFunction *named = nullptr;
+	KLRunCode *named_run = nullptr;
+	KLInstance *named_target = nullptr;
+	// The FuncRef's target, counted here; and whether the call's own count
+	// of the object called is p_held's (which the general way still needs
+	// when this one is not taken).
+	Object *named_held = nullptr;
+	bool named_held_is_held = false;
+	Variant *self_of = nullptr;
+	int shift = 0;
+	if (p_site.is_call && p_target && p_args[0]->get_type() == Variant::STRING) {
+		const KLMethodEntry *e = MethodCache::find_text(p_target->script.ptr(), *p_args[0]->get_string_ptr());
+		if (e) {
+			named = e->function;
+			named_run = e->run;
+			named_target = p_target;
+			named_held = p_held;
+			named_held_is_held = true;
+			self_of = p_base;
+			shift = 1;
+		}
+	} else if (p_site.is_call_func && !p_held && !p_target && kl_is_exactly<FuncRef>(*p_callee) && !p_callee->get_script_instance()) {
+		const FuncRef *fr = static_cast<const FuncRef *>(p_callee);
+		Object *obj = fr->get_instance_id() ? ObjectDB::lock_instance_here(fr->get_instance_id()) : nullptr;
+		KLInstance *inst = kl_object_instance_of(obj);
+		const KLMethodEntry *e = inst ? &MethodCache::find(inst->script.ptr(), fr->get_function(), false) : nullptr;
+		if (e && e->run) {
+			named = e->function;
+			named_run = e->run;
+			named_target = inst;
+			named_held = obj;
+		} else if (obj)
+			obj->_unlock_call(); // may delete it
+	}
+	if (named && (p_argc - shift < named_run->args_min || p_argc - shift > named_run->args_max)) {
+		named = nullptr; // the call by name reports the count
+		if (named_held && !named_held_is_held)
+			named_held->_unlock_call(); // may delete it
+	}
+	if (!named)
+		return result;
+	const int *const stored_args = p_cur->run->compiled ? p_cur->fn->_code_ptr + (p_pc - p_cur->code) + 4 + shift : nullptr;
+	// The running call counts its own owner.
+	if (unlikely(named_held) && named_target == p_cur->instance) {
+		named_held->_unlock_call();
+		named_held = nullptr;
+		if (named_held_is_held)
+			result.held = nullptr;
+	}
+	result.frame = InlineFrame::enter(named, named_run, named_target, p_base, self_of, p_lasting, p_cur->instance, named_held != nullptr, p_args + shift, p_argc - shift, stored_args);
+	if (!result.frame && named_held && !named_held_is_held)
+		named_held->_unlock_call(); // may delete it
+	return result;
+}
+
 // The check of the entry is inline in the call instruction; the look-up
-// that fills it is not.
+// that fills it is not. A site whose entry is another script's asks the
+// method cache, and keeps its entry: a site that sees several scripts
+// would otherwise fill it at every change of script.
 inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, KLRunCode *&r_run) {
 	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
 	uint32_t seq;
@@ -823,7 +1084,6 @@ inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_functio
 		r_run = run;
 		return function;
 	}
-
 	// The cold fill gets a run of its own to write: were it handed r_run,
 	// the caller's variable would live in memory on the fast way too.
 	KLRunCode *filled = nullptr;
@@ -833,22 +1093,23 @@ inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_functio
 }
 
 KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, uint32_t p_seq, uint32_t p_epoch, KLRunCode *&r_run) {
-	// As KLInstance::call finds it: the most derived script first.
-	KLFunction *found = nullptr;
-	for (RIVoduda *s = p_script; s; s = s->_base) {
-		Map<StringName, KLFunction>::Element *E = s->member_functions.find(p_name);
-		if (E) {
-			found = &E->get();
-			break;
-		}
+	if (kl_call_site_elsewhere(p_site, p_script, p_epoch, p_seq)) {
+		// The site meets several scripts: it keeps its entry, and the
+		// method cache answers for the others. The name is a function's,
+		// but the caller's code may be one filled by hand, which no epoch
+		// keeps: no entry of a miss.
+		const KLMethodEntry &e = MethodCache::find(p_script, p_name, false);
+		r_run = e.run;
+		return e.function;
 	}
+	KLFunction *const found = MethodCache::walk(p_script, p_name);
 	// Only a compiled record's form outlives a change of its tables (there
 	// are none); another record is asked at each call.
 	KLRunCode *run = found ? found->_get_run_code() : nullptr;
 	if (run && !run->compiled)
 		run = nullptr;
 	r_run = run;
-	KLRunCode *const self_run = run && p_site.argc >= run->args_min && p_site.argc <= run->args_max && !run->writes_self ? run : nullptr;
+	KLRunCode *const self_run = kl_run_takes_in_place(run, p_site.argc) ? run : nullptr;
 	// A writer that finds another one at work leaves the entry to it.
 	uint32_t seq = p_seq;
 	if (!(seq & 1) && p_site.seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acquire)) {
@@ -1079,6 +1340,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 #define KL_SWITCH_TO_CALLEE(m_frame, m_fn, m_run, m_stack, m_ret, m_slot, m_argc)       \
 	m_frame->caller = cur;                                                              \
 	m_frame->call_dst_bits = reinterpret_cast<uintptr_t>(m_ret) | uintptr_t(!(m_slot)); \
+	m_frame->call_at = pc;                                                              \
 	m_frame->call_next = pc + 5 + (m_argc);                                             \
 	KL_KEEP_NEXT_HANDLER(m_frame);                                                      \
 	cur = m_frame;                                                                      \
@@ -1135,13 +1397,11 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // code only, where the ASSIGN or the test is the temporary's one reader:
 // the _ASSIGN form stores the result straight into the target, the test
 // of two INTs only jumps, and both leave the temporary as it was.
-// The general operator on the family's operator m_op (an _SI form's
-// operator word holds its constant).
-#define KL_RUN_GENERAL(m_op)  \
-	{                         \
-		operator_op = m_op;   \
-		goto kl_operator_run; \
-	}
+// The general operator on the family's operator m_op, which the general
+// way reads by the form's opcode (kl_form_operators) rather than each
+// handler setting a variable: one set in every handler of the loop took a
+// register each of them competes for.
+#define KL_RUN_GENERAL(m_op) goto kl_operator_run;
 // One operator form: m_left and m_right reach the operands (slot: either
 // table by the word's kind bit; stack_slot, constant_slot: that table).
 #define KL_RUN_OPERANDS(m_op, m_left, m_right, m_dst)                      \
@@ -1154,10 +1414,10 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 #define KL_RUN_ASSIGN(m_op, m_left, m_right)                                  \
 	Variant *a = m_left(KL_W(2));                                             \
 	Variant *b = m_right(KL_W(3));                                            \
-	Variant *target = stack_slot(KL_W(6));                                    \
+	Variant *target = stack_slot(KL_W(KL_RUN_W_OP_ASSIGN_TARGET));            \
 	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *target, nullptr))) \
 		KL_RUN_GENERAL(m_op)                                                  \
-	pc += 8;
+	pc += KL_RUN_W_OP_FUSED_NEXT;
 #define KL_RUN_TEST(m_op, m_left, m_right)                                                     \
 	Variant *a = m_left(KL_W(2));                                                              \
 	Variant *b = m_right(KL_W(3));                                                             \
@@ -1168,9 +1428,9 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	else if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *stack_slot(KL_W(4)), &truth))) \
 		KL_RUN_GENERAL(m_op)                                                                   \
 	if (!truth)                                                                                \
-		pc = KL_CODE + (KL_W(7));                                                              \
+		pc = KL_CODE + (KL_W(KL_RUN_W_OP_JUMP_TARGET));                                        \
 	else                                                                                       \
-		pc += 8;
+		pc += KL_RUN_W_OP_FUSED_NEXT;
 // The _SI forms: an INT left operand with the constant's value in the
 // operator's word, the result into the stack slot of word m_dst (the left
 // operand itself for _ASSIGN_SI_IN); any other runs the form m_other,
@@ -1189,42 +1449,42 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	const int32_t *y = stack_slot(KL_W(3))->get_int_ptr();                       \
 	if (unlikely(!y || !Variant::evaluate_int_right(m_op, *a, *y, *a, nullptr))) \
 		goto kl_op_##m_other;                                                    \
-	pc += 8;
+	pc += KL_RUN_W_OP_FUSED_NEXT;
 #define KL_RUN_TEST_SI(m_op, m_sk)                         \
 	const int32_t *x = stack_slot(KL_W(2))->get_int_ptr(); \
 	if (unlikely(!x))                                      \
 		goto kl_op_##m_sk;                                 \
 	if (!kl_compare_ints(m_op, *x, KL_W(1)))               \
-		pc = KL_CODE + (KL_W(7));                          \
+		pc = KL_CODE + (KL_W(KL_RUN_W_OP_JUMP_TARGET));    \
 	else                                                   \
-		pc += 8;
+		pc += KL_RUN_W_OP_FUSED_NEXT;
 
-#define KL_RUN_ARITH_HANDLERS(m_name, m_op)                                                    \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name){ KL_RUN_OPERANDS(m_op, slot, slot, slot) } KL_DISPATCH();  \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_SK){                                                      \
-		KL_RUN_OPERANDS(m_op, stack_slot, constant_slot, stack_slot)                           \
-	} KL_DISPATCH();                                                                           \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_SS){                                                      \
-		KL_RUN_OPERANDS(m_op, stack_slot, stack_slot, stack_slot)                              \
-	} KL_DISPATCH();                                                                           \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_SI){                                                      \
-		KL_RUN_INT_RIGHT(m_op, 4, 5, KL_RUN_OP_##m_name##_SK)                                  \
-	} KL_DISPATCH();                                                                           \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN){ KL_RUN_ASSIGN(m_op, slot, slot) } KL_DISPATCH(); \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SK){                                               \
-		KL_RUN_ASSIGN(m_op, stack_slot, constant_slot)                                         \
-	} KL_DISPATCH();                                                                           \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SS){                                               \
-		KL_RUN_ASSIGN(m_op, stack_slot, stack_slot)                                            \
-	} KL_DISPATCH();                                                                           \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SI){                                               \
-		KL_RUN_INT_RIGHT(m_op, 6, 8, KL_RUN_OP_##m_name##_ASSIGN_SK)                           \
-	} KL_DISPATCH();                                                                           \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SS_IN){                                            \
-		KL_RUN_ASSIGN_IN(m_op, KL_RUN_OP_##m_name##_ASSIGN_SS)                                 \
-	} KL_DISPATCH();                                                                           \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SI_IN){                                            \
-		KL_RUN_INT_RIGHT(m_op, 2, 8, KL_RUN_OP_##m_name##_ASSIGN_SI)                           \
+#define KL_RUN_ARITH_HANDLERS(m_name, m_op)                                                                       \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name){ KL_RUN_OPERANDS(m_op, slot, slot, slot) } KL_DISPATCH();                     \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_SK){                                                                         \
+		KL_RUN_OPERANDS(m_op, stack_slot, constant_slot, stack_slot)                                              \
+	} KL_DISPATCH();                                                                                              \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_SS){                                                                         \
+		KL_RUN_OPERANDS(m_op, stack_slot, stack_slot, stack_slot)                                                 \
+	} KL_DISPATCH();                                                                                              \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_SI){                                                                         \
+		KL_RUN_INT_RIGHT(m_op, KL_RUN_W_OP_DST, KL_RUN_W_OP_NEXT, KL_RUN_OP_##m_name##_SK)                        \
+	} KL_DISPATCH();                                                                                              \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN){ KL_RUN_ASSIGN(m_op, slot, slot) } KL_DISPATCH();                    \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SK){                                                                  \
+		KL_RUN_ASSIGN(m_op, stack_slot, constant_slot)                                                            \
+	} KL_DISPATCH();                                                                                              \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SS){                                                                  \
+		KL_RUN_ASSIGN(m_op, stack_slot, stack_slot)                                                               \
+	} KL_DISPATCH();                                                                                              \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SI){                                                                  \
+		KL_RUN_INT_RIGHT(m_op, KL_RUN_W_OP_ASSIGN_TARGET, KL_RUN_W_OP_FUSED_NEXT, KL_RUN_OP_##m_name##_ASSIGN_SK) \
+	} KL_DISPATCH();                                                                                              \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SS_IN){                                                               \
+		KL_RUN_ASSIGN_IN(m_op, KL_RUN_OP_##m_name##_ASSIGN_SS)                                                    \
+	} KL_DISPATCH();                                                                                              \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SI_IN){                                                               \
+		KL_RUN_INT_RIGHT(m_op, KL_RUN_W_OP_LEFT, KL_RUN_W_OP_FUSED_NEXT, KL_RUN_OP_##m_name##_ASSIGN_SI)          \
 	} KL_DISPATCH();
 
 #define KL_RUN_COMPARE_HANDLERS(m_name, m_op)                                                     \
@@ -1293,7 +1553,10 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // KL_CALL_SITE_FRAME, the end of both calls' first part, on the target
 // instance inst: no debugger, the depth limit not reached, a compiled
 // function at the site for inst's script that runs in this loop, and room
-// for its frame in the current block.
+// for its frame in the current block. Anything else, a site that meets
+// several scripts and a call of "call" with a name included, takes the
+// general instruction, which finds those through the method cache: their
+// look-ups here cost every instruction of the loop a register.
 #define KL_CALL_SITE_FRAME                                                                                                                   \
 	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX /* or unwinding */ || ScriptDebugger::get_singleton()))                                  \
 		goto kl_op_OPCODE_CALL;                                                                                                              \
@@ -1304,12 +1567,12 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	KLRunCode *callee_run;                                                                                                                   \
 	if (unlikely(!kl_call_site_peek(site, script, kl_code_epoch.load(std::memory_order_relaxed), true, seq, fn, callee_run) || !callee_run)) \
 		goto kl_op_OPCODE_CALL;                                                                                                              \
+	const int *const args = pc + 4;                                                                                                          \
 	const size_t block_size = InlineFrame::block_bytes(callee_run);                                                                          \
 	if (unlikely(!kl_frame_stack.has_room(block_size)))                                                                                      \
 		goto kl_op_OPCODE_CALL;                                                                                                              \
 	uint8_t *const block = kl_frame_stack.cursor; /* the next push's */                                                                      \
-	Variant *const callee_stack = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());                                           \
-	const int *const args = pc + 4;
+	Variant *const callee_stack = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
 #define KL_CALL_SELF_BEGIN                                                                                                                 \
 	KLInstance *const inst = cur->instance;                                                                                                \
 	Variant *const base = cur->self;                                                                                                       \
@@ -1345,7 +1608,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	InlineFrame *const f = InlineFrame::_record(block, fn, callee_run, inst, int(args_end - args), false, param); \
 	f->self = base;                                                                                               \
 	kl_call_depth++;                                                                                              \
-	KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, m_ret, m_slot, args_end - args);
+	KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, m_ret, m_slot, KL_W(1));
 
 // A call on another object in a stack slot (KL_RUN_CALL_OTHER and its
 // _RETURN form), in three parts, as the call on self's.
@@ -1384,7 +1647,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	KLInstance *const inst = static_cast<KLInstance *>(target_si);      \
 	KL_CALL_SITE_FRAME
 #define KL_CALL_OTHER_ARGS                                             \
-	const int *const args_end = args + KL_W(1);                        \
+	const int *const args_end = pc + 4 + KL_W(1);                      \
 	const int *stored = cur->fn->_code_ptr + (args - KL_CODE);         \
 	Variant *param = callee_stack;                                     \
 	bool args_own = false;                                             \
@@ -1415,10 +1678,13 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 		f->frame_extras = true;                                                                                      \
 	}                                                                                                                \
 	kl_call_depth++;                                                                                                 \
-	KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, m_ret, m_slot, args_end - args);
+	KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, m_ret, m_slot, KL_W(1));
 
+// On a line of the cache: where the loop starts moves its handlers' places
+// against the lines, which moved its speed by some 5% as code before it
+// changed.
 template <bool t_checked>
-void KLFunction::_run(RunFrame &p_frame) {
+__attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 	// The running call's state. The loop starts with the call that entered
 	// it; a direct call to a script function switches cur to the callee's
 	// frame (InlineFrame::enter) and back when it leaves (kl_exit), so every
@@ -1476,7 +1742,6 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// builds give each addressable local a guarded slot of its own).
 	bool valid = false;
 	bool truth = false;
-	int operator_op = 0; // the general operator's (see kl_operator_run)
 	Variant *return_value = nullptr; // see kl_return
 	bool return_from_slot = false;
 	Variant::CallError call_error;
@@ -1547,13 +1812,14 @@ void KLFunction::_run(RunFrame &p_frame) {
 
 	KL_OP_PLAIN(OPCODE_OPERATOR) {
 		KL_NEED(5);
-		operator_op = KL_W(1);
 	}
-	// Also the operator forms' way when their operands are not numbers.
+	// Also the operator forms' way when their operands are not numbers
+	// (KL_RUN_GENERAL), the operator their opcode's (an _SI form's word
+	// holds its constant); any other's is in its word.
 kl_operator_run:
 	cur->slots_may_own = true;
 	{
-		const int op = operator_op;
+		const int op = kl_form_operator(*pc, KL_W(1));
 		KL_CHECK(op>=Variant::OP_MAX);
 		KL_CHECK(op<0);
 		KL_GET(a, 2);
@@ -1563,7 +1829,7 @@ kl_operator_run:
 		// shares it, instead of a new text of both being made each time (a
 		// String built of many pieces would cost their square). The
 		// temporary, which only the ASSIGN reads, is left as it was.
-		if (!t_checked && op == Variant::OP_ADD && kl_is_add_assign(*pc) && KL_W(6) == KL_W(2) && kl_append_in_place(a, b)) {
+		if (!t_checked && op == Variant::OP_ADD && kl_is_add_assign(*pc) && KL_W(KL_RUN_W_OP_ASSIGN_TARGET) == KL_W(KL_RUN_W_OP_LEFT) && kl_append_in_place(a, b)) {
 			pc += 8;
 			KL_DISPATCH();
 		}
@@ -1670,6 +1936,22 @@ kl_operator_run:
 			(slot ? *slot : (*dict)[*index]) = *value;
 			pc += 4;
 			KL_DISPATCH();
+		}
+		// So is an array's element at an INT index inside it, as Array::set
+		// writes it; an element that holds the very array written (the
+		// write-back of `a[i][j] = v`, which stored into a[i]'s array
+		// itself) is left as it is, with no count taken and given back.
+		if (!t_checked && dst->get_type() == Variant::ARRAY) {
+			const int32_t *int_key = index->get_int_ptr();
+			Array *const array = const_cast<Array *>(dst->get_array_ptr());
+			const Variant *const element = int_key ? array->get_ptr(*int_key) : nullptr;
+			if (element) {
+				const Array *const inner = value->get_array_ptr();
+				if (!inner || element->get_type() != Variant::ARRAY || !(*element->get_array_ptr() == *inner))
+					array->set(*int_key, *value);
+				pc += 4;
+				KL_DISPATCH();
+			}
 		}
 		dst->set(*index, *value, &valid);
 		if (!valid) {
@@ -1894,6 +2176,23 @@ kl_operator_run:
 		// The callee may run on this frame's value of its owner in place: a
 		// stack slot or self, which nothing changes while the call runs.
 		const bool lasting = !t_checked && (kl_run_is_stack(KL_W(2)) || base == cur->self);
+		// A call by a name that is a value, of a script function that runs
+		// in this loop (anything else takes the call by name below, which
+		// reports as it always did): obj.call("f", ...) on an object whose
+		// scripts have no "call" of their own, as Object::call reaches
+		// Object's "call" (which no class binds again) and then "f" on the
+		// object's instance; and a FuncRef's call_func, as it calls its
+		// method on its target by ID. The name's look-up is the method
+		// cache's; "free" is never found there, so the deletion stays the
+		// call by name's.
+		if (!t_checked && !direct && callee && (site->is_call || site->is_call_func) && kl_call_depth < KL_BY_NAME_DEPTH /* nor unwinding */ && likely(!ScriptDebugger::get_singleton())) {
+			const NamedCall named = _enter_by_name(*site, callee, target, held, base, lasting, cur, pc, argptrs, argc);
+			held = named.held;
+			if (named.frame) {
+				InlineFrame *const f = named.frame;
+				KL_SWITCH_TO_CALLEE(f, f->fn, f->run, f->stack, ret, ret && kl_run_is_stack(KL_W(4 + argc)), argc);
+			}
+		}
 		if (!t_checked && direct) {
 			// The callee runs in this loop, on a frame of the thread's frame
 			// stack, when nothing asks for the whole call: a debugger, the
@@ -1908,7 +2207,7 @@ kl_operator_run:
 					held->_unlock_call();
 					held = nullptr;
 				}
-				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, lasting, cur->instance, held != nullptr, argptrs, argc, stored_args);
+				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, base, lasting, cur->instance, held != nullptr, argptrs, argc, stored_args);
 				if (likely(f)) {
 					KL_SWITCH_TO_CALLEE(f, direct, callee_run, f->stack, ret, ret && kl_run_is_stack(KL_W(4 + argc)), argc);
 				}
@@ -2478,22 +2777,22 @@ kl_call_other_value : {
 #define KL_BODY_GET_OP_L_ASSIGN(m_op) KL_GET_MEMBER_OPERATOR(2, 10, 12, m_op)
 #define KL_BODY_GET_OP_R_ASSIGN(m_op) KL_GET_MEMBER_OPERATOR(3, 10, 12, m_op)
 	KL_OP_PLAIN(KL_RUN_GET_OP_L) {
-		KL_BODY_GET_OP_L(KL_W(5));
+		KL_BODY_GET_OP_L(KL_W(KL_RUN_W_GET_OP));
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(KL_RUN_GET_OP_R) {
-		KL_BODY_GET_OP_R(KL_W(5));
+		KL_BODY_GET_OP_R(KL_W(KL_RUN_W_GET_OP));
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(KL_RUN_GET_OP_L_ASSIGN) {
-		KL_BODY_GET_OP_L_ASSIGN(KL_W(5));
+		KL_BODY_GET_OP_L_ASSIGN(KL_W(KL_RUN_W_GET_OP));
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(KL_RUN_GET_OP_R_ASSIGN) {
-		KL_BODY_GET_OP_R_ASSIGN(KL_W(5));
+		KL_BODY_GET_OP_R_ASSIGN(KL_W(KL_RUN_W_GET_OP));
 	}
 	KL_DISPATCH();
 
@@ -2533,16 +2832,27 @@ kl_call_other_value : {
 	// present key, into the stack slot at word m_dst, then the instruction
 	// m_length words on, as OPCODE_GET copies them (into the base too: see
 	// KL_RUN_GET_MEMBER_SS); anything else runs the general instruction.
-#define KL_GET_ELEMENT_OF_SLOT(m_dst, m_length)          \
-	const Variant *base = stack_slot(KL_W(1));           \
-	const Variant *key = slot(KL_W(2));                  \
-	const Variant *element = kl_indexed_read(base, key); \
-	if (unlikely(!element))                              \
-		goto kl_op_OPCODE_GET;                           \
-	*stack_slot(KL_W(m_dst)) = *element;                 \
+#define KL_GET_ELEMENT_OF_SLOT(m_dst, m_length)           \
+	const Variant *base = stack_slot(KL_W(1));            \
+	const Variant *key = slot(KL_W(2));                   \
+	const Variant *element = kl_indexed_read(base, key);  \
+	if (unlikely(!element))                               \
+		goto kl_op_OPCODE_GET;                            \
+	kl_assign_element(stack_slot(KL_W(m_dst)), *element); \
 	pc += m_length;
 	KL_OP(KL_RUN_GET_SS) {
 		KL_GET_ELEMENT_OF_SLOT(3, 4);
+	}
+	KL_DISPATCH();
+
+	KL_OP(KL_RUN_GET_GET_SS) {
+		// base key t | GET_SS t key2 dst: the inner element into dst.
+		const Variant *const outer = kl_indexed_read(stack_slot(KL_W(KL_RUN_W_GET_BASE)), slot(KL_W(KL_RUN_W_GET_KEY)));
+		const Variant *const element = outer ? kl_indexed_read(outer, slot(KL_W(KL_RUN_W_GET_NEXT + KL_RUN_W_GET_KEY))) : nullptr;
+		if (unlikely(!element))
+			goto kl_op_KL_RUN_GET_SS;
+		kl_assign_element(stack_slot(KL_W(KL_RUN_W_GET_NEXT + KL_RUN_W_GET_DST)), *element);
+		pc += 2 * KL_RUN_W_GET_NEXT;
 	}
 	KL_DISPATCH();
 
@@ -2589,17 +2899,17 @@ kl_call_other_value : {
 		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                                        \
 	pc += 22;
 	KL_OP_PLAIN(KL_RUN_MEMBER_UPDATE) {
-		KL_BODY_MEMBER_UPDATE(KL_W(5));
+		KL_BODY_MEMBER_UPDATE(KL_W(KL_RUN_W_GET_OP));
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(KL_RUN_MEMBER_UPDATE_OP) {
-		KL_BODY_MEMBER_UPDATE_OP(KL_W(10));
+		KL_BODY_MEMBER_UPDATE_OP(KL_W(KL_RUN_W_UPDATE_OP_OP));
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(KL_RUN_MEMBER_UPDATE_GET) {
-		KL_BODY_MEMBER_UPDATE_GET(KL_W(14));
+		KL_BODY_MEMBER_UPDATE_GET(KL_W(KL_RUN_W_UPDATE_GET_OP));
 	}
 	KL_DISPATCH();
 

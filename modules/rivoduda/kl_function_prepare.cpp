@@ -325,10 +325,10 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 	kl_prepare_operator_opcodes(p_code[p_ip + 1], alone, fused);
 	if (!alone)
 		return;
-	const int left = p_code[p_ip + 2];
-	const int right = p_code[p_ip + 3];
-	const int dst = p_code[p_ip + 4];
-	const int next = p_ip + 5;
+	const int left = p_code[p_ip + KL_RUN_W_OP_LEFT];
+	const int right = p_code[p_ip + KL_RUN_W_OP_RIGHT];
+	const int dst = p_code[p_ip + KL_RUN_W_OP_DST];
+	const int next = p_ip + KL_RUN_W_OP_NEXT;
 	const bool compare = p_code[p_ip + 1] <= Variant::OP_GREATER_EQUAL;
 	const auto is_member = [](int p_word) { return (p_word >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_MEMBER; };
 	// An arithmetic operator on a member and a member, stack slot or
@@ -341,7 +341,7 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 			return;
 		if (p_code[next] != KLFunction::OPCODE_ASSIGN || p_code[next + 2] != dst)
 			return;
-		const int target = p_code[next + 1];
+		const int target = p_code[p_ip + KL_RUN_W_OP_ASSIGN_TARGET];
 		if (kl_prepare_is_stack(target))
 			r_words[p_ip] = KL_RUN_OP_MEMBER_ASSIGN;
 		else if (is_member(left) && target == left && kl_prepare_is_slot(right))
@@ -382,7 +382,7 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 	}
 	if (!p_compiled || p_code[next] != KLFunction::OPCODE_ASSIGN || p_code[next + 2] != dst)
 		return;
-	const int target = p_code[next + 1];
+	const int target = p_code[p_ip + KL_RUN_W_OP_ASSIGN_TARGET];
 	if (left_slot && kl_prepare_is_slot(target) && (target >> KLFunction::ADDR_BITS) != KLFunction::ADDR_TYPE_LOCAL_CONSTANT) {
 		const bool in_place = target == left;
 		take(fused, in_place && kind_or_int == KL_RUN_KIND_SS ? KL_RUN_KIND_SS_IN : in_place && kind_or_int == KL_RUN_KIND_SI ? KL_RUN_KIND_SI_IN
@@ -613,13 +613,13 @@ int kl_prepare_float_form(int p_form, const int *p_code, int p_ip) {
 	// The operator's word: the outer operator's of an update with a middle
 	// one (after a second read or not), the operator's after a read, else
 	// the form's own.
-	int op_word = 1;
+	int op_word = KL_RUN_W_OP;
 	if (p_form == KL_RUN_MEMBER_UPDATE_GET)
-		op_word = 14;
+		op_word = KL_RUN_W_UPDATE_GET_OP;
 	else if (p_form == KL_RUN_MEMBER_UPDATE_OP)
-		op_word = 10;
+		op_word = KL_RUN_W_UPDATE_OP_OP;
 	else if ((p_form >= KL_RUN_GET_OP_L && p_form <= KL_RUN_GET_OP_R_ASSIGN) || p_form == KL_RUN_MEMBER_UPDATE)
-		op_word = 5;
+		op_word = KL_RUN_W_GET_OP;
 	const int op = p_code[p_ip + op_word];
 	static_assert(Variant::OP_SUBSTRACT == Variant::OP_ADD + 1 && Variant::OP_MULTIPLY == Variant::OP_ADD + 2 && Variant::OP_DIVIDE == Variant::OP_ADD + 3, "the opcodes per operator follow the operators' order");
 	return op >= Variant::OP_ADD && op <= Variant::OP_DIVIDE ? first + (op - Variant::OP_ADD) : p_form;
@@ -634,6 +634,18 @@ int kl_prepare_get(const int *p_code, int p_ip, int p_code_size, const Vector<ui
 	if (!kl_prepare_is_stack(p_code[p_ip + 1]) || !kl_prepare_is_slot(p_code[p_ip + 2]) || !kl_prepare_is_stack(dst))
 		return KLFunction::OPCODE_GET;
 	return kl_prepare_assigned(p_code, p_ip, 4, dst, p_code_size, p_starts, p_compiled) ? KL_RUN_GET_SS_ASSIGN : KL_RUN_GET_SS;
+}
+
+// Whether the indexed read at p_ip (a KL_RUN_GET_SS: base key t) stores
+// into a temporary t that the instruction after it, a KL_RUN_GET_SS too,
+// reads as its base alone (its key is another operand), in compiled code,
+// where nothing reads t after that instruction: `a[i][j]`.
+bool kl_prepare_nested_get(const int *p_code, int p_ip, int p_code_size, const Vector<uint8_t> &p_starts, const int *p_words) {
+	const int t = p_code[p_ip + KL_RUN_W_GET_DST];
+	const int next = p_ip + KL_RUN_W_GET_NEXT;
+	if (!kl_prepare_is_temporary(t) || t == p_code[p_ip + KL_RUN_W_GET_BASE] || next >= p_code_size || !p_starts[next] || p_words[next] != KL_RUN_GET_SS)
+		return false;
+	return p_code[next + KL_RUN_W_GET_BASE] == t && p_code[next + KL_RUN_W_GET_KEY] != t;
 }
 
 } // namespace
@@ -656,6 +668,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 	run->global_names_count = _global_names_count;
 	run->default_arg_count = _default_arg_count;
 	run->initial_line = _initial_line;
+	run->name_text = name;
 
 	const KLPrepareLimits limits = { _code_size, _stack_size, _call_size, _constant_count, _global_names_count };
 	int inline_slots = _stack_size;
@@ -688,6 +701,8 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		const StringName sort_name = "sort_custom";
 		const StringName append_name = "append";
 		const StringName push_back_name = "push_back";
+		const StringName call_name = "call";
+		const StringName call_func_name = "call_func";
 		int site = 0;
 		int member_site = 0;
 		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
@@ -718,6 +733,8 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 					cs.is_new = _global_names_ptr[cs.name] == new_name;
 					cs.is_sort = cs.argc == 2 && _global_names_ptr[cs.name] == sort_name;
 					cs.is_append = cs.argc == 1 && (_global_names_ptr[cs.name] == append_name || _global_names_ptr[cs.name] == push_back_name);
+					cs.is_call = cs.argc >= 1 && _global_names_ptr[cs.name] == call_name;
+					cs.is_call_func = _global_names_ptr[cs.name] == call_func_name;
 					words[ip + 3] = site++;
 					kl_prepare_call(_code_ptr, ip, p_compiled && !cs.is_free, words);
 				} break;
@@ -733,9 +750,15 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		}
 		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
 			if (words[ip] >= KL_RUN_GET_OP_L && words[ip] <= KL_RUN_GET_OP_R_ASSIGN)
-				kl_prepare_member_operator(_code_ptr, ip + 4, words[ip], words);
+				kl_prepare_member_operator(_code_ptr, ip + KL_RUN_W_GET_NEXT, words[ip], words);
 			if (words[ip] == KL_RUN_MEMBER_UPDATE_OP)
-				kl_prepare_update_operator(_code_ptr, ip + 4, words);
+				kl_prepare_update_operator(_code_ptr, ip + KL_RUN_W_GET_NEXT, words);
+		}
+		// An indexed read whose temporary the next indexed read takes as its
+		// base, each in its stack-slot form: the two as one.
+		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
+			if (p_compiled && words[ip] == KL_RUN_GET_SS && kl_prepare_nested_get(_code_ptr, ip, _code_size, run->starts, words))
+				words[ip] = KL_RUN_GET_GET_SS;
 		}
 		// The member forms of + - * / take their operator's opcode, after
 		// the tests above of the forms' own.

@@ -101,6 +101,39 @@
 	M(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SI)
 // clang-format on
 
+// Word offsets, from an instruction's opcode word, that the preparation
+// (kl_function_prepare.cpp), which finds the instructions a fused form
+// spans, and the loop's handlers (kl_function_call.cpp), which read their
+// words in place, both rely on; the words are the stored instructions'
+// (see KLFunction::Opcode).
+enum KLRunWord {
+	// OPCODE_OPERATOR: op left right dst, then the instruction after it.
+	KL_RUN_W_OP = 1,
+	KL_RUN_W_OP_LEFT = 2,
+	KL_RUN_W_OP_RIGHT = 3,
+	KL_RUN_W_OP_DST = 4,
+	KL_RUN_W_OP_NEXT = 5,
+	// An operator fused with the ASSIGN (dst src) of its result: the
+	// ASSIGN's target; fused with a JUMP_IF_NOT (condition target) on it:
+	// the jump's target; either way, the instruction after the two.
+	KL_RUN_W_OP_ASSIGN_TARGET = KL_RUN_W_OP_NEXT + 1,
+	KL_RUN_W_OP_JUMP_TARGET = KL_RUN_W_OP_NEXT + 2,
+	KL_RUN_W_OP_FUSED_NEXT = KL_RUN_W_OP_NEXT + 3,
+	// OPCODE_GET (base key dst) and OPCODE_GET_NAMED (base name dst), then
+	// the instruction after it.
+	KL_RUN_W_GET_BASE = 1,
+	KL_RUN_W_GET_KEY = 2,
+	KL_RUN_W_GET_DST = 3,
+	KL_RUN_W_GET_NEXT = 4,
+	// The operator's word of the operator a fused form ends with: after a
+	// member read (KL_RUN_GET_OP_*, KL_RUN_MEMBER_UPDATE); after a read
+	// and a middle operator (KL_RUN_MEMBER_UPDATE_OP); after two reads and
+	// a middle operator (KL_RUN_MEMBER_UPDATE_GET).
+	KL_RUN_W_GET_OP = KL_RUN_W_GET_NEXT + KL_RUN_W_OP,
+	KL_RUN_W_UPDATE_OP_OP = KL_RUN_W_GET_NEXT + KL_RUN_W_OP_NEXT + KL_RUN_W_OP,
+	KL_RUN_W_UPDATE_GET_OP = 2 * KL_RUN_W_GET_NEXT + KL_RUN_W_OP_NEXT + KL_RUN_W_OP,
+};
+
 // Internal opcodes, numbered after OPCODE_END. Words as in the stored form
 // of the instructions they stand for.
 // An operator form comes in four kinds, in this order: any slots or
@@ -249,6 +282,13 @@ enum KLRunOpcode {
 	// own self, which nothing else reads after the call, so that the
 	// result lands in a slot that owns nothing.
 	KL_RUN_CALL_OTHER_RETURN_BASE,
+	// KL_RUN_GET_SS into a temporary that the KL_RUN_GET_SS after it (in
+	// compiled code: the temporary's one reader) takes as its base, as
+	// `a[i][j]` reads: the element of the element is copied into the second
+	// read's destination, with no copy of the element between (an inner
+	// array's count taken and given back); the temporary is left as it
+	// was. Anything else runs the first read alone.
+	KL_RUN_GET_GET_SS,
 	KL_RUN_MAX,
 	// OPCODE_LINE in compiled code, followed by the instruction of opcode
 	// X (any opcode above, internal or not): KL_RUN_LINE_THEN + X. Without
@@ -326,7 +366,8 @@ enum KLRunOpcode {
 	M(KL_RUN_MEMBER_UPDATE_OP)        \
 	M(KL_RUN_MEMBER_UPDATE_GET)       \
 	KL_RUN_MEMBER_OP_FORMS(M##_FLOAT) \
-	M(KL_RUN_CALL_OTHER_RETURN_BASE)
+	M(KL_RUN_CALL_OTHER_RETURN_BASE)  \
+	M(KL_RUN_GET_GET_SS)
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is
@@ -342,6 +383,8 @@ struct KLCallSite {
 	bool is_new = false; // the name makes objects: "new" on a script goes straight to it
 	bool is_sort = false; // "sort_custom" of two arguments: an array sorted by a script function runs it here
 	bool is_append = false; // "append" or "push_back" of one argument: an array's runs with no look-up
+	bool is_call = false; // "call" with a name: Object's call by that name, run here when it reaches a script function
+	bool is_call_func = false; // "call_func": a FuncRef's call of its method, run here when that is a script function
 	std::atomic<uint32_t> seq{ 0 };
 	std::atomic<RIVoduda *> script{ nullptr };
 	std::atomic<KLFunction *> function{ nullptr };
@@ -352,9 +395,49 @@ struct KLCallSite {
 	// place, and a call on a stack slot on the slot's value), else null.
 	std::atomic<KLRunCode *> self_run{ nullptr };
 	// Sixty-four bytes in all, so that a call reaches its site by a shift.
-	uint8_t _pad[8] = {};
 };
 static_assert(sizeof(KLCallSite) == 64, "a site is found by a shift");
+
+// A thread's cache of the function a call of a name reaches on an
+// instance of a script, as KLInstance::call finds it (the most derived
+// script first), for the calls a site's one entry does not serve: a site
+// that meets instances of several scripts (an overridden method called on
+// a mixed array), and the calls whose name is a value (call() with a name,
+// a FuncRef's method). An entry is keyed by the script and the name's
+// entry (StringName identity), and holds for one code epoch, in which
+// every name it was made for lives on (a name of a function's name
+// table, which its script keeps, or a found function's own name): so the
+// identity of a name never stands for another. One per thread: entries
+// are plain words, read and written with no lock and no sequence.
+// Plain words with no initializers: a thread's table is zero-filled static
+// storage, reached with no test of a first use.
+struct KLMethodEntry {
+	RIVoduda *script;
+	const void *name; // StringName::data_unique_pointer
+	KLFunction *function; // null: no script function of that name
+	KLRunCode *run; // the function's form when the compiler made it, else null
+	uint32_t epoch;
+	uint32_t hash; // the name's hash, which is its text's (String::hash)
+};
+
+struct KLFunction::MethodCache {
+	// The entry for p_name on p_script in the current epoch, made when
+	// missing. p_lasting: p_name lives until the epoch moves (a name of a
+	// function's name table), so that the entry may say that no script
+	// function has it; else only a found function is kept.
+	static const KLMethodEntry &find(RIVoduda *p_script, const StringName &p_name, bool p_lasting);
+	// The entry of the script function p_name names on p_script, found by
+	// the text, when that function's form is the compiler's; null for any
+	// other (none, "free", a record filled by hand), which the caller
+	// leaves to the call by name.
+	static const KLMethodEntry *find_text(RIVoduda *p_script, const String &p_name);
+	// The script function p_name reaches on p_script, or null.
+	static KLFunction *walk(RIVoduda *p_script, const StringName &p_name);
+	// The entry p_script and a name of hash p_hash share.
+	static KLMethodEntry &slot(const RIVoduda *p_script, uint32_t p_hash);
+	// find's look-up when the entry is someone else's or stale.
+	static const KLMethodEntry &_fill(KLMethodEntry &r_entry, RIVoduda *p_script, const StringName &p_name, uint32_t p_epoch, bool p_lasting);
+};
 
 // What one member instruction (KL_RUN_GET_MEMBER, KL_RUN_SET_MEMBER and
 // their forms) found last: the slot its name has in every instance of a
@@ -426,6 +509,8 @@ struct KLRunCode {
 	// Some instruction stores into self's address: a call may then not
 	// run on its caller's value of the owner in place.
 	bool writes_self = false;
+	// The text of the function's name, for KLFunction::MethodCache::find_text.
+	String name_text;
 	Vector<int> words; // code_size + 1 words (see above); the stored code when not checked
 	const int *words_ptr = nullptr; // words' own, read at every switch of function
 	Vector<uint8_t> starts; // one per word: an instruction starts there

@@ -2193,3 +2193,199 @@ TEST(KLFunctionRun, MemberUpdatesGiveWhatTheGeneralWayGives) {
 	EXPECT_EQ(kl_run_call2(o.ptr(), "freed_update", 1, 2).get_type(), Variant::NIL);
 	EXPECT_EQ(capture.take(), error_report("freed_update", "res://run.kl", 25, (on + "previously freed instance').").c_str()));
 }
+
+// Calls by a name that is a value (call() with a name on another object
+// and on self, a FuncRef's call_func) and a call at a site that meets two
+// scripts give the results and the reports, word for word and at their
+// lines, that the call by name through the engine gives; the texts are
+// those the engine gave before such calls ran in the caller's loop.
+TEST(KLFunctionRun, CallsByANameThatIsAValueGiveWhatTheCallByNameGives) {
+	KLRunWorld world;
+	Ref<Reference> o = kl_run_object(
+			"extends Reference\n"
+			"class U:\n"
+			"\textends Reference\n"
+			"\tvar w = 1\n"
+			"\tfunc add(a, b):\n"
+			"\t\treturn a + b + w\n"
+			"\tfunc free():\n"
+			"\t\treturn 5\n"
+			"class V:\n"
+			"\textends U\n"
+			"\tfunc add(a, b):\n"
+			"\t\treturn a * b + w\n"
+			"var u = U.new()\n"
+			"var v = V.new()\n"
+			"func named(n):\n" // line 15
+			"\tvar x = u\n"
+			"\treturn x.call(n, 1, 2)\n"
+			"func named_count(n):\n"
+			"\tvar x = u\n"
+			"\treturn x.call(\"add\", n)\n" // line 20
+			"func named_not_text():\n"
+			"\tvar x = u\n"
+			"\treturn x.call(7, 1, 2)\n"
+			"func on_self(n):\n"
+			"\treturn call(n, 3)\n" // line 25
+			"func helper(x):\n"
+			"\treturn x * 2\n"
+			"func by_ref(n):\n"
+			"\tvar f = funcref(u, n)\n"
+			"\treturn f.call_func(1, 2)\n" // line 30
+			"func by_ref_count():\n"
+			"\tvar f = funcref(u, \"add\")\n"
+			"\treturn f.call_func(1)\n"
+			"func by_ref_to(x):\n"
+			"\tvar f = funcref(x, \"add\")\n" // line 35
+			"\treturn f.call_func(3, 4)\n"
+			"func mixed():\n"
+			"\tvar s = 0\n"
+			"\tfor x in [u, v, u, v]:\n"
+			"\t\ts += x.add(2, 5)\n" // line 40
+			"\treturn s\n");
+	const char *const path = "res://run.kl";
+	const std::string free_refused = "Can't 'free' a reference-counted object; it is deleted when its last reference is released.";
+	struct Row {
+		const char *function;
+		Variant argument; // NIL: none
+		const char *result;
+		int line; // of the report; 0: none
+		const char *report;
+		bool refused_free; // the engine's refusal to free comes first
+	} rows[] = {
+		{ "named", String("add"), "4", 0, "", false },
+		{ "named", String("nope"), "", 17, "Invalid call. Unexisting function 'nope (via call)' in base 'Object'.", false },
+		{ "named", String("free"), "", 17, "Invalid call. Unexisting function 'free (via call)' in base 'Object'.", true },
+		{ "named", String(""), "", 17, "Invalid call. Unexisting function ' (via call)' in base 'Object'.", false },
+		{ "named_count", 1, "", 20, "Invalid call to function 'add (via call)' in base 'Object'. Expected 2 arguments.", false },
+		{ "named_not_text", Variant(), "", 23, "Invalid type in function '7 (via call)' in base 'Object'. Cannot convert argument 0 from Nil to String.", false },
+		{ "on_self", String("helper"), "6", 0, "", false },
+		{ "on_self", String("add"), "", 25, "Invalid call. Unexisting function 'add (via call)' in base 'Object'.", false },
+		{ "by_ref", String("add"), "4", 0, "", false },
+		{ "by_ref", String("nope"), "", 30, "Invalid call. Unexisting function 'call_func' in base 'Object'.", false },
+		{ "by_ref_count", Variant(), "", 33, "Invalid call to function 'call_func' in base 'Object'. Expected 2 arguments.", false },
+		{ "mixed", Variant(), "38", 0, "", false },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(std::string(r.function) + "(" + kl_run_text(r.argument) + ")");
+		OutputCapture capture;
+		Variant::CallError err;
+		const Variant *args[1] = { &r.argument };
+		const Variant result = o->call(r.function, args, r.argument.get_type() == Variant::NIL ? 0 : 1, err);
+		EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+		EXPECT_EQ(kl_run_text(result), r.result);
+		std::vector<std::string> expected;
+		if (r.refused_free)
+			expected.push_back(free_refused);
+		if (r.line)
+			expected.push_back(r.report);
+		EXPECT_EQ(capture.errors(), expected);
+		if (r.line && !r.refused_free) {
+			EXPECT_EQ(capture.take(), error_report(r.function, path, r.line, r.report));
+		}
+	}
+	// A FuncRef's target of either script, and one freed meanwhile.
+	Ref<Reference> plain = kl_run_object("extends Reference\nfunc add(a, b):\n\treturn a - b\n");
+	EXPECT_EQ(kl_run_text(o->call("by_ref_to", plain)), "-1");
+	Object *gone = memnew(Object);
+	gone->set_script(kl_run_compile("func add(a, b):\n\treturn a * b\n").get_ref_ptr());
+	const Variant held = gone;
+	{
+		OutputCapture capture;
+		EXPECT_EQ(kl_run_text(o->call("by_ref_to", held)), "12");
+		memdelete(gone);
+		EXPECT_EQ(o->call("by_ref_to", held).get_type(), Variant::NIL);
+		// funcref() of a freed object reports, as it always did, then the call.
+		EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Parameter ' p_obj ' is null.", "Attempt to call function 'call_func' in base 'Object' on a null instance." }));
+	}
+}
+
+// a[i][j] read and written as two instructions of the general kind read
+// and write it (Variant::get and Variant::set of each level): inner arrays
+// and dictionaries, an index outside either level, a key of another kind,
+// a row that is no container; the write reaches the row the outer array
+// holds, which its other holders see.
+TEST(KLFunctionRun, NestedIndexesGiveWhatGetAndSetGive) {
+	KLRunWorld world;
+	Ref<Reference> o = kl_run_object(
+			"extends Reference\n"
+			"func read(a, i, j):\n"
+			"\tvar x = 0\n"
+			"\tx = a[i][j] + 0\n" // line 4
+			"\treturn x\n"
+			"func write(i, j):\n"
+			"\tvar a = [[1, 2, 3], [4, 5, 6]]\n"
+			"\tvar r = a[1]\n"
+			"\ta[i][j] = 9\n" // line 9
+			"\treturn a[1][2] * 100 + r[2]\n"
+			"func rows():\n"
+			"\tvar a = [[1, 2, 3], [10, 20, 30]]\n"
+			"\tvar s = 0\n"
+			"\tfor k in range(3):\n"
+			"\t\ts += a[0][k] + a[1][k]\n"
+			"\t\ta[0][k] = s\n"
+			"\treturn s * 1000 + a[0][2]\n");
+	Array row0, row1;
+	for (int v : { 1, 2, 3 })
+		row0.push_back(v);
+	for (int v : { 4, 5, 6 })
+		row1.push_back(v);
+	Dictionary d;
+	d[String("k")] = row1;
+	d[2] = 7;
+	Array inner_dict;
+	Dictionary e;
+	e[String("z")] = 11;
+	inner_dict.push_back(e);
+	Array outer;
+	outer.push_back(row0);
+	outer.push_back(row1);
+	outer.push_back(String("text"));
+	struct Row {
+		Variant base, i, j;
+	} rows[] = {
+		{ outer, 0, 2 },
+		{ outer, 1, 0 },
+		{ outer, 1, 3 },
+		{ outer, 3, 0 },
+		{ outer, -1, 0 },
+		{ outer, 2, 0 },
+		{ outer, 0, 1.0 },
+		{ outer, 0, String("0") },
+		{ d, String("k"), 1 },
+		{ d, String("none"), 1 },
+		{ d, 2, 0 },
+		{ inner_dict, 0, String("z") },
+		{ inner_dict, 0, String("y") },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(kl_run_text(r.i) + "][" + kl_run_text(r.j));
+		bool valid_row = false, valid = false;
+		const Variant inner = r.base.get(r.i, &valid_row);
+		const Variant expected = valid_row ? inner.get(r.j, &valid) : Variant();
+		OutputCapture capture;
+		const Variant got = kl_run_call3(o.ptr(), "read", r.base, r.i, r.j);
+		if (valid_row && valid) {
+			bool added = false;
+			Variant sum;
+			Variant::evaluate(Variant::OP_ADD, expected, 0, sum, added);
+			EXPECT_EQ(kl_run_typed(got), added ? kl_run_typed(sum) : std::string("Nil "));
+		} else {
+			const Variant &key = valid_row ? r.j : r.i;
+			const Variant &on = valid_row ? inner : r.base;
+			const std::string index = "'" + kl_run_text(key) + "'";
+			EXPECT_EQ(capture.take(), error_report("read", "res://run.kl", 4, ("Invalid get index " + index + " (on base: '" + Variant::get_type_name(on.get_type()).utf8().get_data() + "').").c_str()));
+		}
+	}
+	// Writes: into the row, which the outer array and a variable holding it share.
+	EXPECT_EQ(int(kl_run_call2(o.ptr(), "write", 1, 2)), 909);
+	{
+		OutputCapture capture;
+		EXPECT_EQ(int(kl_run_call2(o.ptr(), "write", 0, 3)), 0);
+		EXPECT_EQ(capture.take(), error_report("write", "res://run.kl", 9, "Invalid set index '3' (on base: 'Array')."));
+		EXPECT_EQ(int(kl_run_call2(o.ptr(), "write", 5, 0)), 0);
+		EXPECT_EQ(capture.take(), error_report("write", "res://run.kl", 9, "Invalid get index '5' (on base: 'Array')."));
+	}
+	// Rows read again and written back in a loop.
+	EXPECT_EQ(int(o->call("rows")), 66066);
+}
