@@ -894,7 +894,7 @@ void Object::property_list_changed_notify() {
 
 HashMap<uint32_t, Object *> ObjectDB::instances;
 std::atomic<uint64_t> ObjectDB::instance_counter(1);
-std::atomic<int> ObjectDB::object_count(0);
+ObjectDB::CountPart ObjectDB::count_parts[ObjectDB::COUNT_PARTS];
 std::atomic<uint32_t> ObjectDB::live_ids[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
 std::atomic<Object *> ObjectDB::live_objects[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
 std::atomic<bool> ObjectDB::ids_wrapped(false);
@@ -914,13 +914,13 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 		if (slot.load(std::memory_order_relaxed) == 0 && slot.compare_exchange_strong(expected, LIVE_CLAIMED, std::memory_order_acquire)) {
 			live_objects[row + i].store(p_object, std::memory_order_relaxed);
 			slot.store(id, std::memory_order_release);
-			object_count.fetch_add(1, std::memory_order_relaxed);
+			_count_change(p_object->_home_thread, 1);
 			return id;
 		}
 	}
 	_GlobalLock lock;
 	instances[id] = p_object;
-	object_count.fetch_add(1, std::memory_order_relaxed);
+	_count_change(p_object->_home_thread, 1);
 	return id;
 }
 
@@ -934,7 +934,7 @@ ObjectID ObjectDB::_add_locked(Object *p_object) {
 		id = ObjectID(instance_counter.fetch_add(1, std::memory_order_relaxed) + 1);
 	} while (id < 2 || instances.has(id) || _table_find(id));
 	instances[id] = p_object;
-	object_count.fetch_add(1, std::memory_order_relaxed);
+	_count_change(p_object->_home_thread, 1);
 	return id;
 }
 
@@ -957,12 +957,12 @@ void ObjectDB::remove_instance(Object *p_object) {
 		// After the ID: a look-up that sees the bit clear then finds the
 		// slot no longer holds its ID.
 		_live_guard(id).fetch_and(~(uint32_t(LIVE_DYING) << way), std::memory_order_release);
-		object_count.fetch_sub(1, std::memory_order_relaxed);
+		_count_change(Object::_thread_tag(), -1);
 		return;
 	}
 	_GlobalLock lock;
 	if (instances.erase(id))
-		object_count.fetch_sub(1, std::memory_order_relaxed);
+		_count_change(Object::_thread_tag(), -1);
 }
 
 Object *ObjectDB::lock_instance(ObjectID p_id) {
@@ -1124,13 +1124,16 @@ void ObjectDB::debug_objects(void (*p_func)(Object *)) {
 }
 
 int ObjectDB::get_object_count() {
-	return object_count.load(std::memory_order_relaxed);
+	int count = 0;
+	for (const CountPart &part : count_parts)
+		count += part.count.load(std::memory_order_relaxed);
+	return count;
 }
 
 void ObjectDB::cleanup() {
 	_GlobalLock lock;
 
-	if (object_count.load(std::memory_order_relaxed)) {
+	if (get_object_count()) {
 		WARN_PRINT("ObjectDB Instances still exist!");
 		if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
 			// The table's and the map's objects together, by ID.
@@ -1160,5 +1163,6 @@ void ObjectDB::cleanup() {
 		id.store(0, std::memory_order_relaxed);
 	for (std::atomic<uint32_t> &guard : live_guards)
 		guard.store(0, std::memory_order_relaxed);
-	object_count.store(0, std::memory_order_relaxed);
+	for (CountPart &part : count_parts)
+		part.count.store(0, std::memory_order_relaxed);
 }

@@ -901,7 +901,25 @@ class ObjectDB {
 	// The IDs given so far, counted past the 32-bit range: the table takes
 	// only IDs of the first round.
 	static std::atomic<uint64_t> instance_counter;
-	static std::atomic<int> object_count;
+	// The count of live objects in parts, so that making and deleting an
+	// object takes no locked step for it: part t (0 < t < COUNT_PARTS) is
+	// written by the thread of tag t alone (Object::_thread_tag), with a
+	// load and a store; part 0 by every later thread, with a locked add. A
+	// part may go below 0 (an object made on one thread and deleted on
+	// another); the sum of the parts is the count. A line each, as every
+	// part is written by another thread.
+	enum { COUNT_PARTS = 64 };
+	struct alignas(64) CountPart {
+		std::atomic<int> count{ 0 };
+	};
+	static CountPart count_parts[COUNT_PARTS];
+	static inline void _count_change(uint32_t p_thread_tag, int p_delta) {
+		if (likely(p_thread_tag < COUNT_PARTS)) {
+			std::atomic<int> &part = count_parts[p_thread_tag].count;
+			part.store(part.load(std::memory_order_relaxed) + p_delta, std::memory_order_relaxed);
+		} else
+			count_parts[0].count.fetch_add(p_delta, std::memory_order_relaxed);
+	}
 
 	enum {
 		LIVE_ROW_BITS = 16,
