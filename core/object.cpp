@@ -16,6 +16,7 @@
 #include <linux/membarrier.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -895,8 +896,8 @@ void Object::property_list_changed_notify() {
 HashMap<uint32_t, Object *> ObjectDB::instances;
 std::atomic<uint64_t> ObjectDB::instance_counter(1);
 ObjectDB::CountPart ObjectDB::count_parts[ObjectDB::COUNT_PARTS];
-std::atomic<uint32_t> ObjectDB::live_ids[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
-std::atomic<Object *> ObjectDB::live_objects[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
+alignas(4096) std::atomic<uint32_t> ObjectDB::live_ids[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
+alignas(4096) std::atomic<Object *> ObjectDB::live_objects[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
 std::atomic<bool> ObjectDB::ids_wrapped(false);
 std::atomic<uint32_t> ObjectDB::live_guards[1 << LIVE_ROW_BITS];
 
@@ -907,6 +908,10 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 	if (unlikely(next > UINT32_MAX))
 		return _add_locked(p_object);
 	const ObjectID id = ObjectID(next);
+	// The first object (ID 2) and every LIVE_POPULATE_ROWS-th after it,
+	// until the rows wrap: IDs count up, so the rows come in order.
+	if (unlikely(id < (1u << LIVE_ROW_BITS) && (id & (LIVE_POPULATE_ROWS - 1)) == 2))
+		_populate_rows(id);
 	const size_t row = _live_row(id);
 	for (int i = 0; i < LIVE_WAYS; i++) {
 		std::atomic<uint32_t> &slot = live_ids[row + i];
@@ -922,6 +927,30 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 	instances[id] = p_object;
 	_count_change(p_object->_home_thread, 1);
 	return id;
+}
+
+namespace {
+
+// Linux 5.14's advice, which older headers do not name.
+#ifdef MADV_POPULATE_WRITE
+const int OBJECT_POPULATE_WRITE = MADV_POPULATE_WRITE;
+#else
+const int OBJECT_POPULATE_WRITE = 23;
+#endif
+
+} // namespace
+
+void ObjectDB::_populate_rows(ObjectID p_id) {
+	// The first 65,536 objects of a run reach a fresh page of the IDs every
+	// 256 objects and one of the objects every 128: left to fault, each
+	// page of the 3 MiB was a fault, two for the IDs (the search's read
+	// maps the zero page, the claim's write faults again), some 1,000 in
+	// all, a few percent of the time of making those objects. The kernel
+	// fills a range for one call at about half the cost of its faults. An
+	// older kernel refuses the advice: the pages fault as before.
+	const size_t row = _live_row(p_id & ~ObjectID(LIVE_POPULATE_ROWS - 1));
+	madvise(static_cast<void *>(&live_ids[row]), sizeof(live_ids[0]) * LIVE_POPULATE_ROWS * LIVE_WAYS, OBJECT_POPULATE_WRITE);
+	madvise(static_cast<void *>(&live_objects[row]), sizeof(live_objects[0]) * LIVE_POPULATE_ROWS * LIVE_WAYS, OBJECT_POPULATE_WRITE);
 }
 
 ObjectID ObjectDB::_add_locked(Object *p_object) {
