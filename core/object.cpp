@@ -16,6 +16,7 @@
 #include <linux/membarrier.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -894,9 +895,9 @@ void Object::property_list_changed_notify() {
 
 HashMap<uint32_t, Object *> ObjectDB::instances;
 std::atomic<uint64_t> ObjectDB::instance_counter(1);
-std::atomic<int> ObjectDB::object_count(0);
-std::atomic<uint32_t> ObjectDB::live_ids[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
-std::atomic<Object *> ObjectDB::live_objects[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
+ObjectDB::CountPart ObjectDB::count_parts[ObjectDB::COUNT_PARTS];
+alignas(4096) std::atomic<uint32_t> ObjectDB::live_ids[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
+alignas(4096) std::atomic<Object *> ObjectDB::live_objects[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
 std::atomic<bool> ObjectDB::ids_wrapped(false);
 std::atomic<uint32_t> ObjectDB::live_guards[1 << LIVE_ROW_BITS];
 
@@ -907,6 +908,10 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 	if (unlikely(next > UINT32_MAX))
 		return _add_locked(p_object);
 	const ObjectID id = ObjectID(next);
+	// The first object (ID 2) and every LIVE_POPULATE_ROWS-th after it,
+	// until the rows wrap: IDs count up, so the rows come in order.
+	if (unlikely(id < (1u << LIVE_ROW_BITS) && (id & (LIVE_POPULATE_ROWS - 1)) == 2))
+		_populate_rows(id);
 	const size_t row = _live_row(id);
 	for (int i = 0; i < LIVE_WAYS; i++) {
 		std::atomic<uint32_t> &slot = live_ids[row + i];
@@ -914,14 +919,38 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 		if (slot.load(std::memory_order_relaxed) == 0 && slot.compare_exchange_strong(expected, LIVE_CLAIMED, std::memory_order_acquire)) {
 			live_objects[row + i].store(p_object, std::memory_order_relaxed);
 			slot.store(id, std::memory_order_release);
-			object_count.fetch_add(1, std::memory_order_relaxed);
+			_count_change(p_object->_home_thread, 1);
 			return id;
 		}
 	}
 	_GlobalLock lock;
 	instances[id] = p_object;
-	object_count.fetch_add(1, std::memory_order_relaxed);
+	_count_change(p_object->_home_thread, 1);
 	return id;
+}
+
+namespace {
+
+// Linux 5.14's advice, which older headers do not name.
+#ifdef MADV_POPULATE_WRITE
+const int OBJECT_POPULATE_WRITE = MADV_POPULATE_WRITE;
+#else
+const int OBJECT_POPULATE_WRITE = 23;
+#endif
+
+} // namespace
+
+void ObjectDB::_populate_rows(ObjectID p_id) {
+	// The first 65,536 objects of a run reach a fresh page of the IDs every
+	// 256 objects and one of the objects every 128: left to fault, each
+	// page of the 3 MiB was a fault, two for the IDs (the search's read
+	// maps the zero page, the claim's write faults again), some 1,000 in
+	// all, a few percent of the time of making those objects. The kernel
+	// fills a range for one call at about half the cost of its faults. An
+	// older kernel refuses the advice: the pages fault as before.
+	const size_t row = _live_row(p_id & ~ObjectID(LIVE_POPULATE_ROWS - 1));
+	madvise(static_cast<void *>(&live_ids[row]), sizeof(live_ids[0]) * LIVE_POPULATE_ROWS * LIVE_WAYS, OBJECT_POPULATE_WRITE);
+	madvise(static_cast<void *>(&live_objects[row]), sizeof(live_objects[0]) * LIVE_POPULATE_ROWS * LIVE_WAYS, OBJECT_POPULATE_WRITE);
 }
 
 ObjectID ObjectDB::_add_locked(Object *p_object) {
@@ -934,7 +963,7 @@ ObjectID ObjectDB::_add_locked(Object *p_object) {
 		id = ObjectID(instance_counter.fetch_add(1, std::memory_order_relaxed) + 1);
 	} while (id < 2 || instances.has(id) || _table_find(id));
 	instances[id] = p_object;
-	object_count.fetch_add(1, std::memory_order_relaxed);
+	_count_change(p_object->_home_thread, 1);
 	return id;
 }
 
@@ -957,12 +986,12 @@ void ObjectDB::remove_instance(Object *p_object) {
 		// After the ID: a look-up that sees the bit clear then finds the
 		// slot no longer holds its ID.
 		_live_guard(id).fetch_and(~(uint32_t(LIVE_DYING) << way), std::memory_order_release);
-		object_count.fetch_sub(1, std::memory_order_relaxed);
+		_count_change(Object::_thread_tag(), -1);
 		return;
 	}
 	_GlobalLock lock;
 	if (instances.erase(id))
-		object_count.fetch_sub(1, std::memory_order_relaxed);
+		_count_change(Object::_thread_tag(), -1);
 }
 
 Object *ObjectDB::lock_instance(ObjectID p_id) {
@@ -1124,13 +1153,16 @@ void ObjectDB::debug_objects(void (*p_func)(Object *)) {
 }
 
 int ObjectDB::get_object_count() {
-	return object_count.load(std::memory_order_relaxed);
+	int count = 0;
+	for (const CountPart &part : count_parts)
+		count += part.count.load(std::memory_order_relaxed);
+	return count;
 }
 
 void ObjectDB::cleanup() {
 	_GlobalLock lock;
 
-	if (object_count.load(std::memory_order_relaxed)) {
+	if (get_object_count()) {
 		WARN_PRINT("ObjectDB Instances still exist!");
 		if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
 			// The table's and the map's objects together, by ID.
@@ -1160,5 +1192,6 @@ void ObjectDB::cleanup() {
 		id.store(0, std::memory_order_relaxed);
 	for (std::atomic<uint32_t> &guard : live_guards)
 		guard.store(0, std::memory_order_relaxed);
-	object_count.store(0, std::memory_order_relaxed);
+	for (CountPart &part : count_parts)
+		part.count.store(0, std::memory_order_relaxed);
 }

@@ -901,7 +901,25 @@ class ObjectDB {
 	// The IDs given so far, counted past the 32-bit range: the table takes
 	// only IDs of the first round.
 	static std::atomic<uint64_t> instance_counter;
-	static std::atomic<int> object_count;
+	// The count of live objects in parts, so that making and deleting an
+	// object takes no locked step for it: part t (0 < t < COUNT_PARTS) is
+	// written by the thread of tag t alone (Object::_thread_tag), with a
+	// load and a store; part 0 by every later thread, with a locked add. A
+	// part may go below 0 (an object made on one thread and deleted on
+	// another); the sum of the parts is the count. A line each, as every
+	// part is written by another thread.
+	enum { COUNT_PARTS = 64 };
+	struct alignas(64) CountPart {
+		std::atomic<int> count{ 0 };
+	};
+	static CountPart count_parts[COUNT_PARTS];
+	static inline void _count_change(uint32_t p_thread_tag, int p_delta) {
+		if (likely(p_thread_tag < COUNT_PARTS)) {
+			std::atomic<int> &part = count_parts[p_thread_tag].count;
+			part.store(part.load(std::memory_order_relaxed) + p_delta, std::memory_order_relaxed);
+		} else
+			count_parts[0].count.fetch_add(p_delta, std::memory_order_relaxed);
+	}
 
 	enum {
 		LIVE_ROW_BITS = 16,
@@ -912,15 +930,20 @@ class ObjectDB {
 		// row below LIVE_DYING, and from LIVE_DYING up one bit per way.
 		LIVE_DYING = 1 << 28,
 		LIVE_PIN_MASK = LIVE_DYING - 1,
+		// The rows whose pages are made present at once (16 KiB of IDs and
+		// 32 KiB of objects), as the first round of IDs reaches them.
+		LIVE_POPULATE_ROWS = 1024,
 	};
 	// A slot's ID (0: free) and object. The ID is written last when a slot
 	// is filled and first when it is freed, so that a reader that finds an
 	// ID, reads the object and finds the ID again has that ID's object: an
 	// ID of the first round is never given twice. 3 MiB in all (room for a
 	// quarter of a million objects), whose pages stay untouched until rows
-	// in them are used.
-	static std::atomic<uint32_t> live_ids[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
-	static std::atomic<Object *> live_objects[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
+	// in them are used: the first round of IDs makes them present
+	// LIVE_POPULATE_ROWS rows at a time (_populate_rows), page-aligned for
+	// that.
+	alignas(4096) static std::atomic<uint32_t> live_ids[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
+	alignas(4096) static std::atomic<Object *> live_objects[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
 	// One word per row: how many lock_instance look-ups are inside the row,
 	// and for each way whether the deletion of its object has begun (set
 	// by _begin_deletion, cleared as the slot is freed). A look-up enters,
@@ -953,6 +976,9 @@ class ObjectDB {
 	static Object *_table_find(ObjectID p_id);
 	// The locked ways: the map, and an ID of a later round.
 	static ObjectID _add_locked(Object *p_object);
+	// Makes the pages of the LIVE_POPULATE_ROWS rows from p_id's on
+	// present, for the first ID of the first round that reaches them.
+	static void _populate_rows(ObjectID p_id);
 	static bool _is_live_slow(ObjectID p_id, const Object *p_object);
 	// The deletion of p_object begins: lock_instance refuses it from now
 	// on, and once this returns, every call a look-up counted before is

@@ -377,6 +377,43 @@ TEST_F(ObjectThreadsTest, ObjectsMadeAndDeletedOnSeveralThreadsAreFoundWhileThey
 	EXPECT_EQ(ObjectDB::get_object_count(), before);
 }
 
+// The count of objects is kept per making or deleting thread, and past the
+// first threads of the run in one shared part: more threads than there are
+// parts, eight at a time, each make objects, delete half of them and hand
+// the rest to the main thread. The count is exact whenever the threads are
+// joined, whichever thread made or deleted what.
+TEST_F(ObjectThreadsTest, TheObjectCountIsExactWhateverThreadsMakeAndDeleteObjects) {
+	const int THREADS = 80; // more than the count's parts, 64
+	const int AT_ONCE = 8;
+	const int EACH = 100;
+	const int before = ObjectDB::get_object_count();
+	std::vector<Object *> handed;
+	for (int first = 0; first < THREADS; first += AT_ONCE) {
+		std::vector<std::vector<Object *>> kept(AT_ONCE);
+		std::vector<std::thread> threads;
+		for (int t = 0; t < AT_ONCE; t++)
+			threads.emplace_back([&kept, t]() {
+				for (int i = 0; i < EACH; i++) {
+					Object *o = memnew(Object);
+					if (i % 2)
+						memdelete(o);
+					else
+						kept[t].push_back(o);
+				}
+			});
+		for (std::thread &t : threads)
+			t.join();
+		for (const std::vector<Object *> &k : kept)
+			handed.insert(handed.end(), k.begin(), k.end());
+		SCOPED_TRACE(first);
+		EXPECT_EQ(ObjectDB::get_object_count(), before + int(handed.size()));
+	}
+	EXPECT_EQ(int(handed.size()), THREADS * EACH / 2);
+	for (Object *o : handed)
+		memdelete(o);
+	EXPECT_EQ(ObjectDB::get_object_count(), before);
+}
+
 TEST_F(ObjectThreadsTest, RareStateMadeOnTwoThreadsAtOnceKeepsBoth) {
 	// Metadata and a connection both live in the record an object makes on
 	// first need: two threads making it at once must end with one record

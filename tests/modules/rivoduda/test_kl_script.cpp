@@ -122,6 +122,50 @@ TEST(KLScriptInstancing, AttachingRunsTheInitializerOnce) {
 	EXPECT_EQ(s->instance_count(), 0);
 }
 
+// Thousands of owners over a few hundred 4 KiB regions grow the list's table
+// several times; letting most of them go, in an order that empties some
+// regions and thins others, moves records back over the freed ones. Each
+// owner is listed while it lives and never after (asked by its address
+// alone: it is not read), and an owner of another script never is.
+TEST(KLScriptInstancing, TheInstanceListFollowsManyOwnersAsTheyComeAndGo) {
+	Ref<HandScript> s = kl_scr_script();
+	Ref<HandScript> other = kl_scr_script();
+	OutputCapture capture;
+	const int N = 3000;
+	std::vector<Variant> made(N);
+	std::vector<const Object *> owners(N);
+	Variant::CallError err;
+	for (int i = 0; i < N; i++) {
+		made[i] = s->call("new", nullptr, 0, err);
+		owners[i] = made[i];
+		ASSERT_NE(owners[i], nullptr);
+	}
+	const Variant stranger = other->call("new", nullptr, 0, err);
+	EXPECT_EQ(s->instance_count(), N);
+	EXPECT_FALSE(s->instance_has(stranger));
+	EXPECT_TRUE(other->instance_has(stranger));
+	// Rounds of owners let go: two of three, then every other one of the
+	// rest, then all; the owners left after each.
+	const int live_after[] = { N / 3, N / 6, 0 };
+	for (int round = 0; round < 3; round++) {
+		SCOPED_TRACE(round);
+		for (int i = 0; i < N; i++) {
+			if (round == 2 || (round == 0 ? i % 3 != 0 : i % 6 == 0))
+				made[i] = Variant();
+		}
+		int live = 0, wrong = 0;
+		for (int i = 0; i < N; i++) {
+			const bool alive = made[i].get_type() == Variant::OBJECT;
+			live += alive;
+			wrong += s->instance_has(owners[i]) != alive;
+		}
+		EXPECT_EQ(wrong, 0);
+		EXPECT_EQ(s->instance_count(), live);
+		EXPECT_EQ(live, live_after[round]);
+	}
+	EXPECT_TRUE(other->instance_has(stranger));
+}
+
 TEST(KLScriptInstancing, OwnerOfAnotherEngineClassGetsNoInstance) {
 	Ref<HandScript> s = kl_scr_script();
 	s->extend_native("Reference");
