@@ -763,7 +763,8 @@ TEST(String, CodePointAppendsFromEveryStartMatchTheirPeer) {
 			peer += (char32_t)c;
 			// The length, the new code point and the terminator after each
 			// append; the whole text now and then and at the end.
-			same = s.length() == (int)peer.size() && s.c_str()[s.length() - 1] == c && s.c_str()[s.length()] == 0;
+			const int n = s.length();
+			same = n == (int)peer.size() && n > 0 && s.c_str()[n - 1] == c && s.c_str()[n] == 0;
 			if (same && (i % 97 == 0 || i == r.appends - 1))
 				same = std::u32string((const char32_t *)s.c_str(), s.length()) == peer;
 			EXPECT_TRUE(same) << "after append " << i;
