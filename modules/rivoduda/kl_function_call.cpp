@@ -332,6 +332,31 @@ __attribute__((noinline)) void kl_append(Variant *p_array, Variant *p_value, boo
 		array->append(*p_value);
 }
 
+// KL_RUN_GET_BY_GET_SS at p_pc, on the loop's operand bases: base key t |
+// GET_SS base2 t dst, or GET_SS_ASSIGN base2 t dst | ASSIGN target dst.
+// base2's element at the key that base's element is, read where it lies,
+// into dst (the target); the words the instruction spans, or 0, with
+// nothing done, when either read is no array's element at an INT index or
+// dictionary's present key. The key's pointer is used by the second read
+// alone, which runs no script and writes nothing (a dictionary's key is
+// found by its hash and ==, by identity for objects and dictionaries), so
+// nothing can change base's container while it points into it; it is dead
+// before the store, which may release what holds it. Out of the loop: each
+// handler's code and registers are paid for by every instruction.
+__attribute__((noinline)) int kl_get_by_get(const int *p_pc, uintptr_t p_stack_bytes, uintptr_t p_constant_bytes) {
+	const auto at = [&](int p_word) {
+		return reinterpret_cast<Variant *>(((p_word & 1) ? p_constant_bytes : p_stack_bytes) + uintptr_t(intptr_t(p_word)));
+	};
+	const int *const outer = p_pc + KL_RUN_W_GET_NEXT;
+	const Variant *const key = kl_indexed_read(at(p_pc[KL_RUN_W_GET_BASE]), at(p_pc[KL_RUN_W_GET_KEY]));
+	const Variant *const element = key ? kl_indexed_read(at(outer[KL_RUN_W_GET_BASE]), key) : nullptr;
+	if (!element)
+		return 0;
+	const bool assigned = outer[0] == KL_RUN_GET_SS_ASSIGN;
+	kl_assign_element(at(assigned ? outer[KL_RUN_W_GET_NEXT + 1] : outer[KL_RUN_W_GET_DST]), *element);
+	return KL_RUN_W_GET_NEXT + (assigned ? KL_RUN_W_GET_NEXT + 3 : KL_RUN_W_GET_NEXT);
+}
+
 KL_COLD String kl_err_overflow() {
 	return "Stack overflow: more than " + itos(KL_CALL_DEPTH_MAX) + " nested script calls (infinite recursion?).";
 }
@@ -2853,6 +2878,14 @@ kl_call_other_value : {
 			goto kl_op_KL_RUN_GET_SS;
 		kl_assign_element(stack_slot(KL_W(KL_RUN_W_GET_NEXT + KL_RUN_W_GET_DST)), *element);
 		pc += 2 * KL_RUN_W_GET_NEXT;
+	}
+	KL_DISPATCH();
+
+	KL_OP(KL_RUN_GET_BY_GET_SS) {
+		const int length = kl_get_by_get(pc, stack_bytes, constant_bytes);
+		if (unlikely(!length))
+			goto kl_op_KL_RUN_GET_SS;
+		pc += length;
 	}
 	KL_DISPATCH();
 

@@ -648,6 +648,19 @@ bool kl_prepare_nested_get(const int *p_code, int p_ip, int p_code_size, const V
 	return p_code[next + KL_RUN_W_GET_BASE] == t && p_code[next + KL_RUN_W_GET_KEY] != t;
 }
 
+// Whether the indexed read at p_ip (a KL_RUN_GET_SS: base key t) stores
+// into a temporary t that the instruction after it, a KL_RUN_GET_SS or
+// KL_RUN_GET_SS_ASSIGN, reads as its key alone (its base is another
+// operand), in compiled code, where nothing reads t after that
+// instruction: `a[b[i]]`.
+bool kl_prepare_keyed_get(const int *p_code, int p_ip, int p_code_size, const Vector<uint8_t> &p_starts, const int *p_words) {
+	const int t = p_code[p_ip + KL_RUN_W_GET_DST];
+	const int next = p_ip + KL_RUN_W_GET_NEXT;
+	if (!kl_prepare_is_temporary(t) || next >= p_code_size || !p_starts[next] || (p_words[next] != KL_RUN_GET_SS && p_words[next] != KL_RUN_GET_SS_ASSIGN))
+		return false;
+	return p_code[next + KL_RUN_W_GET_KEY] == t && p_code[next + KL_RUN_W_GET_BASE] != t;
+}
+
 } // namespace
 
 KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
@@ -759,6 +772,13 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
 			if (p_compiled && words[ip] == KL_RUN_GET_SS && kl_prepare_nested_get(_code_ptr, ip, _code_size, run->starts, words))
 				words[ip] = KL_RUN_GET_GET_SS;
+		}
+		// One whose temporary the next indexed read takes as its key: the
+		// two as one, after the forms above (a read that became the first
+		// of `a[i][j]` is no second read here).
+		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
+			if (p_compiled && words[ip] == KL_RUN_GET_SS && kl_prepare_keyed_get(_code_ptr, ip, _code_size, run->starts, words))
+				words[ip] = KL_RUN_GET_BY_GET_SS;
 		}
 		// The member forms of + - * / take their operator's opcode, after
 		// the tests above of the forms' own.

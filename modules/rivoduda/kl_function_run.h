@@ -289,6 +289,15 @@ enum KLRunOpcode {
 	// array's count taken and given back); the temporary is left as it
 	// was. Anything else runs the first read alone.
 	KL_RUN_GET_GET_SS,
+	// KL_RUN_GET_SS into a temporary that the KL_RUN_GET_SS or
+	// KL_RUN_GET_SS_ASSIGN after it (in compiled code: the temporary's one
+	// reader; one opcode for both, which reads the second's) takes as its
+	// key alone (its base is another operand), as `a[b[i]]` reads: the
+	// element of the first read is looked up in the second's base where it
+	// lies, with no copy of it between (a String key's share count taken
+	// and given back); the temporary is left as it was. Anything else runs
+	// the first read alone.
+	KL_RUN_GET_BY_GET_SS,
 	KL_RUN_MAX,
 	// OPCODE_LINE in compiled code, followed by the instruction of opcode
 	// X (any opcode above, internal or not): KL_RUN_LINE_THEN + X. Without
@@ -367,7 +376,8 @@ enum KLRunOpcode {
 	M(KL_RUN_MEMBER_UPDATE_GET)       \
 	KL_RUN_MEMBER_OP_FORMS(M##_FLOAT) \
 	M(KL_RUN_CALL_OTHER_RETURN_BASE)  \
-	M(KL_RUN_GET_GET_SS)
+	M(KL_RUN_GET_GET_SS)              \
+	M(KL_RUN_GET_BY_GET_SS)
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is
