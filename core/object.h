@@ -442,6 +442,12 @@ private:
 		SignalMap *signal_map = _signal_map_or_null();
 		return signal_map ? signal_map->getptr(p_name) : nullptr;
 	}
+	// The same for a name given as text: no StringName is made for it (that
+	// would take the global lock), its stored hash is String::hash.
+	Signal *_signal_or_null(const String &p_name) const {
+		SignalMap *signal_map = _signal_map_or_null();
+		return signal_map ? signal_map->custom_getptr(p_name, p_name.hash()) : nullptr;
+	}
 	Dictionary *_metadata_or_null() const {
 		const Extras *e = _extras_or_null();
 		return e ? e->metadata : nullptr;
@@ -539,6 +545,8 @@ private:
 	Variant _call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	Variant _call_deferred_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	Variant _emit_signal(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	// emit_signal's delivery over the entry p_signal of this object's table.
+	void _emit_signal_entry(const Signal *p_signal, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5);
 	// notification for scripts: the birth and death notifications are the
 	// engine's own (a node deletes its children on NOTIFICATION_PREDELETE,
 	// under a widget that still uses them).

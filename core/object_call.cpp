@@ -318,11 +318,18 @@ Variant Object::_emit_signal(const Variant **p_args, int p_argcount, Variant::Ca
 	}
 	r_error.error = Variant::CallError::CALL_OK;
 
-	StringName signal = *p_args[0];
+	// The entry is found by the text itself: a StringName of it would cost
+	// the global lock at every emission, and a text no entry has would
+	// find nothing either way.
+	if (_block_signals)
+		return Variant();
+	const Signal *s = _signal_or_null(*p_args[0]->get_string_ptr());
+	if (!s)
+		return Variant();
 	Variant args[FIXED_ARG_MAX];
 	for (int i = 1; i < p_argcount && i <= FIXED_ARG_MAX; i++)
 		args[i - 1] = *p_args[i];
-	emit_signal(signal, args[0], args[1], args[2], args[3], args[4]);
+	_emit_signal_entry(s, args[0], args[1], args[2], args[3], args[4]);
 	return Variant();
 }
 

@@ -238,7 +238,12 @@ void Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const 
 	const Signal *s = _signal_or_null(p_name);
 	if (!s)
 		return; // no connections, or no such signal: silent
+	_emit_signal_entry(s, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
+}
 
+// The entry's name is not needed here: a one-shot slot's connection holds
+// it, and that copy lives in the array the emission keeps.
+void Object::_emit_signal_entry(const Signal *s, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
 	// The live array, read in place: a write to the map during the
 	// emission first makes the emission keep it (see _ObjectSignalEmission).
 	const VMap<Signal::Target, Signal::Slot> &live = s->slot_map;
@@ -309,7 +314,7 @@ void Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const 
 
 		if (c.flags & CONNECT_ONESHOT) {
 			_ObjectSignalDisconnectData dd;
-			dd.signal = p_name;
+			dd.signal = c.signal;
 			dd.target = target;
 			dd.method = c.method;
 			dd.target_id = target_id;
