@@ -131,3 +131,25 @@ TEST(ObjectSignalTextTest, ArgumentsFollowTheText) {
 	memdelete(a);
 	memdelete(emitter);
 }
+
+// A table grown past its first size still finds every entry by its text.
+TEST(ObjectSignalTextTest, ManySignalsAreEachFoundByText) {
+	TextSignalEmitter *emitter = memnew(TextSignalEmitter);
+	TextSignalReceiver *a = memnew(TextSignalReceiver);
+	a->tag = "a";
+	const int count = 100;
+	for (int i = 0; i < count; i++) {
+		const String name = "sig_" + itos(i);
+		emitter->add_user_signal(MethodInfo(name));
+		ASSERT_EQ(emitter->connect(name, a, "rec", varray(i)), OK);
+	}
+	text_signal_deliveries.clear();
+	std::vector<std::string> expected;
+	for (int i = 0; i < count; i++) {
+		emitter->call("emit_signal", "sig_" + itos(i));
+		expected.push_back("a(" + std::to_string(i) + ")");
+	}
+	EXPECT_EQ(text_signal_deliveries, expected);
+	memdelete(a);
+	memdelete(emitter);
+}
