@@ -357,6 +357,40 @@ __attribute__((noinline)) int kl_get_by_get(const int *p_pc, uintptr_t p_stack_b
 	return KL_RUN_W_GET_NEXT + (assigned ? KL_RUN_W_GET_NEXT + 3 : KL_RUN_W_GET_NEXT);
 }
 
+// KL_RUN_GET_OP_GET_SS at p_pc, on the loop's operand bases: base key t |
+// OPERATOR op left right u | GET_SS t u dst. The words the three span, or
+// 0, with nothing done, when a read finds no array's element at an INT
+// index or dictionary's present key, or the operator is not one on two
+// numbers, or u holds something to release. The row's pointer is used by
+// the second read alone, which runs no script and writes nothing; u
+// (another temporary than t, the base or the operands) is written before
+// dst, as the two instructions write them, and dst last, from the element
+// (see kl_assign_element). Out of the loop, as kl_get_by_get.
+__attribute__((noinline)) int kl_get_op_get(const int *p_pc, uintptr_t p_stack_bytes, uintptr_t p_constant_bytes) {
+	const auto at = [&](int p_word) {
+		return reinterpret_cast<Variant *>(((p_word & 1) ? p_constant_bytes : p_stack_bytes) + uintptr_t(intptr_t(p_word)));
+	};
+	const int *const op = p_pc + KL_RUN_W_GET_NEXT;
+	const int *const inner = op + KL_RUN_W_OP_NEXT;
+	Variant *const u = at(op[KL_RUN_W_OP_DST]);
+	if (u->get_type() > Variant::REAL)
+		return 0; // its release could run a destructor under the row's pointer
+	const Variant *const row = kl_indexed_read(at(p_pc[KL_RUN_W_GET_BASE]), at(p_pc[KL_RUN_W_GET_KEY]));
+	if (!row)
+		return 0;
+	Variant key;
+	if (!kl_numbers(op[KL_RUN_W_OP], *at(op[KL_RUN_W_OP_LEFT]), *at(op[KL_RUN_W_OP_RIGHT]), key))
+		return 0;
+	const Variant *const element = kl_indexed_read(row, &key);
+	if (!element)
+		return 0;
+	Variant *const dst = at(inner[KL_RUN_W_GET_DST]);
+	if (u != dst)
+		*u = key;
+	kl_assign_element(dst, *element);
+	return KL_RUN_W_GET_NEXT + KL_RUN_W_OP_NEXT + KL_RUN_W_GET_NEXT;
+}
+
 KL_COLD String kl_err_overflow() {
 	return "Stack overflow: more than " + itos(KL_CALL_DEPTH_MAX) + " nested script calls (infinite recursion?).";
 }
@@ -2883,6 +2917,14 @@ kl_call_other_value : {
 
 	KL_OP(KL_RUN_GET_BY_GET_SS) {
 		const int length = kl_get_by_get(pc, stack_bytes, constant_bytes);
+		if (unlikely(!length))
+			goto kl_op_KL_RUN_GET_SS;
+		pc += length;
+	}
+	KL_DISPATCH();
+
+	KL_OP(KL_RUN_GET_OP_GET_SS) {
+		const int length = kl_get_op_get(pc, stack_bytes, constant_bytes);
 		if (unlikely(!length))
 			goto kl_op_KL_RUN_GET_SS;
 		pc += length;

@@ -661,6 +661,29 @@ bool kl_prepare_keyed_get(const int *p_code, int p_ip, int p_code_size, const Ve
 	return p_code[next + KL_RUN_W_GET_KEY] == t && p_code[next + KL_RUN_W_GET_BASE] != t;
 }
 
+// Whether the indexed read at p_ip (a KL_RUN_GET_SS: base key t) stores
+// into a temporary t that the second instruction after it, a KL_RUN_GET_SS,
+// reads as its base, at the key that the instruction between, an operator
+// on two stack slots or local constants other than t, stores into another
+// temporary u, in compiled code, where nothing reads t after that read:
+// `a[i][j + 1]`. u is neither the first read's base nor t.
+bool kl_prepare_get_op_get(const int *p_code, int p_ip, int p_code_size, const Vector<uint8_t> &p_starts, const int *p_words) {
+	const int t = p_code[p_ip + KL_RUN_W_GET_DST];
+	const int base = p_code[p_ip + KL_RUN_W_GET_BASE];
+	const int op = p_ip + KL_RUN_W_GET_NEXT;
+	const int next = op + KL_RUN_W_OP_NEXT;
+	if (!kl_prepare_is_temporary(t) || t == base || p_code[p_ip + KL_RUN_W_GET_KEY] == t || next + KL_RUN_W_GET_NEXT > p_code_size)
+		return false;
+	if (!p_starts[op] || p_code[op] != KLFunction::OPCODE_OPERATOR || !p_starts[next] || p_words[next] != KL_RUN_GET_SS)
+		return false;
+	const int left = p_code[op + KL_RUN_W_OP_LEFT];
+	const int right = p_code[op + KL_RUN_W_OP_RIGHT];
+	const int u = p_code[op + KL_RUN_W_OP_DST];
+	if (!kl_prepare_is_slot(left) || !kl_prepare_is_slot(right) || left == t || right == t || !kl_prepare_is_temporary(u) || u == t || u == base)
+		return false;
+	return p_code[next + KL_RUN_W_GET_BASE] == t && p_code[next + KL_RUN_W_GET_KEY] == u;
+}
+
 } // namespace
 
 KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
@@ -779,6 +802,15 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
 			if (p_compiled && words[ip] == KL_RUN_GET_SS && kl_prepare_keyed_get(_code_ptr, ip, _code_size, run->starts, words))
 				words[ip] = KL_RUN_GET_BY_GET_SS;
+		}
+		// A row read, its key computed, then its element read: the three as
+		// one, after the forms above (the operator in its word, which the
+		// fused read reads).
+		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
+			if (p_compiled && words[ip] == KL_RUN_GET_SS && kl_prepare_get_op_get(_code_ptr, ip, _code_size, run->starts, words)) {
+				words[ip] = KL_RUN_GET_OP_GET_SS;
+				kl_prepare_update_operator(_code_ptr, ip + KL_RUN_W_GET_NEXT, words);
+			}
 		}
 		// The member forms of + - * / take their operator's opcode, after
 		// the tests above of the forms' own.

@@ -298,6 +298,16 @@ enum KLRunOpcode {
 	// and given back); the temporary is left as it was. Anything else runs
 	// the first read alone.
 	KL_RUN_GET_BY_GET_SS,
+	// KL_RUN_GET_SS into a temporary t, then an operator on two slots
+	// other than t into a temporary u, then a KL_RUN_GET_SS of t's element
+	// at u, in compiled code: `a[i][j + 1]`, the row's key computed after
+	// the row is read. The row is read where it lies, with no copy of it
+	// into t (an array's count taken and given back), when both reads find
+	// an array's element at an INT index or a dictionary's present key and
+	// the operator is one on two numbers into a u that holds nothing to
+	// release; t is left as it was. Anything else runs the first read
+	// alone.
+	KL_RUN_GET_OP_GET_SS,
 	KL_RUN_MAX,
 	// OPCODE_LINE in compiled code, followed by the instruction of opcode
 	// X (any opcode above, internal or not): KL_RUN_LINE_THEN + X. Without
@@ -377,7 +387,8 @@ enum KLRunOpcode {
 	KL_RUN_MEMBER_OP_FORMS(M##_FLOAT) \
 	M(KL_RUN_CALL_OTHER_RETURN_BASE)  \
 	M(KL_RUN_GET_GET_SS)              \
-	M(KL_RUN_GET_BY_GET_SS)
+	M(KL_RUN_GET_BY_GET_SS)           \
+	M(KL_RUN_GET_OP_GET_SS)
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is
