@@ -17,6 +17,7 @@
 #include "core/globals.h"
 #include "core/object_type_db.h"
 #include "core/os/thread.h"
+#include "core/reference.h"
 #include "core/register_core_types.h"
 
 #include <gtest/gtest.h>
@@ -231,12 +232,31 @@ struct CompiledScriptWorld {
 	}
 	CompiledScriptWorld(const CompiledScriptWorld &) = delete;
 	CompiledScriptWorld &operator=(const CompiledScriptWorld &) = delete;
-	// A script compiled from p_code; a failed compilation fails the test.
-	static Ref<RIVoduda> compile(const char *p_code) {
+	// A script compiled from p_code, at p_path when one is given (its
+	// reports name it); a failed compilation fails the test.
+	static Ref<RIVoduda> compile(const char *p_code, const char *p_path = nullptr) {
 		Ref<RIVoduda> s = Ref<RIVoduda>(memnew(RIVoduda));
+		if (p_path)
+			s->set_script_path(p_path);
 		s->set_source_code(String::utf8(p_code));
 		EXPECT_EQ(s->reload(), OK) << p_code;
 		return s;
+	}
+	// A Reference running p_script.
+	static Ref<Reference> instance(const Ref<RIVoduda> &p_script) {
+		Ref<Reference> o = Ref<Reference>(memnew(Reference));
+		o->set_script(p_script.get_ref_ptr());
+		return o;
+	}
+	// p_object's p_method called with p_args; a failed call fails the test.
+	static Variant call(Object *p_object, const char *p_method, const std::vector<Variant> &p_args) {
+		std::vector<const Variant *> args;
+		for (const Variant &v : p_args)
+			args.push_back(&v);
+		Variant::CallError err;
+		const Variant r = p_object->call(StringName(p_method), args.data(), int(args.size()), err);
+		EXPECT_EQ(err.error, Variant::CallError::CALL_OK) << p_method;
+		return r;
 	}
 };
 

@@ -12,6 +12,7 @@
 #include "modules/rivoduda/kl_function.h"
 #include "modules/rivoduda/kl_script_language.h"
 #include "modules/rivoduda/kl_script_resource.h"
+#include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
 
 #include "tests/support/test_env.h"
 
@@ -28,51 +29,8 @@ using varlo_test::OutputCapture;
 
 namespace {
 
-// The language with its globals for one test.
-struct KLNestedWorld {
-	Globals *globals = nullptr;
-	RIVodudaLanguage *lang = nullptr;
-	KLNestedWorld() {
-		if (!Globals::get_singleton())
-			globals = memnew(Globals);
-		lang = memnew(RIVodudaLanguage);
-		lang->init();
-	}
-	~KLNestedWorld() {
-		memdelete(lang);
-		if (globals)
-			memdelete(globals);
-	}
-	KLNestedWorld(const KLNestedWorld &) = delete;
-	KLNestedWorld &operator=(const KLNestedWorld &) = delete;
-};
-
-Ref<RIVoduda> kl_nested_compile(const char *p_code, const char *p_path) {
-	Ref<RIVoduda> s = Ref<RIVoduda>(memnew(RIVoduda));
-	s->set_script_path(p_path);
-	s->set_source_code(String::utf8(p_code));
-	EXPECT_EQ(s->reload(), OK) << p_code;
-	return s;
-}
-
-Ref<Reference> kl_nested_object(const Ref<RIVoduda> &p_script) {
-	Ref<Reference> o = Ref<Reference>(memnew(Reference));
-	o->set_script(p_script.get_ref_ptr());
-	return o;
-}
-
 std::string kl_nested_typed(const Variant &p_value) {
 	return Variant::get_type_name(p_value.get_type()).utf8().get_data() + std::string(" ") + String(p_value).utf8().get_data();
-}
-
-Variant kl_nested_call(Object *p_object, const char *p_method, const std::vector<Variant> &p_args) {
-	std::vector<const Variant *> args;
-	for (const Variant &v : p_args)
-		args.push_back(&v);
-	Variant::CallError err;
-	const Variant r = p_object->call(StringName(p_method), args.data(), int(args.size()), err);
-	EXPECT_EQ(err.error, Variant::CallError::CALL_OK) << p_method;
-	return r;
 }
 
 // Whether p_function's stored code holds `GET b c t | GET a t d`, t a
@@ -148,14 +106,14 @@ const char *const kl_nested_getter_source =
 // same value, or the same report, which is the one the row names, at the
 // line of the read.
 TEST(KLFunctionRun, KeyReadByAnIndexedReadGivesWhatTwoReadsGive) {
-	KLNestedWorld world;
-	const Ref<RIVoduda> script = kl_nested_compile(kl_nested_source, "res://nested.kl");
+	kl_lang_test::CompiledScriptWorld world;
+	const Ref<RIVoduda> script = kl_lang_test::CompiledScriptWorld::compile(kl_nested_source, "res://nested.kl");
 	ASSERT_TRUE(kl_nested_has_keyed_get(script, "assigned"));
 	ASSERT_TRUE(kl_nested_has_keyed_get(script, "returned"));
 	ASSERT_TRUE(kl_nested_has_keyed_get(script, "counted"));
 	ASSERT_TRUE(kl_nested_has_keyed_get(script, "replaced"));
 	ASSERT_FALSE(kl_nested_has_keyed_get(script, "plain"));
-	Ref<Reference> o = kl_nested_object(script);
+	Ref<Reference> o = kl_lang_test::CompiledScriptWorld::instance(script);
 
 	Array numbers;
 	for (int v : { 10, 20, 30 })
@@ -237,7 +195,7 @@ TEST(KLFunctionRun, KeyReadByAnIndexedReadGivesWhatTwoReadsGive) {
 	for (const Row &r : table) {
 		SCOPED_TRACE(r.name);
 		OutputCapture capture;
-		const Variant through = kl_nested_call(o.ptr(), "plain", { r.a, r.b, r.c });
+		const Variant through = kl_lang_test::CompiledScriptWorld::call(o.ptr(), "plain", { r.a, r.b, r.c });
 		const std::vector<std::string> plain_errors = capture.errors();
 		capture.take();
 		EXPECT_EQ(kl_nested_typed(through), r.value ? std::string(r.value) : std::string("Nil "));
@@ -248,7 +206,7 @@ TEST(KLFunctionRun, KeyReadByAnIndexedReadGivesWhatTwoReadsGive) {
 		} forms[] = { { "assigned", 3 }, { "returned", 6 } };
 		for (const auto &f : forms) {
 			SCOPED_TRACE(f.function);
-			const Variant got = kl_nested_call(o.ptr(), f.function, { r.a, r.b, r.c });
+			const Variant got = kl_lang_test::CompiledScriptWorld::call(o.ptr(), f.function, { r.a, r.b, r.c });
 			EXPECT_EQ(kl_nested_typed(got), kl_nested_typed(through));
 			EXPECT_EQ(capture.take(), r.report ? error_report(f.function, "res://nested.kl", f.line, r.report) : std::string());
 		}
@@ -265,8 +223,8 @@ TEST(KLFunctionRun, KeyReadByAnIndexedReadGivesWhatTwoReadsGive) {
 // have been copied into holds the index all along, and a String key held
 // only by the array replaced in the read's own store.
 TEST(KLFunctionRun, KeyReadByAnIndexedReadInALoopAndIntoItsOwnContainer) {
-	KLNestedWorld world;
-	Ref<Reference> o = kl_nested_object(kl_nested_compile(kl_nested_source, "res://nested.kl"));
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<Reference> o = kl_lang_test::CompiledScriptWorld::instance(kl_lang_test::CompiledScriptWorld::compile(kl_nested_source, "res://nested.kl"));
 	Dictionary d;
 	Array keys;
 	int expected = 0;
@@ -277,21 +235,21 @@ TEST(KLFunctionRun, KeyReadByAnIndexedReadInALoopAndIntoItsOwnContainer) {
 	}
 	for (int i = 0; i < 1000; i++)
 		expected += i % 50;
-	EXPECT_EQ(kl_nested_typed(kl_nested_call(o.ptr(), "counted", { d, keys, 1000 })), "int " + std::to_string(expected));
+	EXPECT_EQ(kl_nested_typed(kl_lang_test::CompiledScriptWorld::call(o.ptr(), "counted", { d, keys, 1000 })), "int " + std::to_string(expected));
 
 	// A key missing from the dictionary stops the loop at its first read.
 	keys.push_back(String("absent"));
 	{
 		OutputCapture capture;
-		EXPECT_EQ(kl_nested_call(o.ptr(), "counted", { d, keys, 1000 }).get_type(), Variant::NIL);
+		EXPECT_EQ(kl_lang_test::CompiledScriptWorld::call(o.ptr(), "counted", { d, keys, 1000 }).get_type(), Variant::NIL);
 		EXPECT_EQ(capture.take(), error_report("counted", "res://nested.kl", 15, "Invalid get index 'absent' (on base: 'Dictionary')."));
 	}
 
 	Dictionary by_k1;
 	by_k1[String("k1")] = String("v");
-	EXPECT_EQ(kl_nested_typed(kl_nested_call(o.ptr(), "replaced", { by_k1 })), "String v");
+	EXPECT_EQ(kl_nested_typed(kl_lang_test::CompiledScriptWorld::call(o.ptr(), "replaced", { by_k1 })), "String v");
 	OutputCapture capture;
-	EXPECT_EQ(kl_nested_call(o.ptr(), "replaced", { Dictionary() }).get_type(), Variant::NIL);
+	EXPECT_EQ(kl_lang_test::CompiledScriptWorld::call(o.ptr(), "replaced", { Dictionary() }).get_type(), Variant::NIL);
 	EXPECT_EQ(capture.take(), error_report("replaced", "res://nested.kl", 21, "Invalid get index 'k1' (on base: 'Dictionary')."));
 }
 
@@ -299,9 +257,9 @@ TEST(KLFunctionRun, KeyReadByAnIndexedReadInALoopAndIntoItsOwnContainer) {
 // the read was asked for is the caller's copy, unharmed, in the value and
 // in the report; each form runs the getter once.
 TEST(KLFunctionRun, KeyReadByAnIndexedReadSurvivesAGetterChangingItsArray) {
-	KLNestedWorld world;
-	Ref<Reference> o = kl_nested_object(kl_nested_compile(kl_nested_source, "res://nested.kl"));
-	Ref<Reference> getter = kl_nested_object(kl_nested_compile(kl_nested_getter_source, "res://getter.kl"));
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<Reference> o = kl_lang_test::CompiledScriptWorld::instance(kl_lang_test::CompiledScriptWorld::compile(kl_nested_source, "res://nested.kl"));
+	Ref<Reference> getter = kl_lang_test::CompiledScriptWorld::instance(kl_lang_test::CompiledScriptWorld::compile(kl_nested_getter_source, "res://getter.kl"));
 	const struct {
 		const char *key;
 		const char *value; // the typed value, or null
@@ -322,7 +280,7 @@ TEST(KLFunctionRun, KeyReadByAnIndexedReadSurvivesAGetterChangingItsArray) {
 			keys.clear();
 			keys.push_back(String(r.key) + String()); // held by the array alone
 			OutputCapture capture;
-			EXPECT_EQ(kl_nested_typed(kl_nested_call(o.ptr(), f.function, { Variant(getter), keys, 0 })), r.value);
+			EXPECT_EQ(kl_nested_typed(kl_lang_test::CompiledScriptWorld::call(o.ptr(), f.function, { Variant(getter), keys, 0 })), r.value);
 			EXPECT_EQ(capture.take(), r.report ? error_report(f.function, "res://nested.kl", f.line, r.report) : std::string());
 			EXPECT_EQ(int(getter->get("reads")), ++reads);
 			// The getter refilled the very array the key was read from.

@@ -14,6 +14,7 @@
 #include "modules/rivoduda/kl_function.h"
 #include "modules/rivoduda/kl_script_language.h"
 #include "modules/rivoduda/kl_script_resource.h"
+#include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
 
 #include "tests/support/test_env.h"
 
@@ -30,39 +31,6 @@ using varlo_test::error_report;
 using varlo_test::OutputCapture;
 
 namespace {
-
-// The language with its globals for one test.
-struct KLWriteWorld {
-	Globals *globals = nullptr;
-	RIVodudaLanguage *lang = nullptr;
-	KLWriteWorld() {
-		if (!Globals::get_singleton())
-			globals = memnew(Globals);
-		lang = memnew(RIVodudaLanguage);
-		lang->init();
-	}
-	~KLWriteWorld() {
-		memdelete(lang);
-		if (globals)
-			memdelete(globals);
-	}
-	KLWriteWorld(const KLWriteWorld &) = delete;
-	KLWriteWorld &operator=(const KLWriteWorld &) = delete;
-};
-
-Ref<RIVoduda> kl_write_compile(const char *p_code, const char *p_path) {
-	Ref<RIVoduda> s = Ref<RIVoduda>(memnew(RIVoduda));
-	s->set_script_path(p_path);
-	s->set_source_code(String::utf8(p_code));
-	EXPECT_EQ(s->reload(), OK) << p_code;
-	return s;
-}
-
-Ref<Reference> kl_write_object(const Ref<RIVoduda> &p_script) {
-	Ref<Reference> o = Ref<Reference>(memnew(Reference));
-	o->set_script(p_script.get_ref_ptr());
-	return o;
-}
 
 // A value as text with its kind, arrays element by element to a depth of
 // three (an array that holds itself ends there), an object by its members
@@ -87,16 +55,6 @@ std::string kl_write_text(const Variant &p_value, int p_depth = 0) {
 		return valid ? "Object m=" + kl_write_text(m, p_depth + 1) + " history=" + kl_write_text(o->get("history"), p_depth + 1) : kind;
 	}
 	return kind + " " + String(p_value).utf8().get_data();
-}
-
-Variant kl_write_call(Object *p_object, const char *p_method, const std::vector<Variant> &p_args) {
-	std::vector<const Variant *> args;
-	for (const Variant &v : p_args)
-		args.push_back(&v);
-	Variant::CallError err;
-	const Variant r = p_object->call(StringName(p_method), args.data(), int(args.size()), err);
-	EXPECT_EQ(err.error, Variant::CallError::CALL_OK) << p_method;
-	return r;
 }
 
 // Whether p_function's stored code holds the shape a fused form reads:
@@ -182,13 +140,13 @@ Array kl_write_array(std::initializer_list<Variant> p_values, bool p_shared = tr
 // the one the row names, at the fused statement's line and at the line of
 // the step that fails.
 TEST(KLFunctionRun, NestedWriteGivesWhatItsStepsGive) {
-	KLWriteWorld world;
-	const Ref<RIVoduda> script = kl_write_compile(kl_write_source, "res://write.kl");
+	kl_lang_test::CompiledScriptWorld world;
+	const Ref<RIVoduda> script = kl_lang_test::CompiledScriptWorld::compile(kl_write_source, "res://write.kl");
 	ASSERT_TRUE(kl_write_has_shape(script, "fused", true));
 	ASSERT_TRUE(kl_write_has_shape(script, "replaced", true));
 	ASSERT_FALSE(kl_write_has_shape(script, "unfused", true));
-	const Ref<RIVoduda> setter = kl_write_compile(kl_write_setter_source, "res://setter.kl");
-	Ref<Reference> o = kl_write_object(script);
+	const Ref<RIVoduda> setter = kl_lang_test::CompiledScriptWorld::compile(kl_write_setter_source, "res://setter.kl");
+	Ref<Reference> o = kl_lang_test::CompiledScriptWorld::instance(script);
 
 	// Each maker gives g, i, j, v and the values whose contents the row
 	// checks after the call (an alias of a row, the object row).
@@ -244,7 +202,7 @@ TEST(KLFunctionRun, NestedWriteGivesWhatItsStepsGive) {
 			 return Made{ kl_write_array({ row }), 0, 1, 9, kl_write_array({ row }) }; },
 				"[IntArray 1, 9] IntArray 1, 2", { nullptr, 0 } },
 		{ "object row with a setter", [](const Ref<RIVoduda> &p_setter) {
-			 const Variant row = kl_write_object(p_setter);
+			 const Variant row = kl_lang_test::CompiledScriptWorld::instance(p_setter);
 			 return Made{ kl_write_array({ row }), 0, String("m"), 5, Array() }; },
 				"[Object m=int 10 history=[int 5]]", { nullptr, 0 } },
 		{ "missing key", [](const Ref<RIVoduda> &) {
@@ -278,7 +236,7 @@ TEST(KLFunctionRun, NestedWriteGivesWhatItsStepsGive) {
 			SCOPED_TRACE(f.function);
 			Made made = r.make(setter);
 			OutputCapture capture;
-			const Variant got = kl_write_call(o.ptr(), f.function, { made.g, made.i, made.j, made.v });
+			const Variant got = kl_lang_test::CompiledScriptWorld::call(o.ptr(), f.function, { made.g, made.i, made.j, made.v });
 			std::string after = kl_write_text(made.g);
 			for (int k = 0; k < made.seen.size(); k++)
 				after += " " + kl_write_text(made.seen[k]);
@@ -304,14 +262,14 @@ TEST(KLFunctionRun, NestedWriteGivesWhatItsStepsGive) {
 // container: the store goes into the row that was read, which is written
 // back over its replacement, as the steps do it.
 TEST(KLFunctionRun, NestedWriteOfARowReplacedByItsValue) {
-	KLWriteWorld world;
-	Ref<Reference> o = kl_write_object(kl_write_compile(kl_write_source, "res://write.kl"));
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<Reference> o = kl_lang_test::CompiledScriptWorld::instance(kl_lang_test::CompiledScriptWorld::compile(kl_write_source, "res://write.kl"));
 	for (const char *function : { "replaced_unfused", "replaced" }) {
 		SCOPED_TRACE(function);
 		const Array row = kl_write_array({ 3, 4 });
 		const Array g = kl_write_array({ row });
 		OutputCapture capture;
-		kl_write_call(o.ptr(), function, { g, 0, 0 });
+		kl_lang_test::CompiledScriptWorld::call(o.ptr(), function, { g, 0, 0 });
 		EXPECT_EQ(capture.take(), std::string());
 		EXPECT_EQ(kl_write_text(g), "[[int 1, int 4]]");
 		EXPECT_EQ(kl_write_text(row), "[int 1, int 4]");
@@ -321,11 +279,11 @@ TEST(KLFunctionRun, NestedWriteOfARowReplacedByItsValue) {
 // g[i][j + 1] through the fused read and through its steps: the same
 // value, or the same report at the fused line and at the failing step's.
 TEST(KLFunctionRun, NestedReadAtAComputedKeyGivesWhatItsStepsGive) {
-	KLWriteWorld world;
-	const Ref<RIVoduda> script = kl_write_compile(kl_write_source, "res://write.kl");
+	kl_lang_test::CompiledScriptWorld world;
+	const Ref<RIVoduda> script = kl_lang_test::CompiledScriptWorld::compile(kl_write_source, "res://write.kl");
 	ASSERT_TRUE(kl_write_has_shape(script, "read_fused", false));
 	ASSERT_FALSE(kl_write_has_shape(script, "read_unfused", false));
-	Ref<Reference> o = kl_write_object(script);
+	Ref<Reference> o = kl_lang_test::CompiledScriptWorld::instance(script);
 
 	Dictionary by_int;
 	by_int[1] = String("one");
@@ -362,10 +320,10 @@ TEST(KLFunctionRun, NestedReadAtAComputedKeyGivesWhatItsStepsGive) {
 	for (const Row &r : table) {
 		SCOPED_TRACE(r.name);
 		OutputCapture capture;
-		const Variant through = kl_write_call(o.ptr(), "read_unfused", { r.g, r.i, r.j });
+		const Variant through = kl_lang_test::CompiledScriptWorld::call(o.ptr(), "read_unfused", { r.g, r.i, r.j });
 		EXPECT_EQ(kl_write_text(through), r.value ? std::string(r.value) : std::string("Nil "));
 		EXPECT_EQ(capture.take(), r.report.text ? error_report("read_unfused", "res://write.kl", r.report.line, r.report.text) : std::string());
-		const Variant got = kl_write_call(o.ptr(), "read_fused", { r.g, r.i, r.j });
+		const Variant got = kl_lang_test::CompiledScriptWorld::call(o.ptr(), "read_fused", { r.g, r.i, r.j });
 		EXPECT_EQ(kl_write_text(got), kl_write_text(through));
 		EXPECT_EQ(capture.take(), r.report.text ? error_report("read_fused", "res://write.kl", 11, r.report.text) : std::string());
 	}
