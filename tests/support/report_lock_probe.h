@@ -22,6 +22,8 @@
 #include "support/test_env.h"
 
 #include <atomic>
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -83,6 +85,19 @@ public:
 	void reset_heard() { heard_count = 0; }
 	// Reports during which the other thread's call could not get through.
 	int stalled() const { return stall_count; }
+	// Each row's reports, word for word, every one of them heard here (an
+	// array or a vector of rows).
+	template <class Rows>
+	void expect_rows(const Rows &p_rows) {
+		for (const ReportRow &row : p_rows) {
+			SCOPED_TRACE(row.what);
+			reset_heard();
+			OutputCapture cap;
+			row.call();
+			EXPECT_EQ(cap.report_lines(), row.lines);
+			EXPECT_EQ(heard(), (int)row.lines.size());
+		}
+	}
 };
 
 } // namespace varlo_test

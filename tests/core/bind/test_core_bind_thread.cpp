@@ -89,6 +89,19 @@ struct TargetLog {
 	std::atomic<bool> deleted{ false };
 	// Set by the method: whether it was deleted before the method returned.
 	std::atomic<bool> deleted_under_call{ false };
+
+	// A target's method: runs a while, noting whether its object went
+	// meanwhile.
+	int twice(int p_v) {
+		ran_on = Thread::get_caller_ID();
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		deleted_under_call = deleted.load();
+		return p_v * 2;
+	}
+	void note_deleted() {
+		deleted_on = Thread::get_caller_ID();
+		deleted = true;
+	}
 };
 TargetLog target_log;
 
@@ -101,16 +114,8 @@ protected:
 	static void _bind_methods() { ObjectTypeDB::bind_method("twice", &RefTarget::twice); }
 
 public:
-	int twice(int p_v) {
-		target_log.ran_on = Thread::get_caller_ID();
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-		target_log.deleted_under_call = target_log.deleted.load();
-		return p_v * 2;
-	}
-	~RefTarget() {
-		target_log.deleted_on = Thread::get_caller_ID();
-		target_log.deleted = true;
-	}
+	int twice(int p_v) { return target_log.twice(p_v); }
+	~RefTarget() { target_log.note_deleted(); }
 };
 
 class ObjectTarget : public Object {
@@ -120,16 +125,8 @@ protected:
 	static void _bind_methods() { ObjectTypeDB::bind_method("twice", &ObjectTarget::twice); }
 
 public:
-	int twice(int p_v) {
-		target_log.ran_on = Thread::get_caller_ID();
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-		target_log.deleted_under_call = target_log.deleted.load();
-		return p_v * 2;
-	}
-	~ObjectTarget() {
-		target_log.deleted_on = Thread::get_caller_ID();
-		target_log.deleted = true;
-	}
+	int twice(int p_v) { return target_log.twice(p_v); }
+	~ObjectTarget() { target_log.note_deleted(); }
 };
 
 void reset_target_log() {

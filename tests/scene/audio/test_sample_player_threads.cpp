@@ -125,14 +125,7 @@ TEST_F(SamplePlayerThreadsTest, RefusalsAreReportedOutsideTheNodesLock) {
 		{ "default filter outside the enumeration", [&] { player->set_default_filter(SamplePlayer::FilterType(9), 1, 1); }, { "ERROR: set_default_filter: Index p_filter out of size (FILTER_HIGH_SHELF + 1)." } },
 		{ "default room outside the enumeration", [&] { player->set_default_reverb(SamplePlayer::ReverbRoomType(4), 0); }, { "ERROR: set_default_reverb: Index p_room out of size (REVERB_HALL + 1)." } },
 	};
-	for (const varlo_test::ReportRow &row : rows) {
-		SCOPED_TRACE(row.what);
-		probe.reset_heard();
-		varlo_test::OutputCapture cap;
-		row.call();
-		EXPECT_EQ(cap.report_lines(), row.lines);
-		EXPECT_EQ(probe.heard(), (int)row.lines.size());
-	}
+	probe.expect_rows(rows);
 	EXPECT_EQ(probe.stalled(), 0);
 	EXPECT_EQ(player->get_default_pitch_scale(), 1.0f);
 	EXPECT_EQ(player->get_default_filter_type(), SamplePlayer::FILTER_NONE);

@@ -721,14 +721,7 @@ TEST_F(ServerFixture, TableRefusalsAreReportedOutsideTheTableLocks) {
 		{ "length of no sample", [&] { EXPECT_EQ(server->sample_get_length(RID()), -1); }, { no_elem, "ERROR: sample_get_length: Condition ' !s ' is true. returned: -1" } },
 		{ "data of no sample", [&] { EXPECT_EQ(server->sample_get_data_ptr(RID()), nullptr); }, { no_elem, "ERROR: sample_get_data_ptr: Condition ' !s ' is true. returned: __null" } },
 	};
-	for (const varlo_test::ReportRow &row : rows) {
-		SCOPED_TRACE(row.what);
-		probe.reset_heard();
-		varlo_test::OutputCapture cap;
-		row.call();
-		EXPECT_EQ(cap.report_lines(), row.lines);
-		EXPECT_EQ(probe.heard(), (int)row.lines.size());
-	}
+	probe.expect_rows(rows);
 	EXPECT_EQ(probe.stalled(), 0);
 	// The stream's scale is as it was.
 	EXPECT_EQ(server->stream_set_volume_scale(stream), 1.0f);
