@@ -175,6 +175,22 @@ TEST(MemoryAdvice, FreeHugePagesAreReadFromTheBuddyLists) {
 
 namespace {
 
+// Blocks of 200 bytes until they reach p_bytes past p_start, the break
+// before them: the free memory an earlier test left below the break is
+// taken first, and the break runs some 18 MiB ahead of the highest block,
+// so neither the count of blocks nor the break tells how far they reach.
+std::vector<void *> heap_advice_blocks_past(uintptr_t p_start, uintptr_t p_bytes) {
+	std::vector<void *> blocks;
+	blocks.reserve(HEAP_ADVICE_BLOCKS);
+	while (blocks.size() < 8 * (size_t)HEAP_ADVICE_BLOCKS) {
+		blocks.push_back(Memory::alloc_static(200));
+		const uintptr_t at = (uintptr_t)blocks.back();
+		if (at > p_start && at - p_start >= p_bytes)
+			break;
+	}
+	return blocks;
+}
+
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels refuse it
 #endif
@@ -218,14 +234,14 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
 	const uint64_t bound = MemoryPoolStaticMalloc::set_heap_huge_page_bound(UINT64_MAX);
 	const int withheld_before = MemoryPoolStaticMalloc::get_heap_growths_withheld();
 	const uintptr_t start = (uintptr_t)sbrk(0);
-	std::vector<void *> blocks = heap_advice_blocks();
+	std::vector<void *> blocks = heap_advice_blocks_past(start, (uintptr_t)40 << 20);
 	const uintptr_t end = (uintptr_t)sbrk(0);
 	const int withheld = MemoryPoolStaticMalloc::get_heap_growths_withheld() - withheld_before;
 	MemoryPoolStaticMalloc::set_heap_huge_page_bound(bound);
 	const std::vector<HeapAdviceRange> ranges = heap_advice_mappings();
 
 	EXPECT_GE(end - start, (uintptr_t)32 << 20) << "the heap did not grow by 32 MiB for "
-												<< HEAP_ADVICE_BLOCKS << " blocks: the advice cannot be checked";
+												<< blocks.size() << " blocks: the advice cannot be checked";
 	EXPECT_FALSE(ranges.empty()) << "/proc/self/smaps cannot be read: the advice cannot be checked";
 	EXPECT_EQ(end % MEMORY_HUGE_PAGE, 0u) << "the break after the growth of small blocks is not a 2 MiB boundary";
 
@@ -277,12 +293,8 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthWhoseHugePageFillsSlowlyIsNotAdvised) {
 	const uint64_t bound = MemoryPoolStaticMalloc::set_heap_huge_page_bound(0);
 	const int withheld_before = MemoryPoolStaticMalloc::get_heap_growths_withheld();
 	const int slow_before = MemoryPoolStaticMalloc::get_heap_growths_slow();
-	// Blocks of 200 bytes until the heap has grown by 32 MiB (free memory
-	// below the break, as an earlier test leaves, is taken first).
 	const uintptr_t start = (uintptr_t)sbrk(0);
-	std::vector<void *> blocks;
-	while ((uintptr_t)sbrk(0) - start < ((uintptr_t)32 << 20) && blocks.size() < 4 * (size_t)HEAP_ADVICE_BLOCKS)
-		blocks.push_back(Memory::alloc_static(200));
+	std::vector<void *> blocks = heap_advice_blocks_past(start, (uintptr_t)32 << 20);
 	const uintptr_t end = (uintptr_t)sbrk(0);
 	MemoryPoolStaticMalloc::set_heap_huge_page_bound(bound);
 	const int withheld = MemoryPoolStaticMalloc::get_heap_growths_withheld() - withheld_before;
