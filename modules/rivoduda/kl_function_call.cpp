@@ -965,6 +965,19 @@ thread_local KLMethodEntry kl_method_cache[KL_METHOD_CACHE_SIZE];
 // The answer of a look-up that keeps no entry.
 thread_local KLMethodEntry kl_method_scratch;
 
+// The text of the name of the entry of the same index, when it has a run
+// form (the only entries find_text answers with), for find_text's compare:
+// read beside the entry, where the function's own name (the run form's
+// name_text) is three loads away, each waiting for the one before, which
+// cost a call by name more than the rest of its look-up. A name of more
+// code points than a text holds (length -1) is compared with the run's.
+const int KL_METHOD_TEXT_CHARS = 7;
+struct KLMethodText {
+	int length;
+	CharType text[KL_METHOD_TEXT_CHARS];
+};
+thread_local KLMethodText kl_method_texts[KL_METHOD_CACHE_SIZE];
+
 } // namespace
 
 inline __attribute__((always_inline)) KLMethodEntry &KLFunction::MethodCache::slot(const RIVoduda *p_script, uint32_t p_hash) {
@@ -1012,6 +1025,13 @@ KL_COLD const KLMethodEntry &KLFunction::MethodCache::_fill(KLMethodEntry &r_ent
 	e.run = is_free ? nullptr : run;
 	e.epoch = p_epoch;
 	e.hash = p_name.hash();
+	if (keep && e.run) {
+		KLMethodText &t = kl_method_texts[&e - kl_method_cache];
+		const int length = e.run->name_text.length();
+		t.length = length <= KL_METHOD_TEXT_CHARS ? length : -1;
+		if (t.length > 0)
+			memcpy(t.text, e.run->name_text.ptr(), sizeof(CharType) * length);
+	}
 	return e;
 }
 
@@ -1029,18 +1049,23 @@ inline __attribute__((always_inline)) uint32_t kl_text_hash(const String &p_text
 	return hash;
 }
 
-// Whether two texts are equal, as String's == compares them, inline.
-inline __attribute__((always_inline)) bool kl_text_equal(const String &p_a, const String &p_b) {
-	const int length = p_a.length();
-	if (length != p_b.length())
-		return false;
-	const CharType *a = p_a.ptr();
-	const CharType *b = p_b.ptr();
-	for (int i = 0; i < length; i++) {
-		if (a[i] != b[i])
+// Whether p_length code points at p_a and p_b are equal.
+inline __attribute__((always_inline)) bool kl_chars_equal(const CharType *p_a, const CharType *p_b, int p_length) {
+	for (int i = 0; i < p_length; i++) {
+		if (p_a[i] != p_b[i])
 			return false;
 	}
 	return true;
+}
+
+// Whether p_text is the text of the entry's name (p_entry with its text
+// p_stub), as String's == compares them, inline.
+inline __attribute__((always_inline)) bool kl_text_is_name(const KLMethodEntry &p_entry, const KLMethodText &p_stub, const String &p_text) {
+	const int length = p_text.length();
+	if (likely(p_stub.length >= 0))
+		return length == p_stub.length && kl_chars_equal(p_text.ptr(), p_stub.text, length);
+	const String &name = p_entry.run->name_text;
+	return length == name.length() && kl_chars_equal(p_text.ptr(), name.ptr(), length);
 }
 
 } // namespace
@@ -1051,7 +1076,7 @@ const KLMethodEntry *KLFunction::MethodCache::find_text(RIVoduda *p_script, cons
 	KLMethodEntry &e = slot(p_script, hash);
 	// The text compared with the function's own name, which the entry's
 	// epoch keeps: equal hashes of other texts miss.
-	if (likely(e.script == p_script && e.epoch == epoch && e.hash == hash && e.run && kl_text_equal(e.run->name_text, p_name)))
+	if (likely(e.script == p_script && e.epoch == epoch && e.hash == hash && e.run && kl_text_is_name(e, kl_method_texts[&e - kl_method_cache], p_name)))
 		return &e;
 	if (p_name.empty())
 		return nullptr;

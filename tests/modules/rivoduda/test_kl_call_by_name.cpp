@@ -1,0 +1,127 @@
+/*************************************************************************/
+/*  test_kl_call_by_name.cpp                                             */
+/*************************************************************************/
+
+// A call by a name that is a value (obj.call(name, ...)) run in the
+// caller's loop finds its function through the thread's method cache by
+// the name's text, which the cache compares with a copy of each entry's
+// name that it keeps beside the entry (names of up to seven code points)
+// or with the function's own name (longer ones).
+
+#include "modules/rivoduda/kl_script_language.h"
+#include "modules/rivoduda/kl_script_resource.h"
+
+#include "tests/support/test_env.h"
+
+#include "core/globals.h"
+#include "core/reference.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using varlo_test::error_report;
+using varlo_test::OutputCapture;
+
+namespace {
+
+// The language with its globals for one test.
+struct KLByNameWorld {
+	Globals *globals = nullptr;
+	RIVodudaLanguage *lang = nullptr;
+	KLByNameWorld() {
+		if (!Globals::get_singleton())
+			globals = memnew(Globals);
+		lang = memnew(RIVodudaLanguage);
+		lang->init();
+	}
+	~KLByNameWorld() {
+		memdelete(lang);
+		if (globals)
+			memdelete(globals);
+	}
+	KLByNameWorld(const KLByNameWorld &) = delete;
+	KLByNameWorld &operator=(const KLByNameWorld &) = delete;
+};
+
+} // namespace
+
+// Texts that share the hash of a function's name ("CA" and "Bb" hash
+// alike, and so do two texts that add them to one prefix), that differ from
+// one in the last code point, or that are one's prefix reach no function
+// of the other's name: each row's call reaches its own function or reports
+// the missing one, whatever rows ran before it on the same cache.
+TEST(KLCallByName, EachTextReachesOnlyItsOwnFunction) {
+	KLByNameWorld world;
+	Ref<RIVoduda> script = Ref<RIVoduda>(memnew(RIVoduda));
+	script->set_script_path("res://by_name.kl");
+	script->set_source_code(String(
+			"extends Reference\n"
+			"class U:\n"
+			"\textends Reference\n"
+			"\tfunc CA(a):\n"
+			"\t\treturn a + 1\n"
+			"\tfunc abc(a):\n"
+			"\t\treturn a + 2\n"
+			"\tfunc abd(a):\n"
+			"\t\treturn a + 3\n"
+			"\tfunc seven77(a):\n"
+			"\t\treturn a + 4\n"
+			"\tfunc xxxxxxCA(a):\n"
+			"\t\treturn a + 5\n"
+			"\tfunc xxxxxxCAx(a):\n"
+			"\t\treturn a + 6\n"
+			"var u = U.new()\n"
+			"func one(n):\n"
+			"\tvar x = u\n"
+			"\treturn x.call(n, 10)\n")); // line 19
+	ASSERT_EQ(script->reload(), OK);
+	Ref<Reference> o = Ref<Reference>(memnew(Reference));
+	o->set_script(script.get_ref_ptr());
+	ASSERT_EQ(String("CA").hash(), String("Bb").hash());
+	ASSERT_EQ(String("xxxxxxCA").hash(), String("xxxxxxBb").hash());
+	struct Row {
+		const char *name;
+		int result; // -1: the report of a missing function
+	} rows[] = {
+		{ "CA", 11 },
+		{ "Bb", -1 },
+		{ "CA", 11 },
+		{ "abc", 12 },
+		{ "abd", 13 },
+		{ "abe", -1 },
+		{ "ab", -1 },
+		{ "abcd", -1 },
+		{ "abc", 12 },
+		{ "seven77", 14 },
+		{ "seven78", -1 },
+		{ "xxxxxxCA", 15 },
+		{ "xxxxxxBb", -1 },
+		{ "xxxxxxCAx", 16 },
+		{ "xxxxxxCAy", -1 },
+		{ "xxxxxxC", -1 },
+		{ "xxxxxxCA", 15 },
+	};
+	// Twice: the second time every entry a first row made is there.
+	for (int round = 0; round < 2; round++) {
+		for (const Row &r : rows) {
+			SCOPED_TRACE(std::string(r.name) + " round " + std::to_string(round));
+			OutputCapture capture;
+			const Variant name = String(r.name);
+			const Variant *args[1] = { &name };
+			Variant::CallError err;
+			const Variant result = o->call("one", args, 1, err);
+			EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+			if (r.result >= 0) {
+				EXPECT_EQ(result.get_type(), Variant::INT);
+				EXPECT_EQ(int(result), r.result);
+				EXPECT_EQ(capture.errors(), std::vector<std::string>());
+			} else {
+				const std::string report = "Invalid call. Unexisting function '" + std::string(r.name) + " (via call)' in base 'Object'.";
+				EXPECT_EQ(result.get_type(), Variant::NIL);
+				EXPECT_EQ(capture.take(), error_report("one", "res://by_name.kl", 19, report.c_str()));
+			}
+		}
+	}
+}
