@@ -1100,58 +1100,58 @@ struct KLFunction::NamedCall {
 
 KL_COLD KLFunction::NamedCall KLFunction::_enter_by_name(const KLCallSite &p_site, Object *p_callee, KLInstance *p_target, Object *p_held, Variant *p_base, bool p_lasting, const RunState *p_cur, const int *p_pc, const Variant **p_args, int p_argc) {
 	NamedCall result = { nullptr, p_held };
-	KLFunction *named = nullptr;
-	KLRunCode *named_run = nullptr;
-	KLInstance *named_target = nullptr;
-	// The FuncRef's target, counted here; and whether the call's own count
-	// of the object called is p_held's (which the general way still needs
-	// when this one is not taken).
-	Object *named_held = nullptr;
-	bool named_held_is_held = false;
-	Variant *self_of = nullptr;
-	int shift = 0;
-	if (p_site.is_call && p_target && p_args[0]->get_type() == Variant::STRING) {
+	// Two ways, each a straight line to the frame: what one of them does
+	// not take falls out at its first test.
+	if (p_site.is_call) {
+		// obj.call(name, ...): the name is the first argument, the call's
+		// own count of the object is p_held's.
+		if (!p_target || p_args[0]->get_type() != Variant::STRING)
+			return result;
 		const KLMethodEntry *e = MethodCache::find_text(p_target->script.ptr(), *p_args[0]->get_string_ptr());
-		if (e) {
-			named = e->function;
-			named_run = e->run;
-			named_target = p_target;
-			named_held = p_held;
-			named_held_is_held = true;
-			self_of = p_base;
-			shift = 1;
-		}
-	} else if (p_site.is_call_func && !p_held && !p_target && kl_is_exactly<FuncRef>(*p_callee) && !p_callee->get_script_instance()) {
-		const FuncRef *fr = static_cast<const FuncRef *>(p_callee);
-		Object *obj = fr->get_instance_id() ? ObjectDB::lock_instance_here(fr->get_instance_id()) : nullptr;
-		KLInstance *inst = kl_object_instance_of(obj);
-		const KLMethodEntry *e = inst ? &MethodCache::find(inst->script.ptr(), fr->get_function(), false) : nullptr;
-		if (e && e->run) {
-			named = e->function;
-			named_run = e->run;
-			named_target = inst;
-			named_held = obj;
-		} else if (obj)
-			obj->_unlock_call(); // may delete it
-	}
-	if (named && (p_argc - shift < named_run->args_min || p_argc - shift > named_run->args_max)) {
-		named = nullptr; // the call by name reports the count
-		if (named_held && !named_held_is_held)
-			named_held->_unlock_call(); // may delete it
-	}
-	if (!named)
-		return result;
-	const int *const stored_args = p_cur->run->compiled ? p_cur->fn->_code_ptr + (p_pc - p_cur->code) + 4 + shift : nullptr;
-	// The running call counts its own owner.
-	if (unlikely(named_held) && named_target == p_cur->instance) {
-		named_held->_unlock_call();
-		named_held = nullptr;
-		if (named_held_is_held)
+		KLRunCode *const run = e ? e->run : nullptr;
+		if (!run || p_argc - 1 < run->args_min || p_argc - 1 > run->args_max)
+			return result; // the call by name reports the count
+		const int *const stored_args = p_cur->run->compiled ? p_cur->fn->_code_ptr + (p_pc - p_cur->code) + 5 : nullptr;
+		// The running call counts its own owner.
+		if (unlikely(p_held) && p_target == p_cur->instance) {
+			p_held->_unlock_call();
 			result.held = nullptr;
+		}
+		result.frame = InlineFrame::enter(e->function, run, p_target, p_base, p_base, p_lasting, p_cur->instance, result.held != nullptr, p_args + 1, p_argc - 1, stored_args);
+		return result;
 	}
-	result.frame = InlineFrame::enter(named, named_run, named_target, p_base, self_of, p_lasting, p_cur->instance, named_held != nullptr, p_args + shift, p_argc - shift, stored_args);
-	if (!result.frame && named_held && !named_held_is_held)
-		named_held->_unlock_call(); // may delete it
+	// A FuncRef's call_func: its target by ID, counted here for the call.
+	if (!p_site.is_call_func || p_held || p_target || !kl_is_exactly<FuncRef>(*p_callee) || p_callee->get_script_instance())
+		return result;
+	const FuncRef *fr = static_cast<const FuncRef *>(p_callee);
+	const ObjectID id = fr->get_instance_id();
+	if (!id)
+		return result;
+	// lock_instance_here's look-up again only when the first one refuses:
+	// the object whose deletion this thread runs.
+	Object *obj = ObjectDB::lock_instance(id);
+	if (unlikely(!obj)) {
+		obj = ObjectDB::lock_instance_here(id);
+		if (!obj)
+			return result;
+	}
+	KLInstance *const inst = kl_object_instance_of(obj);
+	const KLMethodEntry *e = inst ? &MethodCache::find(inst->script.ptr(), fr->get_function(), false) : nullptr;
+	KLRunCode *const run = e ? e->run : nullptr;
+	if (!run || p_argc < run->args_min || p_argc > run->args_max) {
+		obj->_unlock_call(); // may delete it; the call by name reports the count
+		return result;
+	}
+	const int *const stored_args = p_cur->run->compiled ? p_cur->fn->_code_ptr + (p_pc - p_cur->code) + 4 : nullptr;
+	// The running call counts its own owner.
+	Object *counted = obj;
+	if (unlikely(inst == p_cur->instance)) {
+		obj->_unlock_call();
+		counted = nullptr;
+	}
+	result.frame = InlineFrame::enter(e->function, run, inst, p_base, nullptr, p_lasting, p_cur->instance, counted != nullptr, p_args, p_argc, stored_args);
+	if (unlikely(!result.frame) && counted)
+		counted->_unlock_call(); // may delete it
 	return result;
 }
 
