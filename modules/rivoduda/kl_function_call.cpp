@@ -1098,7 +1098,10 @@ struct KLFunction::NamedCall {
 	Object *held;
 };
 
-KL_COLD KLFunction::NamedCall KLFunction::_enter_by_name(const KLCallSite &p_site, Object *p_callee, KLInstance *p_target, Object *p_held, Variant *p_base, bool p_lasting, const RunState *p_cur, const int *p_pc, const Variant **p_args, int p_argc) {
+// Out of the loop, but not cold: a cold function is made for size, and
+// the counts of the call (Object::_lock_call and _unlock_call) and the
+// frame's Variants were then calls of their own at every call by name.
+__attribute__((noinline)) KLFunction::NamedCall KLFunction::_enter_by_name(const KLCallSite &p_site, Object *p_callee, KLInstance *p_target, Object *p_held, Variant *p_base, bool p_lasting, const RunState *p_cur, const int *p_pc, const Variant **p_args, int p_argc) {
 	NamedCall result = { nullptr, p_held };
 	// Two ways, each a straight line to the frame: what one of them does
 	// not take falls out at its first test.
