@@ -151,6 +151,11 @@ Array::Array(const Array &p_from) {
 }
 
 Array::Array(bool p_shared) {
+	// The offsets get_ptr_inline reads at (array.h); those inside the
+	// element vector's block, which Vector keeps to itself, are checked by
+	// the tests.
+	static_assert(offsetof(ArrayPrivate, array) == _BODY_VECTOR && sizeof(Vector<Variant>) == sizeof(void *), "get_ptr_inline reads the element vector's block there");
+	static_assert(sizeof(Variant) == _ELEMENT_BYTES, "get_ptr_inline steps by an element's size");
 	_p = memnew(ArrayPrivate);
 	_p->refcount.init();
 	_p->shared = p_shared;
@@ -265,9 +270,11 @@ const Variant &Array::get(int p_idx) const {
 }
 
 const Variant *Array::get_ptr(int p_idx) const {
-	if (uint32_t(p_idx) >= uint32_t(_p->count()))
-		return nullptr;
-	return _p->data() + p_idx;
+	return get_ptr_inline(p_idx);
+}
+
+const Variant *Array::_get_ptr_unblocked(int p_idx) const {
+	return uint32_t(p_idx) < _p->fixed_count ? _p->fixed() + p_idx : nullptr;
 }
 
 void Array::clear() {

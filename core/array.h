@@ -37,6 +37,19 @@ class Vector;
 class Array {
 	mutable ArrayPrivate *_p; // the body; null only after a failed copy
 
+	// Where get_ptr_inline finds what it reads, in bytes: Variant, the body
+	// and its element vector are incomplete here, so it reads their words
+	// at these offsets, which array.cpp checks against them (the block's
+	// against Vector's layout note, by the tests). The body's element
+	// vector's one field (the block, a void *); in a block, its count (an
+	// int) and its first element; the size of an element.
+	enum {
+		_BODY_VECTOR = 8,
+		_BLOCK_COUNT = 4,
+		_BLOCK_ELEMENTS = 8,
+		_ELEMENT_BYTES = 24,
+	};
+
 	// Makes this handle a copy of p_from under the sharing rule above.
 	void _ref(const Array &p_from) const;
 	// Drops this handle's reference; the last one frees the body.
@@ -44,6 +57,8 @@ class Array {
 	// A handle on p_body, whose count is already set for it.
 	explicit Array(ArrayPrivate *p_body) :
 			_p(p_body) {}
+	// get_ptr_inline's read of a body without an element block.
+	const Variant *_get_ptr_unblocked(int p_idx) const;
 
 public:
 	/// Writable element access (index-checked by the element vector; a bad index reports and gives a scratch NIL).
@@ -59,6 +74,12 @@ public:
 	/// outside: one call for the interpreter's indexed read, which checks
 	/// the index itself and would otherwise ask for the size first.
 	const Variant *get_ptr(int p_idx) const;
+	/// get_ptr inline (below), for a reader out of the interpreter's loop
+	/// that makes several reads (a fused read of a[i][j]): there the call
+	/// and its return were a fifth of a walk over an array of arrays. The
+	/// loop itself keeps the call: inline in it, the read's registers made
+	/// calls and methods 5 to 19% slower.
+	inline const Variant *get_ptr_inline(int p_idx) const;
 
 	/// A walk over many arrays asks the cache for the ones it reads next:
 	/// first the body (prefetch_body), then, once that has had time to
@@ -130,5 +151,17 @@ public:
 	static Array sized(int p_count, bool p_shared = false);
 	~Array();
 };
+
+// Only the element vector's case is read inline; a body with no block (its
+// elements kept after it, or none) is asked out of line.
+inline const Variant *Array::get_ptr_inline(int p_idx) const {
+	const char *const body = reinterpret_cast<const char *>(_p);
+	const char *const block = static_cast<const char *>(*reinterpret_cast<void *const *>(body + _BODY_VECTOR));
+	if (__builtin_expect(!block, 0))
+		return _get_ptr_unblocked(p_idx);
+	if (uint32_t(p_idx) >= uint32_t(*reinterpret_cast<const int *>(block + _BLOCK_COUNT)))
+		return nullptr;
+	return reinterpret_cast<const Variant *>(block + _BLOCK_ELEMENTS + size_t(uint32_t(p_idx)) * _ELEMENT_BYTES);
+}
 
 #endif // VARLO_CORE_ARRAY_H

@@ -666,7 +666,14 @@ KLInstance *RIVoduda::_new_plain_begin(Variant &r_result) {
 		r_result = Variant();
 		return nullptr;
 	}
-	r_result = Variant::adopt_reference(owner);
+	// The value is made in r_result's place, not moved in from a temporary:
+	// the move read the fresh value's payload in one 16-byte load, which
+	// waited for the several stores that had just written it (most of this
+	// function's time). What r_result held goes after the new value is in,
+	// as an assignment takes before it releases.
+	Variant old = std::move(r_result);
+	r_result.~Variant(); // NIL now: nothing to release
+	new (&r_result) Variant(Variant::adopt_reference(owner));
 	KLInstance *instance = _attach_instance(room, owner, true, true);
 	if (!instance)
 		r_result = Variant(); // frees the Reference

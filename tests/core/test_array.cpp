@@ -492,27 +492,38 @@ TEST(Array, FindAndReads) {
 	EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' p_index<0 || p_index>=size() ' is true. returned: aux" }));
 }
 
-// get_ptr reaches the element the read-only operator[] reaches, in a body
-// that keeps its elements after itself and in one with an element block;
-// outside it gives null and reports nothing.
+// get_ptr and get_ptr_inline reach the element the read-only operator[]
+// reaches, in a body that keeps its elements after itself, in one with an
+// element block (its own, one shared with a copy, one its elements moved
+// into from after the body) and in one with neither; outside they give null
+// and report nothing.
 TEST(Array, GetPtrIsTheReadOfAnIndexInside) {
 	Array fixed = Array::sized(3);
 	Array appended = make({ 4, 5, 6 });
+	Array copied = appended;
+	Array moved = Array::sized(2);
+	moved.push_back(7);
 	Array emptied = make({ 1 });
 	Array fresh;
 	emptied.clear();
 	const struct {
 		const char *name;
 		const Array &array;
-	} cases[] = { { "fixed", fixed }, { "appended", appended }, { "emptied", emptied }, { "new", fresh } };
+	} cases[] = { { "fixed", fixed }, { "appended", appended }, { "copied", copied }, { "moved", moved }, { "emptied", emptied }, { "new", fresh } };
 	OutputCapture cap;
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.name);
-		for (int i = 0; i < c.array.size(); i++)
+		for (int i = 0; i < c.array.size(); i++) {
 			EXPECT_EQ(c.array.get_ptr(i), &c.array[i]) << i;
-		for (int outside : { -1, c.array.size(), c.array.size() + 1, INT32_MIN, INT32_MAX })
+			EXPECT_EQ(c.array.get_ptr_inline(i), &c.array[i]) << i;
+		}
+		for (int outside : { -1, c.array.size(), c.array.size() + 1, INT32_MIN, INT32_MAX }) {
 			EXPECT_EQ(c.array.get_ptr(outside), nullptr) << outside;
+			EXPECT_EQ(c.array.get_ptr_inline(outside), nullptr) << outside;
+		}
 	}
+	EXPECT_EQ(copied.get_ptr_inline(2), appended.get_ptr_inline(2)); // one block until a write
+	EXPECT_EQ(int(*moved.get_ptr_inline(2)), 7);
 	EXPECT_TRUE(cap.errors().empty());
 }
 
