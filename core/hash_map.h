@@ -794,9 +794,11 @@ void _HASH_MAP::_release_table(Bucket *p_table, uint8_t p_power) {
 		uint64_t *slots = reinterpret_cast<IndexHeader *>(memory)->slots;
 		if (slots)
 			Memory::free_static(slots);
-		uint64_t *identity_slots = reinterpret_cast<IndexHeader *>(memory)->identity_slots;
-		if (identity_slots)
-			Memory::free_static(identity_slots);
+		if constexpr (IDENTITY) {
+			uint64_t *identity_slots = reinterpret_cast<IndexHeader *>(memory)->identity_slots;
+			if (identity_slots)
+				Memory::free_static(identity_slots);
+		}
 		memdelete_arr(memory);
 	} else if (!_table_in_block(p_table)) {
 		memdelete_arr(p_table);
@@ -953,8 +955,10 @@ bool _HASH_MAP::_index_place(Entry *const *p_entries, const uint32_t *p_hashes, 
 		}
 		slots[i] = _index_tag(p_hashes[j]) | address;
 		header.used++;
-		if (const uintptr_t identity = _identity_of(p_entries[j]->pair.key))
-			_identity_place(p_entries[j], identity);
+		if constexpr (IDENTITY) {
+			if (const uintptr_t identity = _identity_of(p_entries[j]->pair.key))
+				_identity_place(p_entries[j], identity);
+		}
 	}
 	return true;
 }
@@ -1064,7 +1068,8 @@ void _HASH_MAP::_index_remove(const Entry *p_entry, uint32_t p_hash) {
 			return;
 		}
 	}
-	_identity_remove(p_entry);
+	if constexpr (IDENTITY)
+		_identity_remove(p_entry);
 	uint64_t *slots = _index_slots();
 	const uint32_t count = header.slot_count;
 	uint32_t hole = _index_home(p_hash, count);
