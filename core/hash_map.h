@@ -368,9 +368,11 @@ private:
 	// Places p_entry, whose key has identity p_identity (not 0), in the
 	// identity slots, made first when there are none; nothing when they
 	// cannot be had. Only for an entry the index's slots have just taken.
-	void _identity_place(Entry *p_entry, uintptr_t p_identity) const;
+	// Out of line, as _identity_remove: the writes they serve stay as
+	// compact as without identities.
+	__attribute__((noinline)) void _identity_place(Entry *p_entry, uintptr_t p_identity) const;
 	// Removes p_entry from the identity slots when it is there.
-	void _identity_remove(const Entry *p_entry);
+	__attribute__((noinline)) void _identity_remove(const Entry *p_entry);
 	// The entry of p_key, or null, for a look-up: by its identity through
 	// an index that is on first, else by its hash.
 	Entry *_find_key(const TKey &p_key) const;

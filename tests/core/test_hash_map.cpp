@@ -16,6 +16,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <string>
 #include <thread>
@@ -1061,7 +1062,8 @@ TEST(HashMap, ConcurrentReadersMakeTheLookupIndexOnce) {
 namespace {
 
 // A key that may carry an identity (id + 1: keys of one identity are
-// equal, as the hasher promises); the hash calls are counted.
+// equal, as the hasher promises); the hash calls are counted (atomically:
+// readers on several threads hash at once).
 struct IdentityKey {
 	int id = 0;
 	bool with_identity = true;
@@ -1069,14 +1071,14 @@ struct IdentityKey {
 };
 struct IdentityHasher {
 	static constexpr bool LOOKUP_INDEX = true;
-	static int calls;
+	static std::atomic<int> calls;
 	static uint32_t hash(const IdentityKey &p_key) {
 		calls++;
 		return pair_hash(p_key.id);
 	}
 	static uintptr_t identity(const IdentityKey &p_key) { return p_key.with_identity ? uintptr_t(p_key.id) + 1 : 0; }
 };
-int IdentityHasher::calls = 0;
+std::atomic<int> IdentityHasher::calls{ 0 };
 typedef HashMap<IdentityKey, int, IdentityHasher> IdentityMap;
 
 IdentityKey identity_key(int p_id, bool p_with_identity) {
@@ -1181,4 +1183,28 @@ TEST(HashMap, IdentitySlotsFollowEveryWrite) {
 		}
 	}
 	EXPECT_EQ(m.size(), ref.size());
+}
+
+// Readers that make the index make its identity slots too, while others
+// read: every thread finds every key by its identity, and its value, before,
+// while and after.
+TEST(HashMap, ConcurrentReadersMakeTheIdentitySlotsOnce) {
+	for (int count : { 100, 20000 }) {
+		SCOPED_TRACE(count);
+		IdentityMap m;
+		for (int k = 0; k < count; k++)
+			m[identity_key(k, true)] = k * 3;
+		std::vector<int> wrong(4, 0);
+		varlo_test::run_together(4, [&](int p_thread) {
+			for (int round = 0; round < 3; round++) {
+				for (int k = 0; k < count + 10; k++) {
+					const int key = (k * 7 + p_thread) % (count + 10);
+					const int *v = m.getptr(identity_key(key, true));
+					if ((v != nullptr) != (key < count) || (v && *v != key * 3))
+						wrong[p_thread]++;
+				}
+			}
+		});
+		EXPECT_EQ(wrong, std::vector<int>(4, 0));
+	}
 }
