@@ -45,6 +45,15 @@ struct _DictionaryVariantHash {
 	// then 56 bytes, not 64).
 	static inline uint32_t held_hash(const Variant &p_key) { return p_key.held_word(); }
 	static inline void hold_hash(Variant &p_key, uint32_t p_hash) { p_key.set_held_word(p_hash); }
+	// A STRING key's identity is its text's block: a key that shares the
+	// block holds the same text, so it is the same key. Keys kept by a
+	// script and used again (an array of names, a member read by name)
+	// share their stored key's block, and are then found by the block's
+	// address, with no hash of the text and no read of it.
+	static inline uintptr_t identity(const Variant &p_key) {
+		const String *s = p_key.get_string_ptr();
+		return s ? uintptr_t(s->ptr()) : 0;
+	}
 };
 
 // The values of a shared body whose keys are the INTs 0..count-1, each

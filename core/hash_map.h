@@ -40,7 +40,15 @@
 // look-ups outnumber its entries, and then kept up to date. The chains stay
 // as they are and alone give the order; the index only finds. Once made it
 // costs 12 slots of 8 bytes a bucket (12 to 24 bytes an entry), before that
-// a header of 224 bytes a table. See "Lookup index" below.
+// a header of 240 bytes a table. See "Lookup index" below.
+//
+// Identity slots (a hasher that also gives keys an identity, such as the
+// Dictionary's STRING keys their text's block): beside the index, as many
+// slots again placing the entries by their keys' identities, so that a
+// look-up with a key that shares its stored key's block finds its entry
+// with neither a hash of the text nor a read of it. Made with the first
+// such entry the index places (12 to 24 bytes more an entry then); see
+// "Identity slots" below.
 //
 // Threads: reading from several threads at once is safe (the remembered
 // entry is an atomic pointer, only ever one of the map's live entries);
@@ -136,6 +144,15 @@ private:
 	template <class H>
 	static std::false_type _holds_hash(long);
 	static constexpr bool HASH_IN_KEY = decltype(_holds_hash<Hasher>(0))::value;
+	// A hasher may give a key an identity (Hasher::identity, a nonzero
+	// word, or 0 for a key without one): two keys of one identity are
+	// equal, so a key is found by its identity alone when the stored key
+	// shares it (see "Identity slots").
+	template <class H>
+	static auto _has_identity(int) -> decltype(H::identity(std::declval<const TKey &>()), std::true_type());
+	template <class H>
+	static std::false_type _has_identity(long);
+	static constexpr bool IDENTITY = decltype(_has_identity<Hasher>(0))::value;
 	// Whether tables above the first carry the lookup index (see below).
 	static constexpr bool LOOKUP_INDEX = _HashMapLookupIndex<Hasher>::value;
 
@@ -278,6 +295,7 @@ private:
 	};
 	struct IndexHeader {
 		uint64_t *slots; // null until the index is made
+		uint64_t *identity_slots; // slot_count of them, null until an entry with an identity is placed
 		uint32_t slot_count;
 		uint32_t used; // slots holding an entry
 		uint32_t state; // INDEX_*; read and set atomically (readers build)
@@ -287,7 +305,7 @@ private:
 		uint32_t pending_hash[INDEX_PENDING_MAX];
 	};
 	enum { INDEX_HEADER_WORDS = (sizeof(IndexHeader) + 15) / 16 * 2 }; // the header, in 8-byte words, to a Bucket's alignment
-	static_assert(sizeof(Bucket) == 16 && (sizeof(void *) != 8 || INDEX_HEADER_WORDS == 28), "index table layout");
+	static_assert(sizeof(Bucket) == 16 && (sizeof(void *) != 8 || INDEX_HEADER_WORDS == 30), "index table layout");
 	static inline bool _has_index_at(uint8_t p_power) { return LOOKUP_INDEX && p_power > MIN_HASH_TABLE_POWER; }
 	inline bool _has_index() const { return _has_index_at(hash_table_power); }
 	static inline uint32_t _index_slot_count(uint8_t p_power) { return uint32_t(RELATIONSHIP) * 3 / 2 << p_power; }
@@ -322,6 +340,42 @@ private:
 	bool _index_place(Entry *const *p_entries, const uint32_t *p_hashes, uint32_t p_count) const;
 	// Removes p_entry, whose key hashes to p_hash, from an index that is on.
 	void _index_remove(const Entry *p_entry, uint32_t p_hash);
+
+	/* Identity slots ---------------------------------------------------- */
+
+	// A hasher's identities go into slots of their own, as many as the
+	// index has and laid out as its slots are (the tag from the mixed
+	// identity), placed and removed with the index's: an entry is placed
+	// there when it goes into the index's slots (not while it waits among
+	// the pending ones) if its key has an identity. They only find: a key
+	// they do not find is looked for by its hash, as without them, so an
+	// entry missing from them (pending, or placed while their memory could
+	// not be had) costs a probe and nothing else. A key whose identity
+	// they find is equal to that entry's key (the hasher's promise), and
+	// the entry is live: an erasure removes it first.
+	static inline uint64_t _identity_mix(uintptr_t p_identity) { return uint64_t(p_identity) * 0x9E3779B97F4A7C15ull; }
+	static inline uint32_t _identity_home(uint64_t p_mixed, uint32_t p_slot_count) { return uint32_t((uint64_t(uint32_t(p_mixed >> 32)) * p_slot_count) >> 32); }
+	static inline uint64_t _identity_tag(uint64_t p_mixed) { return (p_mixed & 0xffff0000u) << (INDEX_TAG_SHIFT - 16); }
+	static inline uintptr_t _identity_of(const TKey &p_key) {
+		if constexpr (IDENTITY)
+			return Hasher::identity(p_key);
+		else
+			return 0;
+	}
+	// The entry whose key has identity p_identity, through the identity
+	// slots of an index that is on, or null.
+	Entry *_identity_find(uintptr_t p_identity) const;
+	// Places p_entry, whose key has identity p_identity (not 0), in the
+	// identity slots, made first when there are none; nothing when they
+	// cannot be had. Only for an entry the index's slots have just taken.
+	// Out of line, as _identity_remove: the writes they serve stay as
+	// compact as without identities.
+	__attribute__((noinline)) void _identity_place(Entry *p_entry, uintptr_t p_identity) const;
+	// Removes p_entry from the identity slots when it is there.
+	__attribute__((noinline)) void _identity_remove(const Entry *p_entry);
+	// The entry of p_key, or null, for a look-up: by its identity through
+	// an index that is on first, else by its hash.
+	Entry *_find_key(const TKey &p_key) const;
 	// Makes a block of p_capacity entries, with the first table when
 	// p_with_table; false when the memory is not there (reported). With
 	// p_at, the block is laid there instead (room of _block_bytes), inside
@@ -433,8 +487,12 @@ public:
 		if (unlikely(!hash_table))
 			return nullptr;
 		Entry *e = const_cast<Entry *>(last_next.load(std::memory_order_relaxed));
-		if (!e || &e->pair.key != &p_key)
-			e = _find_entry(p_key, Hasher::hash(p_key));
+		if (!e || &e->pair.key != &p_key) {
+			if constexpr (IDENTITY)
+				e = _find_key(p_key);
+			else
+				e = _find_entry(p_key, Hasher::hash(p_key));
+		}
 		return e ? &e->pair.data : nullptr;
 	}
 	const TData *getptr(const TKey &p_key) const {
@@ -738,6 +796,11 @@ void _HASH_MAP::_release_table(Bucket *p_table, uint8_t p_power) {
 		uint64_t *slots = reinterpret_cast<IndexHeader *>(memory)->slots;
 		if (slots)
 			Memory::free_static(slots);
+		if constexpr (IDENTITY) {
+			uint64_t *identity_slots = reinterpret_cast<IndexHeader *>(memory)->identity_slots;
+			if (identity_slots)
+				Memory::free_static(identity_slots);
+		}
 		memdelete_arr(memory);
 	} else if (!_table_in_block(p_table)) {
 		memdelete_arr(p_table);
@@ -767,6 +830,7 @@ typename _HASH_MAP::Bucket *_HASH_MAP::_make_table(uint8_t p_power) {
 			return nullptr; // reported
 		IndexHeader *header = reinterpret_cast<IndexHeader *>(memory);
 		header->slots = nullptr;
+		header->identity_slots = nullptr;
 		header->slot_count = _index_slot_count(p_power);
 		header->used = 0;
 		header->state = INDEX_UNBUILT;
@@ -893,8 +957,106 @@ bool _HASH_MAP::_index_place(Entry *const *p_entries, const uint32_t *p_hashes, 
 		}
 		slots[i] = _index_tag(p_hashes[j]) | address;
 		header.used++;
+		if constexpr (IDENTITY) {
+			if (const uintptr_t identity = _identity_of(p_entries[j]->pair.key))
+				_identity_place(p_entries[j], identity);
+		}
 	}
 	return true;
+}
+
+_HASH_MAP_TEMPLATE
+typename _HASH_MAP::Entry *_HASH_MAP::_identity_find(uintptr_t p_identity) const {
+	const IndexHeader &header = _index_header();
+	const uint64_t *slots = header.identity_slots;
+	if (!slots)
+		return nullptr;
+	const uint32_t count = header.slot_count;
+	const uint64_t mixed = _identity_mix(p_identity);
+	const uint64_t tag = _identity_tag(mixed);
+	const uint64_t TAG_BITS = ~((uint64_t(1) << INDEX_TAG_SHIFT) - 1);
+	// Ends: the identity slots hold no more entries than the index's.
+	for (uint32_t i = _identity_home(mixed, count);;) {
+		const uint64_t slot = slots[i];
+		if (!slot)
+			return nullptr;
+		if ((slot & TAG_BITS) == tag) {
+			Entry *e = _index_entry(slot);
+			if (_identity_of(e->pair.key) == p_identity)
+				return e;
+		}
+		if (++i == count)
+			i = 0;
+	}
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::_identity_place(Entry *p_entry, uintptr_t p_identity) const {
+	IndexHeader &header = _index_header();
+	const uint32_t count = header.slot_count;
+	if (!header.identity_slots) {
+		const size_t bytes = sizeof(uint64_t) * count;
+		uint64_t *slots = (uint64_t *)Memory::alloc_static(bytes, "");
+		if (!slots)
+			return; // the look-ups go by the hash
+		memset((void *)slots, 0, bytes);
+		header.identity_slots = slots;
+	}
+	uint64_t *slots = header.identity_slots;
+	const uint64_t mixed = _identity_mix(p_identity);
+	uint32_t i = _identity_home(mixed, count);
+	while (slots[i]) {
+		if (++i == count)
+			i = 0;
+	}
+	slots[i] = _identity_tag(mixed) | uint64_t(uintptr_t(p_entry));
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::_identity_remove(const Entry *p_entry) {
+	IndexHeader &header = _index_header();
+	uint64_t *slots = header.identity_slots;
+	const uintptr_t identity = _identity_of(p_entry->pair.key);
+	if (!slots || !identity)
+		return;
+	const uint32_t count = header.slot_count;
+	uint32_t hole = _identity_home(_identity_mix(identity), count);
+	while (_index_entry(slots[hole]) != p_entry) {
+		if (!slots[hole])
+			return; // never placed (it was pending, or the slots came later)
+		if (++hole == count)
+			hole = 0;
+	}
+	slots[hole] = 0;
+	// The run closed up behind the hole, as in the index's slots.
+	for (uint32_t i = hole;;) {
+		if (++i == count)
+			i = 0;
+		const uint64_t slot = slots[i];
+		if (!slot)
+			return;
+		const uint32_t home = _identity_home(_identity_mix(_identity_of(_index_entry(slot)->pair.key)), count);
+		const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
+		if (!stays) {
+			slots[hole] = slot;
+			slots[i] = 0;
+			hole = i;
+		}
+	}
+}
+
+_HASH_MAP_TEMPLATE
+typename _HASH_MAP::Entry *_HASH_MAP::_find_key(const TKey &p_key) const {
+	if (_has_index() && _index_state() == INDEX_ON) {
+		// A key that shares its stored key's identity is found without
+		// its hash; any other goes on by the hash.
+		if (const uintptr_t identity = _identity_of(p_key)) {
+			if (Entry *e = _identity_find(identity))
+				return e;
+		}
+		return _index_find(p_key, Hasher::hash(p_key));
+	}
+	return _find_entry(p_key, Hasher::hash(p_key));
 }
 
 _HASH_MAP_TEMPLATE
@@ -908,6 +1070,8 @@ void _HASH_MAP::_index_remove(const Entry *p_entry, uint32_t p_hash) {
 			return;
 		}
 	}
+	if constexpr (IDENTITY)
+		_identity_remove(p_entry);
 	uint64_t *slots = _index_slots();
 	const uint32_t count = header.slot_count;
 	uint32_t hole = _index_home(p_hash, count);

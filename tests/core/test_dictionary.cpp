@@ -900,3 +900,57 @@ TEST(Dictionary, LargeDictionariesKeepTheMapsOrderAndFindEveryKey) {
 		EXPECT_GT(d.size(), 1000);
 	}
 }
+
+// A STRING key kept by the caller shares its block with the stored key and
+// is found by that block. Through writes, erasures, re-insertions under a
+// new block of the same text, copies and clears, every look-up, by a kept
+// key (which may share a block the stored key no longer has) or by a new
+// String of the same text, finds what a map without identity finds.
+TEST(Dictionary, KeptStringKeysFindWhatNewOnesFind) {
+	typedef HashMap<Variant, Variant, VariantHasher> Model;
+	const int ids = 3000;
+	auto text_of = [](int p_id) { return String("item_") + itos(p_id); };
+	for (bool shared : { true, false }) {
+		SCOPED_TRACE(shared ? "shared" : "unshared");
+		std::vector<Variant> kept;
+		for (int id = 0; id < ids; id++)
+			kept.push_back(text_of(id));
+		Dictionary d(shared);
+		Model model;
+		std::mt19937 rng(3);
+		for (int step = 0; step < 12000; step++) {
+			const int id = int(rng() % uint32_t(ids));
+			const uint32_t op = rng() % 100;
+			// Stored by the kept key or by a new String of its text.
+			const Variant key = op % 2 ? kept[id] : Variant(text_of(id));
+			if (op < 70) {
+				model[key] = step;
+				d[key] = step;
+			} else if (op < 98) {
+				model.erase(key);
+				d.erase(key);
+			} else if (op == 98) {
+				kept[id] = text_of(id); // a new block for the kept key
+			} else {
+				Dictionary copy(shared);
+				copy = d;
+				d = copy;
+			}
+			if (step % 2000 != 1999)
+				continue;
+			ASSERT_EQ(d.size(), int(model.size()));
+			for (int pass = 0; pass < 3; pass++) { // enough reads to make the index
+				for (int i = 0; i < ids; i++) {
+					const Variant probe = pass == 2 ? Variant(text_of(i)) : kept[i];
+					const Variant *v = static_cast<const Dictionary &>(d).getptr(probe);
+					const Variant *mv = model.getptr(probe);
+					ASSERT_EQ(v != nullptr, mv != nullptr) << "step " << step << ", id " << i;
+					if (v) {
+						ASSERT_EQ(int(*v), int(*mv));
+					}
+				}
+			}
+		}
+		EXPECT_GT(d.size(), 1000);
+	}
+}

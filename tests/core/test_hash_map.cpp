@@ -16,6 +16,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <string>
 #include <thread>
@@ -1045,6 +1046,160 @@ TEST(HashMap, ConcurrentReadersMakeTheLookupIndexOnce) {
 				for (int k = 0; k < count + 10; k++) {
 					const int key = (k * 7 + p_thread) % (count + 10);
 					const int *v = m.getptr(key);
+					if ((v != nullptr) != (key < count) || (v && *v != key * 3))
+						wrong[p_thread]++;
+				}
+			}
+		});
+		EXPECT_EQ(wrong, std::vector<int>(4, 0));
+	}
+}
+
+/* ---------------------------------------------------------------------- */
+/*  Identity slots                                                        */
+/* ---------------------------------------------------------------------- */
+
+namespace {
+
+// A key that may carry an identity (id + 1: keys of one identity are
+// equal, as the hasher promises); the hash calls are counted (atomically:
+// readers on several threads hash at once).
+struct IdentityKey {
+	int id = 0;
+	bool with_identity = true;
+	bool operator==(const IdentityKey &p_o) const { return id == p_o.id; }
+};
+struct IdentityHasher {
+	static constexpr bool LOOKUP_INDEX = true;
+	static std::atomic<int> calls;
+	static uint32_t hash(const IdentityKey &p_key) {
+		calls++;
+		return pair_hash(p_key.id);
+	}
+	static uintptr_t identity(const IdentityKey &p_key) { return p_key.with_identity ? uintptr_t(p_key.id) + 1 : 0; }
+};
+std::atomic<int> IdentityHasher::calls{ 0 };
+typedef HashMap<IdentityKey, int, IdentityHasher> IdentityMap;
+
+IdentityKey identity_key(int p_id, bool p_with_identity) {
+	IdentityKey k;
+	k.id = p_id;
+	k.with_identity = p_with_identity;
+	return k;
+}
+
+} // namespace
+
+// Once the index is made, a key whose identity a stored key shares is found
+// without a hash; a key without one, or one whose stored key has none, or
+// an absent one, is found (or not) by its hash, as before.
+TEST(HashMap, IdentitySlotsFindAKeyWithoutItsHash) {
+	IdentityMap m;
+	for (int id = 0; id < 3000; id++)
+		m[identity_key(id, id % 5 != 0)] = id * 2; // every fifth stored without identity
+	for (int round = 0; round < 2; round++) { // look-ups that outnumber the entries
+		for (int id = 0; id < 3000; id++)
+			ASSERT_NE(m.getptr(identity_key(id, false)), nullptr);
+	}
+	struct Row {
+		const char *name;
+		bool stored_with_identity;
+		bool probe_with_identity;
+		bool present;
+		bool hashed;
+	};
+	// clang-format off
+	const Row rows[] = {
+		{ "both with identity", true,  true,  true,  false },
+		{ "probe without",      true,  false, true,  true  },
+		{ "stored without",     false, true,  true,  true  },
+		{ "absent",             true,  true,  false, true  },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		for (int id = 0; id < 3000; id++) {
+			if ((id % 5 != 0) != row.stored_with_identity)
+				continue;
+			const int probe = row.present ? id : id + 100000;
+			IdentityHasher::calls = 0;
+			const int *v = m.getptr(identity_key(probe, row.probe_with_identity));
+			ASSERT_EQ(v != nullptr, row.present) << id;
+			if (v) {
+				ASSERT_EQ(*v, id * 2);
+			}
+			ASSERT_EQ(IdentityHasher::calls != 0, row.hashed) << id;
+		}
+	}
+}
+
+// The identity slots follow every write: after inserts, erasures (a key
+// erased is not found by its identity), copies, moves, clears and resizes
+// across several table sizes, every look-up, with or without identity,
+// agrees with std::unordered_map, and the order is the one without them.
+TEST(HashMap, IdentitySlotsFollowEveryWrite) {
+	std::mt19937 rng(5);
+	IdentityMap m;
+	PlainPairMap plain;
+	std::unordered_map<int, int> ref;
+	for (int step = 0; step < 40000; step++) {
+		const int range = step < 20000 ? 300 + step / 4 : 300 + (40000 - step) / 4;
+		const int k = int(rng() % uint32_t(range));
+		const uint32_t op = rng() % 100;
+		if (op < 55) {
+			m[identity_key(k, rng() % 4 != 0)] = step;
+			plain[k] = step;
+			ref[k] = step;
+		} else if (op < 97) {
+			const bool had = ref.erase(k) == 1;
+			ASSERT_EQ(m.erase(identity_key(k, rng() % 2 != 0)), had);
+			ASSERT_EQ(plain.erase(k), had);
+		} else if (op < 98) {
+			IdentityMap c(m);
+			PlainPairMap pc(plain);
+			m.move_from(c);
+			plain.move_from(pc);
+		} else if (step % 7000 == 0) {
+			m.clear();
+			plain.clear();
+			ref.clear();
+		}
+		if (step % 400 == 0 || step == 39999) {
+			std::vector<int> order;
+			for (const IdentityKey &key : walk<IdentityMap, IdentityKey>(m))
+				order.push_back(key.id);
+			ASSERT_EQ(order, (walk<PlainPairMap, int>(plain))) << "step " << step;
+			for (int pass = 0; pass < 2; pass++) { // the second pass reads an index
+				for (int id = 0; id < range + 50; id++) {
+					for (bool with_identity : { true, false }) {
+						const int *v = m.getptr(identity_key(id, with_identity));
+						ASSERT_EQ(v != nullptr, ref.count(id) == 1) << "step " << step << ", id " << id;
+						if (v) {
+							ASSERT_EQ(*v, ref[id]);
+						}
+					}
+				}
+			}
+		}
+	}
+	EXPECT_EQ(m.size(), ref.size());
+}
+
+// Readers that make the index make its identity slots too, while others
+// read: every thread finds every key by its identity, and its value, before,
+// while and after.
+TEST(HashMap, ConcurrentReadersMakeTheIdentitySlotsOnce) {
+	for (int count : { 100, 20000 }) {
+		SCOPED_TRACE(count);
+		IdentityMap m;
+		for (int k = 0; k < count; k++)
+			m[identity_key(k, true)] = k * 3;
+		std::vector<int> wrong(4, 0);
+		varlo_test::run_together(4, [&](int p_thread) {
+			for (int round = 0; round < 3; round++) {
+				for (int k = 0; k < count + 10; k++) {
+					const int key = (k * 7 + p_thread) % (count + 10);
+					const int *v = m.getptr(identity_key(key, true));
 					if ((v != nullptr) != (key < count) || (v && *v != key * 3))
 						wrong[p_thread]++;
 				}
