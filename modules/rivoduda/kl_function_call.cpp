@@ -1073,6 +1073,110 @@ struct KLFunction::NamedCall {
 	Object *held;
 };
 
+// What a call instruction on another object runs when its site's entry
+// does not serve it (the loop's kl_call_other_pick): the function and its
+// form, and where its arguments start; a null run takes the general
+// instruction.
+struct KLFunction::CallPick {
+	KLFunction *fn;
+	KLRunCode *run;
+	const int *args;
+};
+
+inline __attribute__((always_inline)) KLFunction::CallPick KLFunction::_call_site_pick(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, const Variant *p_name_arg, const int *p_args) {
+	// The site read again here, so that the loop keeps nothing of its
+	// first read for this way.
+	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
+	uint32_t seq;
+	KLFunction *fn;
+	KLRunCode *run;
+	const bool hit = kl_call_site_peek(p_site, p_script, epoch, true, seq, fn, run);
+	CallPick pick = { hit ? fn : nullptr, hit ? run : nullptr, p_args };
+	if (pick.run)
+		return pick; // filled since
+	if (!hit) {
+		// A site that meets several scripts keeps its entry and asks the
+		// method cache for the others; the name is a function's, kept
+		// until the epoch moves.
+		if (!kl_call_site_elsewhere(p_site, p_script, epoch, seq))
+			return pick;
+		const KLMethodEntry &found = MethodCache::find(p_script, p_name, true);
+		pick.fn = found.function;
+		if (kl_run_takes_in_place(found.run, p_site.argc)) {
+			pick.run = found.run;
+			return pick;
+		}
+	}
+	// A call of "call" that no script function of that name takes: the
+	// function its first argument names, when that is a String naming one
+	// for the other arguments, below the depth of a call by a name that is
+	// a value, as the general instruction's call by name.
+	const String *const text = p_site.is_call && p_name_arg && !pick.fn && kl_call_depth < KL_BY_NAME_DEPTH ? p_name_arg->get_string_ptr() : nullptr;
+	const KLMethodEntry *const named = text ? MethodCache::find_text(p_script, *text) : nullptr;
+	if (!named || !kl_run_takes_in_place(named->run, p_site.argc - 1))
+		return pick;
+	pick.fn = named->function;
+	pick.run = named->run;
+	pick.args = p_args + 1;
+	return pick;
+}
+
+// The call of KL_RUN_CALL_OTHER and its forms at p_pc, in the running call
+// p_cur, whose base KL_CALL_OTHER_BEGIN found to be a counted object with a
+// KLInstance and whose site's entry does not serve it: the frame of the
+// function _call_site_pick finds, made as the forms make theirs (see
+// KL_CALL_OTHER_ARGS and KL_CALL_OTHER_END; the base, a stack slot, is self
+// in place, as the general instruction has it), its destination left to
+// the caller; or null for the general instruction.
+KL_COLD KLFunction::InlineFrame *KLFunction::_call_site_enter(const RunState *p_cur, const int *p_pc) {
+	const uintptr_t stack_bytes = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
+	const uintptr_t constant_bytes = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
+	auto operand_of = [stack_bytes, constant_bytes](int p_word) {
+		return reinterpret_cast<Variant *>(((p_word & 1) ? constant_bytes : stack_bytes) + uintptr_t(intptr_t(p_word)));
+	};
+	Variant *const base = operand_of(p_pc[2]);
+	Object *const owner = base->get_object();
+	KLInstance *const inst = static_cast<KLInstance *>(owner->get_script_instance());
+	KLCallSite &site = p_cur->run->sites[p_pc[3]];
+	const int argc = p_pc[1];
+	const CallPick pick = _call_site_pick(site, inst->script.ptr(), p_cur->fn->_global_names_ptr[site.name], argc > 0 ? operand_of(p_pc[4]) : nullptr, p_pc + 4);
+	if (!pick.run)
+		return nullptr;
+	const size_t block_size = InlineFrame::block_bytes(pick.run);
+	if (unlikely(!kl_frame_stack.has_room(block_size)))
+		return nullptr;
+	uint8_t *const block = kl_frame_stack.cursor; // the next push's
+	Variant *param = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
+	// The forms exist in compiled code only, whose stored words say which
+	// arguments are temporaries.
+	const int *stored = p_cur->fn->_code_ptr + (pick.args - p_cur->code);
+	const int *const args_end = p_pc + 4 + argc;
+	bool args_own = false;
+	for (const int *w = pick.args; w != args_end; w++, param++, stored++) {
+		Variant *const arg = operand_of(*w);
+		if (likely(arg->get_type() <= Variant::REAL)) {
+			Variant::construct_plain_copy(param, *arg);
+			continue;
+		}
+		args_own = true;
+		if ((*stored >> ADDR_BITS) == ADDR_TYPE_STACK && arg != base)
+			new (param) Variant(std::move(*arg));
+		else
+			new (param) Variant(*arg);
+	}
+	kl_frame_stack.push_in_place(block_size);
+	InlineFrame *const f = InlineFrame::_record(block, pick.fn, pick.run, inst, int(args_end - pick.args), args_own, param);
+	f->self = base;
+	f->locked_owner = nullptr;
+	if (inst != p_cur->instance) {
+		f->locked_owner = owner;
+		owner->_lock_call();
+		f->frame_extras = true;
+	}
+	kl_call_depth++;
+	return f;
+}
+
 KL_COLD KLFunction::NamedCall KLFunction::_enter_by_name(const KLCallSite &p_site, Object *p_callee, KLInstance *p_target, Object *p_held, Variant *p_base, bool p_lasting, const RunState *p_cur, const int *p_pc, const Variant **p_args, int p_argc) {
 	NamedCall result = { nullptr, p_held };
 	KLFunction *named = nullptr;
@@ -1396,19 +1500,23 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // is a stack slot).
 // With no debugger the line marker a function starts with only sets the
 // line: it is done here.
-#define KL_SWITCH_TO_CALLEE(m_frame, m_fn, m_run, m_stack, m_ret, m_slot, m_argc)       \
-	m_frame->caller = cur;                                                              \
-	m_frame->call_dst_bits = reinterpret_cast<uintptr_t>(m_ret) | uintptr_t(!(m_slot)); \
-	m_frame->call_at = pc;                                                              \
-	m_frame->call_next = pc + 5 + (m_argc);                                             \
-	KL_KEEP_NEXT_HANDLER(m_frame);                                                      \
-	cur = m_frame;                                                                      \
-	KL_CODE = (m_run)->words_ptr;                                                       \
-	stack_bytes = kl_run_base(m_stack, KL_RUN_STACK_BIAS);                              \
-	_constants_ptr = (m_fn)->_constants_ptr;                                            \
-	constant_bytes = kl_run_base(_constants_ptr, KL_RUN_CONSTANT_BIAS);                 \
-	pc = (m_run)->entry_pc;                                                             \
-	cur->line = (m_run)->entry_line;                                                    \
+#define KL_CALL_DST_BITS(m_ret, m_slot) (reinterpret_cast<uintptr_t>(m_ret) | uintptr_t(!(m_slot)))
+#define KL_SWITCH_TO_CALLEE(m_frame, m_fn, m_run, m_stack, m_ret, m_slot, m_argc) \
+	m_frame->call_dst_bits = KL_CALL_DST_BITS(m_ret, m_slot);                     \
+	KL_SWITCH_TO_FRAME(m_frame, m_fn, m_run, m_stack, m_argc)
+// The same for a frame whose call_dst_bits are set.
+#define KL_SWITCH_TO_FRAME(m_frame, m_fn, m_run, m_stack, m_argc)       \
+	m_frame->caller = cur;                                              \
+	m_frame->call_at = pc;                                              \
+	m_frame->call_next = pc + 5 + (m_argc);                             \
+	KL_KEEP_NEXT_HANDLER(m_frame);                                      \
+	cur = m_frame;                                                      \
+	KL_CODE = (m_run)->words_ptr;                                       \
+	stack_bytes = kl_run_base(m_stack, KL_RUN_STACK_BIAS);              \
+	_constants_ptr = (m_fn)->_constants_ptr;                            \
+	constant_bytes = kl_run_base(_constants_ptr, KL_RUN_CONSTANT_BIAS); \
+	pc = (m_run)->entry_pc;                                             \
+	cur->line = (m_run)->entry_line;                                    \
 	KL_ENTER_CALLEE(m_run);
 
 // The handler of the caller's instruction after the call, kept in the
@@ -1612,11 +1720,14 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // KL_CALL_SITE_FRAME, the end of both calls' first part, on the target
 // instance inst: no debugger, the depth limit not reached, a compiled
 // function at the site for inst's script that runs in this loop, and room
-// for its frame in the current block. Anything else, a site that meets
-// several scripts and a call of "call" with a name included, takes the
-// general instruction, which finds those through the method cache: their
-// look-ups here cost every instruction of the loop a register.
-#define KL_CALL_SITE_FRAME                                                                                                                   \
+// for its frame in the current block. Anything else takes the general
+// instruction, but a miss at the site goes to m_miss: the call on another
+// object's kl_call_other_pick, which asks the method cache for a site that
+// meets several scripts and for a call of "call" with a name, in a block of
+// its own (the look-ups and their results merged into this way cost every
+// instruction of the loop a register); the call on self's is the general
+// instruction, which finds those through the cache.
+#define KL_CALL_SITE_FRAME(m_miss)                                                                                                           \
 	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX /* or unwinding */ || ScriptDebugger::get_singleton()))                                  \
 		goto kl_op_OPCODE_CALL;                                                                                                              \
 	KLCallSite &site = cur->run->sites[KL_W(3)];                                                                                             \
@@ -1625,7 +1736,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	KLFunction *fn;                                                                                                                          \
 	KLRunCode *callee_run;                                                                                                                   \
 	if (unlikely(!kl_call_site_peek(site, script, kl_code_epoch.load(std::memory_order_relaxed), true, seq, fn, callee_run) || !callee_run)) \
-		goto kl_op_OPCODE_CALL;                                                                                                              \
+		goto m_miss;                                                                                                                         \
 	const int *const args = pc + 4;                                                                                                          \
 	const size_t block_size = InlineFrame::block_bytes(callee_run);                                                                          \
 	if (unlikely(!kl_frame_stack.has_room(block_size)))                                                                                      \
@@ -1639,7 +1750,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 		goto kl_op_OPCODE_CALL;                                                                                                            \
 	if (unlikely(!base->is_ref() && inst->base_ref && static_cast<Reference *>(inst->owner)->is_adopted()))                                \
 		goto kl_op_OPCODE_CALL;                                                                                                            \
-	KL_CALL_SITE_FRAME
+	KL_CALL_SITE_FRAME(kl_op_OPCODE_CALL)
 #define KL_CALL_SELF_ARGS                                    \
 	const int *const args_end = args + KL_W(1);              \
 	Variant *param = callee_stack;                           \
@@ -1704,7 +1815,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	if (unlikely(!target_si || !kl_is_exactly<KLInstance>(*target_si))) \
 		goto kl_op_OPCODE_CALL;                                         \
 	KLInstance *const inst = static_cast<KLInstance *>(target_si);      \
-	KL_CALL_SITE_FRAME
+	KL_CALL_SITE_FRAME(kl_call_other_pick)
 #define KL_CALL_OTHER_ARGS                                             \
 	const int *const args_end = pc + 4 + KL_W(1);                      \
 	const int *stored = cur->fn->_code_ptr + (args - KL_CODE);         \
@@ -1809,6 +1920,8 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 	// after it, for kl_call_end.
 	Variant *call_end_dst = nullptr;
 	const int *call_end_next = nullptr;
+	// A frame a call instruction entered, for kl_call_switch.
+	InlineFrame *switch_frame = nullptr;
 	(void)truth;
 	(void)_constant_count;
 
@@ -2248,8 +2361,9 @@ kl_operator_run:
 			const NamedCall named = _enter_by_name(*site, callee, target, held, base, lasting, cur, pc, argptrs, argc);
 			held = named.held;
 			if (named.frame) {
-				InlineFrame *const f = named.frame;
-				KL_SWITCH_TO_CALLEE(f, f->fn, f->run, f->stack, ret, ret && kl_run_is_stack(KL_W(4 + argc)), argc);
+				named.frame->call_dst_bits = KL_CALL_DST_BITS(ret, ret && kl_run_is_stack(KL_W(4 + argc)));
+				switch_frame = named.frame;
+				goto kl_call_switch;
 			}
 		}
 		if (!t_checked && direct) {
@@ -2268,7 +2382,9 @@ kl_operator_run:
 				}
 				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, base, lasting, cur->instance, held != nullptr, argptrs, argc, stored_args);
 				if (likely(f)) {
-					KL_SWITCH_TO_CALLEE(f, direct, callee_run, f->stack, ret, ret && kl_run_is_stack(KL_W(4 + argc)), argc);
+					f->call_dst_bits = KL_CALL_DST_BITS(ret, ret && kl_run_is_stack(KL_W(4 + argc)));
+					switch_frame = f;
+					goto kl_call_switch;
 				}
 			}
 		}
@@ -2287,8 +2403,9 @@ kl_operator_run:
 					held->_unlock_call();
 				if (likely(f)) {
 					// Never landed by the return: the result is self.
-					Variant *const new_dst = reinterpret_cast<Variant *>(reinterpret_cast<uintptr_t>(ret) | KL_CALL_DST_NEW);
-					KL_SWITCH_TO_CALLEE(f, init, init_run, f->stack, new_dst, false, argc);
+					f->call_dst_bits = KL_CALL_DST_BITS(ret, false) | KL_CALL_DST_NEW;
+					switch_frame = f;
+					goto kl_call_switch;
 				}
 				call_end_dst = ret;
 				call_end_next = pc + 5 + argc;
@@ -2346,6 +2463,15 @@ kl_call_end:
 		scratch.clear();
 	pc = call_end_next;
 	KL_DISPATCH();
+
+	// The switch to a frame a call instruction entered (switch_frame, its
+	// destination set) other than in the fast forms on self and on another
+	// object: one copy for every way that enters one, so that the loop holds
+	// one assignment of the running call from a frame made out of line.
+kl_call_switch : {
+	InlineFrame *const f = switch_frame;
+	KL_SWITCH_TO_FRAME(f, f->fn, f->run, f->stack, KL_W(1));
+}
 
 	KL_OP(OPCODE_CALL_BUILT_IN) {
 		KL_NEED(3);
@@ -2701,6 +2827,21 @@ kl_return : {
 		KL_CALL_OTHER_ARGS;
 		KL_CALL_OTHER_END(base, true, true);
 	}
+
+	// A call on another object whose site's entry does not serve it: the
+	// frame of the function the method cache finds, entered out of line
+	// (_call_site_enter), with the result where the form's opcode puts it;
+	// anything else takes the general instruction. Only the frame comes
+	// back, so that the forms keep nothing across the look-up.
+kl_call_other_pick : {
+	InlineFrame *const f = _call_site_enter(cur, pc);
+	if (unlikely(!f))
+		goto kl_op_OPCODE_CALL;
+	Variant *const ret = *pc == KL_RUN_CALL_OTHER ? nullptr : stack_slot(KL_W(4 + KL_W(1)));
+	f->call_dst_bits = KL_CALL_DST_BITS(ret, ret != nullptr);
+	switch_frame = f;
+	goto kl_call_switch;
+}
 
 kl_call_other_value : {
 	// An array's "append" or "push_back", as the general instruction runs
@@ -3306,3 +3447,5 @@ kl_exit:
 #undef KL_RUN_ARITH_HANDLERS
 #undef KL_RUN_COMPARE_HANDLERS
 #undef KL_SWITCH_TO_CALLEE
+#undef KL_SWITCH_TO_FRAME
+#undef KL_CALL_DST_BITS
