@@ -1798,7 +1798,10 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // the preparation) into the callee's slot: a null, a bool or a number as
 // it is; any other moved out of a temporary other than the base (which
 // nothing reads after the call, as InlineFrame::make moves it), else
-// copied with its count.
+// copied with its count. The argument's stored word, which tells a
+// temporary, is read only for such a value: a pointer into the stored code
+// kept through the copies took a register, and its step a store to memory
+// at each argument (nbody, dot).
 // KL_CALL_OTHER_END: the frame as InlineFrame::enter builds it: the owner
 // counted unless it is the running call's own, whose call counts it.
 // m_own_base (KL_RUN_CALL_OTHER_RETURN_BASE): the base, a temporary that
@@ -1816,22 +1819,21 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 		goto kl_op_OPCODE_CALL;                                         \
 	KLInstance *const inst = static_cast<KLInstance *>(target_si);      \
 	KL_CALL_SITE_FRAME(kl_call_other_pick)
-#define KL_CALL_OTHER_ARGS                                             \
-	const int *const args_end = pc + 4 + KL_W(1);                      \
-	const int *stored = cur->fn->_code_ptr + (args - KL_CODE);         \
-	Variant *param = callee_stack;                                     \
-	bool args_own = false;                                             \
-	for (const int *w = args; w != args_end; w++, param++, stored++) { \
-		Variant *const arg = slot(*w);                                 \
-		if (likely(arg->get_type() <= Variant::REAL)) {                \
-			Variant::construct_plain_copy(param, *arg);                \
-			continue;                                                  \
-		}                                                              \
-		args_own = true;                                               \
-		if ((*stored >> ADDR_BITS) == ADDR_TYPE_STACK && arg != base)  \
-			new (param) Variant(std::move(*arg));                      \
-		else                                                           \
-			new (param) Variant(*arg);                                 \
+#define KL_CALL_OTHER_ARGS                                                                    \
+	const int *const args_end = pc + 4 + KL_W(1);                                             \
+	Variant *param = callee_stack;                                                            \
+	bool args_own = false;                                                                    \
+	for (const int *w = args; w != args_end; w++, param++) {                                  \
+		Variant *const arg = slot(*w);                                                        \
+		if (likely(arg->get_type() <= Variant::REAL)) {                                       \
+			Variant::construct_plain_copy(param, *arg);                                       \
+			continue;                                                                         \
+		}                                                                                     \
+		args_own = true;                                                                      \
+		if ((cur->fn->_code_ptr[w - KL_CODE] >> ADDR_BITS) == ADDR_TYPE_STACK && arg != base) \
+			new (param) Variant(std::move(*arg));                                             \
+		else                                                                                  \
+			new (param) Variant(*arg);                                                        \
 	}
 #define KL_CALL_OTHER_END(m_ret, m_slot, m_own_base)                                                                 \
 	kl_frame_stack.push_in_place(block_size);                                                                        \
@@ -2464,15 +2466,6 @@ kl_call_end:
 	pc = call_end_next;
 	KL_DISPATCH();
 
-	// The switch to a frame a call instruction entered (switch_frame, its
-	// destination set) other than in the fast forms on self and on another
-	// object: one copy for every way that enters one, so that the loop holds
-	// one assignment of the running call from a frame made out of line.
-kl_call_switch : {
-	InlineFrame *const f = switch_frame;
-	KL_SWITCH_TO_FRAME(f, f->fn, f->run, f->stack, KL_W(1));
-}
-
 	KL_OP(OPCODE_CALL_BUILT_IN) {
 		KL_NEED(3);
 		const int func = KL_W(1);
@@ -2827,21 +2820,6 @@ kl_return : {
 		KL_CALL_OTHER_ARGS;
 		KL_CALL_OTHER_END(base, true, true);
 	}
-
-	// A call on another object whose site's entry does not serve it: the
-	// frame of the function the method cache finds, entered out of line
-	// (_call_site_enter), with the result where the form's opcode puts it;
-	// anything else takes the general instruction. Only the frame comes
-	// back, so that the forms keep nothing across the look-up.
-kl_call_other_pick : {
-	InlineFrame *const f = _call_site_enter(cur, pc);
-	if (unlikely(!f))
-		goto kl_op_OPCODE_CALL;
-	Variant *const ret = *pc == KL_RUN_CALL_OTHER ? nullptr : stack_slot(KL_W(4 + KL_W(1)));
-	f->call_dst_bits = KL_CALL_DST_BITS(ret, ret != nullptr);
-	switch_frame = f;
-	goto kl_call_switch;
-}
 
 kl_call_other_value : {
 	// An array's "append" or "push_back", as the general instruction runs
@@ -3207,6 +3185,30 @@ kl_range_next_general:
 #undef KL_LINE_THEN_HANDLER_ARITH
 #undef KL_LINE_THEN_HANDLER
 #undef KL_LINE_THEN_CASE
+
+	// A call on another object whose site's entry does not serve it: the
+	// frame of the function the method cache finds, entered out of line
+	// (_call_site_enter), with the result where the form's opcode puts it;
+	// anything else takes the general instruction. Only the frame comes
+	// back, so that the forms keep nothing across the look-up.
+kl_call_other_pick : {
+	InlineFrame *const f = _call_site_enter(cur, pc);
+	if (unlikely(!f))
+		goto kl_op_OPCODE_CALL;
+	Variant *const ret = *pc == KL_RUN_CALL_OTHER ? nullptr : stack_slot(KL_W(4 + KL_W(1)));
+	f->call_dst_bits = KL_CALL_DST_BITS(ret, ret != nullptr);
+	switch_frame = f;
+	goto kl_call_switch;
+}
+
+	// The switch to a frame a call instruction entered (switch_frame, its
+	// destination set) other than in the fast forms on self and on another
+	// object: one copy for every way that enters one, so that the loop holds
+	// one assignment of the running call from a frame made out of line.
+kl_call_switch : {
+	InlineFrame *const f = switch_frame;
+	KL_SWITCH_TO_FRAME(f, f->fn, f->run, f->stack, KL_W(1));
+}
 
 	KL_LOOP_END
 
