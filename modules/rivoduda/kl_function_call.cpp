@@ -2405,9 +2405,8 @@ kl_operator_run:
 					held->_unlock_call();
 				if (likely(f)) {
 					// Never landed by the return: the result is self.
-					f->call_dst_bits = KL_CALL_DST_BITS(ret, false) | KL_CALL_DST_NEW;
-					switch_frame = f;
-					goto kl_call_switch;
+					Variant *const new_dst = reinterpret_cast<Variant *>(reinterpret_cast<uintptr_t>(ret) | KL_CALL_DST_NEW);
+					KL_SWITCH_TO_CALLEE(f, init, init_run, f->stack, new_dst, false, argc);
 				}
 				call_end_dst = ret;
 				call_end_next = pc + 5 + argc;
@@ -3202,9 +3201,13 @@ kl_call_other_pick : {
 }
 
 	// The switch to a frame a call instruction entered (switch_frame, its
-	// destination set) other than in the fast forms on self and on another
-	// object: one copy for every way that enters one, so that the loop holds
-	// one assignment of the running call from a frame made out of line.
+	// destination set) by a call by name, the general instruction's direct
+	// call or a call through the method cache: one copy for all of them, so
+	// that the loop holds no more assignments of the running call from a
+	// frame made out of line than it did before the last came (the fast
+	// forms and "new" keep theirs: that one more, or the look-up's results
+	// merged into the forms, spilled the running call to memory in every
+	// handler).
 kl_call_switch : {
 	InlineFrame *const f = switch_frame;
 	KL_SWITCH_TO_FRAME(f, f->fn, f->run, f->stack, KL_W(1));
