@@ -194,6 +194,13 @@ protected:
 	// method cache, out of its line (kl_function_call.cpp): the frame
 	// entered, if any.
 	struct NamedCall;
+	// What a call on another object runs when its site's entry does not
+	// serve it: a site that meets several scripts, or a call of "call"
+	// with a name, both through the method cache; and the frame of that
+	// call entered, out of the loop's line (kl_function_call.cpp).
+	struct CallPick;
+	static CallPick _call_site_pick(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, const Variant *p_name_arg, const int *p_args);
+	static InlineFrame *_call_site_enter(const RunState *p_cur, const int *p_pc);
 	static NamedCall _enter_by_name(const KLCallSite &p_site, Object *p_callee, KLInstance *p_target, Object *p_held, Variant *p_base, bool p_lasting, const RunState *p_cur, const int *p_pc, const Variant **p_args, int p_argc);
 	// The dispatch loop (kl_function_call.cpp). t_checked: every word is
 	// checked as it runs (code that failed the preparation's checks);

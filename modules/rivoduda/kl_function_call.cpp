@@ -1098,6 +1098,110 @@ struct KLFunction::NamedCall {
 	Object *held;
 };
 
+// What a call instruction on another object runs when its site's entry
+// does not serve it (the loop's kl_call_other_pick): the function and its
+// form, and where its arguments start; a null run takes the general
+// instruction.
+struct KLFunction::CallPick {
+	KLFunction *fn;
+	KLRunCode *run;
+	const int *args;
+};
+
+inline __attribute__((always_inline)) KLFunction::CallPick KLFunction::_call_site_pick(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, const Variant *p_name_arg, const int *p_args) {
+	// The site read again here, so that the loop keeps nothing of its
+	// first read for this way.
+	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
+	uint32_t seq;
+	KLFunction *fn;
+	KLRunCode *run;
+	const bool hit = kl_call_site_peek(p_site, p_script, epoch, true, seq, fn, run);
+	CallPick pick = { hit ? fn : nullptr, hit ? run : nullptr, p_args };
+	if (pick.run)
+		return pick; // filled since
+	if (!hit) {
+		// A site that meets several scripts keeps its entry and asks the
+		// method cache for the others; the name is a function's, kept
+		// until the epoch moves.
+		if (!kl_call_site_elsewhere(p_site, p_script, epoch, seq))
+			return pick;
+		const KLMethodEntry &found = MethodCache::find(p_script, p_name, true);
+		pick.fn = found.function;
+		if (kl_run_takes_in_place(found.run, p_site.argc)) {
+			pick.run = found.run;
+			return pick;
+		}
+	}
+	// A call of "call" that no script function of that name takes: the
+	// function its first argument names, when that is a String naming one
+	// for the other arguments, below the depth of a call by a name that is
+	// a value, as the general instruction's call by name.
+	const String *const text = p_site.is_call && p_name_arg && !pick.fn && kl_call_depth < KL_BY_NAME_DEPTH ? p_name_arg->get_string_ptr() : nullptr;
+	const KLMethodEntry *const named = text ? MethodCache::find_text(p_script, *text) : nullptr;
+	if (!named || !kl_run_takes_in_place(named->run, p_site.argc - 1))
+		return pick;
+	pick.fn = named->function;
+	pick.run = named->run;
+	pick.args = p_args + 1;
+	return pick;
+}
+
+// The call of KL_RUN_CALL_OTHER and its forms at p_pc, in the running call
+// p_cur, whose base KL_CALL_OTHER_BEGIN found to be a counted object with a
+// KLInstance and whose site's entry does not serve it: the frame of the
+// function _call_site_pick finds, made as the forms make theirs (see
+// KL_CALL_OTHER_ARGS and KL_CALL_OTHER_END; the base, a stack slot, is self
+// in place, as the general instruction has it), its destination left to
+// the caller; or null for the general instruction.
+KL_COLD KLFunction::InlineFrame *KLFunction::_call_site_enter(const RunState *p_cur, const int *p_pc) {
+	const uintptr_t stack_bytes = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
+	const uintptr_t constant_bytes = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
+	auto operand_of = [stack_bytes, constant_bytes](int p_word) {
+		return reinterpret_cast<Variant *>(((p_word & 1) ? constant_bytes : stack_bytes) + uintptr_t(intptr_t(p_word)));
+	};
+	Variant *const base = operand_of(p_pc[2]);
+	Object *const owner = base->get_object();
+	KLInstance *const inst = static_cast<KLInstance *>(owner->get_script_instance());
+	KLCallSite &site = p_cur->run->sites[p_pc[3]];
+	const int argc = p_pc[1];
+	const CallPick pick = _call_site_pick(site, inst->script.ptr(), p_cur->fn->_global_names_ptr[site.name], argc > 0 ? operand_of(p_pc[4]) : nullptr, p_pc + 4);
+	if (!pick.run)
+		return nullptr;
+	const size_t block_size = InlineFrame::block_bytes(pick.run);
+	if (unlikely(!kl_frame_stack.has_room(block_size)))
+		return nullptr;
+	uint8_t *const block = kl_frame_stack.cursor; // the next push's
+	Variant *param = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
+	// The forms exist in compiled code only, whose stored words say which
+	// arguments are temporaries.
+	const int *stored = p_cur->fn->_code_ptr + (pick.args - p_cur->code);
+	const int *const args_end = p_pc + 4 + argc;
+	bool args_own = false;
+	for (const int *w = pick.args; w != args_end; w++, param++, stored++) {
+		Variant *const arg = operand_of(*w);
+		if (likely(arg->get_type() <= Variant::REAL)) {
+			Variant::construct_plain_copy(param, *arg);
+			continue;
+		}
+		args_own = true;
+		if ((*stored >> ADDR_BITS) == ADDR_TYPE_STACK && arg != base)
+			new (param) Variant(std::move(*arg));
+		else
+			new (param) Variant(*arg);
+	}
+	kl_frame_stack.push_in_place(block_size);
+	InlineFrame *const f = InlineFrame::_record(block, pick.fn, pick.run, inst, int(args_end - pick.args), args_own, param);
+	f->self = base;
+	f->locked_owner = nullptr;
+	if (inst != p_cur->instance) {
+		f->locked_owner = owner;
+		owner->_lock_call();
+		f->frame_extras = true;
+	}
+	kl_call_depth++;
+	return f;
+}
+
 // Out of the loop, but not cold: a cold function is made for size, and
 // the counts of the call (Object::_lock_call and _unlock_call) and the
 // frame's Variants were then calls of their own at every call by name.
@@ -1424,19 +1528,23 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // is a stack slot).
 // With no debugger the line marker a function starts with only sets the
 // line: it is done here.
-#define KL_SWITCH_TO_CALLEE(m_frame, m_fn, m_run, m_stack, m_ret, m_slot, m_argc)       \
-	m_frame->caller = cur;                                                              \
-	m_frame->call_dst_bits = reinterpret_cast<uintptr_t>(m_ret) | uintptr_t(!(m_slot)); \
-	m_frame->call_at = pc;                                                              \
-	m_frame->call_next = pc + 5 + (m_argc);                                             \
-	KL_KEEP_NEXT_HANDLER(m_frame);                                                      \
-	cur = m_frame;                                                                      \
-	KL_CODE = (m_run)->words_ptr;                                                       \
-	stack_bytes = kl_run_base(m_stack, KL_RUN_STACK_BIAS);                              \
-	_constants_ptr = (m_fn)->_constants_ptr;                                            \
-	constant_bytes = kl_run_base(_constants_ptr, KL_RUN_CONSTANT_BIAS);                 \
-	pc = (m_run)->entry_pc;                                                             \
-	cur->line = (m_run)->entry_line;                                                    \
+#define KL_CALL_DST_BITS(m_ret, m_slot) (reinterpret_cast<uintptr_t>(m_ret) | uintptr_t(!(m_slot)))
+#define KL_SWITCH_TO_CALLEE(m_frame, m_fn, m_run, m_stack, m_ret, m_slot, m_argc) \
+	m_frame->call_dst_bits = KL_CALL_DST_BITS(m_ret, m_slot);                     \
+	KL_SWITCH_TO_FRAME(m_frame, m_fn, m_run, m_stack, m_argc)
+// The same for a frame whose call_dst_bits are set.
+#define KL_SWITCH_TO_FRAME(m_frame, m_fn, m_run, m_stack, m_argc)       \
+	m_frame->caller = cur;                                              \
+	m_frame->call_at = pc;                                              \
+	m_frame->call_next = pc + 5 + (m_argc);                             \
+	KL_KEEP_NEXT_HANDLER(m_frame);                                      \
+	cur = m_frame;                                                      \
+	KL_CODE = (m_run)->words_ptr;                                       \
+	stack_bytes = kl_run_base(m_stack, KL_RUN_STACK_BIAS);              \
+	_constants_ptr = (m_fn)->_constants_ptr;                            \
+	constant_bytes = kl_run_base(_constants_ptr, KL_RUN_CONSTANT_BIAS); \
+	pc = (m_run)->entry_pc;                                             \
+	cur->line = (m_run)->entry_line;                                    \
 	KL_ENTER_CALLEE(m_run);
 
 // The handler of the caller's instruction after the call, kept in the
@@ -1640,11 +1748,14 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // KL_CALL_SITE_FRAME, the end of both calls' first part, on the target
 // instance inst: no debugger, the depth limit not reached, a compiled
 // function at the site for inst's script that runs in this loop, and room
-// for its frame in the current block. Anything else, a site that meets
-// several scripts and a call of "call" with a name included, takes the
-// general instruction, which finds those through the method cache: their
-// look-ups here cost every instruction of the loop a register.
-#define KL_CALL_SITE_FRAME                                                                                                                   \
+// for its frame in the current block. Anything else takes the general
+// instruction, but a miss at the site goes to m_miss: the call on another
+// object's kl_call_other_pick, which asks the method cache for a site that
+// meets several scripts and for a call of "call" with a name, in a block of
+// its own (the look-ups and their results merged into this way cost every
+// instruction of the loop a register); the call on self's is the general
+// instruction, which finds those through the cache.
+#define KL_CALL_SITE_FRAME(m_miss)                                                                                                           \
 	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX /* or unwinding */ || ScriptDebugger::get_singleton()))                                  \
 		goto kl_op_OPCODE_CALL;                                                                                                              \
 	KLCallSite &site = cur->run->sites[KL_W(3)];                                                                                             \
@@ -1653,7 +1764,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	KLFunction *fn;                                                                                                                          \
 	KLRunCode *callee_run;                                                                                                                   \
 	if (unlikely(!kl_call_site_peek(site, script, kl_code_epoch.load(std::memory_order_relaxed), true, seq, fn, callee_run) || !callee_run)) \
-		goto kl_op_OPCODE_CALL;                                                                                                              \
+		goto m_miss;                                                                                                                         \
 	const int *const args = pc + 4;                                                                                                          \
 	const size_t block_size = InlineFrame::block_bytes(callee_run);                                                                          \
 	if (unlikely(!kl_frame_stack.has_room(block_size)))                                                                                      \
@@ -1667,7 +1778,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 		goto kl_op_OPCODE_CALL;                                                                                                            \
 	if (unlikely(!base->is_ref() && inst->base_ref && static_cast<Reference *>(inst->owner)->is_adopted()))                                \
 		goto kl_op_OPCODE_CALL;                                                                                                            \
-	KL_CALL_SITE_FRAME
+	KL_CALL_SITE_FRAME(kl_op_OPCODE_CALL)
 #define KL_CALL_SELF_ARGS                                    \
 	const int *const args_end = args + KL_W(1);              \
 	Variant *param = callee_stack;                           \
@@ -1715,7 +1826,10 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // the preparation) into the callee's slot: a null, a bool or a number as
 // it is; any other moved out of a temporary other than the base (which
 // nothing reads after the call, as InlineFrame::make moves it), else
-// copied with its count.
+// copied with its count. The argument's stored word, which tells a
+// temporary, is read only for such a value: a pointer into the stored code
+// kept through the copies took a register, and its step a store to memory
+// at each argument (nbody, dot).
 // KL_CALL_OTHER_END: the frame as InlineFrame::enter builds it: the owner
 // counted unless it is the running call's own, whose call counts it.
 // m_own_base (KL_RUN_CALL_OTHER_RETURN_BASE): the base, a temporary that
@@ -1732,23 +1846,22 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	if (unlikely(!target_si || !kl_is_exactly<KLInstance>(*target_si))) \
 		goto kl_op_OPCODE_CALL;                                         \
 	KLInstance *const inst = static_cast<KLInstance *>(target_si);      \
-	KL_CALL_SITE_FRAME
-#define KL_CALL_OTHER_ARGS                                             \
-	const int *const args_end = pc + 4 + KL_W(1);                      \
-	const int *stored = cur->fn->_code_ptr + (args - KL_CODE);         \
-	Variant *param = callee_stack;                                     \
-	bool args_own = false;                                             \
-	for (const int *w = args; w != args_end; w++, param++, stored++) { \
-		Variant *const arg = slot(*w);                                 \
-		if (likely(arg->get_type() <= Variant::REAL)) {                \
-			Variant::construct_plain_copy(param, *arg);                \
-			continue;                                                  \
-		}                                                              \
-		args_own = true;                                               \
-		if ((*stored >> ADDR_BITS) == ADDR_TYPE_STACK && arg != base)  \
-			new (param) Variant(std::move(*arg));                      \
-		else                                                           \
-			new (param) Variant(*arg);                                 \
+	KL_CALL_SITE_FRAME(kl_call_other_pick)
+#define KL_CALL_OTHER_ARGS                                                                    \
+	const int *const args_end = pc + 4 + KL_W(1);                                             \
+	Variant *param = callee_stack;                                                            \
+	bool args_own = false;                                                                    \
+	for (const int *w = args; w != args_end; w++, param++) {                                  \
+		Variant *const arg = slot(*w);                                                        \
+		if (likely(arg->get_type() <= Variant::REAL)) {                                       \
+			Variant::construct_plain_copy(param, *arg);                                       \
+			continue;                                                                         \
+		}                                                                                     \
+		args_own = true;                                                                      \
+		if ((cur->fn->_code_ptr[w - KL_CODE] >> ADDR_BITS) == ADDR_TYPE_STACK && arg != base) \
+			new (param) Variant(std::move(*arg));                                             \
+		else                                                                                  \
+			new (param) Variant(*arg);                                                        \
 	}
 #define KL_CALL_OTHER_END(m_ret, m_slot, m_own_base)                                                                 \
 	kl_frame_stack.push_in_place(block_size);                                                                        \
@@ -1837,6 +1950,8 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 	// after it, for kl_call_end.
 	Variant *call_end_dst = nullptr;
 	const int *call_end_next = nullptr;
+	// A frame a call instruction entered, for kl_call_switch.
+	InlineFrame *switch_frame = nullptr;
 	(void)truth;
 	(void)_constant_count;
 
@@ -2276,8 +2391,9 @@ kl_operator_run:
 			const NamedCall named = _enter_by_name(*site, callee, target, held, base, lasting, cur, pc, argptrs, argc);
 			held = named.held;
 			if (named.frame) {
-				InlineFrame *const f = named.frame;
-				KL_SWITCH_TO_CALLEE(f, f->fn, f->run, f->stack, ret, ret && kl_run_is_stack(KL_W(4 + argc)), argc);
+				named.frame->call_dst_bits = KL_CALL_DST_BITS(ret, ret && kl_run_is_stack(KL_W(4 + argc)));
+				switch_frame = named.frame;
+				goto kl_call_switch;
 			}
 		}
 		if (!t_checked && direct) {
@@ -2296,7 +2412,9 @@ kl_operator_run:
 				}
 				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, base, lasting, cur->instance, held != nullptr, argptrs, argc, stored_args);
 				if (likely(f)) {
-					KL_SWITCH_TO_CALLEE(f, direct, callee_run, f->stack, ret, ret && kl_run_is_stack(KL_W(4 + argc)), argc);
+					f->call_dst_bits = KL_CALL_DST_BITS(ret, ret && kl_run_is_stack(KL_W(4 + argc)));
+					switch_frame = f;
+					goto kl_call_switch;
 				}
 			}
 		}
@@ -3095,6 +3213,34 @@ kl_range_next_general:
 #undef KL_LINE_THEN_HANDLER
 #undef KL_LINE_THEN_CASE
 
+	// A call on another object whose site's entry does not serve it: the
+	// frame of the function the method cache finds, entered out of line
+	// (_call_site_enter), with the result where the form's opcode puts it;
+	// anything else takes the general instruction. Only the frame comes
+	// back, so that the forms keep nothing across the look-up.
+kl_call_other_pick : {
+	InlineFrame *const f = _call_site_enter(cur, pc);
+	if (unlikely(!f))
+		goto kl_op_OPCODE_CALL;
+	Variant *const ret = *pc == KL_RUN_CALL_OTHER ? nullptr : stack_slot(KL_W(4 + KL_W(1)));
+	f->call_dst_bits = KL_CALL_DST_BITS(ret, ret != nullptr);
+	switch_frame = f;
+	goto kl_call_switch;
+}
+
+	// The switch to a frame a call instruction entered (switch_frame, its
+	// destination set) by a call by name, the general instruction's direct
+	// call or a call through the method cache: one copy for all of them, so
+	// that the loop holds no more assignments of the running call from a
+	// frame made out of line than it did before the last came (the fast
+	// forms and "new" keep theirs: that one more, or the look-up's results
+	// merged into the forms, spilled the running call to memory in every
+	// handler).
+kl_call_switch : {
+	InlineFrame *const f = switch_frame;
+	KL_SWITCH_TO_FRAME(f, f->fn, f->run, f->stack, KL_W(1));
+}
+
 	KL_LOOP_END
 
 kl_illegal_opcode:
@@ -3334,3 +3480,5 @@ kl_exit:
 #undef KL_RUN_ARITH_HANDLERS
 #undef KL_RUN_COMPARE_HANDLERS
 #undef KL_SWITCH_TO_CALLEE
+#undef KL_SWITCH_TO_FRAME
+#undef KL_CALL_DST_BITS

@@ -1648,6 +1648,128 @@ TEST(KLFunctionRun, CallsOnOtherObjectsGiveWhatTheGeneralCallGives) {
 	kl_run_rows_both_ways(code, "res://other.kl", rows);
 }
 
+// Calls on another object in a stack slot that the call site's one entry
+// does not serve, which the loop finds through the method cache: a site
+// that meets instances of two scripts, and "call" with a name, in each form
+// (the result dropped, into a slot, into the temporary that held the base)
+// and on the running call's own object; a count the function does not take,
+// a function that yields, a recursion past the depth where calls by name
+// leave the loop, and a callee that empties the array holding its object
+// (the address sanitizer sees an early deletion). Each site is reached
+// more than once, so that its entry is made before the cache is asked.
+// With and without a debugger (the general calls), the same results,
+// reports and counts.
+TEST(KLFunctionRun, CallsThroughTheMethodCacheGiveWhatTheGeneralCallGives) {
+	const char *const code =
+			"extends Reference\n"
+			"class Unit:\n"
+			"\tvar hp = 10\n"
+			"\tvar kept = []\n"
+			"\tfunc value(x):\n"
+			"\t\treturn x + hp\n"
+			"\tfunc keep(x):\n"
+			"\t\tkept.append(x)\n"
+			"\t\treturn kept.size()\n"
+			"\tfunc pair(a, b):\n" // 10
+			"\t\treturn a + b\n"
+			"\tfunc drop(a):\n"
+			"\t\ta.clear()\n"
+			"\t\treturn hp\n"
+			"\tfunc sleeper(n):\n"
+			"\t\tyield()\n"
+			"\t\treturn n + 1\n"
+			"\tfunc deep(o, n):\n"
+			"\t\tif n == 0:\n"
+			"\t\t\treturn 0\n" // 20
+			"\t\treturn o.call(\"deep\", o, n - 1) + 1\n"
+			"class Sub:\n"
+			"\textends Unit\n"
+			"\tfunc value(x):\n"
+			"\t\treturn x * 2 + hp\n"
+			"var kept = null\n"
+			"func helper(n):\n"
+			"\treturn n * 3\n"
+			"func mixed(n):\n"
+			"\tvar s = 0\n" // 30
+			"\tfor x in [Unit.new(), Sub.new(), Unit.new(), Sub.new()]:\n"
+			"\t\ts += x.value(n)\n"
+			"\treturn s\n"
+			"func mixed_dropped(n):\n"
+			"\tvar a = [Unit.new(), Sub.new(), Unit.new()]\n"
+			"\tfor x in a:\n"
+			"\t\tx.keep(n)\n"
+			"\treturn a[0].kept.size() + a[1].kept.size()\n"
+			"func mixed_base(n):\n"
+			"\tvar items = [Unit.new(), Sub.new(), Unit.new(), Sub.new()]\n" // 40
+			"\tvar s = 0\n"
+			"\tvar i = 0\n"
+			"\twhile i < 4:\n"
+			"\t\ts += items[i].value(n)\n"
+			"\t\ti += 1\n"
+			"\treturn s\n"
+			"func named(n):\n"
+			"\tvar u = Unit.new()\n"
+			"\tvar s = 0\n"
+			"\tfor m in [\"value\", \"value\", \"keep\"]:\n" // 50
+			"\t\ts += u.call(m, n)\n"
+			"\treturn s\n"
+			"func named_dropped(r):\n"
+			"\tvar u = Unit.new()\n"
+			"\tu.call(\"keep\", [r][0])\n"
+			"\tu.call(\"keep\", r)\n"
+			"\tu.call(\"keep\", r)\n"
+			"\tkept = u\n"
+			"\treturn u.kept.size()\n"
+			"func named_base(n):\n" // 60
+			"\tvar units = [Unit.new(), Sub.new()]\n"
+			"\tvar s = 0\n"
+			"\tfor k in range(4):\n"
+			"\t\ts += units[k % 2].call(\"value\", n)\n"
+			"\treturn s\n"
+			"func named_self(n):\n"
+			"\tvar me = self\n"
+			"\tvar s = 0\n"
+			"\tfor k in range(3):\n"
+			"\t\ts += me.call(\"helper\", n)\n" // 70
+			"\treturn s\n"
+			"func named_count(n):\n"
+			"\tvar u = Unit.new()\n"
+			"\tvar s = 0\n"
+			"\tfor m in [\"pair\", \"value\"]:\n"
+			"\t\ts += u.call(m, n, 1)\n"
+			"\treturn s\n"
+			"func named_wakes(n):\n"
+			"\tvar u = Unit.new()\n"
+			"\tvar st = u.call(\"sleeper\", n)\n" // 80
+			"\tst = u.call(\"sleeper\", n)\n"
+			"\treturn st.resume()\n"
+			"func named_deep(n):\n"
+			"\tvar u = Unit.new()\n"
+			"\treturn u.deep(u, n)\n"
+			"func named_drop(n):\n"
+			"\tvar s = 0\n"
+			"\tfor k in range(2):\n"
+			"\t\tvar a = [Unit.new()]\n"
+			"\t\ts += a[0].call(\"drop\", a)\n" // 90
+			"\treturn s\n";
+	const std::vector<KLRunCallRow> rows = {
+		{ "mixed", 3, "58", nullptr, nullptr, 0, 0, -1 },
+		{ "mixed_dropped", 3, "2", nullptr, nullptr, 0, 0, -1 },
+		{ "mixed_base", 3, "58", nullptr, nullptr, 0, 0, -1 },
+		{ "named", 3, "27", nullptr, nullptr, 0, 0, -1 },
+		// Held by the test's two values and the three entries kept: the
+		// argument moved out of its temporary and those copied alike.
+		{ "named_dropped", -1, "3", nullptr, nullptr, 0, 0, 5 },
+		{ "named_base", 3, "58", nullptr, nullptr, 0, 0, -1 },
+		{ "named_self", 4, "36", nullptr, nullptr, 0, 0, -1 },
+		{ "named_count", 3, "", "Invalid call to function 'value (via call)' in base 'Object'. Expected 1 arguments.", "named_count", 76, 76, -1 },
+		{ "named_wakes", 8, "9", nullptr, nullptr, 0, 0, -1 },
+		{ "named_deep", 100, "100", nullptr, nullptr, 0, 0, -1 },
+		{ "named_drop", 1, "20", nullptr, nullptr, 0, 0, -1 },
+	};
+	kl_run_rows_both_ways(code, "res://cache.kl", rows);
+}
+
 // A call on an array's element whose result goes into the temporary that
 // held the element, the object the call runs on: the callee empties the
 // array, which held the only other count of that object, then reads its
