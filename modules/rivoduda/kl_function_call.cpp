@@ -274,11 +274,18 @@ KL_LOOP_HELPER const Variant *kl_dictionary_read(const Variant *p_dictionary, co
 }
 
 // The element an array holds at an INT index inside it, or the value a
-// dictionary holds at a present key; null for anything else.
+// dictionary holds at a present key; null for anything else. t_inline
+// reads the array's element inline (Array::get_ptr_inline): for the
+// readers out of the loop's line, which make several reads; in the loop,
+// the inline read's registers cost the other handlers more than the call.
+template <bool t_inline = false>
 KL_LOOP_HELPER const Variant *kl_indexed_read(const Variant *p_base, const Variant *p_key) {
 	if (likely(p_base->get_type() == Variant::ARRAY)) {
 		const int32_t *index = p_key->get_int_ptr();
-		return index ? p_base->get_array_ptr()->get_ptr(*index) : nullptr;
+		if (!index)
+			return nullptr;
+		const Array *const array = p_base->get_array_ptr();
+		return t_inline ? array->get_ptr_inline(*index) : array->get_ptr(*index);
 	}
 	return p_base->get_type() == Variant::DICTIONARY ? kl_dictionary_read(p_base, p_key) : nullptr;
 }
@@ -348,8 +355,8 @@ __attribute__((noinline)) int kl_get_by_get(const int *p_pc, uintptr_t p_stack_b
 		return reinterpret_cast<Variant *>(((p_word & 1) ? p_constant_bytes : p_stack_bytes) + uintptr_t(intptr_t(p_word)));
 	};
 	const int *const outer = p_pc + KL_RUN_W_GET_NEXT;
-	const Variant *const key = kl_indexed_read(at(p_pc[KL_RUN_W_GET_BASE]), at(p_pc[KL_RUN_W_GET_KEY]));
-	const Variant *const element = key ? kl_indexed_read(at(outer[KL_RUN_W_GET_BASE]), key) : nullptr;
+	const Variant *const key = kl_indexed_read<true>(at(p_pc[KL_RUN_W_GET_BASE]), at(p_pc[KL_RUN_W_GET_KEY]));
+	const Variant *const element = key ? kl_indexed_read<true>(at(outer[KL_RUN_W_GET_BASE]), key) : nullptr;
 	if (!element)
 		return 0;
 	const bool assigned = outer[0] == KL_RUN_GET_SS_ASSIGN;
@@ -375,13 +382,13 @@ __attribute__((noinline)) int kl_get_op_get(const int *p_pc, uintptr_t p_stack_b
 	Variant *const u = at(op[KL_RUN_W_OP_DST]);
 	if (u->get_type() > Variant::REAL)
 		return 0; // its release could run a destructor under the row's pointer
-	const Variant *const row = kl_indexed_read(at(p_pc[KL_RUN_W_GET_BASE]), at(p_pc[KL_RUN_W_GET_KEY]));
+	const Variant *const row = kl_indexed_read<true>(at(p_pc[KL_RUN_W_GET_BASE]), at(p_pc[KL_RUN_W_GET_KEY]));
 	if (!row)
 		return 0;
 	Variant key;
 	if (!kl_numbers(op[KL_RUN_W_OP], *at(op[KL_RUN_W_OP_LEFT]), *at(op[KL_RUN_W_OP_RIGHT]), key))
 		return 0;
-	const Variant *const element = kl_indexed_read(row, &key);
+	const Variant *const element = kl_indexed_read<true>(row, &key);
 	if (!element)
 		return 0;
 	Variant *const dst = at(inner[KL_RUN_W_GET_DST]);
@@ -1152,8 +1159,9 @@ inline __attribute__((always_inline)) KLFunction::CallPick KLFunction::_call_sit
 // function _call_site_pick finds, made as the forms make theirs (see
 // KL_CALL_OTHER_ARGS and KL_CALL_OTHER_END; the base, a stack slot, is self
 // in place, as the general instruction has it), its destination left to
-// the caller; or null for the general instruction.
-KL_COLD KLFunction::InlineFrame *KLFunction::_call_site_enter(const RunState *p_cur, const int *p_pc) {
+// the caller; or null for the general instruction. Out of the loop, but
+// not cold (see _enter_by_name).
+__attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(const RunState *p_cur, const int *p_pc) {
 	const uintptr_t stack_bytes = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
 	const uintptr_t constant_bytes = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
 	auto operand_of = [stack_bytes, constant_bytes](int p_word) {
