@@ -340,6 +340,13 @@ private:
 	bool _index_place(Entry *const *p_entries, const uint32_t *p_hashes, uint32_t p_count) const;
 	// Removes p_entry, whose key hashes to p_hash, from an index that is on.
 	void _index_remove(const Entry *p_entry, uint32_t p_hash);
+	// Takes p_entry's slot out of p_count slots probed from p_home, the
+	// index's or the identity slots, and closes the run behind it: every
+	// later slot of the run whose home (p_home_of(slot)) is at or before
+	// the hole (cyclically) moves into it, leaving a new hole behind. False
+	// where p_entry has no slot there.
+	template <class F>
+	static bool _slots_remove(uint64_t *p_slots, uint32_t p_count, uint32_t p_home, const Entry *p_entry, const F &p_home_of);
 
 	/* Identity slots ---------------------------------------------------- */
 
@@ -1020,29 +1027,11 @@ void _HASH_MAP::_identity_remove(const Entry *p_entry) {
 	if (!slots || !identity)
 		return;
 	const uint32_t count = header.slot_count;
-	uint32_t hole = _identity_home(_identity_mix(identity), count);
-	while (_index_entry(slots[hole]) != p_entry) {
-		if (!slots[hole])
-			return; // never placed (it was pending, or the slots came later)
-		if (++hole == count)
-			hole = 0;
-	}
-	slots[hole] = 0;
-	// The run closed up behind the hole, as in the index's slots.
-	for (uint32_t i = hole;;) {
-		if (++i == count)
-			i = 0;
-		const uint64_t slot = slots[i];
-		if (!slot)
-			return;
-		const uint32_t home = _identity_home(_identity_mix(_identity_of(_index_entry(slot)->pair.key)), count);
-		const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
-		if (!stays) {
-			slots[hole] = slot;
-			slots[i] = 0;
-			hole = i;
-		}
-	}
+	// Not there when it was never placed (it was pending, or the slots
+	// came later).
+	_slots_remove(slots, count, _identity_home(_identity_mix(identity), count), p_entry, [count](uint64_t p_slot) {
+		return _identity_home(_identity_mix(_identity_of(_index_entry(p_slot)->pair.key)), count);
+	});
 }
 
 _HASH_MAP_TEMPLATE
@@ -1072,30 +1061,36 @@ void _HASH_MAP::_index_remove(const Entry *p_entry, uint32_t p_hash) {
 	}
 	if constexpr (IDENTITY)
 		_identity_remove(p_entry);
-	uint64_t *slots = _index_slots();
 	const uint32_t count = header.slot_count;
-	uint32_t hole = _index_home(p_hash, count);
-	while (_index_entry(slots[hole]) != p_entry) {
-		if (!slots[hole])
-			return; // cannot happen: every entry of an index that is on is in it
-		if (++hole == count)
+	// Always there: every entry of an index that is on is in it.
+	if (_slots_remove(_index_slots(), count, _index_home(p_hash, count), p_entry, [count](uint64_t p_slot) {
+			return _index_home(_index_entry(p_slot)->hash(), count);
+		}))
+		header.used--;
+}
+
+_HASH_MAP_TEMPLATE
+template <class F>
+bool _HASH_MAP::_slots_remove(uint64_t *p_slots, uint32_t p_count, uint32_t p_home, const Entry *p_entry, const F &p_home_of) {
+	uint32_t hole = p_home;
+	while (_index_entry(p_slots[hole]) != p_entry) {
+		if (!p_slots[hole])
+			return false;
+		if (++hole == p_count)
 			hole = 0;
 	}
-	slots[hole] = 0;
-	header.used--;
-	// Every later entry of the run whose probe starts at or before the
-	// hole (cyclically) moves into it, leaving a new hole behind.
+	p_slots[hole] = 0;
 	for (uint32_t i = hole;;) {
-		if (++i == count)
+		if (++i == p_count)
 			i = 0;
-		const uint64_t slot = slots[i];
+		const uint64_t slot = p_slots[i];
 		if (!slot)
-			return;
-		const uint32_t home = _index_home(_index_entry(slot)->hash(), count);
+			return true;
+		const uint32_t home = p_home_of(slot);
 		const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
 		if (!stays) {
-			slots[hole] = slot;
-			slots[i] = 0;
+			p_slots[hole] = slot;
+			p_slots[i] = 0;
 			hole = i;
 		}
 	}

@@ -11,6 +11,7 @@
 #include "modules/rivoduda/kl_script_language.h"
 #include "modules/rivoduda/kl_script_resource.h"
 
+#include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
 #include "tests/support/test_env.h"
 
 #include "core/globals.h"
@@ -24,28 +25,7 @@
 using varlo_test::error_report;
 using varlo_test::OutputCapture;
 
-namespace {
-
-// The language with its globals for one test.
-struct KLByNameWorld {
-	Globals *globals = nullptr;
-	RIVodudaLanguage *lang = nullptr;
-	KLByNameWorld() {
-		if (!Globals::get_singleton())
-			globals = memnew(Globals);
-		lang = memnew(RIVodudaLanguage);
-		lang->init();
-	}
-	~KLByNameWorld() {
-		memdelete(lang);
-		if (globals)
-			memdelete(globals);
-	}
-	KLByNameWorld(const KLByNameWorld &) = delete;
-	KLByNameWorld &operator=(const KLByNameWorld &) = delete;
-};
-
-} // namespace
+using kl_lang_test::CompiledScriptWorld;
 
 // Texts that share the hash of a function's name ("CA" and "Bb" hash
 // alike, and so do two texts that add them to one prefix), that differ from
@@ -53,10 +33,8 @@ struct KLByNameWorld {
 // of the other's name: each row's call reaches its own function or reports
 // the missing one, whatever rows ran before it on the same cache.
 TEST(KLCallByName, EachTextReachesOnlyItsOwnFunction) {
-	KLByNameWorld world;
-	Ref<RIVoduda> script = Ref<RIVoduda>(memnew(RIVoduda));
-	script->set_script_path("res://by_name.kl");
-	script->set_source_code(String(
+	CompiledScriptWorld world;
+	Ref<RIVoduda> script = CompiledScriptWorld::compile(
 			"extends Reference\n"
 			"class U:\n"
 			"\textends Reference\n"
@@ -75,10 +53,10 @@ TEST(KLCallByName, EachTextReachesOnlyItsOwnFunction) {
 			"var u = U.new()\n"
 			"func one(n):\n"
 			"\tvar x = u\n"
-			"\treturn x.call(n, 10)\n")); // line 19
-	ASSERT_EQ(script->reload(), OK);
-	Ref<Reference> o = Ref<Reference>(memnew(Reference));
-	o->set_script(script.get_ref_ptr());
+			"\treturn x.call(n, 10)\n", // line 19
+			"res://by_name.kl");
+	ASSERT_TRUE(script->is_valid());
+	Ref<Reference> o = CompiledScriptWorld::instance(script);
 	ASSERT_EQ(String("CA").hash(), String("Bb").hash());
 	ASSERT_EQ(String("xxxxxxCA").hash(), String("xxxxxxBb").hash());
 	struct Row {
