@@ -1257,16 +1257,51 @@ __attribute__((noinline)) KLFunction::NamedCall KLFunction::_enter_by_name(const
 		obj->_unlock_call(); // may delete it; the call by name reports the count
 		return result;
 	}
-	const int *const stored_args = p_cur->run->compiled ? p_cur->fn->_code_ptr + (p_pc - p_cur->code) + 4 : nullptr;
-	// The running call counts its own owner.
-	Object *counted = obj;
-	if (unlikely(inst == p_cur->instance)) {
-		obj->_unlock_call();
-		counted = nullptr;
+	// The frame as InlineFrame::enter makes it for a call with no caller's
+	// value of the owner, made here so that arguments of plain kinds leave
+	// the slots free of anything to destroy (enter's are marked as maybe
+	// owning, whatever they hold).
+	uint8_t *const block = static_cast<uint8_t *>(kl_frame_stack.push(InlineFrame::block_bytes(run)));
+	if (unlikely(!block)) {
+		obj->_unlock_call(); // may delete it
+		return result;
 	}
-	result.frame = InlineFrame::enter(e->function, run, inst, p_base, nullptr, p_lasting, p_cur->instance, counted != nullptr, p_args, p_argc, stored_args);
-	if (unlikely(!result.frame) && counted)
-		counted->_unlock_call(); // may delete it
+	// In compiled code the instruction's stored words say which arguments
+	// are temporaries, which move into their slots.
+	const int *stored = p_cur->run->compiled ? p_cur->fn->_code_ptr + (p_pc - p_cur->code) + 4 : nullptr;
+	Variant *param = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
+	bool args_own = false;
+	for (int i = 0; i < p_argc; i++, param++) {
+		Variant *const arg = const_cast<Variant *>(p_args[i]);
+		if (likely(arg->get_type() <= Variant::REAL)) {
+			Variant::construct_plain_copy(param, *arg);
+			continue;
+		}
+		args_own = true;
+		if (stored && (stored[i] >> ADDR_BITS) == ADDR_TYPE_STACK && arg != p_base)
+			new (param) Variant(std::move(*arg));
+		else
+			new (param) Variant(*arg);
+	}
+	InlineFrame *const f = InlineFrame::_record(block, e->function, run, inst, p_argc, args_own, param);
+	// Self from the owner, as a call by name makes it: the found object,
+	// whose instance inst is, whole while the call lock_instance counted
+	// runs.
+	Object *const owner = obj;
+	if (inst->base_ref && static_cast<Reference *>(owner)->is_adopted())
+		f->self = new (f->self_storage) Variant(Variant::adopt_reference(static_cast<Reference *>(owner)));
+	else
+		f->self = new (f->self_storage) Variant(owner);
+	// That call is the frame's, unless the running call, on the same
+	// instance, counts its owner already.
+	f->locked_owner = owner;
+	if (unlikely(inst == p_cur->instance)) {
+		f->locked_owner = nullptr;
+		obj->_unlock_call();
+	}
+	f->frame_extras = true; // self is the frame's own
+	kl_call_depth++;
+	result.frame = f;
 	return result;
 }
 
