@@ -1266,9 +1266,6 @@ __attribute__((noinline)) KLFunction::NamedCall KLFunction::_enter_by_name(const
 		obj->_unlock_call(); // may delete it
 		return result;
 	}
-	// In compiled code the instruction's stored words say which arguments
-	// are temporaries, which move into their slots.
-	const int *stored = p_cur->run->compiled ? p_cur->fn->_code_ptr + (p_pc - p_cur->code) + 4 : nullptr;
 	Variant *param = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
 	bool args_own = false;
 	for (int i = 0; i < p_argc; i++, param++) {
@@ -1278,7 +1275,10 @@ __attribute__((noinline)) KLFunction::NamedCall KLFunction::_enter_by_name(const
 			continue;
 		}
 		args_own = true;
-		if (stored && (stored[i] >> ADDR_BITS) == ADDR_TYPE_STACK && arg != p_base)
+		// In compiled code the instruction's stored words say which
+		// arguments are temporaries, which move into their slots.
+		const bool temporary = p_cur->run->compiled && (p_cur->fn->_code_ptr[(p_pc - p_cur->code) + 4 + i] >> ADDR_BITS) == ADDR_TYPE_STACK;
+		if (temporary && arg != p_base)
 			new (param) Variant(std::move(*arg));
 		else
 			new (param) Variant(*arg);
@@ -1287,14 +1287,13 @@ __attribute__((noinline)) KLFunction::NamedCall KLFunction::_enter_by_name(const
 	// Self from the owner, as a call by name makes it: the found object,
 	// whose instance inst is, whole while the call lock_instance counted
 	// runs.
-	Object *const owner = obj;
-	if (inst->base_ref && static_cast<Reference *>(owner)->is_adopted())
-		f->self = new (f->self_storage) Variant(Variant::adopt_reference(static_cast<Reference *>(owner)));
+	if (inst->base_ref && static_cast<Reference *>(obj)->is_adopted())
+		f->self = new (f->self_storage) Variant(Variant::adopt_reference(static_cast<Reference *>(obj)));
 	else
-		f->self = new (f->self_storage) Variant(owner);
+		f->self = new (f->self_storage) Variant(obj);
 	// That call is the frame's, unless the running call, on the same
 	// instance, counts its owner already.
-	f->locked_owner = owner;
+	f->locked_owner = obj;
 	if (unlikely(inst == p_cur->instance)) {
 		f->locked_owner = nullptr;
 		obj->_unlock_call();

@@ -2511,3 +2511,79 @@ TEST(KLFunctionRun, NestedIndexesGiveWhatGetAndSetGive) {
 	// Rows read again and written back in a loop.
 	EXPECT_EQ(int(o->call("rows")), 66066);
 }
+
+// A FuncRef's call_func run in the caller's loop: arguments of every kind
+// reach the method, temporaries and variables alike, and the caller keeps
+// its variables whole; self is the target counted while the frame lives (a
+// result that keeps it holds one count, a dropped one none); a target whose
+// last Ref goes during the call finishes it whole and goes after it.
+TEST(KLFunctionRun, FuncRefCallsHandArgumentsAndCountSelf) {
+	KLRunWorld world;
+	const std::string code =
+			"extends Reference\n"
+			"class U:\n"
+			"\textends Reference\n"
+			"\tvar w = 1\n"
+			"\tfunc keep(a, b):\n"
+			"\t\treturn [a, b, self, w]\n"
+			"\tfunc drop(o):\n"
+			"\t\to.u = null\n"
+			"\t\treturn w + 1\n"
+			"var u = U.new()\n"
+			"func temps(n):\n"
+			"\tvar f = funcref(u, \"keep\")\n"
+			"\treturn f.call_func(\"x\" + str(n), [n, n])\n"
+			"func vars(a, b):\n"
+			"\tvar f = funcref(u, \"keep\")\n"
+			"\tvar r = f.call_func(a, b)\n"
+			"\treturn [r, a, b]\n"
+			"func drop_last():\n"
+			"\tvar f = funcref(u, \"drop\")\n"
+			"\treturn f.call_func(self)\n";
+	Ref<Reference> o = kl_run_object(code);
+	const Ref<Reference> u = o->get("u");
+	ASSERT_TRUE(u.is_valid());
+	const int u_counts = u->reference_get_count();
+
+	Variant kept = o->call("temps", 3);
+	EXPECT_EQ(kl_run_text(kept.get(0)), "x3");
+	EXPECT_EQ(kl_run_text(kept.get(1).get(0)) + " " + kl_run_text(kept.get(1).get(1)), "3 3");
+	EXPECT_EQ(kept.get(2).get_object(), u.ptr());
+	EXPECT_EQ(int(kept.get(3)), 1);
+	EXPECT_EQ(u->reference_get_count(), u_counts + 1); // the result's self
+	kept = Variant();
+	EXPECT_EQ(u->reference_get_count(), u_counts);
+
+	struct Row {
+		const char *name;
+		Variant a, b;
+	} rows[] = {
+		{ "plain", 2, 0.5 },
+		{ "texts", String("left"), String("right") },
+		{ "containers", Array(), Dictionary() },
+		{ "object", Variant(u), Variant() },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		const Variant got = kl_run_call2(o.ptr(), "vars", r.a, r.b);
+		const Variant inner = got.get(0);
+		EXPECT_EQ(inner.get(0), r.a);
+		EXPECT_EQ(inner.get(1), r.b);
+		EXPECT_EQ(inner.get(2).get_object(), u.ptr());
+		EXPECT_EQ(got.get(1), r.a); // the caller's variables after the call
+		EXPECT_EQ(got.get(2), r.b);
+	}
+	EXPECT_EQ(u->reference_get_count(), u_counts + 1); // the row's value
+
+	// The member holds the target's only count, which the call lets go.
+	Ref<Reference> dropping = kl_run_object(code);
+	Ref<WeakRef> weak = memnew(WeakRef);
+	{
+		const Variant target = dropping->get("u");
+		weak->set_obj(target.get_object());
+		ASSERT_EQ(Object::cast_to<Reference>(target.get_object())->reference_get_count(), 2); // the member's and target's
+	}
+	EXPECT_EQ(kl_run_text(dropping->call("drop_last")), "2");
+	EXPECT_EQ(dropping->get("u").get_type(), Variant::NIL);
+	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL);
+}
