@@ -9,6 +9,26 @@
 /*  Reference                                                            */
 /*************************************************************************/
 
+bool Reference::init_ref() {
+	if (refcount.get() == 0)
+		return false; // dying: cannot be adopted
+
+	// The first adopter takes over the birth count, which nobody holds yet,
+	// instead of adding one: a fresh object costs one atomic step. Test and
+	// clear are that one step: two threads wrapping the same fresh object
+	// must not both take the birth count. An adopted object's flag is 0 for
+	// good, which a plain load tells: the compare-and-swap, a locked step
+	// that fails there, is left to the fresh ones (every script instance
+	// counts its script through here).
+	if (refcount_init.get() == 1 && refcount_init.clear_if_one())
+		return true;
+	return refcount.ref(); // false: died meanwhile
+}
+
+bool Reference::is_adopted() const {
+	return refcount_init.get() == 0;
+}
+
 void Reference::reference() {
 	refcount.ref();
 }

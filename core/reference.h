@@ -52,23 +52,8 @@ protected:
 
 public:
 	// Adopts the birth count (first call) or adds one; false when the count
-	// is already 0. Inline: every self a script call makes of a counted
-	// owner comes here, and the call was a tenth of its own cost.
-	inline bool init_ref() {
-		if (refcount.get() == 0)
-			return false; // dying: cannot be adopted
-
-		// The first adopter takes over the birth count, which nobody holds
-		// yet, instead of adding one: a fresh object costs one atomic step.
-		// Test and clear are that one step: two threads wrapping the same
-		// fresh object must not both take the birth count. An adopted
-		// object's flag is 0 for good, which a plain load tells: the
-		// compare-and-swap, a locked step that fails there, is left to the
-		// fresh ones (every script instance counts its script through here).
-		if (refcount_init.get() == 1 && refcount_init.clear_if_one())
-			return true;
-		return refcount.ref(); // false: died meanwhile
-	}
+	// is already 0.
+	bool init_ref();
 	// One more count, unless the count is 0.
 	void reference();
 	// One more count for a caller that holds one already (a Ref, RefPtr or
@@ -85,7 +70,7 @@ public:
 	// object out without owning it (owner notices, weak references) must
 	// not be the first to adopt it: its temporary Ref would be the only
 	// count and would free the object when it goes.
-	inline bool is_adopted() const { return refcount_init.get() == 0; }
+	bool is_adopted() const;
 
 	Reference();
 	~Reference();
@@ -240,20 +225,6 @@ public:
 };
 
 typedef Ref<Reference> REF;
-
-// Here rather than with Variant: it takes the Reference's count, and is
-// inline for the self of every script call on a counted owner.
-inline Variant Variant::adopt_reference(Reference *p_reference) {
-	Variant v;
-	ObjData *od = new (v._data._mem) ObjData;
-	v.type = OBJECT;
-	if (p_reference && p_reference->init_ref()) {
-		od->obj = p_reference;
-		od->id = p_reference->get_instance_ID();
-		od->counted = true;
-	}
-	return v;
-}
 
 // Names an object by instance ID without keeping it alive.
 class WeakRef : public Reference {

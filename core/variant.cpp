@@ -361,6 +361,18 @@ Variant::Variant(const RefPtr &p_resource) {
 	type = OBJECT;
 }
 
+Variant Variant::adopt_reference(Reference *p_reference) {
+	Variant v;
+	ObjData *od = new (v._data._mem) ObjData;
+	v.type = OBJECT;
+	if (p_reference && p_reference->init_ref()) {
+		od->obj = p_reference;
+		od->id = p_reference->get_instance_ID();
+		od->counted = true;
+	}
+	return v;
+}
+
 Variant::Variant(const Dictionary &p_dictionary) {
 	new (_data._mem) Dictionary(p_dictionary);
 	type = DICTIONARY;

@@ -471,9 +471,8 @@ public:
 	Variant(const RefPtr &p_resource);
 	// The value Variant(Ref<Reference>(p_reference)) makes (the birth count
 	// of an object no Ref holds yet adopted, a dying object refused: an
-	// OBJECT value of null), with the one count taken straight. Defined
-	// in core/reference.h, which its callers include.
-	static inline Variant adopt_reference(Reference *p_reference);
+	// OBJECT value of null), with the one count taken straight.
+	static Variant adopt_reference(Reference *p_reference);
 	Variant(const Dictionary &p_dictionary);
 	Variant(const Array &p_array);
 	// A DICTIONARY holding Dictionary::from_pairs' dictionary, made in its
