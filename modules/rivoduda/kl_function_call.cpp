@@ -1077,19 +1077,74 @@ inline __attribute__((always_inline)) bool kl_text_is_name(const KLMethodEntry &
 
 } // namespace
 
-const KLMethodEntry *KLFunction::MethodCache::find_text(RIVoduda *p_script, const String &p_name) {
+namespace {
+
+// The entries of a thread's cache of look-ups by text: a power of two, few
+// sites call by a name that is a value.
+const int KL_TEXT_CACHE_SIZE = 128;
+alignas(64) thread_local KLTextEntry kl_text_cache[KL_TEXT_CACHE_SIZE];
+// The answer for a name too long for an entry's text.
+thread_local KLTextEntry kl_text_scratch;
+
+// The entry of p_script and the text at p_text. A text starts 12 bytes
+// into a block of 16-byte alignment (of 32 bytes or more for a name of a
+// code point or more): its address's bits from the fourth on tell texts
+// apart.
+inline __attribute__((always_inline)) KLTextEntry &kl_text_slot(const RIVoduda *p_script, const CharType *p_text) {
+	const uintptr_t t = reinterpret_cast<uintptr_t>(p_text);
+	const uintptr_t s = reinterpret_cast<uintptr_t>(p_script);
+	return kl_text_cache[uint32_t((t >> 4) ^ (t >> 12) ^ (s >> 6) ^ (s >> 14)) & (KL_TEXT_CACHE_SIZE - 1)];
+}
+
+} // namespace
+
+inline __attribute__((always_inline)) const KLTextEntry *KLFunction::MethodCache::find_text(RIVoduda *p_script, const String &p_name) {
 	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
+	const CharType *const text = p_name.ptr();
+	if (unlikely(!text))
+		return nullptr; // no function has the empty name
+	KLTextEntry &e = kl_text_slot(p_script, text);
+	// The text compared with the entry's, the function's own name: the
+	// slot alone proves nothing (see KLTextEntry).
+	const int length = p_name.length();
+	if (likely(e.script == p_script && e.epoch == epoch && e.length == length && kl_chars_equal(text, e.text, length)))
+		return &e;
+	return _find_text_fill(e, p_script, p_name, epoch);
+}
+
+// Not cold: a call whose name is made anew for each call (a text built
+// from parts) takes this way every time, as fast as it ran before the
+// entries by text came.
+__attribute__((noinline)) const KLTextEntry *KLFunction::MethodCache::_find_text_fill(KLTextEntry &r_entry, RIVoduda *p_script, const String &p_name, uint32_t p_epoch) {
 	const uint32_t hash = kl_text_hash(p_name);
 	KLMethodEntry &e = slot(p_script, hash);
 	// The text compared with the function's own name, which the entry's
 	// epoch keeps: equal hashes of other texts miss.
-	if (likely(e.script == p_script && e.epoch == epoch && e.hash == hash && e.run && kl_text_is_name(e, kl_method_texts[&e - kl_method_cache], p_name)))
-		return &e;
-	if (p_name.empty())
+	const KLMethodEntry *found = nullptr;
+	if (e.script == p_script && e.epoch == p_epoch && e.hash == hash && e.run && kl_text_is_name(e, kl_method_texts[&e - kl_method_cache], p_name)) {
+		found = &e;
+	} else {
+		if (p_name.empty())
+			return nullptr;
+		const StringName name = p_name;
+		const KLMethodEntry &entry = find(p_script, name, false);
+		if (entry.run && &entry != &kl_method_scratch)
+			found = &entry;
+	}
+	if (!found)
 		return nullptr;
-	const StringName name = p_name;
-	const KLMethodEntry &found = find(p_script, name, false);
-	return found.run && &found != &kl_method_scratch ? &found : nullptr;
+	// The text is the function's own name: it equals it, or the function
+	// was found by it.
+	const int length = p_name.length();
+	KLTextEntry &t = length <= KLTextEntry::KL_TEXT_ENTRY_CHARS ? r_entry : kl_text_scratch;
+	t.script = p_script;
+	t.function = found->function;
+	t.run = found->run;
+	t.epoch = p_epoch;
+	t.length = length <= KLTextEntry::KL_TEXT_ENTRY_CHARS ? length : -1;
+	if (t.length > 0)
+		memcpy(t.text, p_name.ptr(), sizeof(CharType) * length);
+	return &t;
 }
 
 // ---- the calls through the method cache --------------------------------------
@@ -1144,7 +1199,7 @@ inline __attribute__((always_inline)) KLFunction::CallPick KLFunction::_call_sit
 	// for the other arguments, below the depth of a call by a name that is
 	// a value, as the general instruction's call by name.
 	const String *const text = p_site.is_call && p_name_arg && !pick.fn && kl_call_depth < KL_BY_NAME_DEPTH ? p_name_arg->get_string_ptr() : nullptr;
-	const KLMethodEntry *const named = text ? MethodCache::find_text(p_script, *text) : nullptr;
+	const KLTextEntry *const named = text ? MethodCache::find_text(p_script, *text) : nullptr;
 	if (!named || !kl_run_takes_in_place(named->run, p_site.argc - 1))
 		return pick;
 	pick.fn = named->function;
@@ -1222,7 +1277,7 @@ __attribute__((noinline)) KLFunction::NamedCall KLFunction::_enter_by_name(const
 		// own count of the object is p_held's.
 		if (!p_target || p_args[0]->get_type() != Variant::STRING)
 			return result;
-		const KLMethodEntry *e = MethodCache::find_text(p_target->script.ptr(), *p_args[0]->get_string_ptr());
+		const KLTextEntry *e = MethodCache::find_text(p_target->script.ptr(), *p_args[0]->get_string_ptr());
 		KLRunCode *const run = e ? e->run : nullptr;
 		if (!run || p_argc - 1 < run->args_min || p_argc - 1 > run->args_max)
 			return result; // the call by name reports the count
