@@ -1079,21 +1079,30 @@ inline __attribute__((always_inline)) bool kl_text_is_name(const KLMethodEntry &
 
 namespace {
 
-// The entries of a thread's cache of look-ups by text: a power of two, few
-// sites call by a name that is a value.
+// The entries of a thread's cache of look-ups by text, in sets of two: a
+// power of two, few sites call by a name that is a value.
 const int KL_TEXT_CACHE_SIZE = 128;
+const int KL_TEXT_CACHE_WAYS = 2;
 alignas(64) thread_local KLTextEntry kl_text_cache[KL_TEXT_CACHE_SIZE];
 // The answer for a name too long for an entry's text.
 thread_local KLTextEntry kl_text_scratch;
 
-// The entry of p_script and the text at p_text. A text starts 12 bytes
-// into a block of 16-byte alignment (of 32 bytes or more for a name of a
-// code point or more): its address's bits from the fourth on tell texts
-// apart.
-inline __attribute__((always_inline)) KLTextEntry &kl_text_slot(const RIVoduda *p_script, const CharType *p_text) {
+// The set of the text at p_text, its KL_TEXT_CACHE_WAYS entries. A text
+// starts 12 bytes into a block of 16-byte alignment (of 32 bytes or more
+// for a name of a code point or more): its address's bits from the fourth
+// on tell texts apart. Not the script's: the set is then read while the
+// script is still on its way (four reads from the call's base), and one
+// name called on instances of two scripts keeps both in its set.
+inline __attribute__((always_inline)) KLTextEntry *kl_text_set(const CharType *p_text) {
 	const uintptr_t t = reinterpret_cast<uintptr_t>(p_text);
-	const uintptr_t s = reinterpret_cast<uintptr_t>(p_script);
-	return kl_text_cache[uint32_t((t >> 4) ^ (t >> 12) ^ (s >> 6) ^ (s >> 14)) & (KL_TEXT_CACHE_SIZE - 1)];
+	return kl_text_cache + (uint32_t((t >> 4) ^ (t >> 12)) & (KL_TEXT_CACHE_SIZE / KL_TEXT_CACHE_WAYS - 1)) * KL_TEXT_CACHE_WAYS;
+}
+
+// Whether p_entry answers for p_script in p_epoch and p_length code points
+// at p_text: the text compared with the entry's, the function's own name,
+// for the set alone proves nothing (see KLTextEntry).
+inline __attribute__((always_inline)) bool kl_text_entry_is(const KLTextEntry &p_entry, const RIVoduda *p_script, uint32_t p_epoch, const CharType *p_text, int p_length) {
+	return p_entry.script == p_script && p_entry.epoch == p_epoch && p_entry.length == p_length && kl_chars_equal(p_text, p_entry.text, p_length);
 }
 
 } // namespace
@@ -1103,19 +1112,19 @@ inline __attribute__((always_inline)) const KLTextEntry *KLFunction::MethodCache
 	const CharType *const text = p_name.ptr();
 	if (unlikely(!text))
 		return nullptr; // no function has the empty name
-	KLTextEntry &e = kl_text_slot(p_script, text);
-	// The text compared with the entry's, the function's own name: the
-	// slot alone proves nothing (see KLTextEntry).
+	KLTextEntry *const set = kl_text_set(text);
 	const int length = p_name.length();
-	if (likely(e.script == p_script && e.epoch == epoch && e.length == length && kl_chars_equal(text, e.text, length)))
-		return &e;
-	return _find_text_fill(e, p_script, p_name, epoch);
+	if (likely(kl_text_entry_is(set[0], p_script, epoch, text, length)))
+		return &set[0];
+	if (likely(kl_text_entry_is(set[1], p_script, epoch, text, length)))
+		return &set[1];
+	return _find_text_fill(set, p_script, p_name, epoch);
 }
 
 // Not cold: a call whose name is made anew for each call (a text built
 // from parts) takes this way every time, as fast as it ran before the
 // entries by text came.
-__attribute__((noinline)) const KLTextEntry *KLFunction::MethodCache::_find_text_fill(KLTextEntry &r_entry, RIVoduda *p_script, const String &p_name, uint32_t p_epoch) {
+__attribute__((noinline)) const KLTextEntry *KLFunction::MethodCache::_find_text_fill(KLTextEntry *r_set, RIVoduda *p_script, const String &p_name, uint32_t p_epoch) {
 	const uint32_t hash = kl_text_hash(p_name);
 	KLMethodEntry &e = slot(p_script, hash);
 	// The text compared with the function's own name, which the entry's
@@ -1135,13 +1144,17 @@ __attribute__((noinline)) const KLTextEntry *KLFunction::MethodCache::_find_text
 		return nullptr;
 	// The text is the function's own name: it equals it, or the function
 	// was found by it.
+	// A kept one goes first in its set, the first one's to the second.
 	const int length = p_name.length();
-	KLTextEntry &t = length <= KLTextEntry::KL_TEXT_ENTRY_CHARS ? r_entry : kl_text_scratch;
+	const bool keep = length <= KLTextEntry::KL_TEXT_ENTRY_CHARS;
+	if (keep)
+		r_set[1] = r_set[0];
+	KLTextEntry &t = keep ? r_set[0] : kl_text_scratch;
 	t.script = p_script;
 	t.function = found->function;
 	t.run = found->run;
 	t.epoch = p_epoch;
-	t.length = length <= KLTextEntry::KL_TEXT_ENTRY_CHARS ? length : -1;
+	t.length = keep ? length : -1;
 	if (t.length > 0)
 		memcpy(t.text, p_name.ptr(), sizeof(CharType) * length);
 	return &t;
@@ -1222,7 +1235,10 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	auto operand_of = [stack_bytes, constant_bytes](int p_word) {
 		return reinterpret_cast<Variant *>(((p_word & 1) ? constant_bytes : stack_bytes) + uintptr_t(intptr_t(p_word)));
 	};
-	Variant *const base = operand_of(p_pc[2]);
+	// The base is a stack slot (KL_CALL_OTHER_BEGIN reads it as one): its
+	// address, and the script found through it, then wait for no read of
+	// the constants' table.
+	Variant *const base = reinterpret_cast<Variant *>(stack_bytes + uintptr_t(intptr_t(p_pc[2])));
 	Object *const owner = base->get_object();
 	KLInstance *const inst = static_cast<KLInstance *>(owner->get_script_instance());
 	KLCallSite &site = p_cur->run->sites[p_pc[3]];

@@ -443,10 +443,10 @@ struct KLMethodEntry {
 
 // A thread's cache of the function a call by a name's text reaches on an
 // instance of a script (find_text), in front of the method cache: an entry
-// is found by the address of the text and the script, for the copies of
+// is found in a set chosen by the address of the text, for the copies of
 // one String share their text (a name read from an array or a constant
 // each call), so that such a call finds its entry with no hash of the
-// text. The address only chooses the slot: the entry keeps the text of the
+// text. The address only chooses the set: the entry keeps the text of the
 // function's name, which the call's text must equal, so that a text made
 // again at a freed one's address, or changed in place, misses. It holds
 // for one code epoch, as KLMethodEntry. One cache line an entry.
@@ -473,8 +473,9 @@ struct KLFunction::MethodCache {
 	// leaves to the call by name. Names of more than KL_TEXT_ENTRY_CHARS
 	// code points are looked up through the method cache at each call.
 	static const KLTextEntry *find_text(RIVoduda *p_script, const String &p_name);
-	// find_text's look-up by the text's hash, when its own entry misses.
-	static const KLTextEntry *_find_text_fill(KLTextEntry &r_entry, RIVoduda *p_script, const String &p_name, uint32_t p_epoch);
+	// find_text's look-up by the text's hash, when the entries of the
+	// text's set r_set miss; the found one is kept there.
+	static const KLTextEntry *_find_text_fill(KLTextEntry *r_set, RIVoduda *p_script, const String &p_name, uint32_t p_epoch);
 	// The script function p_name reaches on p_script, or null.
 	static KLFunction *walk(RIVoduda *p_script, const StringName &p_name);
 	// The entry p_script and a name of hash p_hash share.
