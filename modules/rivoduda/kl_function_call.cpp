@@ -1252,18 +1252,18 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	uint8_t *const block = kl_frame_stack.cursor; // the next push's
 	Variant *param = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
 	// The forms exist in compiled code only, whose stored words say which
-	// arguments are temporaries.
-	const int *stored = p_cur->fn->_code_ptr + (pick.args - p_cur->code);
+	// arguments are temporaries: read only for a value that owns something,
+	// as the forms read them.
 	const int *const args_end = p_pc + 4 + argc;
 	bool args_own = false;
-	for (const int *w = pick.args; w != args_end; w++, param++, stored++) {
+	for (const int *w = pick.args; w != args_end; w++, param++) {
 		Variant *const arg = operand_of(*w);
 		if (likely(arg->get_type() <= Variant::REAL)) {
 			Variant::construct_plain_copy(param, *arg);
 			continue;
 		}
 		args_own = true;
-		if ((*stored >> ADDR_BITS) == ADDR_TYPE_STACK && arg != base)
+		if ((p_cur->fn->_code_ptr[w - p_cur->code] >> ADDR_BITS) == ADDR_TYPE_STACK && arg != base)
 			new (param) Variant(std::move(*arg));
 		else
 			new (param) Variant(*arg);
