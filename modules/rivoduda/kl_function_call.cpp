@@ -1077,19 +1077,87 @@ inline __attribute__((always_inline)) bool kl_text_is_name(const KLMethodEntry &
 
 } // namespace
 
-const KLMethodEntry *KLFunction::MethodCache::find_text(RIVoduda *p_script, const String &p_name) {
+namespace {
+
+// The entries of a thread's cache of look-ups by text, in sets of two: a
+// power of two, few sites call by a name that is a value.
+const int KL_TEXT_CACHE_SIZE = 128;
+const int KL_TEXT_CACHE_WAYS = 2;
+alignas(64) thread_local KLTextEntry kl_text_cache[KL_TEXT_CACHE_SIZE];
+// The answer for a name too long for an entry's text.
+thread_local KLTextEntry kl_text_scratch;
+
+// The set of the text at p_text, its KL_TEXT_CACHE_WAYS entries. A text
+// starts 12 bytes into a block of 16-byte alignment (of 32 bytes or more
+// for a name of a code point or more): its address's bits from the fourth
+// on tell texts apart. Not the script's: the set is then read while the
+// script is still on its way (four reads from the call's base), and one
+// name called on instances of two scripts keeps both in its set.
+inline __attribute__((always_inline)) KLTextEntry *kl_text_set(const CharType *p_text) {
+	const uintptr_t t = reinterpret_cast<uintptr_t>(p_text);
+	return kl_text_cache + (uint32_t((t >> 4) ^ (t >> 12)) & (KL_TEXT_CACHE_SIZE / KL_TEXT_CACHE_WAYS - 1)) * KL_TEXT_CACHE_WAYS;
+}
+
+// Whether p_entry answers for p_script in p_epoch and p_length code points
+// at p_text: the text compared with the entry's, the function's own name,
+// for the set alone proves nothing (see KLTextEntry).
+inline __attribute__((always_inline)) bool kl_text_entry_is(const KLTextEntry &p_entry, const RIVoduda *p_script, uint32_t p_epoch, const CharType *p_text, int p_length) {
+	return p_entry.script == p_script && p_entry.epoch == p_epoch && p_entry.length == p_length && kl_chars_equal(p_text, p_entry.text, p_length);
+}
+
+} // namespace
+
+inline __attribute__((always_inline)) const KLTextEntry *KLFunction::MethodCache::find_text(RIVoduda *p_script, const String &p_name) {
 	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
+	const CharType *const text = p_name.ptr();
+	if (unlikely(!text))
+		return nullptr; // no function has the empty name
+	KLTextEntry *const set = kl_text_set(text);
+	const int length = p_name.length();
+	if (likely(kl_text_entry_is(set[0], p_script, epoch, text, length)))
+		return &set[0];
+	if (likely(kl_text_entry_is(set[1], p_script, epoch, text, length)))
+		return &set[1];
+	return _find_text_fill(set, p_script, p_name, epoch);
+}
+
+// Not cold: a call whose name is made anew for each call (a text built
+// from parts) takes this way every time, as fast as it ran before the
+// entries by text came.
+__attribute__((noinline)) const KLTextEntry *KLFunction::MethodCache::_find_text_fill(KLTextEntry *r_set, RIVoduda *p_script, const String &p_name, uint32_t p_epoch) {
 	const uint32_t hash = kl_text_hash(p_name);
 	KLMethodEntry &e = slot(p_script, hash);
 	// The text compared with the function's own name, which the entry's
 	// epoch keeps: equal hashes of other texts miss.
-	if (likely(e.script == p_script && e.epoch == epoch && e.hash == hash && e.run && kl_text_is_name(e, kl_method_texts[&e - kl_method_cache], p_name)))
-		return &e;
-	if (p_name.empty())
+	const KLMethodEntry *found = nullptr;
+	if (e.script == p_script && e.epoch == p_epoch && e.hash == hash && e.run && kl_text_is_name(e, kl_method_texts[&e - kl_method_cache], p_name)) {
+		found = &e;
+	} else {
+		if (p_name.empty())
+			return nullptr;
+		const StringName name = p_name;
+		const KLMethodEntry &entry = find(p_script, name, false);
+		if (entry.run && &entry != &kl_method_scratch)
+			found = &entry;
+	}
+	if (!found)
 		return nullptr;
-	const StringName name = p_name;
-	const KLMethodEntry &found = find(p_script, name, false);
-	return found.run && &found != &kl_method_scratch ? &found : nullptr;
+	// The text is the function's own name: it equals it, or the function
+	// was found by it.
+	// A kept one goes first in its set, the first one's to the second.
+	const int length = p_name.length();
+	const bool keep = length <= KLTextEntry::KL_TEXT_ENTRY_CHARS;
+	if (keep)
+		r_set[1] = r_set[0];
+	KLTextEntry &t = keep ? r_set[0] : kl_text_scratch;
+	t.script = p_script;
+	t.function = found->function;
+	t.run = found->run;
+	t.epoch = p_epoch;
+	t.length = keep ? length : -1;
+	if (t.length > 0)
+		memcpy(t.text, p_name.ptr(), sizeof(CharType) * length);
+	return &t;
 }
 
 // ---- the calls through the method cache --------------------------------------
@@ -1144,7 +1212,7 @@ inline __attribute__((always_inline)) KLFunction::CallPick KLFunction::_call_sit
 	// for the other arguments, below the depth of a call by a name that is
 	// a value, as the general instruction's call by name.
 	const String *const text = p_site.is_call && p_name_arg && !pick.fn && kl_call_depth < KL_BY_NAME_DEPTH ? p_name_arg->get_string_ptr() : nullptr;
-	const KLMethodEntry *const named = text ? MethodCache::find_text(p_script, *text) : nullptr;
+	const KLTextEntry *const named = text ? MethodCache::find_text(p_script, *text) : nullptr;
 	if (!named || !kl_run_takes_in_place(named->run, p_site.argc - 1))
 		return pick;
 	pick.fn = named->function;
@@ -1167,7 +1235,10 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	auto operand_of = [stack_bytes, constant_bytes](int p_word) {
 		return reinterpret_cast<Variant *>(((p_word & 1) ? constant_bytes : stack_bytes) + uintptr_t(intptr_t(p_word)));
 	};
-	Variant *const base = operand_of(p_pc[2]);
+	// The base is a stack slot (KL_CALL_OTHER_BEGIN reads it as one): its
+	// address, and the script found through it, then wait for no read of
+	// the constants' table.
+	Variant *const base = reinterpret_cast<Variant *>(stack_bytes + uintptr_t(intptr_t(p_pc[2])));
 	Object *const owner = base->get_object();
 	KLInstance *const inst = static_cast<KLInstance *>(owner->get_script_instance());
 	KLCallSite &site = p_cur->run->sites[p_pc[3]];
@@ -1181,18 +1252,18 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	uint8_t *const block = kl_frame_stack.cursor; // the next push's
 	Variant *param = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
 	// The forms exist in compiled code only, whose stored words say which
-	// arguments are temporaries.
-	const int *stored = p_cur->fn->_code_ptr + (pick.args - p_cur->code);
+	// arguments are temporaries: read only for a value that owns something,
+	// as the forms read them.
 	const int *const args_end = p_pc + 4 + argc;
 	bool args_own = false;
-	for (const int *w = pick.args; w != args_end; w++, param++, stored++) {
+	for (const int *w = pick.args; w != args_end; w++, param++) {
 		Variant *const arg = operand_of(*w);
 		if (likely(arg->get_type() <= Variant::REAL)) {
 			Variant::construct_plain_copy(param, *arg);
 			continue;
 		}
 		args_own = true;
-		if ((*stored >> ADDR_BITS) == ADDR_TYPE_STACK && arg != base)
+		if ((p_cur->fn->_code_ptr[w - p_cur->code] >> ADDR_BITS) == ADDR_TYPE_STACK && arg != base)
 			new (param) Variant(std::move(*arg));
 		else
 			new (param) Variant(*arg);
@@ -1222,7 +1293,7 @@ __attribute__((noinline)) KLFunction::NamedCall KLFunction::_enter_by_name(const
 		// own count of the object is p_held's.
 		if (!p_target || p_args[0]->get_type() != Variant::STRING)
 			return result;
-		const KLMethodEntry *e = MethodCache::find_text(p_target->script.ptr(), *p_args[0]->get_string_ptr());
+		const KLTextEntry *e = MethodCache::find_text(p_target->script.ptr(), *p_args[0]->get_string_ptr());
 		KLRunCode *const run = e ? e->run : nullptr;
 		if (!run || p_argc - 1 < run->args_min || p_argc - 1 > run->args_max)
 			return result; // the call by name reports the count

@@ -441,6 +441,26 @@ struct KLMethodEntry {
 	uint32_t hash; // the name's hash, which is its text's (String::hash)
 };
 
+// A thread's cache of the function a call by a name's text reaches on an
+// instance of a script (find_text), in front of the method cache: an entry
+// is found in a set chosen by the address of the text, for the copies of
+// one String share their text (a name read from an array or a constant
+// each call), so that such a call finds its entry with no hash of the
+// text. The address only chooses the set: the entry keeps the text of the
+// function's name, which the call's text must equal, so that a text made
+// again at a freed one's address, or changed in place, misses. It holds
+// for one code epoch, as KLMethodEntry. One cache line an entry.
+struct KLTextEntry {
+	RIVoduda *script;
+	KLFunction *function; // never null in a kept entry
+	KLRunCode *run; // the function's compiled form
+	uint32_t epoch;
+	int length; // code points of the name, 1 to KL_TEXT_ENTRY_CHARS
+	enum { KL_TEXT_ENTRY_CHARS = 8 };
+	CharType text[KL_TEXT_ENTRY_CHARS];
+};
+static_assert(sizeof(KLTextEntry) == 64, "an entry is one cache line");
+
 struct KLFunction::MethodCache {
 	// The entry for p_name on p_script in the current epoch, made when
 	// missing. p_lasting: p_name lives until the epoch moves (a name of a
@@ -450,8 +470,12 @@ struct KLFunction::MethodCache {
 	// The entry of the script function p_name names on p_script, found by
 	// the text, when that function's form is the compiler's; null for any
 	// other (none, "free", a record filled by hand), which the caller
-	// leaves to the call by name.
-	static const KLMethodEntry *find_text(RIVoduda *p_script, const String &p_name);
+	// leaves to the call by name. Names of more than KL_TEXT_ENTRY_CHARS
+	// code points are looked up through the method cache at each call.
+	static const KLTextEntry *find_text(RIVoduda *p_script, const String &p_name);
+	// find_text's look-up by the text's hash, when the entries of the
+	// text's set r_set miss; the found one is kept there.
+	static const KLTextEntry *_find_text_fill(KLTextEntry *r_set, RIVoduda *p_script, const String &p_name, uint32_t p_epoch);
 	// The script function p_name reaches on p_script, or null.
 	static KLFunction *walk(RIVoduda *p_script, const StringName &p_name);
 	// The entry p_script and a name of hash p_hash share.

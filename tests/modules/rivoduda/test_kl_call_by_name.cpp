@@ -3,10 +3,13 @@
 /*************************************************************************/
 
 // A call by a name that is a value (obj.call(name, ...)) run in the
-// caller's loop finds its function through the thread's method cache by
-// the name's text, which the cache compares with a copy of each entry's
-// name that it keeps beside the entry (names of up to seven code points)
-// or with the function's own name (longer ones).
+// caller's loop finds its function by the name's text: first in a thread's
+// cache of look-ups by text, whose entry is found by the text's address
+// and keeps a copy of the function's name (up to eight code points), which
+// the text must equal; else through the thread's method cache by the
+// text's hash, which compares it with a copy of each entry's name that it
+// keeps beside the entry (names of up to seven code points) or with the
+// function's own name (longer ones).
 
 #include "modules/rivoduda/kl_script_language.h"
 #include "modules/rivoduda/kl_script_resource.h"
@@ -99,6 +102,82 @@ TEST(KLCallByName, EachTextReachesOnlyItsOwnFunction) {
 				const std::string report = "Invalid call. Unexisting function '" + std::string(r.name) + " (via call)' in base 'Object'.";
 				EXPECT_EQ(result.get_type(), Variant::NIL);
 				EXPECT_EQ(capture.take(), error_report("one", "res://by_name.kl", 19, report.c_str()));
+			}
+		}
+	}
+}
+
+// One String, its block kept, names the calls on instances of two scripts
+// and is changed in place between them: each call reaches the function its
+// text names on its target's script, or reports the missing one, whatever
+// the calls before it found through the same address.
+TEST(KLCallByName, ATextChangedInPlaceReachesItsNewFunction) {
+	CompiledScriptWorld world;
+	Ref<RIVoduda> script = CompiledScriptWorld::compile(
+			"extends Reference\n"
+			"class U:\n"
+			"\textends Reference\n"
+			"\tfunc abc(a):\n"
+			"\t\treturn a + 2\n"
+			"\tfunc abd(a):\n"
+			"\t\treturn a + 3\n"
+			"class V:\n"
+			"\textends Reference\n"
+			"\tfunc abc(a):\n"
+			"\t\treturn a + 20\n"
+			"var u = U.new()\n"
+			"var v = V.new()\n"
+			"func one(on_v, n):\n"
+			"\tvar x = u\n"
+			"\tif on_v:\n"
+			"\t\tx = v\n"
+			"\treturn x.call(n, 10)\n", // line 18
+			"res://in_place.kl");
+	ASSERT_TRUE(script->is_valid());
+	Ref<Reference> o = CompiledScriptWorld::instance(script);
+	struct Row {
+		bool on_v;
+		CharType last;
+		int result; // -1: the report of a missing function
+	} rows[] = {
+		{ false, 'd', 13 },
+		{ false, 'c', 12 },
+		{ true, 'c', 30 },
+		{ false, 'c', 12 },
+		{ false, 'd', 13 },
+		{ true, 'd', -1 },
+		{ false, 'd', 13 },
+		{ true, 'c', 30 },
+		{ false, 'e', -1 }, // last: the new name it makes keeps the text's block
+	};
+	String text = "abd";
+	const String &held = text;
+	// Twice: the second time every entry the first made is there, for the
+	// first block, and the rows run on a second one.
+	for (int round = 0; round < 2; round++) {
+		text.set(2, rows[0].last);
+		const CharType *const block = held.ptr();
+		for (const Row &r : rows) {
+			text.set(2, r.last);
+			// One block for the round: nothing else holds it between calls.
+			ASSERT_EQ(held.ptr(), block);
+			const std::string name = "ab" + std::string(1, char(r.last));
+			SCOPED_TRACE(name + (r.on_v ? " on V" : " on U") + " round " + std::to_string(round));
+			OutputCapture capture;
+			const Variant on_v = r.on_v;
+			const Variant name_arg = text;
+			const Variant *args[2] = { &on_v, &name_arg };
+			Variant::CallError err;
+			const Variant result = o->call("one", args, 2, err);
+			EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+			if (r.result >= 0) {
+				EXPECT_EQ(result.get_type(), Variant::INT);
+				EXPECT_EQ(int(result), r.result);
+				EXPECT_EQ(capture.errors(), std::vector<std::string>());
+			} else {
+				const std::string report = "Invalid call. Unexisting function '" + name + " (via call)' in base 'Object'.";
+				EXPECT_EQ(result.get_type(), Variant::NIL);
+				EXPECT_EQ(capture.take(), error_report("one", "res://in_place.kl", 18, report.c_str()));
 			}
 		}
 	}
