@@ -749,6 +749,20 @@ public:
 		if (calls == 1 && unlikely(_deletions_waiting.load(std::memory_order_relaxed) != 0))
 			_finish_deferred_deletion(this);
 	}
+	// The object whose call by name (call) is running its script
+	// instance's call on this thread now, or null: call sets it around the
+	// instance's call and puts back the one before after it. So an object
+	// found here is inside that call, whose count lasts until after
+	// whatever runs in it returns (a nested call of another object
+	// replaces it and puts it back while it still holds): the instance's
+	// function need not count the object again. Thread-local, so read and
+	// written by one thread only.
+	static inline Object *&_script_call_holder() {
+		static thread_local Object *holder = nullptr;
+		return holder;
+	}
+	// Whether this object is the one call holds counted now (see above).
+	bool _script_call_held() const { return _script_call_holder() == this; }
 	// Counts a call for the scope of the lock.
 	class CallLock {
 		Object *object;

@@ -122,7 +122,13 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 
 	CallLock lock(this);
 	if (script_instance) {
+		// The instance's call runs under this call's count, which it may
+		// read instead of taking its own (see _script_call_holder).
+		Object *&holder = _script_call_holder();
+		Object *const outer = holder;
+		holder = this;
 		Variant ret = script_instance->call(p_method, p_args, p_argcount, r_error);
+		holder = outer;
 		switch (r_error.error) {
 			case Variant::CallError::CALL_OK:
 			case Variant::CallError::CALL_ERROR_INVALID_ARGUMENT:

@@ -293,6 +293,11 @@ public:
 	Variant call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state = nullptr) {
 		return _call(p_instance, p_args, p_argcount, r_err, p_state, nullptr);
 	}
+	// call, for a caller that may hold the instance's owner counted until
+	// after the call returns (p_owner_held, as _call takes it).
+	Variant call_owner_held(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, bool p_owner_held) {
+		return _call(p_instance, p_args, p_argcount, r_err, nullptr, nullptr, false, p_owner_held);
+	}
 
 	KLFunction();
 };

@@ -263,10 +263,14 @@ bool KLInstance::has_method(const StringName &p_method) const {
 }
 
 Variant KLInstance::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	// Reached from the owner's call by name, the usual way (a signal's
+	// delivery, a queued call), the owner is counted by that call for
+	// longer than the function runs: the function does not count it again.
+	const bool owner_held = owner && owner->_script_call_held();
 	for (RIVoduda *sptr = script.ptr(); sptr; sptr = sptr->_base) {
 		KLFunction *f = kl_instance_own_function(sptr, p_method);
 		if (f)
-			return f->call(this, p_args, p_argcount, r_error);
+			return f->call_owner_held(this, p_args, p_argcount, r_error, owner_held);
 	}
 	r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 	return Variant();

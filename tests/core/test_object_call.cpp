@@ -548,6 +548,45 @@ TEST_F(ObjectCallTest, TheScriptInstanceIsAskedFirst) {
 	EXPECT_GT(methods.size(), 30);
 }
 
+// A script instance's call learns whether the owner's call holds the owner
+// counted around it: during that call only, also after a call of another
+// object nested in it has returned, and never for a call made on the
+// instance itself, before or after.
+TEST_F(ObjectCallTest, TheScriptInstanceLearnsWhenTheOwnersCallHoldsIt) {
+	struct Probe : FakeScriptInstance {
+		Object *owner = nullptr;
+		Object *nested = nullptr; // called by name first, when set
+		std::vector<bool> held;
+		Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+			if (nested)
+				nested->call("get_instance_ID");
+			held.push_back(owner->_script_call_held());
+			return FakeScriptInstance::call(p_method, p_args, p_argcount, r_error);
+		}
+	};
+	Probe *probe = memnew(Probe);
+	probe->owner = callee;
+	probe->answers = { { "tell", Variant::CallError::CALL_OK } };
+	callee->set_script_instance(probe);
+	Callee *other = memnew(Callee);
+	Probe *other_probe = memnew(Probe);
+	other_probe->owner = other;
+	other->set_script_instance(other_probe);
+
+	Variant::CallError ce;
+	probe->call("tell", nullptr, 0, ce);
+	callee->call("tell");
+	probe->call("tell", nullptr, 0, ce);
+	probe->nested = other;
+	callee->call("tell");
+	EXPECT_EQ(probe->held, (std::vector<bool>{ false, true, false, true }));
+	// The nested call held its own object, not the outer one.
+	EXPECT_EQ(other_probe->held, (std::vector<bool>{ true }));
+	EXPECT_FALSE(callee->_script_call_held());
+	EXPECT_FALSE(other->_script_call_held());
+	memdelete(other);
+}
+
 TEST_F(ObjectCallTest, MultilevelCallsReachTheScriptAndTheClass) {
 	FakeScriptInstance *script = memnew(FakeScriptInstance);
 	script->answers = { { "rec", Variant::CallError::CALL_OK } };

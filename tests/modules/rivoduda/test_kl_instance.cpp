@@ -472,6 +472,54 @@ TEST(KLInstanceLifetime, WalksStopWhenAFunctionDropsTheScript) {
 	}
 }
 
+// A function that drops its owner's script still reads its instance to the
+// end, however it is reached: by the owner's call by name, whose count it
+// shares, or by the instance's own call, which counts the owner itself, also
+// right after the owner's call of the same object has returned.
+TEST(KLInstanceLifetime, AFunctionThatDropsTheScriptKeepsItsInstanceToTheEnd) {
+	enum Way {
+		OWNER_CALL,
+		INSTANCE_CALL,
+		INSTANCE_CALL_AFTER_OWNER_CALL,
+	};
+	const struct {
+		const char *name;
+		Way way;
+	} rows[] = {
+		{ "the owner's call", OWNER_CALL },
+		{ "the instance's call", INSTANCE_CALL },
+		{ "the instance's call after the owner's", INSTANCE_CALL_AFTER_OWNER_CALL },
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(r.name);
+		Fn drop;
+		drop.frame(0, 1, 1);
+		const int set_script = drop.gname("set_script");
+		drop.code({ KF::OPCODE_CALL, 1, kl_vm_test::SELF, set_script, KL_INST_NIL, stk(0), KF::OPCODE_RETURN, kl_vm_test::mem(0) });
+		Ref<HandScript> s = kl_inst_script();
+		s->add_member("kept");
+		s->add_function("drop", drop);
+		kl_inst_returns(s.ptr(), "other", 0, "other");
+		KLInstOwner o(s);
+		ASSERT_NE(o.si(), nullptr);
+		ASSERT_TRUE(o.si()->set("kept", 7));
+
+		Variant::CallError err;
+		Variant result;
+		if (r.way == OWNER_CALL) {
+			result = o.obj->call("drop", nullptr, 0, err);
+		} else {
+			if (r.way == INSTANCE_CALL_AFTER_OWNER_CALL)
+				EXPECT_EQ(kl_inst_str(o.obj->call("other")), "other");
+			result = o.si()->call("drop", nullptr, 0, err);
+		}
+		EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+		EXPECT_EQ(kl_inst_str(result), "7");
+		EXPECT_EQ(o.si(), nullptr);
+		EXPECT_EQ(s->instance_count(), 0);
+	}
+}
+
 TEST(KLInstanceLifetime, PropertyWalksStopWhenAFunctionDropsTheScript) {
 	// C's handler clears the owner's script and answers "not handled"; B's
 	// handler must not run on the deleted instance.
