@@ -404,7 +404,7 @@ static inline void _json_prefetch_body(const Variant &p_var) {
 			__builtin_prefetch(p_var.get_string_ptr()->ptr());
 			return;
 		case Variant::DICTIONARY:
-			p_var.get_dictionary_ptr()->prefetch_body();
+			p_var.get_dictionary_ptr()->prefetch_body_and_map();
 			return;
 		case Variant::ARRAY:
 			p_var.get_array_ptr()->prefetch_body();
