@@ -357,25 +357,6 @@ public:
 		memcpy((void *)v->_data._mem, &block, sizeof(block));
 		v->type = STRING;
 	}
-	// construct_held_string for a text whose block this thread made and
-	// has not yet let any other thread reach (a reading's own texts before
-	// it returns its tree): no other thread can touch the count, so it is
-	// raised by a plain load and store, not by a locked instruction, which
-	// would wait for every store before it (fresh heap blocks among them).
-	// Whatever later hands the block to another thread orders these stores
-	// before that thread's first look at it.
-	static inline void construct_unpublished_string(void *p_at, const String &p_held) {
-		static_assert(sizeof(String) == sizeof(void *), "a String is its block's pointer");
-		Variant *v = static_cast<Variant *>(p_at);
-		void *block;
-		memcpy(&block, (const void *)&p_held, sizeof(block));
-		if (block) {
-			volatile int *count = &static_cast<SafeRefCount *>(block)->count; // the block's first word
-			__atomic_store_n(count, __atomic_load_n(count, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
-		}
-		memcpy((void *)v->_data._mem, &block, sizeof(block));
-		v->type = STRING;
-	}
 	// Makes raw storage p_at a NIL by its tag alone: the payload keeps the
 	// bytes it held, which only a copy of the NIL ever reads. For storage
 	// whose every byte was set before (a run of values taken down).

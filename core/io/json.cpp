@@ -1104,19 +1104,11 @@ public:
 		count++;
 	}
 	// A copy of the text p_held, which the text cache holds throughout the
-	// reading. Every text the cache holds was made by this reading, and no
-	// other thread can reach its block before the reading returns: the cache
-	// and the values gathered are the reader's own, and the target
-	// Dictionary gets them only at the end, from this thread (another
-	// thread that reads the target after that must synchronise with this
-	// one first, which orders these counts before it). So the count is
-	// raised with a plain step (Variant::construct_unpublished_string),
-	// not with the locked increment that waited for the stores to the
-	// fresh blocks before it.
+	// reading (see Variant::construct_held_string).
 	inline void push_held(const String &p_held) {
 		if (unlikely(count == capacity))
 			_grow();
-		Variant::construct_unpublished_string(first + count, p_held);
+		Variant::construct_held_string(first + count, p_held);
 		count++;
 	}
 	// Releases the values from p_base up; the stack ends at p_base. Most
