@@ -815,7 +815,8 @@
 //   KiB, 24 lines; 8 KiB, 32 lines): ParseUtf8 35.5-36.0 to 35.7-36.2,
 //   35.4-36.0 to 35.0-35.4, 35.3-36.2 to 37.1-38.0.
 // - the source asked for 1,024 code points ahead of each key, line by
-//   line from where it was last asked for: 35.1-36.0 to 36.1-36.5.
+//   line from where it was last asked for: 35.1-36.0 to 36.1-36.5; 256
+//   and 96 code points ahead: 35.8-36.4 to 37.4-39.5 and 36.6-38.3.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"
