@@ -755,6 +755,68 @@
 // stall only moved to the clear's prefetches (the tree's lines, read one
 // record after another), and slots shared by two of the eleven key texts
 // gave their counts back at every record.
+//
+// The print walk (each step timed in turn with the program before, three
+// repetitions each, pinned to one core, medians). A real's whole part
+// below 10,000 printed from one 128-bit value shifted past its leading
+// zeros: laid out on the stack and read back from an offset of one to
+// three lanes, the load spanned two stores, which the processor does not
+// forward (a quarter of _json_put_real's samples sat on the store after
+// it); Print 29.4 and 29.4 ms before, 28.3 and 29.5 after, within the
+// noise, the samples gone from there. Then a dictionary value's body asked
+// for with the five lines after it (Dictionary::prefetch_body_and_map),
+// where from_pairs lays its map: a record's "pos" Dictionary had its table
+// and entries read only once its print began (_next_entry's samples on the
+// load of a bucket's head and of an entry's key), one miss after another.
+// Print 28.8 and 27.3 ms before, 25.5 and 25.0 after. Both steps against
+// the program before, three rounds in turn in each page state (ratio to
+// RapidJSON's Parse, Print: its Print, of the same run, median of three):
+//   case        thp   before          after           RapidJSON
+//   ParseUtf8   on    35.4  (1.26)    35.5  (1.28)    27.6-28.7
+//               off   37.8  (1.32)    36.4  (1.30)    27.7-28.8
+//   Parse       on    33.6  (1.17)    33.3  (1.21)
+//               off   34.1  (1.19)    33.0  (1.18)
+//   Print       on    28.5  (1.00)    27.1  (0.94)    28.5-29.6
+//               off   28.6  (1.00)    26.2  (0.91)
+//   PrintUtf8   on    31.4  (1.10)    30.1  (1.05)
+//               off   33.0  (1.15)    29.9  (1.04)
+//   Free        on    7.6             7.5             0.03-0.05
+// and a set before it (the program then with the plain counts below, which
+// the print does not reach): Print 28.7-29.3 (1.00-1.03) to 26.3-29.3
+// (0.92-1.03), PrintUtf8 32.5-32.8 (1.14-1.15) to 29.5-31.8 (1.03-1.12)
+// with huge pages, 28.9-30.6 to 26.3-27.2 and 32.5-34.9 to 30.0-30.9 (1.05-
+// 1.07) without. (The parse's code is the same.) Where ParseUtf8 goes:
+// the parse alone about 26 ms, already below RapidJSON's whole Parse; the
+// free of its tree 7.4-7.8 ms (the peer's 0.04), of which the locked
+// decrements of the shared keys' counts are two fifths of the map clear's
+// samples and glibc's free (_int_free, unlink_chunk) another 6 % of parse
+// and free; the decode 2 ms, streamed at about 20 GB/s.
+// Tried and dropped:
+// - each copy of a cached text counted with a plain load and store, not
+//   the locked increment (every such text is this reading's own: no other
+//   thread can reach its block before the parse returns its tree). The
+//   lock's samples (8 % of the member loop's, 9 % of the array loop's)
+//   went, yet the loops' share did not fall: the samples moved to the
+//   division and the source's loads after it. ParseUtf8 in turn with the
+//   program before, medians of three: 35.7/35.7, 35.5/35.2, 35.9/36.3,
+//   35.7/34.9, 35.4/34.8 ms (before/after); the program with it against
+//   the same without it: 36.6/35.8, 36.4/35.1, 35.5/35.9. No gain to be
+//   told apart, as the same try found before.
+// - the print walk's three steps further ahead (a body eight elements
+//   ahead, the entries five, the values two): Print 29.0 to 30.1 and 28.9
+//   to 29.8 ms, PrintUtf8 32.0 to 34.8 and 31.6 to 32.9.
+// - String::utf8 of a text of 2^20 code points or more streamed to memory
+//   from a 16-byte boundary of its block, as the decoder does: PrintUtf8
+//   31.0-32.6 to 44.9-48.6 ms, with and without huge pages advised for the
+//   block; its source asked for 512 code points ahead of each run of
+//   sixteen: 31.3 and 31.8 to 31.5 and 31.6.
+// - the lines after each fresh text block asked for, for writing, where
+//   the parse's next blocks come from the heap (1 KiB past it, 16 lines; 4
+//   KiB, 24 lines; 8 KiB, 32 lines): ParseUtf8 35.5-36.0 to 35.7-36.2,
+//   35.4-36.0 to 35.0-35.4, 35.3-36.2 to 37.1-38.0.
+// - the source asked for 1,024 code points ahead of each key, line by
+//   line from where it was last asked for: 35.1-36.0 to 36.1-36.5; 256
+//   and 96 code points ahead: 35.8-36.4 to 37.4-39.5 and 36.6-38.3.
 
 #include "core/dictionary.h"
 #include "core/io/json.h"

@@ -125,6 +125,13 @@ public:
 	/// has had time to arrive, the first entries (prefetch_entries, which
 	/// reads the body). Only advice: nothing changes.
 	void prefetch_body() const { __builtin_prefetch(_p); }
+	/// prefetch_body with the lines after the body: from_pairs lays a
+	/// small dictionary's map (its table and entries) right after it, so
+	/// that these arrive with the body instead of after a read of it.
+	void prefetch_body_and_map() const {
+		for (int line = 0; line < 6; line++)
+			__builtin_prefetch((const char *)_p + 64 * line);
+	}
 	void prefetch_entries() const;
 	/// A third step, once the entries have had time to arrive: p_fn is
 	/// handed each value of the newest entries (reads them), to ask for

@@ -286,20 +286,22 @@ static CharType *_json_put_fixed6(double p_value, CharType *r_to) {
 	w += bits >> 63;
 	if (whole < 10000) {
 		// The usual whole part, without a loop whose length varies from
-		// value to value: its four digits (leading zeros included) laid out,
-		// then the last `digits` of them copied in one run of four (what
-		// lands past the number stays inside the room made for it and is
-		// written over by what follows, or cut off with the text).
+		// value to value: its four digits (leading zeros included) laid out
+		// as four lanes of one 128-bit value, shifted right past the leading
+		// zeros and stored as one run of four (what lands past the number
+		// stays inside the room made for it and is written over by what
+		// follows, or cut off with the text). The lanes stay in registers:
+		// laid out in memory and read back from an offset, the load spanned
+		// two stores, which the processor cannot forward (a quarter of this
+		// function's samples waited on it).
+		static_assert(sizeof(CharType) == 4, "a code point is a 32-bit lane");
 		const int digits = _json_digit_count(whole);
 		const uint32_t high = uint32_t(whole) / 100 * 2;
 		const uint32_t low = uint32_t(whole) % 100 * 2;
-		const CharType laid[8] = { CharType(_json_digit_pairs[high]), CharType(_json_digit_pairs[high + 1]),
-			CharType(_json_digit_pairs[low]), CharType(_json_digit_pairs[low + 1]), 0, 0, 0, 0 };
-		const CharType *from = laid + 4 - digits;
-		w[0] = from[0];
-		w[1] = from[1];
-		w[2] = from[2];
-		w[3] = from[3];
+		const uint64_t lanes_low = uint64_t(uint8_t(_json_digit_pairs[high])) | (uint64_t(uint8_t(_json_digit_pairs[high + 1])) << 32);
+		const uint64_t lanes_high = uint64_t(uint8_t(_json_digit_pairs[low])) | (uint64_t(uint8_t(_json_digit_pairs[low + 1])) << 32);
+		const unsigned __int128 lanes = ((unsigned __int128)lanes_high << 64 | lanes_low) >> (32 * (4 - digits));
+		memcpy(w, &lanes, sizeof(lanes));
 		w += digits;
 	} else {
 		w += _json_digit_count(whole);
@@ -402,7 +404,7 @@ static inline void _json_prefetch_body(const Variant &p_var) {
 			__builtin_prefetch(p_var.get_string_ptr()->ptr());
 			return;
 		case Variant::DICTIONARY:
-			p_var.get_dictionary_ptr()->prefetch_body();
+			p_var.get_dictionary_ptr()->prefetch_body_and_map();
 			return;
 		case Variant::ARRAY:
 			p_var.get_array_ptr()->prefetch_body();
