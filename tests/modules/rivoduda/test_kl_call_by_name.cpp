@@ -30,6 +30,22 @@ using varlo_test::OutputCapture;
 
 using kl_lang_test::CompiledScriptWorld;
 
+// What the script function "one" gave for a call by the name p_name made
+// at p_line of p_file: p_expected (an INT) and no report, or for -1 the
+// report of a missing function and NIL.
+static void expect_named_call(const Variant &p_result, const Variant::CallError &p_err, OutputCapture &p_capture, int p_expected, const std::string &p_name, const char *p_file, int p_line) {
+	EXPECT_EQ(p_err.error, Variant::CallError::CALL_OK);
+	if (p_expected >= 0) {
+		EXPECT_EQ(p_result.get_type(), Variant::INT);
+		EXPECT_EQ(int(p_result), p_expected);
+		EXPECT_EQ(p_capture.errors(), std::vector<std::string>());
+	} else {
+		const std::string report = "Invalid call. Unexisting function '" + p_name + " (via call)' in base 'Object'.";
+		EXPECT_EQ(p_result.get_type(), Variant::NIL);
+		EXPECT_EQ(p_capture.take(), error_report("one", p_file, p_line, report.c_str()));
+	}
+}
+
 // Texts that share the hash of a function's name ("CA" and "Bb" hash
 // alike, and so do two texts that add them to one prefix), that differ from
 // one in the last code point, or that are one's prefix reach no function
@@ -93,16 +109,7 @@ TEST(KLCallByName, EachTextReachesOnlyItsOwnFunction) {
 			const Variant *args[1] = { &name };
 			Variant::CallError err;
 			const Variant result = o->call("one", args, 1, err);
-			EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
-			if (r.result >= 0) {
-				EXPECT_EQ(result.get_type(), Variant::INT);
-				EXPECT_EQ(int(result), r.result);
-				EXPECT_EQ(capture.errors(), std::vector<std::string>());
-			} else {
-				const std::string report = "Invalid call. Unexisting function '" + std::string(r.name) + " (via call)' in base 'Object'.";
-				EXPECT_EQ(result.get_type(), Variant::NIL);
-				EXPECT_EQ(capture.take(), error_report("one", "res://by_name.kl", 19, report.c_str()));
-			}
+			expect_named_call(result, err, capture, r.result, r.name, "res://by_name.kl", 19);
 		}
 	}
 }
@@ -169,16 +176,7 @@ TEST(KLCallByName, ATextChangedInPlaceReachesItsNewFunction) {
 			const Variant *args[2] = { &on_v, &name_arg };
 			Variant::CallError err;
 			const Variant result = o->call("one", args, 2, err);
-			EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
-			if (r.result >= 0) {
-				EXPECT_EQ(result.get_type(), Variant::INT);
-				EXPECT_EQ(int(result), r.result);
-				EXPECT_EQ(capture.errors(), std::vector<std::string>());
-			} else {
-				const std::string report = "Invalid call. Unexisting function '" + name + " (via call)' in base 'Object'.";
-				EXPECT_EQ(result.get_type(), Variant::NIL);
-				EXPECT_EQ(capture.take(), error_report("one", "res://in_place.kl", 18, report.c_str()));
-			}
+			expect_named_call(result, err, capture, r.result, name, "res://in_place.kl", 18);
 		}
 	}
 }

@@ -509,8 +509,9 @@ TEST(KLInstanceLifetime, AFunctionThatDropsTheScriptKeepsItsInstanceToTheEnd) {
 		if (r.way == OWNER_CALL) {
 			result = o.obj->call("drop", nullptr, 0, err);
 		} else {
-			if (r.way == INSTANCE_CALL_AFTER_OWNER_CALL)
+			if (r.way == INSTANCE_CALL_AFTER_OWNER_CALL) {
 				EXPECT_EQ(kl_inst_str(o.obj->call("other")), "other");
+			}
 			result = o.si()->call("drop", nullptr, 0, err);
 		}
 		EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
