@@ -199,7 +199,7 @@ protected:
 	// with a name, both through the method cache; and the frame of that
 	// call entered, out of the loop's line (kl_function_call.cpp).
 	struct CallPick;
-	static CallPick _call_site_pick(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, const Variant *p_name_arg, const int *p_args);
+	static CallPick _call_site_pick(KLCallSite &p_site, RIVoduda *p_script, const RunState *p_cur, const int *p_pc, uintptr_t p_stack_bytes);
 	static InlineFrame *_call_site_enter(const RunState *p_cur, const int *p_pc);
 	static NamedCall _enter_by_name(const KLCallSite &p_site, Object *p_callee, KLInstance *p_target, Object *p_held, Variant *p_base, bool p_lasting, const RunState *p_cur, const int *p_pc, const Variant **p_args, int p_argc);
 	// The dispatch loop (kl_function_call.cpp). t_checked: every word is

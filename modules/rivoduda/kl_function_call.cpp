@@ -61,6 +61,7 @@
 #include "modules/rivoduda/kl_script_language.h"
 
 #include <alloca.h>
+#include <emmintrin.h>
 #include <cstddef>
 #include <cstring>
 
@@ -1098,11 +1099,41 @@ inline __attribute__((always_inline)) KLTextEntry *kl_text_set(const CharType *p
 	return kl_text_cache + (uint32_t((t >> 4) ^ (t >> 12)) & (KL_TEXT_CACHE_SIZE / KL_TEXT_CACHE_WAYS - 1)) * KL_TEXT_CACHE_WAYS;
 }
 
-// Whether p_entry answers for p_script in p_epoch and p_length code points
-// at p_text: the text compared with the entry's, the function's own name,
-// for the set alone proves nothing (see KLTextEntry).
+// Whether the p_length code points at p_text, one to KL_TEXT_ENTRY_CHARS
+// (the length of p_entry's text, whose slots past it hold nulls), are the
+// entry's text: four code points to a 16-byte compare, read from the
+// text's own slots and its terminator's alone, which are all its String's
+// block is sure to have (a block fitted to a text of one or two code
+// points ends 4 bytes past its terminator). Two code points for a text of
+// one or two, four from the start for three or four, and the last four
+// too for more. A lane past the text compares the terminator with a null
+// of the entry's: a terminator that is not null could only make the texts
+// differ, which sends the call to the look-up by hash, never to another
+// function. A loop over the code points cost a call 27 instructions for a
+// name of three.
+inline __attribute__((always_inline)) bool kl_text_equal(const CharType *p_text, const KLTextEntry &p_entry, int p_length) {
+	static_assert(sizeof(CharType) == 4, "four code points in 16 bytes");
+	static_assert(offsetof(KLTextEntry, text) % 16 == 0 && alignof(KLTextEntry) <= 64, "an entry's text is aligned in the cache's entries");
+	const __m128i *const own = reinterpret_cast<const __m128i *>(p_entry.text);
+	if (p_length <= 2) {
+		const __m128i eq = _mm_cmpeq_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p_text)), _mm_loadl_epi64(own));
+		return _mm_movemask_epi8(eq) == 0xffff;
+	}
+	__m128i eq = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p_text)), _mm_load_si128(own));
+	if (p_length > 4) {
+		const int last = p_length - 4;
+		eq = _mm_and_si128(eq, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p_text + last)), _mm_loadu_si128(reinterpret_cast<const __m128i *>(p_entry.text + last))));
+	}
+	return _mm_movemask_epi8(eq) == 0xffff;
+}
+
+// Whether p_entry (one of the cache's, never kl_text_scratch) answers for
+// p_script in p_epoch and p_length code points at p_text: the text
+// compared with the entry's, the function's own name, for the set alone
+// proves nothing (see KLTextEntry). No entry of a set has a length below
+// one, so that the compare never meets an empty text.
 inline __attribute__((always_inline)) bool kl_text_entry_is(const KLTextEntry &p_entry, const RIVoduda *p_script, uint32_t p_epoch, const CharType *p_text, int p_length) {
-	return p_entry.script == p_script && p_entry.epoch == p_epoch && p_entry.length == p_length && kl_chars_equal(p_text, p_entry.text, p_length);
+	return p_entry.script == p_script && p_entry.epoch == p_epoch && p_entry.length == p_length && kl_text_equal(p_text, p_entry, p_length);
 }
 
 } // namespace
@@ -1113,7 +1144,9 @@ inline __attribute__((always_inline)) const KLTextEntry *KLFunction::MethodCache
 	if (unlikely(!text))
 		return nullptr; // no function has the empty name
 	KLTextEntry *const set = kl_text_set(text);
-	const int length = p_name.length();
+	// A text has a block: its size less its terminator, which an entry's
+	// length (one or more) meets only when it is the text's.
+	const int length = p_name.size() - 1;
 	if (likely(kl_text_entry_is(set[0], p_script, epoch, text, length)))
 		return &set[0];
 	if (likely(kl_text_entry_is(set[1], p_script, epoch, text, length)))
@@ -1155,8 +1188,11 @@ __attribute__((noinline)) const KLTextEntry *KLFunction::MethodCache::_find_text
 	t.run = found->run;
 	t.epoch = p_epoch;
 	t.length = keep ? length : -1;
-	if (t.length > 0)
+	if (t.length > 0) {
+		// The slots past the name null, for kl_text_equal.
+		memset(t.text, 0, sizeof(t.text));
 		memcpy(t.text, p_name.ptr(), sizeof(CharType) * length);
+	}
 	return &t;
 }
 
@@ -1183,41 +1219,57 @@ struct KLFunction::CallPick {
 	const int *args;
 };
 
-inline __attribute__((always_inline)) KLFunction::CallPick KLFunction::_call_site_pick(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, const Variant *p_name_arg, const int *p_args) {
+inline __attribute__((always_inline)) KLFunction::CallPick KLFunction::_call_site_pick(KLCallSite &p_site, RIVoduda *p_script, const RunState *p_cur, const int *p_pc, uintptr_t p_stack_bytes) {
 	// The site read again here, so that the loop keeps nothing of its
 	// first read for this way.
 	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
 	uint32_t seq;
 	KLFunction *fn;
 	KLRunCode *run;
-	const bool hit = kl_call_site_peek(p_site, p_script, epoch, true, seq, fn, run);
-	CallPick pick = { hit ? fn : nullptr, hit ? run : nullptr, p_args };
-	if (pick.run)
-		return pick; // filled since
-	if (!hit) {
+	CallPick pick = { nullptr, nullptr, p_pc + 4 };
+	if (likely(kl_call_site_peek(p_site, p_script, epoch, true, seq, fn, run))) {
+		if (unlikely(run)) {
+			pick.fn = fn;
+			pick.run = run;
+			return pick; // filled since
+		}
+		if (fn)
+			return pick; // a script function of the site's name
+	} else {
 		// A site that meets several scripts keeps its entry and asks the
 		// method cache for the others; the name is a function's, kept
 		// until the epoch moves.
 		if (!kl_call_site_elsewhere(p_site, p_script, epoch, seq))
 			return pick;
-		const KLMethodEntry &found = MethodCache::find(p_script, p_name, true);
-		pick.fn = found.function;
+		const KLMethodEntry &found = MethodCache::find(p_script, p_cur->fn->_global_names_ptr[p_site.name], true);
 		if (kl_run_takes_in_place(found.run, p_site.argc)) {
+			pick.fn = found.function;
 			pick.run = found.run;
 			return pick;
 		}
+		if (found.function)
+			return pick;
 	}
 	// A call of "call" that no script function of that name takes: the
 	// function its first argument names, when that is a String naming one
 	// for the other arguments, below the depth of a call by a name that is
-	// a value, as the general instruction's call by name.
-	const String *const text = p_site.is_call && p_name_arg && !pick.fn && kl_call_depth < KL_BY_NAME_DEPTH ? p_name_arg->get_string_ptr() : nullptr;
+	// a value, as the general instruction's call by name. The name's
+	// operand is found here, on this way alone (p_stack_bytes: the stack
+	// slots' base, which the loads of the site's entry would have the
+	// compiler read again).
+	const int argc = p_pc[1];
+	if (!p_site.is_call || argc <= 0 || kl_call_depth >= KL_BY_NAME_DEPTH)
+		return pick;
+	const int word = p_pc[4];
+	const Variant *const name_arg = reinterpret_cast<const Variant *>(((word & 1) ? kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS) : p_stack_bytes) + uintptr_t(intptr_t(word)));
+	const String *const text = name_arg->get_string_ptr();
 	const KLTextEntry *const named = text ? MethodCache::find_text(p_script, *text) : nullptr;
-	if (!named || !kl_run_takes_in_place(named->run, p_site.argc - 1))
+	// A kept entry's run is never null.
+	if (!named || argc - 1 < named->run->args_min || argc - 1 > named->run->args_max || named->run->writes_self)
 		return pick;
 	pick.fn = named->function;
 	pick.run = named->run;
-	pick.args = p_args + 1;
+	pick.args = p_pc + 5;
 	return pick;
 }
 
@@ -1242,8 +1294,7 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	Object *const owner = base->get_object();
 	KLInstance *const inst = static_cast<KLInstance *>(owner->get_script_instance());
 	KLCallSite &site = p_cur->run->sites[p_pc[3]];
-	const int argc = p_pc[1];
-	const CallPick pick = _call_site_pick(site, inst->script.ptr(), p_cur->fn->_global_names_ptr[site.name], argc > 0 ? operand_of(p_pc[4]) : nullptr, p_pc + 4);
+	const CallPick pick = _call_site_pick(site, inst->script.ptr(), p_cur, p_pc, stack_bytes);
 	if (!pick.run)
 		return nullptr;
 	const size_t block_size = InlineFrame::block_bytes(pick.run);
@@ -1254,7 +1305,7 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	// The forms exist in compiled code only, whose stored words say which
 	// arguments are temporaries: read only for a value that owns something,
 	// as the forms read them.
-	const int *const args_end = p_pc + 4 + argc;
+	const int *const args_end = p_pc + 4 + p_pc[1];
 	bool args_own = false;
 	for (const int *w = pick.args; w != args_end; w++, param++) {
 		Variant *const arg = operand_of(*w);

@@ -180,3 +180,56 @@ TEST(KLCallByName, ATextChangedInPlaceReachesItsNewFunction) {
 		}
 	}
 }
+
+// The text of p_name in a block fitted to it (as the JSON parse makes
+// one): its terminator ends the block but for the heap's step, so that a
+// compare that reads past the text's slots reads past the allocation.
+static String fitted_text(const std::string &p_name) {
+	String text;
+	CharType *w = text.grow_unset_fitted(int(p_name.size()) + 1);
+	for (char c : p_name)
+		*w++ = CharType(c);
+	*w = 0;
+	return text;
+}
+
+// Names of every length from none to twelve code points, each a function's
+// but the empty one, called by texts in blocks of their own size: the
+// equal text reaches its function, a text one code point off at any
+// position reports the missing function, and a shorter one (a prefix)
+// reaches its own length's. Each row's text is freed before the next is
+// made, so that rows meet each other's entries at one address.
+TEST(KLCallByName, TextsOfEveryLengthAtTheEndOfTheirBlocks) {
+	const std::string letters = "abcdefghijkl";
+	const int longest = int(letters.size());
+	std::string code = "extends Reference\nclass U:\n\textends Reference\n";
+	for (int n = 1; n <= longest; n++)
+		code += "\tfunc " + letters.substr(0, n) + "(a):\n\t\treturn a + " + std::to_string(n) + "\n";
+	code += "var u = U.new()\nfunc one(n):\n\tvar x = u\n\treturn x.call(n, 10)\n";
+	const int call_line = 3 + 2 * longest + 4;
+	CompiledScriptWorld world;
+	Ref<RIVoduda> script = CompiledScriptWorld::compile(code.c_str(), "res://lengths.kl");
+	ASSERT_TRUE(script->is_valid());
+	Ref<Reference> o = CompiledScriptWorld::instance(script);
+	// Twice: the second time the entries the first made are there.
+	for (int round = 0; round < 2; round++) {
+		for (int n = 0; n <= longest; n++) {
+			// -1: the name itself; else the code point at that position changed.
+			for (int changed = -1; changed < n; changed++) {
+				std::string name = letters.substr(0, n);
+				if (changed >= 0)
+					name[changed] = 'Z';
+				SCOPED_TRACE("'" + name + "' round " + std::to_string(round));
+				OutputCapture capture;
+				Variant result;
+				Variant::CallError err;
+				{
+					const Variant name_arg = fitted_text(name);
+					const Variant *args[1] = { &name_arg };
+					result = o->call("one", args, 1, err);
+				}
+				expect_named_call(result, err, capture, changed < 0 && n > 0 ? 10 + n : -1, name, "res://lengths.kl", call_line);
+			}
+		}
+	}
+}
