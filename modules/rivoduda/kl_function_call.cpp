@@ -61,9 +61,9 @@
 #include "modules/rivoduda/kl_script_language.h"
 
 #include <alloca.h>
-#include <emmintrin.h>
 #include <cstddef>
 #include <cstring>
+#include <emmintrin.h>
 
 #include <typeinfo>
 #include <utility>
