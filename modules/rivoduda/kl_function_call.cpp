@@ -1138,8 +1138,8 @@ inline __attribute__((always_inline)) bool kl_text_entry_is(const KLTextEntry &p
 
 } // namespace
 
-inline __attribute__((always_inline)) const KLTextEntry *KLFunction::MethodCache::find_text(RIVoduda *p_script, const String &p_name) {
-	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
+inline __attribute__((always_inline)) const KLTextEntry *KLFunction::MethodCache::find_text(RIVoduda *p_script, const String &p_name, uint32_t p_epoch) {
+	const uint32_t epoch = p_epoch;
 	const CharType *const text = p_name.ptr();
 	if (unlikely(!text))
 		return nullptr; // no function has the empty name
@@ -1253,17 +1253,17 @@ inline __attribute__((always_inline)) KLFunction::CallPick KLFunction::_call_sit
 	// A call of "call" that no script function of that name takes: the
 	// function its first argument names, when that is a String naming one
 	// for the other arguments, below the depth of a call by a name that is
-	// a value, as the general instruction's call by name. The name's
-	// operand is found here, on this way alone (p_stack_bytes: the stack
-	// slots' base, which the loads of the site's entry would have the
-	// compiler read again).
-	const int argc = p_pc[1];
-	if (!p_site.is_call || argc <= 0 || kl_call_depth >= KL_BY_NAME_DEPTH)
+	// a value, as the general instruction's call by name (a site of "call"
+	// with a name has an argument or more). The name's operand is found
+	// here, on this way alone (p_stack_bytes: the stack slots' base, which
+	// the loads of the site's entry would have the compiler read again).
+	if (!p_site.is_call || kl_call_depth >= KL_BY_NAME_DEPTH)
 		return pick;
+	const int argc = p_pc[1];
 	const int word = p_pc[4];
 	const Variant *const name_arg = reinterpret_cast<const Variant *>(((word & 1) ? kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS) : p_stack_bytes) + uintptr_t(intptr_t(word)));
 	const String *const text = name_arg->get_string_ptr();
-	const KLTextEntry *const named = text ? MethodCache::find_text(p_script, *text) : nullptr;
+	const KLTextEntry *const named = text ? MethodCache::find_text(p_script, *text, epoch) : nullptr;
 	// A kept entry's run is never null.
 	if (!named || argc - 1 < named->run->args_min || argc - 1 > named->run->args_max || named->run->writes_self)
 		return pick;
@@ -1301,11 +1301,35 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	if (unlikely(!kl_frame_stack.has_room(block_size)))
 		return nullptr;
 	uint8_t *const block = kl_frame_stack.cursor; // the next push's
-	Variant *param = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
+	kl_frame_stack.cursor = block + block_size;
+	// The record as _record makes it, but its state first, before the
+	// arguments: then only the slots' bounds and the flag of an argument
+	// that owns something stay live through their copies, which spilled
+	// five values to memory when the record came after them. Nothing from
+	// here on fails, and no copy of a value runs script code.
+	Variant *const stack = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
+	Variant *const slots_end = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes() + pick.run->inline_values_bytes);
+	const int *const args_end = p_pc + 4 + p_pc[1];
+	InlineFrame *const f = new (block) InlineFrame;
+	Variant::construct_nil_tag(f->retvalue());
+	f->fn = pick.fn;
+	f->run = pick.run;
+	f->instance = inst;
+	f->stack = stack;
+	// With no call or construct in the function its pointers are never read.
+	f->call_args = reinterpret_cast<Variant **>(slots_end);
+	f->argc = int(args_end - pick.args);
+	f->self = base;
+	const bool other = inst != p_cur->instance;
+	f->locked_owner = other ? owner : nullptr;
+	f->frame_extras = other;
+	if (other)
+		owner->_lock_call();
+	kl_call_depth++;
 	// The forms exist in compiled code only, whose stored words say which
 	// arguments are temporaries: read only for a value that owns something,
 	// as the forms read them.
-	const int *const args_end = p_pc + 4 + p_pc[1];
+	Variant *param = stack;
 	bool args_own = false;
 	for (const int *w = pick.args; w != args_end; w++, param++) {
 		Variant *const arg = operand_of(*w);
@@ -1319,16 +1343,9 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 		else
 			new (param) Variant(*arg);
 	}
-	kl_frame_stack.push_in_place(block_size);
-	InlineFrame *const f = InlineFrame::_record(block, pick.fn, pick.run, inst, int(args_end - pick.args), args_own, param);
-	f->self = base;
-	f->locked_owner = nullptr;
-	if (inst != p_cur->instance) {
-		f->locked_owner = owner;
-		owner->_lock_call();
-		f->frame_extras = true;
-	}
-	kl_call_depth++;
+	for (Variant *v = param; v < slots_end; v++)
+		Variant::construct_nil_tag(v);
+	f->slots_may_own = args_own;
 	return f;
 }
 
@@ -1344,7 +1361,7 @@ __attribute__((noinline)) KLFunction::NamedCall KLFunction::_enter_by_name(const
 		// own count of the object is p_held's.
 		if (!p_target || p_args[0]->get_type() != Variant::STRING)
 			return result;
-		const KLTextEntry *e = MethodCache::find_text(p_target->script.ptr(), *p_args[0]->get_string_ptr());
+		const KLTextEntry *e = MethodCache::find_text(p_target->script.ptr(), *p_args[0]->get_string_ptr(), kl_code_epoch.load(std::memory_order_relaxed));
 		KLRunCode *const run = e ? e->run : nullptr;
 		if (!run || p_argc - 1 < run->args_min || p_argc - 1 > run->args_max)
 			return result; // the call by name reports the count

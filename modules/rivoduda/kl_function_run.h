@@ -472,7 +472,8 @@ struct KLFunction::MethodCache {
 	// other (none, "free", a record filled by hand), which the caller
 	// leaves to the call by name. Names of more than KL_TEXT_ENTRY_CHARS
 	// code points are looked up through the method cache at each call.
-	static const KLTextEntry *find_text(RIVoduda *p_script, const String &p_name);
+	// p_epoch: the code epoch, as the caller read it.
+	static const KLTextEntry *find_text(RIVoduda *p_script, const String &p_name, uint32_t p_epoch);
 	// find_text's look-up by the text's hash, when the entries of the
 	// text's set r_set miss; the found one is kept there.
 	static const KLTextEntry *_find_text_fill(KLTextEntry *r_set, RIVoduda *p_script, const String &p_name, uint32_t p_epoch);
