@@ -194,11 +194,12 @@ static String fitted_text(const std::string &p_name) {
 }
 
 // Names of every length from none to twelve code points, each a function's
-// but the empty one, called by texts in blocks of their own size: the
-// equal text reaches its function, a text one code point off at any
-// position reports the missing function, and a shorter one (a prefix)
-// reaches its own length's. Each row's text is freed before the next is
-// made, so that rows meet each other's entries at one address.
+// but the empty one, called by texts in blocks fitted to them: the equal
+// text reaches its function; changed in place after that, one code point
+// off at a position, it reports the missing function, though its address
+// leads to the entry the equal text made; and a shorter one (a prefix)
+// reaches its own length's function. A text whose function is missing is
+// changed no more: the name the report makes of it keeps its block.
 TEST(KLCallByName, TextsOfEveryLengthAtTheEndOfTheirBlocks) {
 	const std::string letters = "abcdefghijkl";
 	const int longest = int(letters.size());
@@ -211,24 +212,35 @@ TEST(KLCallByName, TextsOfEveryLengthAtTheEndOfTheirBlocks) {
 	Ref<RIVoduda> script = CompiledScriptWorld::compile(code.c_str(), "res://lengths.kl");
 	ASSERT_TRUE(script->is_valid());
 	Ref<Reference> o = CompiledScriptWorld::instance(script);
+	auto expect_call = [&](const String &p_text, const std::string &p_name, int p_expected) {
+		SCOPED_TRACE("'" + p_name + "'");
+		OutputCapture capture;
+		Variant result;
+		Variant::CallError err;
+		{
+			const Variant name_arg = p_text;
+			const Variant *args[1] = { &name_arg };
+			result = o->call("one", args, 1, err);
+		}
+		expect_named_call(result, err, capture, p_expected, p_name, "res://lengths.kl", call_line);
+	};
 	// Twice: the second time the entries the first made are there.
 	for (int round = 0; round < 2; round++) {
-		for (int n = 0; n <= longest; n++) {
-			// -1: the name itself; else the code point at that position changed.
-			for (int changed = -1; changed < n; changed++) {
-				std::string name = letters.substr(0, n);
-				if (changed >= 0)
-					name[changed] = 'Z';
-				SCOPED_TRACE("'" + name + "' round " + std::to_string(round));
-				OutputCapture capture;
-				Variant result;
-				Variant::CallError err;
-				{
-					const Variant name_arg = fitted_text(name);
-					const Variant *args[1] = { &name_arg };
-					result = o->call("one", args, 1, err);
-				}
-				expect_named_call(result, err, capture, changed < 0 && n > 0 ? 10 + n : -1, name, "res://lengths.kl", call_line);
+		SCOPED_TRACE("round " + std::to_string(round));
+		expect_call(fitted_text(""), "", -1);
+		for (int n = 1; n <= longest; n++) {
+			const std::string name = letters.substr(0, n);
+			for (int changed = 0; changed < n; changed++) {
+				String text = fitted_text(name);
+				const CharType *const block = text.ptr();
+				expect_call(text, name, 10 + n);
+				std::string other = name;
+				other[changed] = 'Z';
+				text.set(changed, 'Z');
+				// Nothing else holds the block of a text that reached its
+				// function.
+				ASSERT_EQ(text.ptr(), block);
+				expect_call(text, other, -1);
 			}
 		}
 	}
