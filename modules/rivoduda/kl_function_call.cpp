@@ -1291,10 +1291,6 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	// address, and the script found through it, then wait for no read of
 	// the constants' table.
 	Variant *const base = reinterpret_cast<Variant *>(stack_bytes + uintptr_t(intptr_t(p_pc[2])));
-	// A counted object, as the loop found it: its pointer is read from the
-	// value with no test of the kind.
-	if (!base->is_ref())
-		__builtin_unreachable();
 	Object *const owner = base->get_object();
 	KLInstance *const inst = static_cast<KLInstance *>(owner->get_script_instance());
 	KLCallSite &site = p_cur->run->sites[p_pc[3]];
