@@ -1089,9 +1089,10 @@ alignas(64) thread_local KLTextEntry kl_text_cache[KL_TEXT_CACHE_SIZE];
 thread_local KLTextEntry kl_text_scratch;
 
 // The set of the text at p_text, its KL_TEXT_CACHE_WAYS entries. A text
-// starts 12 bytes into a block of 16-byte alignment (of 32 bytes or more
-// for a name of a code point or more): its address's bits from the fourth
-// on tell texts apart. Not the script's: the set is then read while the
+// starts 12 bytes into a block of 16-byte alignment (of 24 bytes or more
+// for a name of a code point or more: 24 for one fitted to a text of one
+// or two, as the JSON parse makes them, 32 or more by the power-of-two
+// rule): its address's bits from the fourth on tell texts apart. Not the script's: the set is then read while the
 // script is still on its way (four reads from the call's base), and one
 // name called on instances of two scripts keeps both in its set.
 inline __attribute__((always_inline)) KLTextEntry *kl_text_set(const CharType *p_text) {
