@@ -12,72 +12,6 @@
 #include <mutex>
 #include <utility>
 
-// The releases of STRING keys' texts, batched while a body is freed. A
-// parse shares one block between every object's copy of the same key (its
-// key cache), so the keys of the bodies a tree's free reaches one after
-// another are the same few blocks, and each locked decrement of one waited
-// for the stores of the frees before it (two fifths of a parsed body's
-// clear). While this thread's outermost free_body runs, each key's block
-// goes into this table with the shares it gives back, and they go back with
-// one locked subtraction a block, when another block needs the slot and
-// when the outermost free ends. A share given back later than its key went
-// is always safe: the block only lives longer, and its count never reads
-// less than its holders, so that a count of 1 still means one holder (a
-// write in place) and a block reaches 0 only once every holder let go.
-// Nothing is kept past the free that took it. Per thread, so that frees on
-// other threads neither see nor wait for it.
-struct _DictionaryKeyReleases {
-	// A block's slot is found by its address, then up to PROBES slots on;
-	// a tree's keys are a few dozen blocks at most, so that a block rarely
-	// finds its run full and has to send another's shares back early.
-	enum { SLOT_BITS = 6,
-		SLOTS = 1 << SLOT_BITS,
-		PROBES = 4 };
-	// Nesting of free_body on this thread; keys are taken only inside.
-	uint32_t depth = 0;
-	void *blocks[SLOTS] = {};
-	int counts[SLOTS] = {};
-
-	static inline uint32_t slot_of(const void *p_block) {
-		// Blocks are 16-byte aligned and often a few steps apart: the
-		// product spreads neighbours over the slots.
-		return (uint32_t(uintptr_t(p_block) >> 4) * 0x9e3779b1u) >> (32 - SLOT_BITS);
-	}
-	// Takes one share of p_block, a text's block, over.
-	inline void take(void *p_block) {
-		const uint32_t first = slot_of(p_block);
-		for (uint32_t n = 0; n < PROBES; n++) {
-			const uint32_t i = (first + n) & (SLOTS - 1);
-			if (blocks[i] == p_block) {
-				counts[i]++;
-				return;
-			}
-			if (!blocks[i]) {
-				blocks[i] = p_block;
-				counts[i] = 1;
-				return;
-			}
-		}
-		// The run is full of other blocks: the first one's shares go back
-		// now. (The block may still sit further on in the run; two slots
-		// of one block each give back their own shares.)
-		String::release_shares(blocks[first], counts[first]);
-		blocks[first] = p_block;
-		counts[first] = 1;
-	}
-	// Gives every share back (the outermost free ends).
-	void flush() {
-		for (uint32_t i = 0; i < SLOTS; i++) {
-			if (blocks[i]) {
-				void *block = blocks[i];
-				blocks[i] = nullptr;
-				String::release_shares(block, counts[i]);
-			}
-		}
-	}
-};
-static thread_local _DictionaryKeyReleases _dictionary_key_releases;
-
 // Keys hash by Variant::hash; HashMap then compares them with Variant ==, so
 // keys of different types (INT 1, REAL 1.0) stay apart. INT and STRING keys,
 // the usual ones, are hashed and compared here directly, with the results
@@ -119,31 +53,6 @@ struct _DictionaryVariantHash {
 	static inline uintptr_t identity(const Variant &p_key) {
 		const String *s = p_key.get_string_ptr();
 		return s ? uintptr_t(s->ptr()) : 0;
-	}
-	// Inside a body's free (true): a STRING key's share of its block goes
-	// to the batch (_DictionaryKeyReleases) instead of a locked decrement
-	// of its own, and a STRING value's block is given back at once, freed
-	// without the locked decrement when its count reads 1 (nothing else
-	// can reach the dying body's texts to copy them); neither is destroyed
-	// as a Variant, so that the entry is not written. Any other value is
-	// destroyed here. Outside a free (false), the map destroys the entry.
-	static inline bool release_pair(Variant &p_key, Variant &p_value) {
-		_DictionaryKeyReleases &batch = _dictionary_key_releases;
-		if (!batch.depth)
-			return false;
-		if (const String *s = p_value.get_string_ptr()) {
-			if (void *block = s->block_to_take_over())
-				String::release_shares(block, 1);
-		} else {
-			p_value.~Variant();
-		}
-		if (const String *s = p_key.get_string_ptr()) {
-			if (void *block = s->block_to_take_over())
-				batch.take(block);
-		} else {
-			p_key.~Variant();
-		}
-		return true;
 	}
 };
 
@@ -298,10 +207,6 @@ public:
 	// Destroys p_body, whose count reached 0, and frees its memory unless
 	// another map's block holds it.
 	static void free_body(DictionaryPrivate *p_body);
-
-private:
-	// free_body's work, inside its batch of key releases.
-	static void _free_body_now(DictionaryPrivate *p_body);
 };
 static_assert(sizeof(void *) != 8 || sizeof(DictionaryPrivate) == 48, "the body packs its two flags beside the count");
 
@@ -341,17 +246,24 @@ DictionaryPrivate *DictionaryPrivate::make(bool p_shared) {
 static const size_t _DICTIONARY_BLOCK_ALIGN = MAX(MAX(alignof(void *), alignof(uint64_t)), alignof(Variant));
 static_assert((_DICTIONARY_BLOCK_ALIGN & (_DICTIONARY_BLOCK_ALIGN - 1)) == 0, "a power of two");
 
+// Tried and dropped, timed by bench_core_json's Free (the free of the
+// parsed document, ten repetitions, medians, in turn with the code before
+// on one core, both page states, ms): the releases of a tree's STRING keys
+// batched per thread (a table of blocks and counts filled while the
+// outermost free_body ran, one locked subtraction a block at its end, the
+// map's clear taking each pair through a hasher hook without writing the
+// entry): 7.4-8.4 before, 7.6-9.2 after; with the values' own texts also
+// freed without the locked decrement when their count read 1: 7.8-8.3
+// before, 8.0-8.5 after; those values alone, the keys as before: 7.5-8.3
+// before, 7.9-8.6 after. A first form that emptied each key as it took it
+// (a store into every entry, whose lines the free otherwise only reads)
+// cost 1.2 ms more. The free is bound by memory, not by the locked steps:
+// their samples were the wait for the entry's line and the block's, and it
+// moved to the plain loads that took their place. About 60 MB of tree;
+// on the same core a read of 64 MiB a line at a time takes 4.8 ms, and
+// 6.3 when it also writes a word a line (the free writes each chunk's
+// header), against the free's 7.4-8.4.
 void DictionaryPrivate::free_body(DictionaryPrivate *p_body) {
-	// The keys' releases of this free and of every free inside it are
-	// batched, and given back when the outermost one ends.
-	_DictionaryKeyReleases &batch = _dictionary_key_releases;
-	batch.depth++;
-	_free_body_now(p_body);
-	if (--batch.depth == 0)
-		batch.flush();
-}
-
-void DictionaryPrivate::_free_body_now(DictionaryPrivate *p_body) {
 	if (!p_body->in_first_block) {
 		if (p_body->shared)
 			memdelete(static_cast<_DictionarySharedBody *>(p_body));

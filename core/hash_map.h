@@ -153,18 +153,6 @@ private:
 	template <class H>
 	static std::false_type _has_identity(long);
 	static constexpr bool IDENTITY = decltype(_has_identity<Hasher>(0))::value;
-	// A hasher may take over an entry's release when the map destroys its
-	// entries wholesale (clear): Hasher::release_pair(key, value) true
-	// means it released the key and the value or took over what they hold,
-	// and their lives end without their destructors (the entry is not
-	// written, so that its line stays clean); false, the entry is destroyed
-	// as usual. The Dictionary batches the releases of its keys' shared
-	// texts while a body is freed.
-	template <class H>
-	static auto _releases_pairs(int) -> decltype(H::release_pair(std::declval<TKey &>(), std::declval<TData &>()), std::true_type());
-	template <class H>
-	static std::false_type _releases_pairs(long);
-	static constexpr bool RELEASES_PAIRS = decltype(_releases_pairs<Hasher>(0))::value;
 	// Whether tables above the first carry the lookup index (see below).
 	static constexpr bool LOOKUP_INDEX = _HashMapLookupIndex<Hasher>::value;
 
@@ -410,14 +398,6 @@ private:
 	// not the allocation p_keep when one lives there.
 	void _free_blocks(const void *p_keep = nullptr);
 	void _clear(const void *p_keep);
-	// clear's destruction of one entry (see RELEASES_PAIRS).
-	static inline void _destroy_entry(Entry *p_entry) {
-		if constexpr (RELEASES_PAIRS) {
-			if (Hasher::release_pair(p_entry->pair.key, p_entry->pair.data))
-				return;
-		}
-		p_entry->~Entry();
-	}
 	// set_reversing's general way, without the first block when
 	// p_block_tried (it failed, reported).
 	void _set_reversing(TKey *p_keys, TData *p_values, int p_count, const uint32_t *p_hashes, void *p_first_block, void *p_memory, bool p_block_tried);
@@ -1356,7 +1336,7 @@ void _HASH_MAP::_clear(const void *p_keep) {
 					_prefetch_freeing(b);
 					Entry *entries = _block_entries(b);
 					for (uint32_t i = 0; i < b->used; i++)
-						_destroy_entry(&entries[i]);
+						entries[i].~Entry();
 				}
 			} else {
 				_prefetch_walk();
@@ -1365,7 +1345,7 @@ void _HASH_MAP::_clear(const void *p_keep) {
 					Entry *e = hash_table[i].head;
 					while (e) {
 						Entry *next_e = e->next;
-						_destroy_entry(e);
+						e->~Entry();
 						e = next_e;
 					}
 				}

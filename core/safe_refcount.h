@@ -44,9 +44,6 @@ struct SafeRefCount {
 	inline void ref_held() { __atomic_add_fetch(&count, 1, __ATOMIC_RELAXED); }
 	// True when the count reached 0: the caller then destroys the shared thing.
 	inline bool unref() { return atomic_decrement(&count) == 0; }
-	// unref for p_count counts at once, all held by the caller: one locked
-	// subtraction; true when the count reached 0.
-	inline bool unref_n(int p_count) { return __atomic_sub_fetch(&count, p_count, __ATOMIC_SEQ_CST) == 0; }
 	// unref for a count that only its holders raise (through ref_held): at
 	// 1 the caller holds the last count and nothing can raise it again, so
 	// the thing goes without the locked decrement.

@@ -276,19 +276,6 @@ public:
 		return _fresh_block(p_count, (((uint32_t)p_count * (uint32_t)sizeof(T) + HEADER_SIZE + 24 + 15) & ~15u) - 24);
 	}
 
-	/// The block, null when empty, for a caller that takes this Vector's
-	/// share of it over: it then ends the Vector's life without its
-	/// destructor (nothing is written, so that the memory holding the
-	/// Vector need not be) and gives the share back through
-	/// release_shares, in a batch with others of the same block.
-	inline void *block_to_take_over() const { return _ptr; }
-	/// Gives back p_count shares of p_block (a block of this element
-	/// type) taken over from Vectors (block_to_take_over), with one locked
-	/// subtraction; the last share destroys the elements and frees the
-	/// block, and when the count reads p_count (every share is the
-	/// caller's) it does so without the subtraction.
-	static void release_shares(void *p_block, int p_count);
-
 	/// Writable element access; unshares the block first. Out of range: reports and returns a dummy.
 	inline T &operator[](int p_index) {
 		if (unlikely(p_index < 0 || p_index >= size())) {
@@ -418,22 +405,6 @@ void Vector<T>::_unref(void *p_data) {
 	T *data = reinterpret_cast<T *>(reinterpret_cast<uint8_t *>(p_data) + HEADER_SIZE);
 	_destroy(data, 0, count);
 	Memory::free_static(p_data);
-}
-
-template <class T>
-void Vector<T>::release_shares(void *p_block, int p_count) {
-	SafeRefCount *rc = reinterpret_cast<SafeRefCount *>(p_block);
-	// Only a Vector holding the block raises its count (_copy_from), and
-	// the Vectors whose shares these were are gone: a count of p_count
-	// leaves no holder that could raise it. The acquire load pairs with
-	// the other holders' decrements, as unref's would.
-	if (rc->get() != p_count && !rc->unref_n(p_count))
-		return; // still shared
-
-	int count = *reinterpret_cast<int *>(reinterpret_cast<uint8_t *>(p_block) + 4);
-	T *data = reinterpret_cast<T *>(reinterpret_cast<uint8_t *>(p_block) + HEADER_SIZE);
-	_destroy(data, 0, count);
-	Memory::free_static(p_block);
 }
 
 template <class T>

@@ -984,11 +984,11 @@ Dictionary body_of_keys(const std::vector<String> &p_keys, int p_depth, bool p_s
 } // namespace
 
 // A tree's free gives back each share its keys held exactly once and by
-// the time it returns: many bodies sharing each key's block, more keys
-// than the free sets slots apart for, bodies freed inside the free of
-// others (values, an array's elements, a clear's values), shared and
-// unshared bodies, and a tree that holds its keys' last shares (their
-// blocks then go with it).
+// the time it returns: many bodies sharing each key's block (as a parse
+// makes them), hundreds of keys, bodies freed inside the free of others
+// (values, an array's elements, a clear's values), shared and unshared
+// bodies, and a tree that holds its keys' last shares (their blocks then
+// go with it).
 TEST(Dictionary, FreeingATreeGivesBackEveryShareOfItsKeysOnce) {
 	struct Row {
 		const char *name;
@@ -998,7 +998,7 @@ TEST(Dictionary, FreeingATreeGivesBackEveryShareOfItsKeysOnce) {
 	const Row rows[] = {
 		{ "one body", 3, 1, 1, false, false, false, true },
 		{ "many bodies of a few keys", 4, 300, 2, false, false, false, true },
-		{ "more keys than slots", 200, 20, 2, false, false, false, true },
+		{ "hundreds of keys", 200, 20, 2, false, false, false, true },
 		{ "three levels of shared bodies", 5, 20, 3, true, false, false, true },
 		{ "records in an array", 4, 100, 2, false, true, false, true },
 		{ "records of a cleared body", 6, 50, 3, false, false, true, true },

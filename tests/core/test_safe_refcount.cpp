@@ -112,46 +112,4 @@ TEST(SafeRefCount, SoleOwnerWritesAfterAnotherThreadLetGo) {
 	}
 }
 
-// Trees whose bodies share their keys' blocks, freed on several threads at
-// once while this one copies and drops the keys: each free gives back its
-// own shares, and once all are done every key's block counts its one
-// holder again. The share count is a text block's first 4 bytes, 12 before
-// its first code point.
-TEST(SafeRefCount, KeySharesOfTreesFreedOnSeveralThreadsComeBackOnce) {
-	const int threads = 4, records = 400;
-	std::vector<String> keys;
-	for (int k = 0; k < 12; k++)
-		keys.push_back(String("key_") + itos(k));
-	auto shares = [](const String &p_text) { return reinterpret_cast<const int *>(p_text.ptr())[-3]; };
-	std::vector<Dictionary> trees(threads);
-	for (Dictionary &tree : trees) {
-		Array items;
-		for (int i = 0; i < records; i++) {
-			std::vector<Variant> ks(keys.begin(), keys.end()), vs(keys.size(), Variant(i));
-			items.push_back(Dictionary::from_pairs(ks.data(), vs.data(), int(ks.size())));
-		}
-		tree[keys[0]] = items;
-	}
-	ASSERT_EQ(shares(keys[1]), 1 + threads * records);
-
-	std::atomic<int> done(0);
-	std::vector<std::thread> freeing;
-	for (int t = 0; t < threads; t++) {
-		freeing.emplace_back([&trees, &done, t]() {
-			trees[t] = Dictionary();
-			done.fetch_add(1, std::memory_order_release);
-		});
-	}
-	while (done.load(std::memory_order_acquire) < threads) {
-		for (const String &k : keys) {
-			String copy = k;
-			EXPECT_EQ(copy.length(), k.length());
-		}
-	}
-	for (std::thread &t : freeing)
-		t.join();
-	for (int k = 0; k < int(keys.size()); k++)
-		EXPECT_EQ(shares(keys[k]), 1) << k;
-}
-
 } // namespace
