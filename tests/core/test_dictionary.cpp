@@ -954,3 +954,89 @@ TEST(Dictionary, KeptStringKeysFindWhatNewOnesFind) {
 		EXPECT_GT(d.size(), 1000);
 	}
 }
+
+namespace {
+
+// The share count of a text's block: its first 4 bytes, 12 before the
+// first code point (Vector's block layout with a capacity field).
+int text_shares(const String &p_text) {
+	return reinterpret_cast<const int *>(p_text.ptr())[-3];
+}
+
+// A body holding every key of p_keys, each stored key a copy of the
+// caller's (sharing its block; r_uses counts them); the first key's value
+// the next level's body, the others ints.
+Dictionary body_of_keys(const std::vector<String> &p_keys, int p_depth, bool p_shared, int *r_uses) {
+	std::vector<Variant> keys, values;
+	for (size_t k = 0; k < p_keys.size(); k++) {
+		keys.push_back(p_keys[k]);
+		values.push_back(k == 0 && p_depth > 1 ? Variant(body_of_keys(p_keys, p_depth - 1, p_shared, r_uses)) : Variant(int(k)));
+	}
+	*r_uses += 1;
+	if (!p_shared)
+		return Dictionary::from_pairs(keys.data(), values.data(), int(keys.size()));
+	Dictionary d(true);
+	for (size_t k = 0; k < keys.size(); k++)
+		d[keys[k]] = values[k];
+	return d;
+}
+
+} // namespace
+
+// A tree's free gives back each share its keys held exactly once and by
+// the time it returns: many bodies sharing each key's block (as a parse
+// makes them), hundreds of keys, bodies freed inside the free of others
+// (values, an array's elements, a clear's values), shared and unshared
+// bodies, and a tree that holds its keys' last shares (their blocks then
+// go with it).
+TEST(Dictionary, FreeingATreeGivesBackEveryShareOfItsKeysOnce) {
+	struct Row {
+		const char *name;
+		int keys, records, depth;
+		bool shared, in_array, by_clear, keys_kept;
+	};
+	const Row rows[] = {
+		{ "one body", 3, 1, 1, false, false, false, true },
+		{ "many bodies of a few keys", 4, 300, 2, false, false, false, true },
+		{ "hundreds of keys", 200, 20, 2, false, false, false, true },
+		{ "three levels of shared bodies", 5, 20, 3, true, false, false, true },
+		{ "records in an array", 4, 100, 2, false, true, false, true },
+		{ "records of a cleared body", 6, 50, 3, false, false, true, true },
+		{ "the tree holds the last shares", 40, 50, 3, false, true, false, false },
+	};
+	CountingPool *pool = CountingPool::get();
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		const int64_t live_before = int64_t(pool->allocs) - int64_t(pool->frees);
+		{
+			std::vector<String> keys;
+			for (int k = 0; k < r.keys; k++)
+				keys.push_back(String("key_") + itos(k));
+			int uses = 0; // bodies, each holding every key once
+			Array records;
+			for (int i = 0; i < r.records; i++)
+				records.push_back(body_of_keys(keys, r.depth, r.shared, &uses));
+			Dictionary root;
+			if (r.in_array) {
+				root[keys[0]] = records; // one share more of the first key
+			} else {
+				for (int i = 0; i < r.records; i++)
+					root[String("record_") + itos(i)] = records[i];
+			}
+			records = Array();
+			for (int k = 0; k < r.keys; k++)
+				ASSERT_EQ(text_shares(keys[k]), 1 + uses + (r.in_array && k == 0)) << k;
+			if (!r.keys_kept)
+				keys.clear();
+			if (r.by_clear) {
+				root.clear();
+				EXPECT_TRUE(root.empty());
+			} else {
+				root = Dictionary();
+			}
+			for (const String &k : keys)
+				EXPECT_EQ(text_shares(k), 1) << k.utf8().get_data();
+		}
+		EXPECT_EQ(int64_t(pool->allocs) - int64_t(pool->frees), live_before);
+	}
+}
