@@ -676,6 +676,10 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	// after them, as the caller holds it), made empty and the state set,
 	// on p_target; p_may_own: an argument may own something.
 	static InlineFrame *_record(uint8_t *p_block, KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, int p_argcount, bool p_may_own, Variant *p_first_empty);
+	// _record's state of the record f, all but its slots and whether they
+	// may own something: also for a call that writes it before it places
+	// the arguments (_call_site_enter).
+	static void _record_state(InlineFrame *f, KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, int p_argcount);
 	// Leaves as _call leaves: the slots, then the owner's count, then self;
 	// the result moves to r_result and the frame's bytes go back.
 	void leave(Variant &r_result);
@@ -706,22 +710,26 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make(KLFunction
 	return _record(block, p_fn, p_run, p_target, p_argcount, true, stack + p_argcount);
 }
 
+KL_LOOP_HELPER void KLFunction::InlineFrame::_record_state(InlineFrame *f, KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, int p_argcount) {
+	uint8_t *const block = reinterpret_cast<uint8_t *>(f);
+	f->fn = p_fn;
+	f->run = p_run;
+	f->instance = p_target;
+	f->stack = reinterpret_cast<Variant *>(block + frame_bytes());
+	// With no call or construct in the function its pointers are never read.
+	f->call_args = reinterpret_cast<Variant **>(block + frame_bytes() + p_run->inline_values_bytes);
+	f->argc = p_argcount;
+	f->frame_extras = false;
+}
+
 KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::_record(uint8_t *p_block, KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, int p_argcount, bool p_may_own, Variant *p_first_empty) {
-	Variant *stack = reinterpret_cast<Variant *>(p_block + frame_bytes());
 	Variant *const slots_end = reinterpret_cast<Variant *>(p_block + frame_bytes() + p_run->inline_values_bytes);
 	InlineFrame *f = new (p_block) InlineFrame;
 	Variant::construct_nil_tag(f->retvalue());
 	for (Variant *v = p_first_empty; v < slots_end; v++)
 		Variant::construct_nil_tag(v);
-	f->fn = p_fn;
-	f->run = p_run;
-	f->instance = p_target;
-	f->stack = stack;
-	// With no call or construct in the function its pointers are never read.
-	f->call_args = reinterpret_cast<Variant **>(slots_end);
-	f->argc = p_argcount;
+	_record_state(f, p_fn, p_run, p_target, p_argcount);
 	f->slots_may_own = p_may_own;
-	f->frame_extras = false;
 	return f;
 }
 
@@ -1140,7 +1148,6 @@ inline __attribute__((always_inline)) bool kl_text_entry_is(const KLTextEntry &p
 } // namespace
 
 inline __attribute__((always_inline)) const KLTextEntry *KLFunction::MethodCache::find_text(RIVoduda *p_script, const String &p_name, uint32_t p_epoch) {
-	const uint32_t epoch = p_epoch;
 	const CharType *const text = p_name.ptr();
 	if (unlikely(!text))
 		return nullptr; // no function has the empty name
@@ -1148,11 +1155,11 @@ inline __attribute__((always_inline)) const KLTextEntry *KLFunction::MethodCache
 	// A text has a block: its size less its terminator, which an entry's
 	// length (one or more) meets only when it is the text's.
 	const int length = p_name.size() - 1;
-	if (likely(kl_text_entry_is(set[0], p_script, epoch, text, length)))
+	if (likely(kl_text_entry_is(set[0], p_script, p_epoch, text, length)))
 		return &set[0];
-	if (likely(kl_text_entry_is(set[1], p_script, epoch, text, length)))
+	if (likely(kl_text_entry_is(set[1], p_script, p_epoch, text, length)))
 		return &set[1];
-	return _find_text_fill(set, p_script, p_name, epoch);
+	return _find_text_fill(set, p_script, p_name, p_epoch);
 }
 
 // Not cold: a call whose name is made anew for each call (a text built
@@ -1313,13 +1320,7 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	const int *const args_end = p_pc + 4 + p_pc[1];
 	InlineFrame *const f = new (block) InlineFrame;
 	Variant::construct_nil_tag(f->retvalue());
-	f->fn = pick.fn;
-	f->run = pick.run;
-	f->instance = inst;
-	f->stack = stack;
-	// With no call or construct in the function its pointers are never read.
-	f->call_args = reinterpret_cast<Variant **>(slots_end);
-	f->argc = int(args_end - pick.args);
+	InlineFrame::_record_state(f, pick.fn, pick.run, inst, int(args_end - pick.args));
 	f->self = base;
 	const bool other = inst != p_cur->instance;
 	f->locked_owner = other ? owner : nullptr;
