@@ -3456,16 +3456,72 @@ kl_exit:
 	p_frame.line = cur->line;
 }
 
+// How a call builds self when no state is resumed: a copy of the caller's
+// value of the owner, that value itself (r_self_value) or a value made of
+// the owner; what _call's two ways share.
+inline __attribute__((always_inline)) void kl_call_self(Object *p_owner, bool p_base_ref, const KLRunCode *p_run, const Variant *p_self, bool p_self_lasts, Variant &r_self, Variant *&r_self_value) {
+	Object *owner = p_owner;
+	// A counted value exists only of an adopted Reference.
+	const bool counted = (p_self && p_self->is_ref()) || (p_base_ref && owner && static_cast<Reference *>(owner)->is_adopted());
+	if (p_self && p_self->get_type() == Variant::OBJECT && p_self->is_ref() == counted) {
+		// The caller's value of the owner is the value to build.
+		if (p_self_lasts && !p_run->writes_self)
+			r_self_value = const_cast<Variant *>(p_self);
+		else
+			r_self = *p_self;
+	} else if (counted)
+		r_self = Variant::adopt_reference(static_cast<Reference *>(owner));
+	else
+		r_self = owner;
+}
+
 Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, const Variant *p_self, bool p_self_lasts, bool p_owner_held) {
+	// Every way out returns this one value, which is then built in the
+	// caller's slot (the loop writes the result there), not moved into it.
+	Variant retvalue;
 	if (!_code_ptr)
-		return Variant();
+		return retvalue;
 
 	r_err.error = Variant::CallError::CALL_OK;
 
 	KLRunCode *const run = _get_run_code();
+
+	// The usual call of a method from the engine (a signal's delivery, a
+	// queued call, a callback): a new call on an instance with the argument
+	// count the function takes, run in the checked form, with no debugger,
+	// the depth and the stack fine. It takes the general way's steps below,
+	// each as that way would take it, without what the other cases need
+	// kept across the loop; any other call is left to that way at once.
+	const size_t lean_block_size = sizeof(Variant) * _stack_size + sizeof(Variant *) * _call_size;
+	if (likely(!p_state && p_instance && p_argcount == _argument_count && run->checked && _argument_count <= _stack_size && lean_block_size && kl_call_depth < KL_CALL_DEPTH_MAX && !ScriptDebugger::get_singleton()) && likely(!kl_stack_short(uintptr_t(__builtin_frame_address(0)) - lean_block_size))) {
+		uint8_t *const block = static_cast<uint8_t *>(alloca(lean_block_size));
+		Variant *const stack = reinterpret_cast<Variant *>(block);
+		for (int i = 0; i < p_argcount; i++)
+			new (&stack[i]) Variant(*p_args[i]);
+		for (int i = p_argcount; i < _stack_size; i++)
+			new (&stack[i]) Variant();
+		Variant self;
+		Variant *self_value = &self;
+		kl_call_self(p_instance->owner, p_instance->base_ref, run, p_self, p_self_lasts, self, self_value);
+		// As below: the owner waits for this call to leave.
+		Object *const locked_owner = p_owner_held ? nullptr : p_instance->owner;
+		if (locked_owner)
+			locked_owner->_lock_call();
+		kl_call_depth++;
+		{
+			Variant **const call_args = _call_size ? reinterpret_cast<Variant **>(block + sizeof(Variant) * _stack_size) : nullptr;
+			RunFrame frame = { p_instance, nullptr, run, stack, call_args, self_value, &retvalue, p_instance->script.ptr(), 0, _initial_line, 0, false, nullptr, nullptr };
+			_run<false>(frame);
+		}
+		kl_call_leave_outer();
+		kl_destroy_slots(stack, _stack_size);
+		if (locked_owner)
+			locked_owner->_unlock_call(); // may delete the owner and the instance
+		return retvalue;
+	}
+
 	Variant self;
 	Variant *self_value = &self; // self, or the caller's lasting value of the owner
-	Variant retvalue;
 	Variant *stack = nullptr;
 	Variant **call_args = nullptr;
 	int defarg = 0;
@@ -3548,19 +3604,7 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 		}
 
 		if (p_instance) {
-			Object *owner = p_instance->owner;
-			// A counted value exists only of an adopted Reference.
-			const bool counted = (p_self && p_self->is_ref()) || (p_instance->base_ref && owner && static_cast<Reference *>(owner)->is_adopted());
-			if (p_self && p_self->get_type() == Variant::OBJECT && p_self->is_ref() == counted) {
-				// The caller's value of the owner is the value to build.
-				if (p_self_lasts && !run->writes_self)
-					self_value = const_cast<Variant *>(p_self);
-				else
-					self = *p_self;
-			} else if (counted)
-				self = Variant::adopt_reference(static_cast<Reference *>(owner));
-			else
-				self = owner;
+			kl_call_self(p_instance->owner, p_instance->base_ref, run, p_self, p_self_lasts, self, self_value);
 			_class = p_instance->script.ptr();
 		}
 	}
