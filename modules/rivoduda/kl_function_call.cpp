@@ -3510,7 +3510,24 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 		kl_call_depth++;
 		{
 			Variant **const call_args = _call_size ? reinterpret_cast<Variant **>(block + sizeof(Variant) * _stack_size) : nullptr;
-			RunFrame frame = { p_instance, nullptr, run, stack, call_args, self_value, &retvalue, p_instance->script.ptr(), 0, _initial_line, 0, false, nullptr, nullptr };
+			// Field by field: the initializer's constants had the whole
+			// record cleared first by a string store, which costs more than
+			// the stores it saves.
+			RunFrame frame;
+			frame.instance = p_instance;
+			frame.state = nullptr;
+			frame.run = run;
+			frame.stack = stack;
+			frame.call_args = call_args;
+			frame.self = self_value;
+			frame.ret = &retvalue;
+			frame.cls = p_instance->script.ptr();
+			frame.ip = 0;
+			frame.line = _initial_line;
+			frame.defarg = 0;
+			frame.registered = false; // the debugger's ip and line are never read
+			frame.pub_ip = nullptr;
+			frame.pub_line = nullptr;
 			_run<false>(frame);
 		}
 		kl_call_leave_outer();
