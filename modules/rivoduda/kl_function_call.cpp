@@ -3456,23 +3456,26 @@ kl_exit:
 	p_frame.line = cur->line;
 }
 
-// How a call builds self when no state is resumed: a copy of the caller's
-// value of the owner, that value itself (r_self_value) or a value made of
-// the owner; what _call's two ways share.
-inline __attribute__((always_inline)) void kl_call_self(Object *p_owner, bool p_base_ref, const KLRunCode *p_run, const Variant *p_self, bool p_self_lasts, Variant &r_self, Variant *&r_self_value) {
-	Object *owner = p_owner;
+// The self a call builds when no state is resumed: a copy of the caller's
+// value of the owner, or a value made of the owner; null in r_in_place, or
+// the caller's value itself, to be used in place of the one returned (then
+// empty). What _call's two ways share; the value is built where the caller
+// keeps it.
+inline __attribute__((always_inline)) Variant kl_call_self(Object *p_owner, bool p_base_ref, const KLRunCode *p_run, const Variant *p_self, bool p_self_lasts, const Variant *&r_in_place) {
+	r_in_place = nullptr;
 	// A counted value exists only of an adopted Reference.
-	const bool counted = (p_self && p_self->is_ref()) || (p_base_ref && owner && static_cast<Reference *>(owner)->is_adopted());
+	const bool counted = (p_self && p_self->is_ref()) || (p_base_ref && p_owner && static_cast<Reference *>(p_owner)->is_adopted());
 	if (p_self && p_self->get_type() == Variant::OBJECT && p_self->is_ref() == counted) {
 		// The caller's value of the owner is the value to build.
-		if (p_self_lasts && !p_run->writes_self)
-			r_self_value = const_cast<Variant *>(p_self);
-		else
-			r_self = *p_self;
-	} else if (counted)
-		r_self = Variant::adopt_reference(static_cast<Reference *>(owner));
-	else
-		r_self = owner;
+		if (p_self_lasts && !p_run->writes_self) {
+			r_in_place = p_self;
+			return Variant();
+		}
+		return *p_self;
+	}
+	if (counted)
+		return Variant::adopt_reference(static_cast<Reference *>(p_owner));
+	return Variant(p_owner);
 }
 
 Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, const Variant *p_self, bool p_self_lasts, bool p_owner_held) {
@@ -3500,9 +3503,9 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 			new (&stack[i]) Variant(*p_args[i]);
 		for (int i = p_argcount; i < _stack_size; i++)
 			new (&stack[i]) Variant();
-		Variant self;
-		Variant *self_value = &self;
-		kl_call_self(p_instance->owner, p_instance->base_ref, run, p_self, p_self_lasts, self, self_value);
+		const Variant *in_place;
+		Variant self = kl_call_self(p_instance->owner, p_instance->base_ref, run, p_self, p_self_lasts, in_place);
+		Variant *const self_value = in_place ? const_cast<Variant *>(in_place) : &self;
 		// As below: the owner waits for this call to leave.
 		Object *const locked_owner = p_owner_held ? nullptr : p_instance->owner;
 		if (locked_owner)
@@ -3621,7 +3624,10 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 		}
 
 		if (p_instance) {
-			kl_call_self(p_instance->owner, p_instance->base_ref, run, p_self, p_self_lasts, self, self_value);
+			const Variant *in_place;
+			self = kl_call_self(p_instance->owner, p_instance->base_ref, run, p_self, p_self_lasts, in_place);
+			if (in_place)
+				self_value = const_cast<Variant *>(in_place);
 			_class = p_instance->script.ptr();
 		}
 	}
