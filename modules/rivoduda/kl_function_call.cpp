@@ -3479,11 +3479,9 @@ inline __attribute__((always_inline)) Variant kl_call_self(Object *p_owner, bool
 }
 
 Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, const Variant *p_self, bool p_self_lasts, bool p_owner_held) {
-	// Every way out returns this one value, which is then built in the
-	// caller's slot (the loop writes the result there), not moved into it.
-	Variant retvalue;
+	Variant retvalue; // what the loop leaves as the result, on both ways
 	if (!_code_ptr)
-		return retvalue;
+		return Variant();
 
 	r_err.error = Variant::CallError::CALL_OK;
 
