@@ -3479,9 +3479,11 @@ inline __attribute__((always_inline)) Variant kl_call_self(Object *p_owner, bool
 }
 
 Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, const Variant *p_self, bool p_self_lasts, bool p_owner_held) {
-	Variant retvalue; // what the loop leaves as the result, on both ways
+	// The result the loop leaves, on both ways; a call with no code
+	// returns it empty.
+	Variant retvalue;
 	if (!_code_ptr)
-		return Variant();
+		return retvalue;
 
 	r_err.error = Variant::CallError::CALL_OK;
 
