@@ -160,10 +160,14 @@ void Variant::_release() {
 			memdelete(counted);
 		return;
 	}
+	// A text next, the other kind scripts let go most (a name or a key
+	// read into a temporary, then a call's result moved over it), before
+	// the switch takes its frame.
+	if (type == STRING) {
+		_mem<String>().~String();
+		return;
+	}
 	switch (type) {
-		case STRING:
-			_mem<String>().~String();
-			break;
 		case MATRIX32:
 			memdelete(_data._matrix32);
 			break;
@@ -217,6 +221,16 @@ void Variant::_release() {
 	}
 }
 
+// Variant::reference's general way: a copy made, then moved over r_dst.
+// The old payload may own p_src (an element of the only Array held there,
+// a member of the only object held there): copy before releasing. Out of
+// line, so that the kinds reference handles itself take no frame for the
+// copy.
+static __attribute__((noinline)) void variant_assign_by_copy(Variant &r_dst, const Variant &p_src) {
+	Variant copy(p_src);
+	r_dst = std::move(copy);
+}
+
 void Variant::reference(const Variant &p_variant) {
 	if (this == &p_variant)
 		return;
@@ -236,18 +250,42 @@ void Variant::reference(const Variant &p_variant) {
 			memdelete(old);
 		return;
 	}
+	// A text over a text or a plain value (an element or a member read
+	// into a temporary, which held the last one read or the number a call
+	// left there): the new block's count taken, its pointer put in place,
+	// then any old block's count let go, in the object case's order, with
+	// no general copy and release between. A text's block holds code
+	// points alone, so it never owns p_variant; one block for both changes
+	// no count.
+	if (p_variant.type == STRING && (type == STRING || _is_plain(type))) {
+		static_assert(sizeof(String) == sizeof(void *), "a String is its block's pointer");
+		void *incoming;
+		memcpy(&incoming, (const void *)&p_variant._mem<String>(), sizeof(incoming));
+		void *old = nullptr;
+		if (type == STRING) {
+			memcpy(&old, (const void *)&_mem<String>(), sizeof(old));
+			if (incoming == old)
+				return;
+		}
+		// ref refuses a count of 0, a block its last holder is destroying
+		// on another thread: the copy is then empty, as String's own.
+		if (incoming && !static_cast<SafeRefCount *>(incoming)->ref())
+			incoming = nullptr;
+		memcpy((void *)_data._mem, &incoming, sizeof(incoming));
+		type = STRING;
+		if (old) {
+			// The old block's count goes as its String's would.
+			String released;
+			memcpy((void *)&released, &old, sizeof(old));
+		}
+		return;
+	}
 	if (_is_plain(type)) {
 		type = NIL;
 		_copy_from(p_variant);
 		return;
 	}
-	// The old payload may own p_variant (an element of the only Array held
-	// here, a member of the only object held here): copy before releasing.
-	Variant copy(p_variant);
-	_release();
-	type = copy.type;
-	_data = copy._data;
-	copy.type = NIL;
+	variant_assign_by_copy(*this, p_variant);
 }
 
 // ---- Construction from class types ----------------------------------------

@@ -249,6 +249,60 @@ TEST(Variant, AssignFromInsideOwnPayload) {
 	EXPECT_TRUE(same_variant(holder2, sample_matrix32()));
 }
 
+// A text assigned over each kind of value shares the source's block with a
+// count of its own, and the old text's count goes: a write to the source
+// then copies, and a write to the old text's other holder stays in place
+// (the sanitizer build sees the block whose last count the old value held
+// freed once).
+TEST(Variant, AssigningATextOverEachKindOfValue) {
+	const char *const kinds[] = { "nil", "int", "array", "empty text", "same block", "other text, shared", "other text, its last count" };
+	for (const char *k : kinds) {
+		SCOPED_TRACE(k);
+		const std::string kind = k;
+		String incoming = "incoming";
+		String old_text = "old text";
+		const CharType *const old_block = old_text.c_str();
+		Variant target;
+		if (kind == "int")
+			target = 7;
+		else if (kind == "array")
+			target = Array();
+		else if (kind == "empty text")
+			target = String();
+		else if (kind == "same block")
+			target = incoming;
+		else if (kind.rfind("other text", 0) == 0)
+			target = old_text;
+		if (kind == "other text, its last count")
+			old_text = String();
+		Variant source = incoming;
+		target = source;
+		source = Variant(); // the target and `incoming` hold the block now
+		ASSERT_EQ(target.get_type(), Variant::STRING);
+		EXPECT_EQ(target.get_string_ptr()->c_str(), incoming.c_str());
+		if (!old_text.empty()) {
+			old_text[0] = 'X';
+			EXPECT_EQ(old_text.c_str(), old_block) << "the old value kept its count";
+		}
+		const CharType *const shared_block = incoming.c_str();
+		incoming[0] = 'Y';
+		EXPECT_NE(incoming.c_str(), shared_block) << "the target took no count";
+		EXPECT_TRUE(*target.get_string_ptr() == String("incoming"));
+	}
+
+	// The empty text over a text: the target holds no block, the old
+	// block's count goes.
+	String old_text = "old text";
+	const CharType *const old_block = old_text.c_str();
+	Variant target = old_text;
+	const Variant empty = String();
+	target = empty;
+	ASSERT_EQ(target.get_type(), Variant::STRING);
+	EXPECT_TRUE(target.get_string_ptr()->empty());
+	old_text[0] = 'X';
+	EXPECT_EQ(old_text.c_str(), old_block);
+}
+
 TEST(Variant, IsSharedAndIsRef) {
 	struct Row {
 		const char *what;
