@@ -97,6 +97,12 @@ bool KLInstance::set(const StringName &p_name, const Variant &p_value) {
 	if (E) {
 		const RIVoduda::MemberInfo &info = E->get();
 		ERR_FAIL_INDEX_V(info.index, members.size(), false);
+		// The slot may hold the owner's last count (a Reference kept by its
+		// own member): counted as a call, the owner and this instance wait
+		// for the set and its setter to end before they go.
+		Object *const o = owner;
+		if (o)
+			o->_lock_call();
 		members.ptr()[info.index] = p_value;
 		if (info.setter) {
 			// Copies: the setter may change the slot and the table it came from.
@@ -106,6 +112,8 @@ bool KLInstance::set(const StringName &p_name, const Variant &p_value) {
 			Variant::CallError err;
 			call(setter, args, 1, err);
 		}
+		if (o)
+			o->_unlock_call(); // may delete the owner and this instance
 		return true;
 	}
 

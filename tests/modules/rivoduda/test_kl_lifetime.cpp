@@ -4,7 +4,8 @@
 // Objects and scripts that go away while script code still uses them: a
 // function freeing its own object or dropping its script, a suspended call
 // whose script or instance is freed before the resume, values that still
-// hold an object after it was freed, a script Thread freeing the object
+// hold an object after it was freed, a member set from outside that lets
+// its object's last count go, a script Thread freeing the object
 // another thread's script is using, calls nested until the depth limit or
 // the thread's stack refuses one, on the main thread and on others, and a
 // spent suspended call.
@@ -82,6 +83,46 @@ TEST(KLLifetime, FunctionFreeingItsOwnObjectOrScriptRunsToItsEnd) {
 			EXPECT_EQ(obj->get_script_instance(), nullptr);
 			memdelete(obj);
 		}
+	}
+}
+
+// A member set from outside the script that held its object's last count:
+// the object goes once the set is done, with or without a setter to run
+// (which runs on the live instance), and nothing is reported.
+TEST(KLLifetime, ASetThatDropsTheObjectsLastCountEndsBeforeTheObjectGoes) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> s = world.compile(
+			"extends Reference\n"
+			"var me\n"
+			"var held setget set_held\n"
+			"func set_held(v):\n"
+			"\tprint(\"setter \", me == null, \" \", held == null)\n");
+	ASSERT_TRUE(s->is_valid());
+	struct Row {
+		const char *member;
+		const char *printed_first;
+		const char *printed;
+	} rows[] = {
+		{ "me", "", "" },
+		{ "held", "setter True False\n", "setter True True\n" },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.member);
+		Reference *obj = memnew(Reference);
+		obj->set_script(s.get_ref_ptr());
+		const ObjectID id = obj->get_instance_ID();
+		OutputCapture capture;
+		{
+			Ref<Reference> first(obj);
+			obj->set(r.member, first);
+		}
+		ASSERT_NE(ObjectDB::get_instance(id), nullptr); // held by its member alone
+		EXPECT_EQ(capture.take(), r.printed_first);
+		bool valid = false;
+		obj->set(r.member, Variant(), &valid);
+		EXPECT_TRUE(valid);
+		EXPECT_EQ(capture.text(), r.printed);
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 	}
 }
 
