@@ -93,12 +93,8 @@ TEST(KLSignalDelivery, ScriptReceiversOfOneEmission) {
 		}
 		EXPECT_EQ(ObjectDB::get_instance(first_id) != nullptr, r.receiver_lives);
 		EXPECT_EQ(ObjectDB::get_instance(emitter_id) != nullptr, r.emitter_lives);
-		if (r.receiver_lives) {
-			// Counted here while its member lets go: a set is no call, and
-			// the object would be deleted under it.
-			Ref<Reference> hold(first_ptr);
-			hold->set("me", Variant());
-		}
+		if (r.receiver_lives)
+			first_ptr->set("me", Variant()); // its last count
 		EXPECT_EQ(ObjectDB::get_instance(first_id), nullptr);
 		if (r.emitter_lives)
 			memdelete(emitter);
