@@ -39,6 +39,7 @@
 class RIVoduda;
 class KLInstance;
 class KLCompiler;
+class FuncRef;
 struct KLRunCode;
 struct KLCallSite;
 
@@ -202,6 +203,13 @@ protected:
 	static CallPick _call_site_pick(KLCallSite &p_site, RIVoduda *p_script, const RunState *p_cur, const int *p_pc, uintptr_t p_stack_bytes);
 	static InlineFrame *_call_site_enter(const RunState *p_cur, const int *p_pc);
 	static NamedCall _enter_by_name(const KLCallSite &p_site, Object *p_callee, KLInstance *p_target, Object *p_held, Variant *p_base, bool p_lasting, const RunState *p_cur, const int *p_pc, const Variant **p_args, int p_argc);
+	// A FuncRef's call_func run in the loop: the frame of its method on its
+	// target, from the general instruction (_enter_by_name) or from the
+	// call on another object's form (_call_func_enter), whose FuncRef has
+	// no script instance (kl_function_call.cpp).
+	template <class ArgAt, class ArgMoves>
+	static InlineFrame *_enter_func_ref(const FuncRef *p_ref, const KLInstance *p_caller_instance, const Variant *p_base, int p_argc, ArgAt p_arg_at, ArgMoves p_arg_moves);
+	static InlineFrame *_call_func_enter(const RunState *p_cur, const int *p_pc);
 	// The dispatch loop (kl_function_call.cpp). t_checked: every word is
 	// checked as it runs (code that failed the preparation's checks);
 	// otherwise the run form's unchecked and fused paths.

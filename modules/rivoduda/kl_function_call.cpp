@@ -1351,6 +1351,77 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	return f;
 }
 
+// The frame of p_ref's method on its target, entered as a call by name
+// enters it, or null for the call by name, which reports as it always did
+// (a freed target, a missing method, a wrong argument count): the target
+// found by its ID with one call of it counted, its function through the
+// method cache. p_arg_at(i): the call's argument i; p_arg_moves(i): it is
+// a temporary, which nothing reads after the call, so that it moves into
+// its slot unless it is p_base (the instruction's base). p_caller_instance:
+// the running call's, which counts its own owner.
+template <class ArgAt, class ArgMoves>
+inline __attribute__((always_inline)) KLFunction::InlineFrame *KLFunction::_enter_func_ref(const FuncRef *p_ref, const KLInstance *p_caller_instance, const Variant *p_base, int p_argc, ArgAt p_arg_at, ArgMoves p_arg_moves) {
+	const ObjectID id = p_ref->get_instance_id();
+	if (!id)
+		return nullptr;
+	// lock_instance_here's look-up again only when the first one refuses:
+	// the object whose deletion this thread runs.
+	Object *obj = ObjectDB::lock_instance(id);
+	if (unlikely(!obj)) {
+		obj = ObjectDB::lock_instance_here(id);
+		if (!obj)
+			return nullptr;
+	}
+	KLInstance *const inst = kl_object_instance_of(obj);
+	const KLMethodEntry *e = inst ? &MethodCache::find(inst->script.ptr(), p_ref->get_function(), false) : nullptr;
+	KLRunCode *const run = e ? e->run : nullptr;
+	if (!run || p_argc < run->args_min || p_argc > run->args_max) {
+		obj->_unlock_call(); // may delete it; the call by name reports the count
+		return nullptr;
+	}
+	// The frame as InlineFrame::enter makes it for a call with no caller's
+	// value of the owner, made here so that arguments of plain kinds leave
+	// the slots free of anything to destroy (enter's are marked as maybe
+	// owning, whatever they hold).
+	uint8_t *const block = static_cast<uint8_t *>(kl_frame_stack.push(InlineFrame::block_bytes(run)));
+	if (unlikely(!block)) {
+		obj->_unlock_call(); // may delete it
+		return nullptr;
+	}
+	Variant *param = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
+	bool args_own = false;
+	for (int i = 0; i < p_argc; i++, param++) {
+		Variant *const arg = p_arg_at(i);
+		if (likely(arg->get_type() <= Variant::REAL)) {
+			Variant::construct_plain_copy(param, *arg);
+			continue;
+		}
+		args_own = true;
+		if (arg != p_base && p_arg_moves(i))
+			new (param) Variant(std::move(*arg));
+		else
+			new (param) Variant(*arg);
+	}
+	InlineFrame *const f = InlineFrame::_record(block, e->function, run, inst, p_argc, args_own, param);
+	// Self from the owner, as a call by name makes it: the found object,
+	// whose instance inst is, whole while the call lock_instance counted
+	// runs.
+	if (inst->base_ref && static_cast<Reference *>(obj)->is_adopted())
+		f->self = new (f->self_storage) Variant(Variant::adopt_reference(static_cast<Reference *>(obj)));
+	else
+		f->self = new (f->self_storage) Variant(obj);
+	// That call is the frame's, unless the running call, on the same
+	// instance, counts its owner already.
+	f->locked_owner = obj;
+	if (unlikely(inst == p_caller_instance)) {
+		f->locked_owner = nullptr;
+		obj->_unlock_call();
+	}
+	f->frame_extras = true; // self is the frame's own
+	kl_call_depth++;
+	return f;
+}
+
 // Out of the loop, but not cold: a cold function is made for size, and
 // the counts of the call (Object::_lock_call and _unlock_call) and the
 // frame's Variants were then calls of their own at every call by name.
@@ -1379,70 +1450,40 @@ __attribute__((noinline)) KLFunction::NamedCall KLFunction::_enter_by_name(const
 	// A FuncRef's call_func: its target by ID, counted here for the call.
 	if (!p_site.is_call_func || p_held || p_target || !kl_is_exactly<FuncRef>(*p_callee) || p_callee->get_script_instance())
 		return result;
-	const FuncRef *fr = static_cast<const FuncRef *>(p_callee);
-	const ObjectID id = fr->get_instance_id();
-	if (!id)
-		return result;
-	// lock_instance_here's look-up again only when the first one refuses:
-	// the object whose deletion this thread runs.
-	Object *obj = ObjectDB::lock_instance(id);
-	if (unlikely(!obj)) {
-		obj = ObjectDB::lock_instance_here(id);
-		if (!obj)
-			return result;
-	}
-	KLInstance *const inst = kl_object_instance_of(obj);
-	const KLMethodEntry *e = inst ? &MethodCache::find(inst->script.ptr(), fr->get_function(), false) : nullptr;
-	KLRunCode *const run = e ? e->run : nullptr;
-	if (!run || p_argc < run->args_min || p_argc > run->args_max) {
-		obj->_unlock_call(); // may delete it; the call by name reports the count
-		return result;
-	}
-	// The frame as InlineFrame::enter makes it for a call with no caller's
-	// value of the owner, made here so that arguments of plain kinds leave
-	// the slots free of anything to destroy (enter's are marked as maybe
-	// owning, whatever they hold).
-	uint8_t *const block = static_cast<uint8_t *>(kl_frame_stack.push(InlineFrame::block_bytes(run)));
-	if (unlikely(!block)) {
-		obj->_unlock_call(); // may delete it
-		return result;
-	}
-	Variant *param = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
-	bool args_own = false;
-	for (int i = 0; i < p_argc; i++, param++) {
-		Variant *const arg = const_cast<Variant *>(p_args[i]);
-		if (likely(arg->get_type() <= Variant::REAL)) {
-			Variant::construct_plain_copy(param, *arg);
-			continue;
-		}
-		args_own = true;
-		// In compiled code the instruction's stored words say which
-		// arguments are temporaries, which move into their slots.
-		const bool temporary = p_cur->run->compiled && (p_cur->fn->_code_ptr[(p_pc - p_cur->code) + 4 + i] >> ADDR_BITS) == ADDR_TYPE_STACK;
-		if (temporary && arg != p_base)
-			new (param) Variant(std::move(*arg));
-		else
-			new (param) Variant(*arg);
-	}
-	InlineFrame *const f = InlineFrame::_record(block, e->function, run, inst, p_argc, args_own, param);
-	// Self from the owner, as a call by name makes it: the found object,
-	// whose instance inst is, whole while the call lock_instance counted
-	// runs.
-	if (inst->base_ref && static_cast<Reference *>(obj)->is_adopted())
-		f->self = new (f->self_storage) Variant(Variant::adopt_reference(static_cast<Reference *>(obj)));
-	else
-		f->self = new (f->self_storage) Variant(obj);
-	// That call is the frame's, unless the running call, on the same
-	// instance, counts its owner already.
-	f->locked_owner = obj;
-	if (unlikely(inst == p_cur->instance)) {
-		f->locked_owner = nullptr;
-		obj->_unlock_call();
-	}
-	f->frame_extras = true; // self is the frame's own
-	kl_call_depth++;
-	result.frame = f;
+	// In compiled code the instruction's stored words say which arguments
+	// are temporaries.
+	result.frame = _enter_func_ref(
+			static_cast<const FuncRef *>(p_callee), p_cur->instance, p_base, p_argc, [p_args](int p_i) { return const_cast<Variant *>(p_args[p_i]); },
+			[p_cur, p_pc](int p_i) { return p_cur->run->compiled && (p_cur->fn->_code_ptr[(p_pc - p_cur->code) + 4 + p_i] >> ADDR_BITS) == ADDR_TYPE_STACK; });
 	return result;
+}
+
+// The call of KL_RUN_CALL_OTHER and its forms at p_pc, in the running call
+// p_cur, whose base KL_CALL_OTHER_BEGIN found to be a counted object with
+// no KLInstance, at a site of "call_func": when that object is a FuncRef
+// with no script instance, the frame of its method on its target, as the
+// general instruction's call by name makes it (_enter_by_name), its
+// destination left to the caller; else null for the general instruction,
+// which then finds what fails again and reports it. The forms' arguments
+// are stack slots and local constants alone, read with no test of their
+// kind, and their code is compiled. Out of the loop, but not cold (see
+// _enter_by_name): the general instruction's decoding of the call before
+// its way there took more than the frame itself.
+__attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_func_enter(const RunState *p_cur, const int *p_pc) {
+	if (kl_call_depth >= KL_BY_NAME_DEPTH /* or unwinding */ || unlikely(ScriptDebugger::get_singleton()))
+		return nullptr;
+	const uintptr_t stack_bytes = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
+	const Variant *const base = reinterpret_cast<const Variant *>(stack_bytes + uintptr_t(intptr_t(p_pc[2])));
+	const Object *const callee = base->get_object();
+	if (!kl_is_exactly<FuncRef>(*callee) || callee->get_script_instance())
+		return nullptr;
+	const uintptr_t constant_bytes = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
+	const int *const words = p_pc + 4;
+	const int *const stored = p_cur->fn->_code_ptr + (words - p_cur->code);
+	return _enter_func_ref(
+			static_cast<const FuncRef *>(callee), p_cur->instance, base, p_pc[1],
+			[words, stack_bytes, constant_bytes](int p_i) { return reinterpret_cast<Variant *>(((words[p_i] & 1) ? constant_bytes : stack_bytes) + uintptr_t(intptr_t(words[p_i]))); },
+			[stored](int p_i) { return (stored[p_i] >> ADDR_BITS) == ADDR_TYPE_STACK; });
 }
 
 // The check of the entry is inline in the call instruction; the look-up
@@ -2027,7 +2068,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	Object *const owner = base->get_object();                           \
 	ScriptInstance *const target_si = owner->get_script_instance();     \
 	if (unlikely(!target_si || !kl_is_exactly<KLInstance>(*target_si))) \
-		goto kl_op_OPCODE_CALL;                                         \
+		goto kl_call_other_plain;                                       \
 	KLInstance *const inst = static_cast<KLInstance *>(target_si);      \
 	KL_CALL_SITE_FRAME(kl_call_other_pick)
 #define KL_CALL_OTHER_ARGS                                                                    \
@@ -3401,6 +3442,22 @@ kl_range_next_general:
 	// (_call_site_enter), with the result where the form's opcode puts it;
 	// anything else takes the general instruction. Only the frame comes
 	// back, so that the forms keep nothing across the look-up.
+	// A call on another object with no KLInstance: a FuncRef's call_func
+	// enters its method's frame out of line (_call_func_enter), with the
+	// result where the form's opcode puts it, as kl_call_other_pick; any
+	// other site takes the general instruction at once.
+kl_call_other_plain : {
+	if (!cur->run->sites[KL_W(3)].is_call_func)
+		goto kl_op_OPCODE_CALL;
+	InlineFrame *const f = _call_func_enter(cur, pc);
+	if (unlikely(!f))
+		goto kl_op_OPCODE_CALL;
+	Variant *const ret = *pc == KL_RUN_CALL_OTHER ? nullptr : stack_slot(KL_W(4 + KL_W(1)));
+	f->call_dst_bits = KL_CALL_DST_BITS(ret, ret != nullptr);
+	switch_frame = f;
+	goto kl_call_switch;
+}
+
 kl_call_other_pick : {
 	InlineFrame *const f = _call_site_enter(cur, pc);
 	if (unlikely(!f))
