@@ -1470,7 +1470,7 @@ __attribute__((noinline)) KLFunction::NamedCall KLFunction::_enter_by_name(const
 // _enter_by_name): the general instruction's decoding of the call before
 // its way there took more than the frame itself.
 __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_func_enter(const RunState *p_cur, const int *p_pc) {
-	if (kl_call_depth >= KL_BY_NAME_DEPTH /* or unwinding */ || unlikely(ScriptDebugger::get_singleton()))
+	if (!p_cur->run->sites[p_pc[3]].is_call_func || kl_call_depth >= KL_BY_NAME_DEPTH /* or unwinding */ || unlikely(ScriptDebugger::get_singleton()))
 		return nullptr;
 	const uintptr_t stack_bytes = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
 	const Variant *const base = reinterpret_cast<const Variant *>(stack_bytes + uintptr_t(intptr_t(p_pc[2])));
@@ -3442,29 +3442,16 @@ kl_range_next_general:
 	// (_call_site_enter), with the result where the form's opcode puts it;
 	// anything else takes the general instruction. Only the frame comes
 	// back, so that the forms keep nothing across the look-up.
-	// A call on another object with no KLInstance: a FuncRef's call_func
-	// enters its method's frame out of line (_call_func_enter), with the
-	// result where the form's opcode puts it, as kl_call_other_pick; any
-	// other site takes the general instruction at once.
-kl_call_other_plain : {
-	if (!cur->run->sites[KL_W(3)].is_call_func)
-		goto kl_op_OPCODE_CALL;
-	InlineFrame *const f = _call_func_enter(cur, pc);
-	if (unlikely(!f))
-		goto kl_op_OPCODE_CALL;
-	Variant *const ret = *pc == KL_RUN_CALL_OTHER ? nullptr : stack_slot(KL_W(4 + KL_W(1)));
-	f->call_dst_bits = KL_CALL_DST_BITS(ret, ret != nullptr);
-	switch_frame = f;
-	goto kl_call_switch;
-}
-
+kl_call_other_plain:
+	switch_frame = _call_func_enter(cur, pc);
+	goto kl_call_other_entered;
 kl_call_other_pick : {
-	InlineFrame *const f = _call_site_enter(cur, pc);
-	if (unlikely(!f))
+	switch_frame = _call_site_enter(cur, pc);
+kl_call_other_entered:
+	if (unlikely(!switch_frame))
 		goto kl_op_OPCODE_CALL;
 	Variant *const ret = *pc == KL_RUN_CALL_OTHER ? nullptr : stack_slot(KL_W(4 + KL_W(1)));
-	f->call_dst_bits = KL_CALL_DST_BITS(ret, ret != nullptr);
-	switch_frame = f;
+	switch_frame->call_dst_bits = KL_CALL_DST_BITS(ret, ret != nullptr);
 	goto kl_call_switch;
 }
 

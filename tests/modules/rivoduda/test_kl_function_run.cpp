@@ -15,6 +15,7 @@
 #include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
 #include "tests/support/test_env.h"
 
+#include "core/func_ref.h"
 #include "core/globals.h"
 #include "core/os/main_loop.h"
 #include "core/reference.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -2586,4 +2588,74 @@ TEST(KLFunctionRun, FuncRefCallsHandArgumentsAndCountSelf) {
 	EXPECT_EQ(kl_run_text(dropping->call("drop_last")), "2");
 	EXPECT_EQ(dropping->get("u").get_type(), Variant::NIL);
 	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL);
+}
+
+// One call_func site, whose frame the call on another object's form makes,
+// reaches whatever each FuncRef names at each call: two FuncRefs on
+// objects of two scripts in turn, a FuncRef given another method or
+// another target, a target whose script is replaced, a method that the
+// target lacks and a freed target, reported as the call by name reports.
+TEST(KLFunctionRun, FuncRefCallsAtOneSiteFollowTheirTargets) {
+	KLRunWorld world;
+	Ref<Reference> o = kl_run_object(
+			"extends Reference\n"
+			"class U:\n"
+			"\textends Reference\n"
+			"\tvar w = 1\n"
+			"\tfunc add(a, b):\n"
+			"\t\treturn a + b + w\n"
+			"\tfunc sub(a, b):\n"
+			"\t\treturn a - b\n"
+			"class V:\n"
+			"\textends Reference\n"
+			"\tfunc add(a, b):\n"
+			"\t\treturn a * b + 10\n"
+			"var u = U.new()\n"
+			"var v = V.new()\n"
+			"func through(f, a, b):\n" // line 15
+			"\treturn f.call_func(a, b)\n");
+	Object *const u = o->get("u").get_object();
+	Object *const v = o->get("v").get_object();
+	Object *const plain = memnew(Object);
+	plain->set_script(kl_run_compile("func add(a, b):\n\treturn a - b + 100\n").get_ref_ptr());
+	const Ref<RIVoduda> other = kl_run_compile("func add(a, b):\n\treturn a * b - 100\n");
+	Ref<FuncRef> f = memnew(FuncRef);
+	Ref<FuncRef> g = memnew(FuncRef);
+	f->set_instance(u);
+	f->set_function("add");
+	g->set_instance(v);
+	g->set_function("add");
+	const std::string missing = "Invalid call. Unexisting function 'call_func' in base 'Object'.";
+	const std::string freed = "Attempt to call function 'call_func' in base 'Object' on a null instance.";
+	struct Step {
+		const char *what;
+		std::function<void()> change; // before the call
+		Ref<FuncRef> ref;
+		const char *result; // "": none, with the report
+		std::string report;
+	} steps[] = {
+		{ "u.add", [] {}, f, "6", "" },
+		{ "v.add", [] {}, g, "16", "" },
+		{ "u.add again", [] {}, f, "6", "" },
+		{ "another method", [&] { f->set_function("sub"); }, f, "-1", "" },
+		{ "another target, which lacks it", [&] { f->set_instance(v); }, f, "", missing },
+		{ "that target's own", [&] { f->set_function("add"); }, f, "16", "" },
+		{ "a plain object's", [&] { f->set_instance(plain); }, f, "99", "" },
+		{ "its script replaced", [&] { plain->set_script(other.get_ref_ptr()); }, f, "-94", "" },
+		{ "freed", [&] { memdelete(plain); }, f, "", freed },
+		{ "the other still", [] {}, g, "16", "" },
+	};
+	for (const Step &step : steps) {
+		SCOPED_TRACE(step.what);
+		step.change();
+		OutputCapture capture;
+		const Variant got = kl_run_call3(o.ptr(), "through", step.ref, 2, 3);
+		if (*step.result) {
+			EXPECT_EQ(kl_run_text(got), step.result);
+			EXPECT_TRUE(capture.errors().empty());
+		} else {
+			EXPECT_EQ(got.get_type(), Variant::NIL);
+			EXPECT_EQ(capture.take(), error_report("through", "res://run.kl", 16, step.report.c_str()));
+		}
+	}
 }
