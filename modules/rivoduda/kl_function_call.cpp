@@ -2045,7 +2045,9 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // test comes before the first argument is copied, so the way out has
 // nothing to undo.
 // A base that is no counted object goes to kl_call_other_value: an
-// array's append there, else the general instruction.
+// array's append there, else the general instruction; a counted object
+// with no KLInstance to kl_call_other_plain: a FuncRef's call_func there,
+// else the general instruction.
 // KL_CALL_OTHER_ARGS: each argument (a stack slot or a local constant, by
 // the preparation) into the callee's slot: a null, a bool or a number as
 // it is; any other moved out of a temporary other than the base (which
@@ -3441,7 +3443,14 @@ kl_range_next_general:
 	// frame of the function the method cache finds, entered out of line
 	// (_call_site_enter), with the result where the form's opcode puts it;
 	// anything else takes the general instruction. Only the frame comes
-	// back, so that the forms keep nothing across the look-up.
+	// back, so that the forms keep nothing across the look-up. A counted
+	// object with no KLInstance comes to kl_call_other_plain: a FuncRef's
+	// call_func enters its method's frame there (_call_func_enter), landed
+	// the same way. The two share the landing: each with its own, or with
+	// the site's test inline, the loop's jump and line handlers took one or
+	// two instructions more (loop 550 to 580 million). With every
+	// arrangement tried (nine) the loop's handlers were the same
+	// instructions, placed elsewhere, and loop ran some 10 % slower.
 kl_call_other_plain:
 	switch_frame = _call_func_enter(cur, pc);
 	goto kl_call_other_entered;
