@@ -207,8 +207,8 @@ protected:
 	// target, from the general instruction (_enter_by_name) or from the
 	// call on another object's form (_call_func_enter), whose FuncRef has
 	// no script instance (kl_function_call.cpp).
-	template <class ArgAt, class ArgMoves>
-	static InlineFrame *_enter_func_ref(const FuncRef *p_ref, const KLInstance *p_caller_instance, const Variant *p_base, int p_argc, ArgAt p_arg_at, ArgMoves p_arg_moves);
+	template <class Args>
+	static InlineFrame *_enter_func_ref(const FuncRef *p_ref, const KLInstance *p_caller_instance, const Variant *p_base, int p_argc, Args p_args);
 	static InlineFrame *_call_func_enter(const RunState *p_cur, const int *p_pc);
 	// The dispatch loop (kl_function_call.cpp). t_checked: every word is
 	// checked as it runs (code that failed the preparation's checks);

@@ -1355,12 +1355,14 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 // enters it, or null for the call by name, which reports as it always did
 // (a freed target, a missing method, a wrong argument count): the target
 // found by its ID with one call of it counted, its function through the
-// method cache. p_arg_at(i): the call's argument i; p_arg_moves(i): it is
-// a temporary, which nothing reads after the call, so that it moves into
-// its slot unless it is p_base (the instruction's base). p_caller_instance:
-// the running call's, which counts its own owner.
-template <class ArgAt, class ArgMoves>
-inline __attribute__((always_inline)) KLFunction::InlineFrame *KLFunction::_enter_func_ref(const FuncRef *p_ref, const KLInstance *p_caller_instance, const Variant *p_base, int p_argc, ArgAt p_arg_at, ArgMoves p_arg_moves) {
+// method cache. p_args(): a pair of at(i), the call's argument i, and
+// moves(i), whether it is a temporary, which nothing reads after the call,
+// so that it moves into its slot unless it is p_base (the instruction's
+// base); made once the frame is, so that what it reads from the running
+// call is not kept across the look-ups. p_caller_instance: the running
+// call's, which counts its own owner.
+template <class Args>
+inline __attribute__((always_inline)) KLFunction::InlineFrame *KLFunction::_enter_func_ref(const FuncRef *p_ref, const KLInstance *p_caller_instance, const Variant *p_base, int p_argc, Args p_args) {
 	const ObjectID id = p_ref->get_instance_id();
 	if (!id)
 		return nullptr;
@@ -1390,14 +1392,15 @@ inline __attribute__((always_inline)) KLFunction::InlineFrame *KLFunction::_ente
 	}
 	Variant *param = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
 	bool args_own = false;
+	const auto args = p_args();
 	for (int i = 0; i < p_argc; i++, param++) {
-		Variant *const arg = p_arg_at(i);
+		Variant *const arg = args.first(i);
 		if (likely(arg->get_type() <= Variant::REAL)) {
 			Variant::construct_plain_copy(param, *arg);
 			continue;
 		}
 		args_own = true;
-		if (arg != p_base && p_arg_moves(i))
+		if (arg != p_base && args.second(i))
 			new (param) Variant(std::move(*arg));
 		else
 			new (param) Variant(*arg);
@@ -1452,9 +1455,10 @@ __attribute__((noinline)) KLFunction::NamedCall KLFunction::_enter_by_name(const
 		return result;
 	// In compiled code the instruction's stored words say which arguments
 	// are temporaries.
-	result.frame = _enter_func_ref(
-			static_cast<const FuncRef *>(p_callee), p_cur->instance, p_base, p_argc, [p_args](int p_i) { return const_cast<Variant *>(p_args[p_i]); },
-			[p_cur, p_pc](int p_i) { return p_cur->run->compiled && (p_cur->fn->_code_ptr[(p_pc - p_cur->code) + 4 + p_i] >> ADDR_BITS) == ADDR_TYPE_STACK; });
+	result.frame = _enter_func_ref(static_cast<const FuncRef *>(p_callee), p_cur->instance, p_base, p_argc, [p_args, p_cur, p_pc] {
+		return std::make_pair([p_args](int p_i) { return const_cast<Variant *>(p_args[p_i]); },
+				[p_cur, p_pc](int p_i) { return p_cur->run->compiled && (p_cur->fn->_code_ptr[(p_pc - p_cur->code) + 4 + p_i] >> ADDR_BITS) == ADDR_TYPE_STACK; });
+	});
 	return result;
 }
 
@@ -1477,13 +1481,14 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_func_enter(
 	const Object *const callee = base->get_object();
 	if (!kl_is_exactly<FuncRef>(*callee) || callee->get_script_instance())
 		return nullptr;
-	const uintptr_t constant_bytes = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
-	const int *const words = p_pc + 4;
-	const int *const stored = p_cur->fn->_code_ptr + (words - p_cur->code);
-	return _enter_func_ref(
-			static_cast<const FuncRef *>(callee), p_cur->instance, base, p_pc[1],
-			[words, stack_bytes, constant_bytes](int p_i) { return reinterpret_cast<Variant *>(((words[p_i] & 1) ? constant_bytes : stack_bytes) + uintptr_t(intptr_t(words[p_i]))); },
-			[stored](int p_i) { return (stored[p_i] >> ADDR_BITS) == ADDR_TYPE_STACK; });
+	return _enter_func_ref(static_cast<const FuncRef *>(callee), p_cur->instance, base, p_pc[1], [p_cur, p_pc] {
+		const uintptr_t stack_base = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
+		const uintptr_t constant_base = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
+		const int *const words = p_pc + 4;
+		const int *const stored = p_cur->fn->_code_ptr + (words - p_cur->code);
+		return std::make_pair([words, stack_base, constant_base](int p_i) { return reinterpret_cast<Variant *>(((words[p_i] & 1) ? constant_base : stack_base) + uintptr_t(intptr_t(words[p_i]))); },
+				[stored](int p_i) { return (stored[p_i] >> ADDR_BITS) == ADDR_TYPE_STACK; });
+	});
 }
 
 // The check of the entry is inline in the call instruction; the look-up
