@@ -3455,7 +3455,11 @@ kl_range_next_general:
 	// the site's test inline, the loop's jump and line handlers took one or
 	// two instructions more (loop 550 to 580 million). With every
 	// arrangement tried (nine) the loop's handlers were the same
-	// instructions, placed elsewhere, and loop ran some 10 % slower.
+	// instructions, placed elsewhere, and loop ran some 10 % slower. So did
+	// three more: no label of its own, the form's test going to
+	// kl_call_other_pick and _call_site_enter handing a FuncRef's frame
+	// back (with the whole test of the instance there, or only that of
+	// none), and this label marked cold: the placement, not the way.
 kl_call_other_plain:
 	switch_frame = _call_func_enter(cur, pc);
 	goto kl_call_other_entered;
