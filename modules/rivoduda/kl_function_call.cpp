@@ -1365,7 +1365,7 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 			Variant *const name = operand_of(name_word);
 			if (name->get_type() == Variant::STRING) {
 				name->~Variant();
-				new (name) Variant;
+				Variant::construct_nil_tag(name);
 			}
 		}
 	}
