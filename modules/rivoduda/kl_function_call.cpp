@@ -1360,8 +1360,9 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	// over it); letting a text go runs no code and reaches no frame. After
 	// the arguments: one of them that is the same slot has been taken.
 	if (pick.args != p_pc + 4 && *p_pc != KL_RUN_CALL_OTHER) {
+		// The destination's word follows the arguments.
 		const int name_word = p_pc[4];
-		if (p_pc[4 + p_pc[1]] == name_word && (p_cur->fn->_code_ptr[(p_pc + 4) - p_cur->code] >> ADDR_BITS) == ADDR_TYPE_STACK) {
+		if (*args_end == name_word && (p_cur->fn->_code_ptr[(p_pc + 4) - p_cur->code] >> ADDR_BITS) == ADDR_TYPE_STACK) {
 			Variant *const name = operand_of(name_word);
 			if (name->get_type() == Variant::STRING) {
 				name->~Variant();
