@@ -1363,7 +1363,8 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 		// The destination's word follows the arguments.
 		const int name_word = p_pc[4];
 		if (*args_end == name_word && (p_cur->fn->_code_ptr[(p_pc + 4) - p_cur->code] >> ADDR_BITS) == ADDR_TYPE_STACK) {
-			Variant *const name = operand_of(name_word);
+			// A stack slot, as every call's destination is.
+			Variant *const name = reinterpret_cast<Variant *>(stack_bytes + uintptr_t(intptr_t(name_word)));
 			if (name->get_type() == Variant::STRING) {
 				name->~Variant();
 				Variant::construct_nil_tag(name);
