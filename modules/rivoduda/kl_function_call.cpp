@@ -1355,10 +1355,11 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	// return lands it when it can (a text there took the general end of a
 	// call, several times the release's instructions), as
 	// KL_RUN_CALL_OTHER_RETURN_BASE does with its base. A temporary is
-	// never read by name, and its value goes either way before the call
-	// instruction ends (the result, or the null of a failed call, lands
-	// over it); letting a text go runs no code and reaches no frame. After
-	// the arguments: one of them that is the same slot has been taken.
+	// never read by name, and its value goes either way before anything
+	// reads the slot again (the result, or the null of a failed call,
+	// lands over it, or the frame goes as the calls unwind); letting a
+	// text go runs no code and reaches no frame. After the arguments: one
+	// of them that is the same slot has been taken.
 	if (pick.args != p_pc + 4 && *p_pc != KL_RUN_CALL_OTHER) {
 		// The destination's word follows the arguments.
 		const int name_word = p_pc[4];

@@ -249,7 +249,8 @@ TEST(KLCallByName, TextsOfEveryLengthAtTheEndOfTheirBlocks) {
 // A call whose name is a temporary that is also where its result lands
 // (into_temp's and from_made_text's), lets the name's text go as the call
 // is entered; a local variable that names the call and takes its result
-// (into_local's) keeps its text until the result lands. Each row's result,
+// (into_local's), and a temporary name of a call whose result is dropped
+// (dropped's), keep their texts until the call ends. Each row's result,
 // a number, a text or the null of a failed call, lands whole, the texts of
 // the names' Array are left as they were, and once the Array is gone the
 // test's own text is its block's only holder again.
@@ -276,7 +277,11 @@ TEST(KLCallByName, ANameInTheResultsSlotLetsItsTextGoOnce) {
 			"\treturn n\n"
 			"func from_made_text(names, k):\n"
 			"\tvar x = u\n"
-			"\treturn x.call(names[k] + \"\", 10)\n", // line 21
+			"\treturn x.call(names[k] + \"\", 10)\n" // line 21
+			"func dropped(names, k):\n"
+			"\tvar x = u\n"
+			"\tx.call(names[k], 10)\n" // line 24
+			"\treturn 0\n",
 			"res://result_slot.kl");
 	ASSERT_TRUE(script->is_valid());
 	Ref<Reference> o = CompiledScriptWorld::instance(script);
@@ -299,6 +304,8 @@ TEST(KLCallByName, ANameInTheResultsSlotLetsItsTextGoOnce) {
 		{ "from_made_text", 0, 11, nullptr, 0, nullptr },
 		{ "from_made_text", 1, String("r10"), nullptr, 0, nullptr },
 		{ "from_made_text", 3, Variant(), "from_made_text", 21, "Invalid call. Unexisting function 'nope (via call)' in base 'Object'." },
+		{ "dropped", 0, 0, nullptr, 0, nullptr },
+		{ "dropped", 1, 0, nullptr, 0, nullptr },
 	};
 	String own[4];
 	Array texts;
