@@ -1348,6 +1348,30 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	for (Variant *v = param; v < slots_end; v++)
 		Variant::construct_nil_tag(v);
 	f->slots_may_own = args_own;
+	// A call of "call" whose name is a temporary that is also the call's
+	// destination (what the compiler makes of `x.call(expr, ...)`): the
+	// name did its work when the function was found, and its text goes
+	// now, so that the result lands in a slot that owns nothing, as the
+	// return lands it when it can (a text there took the general end of a
+	// call, several times the release's instructions), as
+	// KL_RUN_CALL_OTHER_RETURN_BASE does with its base. A temporary is
+	// never read by name, and its value goes either way before anything
+	// reads the slot again (the result, or the null of a failed call,
+	// lands over it, or the frame goes as the calls unwind); letting a
+	// text go runs no code and reaches no frame. After the arguments: one
+	// of them that is the same slot has been taken.
+	if (pick.args != p_pc + 4 && *p_pc != KL_RUN_CALL_OTHER) {
+		// The destination's word follows the arguments.
+		const int name_word = p_pc[4];
+		if (*args_end == name_word && (p_cur->fn->_code_ptr[(p_pc + 4) - p_cur->code] >> ADDR_BITS) == ADDR_TYPE_STACK) {
+			// A stack slot, as every call's destination is.
+			Variant *const name = reinterpret_cast<Variant *>(stack_bytes + uintptr_t(intptr_t(name_word)));
+			if (name->get_type() == Variant::STRING) {
+				name->~Variant();
+				Variant::construct_nil_tag(name);
+			}
+		}
+	}
 	return f;
 }
 

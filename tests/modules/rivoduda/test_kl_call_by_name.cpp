@@ -245,3 +245,102 @@ TEST(KLCallByName, TextsOfEveryLengthAtTheEndOfTheirBlocks) {
 		}
 	}
 }
+
+// A call whose name is a temporary that is also where its result lands
+// (into_temp's and from_made_text's), lets the name's text go as the call
+// is entered; a local variable that names the call and takes its result
+// (into_local's), and a temporary name of a call whose result is dropped
+// (dropped's), keep their texts until the call ends. Each row's result,
+// a number, a text or the null of a failed call, lands whole, the texts of
+// the names' Array are left as they were, and once the Array is gone the
+// test's own text is its block's only holder again.
+TEST(KLCallByName, ANameInTheResultsSlotLetsItsTextGoOnce) {
+	CompiledScriptWorld world;
+	Ref<RIVoduda> script = CompiledScriptWorld::compile(
+			"extends Reference\n"
+			"class U:\n"
+			"\textends Reference\n"
+			"\tfunc add(a):\n"
+			"\t\treturn a + 1\n"
+			"\tfunc txt(a):\n"
+			"\t\treturn \"r\" + str(a)\n"
+			"\tfunc bad(a):\n"
+			"\t\treturn a + \"x\"\n" // line 9
+			"var u = U.new()\n"
+			"func into_temp(names, k):\n"
+			"\tvar x = u\n"
+			"\treturn x.call(names[k], 10)\n" // line 13
+			"func into_local(names, k):\n"
+			"\tvar x = u\n"
+			"\tvar n = names[k]\n"
+			"\tn = x.call(n, 10)\n" // line 17
+			"\treturn n\n"
+			"func from_made_text(names, k):\n"
+			"\tvar x = u\n"
+			"\treturn x.call(names[k] + \"\", 10)\n" // line 21
+			"func dropped(names, k):\n"
+			"\tvar x = u\n"
+			"\tx.call(names[k], 10)\n" // line 24
+			"\treturn 0\n",
+			"res://result_slot.kl");
+	ASSERT_TRUE(script->is_valid());
+	Ref<Reference> o = CompiledScriptWorld::instance(script);
+	const char *const names[] = { "add", "txt", "bad", "nope" };
+	struct Row {
+		const char *function;
+		int k; // the name's index in names
+		Variant expected;
+		const char *report_function; // null: no report
+		int report_line;
+		const char *report;
+	} rows[] = {
+		{ "into_temp", 0, 11, nullptr, 0, nullptr },
+		{ "into_temp", 1, String("r10"), nullptr, 0, nullptr },
+		{ "into_temp", 2, Variant(), "U.bad", 9, "Invalid operands 'int' and 'String' in operator '+'." },
+		{ "into_temp", 3, Variant(), "into_temp", 13, "Invalid call. Unexisting function 'nope (via call)' in base 'Object'." },
+		{ "into_local", 0, 11, nullptr, 0, nullptr },
+		{ "into_local", 1, String("r10"), nullptr, 0, nullptr },
+		{ "into_local", 2, Variant(), "U.bad", 9, "Invalid operands 'int' and 'String' in operator '+'." },
+		{ "from_made_text", 0, 11, nullptr, 0, nullptr },
+		{ "from_made_text", 1, String("r10"), nullptr, 0, nullptr },
+		{ "from_made_text", 3, Variant(), "from_made_text", 21, "Invalid call. Unexisting function 'nope (via call)' in base 'Object'." },
+		{ "dropped", 0, 0, nullptr, 0, nullptr },
+		{ "dropped", 1, 0, nullptr, 0, nullptr },
+	};
+	String own[4];
+	Array texts;
+	for (int i = 0; i < 4; i++) {
+		own[i] = fitted_text(names[i]);
+		texts.push_back(own[i]);
+	}
+	Variant texts_arg = texts;
+	// Twice: the second time the entries the first made are there.
+	for (int round = 0; round < 2; round++) {
+		for (const Row &r : rows) {
+			SCOPED_TRACE(std::string(r.function) + " " + names[r.k] + " round " + std::to_string(round));
+			OutputCapture capture;
+			const Variant k = r.k;
+			const Variant *args[2] = { &texts_arg, &k };
+			Variant::CallError err;
+			const Variant result = o->call(r.function, args, 2, err);
+			EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+			EXPECT_EQ(result.get_type(), r.expected.get_type());
+			EXPECT_TRUE(result == r.expected);
+			if (r.report_function)
+				EXPECT_EQ(capture.take(), error_report(r.report_function, "res://result_slot.kl", r.report_line, r.report));
+			else
+				EXPECT_EQ(capture.errors(), std::vector<std::string>());
+			for (int i = 0; i < 4; i++)
+				EXPECT_EQ(String(texts[i]), String(names[i]));
+		}
+	}
+	texts = Array();
+	texts_arg = Variant();
+	for (int i = 0; i < 4; i++) {
+		SCOPED_TRACE(names[i]);
+		const CharType *const block = own[i].ptr();
+		own[i].set(0, own[i][0]);
+		EXPECT_EQ(own[i].ptr(), block);
+		EXPECT_EQ(own[i], String(names[i]));
+	}
+}
