@@ -3184,35 +3184,6 @@ kl_call_other_value : {
 	}
 	KL_DISPATCH();
 
-	// The same with the operator's other operand a member of the running
-	// call's instance, found as KL_RUN_OP_MEMBER finds it (null without
-	// one); anything else runs the read alone, then that member form.
-#define KL_GET_MEMBER_OPERATOR_OWN(m_side, m_op)                                                                           \
-	const Variant *const base = stack_slot(KL_W(1));                                                                       \
-	if (unlikely(!base->is_ref()))                                                                                         \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                   \
-	KLInstance *const inst = kl_object_instance_of(base->get_object());                                                    \
-	if (unlikely(!inst))                                                                                                   \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                   \
-	const Variant *const member = kl_instance_member(cur->run->member_sites[KL_W(2)], inst, cur->fn, false);               \
-	const Variant *const own = operand_other(cur, KL_W(4 + 5 - (m_side)));                                                 \
-	if (unlikely(!member || !own))                                                                                         \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                   \
-	if (unlikely(!kl_numbers(m_op, (m_side) == 2 ? *member : *own, (m_side) == 2 ? *own : *member, *stack_slot(KL_W(8))))) \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                   \
-	pc += 9;
-#define KL_BODY_GET_OP_L_OWN(m_op) KL_GET_MEMBER_OPERATOR_OWN(2, m_op)
-#define KL_BODY_GET_OP_R_OWN(m_op) KL_GET_MEMBER_OPERATOR_OWN(3, m_op)
-	KL_OP_PLAIN(KL_RUN_GET_OP_L_OWN) {
-		KL_BODY_GET_OP_L_OWN(KL_W(KL_RUN_W_GET_OP));
-	}
-	KL_DISPATCH();
-
-	KL_OP_PLAIN(KL_RUN_GET_OP_R_OWN) {
-		KL_BODY_GET_OP_R_OWN(KL_W(KL_RUN_W_GET_OP));
-	}
-	KL_DISPATCH();
-
 	KL_OP_PLAIN(KL_RUN_SET_MEMBER_S) {
 		// base site value: as KL_RUN_SET_MEMBER. Stores into no slot of
 		// the call (the general instruction it falls back to says so
@@ -3369,9 +3340,6 @@ kl_call_other_value : {
 #undef KL_BODY_GET_OP_L_ASSIGN
 #undef KL_BODY_GET_OP_R
 #undef KL_BODY_GET_OP_L
-#undef KL_BODY_GET_OP_R_OWN
-#undef KL_BODY_GET_OP_L_OWN
-#undef KL_GET_MEMBER_OPERATOR_OWN
 #undef KL_GET_MEMBER_OPERATOR
 #undef KL_BODY_OP_MEMBER_ASSIGN
 #undef KL_BODY_OP_MEMBER

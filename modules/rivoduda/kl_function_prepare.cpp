@@ -558,9 +558,7 @@ int kl_prepare_member(const int *p_code, int p_ip, int p_code_size, const Vector
 	// Read into a temporary that an arithmetic operator right after it
 	// takes as one operand (the other a stack slot or a local constant),
 	// into a stack slot: the two as one, or the three with the operator's
-	// ASSIGN of its result. The other a member of the running call's
-	// instance: the two as one, unless the result is assigned (the
-	// operator's member form does that ASSIGN itself).
+	// ASSIGN of its result.
 	const int next = p_ip + 4;
 	if (!p_compiled || !kl_prepare_is_temporary(operand) || next >= p_code_size || !p_starts[next] || p_code[next] != KLFunction::OPCODE_OPERATOR)
 		return KL_RUN_GET_MEMBER_SS;
@@ -569,17 +567,9 @@ int kl_prepare_member(const int *p_code, int p_ip, int p_code_size, const Vector
 	const int left = p_code[next + 2];
 	const int right = p_code[next + 3];
 	const int dst = p_code[next + 4];
-	if (!alone || p_code[next + 1] <= Variant::OP_GREATER_EQUAL || (left == operand) == (right == operand) || !kl_prepare_is_stack(dst))
+	if (!alone || p_code[next + 1] <= Variant::OP_GREATER_EQUAL || (left == operand) == (right == operand) || !kl_prepare_is_slot(left) || !kl_prepare_is_slot(right) || !kl_prepare_is_stack(dst))
 		return KL_RUN_GET_MEMBER_SS;
 	const bool assigned = kl_prepare_assigned(p_code, next, 5, dst, p_code_size, p_starts, p_compiled);
-	const int other = left == operand ? right : left;
-	if ((other >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_MEMBER) {
-		if (assigned)
-			return KL_RUN_GET_MEMBER_SS;
-		return left == operand ? KL_RUN_GET_OP_L_OWN : KL_RUN_GET_OP_R_OWN;
-	}
-	if (!kl_prepare_is_slot(other))
-		return KL_RUN_GET_MEMBER_SS;
 	if (left == operand)
 		return assigned ? KL_RUN_GET_OP_L_ASSIGN : KL_RUN_GET_OP_L;
 	return assigned ? KL_RUN_GET_OP_R_ASSIGN : KL_RUN_GET_OP_R;
@@ -628,7 +618,7 @@ int kl_prepare_float_form(int p_form, const int *p_code, int p_ip) {
 		op_word = KL_RUN_W_UPDATE_GET_OP;
 	else if (p_form == KL_RUN_MEMBER_UPDATE_OP)
 		op_word = KL_RUN_W_UPDATE_OP_OP;
-	else if ((p_form >= KL_RUN_GET_OP_L && p_form <= KL_RUN_GET_OP_R_OWN) || p_form == KL_RUN_MEMBER_UPDATE)
+	else if ((p_form >= KL_RUN_GET_OP_L && p_form <= KL_RUN_GET_OP_R_ASSIGN) || p_form == KL_RUN_MEMBER_UPDATE)
 		op_word = KL_RUN_W_GET_OP;
 	const int op = p_code[p_ip + op_word];
 	static_assert(Variant::OP_SUBSTRACT == Variant::OP_ADD + 1 && Variant::OP_MULTIPLY == Variant::OP_ADD + 2 && Variant::OP_DIVIDE == Variant::OP_ADD + 3, "the opcodes per operator follow the operators' order");

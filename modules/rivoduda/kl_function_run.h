@@ -76,8 +76,6 @@
 	X(GET_OP_R)                   \
 	X(GET_OP_L_ASSIGN)            \
 	X(GET_OP_R_ASSIGN)            \
-	X(GET_OP_L_OWN)               \
-	X(GET_OP_R_OWN)               \
 	X(MEMBER_UPDATE)              \
 	X(MEMBER_UPDATE_OP)           \
 	X(MEMBER_UPDATE_GET)          \
@@ -249,13 +247,6 @@ enum KLRunOpcode {
 	KL_RUN_GET_OP_R,
 	KL_RUN_GET_OP_L_ASSIGN,
 	KL_RUN_GET_OP_R_ASSIGN,
-	// KL_RUN_GET_OP_L and _R, alone, with the operator's other operand a
-	// member of the running call's own instance (`x * other.x` in a
-	// method), read in its slot as KL_RUN_OP_MEMBER reads it; anything
-	// else runs the read alone, then the operator's member form, which the
-	// operator keeps (these are not in the range of the forms above).
-	KL_RUN_GET_OP_L_OWN,
-	KL_RUN_GET_OP_R_OWN,
 	// OPCODE_GET whose base and destination are stack slots and whose key
 	// is a stack slot or a local constant: an array's element at an INT
 	// index inside it, or a dictionary's present key, is copied with no
@@ -388,8 +379,6 @@ enum KLRunOpcode {
 	M(KL_RUN_GET_OP_R)                \
 	M(KL_RUN_GET_OP_L_ASSIGN)         \
 	M(KL_RUN_GET_OP_R_ASSIGN)         \
-	M(KL_RUN_GET_OP_L_OWN)            \
-	M(KL_RUN_GET_OP_R_OWN)            \
 	M(KL_RUN_GET_SS)                  \
 	M(KL_RUN_GET_SS_ASSIGN)           \
 	M(KL_RUN_MEMBER_UPDATE)           \
