@@ -2150,9 +2150,13 @@ TEST(KLFunctionRun, MembersReadIntoOperatorsGiveWhatTheGeneralWayGives) {
 			"func freed_read(a, b):\n"
 			"\tvar n = MainLoop.new()\n"
 			"\tn.free()\n"
-			"\treturn a + n.m\n"; // line 20
+			"\treturn a + n.m\n" // line 20
+			"var m = 0\n"
+			"var own = 0\n";
 	// Each form with the member set to a first; b the other operand, or the
-	// form's constant (3 and 0.5, an INT's own form and a REAL's).
+	// form's constant (3 and 0.5, an INT's own form and a REAL's), or the
+	// running object's own member set to b (either side, the result
+	// returned or assigned).
 	const struct {
 		const char *suffix, *body;
 		bool member_left;
@@ -2164,6 +2168,9 @@ TEST(KLFunctionRun, MembersReadIntoOperatorsGiveWhatTheGeneralWayGives) {
 		{ "_ra", "\tvar r = b OP o.m\n\treturn r\n", false, Variant() },
 		{ "_k", "\treturn o.m OP 3\n", true, 3 },
 		{ "_kr", "\tvar r = 0.5 OP o.m\n\treturn r\n", false, 0.5 },
+		{ "_ol", "\town = b\n\treturn o.m OP own\n", true, Variant() },
+		{ "_or", "\town = b\n\treturn own OP o.m\n", false, Variant() },
+		{ "_ora", "\town = b\n\tvar r = own OP o.m\n\treturn r\n", false, Variant() },
 	};
 	for (const KLRunArith &op : kl_run_arith) {
 		for (const auto &form : forms) {
@@ -2176,8 +2183,9 @@ TEST(KLFunctionRun, MembersReadIntoOperatorsGiveWhatTheGeneralWayGives) {
 	const Variant a = o->call("make_a"), g = o->call("make_g");
 	Dictionary d(true);
 	const Variant dict = d;
+	const Variant self = o;
 	int g_reads = 0;
-	for (const Variant *base : { &a, &g, &dict }) {
+	for (const Variant *base : { &a, &g, &dict, &self }) {
 		for (const std::array<Variant, 2> &pair : kl_run_fused_pairs()) {
 			for (const KLRunArith &op : kl_run_arith) {
 				for (const auto &form : forms) {
