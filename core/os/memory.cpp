@@ -17,8 +17,11 @@ MemoryPoolStatic::~MemoryPoolStatic() {
 }
 
 void *Memory::alloc_static(size_t p_bytes, const char *p_alloc_from) {
+	MemoryPoolStatic *pool = MemoryPoolStatic::get_singleton();
+	if (void *mem = MemoryPoolStaticMalloc::alloc_if_plain(pool, p_bytes))
+		return mem;
 	ERR_FAIL_COND_V(!MemoryPoolStatic::get_singleton(), __null);
-	return MemoryPoolStatic::get_singleton()->alloc(p_bytes, p_alloc_from);
+	return pool->alloc(p_bytes, p_alloc_from);
 }
 
 void *Memory::realloc_static(void *p_memory, size_t p_bytes) {

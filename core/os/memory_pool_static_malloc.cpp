@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <typeinfo>
 
 #ifdef __GLIBC__
 #include <errno.h>
@@ -358,6 +359,17 @@ void *MemoryPoolStaticMalloc::alloc(size_t p_bytes, const char *p_description) {
 	ERR_FAIL_COND_V(!ptr, ptr);
 	_heap_note_block(ptr, bytes);
 	return ptr;
+}
+
+void *MemoryPoolStaticMalloc::alloc_if_plain(MemoryPoolStatic *p_pool, size_t p_bytes) {
+	// The pool's own type is a load and a compare of the type's record: a
+	// class derived for a test has a record of its own.
+	if (!p_pool || p_pool != installed || typeid(*p_pool) != typeid(MemoryPoolStaticMalloc) || p_bytes - 1 >= MAX_REQUEST)
+		return nullptr;
+	void *mem = malloc(p_bytes);
+	if (likely(mem != nullptr))
+		_heap_note_block(mem, p_bytes);
+	return mem;
 }
 
 void *MemoryPoolStaticMalloc::_realloc(void *p_memory, size_t p_bytes) {

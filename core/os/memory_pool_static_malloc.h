@@ -41,6 +41,14 @@ public:
 		return true;
 	}
 
+	// alloc of the installed pool when it is exactly of this class (a test
+	// may put one of a class that overrides alloc in its place), for a
+	// request that needs no report (1 to the limit's bytes): malloc's block
+	// with no virtual call and no checks between. Null for anything else,
+	// and where malloc has no block: the caller then takes the pool's alloc,
+	// which reports as it always did.
+	static void *alloc_if_plain(MemoryPoolStatic *p_pool, size_t p_bytes);
+
 	virtual void *alloc(size_t p_bytes, const char *p_description) override;
 	virtual void *realloc(void *p_memory, size_t p_bytes) override;
 	virtual void free(void *p_ptr) override final;
