@@ -362,9 +362,12 @@ void *MemoryPoolStaticMalloc::alloc(size_t p_bytes, const char *p_description) {
 }
 
 void *MemoryPoolStaticMalloc::alloc_if_plain(MemoryPoolStatic *p_pool, size_t p_bytes) {
-	// The pool's own type is a load and a compare of the type's record: a
-	// class derived for a test has a record of its own.
-	if (!p_pool || p_pool != installed || typeid(*p_pool) != typeid(MemoryPoolStaticMalloc) || p_bytes - 1 >= MAX_REQUEST)
+	// The pool's own type by the address of the type's record, two loads: a
+	// class derived for a test has a record of its own. (A type that had
+	// two records, across shared objects, would only miss the shortcut;
+	// the names' compare that type_info's == adds was a third load in a
+	// chain on every block.)
+	if (!p_pool || p_pool != installed || &typeid(*p_pool) != &typeid(MemoryPoolStaticMalloc) || p_bytes - 1 >= MAX_REQUEST)
 		return nullptr;
 	void *mem = malloc(p_bytes);
 	if (likely(mem != nullptr))
