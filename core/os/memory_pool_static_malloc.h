@@ -41,13 +41,15 @@ public:
 		return true;
 	}
 
-	// alloc of the installed pool when it is exactly of this class (a test
-	// may put one of a class that overrides alloc in its place), for a
-	// request that needs no report (1 to the limit's bytes): malloc's block
-	// with no virtual call and no checks between. Null for anything else,
-	// and where malloc has no block: the caller then takes the pool's alloc,
-	// which reports as it always did.
-	static void *alloc_if_plain(MemoryPoolStatic *p_pool, size_t p_bytes);
+	// Whether Memory::alloc_static may take its block with alloc_plain: the
+	// installed pool is exactly of this class (a test may put one of a
+	// class that overrides alloc in its place) and the request needs no
+	// report (1 to the limit's bytes). Anything else takes the pool's
+	// alloc, which reports as it always did.
+	static bool serves_plainly(MemoryPoolStatic *p_pool, size_t p_bytes);
+	// alloc of the installed pool for such a request: malloc's block with
+	// no virtual call and no checks between.
+	static void *alloc_plain(size_t p_bytes);
 
 	virtual void *alloc(size_t p_bytes, const char *p_description) override;
 	virtual void *realloc(void *p_memory, size_t p_bytes) override;
