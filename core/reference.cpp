@@ -25,6 +25,15 @@ bool Reference::init_ref() {
 	return refcount.ref(); // false: died meanwhile
 }
 
+void Reference::postinitialize_plain(Reference *p_reference) {
+	// Object's own step of the chain is empty: with none of Reference's,
+	// the notification would reach no class, and no script instance is
+	// set yet to hear it.
+	static_assert(!_OBJ_DECLARES(Reference, _notification), "Reference handles notifications: send them");
+	initialize_type();
+	p_reference->_postinitialize_unheard();
+}
+
 bool Reference::is_adopted() const {
 	return refcount_init.get() == 0;
 }

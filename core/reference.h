@@ -72,6 +72,13 @@ public:
 	// count and would free the object when it goes.
 	bool is_adopted() const;
 
+	// memnew's post-initialization of an object made as exactly a
+	// Reference in its maker's own block (a script's plain instance owner),
+	// before any script instance is set: neither Reference nor Object
+	// handles a notification, so the POSTINITIALIZE one (a call counted
+	// round two virtual calls, for nothing) is not sent.
+	static void postinitialize_plain(Reference *p_reference);
+
 	Reference();
 	~Reference();
 };

@@ -16,10 +16,8 @@ MemoryPoolStatic::~MemoryPoolStatic() {
 	singleton = nullptr;
 }
 
-void *Memory::alloc_static(size_t p_bytes, const char *p_alloc_from) {
-	ERR_FAIL_COND_V(!MemoryPoolStatic::get_singleton(), __null);
-	return MemoryPoolStatic::get_singleton()->alloc(p_bytes, p_alloc_from);
-}
+// Memory::alloc_static is in memory_pool_static_malloc.cpp, where the
+// plain pool's shortcut is inlined into it.
 
 void *Memory::realloc_static(void *p_memory, size_t p_bytes) {
 	ERR_FAIL_COND_V(!MemoryPoolStatic::get_singleton(), __null);

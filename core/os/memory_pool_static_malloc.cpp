@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <typeinfo>
 
 #ifdef __GLIBC__
 #include <errno.h>
@@ -358,6 +359,36 @@ void *MemoryPoolStaticMalloc::alloc(size_t p_bytes, const char *p_description) {
 	ERR_FAIL_COND_V(!ptr, ptr);
 	_heap_note_block(ptr, bytes);
 	return ptr;
+}
+
+bool MemoryPoolStaticMalloc::serves_plainly(MemoryPoolStatic *p_pool, size_t p_bytes) {
+	// The pool's own type by the address of the type's record, two loads: a
+	// class derived for a test has a record of its own. (A type that had
+	// two records, across shared objects, would only miss the shortcut;
+	// the names' compare that type_info's == adds was a third load in a
+	// chain on every block.)
+	return p_pool && p_pool == installed && &typeid(*p_pool) == &typeid(MemoryPoolStaticMalloc) && p_bytes - 1 < MAX_REQUEST;
+}
+
+void *MemoryPoolStaticMalloc::alloc_plain(size_t p_bytes) {
+	void *mem = malloc(p_bytes);
+	// The pool's alloc tries again and reports, as it always did; the
+	// description is nothing to this pool.
+	if (unlikely(mem == nullptr))
+		return installed->alloc(p_bytes, "");
+	_heap_note_block(mem, p_bytes);
+	return mem;
+}
+
+// Here rather than beside the pool's other entries in memory.cpp: the
+// shortcut above inlines into it, a call level less on every block, and
+// only the request's size is kept across malloc's call.
+void *Memory::alloc_static(size_t p_bytes, const char *p_alloc_from) {
+	MemoryPoolStatic *pool = MemoryPoolStatic::get_singleton();
+	if (MemoryPoolStaticMalloc::serves_plainly(pool, p_bytes))
+		return MemoryPoolStaticMalloc::alloc_plain(p_bytes);
+	ERR_FAIL_COND_V(!MemoryPoolStatic::get_singleton(), __null);
+	return pool->alloc(p_bytes, p_alloc_from);
 }
 
 void *MemoryPoolStaticMalloc::_realloc(void *p_memory, size_t p_bytes) {

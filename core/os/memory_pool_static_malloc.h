@@ -41,6 +41,16 @@ public:
 		return true;
 	}
 
+	// Whether Memory::alloc_static may take its block with alloc_plain: the
+	// installed pool is exactly of this class (a test may put one of a
+	// class that overrides alloc in its place) and the request needs no
+	// report (1 to the limit's bytes). Anything else takes the pool's
+	// alloc, which reports as it always did.
+	static bool serves_plainly(MemoryPoolStatic *p_pool, size_t p_bytes);
+	// alloc of the installed pool for such a request: malloc's block with
+	// no virtual call and no checks between.
+	static void *alloc_plain(size_t p_bytes);
+
 	virtual void *alloc(size_t p_bytes, const char *p_description) override;
 	virtual void *realloc(void *p_memory, size_t p_bytes) override;
 	virtual void free(void *p_ptr) override final;

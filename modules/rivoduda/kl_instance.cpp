@@ -56,7 +56,9 @@ bool kl_instance_still_attached(ObjectID p_owner_id, Object *p_owner, const KLIn
 } // namespace
 
 void KLMemberSlots::adopt(int p_count) {
-	clear();
+	// A fresh instance, as every one is made, has none to let go.
+	if (size())
+		clear();
 	Variant *values = ptr();
 	for (int i = 0; i < p_count; i++)
 		new (&values[i]) Variant();

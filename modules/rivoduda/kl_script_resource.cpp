@@ -619,7 +619,7 @@ Reference *kl_resource_make_plain_reference(size_t p_extra, void *&r_room) {
 	if (!block)
 		return nullptr;
 	Reference *owner = new (block) Reference;
-	postinitialize_handler(owner);
+	Reference::postinitialize_plain(owner);
 	r_room = block + reference_bytes;
 	return owner;
 }

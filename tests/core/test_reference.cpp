@@ -565,3 +565,46 @@ TEST_F(ReferenceTest, CountsOfBothThreadsAddUpAndTheLastFreesOnce) {
 }
 
 } // namespace
+
+// A Reference placed in its maker's own block and post-initialized with
+// postinitialize_plain (as a script's plain instance owner is made) is the
+// object memnew makes: registered under its ID, of its class, reached by a
+// call by name, adopted by its first holder, freed once by the last.
+TEST_F(ReferenceTest, APlainlyPostInitializedReferenceIsMemnewsObject) {
+	struct Way {
+		const char *name;
+		bool placed;
+	};
+	// clang-format off
+	const Way ways[] = {
+		{ "memnew", false },
+		{ "placed", true },
+	};
+	// clang-format on
+	for (const Way &way : ways) {
+		SCOPED_TRACE(way.name);
+		Reference *raw = nullptr;
+		if (way.placed) {
+			void *block = Memory::alloc_static(sizeof(Reference));
+			ASSERT_NE(block, nullptr);
+			raw = new (block) Reference;
+			Reference::postinitialize_plain(raw);
+		} else
+			raw = memnew(Reference);
+		const ObjectID id = raw->get_instance_ID();
+		ASSERT_GE(id, 2u);
+		EXPECT_EQ(ObjectDB::get_instance(id), raw);
+		EXPECT_EQ(String(raw->get_type_name()), "Reference");
+		EXPECT_TRUE(raw->is_type("Reference"));
+		EXPECT_FALSE(raw->is_adopted());
+		{
+			Ref<Reference> held(raw);
+			EXPECT_TRUE(raw->is_adopted());
+			EXPECT_EQ(raw->reference_get_count(), 1);
+			EXPECT_EQ(uint32_t(script_call(raw, "get_instance_ID")), id);
+			EXPECT_EQ(String(script_call(raw, "get_type")), "Reference");
+			EXPECT_EQ(ObjectDB::get_instance(id), raw);
+		}
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	}
+}

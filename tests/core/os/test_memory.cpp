@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "core/os/memory.h"
 #include "core/os/memory_pool_static_malloc.h"
+#include "support/largest_request_pool.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
 
@@ -165,6 +166,38 @@ TEST(MemoryPoolStaticMalloc, BlocksAreMallocsOwnOfTheBytesAsked) {
 		EXPECT_EQ(malloc_usable_size(p), malloc_usable_size(peer));
 		free(peer);
 		free(p);
+	}
+}
+
+// A pool of a class derived from the installed one, put in its place (as
+// the decoders' tests record the largest request), is asked for every
+// block, the small ones malloc would serve at once among them: its refusal
+// is Memory's answer, and what it lets through is a block of the bytes.
+TEST(MemoryPoolStaticMalloc, APoolDerivedInItsPlaceIsAskedForEveryBlock) {
+	varlo_test::RecordLargestRequest record(100);
+	struct Row {
+		size_t bytes;
+		bool refused;
+	};
+	// clang-format off
+	const Row rows[] = {
+		{ 1, false },
+		{ 100, false },
+		{ 101, true },
+		{ 152, true },
+		{ 4096, true },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.bytes);
+		varlo_test::LargestRequestPool::largest() = 0;
+		void *p = Memory::alloc_static(row.bytes);
+		EXPECT_EQ(varlo_test::LargestRequestPool::largest(), row.bytes);
+		EXPECT_EQ(p == nullptr, row.refused);
+		if (p) {
+			memset(p, 0xAB, row.bytes);
+			Memory::free_static(p);
+		}
 	}
 }
 
