@@ -153,7 +153,7 @@ void Object::_postinitialize() {
 	// Runs after the most derived constructor, so the whole class chain is
 	// in place for the registration and the notification.
 	_initialize_typev();
-	_call_cache_on = true;
+	_postinitialize_unheard();
 	notification(NOTIFICATION_POSTINITIALIZE);
 }
 

@@ -584,10 +584,11 @@ protected:
 	// is found freed. A bit of the object, not a virtual question: every
 	// deletion asks.
 	void _delete_on_main_thread() { _call_state.fetch_or(CALL_MAIN_THREAD_DELETION, std::memory_order_relaxed); }
-	// _postinitialize's last steps but the notification, for a maker that
-	// knows the class chain has no handler of it and that no script
-	// instance is set yet, so that the notification would reach no one
-	// (Reference::postinitialize_plain); the class registered already.
+	// _postinitialize's steps between the registration and the
+	// notification (it runs them too), alone for a maker that knows the
+	// class chain has no handler of the notification and that no script
+	// instance is set yet, so that it would reach no one
+	// (Reference::postinitialize_plain, which registers the class itself).
 	void _postinitialize_unheard() { _call_cache_on = true; }
 
 	// Object's own handlers: empty. A class declares its own by defining a

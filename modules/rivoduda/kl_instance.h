@@ -54,13 +54,13 @@ public:
 // resource's loader; the interpreter reads the fields below.
 //
 // 32 bytes: the virtual table pointer, the owner, the script, and one word
-// of the layout stamp, the slot count and two flags. A two-member instance made with its plain Reference
-// is then one request of 152 bytes (72 + 32 + 2 x 24), which malloc
-// serves in 160 (its 8-byte header, rounded to 16) where 48 bytes of
-// instance took 176. The script is
-// counted here and not taken from the owner's: an instance retired by a
-// set_script while its calls run, or one whose owner has no script (the
-// tests'), still runs its script's functions.
+// of the layout stamp, the slot count and two flags. A two-member instance
+// made with its plain Reference is then one request of 152 bytes (72 + 32
+// + 2 x 24), which malloc serves in 160 (its 8-byte header, rounded to 16)
+// where 48 bytes of instance took 176. The script is counted here and not
+// taken from the owner's: an instance retired by a set_script while its
+// calls run, or one whose owner has no script (the tests'), still runs its
+// script's functions.
 class KLInstance : public ScriptInstance {
 	friend class KLFunction;
 	friend class KLFunctionState;
