@@ -995,35 +995,10 @@ void ObjectDB::remove_instance(Object *p_object) {
 }
 
 Object *ObjectDB::lock_instance(ObjectID p_id) {
-	if (p_id < 2)
-		return nullptr;
-	const size_t row = _live_row(p_id);
-	std::atomic<uint32_t> &guard = _live_guard(p_id);
-	// Inside the row: a deletion that begins now waits until this look-up
-	// has left, so the object found stays whole meanwhile.
-	guard.fetch_add(1, std::memory_order_acquire);
-	Object *obj = nullptr;
-	bool in_table = false;
-	for (int i = 0; i < LIVE_WAYS; i++) {
-		if (live_ids[row + i].load(std::memory_order_acquire) != p_id)
-			continue;
-		// The ID lives in one place: found here, it is not in the map.
-		in_table = true;
-		Object *found = live_objects[row + i].load(std::memory_order_acquire);
-		// Read after the ID: a bit cleared by the slot's freeing shows the
-		// ID gone on the second read, and a bit set before this look-up
-		// entered is seen.
-		const uint32_t bits = guard.load(std::memory_order_acquire);
-		if (!(bits & (uint32_t(LIVE_DYING) << i)) && live_ids[row + i].load(std::memory_order_acquire) == p_id) {
-			obj = found;
-			obj->_lock_call();
-		}
-		break;
-	}
-	guard.fetch_sub(1, std::memory_order_release);
-	if (in_table)
-		return obj;
+	return lock_instance_inline(p_id);
+}
 
+Object *ObjectDB::_lock_instance_in_map(ObjectID p_id) {
 	_GlobalLock lock;
 	Object **in_map = instances.getptr(p_id);
 	if (!in_map || ((*in_map)->_call_state.load(std::memory_order_relaxed) & Object::CALL_DELETION_BEGUN))

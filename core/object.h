@@ -1014,6 +1014,8 @@ class ObjectDB {
 	static void _begin_deletion(Object *p_object);
 	// Undoes _begin_deletion for an object that its PREDELETE handler kept.
 	static void _end_deletion(Object *p_object);
+	// lock_instance's look-up of an ID outside the table, under the lock.
+	static Object *_lock_instance_in_map(ObjectID p_id);
 
 public:
 	// The live object with that ID; null for 0, 1 and destroyed objects.
@@ -1028,6 +1030,39 @@ public:
 	// with _unlock_call, which may delete the object. Any thread; takes no
 	// lock for an object of the table.
 	static Object *lock_instance(ObjectID p_id);
+	// lock_instance inline, for a caller that makes such a look-up at each
+	// of its calls (a FuncRef's call of a script method).
+	static inline Object *lock_instance_inline(ObjectID p_id) {
+		if (p_id < 2)
+			return nullptr;
+		const size_t row = _live_row(p_id);
+		std::atomic<uint32_t> &guard = _live_guard(p_id);
+		// Inside the row: a deletion that begins now waits until this look-up
+		// has left, so the object found stays whole meanwhile.
+		guard.fetch_add(1, std::memory_order_acquire);
+		Object *obj = nullptr;
+		bool in_table = false;
+		for (int i = 0; i < LIVE_WAYS; i++) {
+			if (live_ids[row + i].load(std::memory_order_acquire) != p_id)
+				continue;
+			// The ID lives in one place: found here, it is not in the map.
+			in_table = true;
+			Object *found = live_objects[row + i].load(std::memory_order_acquire);
+			// Read after the ID: a bit cleared by the slot's freeing shows the
+			// ID gone on the second read, and a bit set before this look-up
+			// entered is seen.
+			const uint32_t bits = guard.load(std::memory_order_acquire);
+			if (!(bits & (uint32_t(LIVE_DYING) << i)) && live_ids[row + i].load(std::memory_order_acquire) == p_id) {
+				obj = found;
+				obj->_lock_call();
+			}
+			break;
+		}
+		guard.fetch_sub(1, std::memory_order_release);
+		if (in_table)
+			return obj;
+		return _lock_instance_in_map(p_id);
+	}
 	// lock_instance for a use on the calling thread: also the object whose
 	// deletion this thread runs and is inside now (its PREDELETE
 	// notification, its destructors), which stays whole until that

@@ -9,7 +9,7 @@
 /*  Reference                                                            */
 /*************************************************************************/
 
-bool Reference::init_ref() {
+bool Reference::_init_ref_fresh() {
 	if (refcount.get() == 0)
 		return false; // dying: cannot be adopted
 
@@ -32,10 +32,6 @@ void Reference::postinitialize_plain(Reference *p_reference) {
 	static_assert(!_OBJ_DECLARES(Reference, _notification), "Reference handles notifications: send them");
 	initialize_type();
 	p_reference->_postinitialize_unheard();
-}
-
-bool Reference::is_adopted() const {
-	return refcount_init.get() == 0;
 }
 
 void Reference::reference() {

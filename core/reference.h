@@ -46,14 +46,21 @@ class Reference : public Object {
 	bool _script_init_ref();
 	void _script_reference();
 	bool _script_unreference();
+	// init_ref for an object that may not be adopted yet.
+	bool _init_ref_fresh();
 
 protected:
 	static void _bind_methods();
 
 public:
 	// Adopts the birth count (first call) or adds one; false when the count
-	// is already 0.
-	bool init_ref();
+	// is already 0. Inline for an adopted object, whose flag a plain load
+	// tells (see _init_ref_fresh): a call's self is counted through here.
+	inline bool init_ref() {
+		if (likely(refcount_init.get() == 0))
+			return refcount.ref(); // false: dying
+		return _init_ref_fresh();
+	}
 	// One more count, unless the count is 0.
 	void reference();
 	// One more count for a caller that holds one already (a Ref, RefPtr or
@@ -70,7 +77,7 @@ public:
 	// object out without owning it (owner notices, weak references) must
 	// not be the first to adopt it: its temporary Ref would be the only
 	// count and would free the object when it goes.
-	bool is_adopted() const;
+	inline bool is_adopted() const { return refcount_init.get() == 0; }
 
 	// memnew's post-initialization of an object made as exactly a
 	// Reference in its maker's own block (a script's plain instance owner),

@@ -1392,7 +1392,7 @@ inline __attribute__((always_inline)) KLFunction::InlineFrame *KLFunction::_ente
 		return nullptr;
 	// lock_instance_here's look-up again only when the first one refuses:
 	// the object whose deletion this thread runs.
-	Object *obj = ObjectDB::lock_instance(id);
+	Object *obj = ObjectDB::lock_instance_inline(id);
 	if (unlikely(!obj)) {
 		obj = ObjectDB::lock_instance_here(id);
 		if (!obj)

@@ -204,16 +204,30 @@ TEST_F(ReferenceTest, RefPtrHoldsItsOwnCount) {
 }
 
 TEST_F(ReferenceTest, ZeroCountRefusesAdoptionAndReference) {
-	Counted *raw = memnew(Counted);
-	EXPECT_TRUE(raw->unreference()); // the caller would delete now
-	EXPECT_EQ(raw->reference_get_count(), 0);
-	raw->reference();
-	EXPECT_EQ(raw->reference_get_count(), 0);
-	EXPECT_FALSE(raw->init_ref());
-	Ref<Counted> r(raw);
-	EXPECT_TRUE(r.is_null());
-	memdelete(raw);
-	EXPECT_EQ(Counted::destroyed, 1);
+	// Dropped while fresh, and after a Ref adopted it (init_ref's two ways).
+	for (bool adopted : { false, true }) {
+		SCOPED_TRACE(adopted ? "adopted" : "fresh");
+		Counted::destroyed = 0;
+		Counted *raw = memnew(Counted);
+		if (adopted) {
+			ASSERT_TRUE(raw->init_ref());
+			EXPECT_TRUE(raw->is_adopted());
+		}
+		EXPECT_TRUE(raw->unreference()); // the caller would delete now
+		EXPECT_EQ(raw->reference_get_count(), 0);
+		raw->reference();
+		EXPECT_EQ(raw->reference_get_count(), 0);
+		EXPECT_FALSE(raw->init_ref());
+		EXPECT_EQ(raw->reference_get_count(), 0);
+		Ref<Counted> r(raw);
+		EXPECT_TRUE(r.is_null());
+		Variant v = Variant::adopt_reference(raw);
+		EXPECT_EQ(v.get_type(), Variant::OBJECT);
+		EXPECT_EQ(static_cast<Object *>(v), nullptr);
+		EXPECT_EQ(raw->reference_get_count(), 0);
+		memdelete(raw);
+		EXPECT_EQ(Counted::destroyed, 1);
+	}
 }
 
 TEST_F(ReferenceTest, NullRawPointerGivesAnEmptyRef) {
