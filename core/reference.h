@@ -57,7 +57,7 @@ public:
 	// is already 0. Inline for an adopted object, whose flag a plain load
 	// tells (see _init_ref_fresh): a call's self is counted through here.
 	inline bool init_ref() {
-		if (likely(refcount_init.get() == 0))
+		if (likely(is_adopted()))
 			return refcount.ref(); // false: dying
 		return _init_ref_fresh();
 	}
