@@ -296,11 +296,55 @@ KL_LOOP_HELPER const Variant *kl_indexed_read(const Variant *p_base, const Varia
 // temporary that held it, as a loop over `a[i][j]` reads a[i]) as it is,
 // with no count taken and given back.
 KL_LOOP_HELPER void kl_assign_element(Variant *p_dst, const Variant &p_src) {
+	// A counted object into a temporary that held a number (the last
+	// call's result, an index): its count taken inline, with nothing to
+	// release.
+	if (p_src.is_ref() && p_dst->get_type() <= Variant::REAL) {
+		Variant::construct_counted_copy<Reference>(p_dst, p_src);
+		return;
+	}
 	const Array *const array = p_src.get_array_ptr();
 	const Array *const held = array ? p_dst->get_array_ptr() : nullptr;
 	if (held && *held == *array)
 		return;
 	*p_dst = p_src;
+}
+
+// The element at p_counter of a for loop over p_container into
+// p_iterator; false when there is none. Out of the loop: the value on its
+// way and its destruction, inline, took registers from every handler.
+__attribute__((noinline)) bool kl_iterate_get(const Variant *p_container, const Variant *p_counter, Variant *p_iterator) {
+	bool valid = false;
+	*p_iterator = p_container->iter_get(*p_counter, valid);
+	return valid;
+}
+
+// A value of type p_type made of p_args into p_dst (Variant::construct).
+// Out of the loop, as kl_iterate_get.
+__attribute__((noinline)) void kl_construct_into(Variant *p_dst, Variant::Type p_type, const Variant **p_args, int p_argc, Variant::CallError &r_error) {
+	*p_dst = Variant::construct(p_type, p_args, p_argc, r_error);
+}
+
+// Deletes p_reference, whose last count a slot that is gone let go.
+__attribute__((noinline)) void kl_delete_released(Reference *p_reference) {
+	memdelete(p_reference);
+}
+
+// Destroys p_slot, a slot of a leaving frame that owns something: a
+// counted object's count goes with one locked step inline, and the object
+// goes when that was its last, once the slot is a null (nothing reached
+// while it dies sees it there); any other value as its destructor lets it
+// go.
+inline __attribute__((always_inline)) void kl_destroy_owning_slot(Variant *p_slot) {
+	if (likely(p_slot->is_ref())) {
+		Reference *const reference = static_cast<Reference *>(p_slot->get_object());
+		if (likely(!reference->unreference()))
+			return;
+		Variant::construct_nil_tag(p_slot);
+		kl_delete_released(reference);
+		return;
+	}
+	p_slot->~Variant();
 }
 
 // Destroys the slots that own something, in one pass: for slots some of
@@ -309,7 +353,7 @@ KL_LOOP_HELPER void kl_assign_element(Variant *p_dst, const Variant &p_src) {
 inline __attribute__((always_inline)) void kl_destroy_owning_slots(Variant *p_slots, int p_count) {
 	for (int i = 0; i < p_count; i++) {
 		if (p_slots[i].get_type() > Variant::REAL)
-			p_slots[i].~Variant();
+			kl_destroy_owning_slot(&p_slots[i]);
 	}
 }
 
@@ -818,8 +862,8 @@ KL_LOOP_HELPER void KLFunction::InlineFrame::_leave(Variant *r_result) {
 	if (r_result)
 		*r_result = std::move(*retvalue());
 	// Self after the owner's count, as in _call, when the frame made it.
-	if (unlikely(frame_extras) && self == self_slot())
-		self_slot()->~Variant();
+	if (unlikely(frame_extras) && self == self_slot() && self_slot()->get_type() > Variant::REAL)
+		kl_destroy_owning_slot(self_slot());
 	kl_frame_stack.pop_to(this);
 }
 
@@ -1722,7 +1766,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 		pc = KL_CODE + (jumpto);                                                 \
 	} else {                                                                     \
 		KL_GET(iterator, 4);                                                     \
-		*iterator = container->iter_get(*counter, valid);                        \
+		valid = kl_iterate_get(container, counter, iterator);                    \
 		if (!valid) {                                                            \
 			err_text = kl_err_iterate("obtain iterator", container, m_get_tail); \
 			goto kl_error_exit;                                                  \
@@ -1998,6 +2042,8 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // builds it, on the caller's own instance and self (the caller's call
 // counts the owner), its arguments owning nothing; then the switch, with
 // the result into m_ret (a stack slot: kl_prepare_call) or dropped (null).
+// The argument count is the form's own (the _1 forms': a constant, so the
+// instruction after the call is known without a read of the code).
 // KL_CALL_SITE_FRAME, the end of both calls' first part, on the target
 // instance inst: no debugger, the depth limit not reached, a compiled
 // function at the site for inst's script that runs in this loop, and room
@@ -2059,7 +2105,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	InlineFrame *const f = InlineFrame::_record(block, fn, callee_run, inst, int(args_end - args), false, param); \
 	f->self = base;                                                                                               \
 	kl_call_depth++;                                                                                              \
-	KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, m_ret, m_slot, KL_W(1));
+	KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, m_ret, m_slot, int(args_end - args));
 
 // A call on another object in a stack slot (KL_RUN_CALL_OTHER and its
 // _RETURN form), in three parts, as the call on self's.
@@ -2522,7 +2568,7 @@ kl_operator_run:
 		KL_GET(dst, 3 + argc);
 		Variant::CallError &err = call_error;
 		err = Variant::CallError();
-		*dst = Variant::construct(Variant::Type(t), const_cast<const Variant **>(cur->call_args), argc, err);
+		kl_construct_into(dst, Variant::Type(t), const_cast<const Variant **>(cur->call_args), argc, err);
 		if (err.error != Variant::CallError::CALL_OK) {
 			err_text = cur->fn->_call_error_text(err, CALL_OF_CONSTRUCTOR, t, nullptr, const_cast<const Variant **>(cur->call_args), argc);
 			goto kl_error_exit;

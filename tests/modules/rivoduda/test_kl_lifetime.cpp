@@ -7,8 +7,8 @@
 // hold an object after it was freed, a member set from outside that lets
 // its object's last count go, a script Thread freeing the object
 // another thread's script is using, calls nested until the depth limit or
-// the thread's stack refuses one, on the main thread and on others, and a
-// spent suspended call.
+// the thread's stack refuses one, on the main thread and on others, a
+// spent suspended call, and counted objects in a call's temporaries.
 
 #include "modules/rivoduda/kl_function_state.h"
 #include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
@@ -295,6 +295,100 @@ TEST(KLLifetime, AssignedTemporaryLeavesOneCount) {
 	EXPECT_EQ(counts[3], counts[0]);
 	EXPECT_EQ(capture.text(), "");
 	EXPECT_EQ(r->reference_get_count(), 1);
+	memdelete(obj);
+}
+
+// Counted objects read as elements into temporaries, handed on as a call's
+// argument or self, and let go as the call leaves: an object whose last
+// count such a slot held goes then, once; one held elsewhere too stays, its
+// count as it was before. The loop reads element i and i - 1 of an array
+// of instances, calls a method of the one with the other, and lets both go
+// each time; the counts of a Reference read out of an array the same way
+// are back to the array's and the test's once the function returns. (A
+// weak reference to an object whose count is 0 gives null whether or not
+// the object went: the objects are counted too.)
+TEST(KLLifetime, ElementsArgumentsAndSelvesInTemporariesCountTheirObjectsOnce) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> s = world.compile(
+			"class Box:\n"
+			"\tvar v = 1\n"
+			"\tvar seen = null\n"
+			"\tfunc _init(p):\n"
+			"\t\tv = p\n"
+			"\tfunc read(other):\n"
+			"\t\tseen = weakref(other)\n"
+			"\t\treturn v * other.v\n"
+			"\tfunc mark(holder):\n"
+			"\t\tholder.seen = weakref(self)\n"
+			"\t\treturn v\n"
+			"func argument_last():\n"
+			"\tvar h = Box.new(2)\n"
+			"\tvar r = h.read(Box.new(3))\n"
+			"\treturn str(r) + \" \" + str(h.seen.get_ref() == null)\n"
+			"func argument_held():\n"
+			"\tvar h = Box.new(2)\n"
+			"\tvar b = Box.new(5)\n"
+			"\tvar r = h.read(b)\n"
+			"\treturn str(r) + \" \" + str(h.seen.get_ref() == b)\n"
+			"func self_last():\n"
+			"\tvar h = Box.new(2)\n"
+			"\tvar r = Box.new(7).mark(h)\n"
+			"\treturn str(r) + \" \" + str(h.seen.get_ref() == null)\n"
+			"func self_held():\n"
+			"\tvar h = Box.new(2)\n"
+			"\tvar b = Box.new(7)\n"
+			"\tvar r = b.mark(h)\n"
+			"\treturn str(r) + \" \" + str(h.seen.get_ref() == b)\n"
+			"func elements():\n"
+			"\tvar a = []\n"
+			"\tfor i in range(40):\n"
+			"\t\ta.append(Box.new(i % 5))\n"
+			"\tvar first = weakref(a[0])\n"
+			"\tvar last = weakref(a[39])\n"
+			"\tvar s = 0\n"
+			"\tvar i = 1\n"
+			"\twhile i < 40:\n"
+			"\t\ts += a[i].read(a[i - 1])\n"
+			"\t\ti += 1\n"
+			"\tvar kept = first.get_ref() == a[0] and last.get_ref() == a[39]\n"
+			"\ta = null\n"
+			"\treturn str(s) + \" \" + str(kept) + \" \" + str(first.get_ref() == null and last.get_ref() == null)\n"
+			"func references(r):\n"
+			"\tvar a = [r, r]\n"
+			"\tvar n = 0\n"
+			"\tvar i = 0\n"
+			"\twhile i < 10:\n"
+			"\t\tif a[i % 2] == r:\n"
+			"\t\t\tn += 1\n"
+			"\t\ti += 1\n"
+			"\treturn n\n");
+	ASSERT_TRUE(s->is_valid());
+	struct Row {
+		const char *method;
+		const char *result;
+	} rows[] = {
+		{ "argument_last", "6 True" },
+		{ "argument_held", "10 True" },
+		{ "self_last", "7 True" },
+		{ "self_held", "7 True" },
+		// The sum of (i % 5) * ((i - 1) % 5) for i from 1 to 39.
+		{ "elements", "160 True True" },
+	};
+	Object *obj = memnew(Object);
+	obj->set_script(s.get_ref_ptr());
+	OutputCapture capture;
+	const int objects = ObjectDB::get_object_count();
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.method);
+		for (int turn = 0; turn < 2; turn++) { // the second finds the call sites filled
+			EXPECT_EQ(kl_life_str(kl_life_call(obj, r.method)), r.result);
+			EXPECT_EQ(ObjectDB::get_object_count(), objects); // every Box and weak reference gone
+		}
+	}
+	Ref<Reference> held = memnew(Reference);
+	EXPECT_EQ(kl_life_str(kl_life_call(obj, "references", held)), "10");
+	EXPECT_EQ(held->reference_get_count(), 1);
+	EXPECT_EQ(capture.text(), "");
 	memdelete(obj);
 }
 
