@@ -40,6 +40,8 @@ class Reference : public Object {
 	SafeRefCount refcount; // counts held on the object; 1 at birth
 	SafeRefCount refcount_init; // 1 until the first Ref adopts the object
 	std::atomic<int> script_refcount; // of refcount, the counts scripts took by hand
+	// Variant::construct_shared_copy raises refcount, as reference_held does.
+	friend class Variant;
 
 	// Script-facing forms of init_ref, reference and unreference: they keep
 	// script_refcount so that a script gives back only what it took.

@@ -365,6 +365,13 @@ public:
 	// makes.
 	template <class T>
 	static inline void construct_counted_copy(void *p_at, const Variant &p_counted);
+	// Makes raw storage p_at a copy of p_shared when that is a counted
+	// object (of class T, as above) or a text with a block, whose holder
+	// keeps its count for as long as this runs: one locked add of the one
+	// count the copy shares, the object's or the block's, chosen without a
+	// branch. False, p_at untouched, for any other value.
+	template <class T>
+	static inline bool construct_shared_copy(void *p_at, const Variant &p_shared);
 	// Makes raw storage p_at a NIL by its tag alone: the payload keeps the
 	// bytes it held, which only a copy of the NIL ever reads. For storage
 	// whose every byte was set before (a run of values taken down).
@@ -793,6 +800,21 @@ inline void Variant::construct_counted_copy(void *p_at, const Variant &p_counted
 	Variant *v = static_cast<Variant *>(p_at);
 	v->type = OBJECT;
 	v->_data = p_counted._data;
+}
+
+template <class T>
+inline bool Variant::construct_shared_copy(void *p_at, const Variant &p_shared) {
+	void *block;
+	memcpy(&block, p_shared._data._mem, sizeof(block));
+	const bool text = p_shared.type == STRING;
+	if (!(text ? block != nullptr : p_shared.is_ref()))
+		return false;
+	SafeRefCount *const count = text ? static_cast<SafeRefCount *>(block) : &static_cast<T *>(block)->refcount;
+	count->ref_held();
+	Variant *v = static_cast<Variant *>(p_at);
+	v->type = p_shared.type;
+	v->_data = p_shared._data;
+	return true;
 }
 
 inline Object *Variant::get_object() const {

@@ -296,13 +296,11 @@ KL_LOOP_HELPER const Variant *kl_indexed_read(const Variant *p_base, const Varia
 // temporary that held it, as a loop over `a[i][j]` reads a[i]) as it is,
 // with no count taken and given back.
 KL_LOOP_HELPER void kl_assign_element(Variant *p_dst, const Variant &p_src) {
-	// A counted object into a temporary that held a number (the last
-	// call's result, an index): its count taken inline, with nothing to
-	// release.
-	if (p_src.is_ref() && p_dst->get_type() <= Variant::REAL) {
-		Variant::construct_counted_copy<Reference>(p_dst, p_src);
+	// A counted object or a text into a temporary that held a number (the
+	// last call's result, an index): its count taken inline, with nothing
+	// to release.
+	if (p_dst->get_type() <= Variant::REAL && Variant::construct_shared_copy<Reference>(p_dst, p_src))
 		return;
-	}
 	const Array *const array = p_src.get_array_ptr();
 	const Array *const held = array ? p_dst->get_array_ptr() : nullptr;
 	if (held && *held == *array)
@@ -2253,6 +2251,9 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 	const int *call_end_next = nullptr;
 	// A frame a call instruction entered, for kl_call_switch.
 	InlineFrame *switch_frame = nullptr;
+	// An element read's value and its destination, for kl_element_store.
+	const Variant *store_element = nullptr;
+	Variant *store_dst = nullptr;
 	(void)truth;
 	(void)_constant_count;
 
@@ -3338,17 +3339,22 @@ kl_call_other_value : {
 	// present key, into the stack slot at word m_dst, then the instruction
 	// m_length words on, as OPCODE_GET copies them (into the base too: see
 	// KL_RUN_GET_MEMBER_SS); anything else runs the general instruction.
-#define KL_GET_ELEMENT_OF_SLOT(m_dst, m_length)           \
-	const Variant *base = stack_slot(KL_W(1));            \
-	const Variant *key = slot(KL_W(2));                   \
-	const Variant *element = kl_indexed_read(base, key);  \
-	if (unlikely(!element))                               \
-		goto kl_op_OPCODE_GET;                            \
-	kl_assign_element(stack_slot(KL_W(m_dst)), *element); \
+#define KL_GET_ELEMENT_OF_SLOT(m_dst, m_length) \
+	const Variant *base = stack_slot(KL_W(1));  \
+	const Variant *key = slot(KL_W(2));         \
+	store_element = kl_indexed_read(base, key); \
+	if (unlikely(!store_element))               \
+		goto kl_op_OPCODE_GET;                  \
+	store_dst = stack_slot(KL_W(m_dst));        \
 	pc += m_length;
 	KL_OP(KL_RUN_GET_SS) {
 		KL_GET_ELEMENT_OF_SLOT(3, 4);
 	}
+	// The element reads' store (kl_assign_element), inline here alone for
+	// the three: a copy of its body in each took a register from every
+	// handler of the loop (the running call's state went to memory).
+kl_element_store:
+	kl_assign_element(store_dst, *store_element);
 	KL_DISPATCH();
 
 	KL_OP(KL_RUN_GET_GET_SS) {
@@ -3357,10 +3363,11 @@ kl_call_other_value : {
 		const Variant *const element = outer ? kl_indexed_read(outer, slot(KL_W(KL_RUN_W_GET_NEXT + KL_RUN_W_GET_KEY))) : nullptr;
 		if (unlikely(!element))
 			goto kl_op_KL_RUN_GET_SS;
-		kl_assign_element(stack_slot(KL_W(KL_RUN_W_GET_NEXT + KL_RUN_W_GET_DST)), *element);
+		store_element = element;
+		store_dst = stack_slot(KL_W(KL_RUN_W_GET_NEXT + KL_RUN_W_GET_DST));
 		pc += 2 * KL_RUN_W_GET_NEXT;
 	}
-	KL_DISPATCH();
+	goto kl_element_store;
 
 	KL_OP(KL_RUN_GET_BY_GET_SS) {
 		const int length = kl_get_by_get(pc, stack_bytes, constant_bytes);
@@ -3383,7 +3390,7 @@ kl_call_other_value : {
 		// the temporary left as it was.
 		KL_GET_ELEMENT_OF_SLOT(5, 7);
 	}
-	KL_DISPATCH();
+	goto kl_element_store;
 #undef KL_GET_ELEMENT_OF_SLOT
 
 	// base site t1 | ... | SET_NAMED base site' tN, the update m_words

@@ -321,6 +321,8 @@ TEST(KLLifetime, ElementsArgumentsAndSelvesInTemporariesCountTheirObjectsOnce) {
 			"\tfunc mark(holder):\n"
 			"\t\tholder.seen = weakref(self)\n"
 			"\t\treturn v\n"
+			"\tfunc twice(x):\n"
+			"\t\treturn 2 * x\n"
 			"func argument_last():\n"
 			"\tvar h = Box.new(2)\n"
 			"\tvar r = h.read(Box.new(3))\n"
@@ -361,7 +363,18 @@ TEST(KLLifetime, ElementsArgumentsAndSelvesInTemporariesCountTheirObjectsOnce) {
 			"\t\tif a[i % 2] == r:\n"
 			"\t\t\tn += 1\n"
 			"\t\ti += 1\n"
-			"\treturn n\n");
+			"\treturn n\n"
+			"func texts(t):\n"
+			"\tvar a = [t, t]\n"
+			"\tvar b = Box.new(1)\n"
+			"\tvar n = 0\n"
+			"\tvar i = 0\n"
+			"\twhile i < 10:\n"
+			"\t\tn += b.call(a[i % 2], i)\n"
+			"\t\tif a[i % 2] == t:\n"
+			"\t\t\tn += 1\n"
+			"\t\ti += 1\n"
+			"\treturn str(n) + \" \" + a[0] + a[1]\n");
 	ASSERT_TRUE(s->is_valid());
 	struct Row {
 		const char *method;
@@ -388,6 +401,13 @@ TEST(KLLifetime, ElementsArgumentsAndSelvesInTemporariesCountTheirObjectsOnce) {
 	Ref<Reference> held = memnew(Reference);
 	EXPECT_EQ(kl_life_str(kl_life_call(obj, "references", held)), "10");
 	EXPECT_EQ(held->reference_get_count(), 1);
+	// A text read out of an array into a temporary (a call's name, an
+	// operand) takes one count of its block, given back as the temporary
+	// is overwritten or goes: the block's count (its first word, 12 bytes
+	// before the code points) is this String's alone after the call.
+	const String name = String("tw") + "ice"; // a block of its own
+	EXPECT_EQ(kl_life_str(kl_life_call(obj, "texts", name)), "100 twicetwice"); // 2 * (0 + ... + 9) + 10
+	EXPECT_EQ(*reinterpret_cast<const int *>(reinterpret_cast<const uint8_t *>(name.ptr()) - 12), 1);
 	EXPECT_EQ(capture.text(), "");
 	memdelete(obj);
 }
