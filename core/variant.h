@@ -357,19 +357,14 @@ public:
 		memcpy((void *)v->_data._mem, &block, sizeof(block));
 		v->type = STRING;
 	}
-	// Makes raw storage p_at a copy of p_counted, a counted object value
-	// (is_ref) whose holder keeps its count for as long as this runs, so
-	// that the count cannot be 0: the count raised with one locked add
-	// (T::reference_held, T being Reference, which this header does not
-	// see), with no test of the type. The same value Variant(p_counted)
-	// makes.
-	template <class T>
-	static inline void construct_counted_copy(void *p_at, const Variant &p_counted);
 	// Makes raw storage p_at a copy of p_shared when that is a counted
-	// object (of class T, as above) or a text with a block, whose holder
-	// keeps its count for as long as this runs: one locked add of the one
+	// object (is_ref; T being Reference, which this header does not see)
+	// or a text with a block, whose holder keeps its count for as long as
+	// this runs, so that the count cannot be 0: one locked add of the one
 	// count the copy shares, the object's or the block's, chosen without a
-	// branch. False, p_at untouched, for any other value.
+	// branch, as reference_held and construct_held_string raise them. The
+	// same value Variant(p_shared) makes. False, p_at untouched, for any
+	// other value.
 	template <class T>
 	static inline bool construct_shared_copy(void *p_at, const Variant &p_shared);
 	// Makes raw storage p_at a NIL by its tag alone: the payload keeps the
@@ -792,14 +787,6 @@ struct Variant::ObjData {
 
 inline bool Variant::is_ref() const {
 	return type == OBJECT && _get_obj().counted;
-}
-
-template <class T>
-inline void Variant::construct_counted_copy(void *p_at, const Variant &p_counted) {
-	static_cast<T *>(p_counted._get_obj().obj)->reference_held();
-	Variant *v = static_cast<Variant *>(p_at);
-	v->type = OBJECT;
-	v->_data = p_counted._data;
 }
 
 template <class T>
