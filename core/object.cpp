@@ -7,6 +7,7 @@
 #include "core/map.h"
 #include "core/object_type_db.h"
 #include "core/os/os.h"
+#include "core/os/schedule_perturb.h"
 #include "core/os/thread.h"
 #include "core/print_string.h"
 #include "core/reference.h"
@@ -232,49 +233,84 @@ thread_local ObjectDeletionsHere object_deletions_here;
 
 } // namespace
 
-// The object whose handed deletion the main thread's flush runs now, until
-// its _predelete takes it: the one deletion of a handed object that goes on.
-static thread_local Object *object_handed_deletion_running = nullptr;
+// The deletion this thread owns and runs now (the deletion rule,
+// core/object.h), from its owner's memdelete to the _predelete that
+// memdelete makes: the mark by which _predelete tells the owner's run
+// from a request. A mark of the thread, never of the object, whose state
+// other threads' requests read.
+static thread_local Object *object_owned_run = nullptr;
+
+// Runs the deletion of p_object, which this thread owns: memdelete, whose
+// _predelete goes on as the owner's. p_object may be gone on return.
+static void object_run_owned(Object *p_object) {
+	object_owned_run = p_object;
+	memdelete(p_object);
+	object_owned_run = nullptr;
+}
 
 bool Object::_predelete() {
-	// Asked again while the deletion runs (by a PREDELETE handler): it is
-	// under way already.
-	if (_predelete_ok != 0)
+	if (object_owned_run == this)
+		object_owned_run = nullptr; // the owner's run: this thread goes on
+	else if (!_claim_deletion())
+		return false; // claimed before (also from inside the run): its owner goes on
+	if (!_deletion_may_run_here())
 		return false;
-	// A call of the object still on the stack would read it again once the
-	// deletion returned: the last call to return deletes it.
-	if (_deletion_finishing) {
-		_deletion_finishing = false; // the last has returned
-	} else if (unlikely(_call_state.load(std::memory_order_acquire) & CALL_DELETION_HANDED)) {
-		// Listed for the main thread, which alone goes on with it.
-		if (object_handed_deletion_running != this)
-			return false;
-		object_handed_deletion_running = nullptr;
-		_call_state.fetch_and(~CALL_DELETION_HANDED, std::memory_order_relaxed);
-		if (_defer_deletion())
-			return false;
-	} else if (_defer_deletion()) {
-		return false;
-	}
-	// No call runs now. A deletion that would take the object out of what
-	// only the main thread may change goes there, whichever thread asked
-	// for it or ended the last call.
-	if (unlikely(_deletion_belongs_to_main_thread())) {
-		_hand_deletion_to_main_thread();
-		return false;
-	}
+	SCHEDULE_PERTURB("deletion: runs");
 	_predelete_ok = 1;
 	object_deletions_here.push(this);
 	// From here on destructors run, and each level answers for itself.
 	_call_cache_on = false;
 	notification(NOTIFICATION_PREDELETE, true);
 	if (!_predelete_ok) {
-		// Kept alive after all: callable and found by ID again.
+		// Kept alive after all: callable, found by ID and deletable again.
 		_call_cache_on = true;
 		object_deletions_here.remove(this);
 		ObjectDB::_end_deletion(this);
+		_call_state.fetch_and(~(CALL_DELETION_CLAIMED | CALL_DELETION_HANDED), std::memory_order_release);
 	}
 	return _predelete_ok;
+}
+
+bool Object::_claim_deletion() {
+	SCHEDULE_PERTURB("deletion: asked");
+	if (_call_state.fetch_or(CALL_DELETION_CLAIMED, std::memory_order_acq_rel) & CALL_DELETION_CLAIMED)
+		return false;
+	SCHEDULE_PERTURB("deletion: claimed");
+	// From here on no look-up by ID counts a call of the object, and the
+	// calls the look-ups counted so far are seen below: a queue or another
+	// thread that finds the object by ID and calls it does so either before
+	// the deletion (which then waits for the call) or not at all.
+	ObjectDB::_begin_deletion(this);
+	return true;
+}
+
+bool Object::_deletion_may_run_here() {
+	// A deletion that would take the object out of what only the main
+	// thread may change goes there, whatever runs now: from the claim it is
+	// found freed, and the main thread's flush waits for the calls.
+	if (unlikely(_deletion_belongs_to_main_thread())) {
+		_hand_deletion_to_main_thread();
+		return false;
+	}
+	return !_wait_for_calls();
+}
+
+void Object::_unlock_call_deleting() {
+	if (!_claim_deletion()) {
+		// The owner of the earlier claim goes on with it; this count may be
+		// the one it waits for.
+		_unlock_call();
+		return;
+	}
+	// Owned here, so nothing waits for this count (only the owner lists
+	// the object as waiting): it ends as a plain count, and the owner's
+	// step follows.
+	if (_home_thread == _thread_tag())
+		_home_calls.store(_home_calls.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+	else
+		_call_state.fetch_sub(1, std::memory_order_acq_rel);
+	if (_deletion_may_run_here())
+		object_run_owned(this);
 }
 
 void Object::_free_script_instance(ScriptInstance *p_instance) {
@@ -302,9 +338,9 @@ void Object::_drop_script_instance(ScriptInstance *p_instance) {
 	_call_state.fetch_or(CALL_INSTANCES_RETIRED, std::memory_order_release);
 }
 
-// The objects whose deletion waits for running calls, and the lock under
-// which they are listed, unlisted, and deleted by the last call's thread
-// (innermost of the lock order written beside ObjectDB in object.h).
+// The deletions waiting for running calls, and the lock under which they
+// are listed and taken (innermost of the lock order written beside
+// ObjectDB in object.h).
 static std::mutex deferred_deletions_lock;
 
 static std::vector<Object *> &deferred_deletions() {
@@ -345,7 +381,7 @@ static void process_barrier() {
 		full_fence();
 }
 
-// Takes p_object off the list of deferred deletions; under the lock.
+// Takes p_object off the list of waiting deletions; under the lock.
 static void unlist_deferred_deletion(Object *p_object, std::atomic<uint32_t> &p_waiting) {
 	std::vector<Object *> &listed = deferred_deletions();
 	for (size_t i = 0; i < listed.size(); i++) {
@@ -363,22 +399,38 @@ static bool deferred_deletion_listed(Object *p_object) {
 	return std::find(listed.begin(), listed.end(), p_object) != listed.end();
 }
 
-bool Object::_defer_deletion() {
-	// From here on no look-up by ID counts a call of the object, and the
-	// calls the look-ups counted so far are seen below: a queue or another
-	// thread that finds the object by ID and calls it does so either before
-	// this deletion (which then waits for the call) or not at all.
-	ObjectDB::_begin_deletion(this);
-	// The usual case: no call runs, no deletion waits. A call the home
-	// thread begins on an object it holds by pointer, while another thread
-	// deletes it, is the callers' race: it could as well come after the
-	// deletion.
-	if (_home_calls.load(std::memory_order_acquire) == 0 && (_call_state.load(std::memory_order_acquire) & (CALL_DELETION_PENDING | CALL_COUNT_MASK)) == 0)
-		return false;
+bool Object::_lock_call_unless_handed() {
+	if (likely(_home_thread == _thread_tag())) {
+		_lock_home_call();
+		// The count's store before the state's load: the compiler by this
+		// fence, the processor by a deciding thread's barrier, or by a
+		// fence of this thread's where there is no such barrier.
+		std::atomic_signal_fence(std::memory_order_seq_cst);
+		if (unlikely(_deletions_waiting.load(std::memory_order_relaxed) & DELETIONS_FENCED))
+			full_fence();
+	} else {
+		// One word with the deletion's bits: a later read of them sees
+		// this count, or this read sees what was set before.
+		_call_state.fetch_add(1, std::memory_order_acq_rel);
+	}
+	SCHEDULE_PERTURB("call: counted by pointer");
+	if (likely(!(_call_state.load(std::memory_order_acquire) & CALL_DELETION_HANDED)))
+		return true;
+	_unlock_call();
+	return false;
+}
+
+bool Object::_wait_for_calls() {
+	// Another thread's home count is read after a barrier: a call it began
+	// by pointer before the claim is then seen, and one it begins after
+	// sees the claim.
 	const bool home = _home_thread == _thread_tag();
+	if (!home)
+		process_barrier();
+	SCHEDULE_PERTURB("deletion: calls read");
+	if (!_calls_running())
+		return false;
 	std::lock_guard<std::mutex> lock(deferred_deletions_lock);
-	if (_call_state.load(std::memory_order_relaxed) & CALL_DELETION_PENDING)
-		return true; // asked again during a call: still waits
 	deferred_deletions().push_back(this);
 	_deletions_waiting.fetch_add(1, std::memory_order_seq_cst);
 	_call_state.fetch_or(CALL_DELETION_PENDING, std::memory_order_acq_rel);
@@ -386,8 +438,11 @@ bool Object::_defer_deletion() {
 	// count reads zero here, or it ends after, and sees the list.
 	if (!home)
 		process_barrier();
-	if (_home_calls.load(std::memory_order_acquire) != 0 || (_call_state.load(std::memory_order_acquire) & CALL_COUNT_MASK) != 0)
+	SCHEDULE_PERTURB("deletion: listed as waiting");
+	if (_calls_running())
 		return true;
+	// The calls ended meanwhile, and their threads wait for this lock or
+	// found nothing listed yet: the deletion is still this thread's.
 	unlist_deferred_deletion(this, _deletions_waiting);
 	_call_state.fetch_and(~CALL_DELETION_PENDING, std::memory_order_relaxed);
 	return false;
@@ -428,14 +483,14 @@ static std::vector<Object *> &handed_deletions() {
 }
 
 void Object::_hand_deletion_to_main_thread() {
-	// Set before it is listed: the flush that takes it finds it handed.
+	SCHEDULE_PERTURB("deletion: handed");
 	_call_state.fetch_or(CALL_DELETION_HANDED, std::memory_order_release);
 	std::lock_guard<std::mutex> lock(handed_deletions_lock);
 	handed_deletions().push_back(this);
 	handed_deletion_count.fetch_add(1, std::memory_order_release);
 }
 
-void Object::_finish_deferred_deletion(Object *p_object) {
+void Object::_take_waiting_deletion(Object *p_object) {
 	const uint32_t waiting = _deletions_waiting.load(std::memory_order_relaxed);
 	if (waiting & DELETIONS_FENCED) {
 		// No process-wide barrier: the home thread's side of it.
@@ -443,21 +498,23 @@ void Object::_finish_deferred_deletion(Object *p_object) {
 		if ((_deletions_waiting.load(std::memory_order_relaxed) & ~DELETIONS_FENCED) == 0)
 			return;
 	}
+	SCHEDULE_PERTURB("deletion: last call ended");
 	std::unique_lock<std::mutex> lock(deferred_deletions_lock);
-	// Listed: not deleted, nor deleted by another thread while the lock is
+	// Listed: not deleted, nor taken by another thread while the lock is
 	// held. (An object made since at the same address and listed is as
 	// good: the test below is the one its own calls would make.)
 	if (!deferred_deletion_listed(p_object))
 		return;
 	if (p_object->_home_thread != _thread_tag())
 		process_barrier();
-	if (p_object->_home_calls.load(std::memory_order_acquire) != 0 || (p_object->_call_state.load(std::memory_order_acquire) & CALL_COUNT_MASK) != 0)
-		return; // a call still runs: it comes here as it ends
+	if (p_object->_calls_running())
+		return; // a call still runs: its thread comes here as it ends
 	unlist_deferred_deletion(p_object, _deletions_waiting);
 	p_object->_call_state.fetch_and(~CALL_DELETION_PENDING, std::memory_order_relaxed);
-	p_object->_deletion_finishing = true;
 	lock.unlock();
-	memdelete(p_object);
+	// This thread owns the deletion now, and hands it on or runs it.
+	if (p_object->_deletion_may_run_here())
+		object_run_owned(p_object);
 }
 
 void Object::_unlock_home_last() {
@@ -476,25 +533,29 @@ void Object::_unlock_home_last() {
 		}
 	}
 	if (_call_state.load(std::memory_order_acquire) & CALL_DELETION_PENDING) {
-		// Pending means listed; neither changes while this call is counted.
+		// Listed as waiting, when read under the list's lock: a thread that
+		// took it off before this call began (by pointer, uncounted by the
+		// look-ups its deletion waits for) is its owner now, and this call
+		// leaves it alone.
+		SCHEDULE_PERTURB("deletion: home's last call ends");
 		std::unique_lock<std::mutex> lock(deferred_deletions_lock);
-		if ((_call_state.load(std::memory_order_acquire) & CALL_COUNT_MASK) == 0) {
+		if ((_call_state.load(std::memory_order_acquire) & (CALL_DELETION_PENDING | CALL_COUNT_MASK)) == CALL_DELETION_PENDING) {
 			unlist_deferred_deletion(this, _deletions_waiting);
 			_call_state.fetch_and(~CALL_DELETION_PENDING, std::memory_order_relaxed);
-			_deletion_finishing = true;
 			_home_calls.store(0, std::memory_order_release);
 			lock.unlock();
-			memdelete(this);
+			if (_deletion_may_run_here())
+				object_run_owned(this);
 			return;
 		}
-		// The last of the other threads' calls deletes it.
+		// The last of the other threads' calls takes it, or its owner has.
 		_home_calls.store(0, std::memory_order_release);
 		return;
 	}
 	_home_calls.store(0, std::memory_order_release);
 	std::atomic_signal_fence(std::memory_order_seq_cst);
 	if (unlikely(_deletions_waiting.load(std::memory_order_relaxed) != 0))
-		_finish_deferred_deletion(this);
+		_take_waiting_deletion(this);
 }
 
 uint32_t Object::_new_thread_tag() {
@@ -1102,11 +1163,11 @@ void ObjectDB::flush_handed_deletions() {
 			handed_deletion_count.fetch_sub(int(batch.size()), std::memory_order_relaxed);
 		}
 		for (Object *obj : batch) {
-			// Listed and handed: whole until this deletion, which may still
-			// wait for a call running meanwhile on another thread.
-			object_handed_deletion_running = obj;
-			memdelete(obj);
-			object_handed_deletion_running = nullptr;
+			// Listed and handed: whole until this thread, its owner now,
+			// runs it, or lists it to wait for a call running meanwhile on
+			// another thread (the deletion rule).
+			SCHEDULE_PERTURB("deletion: flush takes one");
+			object_run_owned(obj);
 		}
 		batch.clear();
 	}

@@ -41,6 +41,7 @@
 #include "core/hash_map.h"
 #include "core/list.h"
 #include "core/object_fwd.h"
+#include "core/os/schedule_perturb.h"
 #include "core/ref_ptr.h"
 #include "core/set.h"
 #include "core/string_db.h"
@@ -400,9 +401,6 @@ private:
 	// only between construction and deletion, while the class is the
 	// object's whole class.
 	bool _call_cache_on = false;
-	// Set by the thread that found the last call of a deferred deletion
-	// ended, for the _predelete that follows.
-	bool _deletion_finishing = false;
 	bool _block_signals = false;
 	bool _can_translate = true;
 	ScriptInstance *script_instance = nullptr; // owned
@@ -463,17 +461,19 @@ private:
 	void _free_script_instance(ScriptInstance *p_instance);
 	// The bits of _call_state.
 	enum : uint32_t {
-		CALL_DELETION_PENDING = 1u << 31, // deleted while calls ran: done by the last
+		// Listed as waiting for the running calls (the deletion rule): the
+		// thread whose call ends last takes it. Set and cleared under the
+		// list's lock.
+		CALL_DELETION_PENDING = 1u << 31,
 		CALL_INSTANCES_RETIRED = 1u << 30, // _retired_instances wait for the last
 		// An object of the map (not the table) of ObjectDB whose deletion has
 		// begun: ObjectDB::lock_instance refuses it. Set and read under the
 		// global lock.
 		CALL_DELETION_BEGUN = 1u << 29,
-		// Deleted off the main thread, and an object whose deletion runs
-		// there (see _delete_on_main_thread): listed for the main
-		// thread, which deletes it at the end of the frame; lock_instance
-		// already refuses it, and emissions pass it by.
-		CALL_DELETION_HANDED = 1u << 28,
+		// The deletion is asked for and has its one owner (the deletion
+		// rule): set by the first request's fetch_or, cleared only when a
+		// PREDELETE handler keeps the object.
+		CALL_DELETION_CLAIMED = 1u << 28,
 		// Set for good by the first connection of the object, at either
 		// end; and the second when that or a later connection joins it to
 		// an object made on another thread. They tell where a deletion of a
@@ -484,7 +484,12 @@ private:
 		// Set for good by _delete_on_main_thread: the object's deletion runs
 		// on the main thread whichever thread asks for it.
 		CALL_MAIN_THREAD_DELETION = 1u << 25,
-		CALL_COUNT_MASK = CALL_MAIN_THREAD_DELETION - 1,
+		// Freed on another thread and handed to the main thread, which
+		// deletes it at the end of the frame: its walks and emissions pass
+		// it by from then on (_lock_call_unless_handed). Set by the handing,
+		// kept while the deletion waits there.
+		CALL_DELETION_HANDED = 1u << 24,
+		CALL_COUNT_MASK = CALL_DELETION_HANDED - 1,
 	};
 	// The bits of _deletions_waiting: the objects listed, and whether the
 	// home thread fences for itself (no process-wide barrier on this system).
@@ -497,13 +502,20 @@ private:
 	// Ends the home thread's last running call while retired instances or
 	// a deletion wait.
 	void _unlock_home_last();
-	// When p_object is on the list of deferred deletions and no call of it
-	// runs on any thread, deletes it. p_object is read only once found on
-	// the list: it may have been freed already.
-	static void _finish_deferred_deletion(Object *p_object);
-	// Whether the deletion asked for now must wait for running calls; if
-	// so, the object is listed, and the last call to end deletes it.
-	bool _defer_deletion();
+	// The steps of the deletion rule (see "Lifetime under calls" below).
+	// A request's claim: true when this thread now owns the deletion (and
+	// look-ups by ID refuse the object), false when it was claimed before.
+	bool _claim_deletion();
+	// The owner's step: true when the deletion runs now, on this thread;
+	// false when it was listed, waiting or handed, for another to take.
+	bool _deletion_may_run_here();
+	// Whether a call of the object is counted on any thread; if so, the
+	// object is listed as waiting, for the thread whose call ends last.
+	bool _wait_for_calls();
+	// When p_object is listed as waiting and no call of it is counted on
+	// any thread, takes it off the list and goes on as its owner. p_object
+	// is read only once found on the list: it may have been freed already.
+	static void _take_waiting_deletion(Object *p_object);
 	// Whether a deletion that is about to run on this thread, not the main
 	// one, must be handed to the main thread instead: the class says so,
 	// or the object is connected to objects this thread does not own.
@@ -696,21 +708,42 @@ public:
 	// a locked add and subtract would cost more than the rest of a call by
 	// name. That thread's calls are therefore counted apart, by a plain
 	// load and store that only it does; other threads add and subtract, in
-	// the word that also holds the pending deletion.
+	// the word that also holds the deletion's bits.
 	//
-	// The home thread's last call then ends without a fence: it stores its
-	// count, and reads nothing of the object after, only whether a deletion
-	// waits anywhere (_deletions_waiting). The rare side pays instead: a
-	// deletion that waits lists the object, and a thread that lists it or
-	// finds the other threads' calls ended issues a process-wide barrier
-	// before it reads the home count; so either it sees that count at zero,
-	// or the home thread sees the list not empty. Who deletes is settled
-	// under the list's lock, and only an object still listed is read there.
+	// THE DELETION RULE. A deletion (memdelete, "free", the last Ref let
+	// go) is asked for by a thread that holds the object: inside a call of
+	// it that is counted, or through the one pointer that reaches it. The
+	// first request claims the deletion, in one atomic step on the call
+	// state (CALL_DELETION_CLAIMED); a later request finds it claimed and
+	// does nothing. From the claim the object is found freed by look-ups by
+	// ID, which refuse it; an object freed on another thread and handed to
+	// the main thread is passed by in the main thread's walks and
+	// emissions too, which count their call first and read the handing
+	// after (_lock_call_unless_handed). The claim
+	// makes its thread the deletion's one owner, and the deletion changes
+	// hands only through a list, under the list's lock, so that one thread
+	// takes it: the owner lists it as waiting while any thread's call of it
+	// is counted, and the thread whose call ends last takes it back; and it
+	// lists it as handed when the object must die on the main thread and
+	// this is another (_deletion_belongs_to_main_thread), for the main
+	// thread's flush at the end of the frame to take. An owner on the right
+	// thread that finds no call counted runs the deletion, and so exactly
+	// one thread finishes it; it tells its own run from a request by a mark
+	// of its thread (the owned run), never by a field of the object. A
+	// thread that reads another thread's home count issues a process-wide
+	// barrier first, and the home thread stores its count before it reads
+	// the claim or the lists: so either the reader sees the count, or the
+	// home thread sees what the reader did.
+	//
+	// Places that count, claim, list, take or run a deletion cite this rule
+	// as "the deletion rule (core/object.h)".
 	inline void _lock_call() {
 		if (likely(_home_thread == _thread_tag()))
 			_lock_home_call();
-		else
+		else {
 			_call_state.fetch_add(1, std::memory_order_relaxed);
+			SCHEDULE_PERTURB("call: counted");
+		}
 	}
 	// Ends one counted call. May delete the object: the caller must not
 	// touch it afterwards.
@@ -724,16 +757,20 @@ public:
 	// Counts a call in the other threads' word whatever the calling thread,
 	// for a call that another thread will end (a script Thread's target,
 	// counted by start, ended on the new thread).
-	inline void _lock_call_elsewhere() { _call_state.fetch_add(1, std::memory_order_relaxed); }
+	inline void _lock_call_elsewhere() {
+		_call_state.fetch_add(1, std::memory_order_relaxed);
+		SCHEDULE_PERTURB("call: counted");
+	}
 	// Ends a call counted in the other threads' word, from any thread. May
 	// delete the object: the caller must not touch it afterwards.
 	inline void _unlock_call_elsewhere() {
 		// The count and the pending deletion come out of one atomic step:
 		// a thread that does not see its call end the last of the other
 		// threads' with the deletion pending is done with the object here.
+		SCHEDULE_PERTURB("call: ends");
 		const uint32_t before = _call_state.fetch_sub(1, std::memory_order_acq_rel);
 		if (unlikely((before & (CALL_DELETION_PENDING | CALL_COUNT_MASK)) == (CALL_DELETION_PENDING | 1)))
-			_finish_deferred_deletion(this);
+			_take_waiting_deletion(this);
 	}
 	// The home thread's halves of the two, for a caller that knows it runs
 	// there (a call by name tests the thread once for the whole call).
@@ -741,8 +778,10 @@ public:
 	// and the count's own work is a few loads and stores.
 	inline void _lock_home_call() {
 		_home_calls.store(_home_calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+		SCHEDULE_PERTURB("call: counted");
 	}
 	inline __attribute__((always_inline)) void _unlock_home_call() {
+		SCHEDULE_PERTURB("call: ends");
 		const uint32_t calls = _home_calls.load(std::memory_order_relaxed);
 		if (calls == 1 && unlikely(_call_state.load(std::memory_order_relaxed) & (CALL_DELETION_PENDING | CALL_INSTANCES_RETIRED))) {
 			_unlock_home_last();
@@ -753,7 +792,7 @@ public:
 		// other side's barrier.
 		std::atomic_signal_fence(std::memory_order_seq_cst);
 		if (calls == 1 && unlikely(_deletions_waiting.load(std::memory_order_relaxed) != 0))
-			_finish_deferred_deletion(this);
+			_take_waiting_deletion(this);
 	}
 	// The object whose call by name (call) is running its script
 	// instance's call on this thread now, or null: call sets it around the
@@ -780,6 +819,21 @@ public:
 		CallLock(const CallLock &) = delete;
 		CallLock &operator=(const CallLock &) = delete;
 	};
+	// Counts a call of an object the main thread reaches by pointer rather
+	// than by a counted look-up (a connection's target, a group's member),
+	// and tells whether to go on with it: false, the count ended again,
+	// once another thread freed it and handed its deletion to the main
+	// thread (the deletion rule). The count comes first, so a deletion
+	// claimed after it waits for the call.
+	bool _lock_call_unless_handed();
+	// Ends one counted call of the calling thread (a CallLock's, a
+	// lock_instance's) and asks for the object's deletion in the same step:
+	// for a holder that kept the object counted while it took it out of
+	// what reaches it (a node's children, the delete queue), so that a
+	// deletion claimed elsewhere meanwhile cannot run under it. Where the
+	// claim was made before, only the count ends. The object may be gone on
+	// return.
+	void _unlock_call_deleting();
 
 	// ---- Dynamic calls (object_call.cpp) --------------------------------
 
@@ -883,10 +937,11 @@ public:
 	// Whether the scene tree was asked to delete the object at the end of
 	// its step. Any thread.
 	bool is_queued_for_deletion() const { return _is_queued_for_deletion.load(std::memory_order_relaxed); }
-	/// Deleted while one of its calls (or a CallLock) runs, or handed to the
-	/// main thread for its deletion: it goes when the last call ends (or at
-	/// the end of the frame), and code holding a CallLock should stop using it.
-	bool is_deletion_pending() const { return (_call_state.load(std::memory_order_relaxed) & (CALL_DELETION_PENDING | CALL_DELETION_HANDED)) != 0; }
+	/// Freed, and its deletion not yet running: it waits for running calls
+	/// (or a CallLock) or for the main thread's flush at the end of the
+	/// frame, and is found freed meanwhile (the deletion rule); code holding
+	/// a CallLock should stop using it.
+	bool is_deletion_pending() const { return (_call_state.load(std::memory_order_acquire) & CALL_DELETION_CLAIMED) && _predelete_ok == 0; }
 
 	Object();
 	virtual ~Object();

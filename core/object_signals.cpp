@@ -273,9 +273,13 @@ void Object::_emit_signal_entry(const Signal *s, const Variant &p_arg1, const Va
 			if (!target)
 				continue;
 		}
-		// Freed on another thread, and deleted (disconnected too) by this
-		// one at the end of the frame: already gone for its callers.
-		if (unlikely(target->_call_state.load(std::memory_order_relaxed) & CALL_DELETION_HANDED))
+		// Counted before it is called, and passed by once freed on another
+		// thread (its deletion handed to this one, at the end of the frame:
+		// already gone for its callers): the deletion rule (core/object.h).
+		// A connected target is deleted only where its sources emit (the
+		// main thread, or the one thread that made both), so it is whole
+		// here.
+		if (unlikely(!target->_lock_call_unless_handed()))
 			continue;
 
 		// Binds fill the NIL positions of the emitted arguments, in order.
@@ -297,6 +301,8 @@ void Object::_emit_signal_entry(const Signal *s, const Variant &p_arg1, const Va
 		}
 
 		if (c.flags & CONNECT_DEFERRED) {
+			// Named by ID from here on, as the queue finds it later.
+			target->_unlock_call();
 			// Before start-up has made the queue there is nowhere to put it.
 			MessageQueue *queue = MessageQueue::get_singleton();
 			ERR_CONTINUE(!queue);
@@ -305,6 +311,10 @@ void Object::_emit_signal_entry(const Signal *s, const Variant &p_arg1, const Va
 			// The five-argument call: the list ends at the first NIL.
 			Variant::CallError ce;
 			target->call(c.method, const_cast<const Variant **>(args), argc, ce);
+			// May delete the target (freed during its call): its
+			// connections are then undone, as a disconnection by the
+			// method would be.
+			target->_unlock_call();
 
 			// The method may have destroyed the emitter: its destructor has
 			// then removed every connection, and nothing of it may be touched.

@@ -43,10 +43,10 @@ inline bool on() {
 
 } // namespace schedule_perturb
 
-#define SCHEDULE_PERTURB(m_where)                 \
-	do {                                          \
-		if (unlikely(schedule_perturb::on()))     \
-			schedule_perturb::at(m_where);        \
+#define SCHEDULE_PERTURB(m_where)             \
+	do {                                      \
+		if (unlikely(schedule_perturb::on())) \
+			schedule_perturb::at(m_where);    \
 	} while (0)
 
 #else

@@ -418,8 +418,14 @@ void Node::_predelete_subtree() {
 
 	while (data.children.size()) {
 		Node *child = data.children[0];
+		// Held from before it leaves until this deletion is asked for: a
+		// deletion of the child claimed meanwhile (a thread's free(), a
+		// handler's) cannot run as remove_child's own count ends, under
+		// this pointer, and is the one that goes on (the deletion rule,
+		// core/object.h).
+		child->_lock_call();
 		remove_child(child);
-		memdelete(child);
+		child->_unlock_call_deleting();
 	}
 }
 

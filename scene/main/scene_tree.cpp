@@ -283,14 +283,14 @@ void SceneTree::_flush_delete_queue() {
 			id = delete_queue.front()->get();
 			delete_queue.pop_front();
 		}
-		// Found with a call counted: another thread may free the object
-		// meanwhile, and whichever deletion comes second only waits for
-		// this one's count to end, which deletes it.
+		// Found with a call counted, which ends as the deletion is asked
+		// for: another thread may free the object meanwhile, and whichever
+		// request comes second finds the deletion claimed (the deletion
+		// rule, core/object.h).
 		Object *obj = ObjectDB::lock_instance(id);
 		if (!obj)
 			continue;
-		memdelete(obj);
-		obj->_unlock_call();
+		obj->_unlock_call_deleting();
 	}
 	// And what other threads freed that only this thread may delete: the
 	// nodes among them leave the tree here.

@@ -623,10 +623,13 @@ protected:
 public:
 	static std::atomic<int> pings;
 	std::thread::id *deleted_on = nullptr;
+	std::atomic<int> *deletions = nullptr;
 	void on_ping() { pings++; }
 	~LinkedEnd() {
 		if (deleted_on)
 			*deleted_on = std::this_thread::get_id();
+		if (deletions)
+			(*deletions)++;
 	}
 };
 
@@ -742,6 +745,108 @@ TEST_F(ObjectThreadsTest, TargetsFreedOnAnotherThreadWhileTheMainThreadEmits) {
 	emitter->get_signal_connection_list("ping", &left);
 	EXPECT_TRUE(left.empty());
 	memdelete(emitter);
+}
+
+// A script's free() of the object named p_id: found with a call counted,
+// freed by name, the count ended.
+void free_by_id_as_script(ObjectID p_id) {
+	Object *obj = ObjectDB::lock_instance(p_id);
+	if (!obj)
+		return;
+	Variant::CallError ce;
+	obj->call("free", nullptr, 0, ce);
+	obj->_unlock_call();
+}
+
+// As above, but the worker frees the targets as a script does, each inside
+// a call of its own that a look-up counted, and this thread ends a frame
+// after every emission: a target whose call by the emission and whose
+// free() on the worker overlap is still deleted once, on this thread.
+TEST_F(ObjectThreadsTest, TargetsFreedByAScriptOnAnotherThreadWhileTheMainThreadEmitsAreDeletedOnce) {
+	varlo_test::MainThreadScope main(Thread::get_caller_ID());
+	const int ROUNDS = 32;
+	const int TARGETS = 64;
+	for (int round = 0; round < ROUNDS; round++) {
+		SCOPED_TRACE(round);
+		std::atomic<int> deletions(0);
+		std::vector<std::thread::id> deleted_on(TARGETS);
+		LinkedEnd *emitter = memnew(LinkedEnd);
+		std::vector<ObjectID> ids;
+		for (int i = 0; i < TARGETS; i++) {
+			LinkedEnd *t = memnew(LinkedEnd);
+			t->deleted_on = &deleted_on[i];
+			t->deletions = &deletions;
+			emitter->connect("ping", t, "on_ping");
+			ids.push_back(t->get_instance_ID());
+		}
+		std::atomic<bool> done(false);
+		std::thread freer([&]() {
+			for (ObjectID id : ids)
+				free_by_id_as_script(id);
+			done = true;
+		});
+		while (!done.load()) {
+			emitter->emit_signal("ping");
+			ObjectDB::flush_handed_deletions();
+		}
+		freer.join();
+		ObjectDB::flush_handed_deletions();
+		EXPECT_EQ(deletions.load(), TARGETS);
+		for (int i = 0; i < TARGETS; i++)
+			EXPECT_EQ(deleted_on[i], std::this_thread::get_id()) << i;
+		List<Object::Connection> left;
+		emitter->get_signal_connection_list("ping", &left);
+		EXPECT_TRUE(left.empty());
+		memdelete(emitter);
+	}
+}
+
+// Two threads free the same objects at once, each as a script does, while
+// a third keeps calling them: whichever request comes first claims the
+// deletion, the other finds it claimed, and each object is deleted once,
+// after the last call that was counted ends.
+TEST_F(ObjectThreadsTest, AnObjectFreedOnTwoThreadsAtOnceIsDeletedOnce) {
+	const int OBJECTS = 400;
+	std::atomic<int> deletions(0);
+	std::vector<ObjectID> ids;
+	for (int i = 0; i < OBJECTS; i++) {
+		LinkedEnd *o = memnew(LinkedEnd);
+		o->deletions = &deletions;
+		ids.push_back(o->get_instance_ID());
+	}
+	std::atomic<int> ready(0);
+	auto freer = [&](bool p_backwards) {
+		ready++;
+		while (ready.load() < 3)
+			std::this_thread::yield();
+		for (int i = 0; i < OBJECTS; i++)
+			free_by_id_as_script(ids[p_backwards ? OBJECTS - 1 - i : i]);
+	};
+	std::atomic<bool> freed(false);
+	std::thread a([&]() { freer(false); });
+	std::thread b([&]() { freer(true); });
+	std::thread caller([&]() {
+		ready++;
+		while (ready.load() < 3)
+			std::this_thread::yield();
+		while (!freed.load()) {
+			for (ObjectID id : ids) {
+				Object *o = ObjectDB::lock_instance(id);
+				if (!o)
+					continue;
+				Variant::CallError ce;
+				o->call("on_ping", nullptr, 0, ce);
+				o->_unlock_call();
+			}
+		}
+	});
+	a.join();
+	b.join();
+	freed = true;
+	caller.join();
+	EXPECT_EQ(deletions.load(), OBJECTS);
+	for (ObjectID id : ids)
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 }
 
 } // namespace
