@@ -10,6 +10,7 @@
 #include "core/io/resource_format_binary_layout.h"
 #include "core/io/resource_path_localize.h"
 #include "core/object_type_db.h"
+#include "core/os/schedule_perturb.h"
 #include "core/print_string.h"
 #include "core/sort.h"
 
@@ -803,7 +804,12 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	}
 
 	RES res = RES(r);
+	// Named before its properties are read: the sub-resources read after
+	// it find it by its path, and a setter may want the path (a script's
+	// source compiles with its relative paths starting from it).
+	// ResourceLoader hands it to no other thread before the load has ended.
 	r->set_path(path);
+	SCHEDULE_PERTURB("binary_load_named");
 	current_internal = s;
 	building = r;
 

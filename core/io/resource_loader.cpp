@@ -7,6 +7,7 @@
 #include "core/object_type_db.h"
 #include "core/os/file_access.h"
 #include "core/os/os.h"
+#include "core/os/schedule_perturb.h"
 #include "core/os/semaphore.h"
 #include "core/os/served_wait.h"
 #include "core/os/thread.h"
@@ -156,6 +157,11 @@ struct ResourceLoadClaim {
 	int waiters = 0; // not yet woken and gone
 	bool released = false;
 	RES result; // from release on; null when the load failed
+	// Claims of other threads whose unfinished resource this load took
+	// where waiting would have closed a circle (resource_load_begin): its
+	// owner waits for each, as one of its waiters, once it has released
+	// this one, which those loads wait for in turn.
+	Vector<ResourceLoadClaim *> then_await;
 
 	~ResourceLoadClaim() {
 		if (done)
@@ -171,18 +177,19 @@ struct ResourceLoadThread {
 thread_local ResourceLoadThread resource_load_thread;
 ResourceLoadClaim *resource_load_claims = nullptr; // under the global lock
 
-// Whether waiting for p_claim would wait for this thread itself: the claim
-// is its own (a load inside its own load of the path), or its owner waits,
-// through the owners of further claims, for one of ours. Under the global
-// lock. The walk ends: no wait is ever entered that would close a circle.
-// A released claim ends it too; its owner may be gone, and its waiters are
-// about to run.
-bool resource_load_waits_for_itself(const ResourceLoadClaim *p_claim) {
-	for (const ResourceLoadClaim *c = p_claim; c && !c->released; c = c->owner->waits_for) {
+// The claim of this thread that waiting for p_claim would wait for: p_claim
+// itself when it is ours (a load inside our own load of the path), or the
+// one of ours that its owner waits for through the owners of further
+// claims; null when the wait closes no circle. Under the global lock. The
+// walk ends: no wait is ever entered that would close a circle. A released
+// claim ends it too; its owner may be gone, and its waiters are about to
+// run.
+ResourceLoadClaim *resource_load_circle(ResourceLoadClaim *p_claim) {
+	for (ResourceLoadClaim *c = p_claim; c && !c->released; c = c->owner->waits_for) {
 		if (c->owner == &resource_load_thread)
-			return true;
+			return c;
 	}
-	return false;
+	return nullptr;
 }
 
 // Whether p_claim (a ResourceLoadClaim) was released: the served wait's
@@ -192,76 +199,116 @@ bool resource_load_claim_released(void *p_claim) {
 	return static_cast<ResourceLoadClaim *>(p_claim)->released;
 }
 
-// How a cached load of a path begins (resource_load_begin).
-enum ResourceLoadStart {
-	RESOURCE_LOAD_CACHED, // the cache holds the live resource
-	RESOURCE_LOAD_WAITED, // another thread's load of the path ended: its result, null when it failed
-	RESOURCE_LOAD_CLAIMED, // ours to read and to end with resource_load_end
-	RESOURCE_LOAD_UNCLAIMED, // ours to read without a claim: waiting could wait for this thread
-};
-
-// Looks p_path up in the cache and in the loads under way in one hold of
-// the global lock, so no other load of the path can come between the two,
-// and waits (outside it) for another thread's load. r_res gets the cached
-// or waited-for resource, r_claim the claim made, r_dying whether the cache
-// holds a resource whose last count is going: it is not handed out again,
-// the file is read anew and the new resource takes the path over.
-ResourceLoadStart resource_load_begin(const String &p_path, RES &r_res, ResourceLoadClaim *&r_claim, bool &r_dying) {
-	ResourceLoadClaim *claim = nullptr;
-	bool served = false; // waits serving the calls other threads queued for it
+// Waits for the release of p_claim, whose waiters count this thread and for
+// which resource_load_thread.waits_for was set in the same hold of the
+// global lock as the look for a circle; then lets go of it. r_res gets its
+// result.
+void resource_load_sleep(ResourceLoadClaim *p_claim, RES &r_res) {
+	SCHEDULE_PERTURB("resource_load_wait");
+	if (!ServedWait::serve_until(&resource_load_claim_released, p_claim))
+		p_claim->done->wait();
+	SCHEDULE_PERTURB("resource_load_woken");
+	bool last = false;
 	{
 		GLOBAL_LOCK_FUNCTION
-		r_res = ResourceCache::get(p_path);
-		if (r_res.is_valid())
-			return RESOURCE_LOAD_CACHED;
-		r_dying = ResourceCache::has(p_path);
+		resource_load_thread.waits_for = nullptr;
+		r_res = p_claim->result;
+		last = --p_claim->waiters == 0;
+	}
+	if (last)
+		memdelete(p_claim);
+}
 
+// Has the claim p_ours of this thread wait for p_claim, whose waiters count
+// this thread once for it, when it is released. Under the global lock.
+void resource_load_await_after(ResourceLoadClaim *p_ours, ResourceLoadClaim *p_claim) {
+	if (p_ours->then_await.find(p_claim) >= 0)
+		p_claim->waiters--; // awaited once already; the other count stays
+	else
+		p_ours->then_await.push_back(p_claim);
+}
+
+// How a cached load of a path begins (resource_load_begin).
+enum ResourceLoadStart {
+	RESOURCE_LOAD_CACHED, // the cache's resource: finished, or one this thread's loads see unfinished, as on one thread
+	RESOURCE_LOAD_WAITED, // another thread's load of the path ended: its result, null when it failed
+	RESOURCE_LOAD_CLAIMED, // ours to read and to end with resource_load_end
+	RESOURCE_LOAD_UNCLAIMED, // ours to read without a claim
+};
+
+// Looks p_path up in the loads under way and in the cache in one hold of
+// the global lock, so no other load of the path can come between the two,
+// and waits (outside it) for another thread's load. The loads under way
+// come first: a format names its resource before it has filled it (a
+// script takes its path before it compiles, for its own relative paths
+// and for the scripts that preload it back), and that resource is handed
+// to no other thread until the load has ended. Where the wait would close
+// a circle (the load is this thread's own, or one that waits for this
+// thread), this load sees what it would on one thread: the unfinished
+// resource when it has the path, else the file read anew, which the
+// formats refuse as a circle; and one taken from another thread is waited
+// for once the claim of ours it waits for is released. r_res gets the
+// resource, *r_claim (when r_claim is not null; null: claim nothing) the
+// claim made, r_dying whether the cache holds a resource whose last count
+// is going: it is not handed out again, the file is read anew and the new
+// resource takes the path over.
+ResourceLoadStart resource_load_begin(const String &p_path, RES &r_res, ResourceLoadClaim **r_claim, bool &r_dying) {
+	SCHEDULE_PERTURB("resource_load_claim");
+	ResourceLoadClaim *claim = nullptr;
+	{
+		GLOBAL_LOCK_FUNCTION
 		claim = resource_load_claims;
 		while (claim && claim->path != p_path)
 			claim = claim->next;
-		if (!claim) {
-			r_claim = memnew(ResourceLoadClaim);
-			r_claim->path = p_path;
-			r_claim->owner = &resource_load_thread;
-			r_claim->next = resource_load_claims;
-			resource_load_claims = r_claim;
+		ResourceLoadClaim *ours = claim ? resource_load_circle(claim) : nullptr;
+		if (!claim || ours) {
+			r_res = ResourceCache::get(p_path);
+			if (r_res.is_valid() && ours && ours != claim) {
+				// Another thread's unfinished resource: its owner waits for
+				// `ours`, so this thread waits for it once that is released.
+				if (!claim->done)
+					claim->done = Semaphore::create();
+				if (claim->done) {
+					claim->waiters++;
+					resource_load_await_after(ours, claim);
+				}
+			}
+			if (r_res.is_valid())
+				return RESOURCE_LOAD_CACHED;
+			r_dying = ResourceCache::has(p_path);
+			if (claim || !r_claim)
+				return RESOURCE_LOAD_UNCLAIMED;
+			*r_claim = memnew(ResourceLoadClaim);
+			(*r_claim)->path = p_path;
+			(*r_claim)->owner = &resource_load_thread;
+			(*r_claim)->next = resource_load_claims;
+			resource_load_claims = *r_claim;
 			return RESOURCE_LOAD_CLAIMED;
 		}
 		// In the default thread model the visual server runs the calls of
 		// other threads on the main thread, so the loading thread may be
 		// waiting for it (a material, a shader, a batch of textures): that
 		// thread waits serving those calls.
-		served = ServedWait::is_serving_thread();
-		if (resource_load_waits_for_itself(claim))
-			return RESOURCE_LOAD_UNCLAIMED;
-		if (!served && !claim->done)
+		if (!ServedWait::is_serving_thread() && !claim->done)
 			claim->done = Semaphore::create();
-		if (!served && !claim->done)
+		if (!ServedWait::is_serving_thread() && !claim->done)
 			return RESOURCE_LOAD_UNCLAIMED; // reported: no semaphores to wait with
 		claim->waiters++;
 		resource_load_thread.waits_for = claim;
 	}
-
-	if (served)
-		ServedWait::serve_until(&resource_load_claim_released, claim);
-	else
-		claim->done->wait();
-	bool last = false;
-	{
-		GLOBAL_LOCK_FUNCTION
-		resource_load_thread.waits_for = nullptr;
-		r_res = claim->result;
-		last = --claim->waiters == 0;
-	}
-	if (last)
-		memdelete(claim);
+	resource_load_sleep(claim, r_res);
 	return RESOURCE_LOAD_WAITED;
 }
 
 // Ends p_claim with the result of its load (the path already given to it)
-// and wakes the threads waiting for it.
+// and wakes the threads waiting for it; then waits for the loads whose
+// unfinished resources the load took (then_await), each in turn: one that
+// would still close a circle, through a claim of an outer load of this
+// thread, is waited for when that one is released instead.
 void resource_load_end(ResourceLoadClaim *p_claim, const RES &p_res) {
+	SCHEDULE_PERTURB("resource_load_release");
 	bool last = false;
+	Vector<ResourceLoadClaim *> then_await;
 	{
 		GLOBAL_LOCK_FUNCTION
 		ResourceLoadClaim **at = &resource_load_claims;
@@ -270,6 +317,7 @@ void resource_load_end(ResourceLoadClaim *p_claim, const RES &p_res) {
 		*at = p_claim->next;
 		p_claim->released = true;
 		p_claim->result = p_res;
+		then_await = p_claim->then_await;
 		// The serving thread, when it is a waiter, waits without the
 		// semaphore (and may be the only waiter).
 		for (int i = 0; p_claim->done && i < p_claim->waiters; i++)
@@ -280,6 +328,20 @@ void resource_load_end(ResourceLoadClaim *p_claim, const RES &p_res) {
 	ServedWait::wake();
 	if (last)
 		memdelete(p_claim);
+	for (int i = 0; i < then_await.size(); i++) {
+		ResourceLoadClaim *claim = then_await[i];
+		{
+			GLOBAL_LOCK_FUNCTION
+			ResourceLoadClaim *ours = resource_load_circle(claim);
+			if (ours) {
+				resource_load_await_after(ours, claim);
+				continue;
+			}
+			resource_load_thread.waits_for = claim;
+		}
+		RES finished;
+		resource_load_sleep(claim, finished);
+	}
 }
 
 // Ends the claim of a load, when it made one, as the load returns: with
@@ -383,7 +445,7 @@ RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p
 	ResourceLoadClaimScope claimed;
 	while (!p_no_cache) {
 		RES res;
-		ResourceLoadStart start = resource_load_begin(local_path, res, claimed.claim, dying_entry);
+		ResourceLoadStart start = resource_load_begin(local_path, res, &claimed.claim, dying_entry);
 		if (start == RESOURCE_LOAD_CACHED || (start == RESOURCE_LOAD_WAITED && res.is_valid())) {
 			if (resource_loader_verbose())
 				print_line("load resource: " + local_path + " (cached)");
@@ -423,6 +485,8 @@ RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p
 			continue;
 		if (!p_no_cache)
 			res->set_path(local_path, dying_entry);
+		// Named, and handed to waiters only once the claim is released.
+		SCHEDULE_PERTURB("resource_load_named");
 		claimed.result = res;
 		return res;
 	}
@@ -442,8 +506,12 @@ Ref<ResourceInteractiveLoader> ResourceLoader::load_interactive(const String &p_
 	String local_path = find_complete_path(_localize(p_path), p_type_hint);
 	ERR_FAIL_COND_V(local_path == "", Ref<ResourceInteractiveLoader>());
 
-	if (!p_no_cache && ResourceCache::has(local_path)) {
-		RES cached = ResourceCache::get(local_path);
+	bool dying_entry = false;
+	while (!p_no_cache) {
+		// A load of the path under way is waited for as load() does: its
+		// resource is not handed out unfinished.
+		RES cached;
+		ResourceLoadStart start = resource_load_begin(local_path, cached, nullptr, dying_entry);
 		if (cached.is_valid()) {
 			if (resource_loader_verbose())
 				print_line("load resource: " + local_path + " (cached)");
@@ -451,6 +519,8 @@ Ref<ResourceInteractiveLoader> ResourceLoader::load_interactive(const String &p_
 			ril->resource = cached;
 			return ril;
 		}
+		if (start != RESOURCE_LOAD_WAITED)
+			break;
 	}
 
 	String remapped_path = resource_loader_remapped(local_path);

@@ -23,18 +23,29 @@
 // load of a path that another thread is loading waits for that load and
 // takes its result instead of reading the file again: a second read would
 // make a second resource, which could not take the path the first holds.
-// When the load waited for fails, the waiter reads the file itself and
-// reports its own failure. The list of
-// loads under way is kept under the global lock, which is never held while
-// a format loader runs, so a load of one path holds up no load of another.
+// It waits even when the resource already holds the path: a format names
+// its resource before it has filled it (a script takes its path before it
+// compiles), and a resource is handed to no other thread before its load
+// has ended. When the load waited for fails, the waiter reads the file
+// itself and reports its own failure. The list of loads under way is kept
+// under the global lock, which is never held while a format loader runs,
+// so a load of one path holds up no load of another.
+//
 // A load never waits for one it would hold up in turn: a load inside a load
-// of the same path on its thread, or a circle of files loaded on several
-// threads at once, goes ahead as it would on one thread, where the formats
-// refuse the circle. Nor does the main thread wait, since a loading thread
-// may be waiting for its next frame (the visual server's calls): it reads
-// the file itself, so a load of the path under way on another thread makes
-// a second resource, and the one of the two given the path second is
-// refused it (reported) and stays without it.
+// of the same path on its thread, or a circle of loads on several threads
+// at once, goes ahead as it would on one thread. It takes the unfinished
+// resource when that has its path already (two scripts that preload each
+// other), and otherwise reads the file, where the formats refuse the
+// circle. A thread that took another thread's unfinished resource then
+// waits for that load once it has released its own load that the other
+// waits for (or, were the wait still to close a circle, an outer load of
+// its own), so a load asked for outside any load returns finished
+// resources only.
+//
+// The main thread waits too. In the visual server's one-thread model the
+// loading thread may itself be waiting for the main thread's next frame
+// (the calls it queues for the visual server): there the main thread waits
+// serving those calls (ServedWait), so neither waits for ever.
 //
 // Index:
 //   ResourceInteractiveLoader ........ a load in stages
@@ -211,9 +222,10 @@ public:
 	// waited for (see above).
 	static RES load(const String &p_path, const String &p_type_hint = "", bool p_no_cache = false);
 	// As load, but hands back the loader to poll; a cached resource comes
-	// as a loader that is already done. It claims no load of the path for
-	// others to wait for: its loader is polled later, or never, by whoever
-	// holds it.
+	// as a loader that is already done, and a load of the path under way is
+	// waited for as by load. It claims no load of the path for others to
+	// wait for: its loader is polled later, or never, by whoever holds it,
+	// so what that loader names is handed out as the cache holds it.
 	static Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_type_hint = "", bool p_no_cache = false);
 
 	// p_path unless it ends with "*"; then the first existing (or remapped)

@@ -6,6 +6,7 @@
 #include "modules/rivoduda/kl_script_loader.h"
 
 #include "core/os/file_access.h"
+#include "core/os/schedule_perturb.h"
 #include "modules/rivoduda/kl_script_resource.h"
 
 RES ResourceFormatLoaderRIVoduda::load(const String &p_path, const String &p_original_path) {
@@ -18,6 +19,7 @@ RES ResourceFormatLoaderRIVoduda::load(const String &p_path, const String &p_ori
 	if (p_path.ends_with(".kle") || p_path.ends_with(".klc")) {
 		script->set_script_path(requested);
 		script->set_path(requested);
+		SCHEDULE_PERTURB("script_load_named");
 		// Error reports of a compiled script name the compiled file.
 		Error err = script->load_byte_code(p_path);
 		ERR_FAIL_COND_V(err!=OK, RES());
@@ -25,7 +27,12 @@ RES ResourceFormatLoaderRIVoduda::load(const String &p_path, const String &p_ori
 		Error err = script->load_source_code(p_path);
 		ERR_FAIL_COND_V(err!=OK, RES());
 		script->set_script_path(requested);
+		// Named before it compiles: its relative paths start from it, and a
+		// script that preloads it back meets it there, unfinished, instead
+		// of loading it again. ResourceLoader hands it to no other thread
+		// before the load has ended.
 		script->set_path(requested);
+		SCHEDULE_PERTURB("script_load_named");
 		// A compile error leaves the script loaded but not instanceable, so
 		// the editor can still open and fix it.
 		script->reload();

@@ -2,6 +2,8 @@
 /*  test_resource_loader_threads.cpp                                     */
 /*************************************************************************/
 #include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "core/object_type_db.h"
 #include "core/os/os.h"
 #include "core/os/served_wait.h"
 #include "support/main_thread_scope.h"
@@ -53,10 +55,63 @@ public:
 	}
 };
 
+// Holds rlt_many_count stored numbers, "n0" on, which the binary format sets
+// one by one as it reads them: a resource handed out before its load ended
+// shows fewer of them, or none.
+class RltManyRes : public Resource {
+	OBJ_TYPE(RltManyRes, Resource);
+
+public:
+	static const int rlt_many_count = 3000;
+	std::vector<int> values = std::vector<int>(rlt_many_count, -1); // by index; -1 until set
+	int set_count = 0;
+
+	// Whether every number is there, with the value the test stored.
+	bool complete() const {
+		if (set_count != rlt_many_count)
+			return false;
+		for (int i = 0; i < rlt_many_count; i++) {
+			if (values[i] != i * 7)
+				return false;
+		}
+		return true;
+	}
+
+protected:
+	// The index of a name "n<index>"; -1 for any other name.
+	static int _index(const StringName &p_name) {
+		const String name = p_name;
+		if (!name.begins_with("n"))
+			return -1;
+		const int i = name.substr(1, name.length() - 1).to_int();
+		return i >= 0 && i < rlt_many_count ? i : -1;
+	}
+	bool _set(const StringName &p_name, const Variant &p_value) {
+		const int i = _index(p_name);
+		if (i < 0)
+			return false;
+		values[i] = int(p_value);
+		set_count++;
+		return true;
+	}
+	bool _get(const StringName &p_name, Variant &r_ret) const {
+		const int i = _index(p_name);
+		if (i < 0)
+			return false;
+		r_ret = values[i];
+		return true;
+	}
+	void _get_property_list(List<PropertyInfo> *p_list) const {
+		for (int i = 0; i < rlt_many_count; i++)
+			p_list->push_back(PropertyInfo(Variant::INT, "n" + itos(i)));
+	}
+};
+
 // What the format does for one file; set before a test starts its threads,
 // only read while they run.
 struct RltPlan {
 	bool refuse = false; // gives no resource
+	bool named = false; // the resource it makes takes the path first, then waits as planned (gone when it refuses)
 	bool slow_free = false; // makes an RltSlowFreeRes
 	std::string uses; // a resource it loads first, failing when that fails
 	int meet = 0; // waits (half a second at most) until this many loads have entered the format
@@ -93,6 +148,11 @@ public:
 		rlt_loads++; // after the plan is read: a test may change it once a load is in
 		if (std::find(rlt_chain.begin(), rlt_chain.end(), path) != rlt_chain.end())
 			return RES();
+		RES named;
+		if (plan.named) {
+			named = RES(memnew(Resource));
+			named->set_path(p_original_path);
+		}
 		if (plan.meet > 0)
 			rlt_wait_for([&]() { return rlt_loads.load() >= plan.meet; }, 500);
 		if (plan.hold)
@@ -104,6 +164,8 @@ public:
 		}
 		if (plan.refuse)
 			return RES();
+		if (plan.named)
+			return named;
 		rlt_chain.push_back(path);
 		bool used = plan.uses == "" || ResourceLoader::load(plan.uses.c_str()).is_valid();
 		rlt_chain.pop_back();
@@ -147,6 +209,7 @@ protected:
 		if (!registered) {
 			registered = true;
 			ResourceLoader::add_resource_format_loader(&rlt_format);
+			ObjectTypeDB::register_type<RltManyRes>();
 		}
 		rlt_plans.clear();
 		rlt_loads = 0;
@@ -234,6 +297,97 @@ TEST_F(ResourceLoaderThreads, AFailedLoadLetsEveryWaiterTryAndReport) {
 	for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
 		lines++;
 	EXPECT_EQ(lines, count);
+}
+
+// A load that fails after its resource took the path wakes its waiter with
+// nothing: the waiter, come once the path was taken, never gets that
+// resource, but tries the file itself and reports its own failure.
+TEST_F(ResourceLoaderThreads, AWaiterNeverGetsTheNamedResourceOfALoadThatFails) {
+	RltPlan bad;
+	bad.named = true;
+	bad.meet = 2; // holds the named resource until a second load enters the format
+	bad.refuse = true;
+	plan("res://named_bad.rlt", bad);
+	RES got[2];
+	OutputCapture cap;
+	rlt_run_or_die(2, [&](int i) {
+		if (i == 1)
+			rlt_wait_for([]() { return ResourceCache::has("res://named_bad.rlt"); }, 10000);
+		got[i] = ResourceLoader::load("res://named_bad.rlt");
+	});
+	EXPECT_TRUE(got[0].is_null());
+	EXPECT_TRUE(got[1].is_null());
+	EXPECT_EQ(rlt_loads.load(), 2);
+	EXPECT_EQ(cap.errors(), RltStrings(2, "Method/Function Failed, returning: RES()"));
+	const std::string line = "cannot load 'res://named_bad.rlt': the file holds nothing this engine reads (damaged, cut short or of another kind)\n";
+	const std::string text = cap.text();
+	int lines = 0;
+	for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+		lines++;
+	EXPECT_EQ(lines, 2);
+}
+
+// Threads that ask for a binary resource while another reads it, before
+// and after its main resource has taken the path, wait for that load: each
+// gets the one resource with every property read.
+TEST_F(ResourceLoaderThreads, LoadsOfOneBinaryResourceAtOnceAllGetItWhole) {
+	{
+		Ref<RltManyRes> many = memnew(RltManyRes);
+		for (int i = 0; i < RltManyRes::rlt_many_count; i++)
+			many->set("n" + itos(i), i * 7);
+		ASSERT_EQ(ResourceSaver::save("res://many.res", many), OK);
+	}
+	const int rounds = 10;
+	const int count = 4;
+	for (int round = 0; round < rounds; round++) {
+		SCOPED_TRACE(round);
+		std::vector<Ref<RltManyRes>> got(count);
+		bool whole[count] = {};
+		std::atomic<bool> first_done(false);
+		rlt_run_or_die(count, [&](int i) {
+			// The others come once the first load has named the resource,
+			// or as it starts.
+			while (i >= 2 && !ResourceCache::has("res://many.res") && !first_done.load())
+				std::this_thread::yield();
+			got[i] = ResourceLoader::load("res://many.res");
+			if (i == 0)
+				first_done = true;
+			whole[i] = got[i].is_valid() && got[i]->complete();
+		});
+		ASSERT_TRUE(got[0].is_valid());
+		EXPECT_EQ(str(got[0]->get_path()), "res://many.res");
+		for (int i = 0; i < count; i++) {
+			SCOPED_TRACE(i);
+			EXPECT_EQ(got[i], got[0]);
+			EXPECT_TRUE(whole[i]);
+		}
+	}
+}
+
+// An interactive load of a path that another thread is loading, and has
+// named already, waits for that load too: the loader it gives is done, with
+// the finished resource.
+TEST_F(ResourceLoaderThreads, AnInteractiveLoadWaitsForAThreadsLoadOfThePath) {
+	RltPlan held;
+	held.named = true;
+	held.hold = true;
+	plan("res://inter.rlt", held);
+	RES on_thread;
+	std::thread loader([&]() { on_thread = ResourceLoader::load("res://inter.rlt"); });
+	rlt_wait_for([]() { return ResourceCache::has("res://inter.rlt"); }, 10000);
+	std::thread releaser([]() {
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		rlt_let_go = true;
+	});
+	Ref<ResourceInteractiveLoader> ril = ResourceLoader::load_interactive("res://inter.rlt");
+	const bool let_go_before = rlt_let_go.load();
+	releaser.join();
+	loader.join();
+	EXPECT_TRUE(let_go_before);
+	ASSERT_TRUE(ril.is_valid());
+	EXPECT_EQ(ril->poll(), ERR_FILE_EOF);
+	EXPECT_EQ(ril->get_resource(), on_thread);
+	EXPECT_EQ(rlt_loads.load(), 1);
 }
 
 // While one load waits inside its format, a load of another path goes
