@@ -4,6 +4,8 @@
 #                pixel tests; the benchmarks are only built (unoptimised)
 #   build-asan/  AddressSanitizer and UndefinedBehaviorSanitizer, every test
 #   build-tsan/  ThreadSanitizer, the suites that start threads
+#                (in both, then, the cross-thread suites and the soak again
+#                with the schedule perturbed: core/os/schedule_perturb.h)
 #   build-fuzz/  the fuzz targets (fuzz/build.sh, clang), each run once on
 #                every input of its seed corpus, then the method walk fuzzed
 #                for 90 s (fuzz/run_corpus.sh)
@@ -168,14 +170,34 @@ configure_build() {
 # Runs the tests of the build in <dir>, <parallel> ctest entries at a time,
 # with the instruments its build carries (one word of space-separated keys,
 # empty for none) and the environment after, and counts them (count_run).
+# Only the entries whose names match $ctest_select, when it is set.
+ctest_select=
 run_tests() {
 	local dir=$1 parallel=$2 instruments=$3 log status=0
 	shift 3
 	log=$(mktemp)
-	(cd "$dir" && env "$@" ctest --output-on-failure -j "$parallel") | tee "$log" || status=1
+	(cd "$dir" && env "$@" ctest --output-on-failure -j "$parallel" ${ctest_select:+-R "$ctest_select"}) | tee "$log" || status=1
 	# shellcheck disable=SC2086 # the keys are words of their own
 	count_run "$log" "$dir/Testing/Temporary/LastTest.log" $instruments || status=1
 	rm -f "$log"
+	return $status
+}
+
+# The suites where threads free, call, emit to and load what other threads
+# use, and the soak, once more in a sanitizer build with the points of the
+# deletion rule and of the loader perturbed (core/os/schedule_perturb.h):
+# each may yield or sleep a little, so that orders a plain run meets once in
+# many runs come in every run. One seed for the run, printed first;
+# VARLO_PERTURB_SEED picks it.
+perturb_seed=${VARLO_PERTURB_SEED:-$((RANDOM * 32768 + RANDOM))}
+perturb_select='^(core/(ObjectThreadsTest|MessageQueueTest|ReferenceTest)|core_bind/CoreBindThread|core_io/ResourceLoaderThreads|modules_rivoduda/(KLLifetime|KLScriptLoaderThreads)|scene_main/(NodeThreadsTest|SceneTreeFrameTest)|e2e/E2EThreadSoak\..*)$'
+echo "==> perturbing seed $perturb_seed"
+run_perturbed() {
+	local dir=$1 instruments=$2 status=0
+	shift 2
+	ctest_select=$perturb_select
+	run_tests "$dir" "$test_jobs" "$instruments" "$@" VARLO_PERTURB=$perturb_seed || status=1
+	ctest_select=
 	return $status
 }
 
@@ -197,6 +219,8 @@ stage asan-build configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX
 	-DVARLO_SANITIZE=ON -DVARLO_BUILD_BENCH=OFF
 stage asan-tests run_tests build-asan "$test_jobs" "allocator-hooks undefined-behaviour leak-checker" \
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+stage asan-perturb run_perturbed build-asan "allocator-hooks undefined-behaviour leak-checker" \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 # Only the suites that start threads (VARLO_THREAD_SUITES of
 # tests/CMakeLists.txt); any report fails the test, except those inside
@@ -205,6 +229,9 @@ stage asan-tests run_tests build-asan "$test_jobs" "allocator-hooks undefined-be
 stage tsan-build configure_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g1 -DNDEBUG" \
 	-DVARLO_TSAN=ON -DVARLO_BUILD_BENCH=OFF
 stage tsan-tests run_tests build-tsan "$test_jobs" allocator-hooks \
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan_suppressions.txt
+
+stage tsan-perturb run_perturbed build-tsan allocator-hooks \
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan_suppressions.txt
 
 # The fuzz targets must build, start, and pass their seeds and the inputs
