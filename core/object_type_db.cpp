@@ -42,6 +42,16 @@ Vector<StringName *> ObjectTypeDB::type_name_caches;
 // names they stand for are held by a second, ordinary thread-local array
 // that only misses touch, so an identity match is never a recycled name
 // entry; binders live until cleanup.
+//
+// That array dies with its thread's thread-locals, which for the main
+// thread may come before the engine's teardown (one run from an atexit
+// handler, after main returned). So its release happens once, whichever
+// comes first: its destructor lets the names go, empties the entries and
+// marks the thread's cache gone, after which the thread's look-ups are
+// answered uncached and cleanup leaves the dead array alone; a cleanup that
+// comes first empties it, and the destructor then finds nothing to let go.
+// Cleanup touches only its own thread's cache: another thread's is that
+// thread's to read and to let go as it ends.
 
 std::atomic<uint32_t> ObjectTypeDB::method_generation(1);
 
@@ -58,10 +68,35 @@ struct MethodCacheEntry {
 
 static thread_local MethodCacheEntry method_cache[METHOD_CACHE_SIZE];
 
+// Where a thread's cache is in its life. Plain data too, so it is still
+// there to read once the thread's other thread-locals have died.
+enum MethodCacheLife : uint8_t {
+	METHOD_CACHE_UNUSED, // the names below not made yet
+	METHOD_CACHE_LIVE,
+	METHOD_CACHE_GONE, // the names below destroyed: no entry is kept
+};
+
+static thread_local uint8_t method_cache_life = METHOD_CACHE_UNUSED;
+
 // What keeps the cached identities alive, slot for slot.
 struct MethodCacheNames {
 	StringName type[METHOD_CACHE_SIZE];
 	StringName name[METHOD_CACHE_SIZE];
+
+	// Lets the names go now, not by the members' destructors, so that
+	// nothing is left for anyone to let go again; the entries, which no
+	// name keeps unique any more, go with them.
+	void release() {
+		for (int i = 0; i < METHOD_CACHE_SIZE; i++) {
+			method_cache[i] = MethodCacheEntry();
+			type[i] = StringName();
+			name[i] = StringName();
+		}
+	}
+	~MethodCacheNames() {
+		release();
+		method_cache_life = METHOD_CACHE_GONE;
+	}
 };
 
 static thread_local MethodCacheNames method_cache_names;
@@ -252,12 +287,10 @@ void ObjectTypeDB::cleanup() {
 
 	_method_tables_changed();
 	// Shut-down runs on this thread: let go of its cached names before the
-	// name table is cleaned up (other threads drop theirs when they end).
-	for (int i = 0; i < METHOD_CACHE_SIZE; i++) {
-		method_cache[i] = MethodCacheEntry();
-		method_cache_names.type[i] = StringName();
-		method_cache_names.name[i] = StringName();
-	}
+	// name table is cleaned up, unless they went with the thread's
+	// thread-locals already (other threads drop theirs when they end).
+	if (method_cache_life == METHOD_CACHE_LIVE)
+		method_cache_names.release();
 }
 
 void ObjectTypeDB::_keep_type_name(StringName *p_cache, const StringName &p_name) {
@@ -464,6 +497,12 @@ MethodBind *ObjectTypeDB::get_method(const StringName &p_type, const StringName 
 		return entry.bind;
 
 	MethodBind *bind = _get_method_locked(p_type, p_name);
+	if (unlikely(method_cache_life != METHOD_CACHE_LIVE)) {
+		// Nothing would keep an entry's names: answered uncached.
+		if (method_cache_life == METHOD_CACHE_GONE)
+			return bind;
+		method_cache_life = METHOD_CACHE_LIVE; // the names are made below
+	}
 	MethodCacheNames &names = method_cache_names;
 	names.type[slot] = p_type;
 	names.name[slot] = p_name;

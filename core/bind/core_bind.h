@@ -548,6 +548,10 @@ protected:
 	// its other threads' word (Object::_lock_call_elsewhere), from start
 	// until the thread is done with it.
 	Object *target_instance;
+	// The target is a main loop: the run is counted for its finish, which
+	// waits for it (MainLoop::finish), from start until the thread is done
+	// with the target.
+	bool target_main_loop;
 	// The count that holds a Reference target (one a Ref adopted); the
 	// thread takes it over and lets it go after the call.
 	Ref<Reference> target_ref;

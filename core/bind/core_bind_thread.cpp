@@ -11,8 +11,10 @@
 
 #include "core/error_macros.h"
 #include "core/object_type_db.h"
+#include "core/os/main_loop.h"
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
+#include "core/os/schedule_perturb.h"
 #include "core/os/semaphore.h"
 #include "core/os/served_wait.h"
 #include "core/os/thread.h"
@@ -61,7 +63,12 @@ void _Thread::_start_func(void *p_ud) {
 	const bool call_counted = target_ref.is_null();
 	const StringName method = t->target_method;
 	const Variant arg = t->userdata;
+	const bool main_loop_run = t->target_main_loop;
 
+	// Between start's count of the target and this call, the main thread
+	// may be quitting: its finish waits for this run before it detaches
+	// the main loop's script.
+	SCHEDULE_PERTURB("thread_start_before_call");
 	const Variant *args[1] = { &arg };
 	Variant::CallError ce;
 	Variant result = target->call(method, args, 1, ce);
@@ -77,6 +84,10 @@ void _Thread::_start_func(void *p_ud) {
 		target->_unlock_call_elsewhere();
 	else
 		target_ref = Ref<Reference>();
+	// Last of the target's: a finish waiting for this run then detaches
+	// the script with no call of ours left to keep it retired.
+	if (main_loop_run)
+		MainLoop::_script_thread_run_ends();
 	if (_thread_owner_gone)
 		return;
 	// Nothing of t is touched after this: a join may end at once.
@@ -89,6 +100,7 @@ Error _Thread::start(Object *p_instance, const StringName &p_method, const Varia
 	// may delete the target.
 	Ref<Reference> unused_ref;
 	Object *uncounted = nullptr;
+	bool main_loop_run = false;
 	{
 		_THREAD_SAFE_METHOD_
 		ERR_FAIL_COND_V(active, ERR_ALREADY_IN_USE);
@@ -109,6 +121,11 @@ Error _Thread::start(Object *p_instance, const StringName &p_method, const Varia
 			target_ref = Ref<Reference>(ref);
 		if (target_ref.is_null())
 			p_instance->_lock_call_elsewhere();
+		// Counted before the thread exists, so that a finish that comes
+		// before the thread's call waits for it.
+		target_main_loop = Object::cast_to<MainLoop>(p_instance) != nullptr;
+		if (target_main_loop)
+			MainLoop::_script_thread_run_begins();
 		active = true;
 
 		Thread::Settings s;
@@ -123,9 +140,13 @@ Error _Thread::start(Object *p_instance, const StringName &p_method, const Varia
 		unused_ref = std::move(target_ref);
 		if (unused_ref.is_null())
 			uncounted = p_instance;
+		main_loop_run = target_main_loop;
+		target_main_loop = false;
 	}
 	if (uncounted)
 		uncounted->_unlock_call_elsewhere();
+	if (main_loop_run)
+		MainLoop::_script_thread_run_ends();
 	return ERR_CANT_CREATE;
 }
 
@@ -201,6 +222,7 @@ _Thread::_Thread() :
 		active(false),
 		joining(false),
 		target_instance(nullptr),
+		target_main_loop(false),
 		thread(nullptr),
 		finished(false) {
 	_settle_type_name(this);

@@ -10,10 +10,17 @@
 // an attached script, so a game can write its whole main loop as a script;
 // the scene tree is the usual subclass and calls these bases so that its
 // script still hears them.
+//
+// A script Thread may run a method of the main loop: finish lets such runs
+// end, begun or only started, before it detaches the script, so that the
+// method runs with the whole script and the quit goes on only once no
+// script Thread uses the main loop.
 
 #include "core/object.h"
 #include "core/reference.h"
 #include "core/script_language.h"
+
+#include <atomic>
 
 struct InputEvent;
 
@@ -21,6 +28,22 @@ class MainLoop : public Object {
 	OBJ_TYPE(MainLoop, Object);
 
 	Ref<Script> init_script;
+
+	// The script Threads' runs whose target is a main loop, counted by
+	// their start and let go once the run's thread is done with its target
+	// (_Thread). Not a member: the run's last step comes after its count of
+	// the target ended, when the target may be gone; and one main loop runs
+	// at a time.
+	static std::atomic<int> script_thread_runs;
+	friend class _Thread;
+	static void _script_thread_run_begins();
+	// Wakes a finish that waits for the runs.
+	static void _script_thread_run_ends();
+	// Whether no run is left (p_unused: ServedWait's user pointer).
+	static bool _script_thread_runs_over(void *p_unused);
+	// Returns once no run is left; on the serving thread it serves the
+	// calls queued for it meanwhile, as a Thread's join does.
+	static void _wait_for_script_thread_runs();
 
 protected:
 	static void _bind_methods();
@@ -44,7 +67,11 @@ public:
 	virtual bool iteration(float p_time);
 	// The script's "idle" as a bool; true ends the frame loop. False without a script.
 	virtual bool idle(float p_time);
-	// Calls the script's "finish" and detaches the script.
+	// Calls the script's "finish", waits until every script Thread started
+	// on a main loop is done with its target (its method ran and returned),
+	// and detaches the script. A detached script cannot be called: a run
+	// that began only after would find its method gone, and one running
+	// would go on under a quit that tears the engine down.
 	virtual void finish();
 
 	// The script init attaches (command-line "-script").

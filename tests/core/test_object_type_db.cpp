@@ -2,6 +2,8 @@
 /*  test_object_type_db.cpp                                              */
 /*************************************************************************/
 #include "core/object_type_db.h"
+#include "core/register_core_types.h"
+#include "support/child_run.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <stdlib.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using varlo_test::OutputCapture;
@@ -1002,4 +1005,58 @@ TEST_F(ObjectTypeDBTest, CleanupDeletesEveryBinder) {
 				exit(ok ? 0 : 1);
 			},
 			::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// The teardown of a program that runs it from an atexit handler, after
+// main returned: the main thread's thread-locals, its method cache among
+// them, are destroyed by then. What the handler saw, as "name: 0|1" lines.
+StringName *tdb_exit_kept = nullptr; // held for good, and cached
+void tdb_exit_teardown() {
+	// The cache died with its names: one looked up now is not kept by it
+	// either, and goes with its last holder.
+	{
+		StringName late("tdb_exit_late");
+		ObjectTypeDB::get_method("TdbBase", late);
+		ObjectTypeDB::get_method("TdbBase", "get_value");
+	}
+	printf("cached name gone: %d\n", StringName::search("tdb_exit_missing_3") == StringName());
+	printf("late name gone: %d\n", StringName::search("tdb_exit_late") == StringName());
+	// Twice, and then again inside the rest of the teardown: nothing the
+	// dead cache held is let go a second time.
+	ObjectTypeDB::cleanup();
+	ObjectTypeDB::cleanup();
+	printf("kept name alive: %d\n", StringName::search("tdb_exit_kept") == *tdb_exit_kept);
+	unregister_core_types();
+	fflush(stdout);
+	_exit(0); // the process is done; nothing else of it is torn down
+}
+
+} // namespace
+
+// The main thread's cache filled with calls by name (hits and misses, on
+// names only the cache holds and on names held elsewhere too), then the
+// program ends and tears the engine down from an atexit handler: the
+// cache's names are let go once, when the thread-locals die, and the
+// teardown after neither lets them go again nor keeps new ones.
+TEST_F(ObjectTypeDBTest, TeardownAfterTheThreadLocalsDiedLetsTheCachedNamesGoOnce) {
+	const varlo_test::ChildRun r = varlo_test::run_in_child([] {
+		tdb_exit_kept = new StringName("tdb_exit_kept");
+		for (int i = 0; i < 64; i++) {
+			ObjectTypeDB::get_method("TdbBase", StringName(String("tdb_exit_missing_") + itos(i)));
+			ObjectTypeDB::get_method("TdbDerived", "tdb_shared");
+		}
+		ObjectTypeDB::get_method("TdbBase", *tdb_exit_kept);
+		ObjectTypeDB::get_method("TdbBase", "get_value");
+		if (atexit(tdb_exit_teardown) != 0)
+			return std::string("no atexit");
+		exit(0); // the thread-locals die, then the handler runs
+	});
+	EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.output;
+	EXPECT_EQ(r.report, "");
+	for (const char *line : { "cached name gone: 1\n", "late name gone: 1\n", "kept name alive: 1\n" }) {
+		SCOPED_TRACE(line);
+		EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+	}
 }

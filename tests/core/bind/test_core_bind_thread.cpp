@@ -3,8 +3,10 @@
 /*************************************************************************/
 #include "core/bind/core_bind.h"
 #include "core/object_type_db.h"
+#include "core/os/main_loop.h"
 #include "core/os/served_wait.h"
 #include "core/os/thread.h"
+#include "core/script_test_stubs.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 using varlo_test::OutputCapture;
 
@@ -561,6 +564,127 @@ TEST_F(CoreBindThread, WaitsOfTheServingThreadServeUntilWoken) {
 		if (w == WAIT_JOIN) {
 			EXPECT_EQ(joined, Variant(String("woken")));
 		}
+	}
+}
+
+/* The quit *************************************************************/
+
+// What the main loop's script saw of its thread as the game quit.
+struct QuitLog {
+	MainLoop *main_loop = nullptr; // the owner of the instances made
+	std::atomic<bool> finish_called{ false }; // the script's "finish"
+	std::atomic<bool> entered{ false }; // "work" began
+	std::atomic<bool> worked{ false }; // "work" returned
+	// Whether the main loop had the working instance as its script as the
+	// method began and as it returned.
+	std::atomic<bool> attached_at_call{ false };
+	std::atomic<bool> attached_at_return{ false };
+	// "work" returns only a while after the script's finish.
+	bool work_outlasts_finish = false;
+};
+QuitLog quit_log;
+
+// Waits (bounded) until p_flag is set, then a while longer.
+void quit_wait_then_linger(const std::atomic<bool> &p_flag) {
+	for (int i = 0; i < 2000 && !p_flag; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
+// A main loop's script: "work" doubles its argument, "finish" is noted.
+class QuitScriptInstance : public StubScriptInstance {
+public:
+	// As a script's member variable holds the Thread it started.
+	Ref<_Thread> held;
+
+	using StubScriptInstance::call;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		r_error.error = Variant::CallError::CALL_OK;
+		if (p_method == StringName("finish")) {
+			quit_log.finish_called = true;
+			return Variant();
+		}
+		if (p_method != StringName("work") || p_argcount != 1) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			return Variant();
+		}
+		quit_log.attached_at_call = quit_log.main_loop->get_script_instance() == this;
+		quit_log.entered = true;
+		if (quit_log.work_outlasts_finish)
+			quit_wait_then_linger(quit_log.finish_called);
+		quit_log.attached_at_return = quit_log.main_loop->get_script_instance() == this;
+		quit_log.worked = true;
+		return int(*p_args[0]) * 2;
+	}
+};
+
+StubScriptInstance *make_quit_instance() {
+	return memnew(QuitScriptInstance);
+}
+
+// A game starts a Thread on its main loop's script and quits at once. The
+// main loop's finish waits for the run before it detaches the script,
+// whether the run's call has not begun yet (its thread held at its start
+// until a while after the script's finish) or is running: the method runs
+// with the script attached to its end and hands its result to the join,
+// the game's wait_to_finish or the engine's own, as the dropped script lets
+// go of the Thread it held (which reports the run it was not asked to
+// join).
+TEST_F(CoreBindThread, QuitWaitsForTheMainLoopsThreadBeforeItDetachesTheScript) {
+	struct Case {
+		const char *what;
+		bool start_held; // else the call runs when the quit comes
+		bool held_by_script; // else the game joins
+		std::vector<std::string> reports;
+	};
+	const Case cases[] = {
+		{ "call not begun, the game joins", true, false, {} },
+		{ "call running, the game joins", false, false, {} },
+		{ "call not begun, the script holds the Thread", true, true, { "Condition ' active ' is true." } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		quit_log.finish_called = false;
+		quit_log.entered = false;
+		quit_log.worked = false;
+		quit_log.attached_at_call = false;
+		quit_log.attached_at_return = false;
+		quit_log.work_outlasts_finish = !c.start_held;
+		MainLoop *ml = memnew(MainLoop);
+		quit_log.main_loop = ml;
+		ml->set_init_script(Ref<Script>(memnew(StubScript("MainLoop", make_quit_instance))));
+		ml->init();
+		ASSERT_NE(ml->get_script_instance(), nullptr);
+		OutputCapture cap;
+		Ref<_Thread> t = memnew(_Thread);
+		{
+			std::unique_ptr<HeldThreadStarts> held(c.start_held ? new HeldThreadStarts : nullptr);
+			ASSERT_EQ((int)t->call("start", ml, "work", 21), OK);
+			if (c.held_by_script) {
+				static_cast<QuitScriptInstance *>(ml->get_script_instance())->held = t;
+				t = Ref<_Thread>();
+			}
+			std::thread opener;
+			if (held)
+				opener = std::thread([&] {
+					quit_wait_then_linger(quit_log.finish_called);
+					held->release();
+				});
+			else
+				ASSERT_TRUE(eventually(quit_log.entered));
+			ml->finish();
+			if (opener.joinable())
+				opener.join();
+		}
+		EXPECT_TRUE(quit_log.worked.load()); // before finish returned
+		EXPECT_TRUE(quit_log.attached_at_call.load());
+		EXPECT_TRUE(quit_log.attached_at_return.load());
+		EXPECT_EQ(ml->get_script_instance(), nullptr);
+		if (t.is_valid()) {
+			EXPECT_EQ(t->call("wait_to_finish"), Variant(42));
+		}
+		EXPECT_EQ(cap.errors(), c.reports);
+		memdelete(ml);
 	}
 }
 
