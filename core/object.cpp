@@ -399,27 +399,6 @@ static bool deferred_deletion_listed(Object *p_object) {
 	return std::find(listed.begin(), listed.end(), p_object) != listed.end();
 }
 
-bool Object::_lock_call_unless_handed() {
-	if (likely(_home_thread == _thread_tag())) {
-		_lock_home_call();
-		// The count's store before the state's load: the compiler by this
-		// fence, the processor by a deciding thread's barrier, or by a
-		// fence of this thread's where there is no such barrier.
-		std::atomic_signal_fence(std::memory_order_seq_cst);
-		if (unlikely(_deletions_waiting.load(std::memory_order_relaxed) & DELETIONS_FENCED))
-			full_fence();
-	} else {
-		// One word with the deletion's bits: a later read of them sees
-		// this count, or this read sees what was set before.
-		_call_state.fetch_add(1, std::memory_order_acq_rel);
-	}
-	SCHEDULE_PERTURB("call: counted by pointer");
-	if (likely(!(_call_state.load(std::memory_order_acquire) & CALL_DELETION_HANDED)))
-		return true;
-	_unlock_call();
-	return false;
-}
-
 bool Object::_wait_for_calls() {
 	// Another thread's home count is read after a barrier: a call it began
 	// by pointer before the claim is then seen, and one it begins after

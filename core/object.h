@@ -486,8 +486,8 @@ private:
 		CALL_MAIN_THREAD_DELETION = 1u << 25,
 		// Freed on another thread and handed to the main thread, which
 		// deletes it at the end of the frame: its walks and emissions pass
-		// it by from then on (_lock_call_unless_handed). Set by the handing,
-		// kept while the deletion waits there.
+		// it by from then on (is_deletion_handed). Set by the handing, kept
+		// while the deletion waits there.
 		CALL_DELETION_HANDED = 1u << 24,
 		CALL_COUNT_MASK = CALL_DELETION_HANDED - 1,
 	};
@@ -718,8 +718,8 @@ public:
 	// does nothing. From the claim the object is found freed by look-ups by
 	// ID, which refuse it; an object freed on another thread and handed to
 	// the main thread is passed by in the main thread's walks and
-	// emissions too, which count their call first and read the handing
-	// after (_lock_call_unless_handed). The claim
+	// emissions too (is_deletion_handed), which reach it by pointer: it
+	// dies on that thread only, never under them. The claim
 	// makes its thread the deletion's one owner, and the deletion changes
 	// hands only through a list, under the list's lock, so that one thread
 	// takes it: the owner lists it as waiting while any thread's call of it
@@ -819,13 +819,6 @@ public:
 		CallLock(const CallLock &) = delete;
 		CallLock &operator=(const CallLock &) = delete;
 	};
-	// Counts a call of an object the main thread reaches by pointer rather
-	// than by a counted look-up (a connection's target, a group's member),
-	// and tells whether to go on with it: false, the count ended again,
-	// once another thread freed it and handed its deletion to the main
-	// thread (the deletion rule). The count comes first, so a deletion
-	// claimed after it waits for the call.
-	bool _lock_call_unless_handed();
 	// Ends one counted call of the calling thread (a CallLock's, a
 	// lock_instance's) and asks for the object's deletion in the same step:
 	// for a holder that kept the object counted while it took it out of
@@ -942,6 +935,11 @@ public:
 	/// frame, and is found freed meanwhile (the deletion rule); code holding
 	/// a CallLock should stop using it.
 	bool is_deletion_pending() const { return (_call_state.load(std::memory_order_acquire) & CALL_DELETION_CLAIMED) && _predelete_ok == 0; }
+	/// Freed on another thread, and its deletion handed to the main thread
+	/// for the end of the frame (the deletion rule): the main thread's
+	/// walks over what it reaches by pointer (emissions, groups, the tree's
+	/// processing) pass it by.
+	bool is_deletion_handed() const { return (_call_state.load(std::memory_order_relaxed) & CALL_DELETION_HANDED) != 0; }
 
 	Object();
 	virtual ~Object();

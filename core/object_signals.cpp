@@ -273,13 +273,13 @@ void Object::_emit_signal_entry(const Signal *s, const Variant &p_arg1, const Va
 			if (!target)
 				continue;
 		}
-		// Counted before it is called, and passed by once freed on another
-		// thread (its deletion handed to this one, at the end of the frame:
-		// already gone for its callers): the deletion rule (core/object.h).
-		// A connected target is deleted only where its sources emit (the
-		// main thread, or the one thread that made both), so it is whole
-		// here.
-		if (unlikely(!target->_lock_call_unless_handed()))
+		// Passed by once freed on another thread (its deletion handed to
+		// this one, for the end of the frame: already gone for its callers).
+		// Read with nothing counted: a connected object's deletion runs only
+		// on the thread that emits to it (the main thread, or the one thread
+		// that made both ends), never under this loop, which the call below
+		// counts for itself (the deletion rule, core/object.h).
+		if (unlikely(target->is_deletion_handed()))
 			continue;
 
 		// Binds fill the NIL positions of the emitted arguments, in order.
@@ -301,8 +301,6 @@ void Object::_emit_signal_entry(const Signal *s, const Variant &p_arg1, const Va
 		}
 
 		if (c.flags & CONNECT_DEFERRED) {
-			// Named by ID from here on, as the queue finds it later.
-			target->_unlock_call();
 			// Before start-up has made the queue there is nowhere to put it.
 			MessageQueue *queue = MessageQueue::get_singleton();
 			ERR_CONTINUE(!queue);
@@ -311,10 +309,6 @@ void Object::_emit_signal_entry(const Signal *s, const Variant &p_arg1, const Va
 			// The five-argument call: the list ends at the first NIL.
 			Variant::CallError ce;
 			target->call(c.method, const_cast<const Variant **>(args), argc, ce);
-			// May delete the target (freed during its call): its
-			// connections are then undone, as a disconnection by the
-			// method would be.
-			target->_unlock_call();
 
 			// The method may have destroyed the emitter: its destructor has
 			// then removed every connection, and nothing of it may be touched.
