@@ -6,12 +6,19 @@
 #include "core/object_type_db.h"
 
 Variant FuncRef::call_func(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
-	Object *obj = id ? ObjectDB::get_instance(id) : nullptr;
+	// Found with a call counted, as the interpreter's own way to a FuncRef's
+	// script method finds it: another thread may free the target between the
+	// look-up and the call, and its deletion then waits for this count. The
+	// object whose deletion this thread runs (a call from its PREDELETE
+	// handler) is still reached, as any other call of it from there is.
+	Object *obj = ObjectDB::lock_instance_here(id);
 	if (!obj) {
 		r_error.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
 		return Variant();
 	}
-	return obj->call(function, p_args, p_argcount, r_error);
+	Variant ret = obj->call(function, p_args, p_argcount, r_error);
+	obj->_unlock_call(); // may delete it
+	return ret;
 }
 
 void FuncRef::set_instance(Object *p_obj) {

@@ -6,8 +6,8 @@
 
 // A counted handle on one method of one object. The object is named by its
 // instance ID, not counted, so it may be deleted while the handle lives:
-// every call looks it up afresh and answers CALL_ERROR_INSTANCE_IS_NULL once
-// it is gone.
+// every call looks it up afresh, with a call of it counted for the length of
+// the call, and answers CALL_ERROR_INSTANCE_IS_NULL once it is gone or freed.
 
 #include "core/reference.h"
 

@@ -264,9 +264,13 @@ void RasterizerGLES2::_reload_textures() {
 			uploaded = true;
 		}
 		if (!uploaded && texture->reloader) {
-			Object *owner = ObjectDB::get_instance(texture->reloader);
-			if (owner)
+			// A resource, whose last reference may go on another thread
+			// meanwhile: counted for the call, its deletion waits for it.
+			Object *owner = ObjectDB::lock_instance(texture->reloader);
+			if (owner) {
 				owner->call(texture->reloader_func, rid);
+				owner->_unlock_call(); // may delete it
+			}
 		}
 	}
 	keep_copies = true;

@@ -442,7 +442,12 @@ void KLFunctions::call(Function p_func, const Variant **p_args, int p_arg_count,
 				r_ret = Variant();
 				break;
 			}
-			r_ret = ObjectDB::get_instance((uint32_t)*p_args[0]);
+			// Counted while the value is made: another thread may free the
+			// object meanwhile. One whose deletion has begun is not handed out.
+			Object *obj = ObjectDB::lock_instance((uint32_t)*p_args[0]);
+			r_ret = obj;
+			if (obj)
+				obj->_unlock_call(); // may delete it
 		} break;
 
 		case TYPE_CONVERT: kl_convert(p_args, r_ret, r_error); break;

@@ -250,17 +250,21 @@ Variant Tween::_get_initial_val(InterpolateData &p_data) {
 	switch (p_data.type) {
 		case TARGETING_PROPERTY:
 		case TARGETING_METHOD: {
-			Object *object = ObjectDB::get_instance(p_data.target_id);
+			// Counted while it is read: another thread may free it.
+			Object *object = ObjectDB::lock_instance_here(p_data.target_id);
 			ERR_FAIL_COND_V(object == __null, p_data.initial_val);
 
 			Variant initial_val;
 			bool valid = false;
 			Variant::CallError error;
-			if (p_data.type == TARGETING_PROPERTY) {
+			if (p_data.type == TARGETING_PROPERTY)
 				initial_val = object->get(p_data.target_key, &valid);
+			else
+				initial_val = object->call(p_data.target_key, nullptr, 0, error);
+			object->_unlock_call(); // may delete it
+			if (p_data.type == TARGETING_PROPERTY) {
 				ERR_FAIL_COND_V(!valid, p_data.initial_val);
 			} else {
-				initial_val = object->call(p_data.target_key, nullptr, 0, error);
 				ERR_FAIL_COND_V(error.error != Variant::CallError::CALL_OK, p_data.initial_val);
 			}
 			return initial_val;
@@ -286,17 +290,21 @@ Variant Tween::_get_delta_val(InterpolateData &p_data) {
 	switch (p_data.type) {
 		case FOLLOW_PROPERTY:
 		case FOLLOW_METHOD: {
-			Object *target = ObjectDB::get_instance(p_data.target_id);
+			// Counted while it is read: another thread may free it.
+			Object *target = ObjectDB::lock_instance_here(p_data.target_id);
 			TWEEN_FOLLOW_CHECK(target == __null);
 
 			bool valid = false;
 			Variant::CallError error;
 			Variant final_val;
-			if (p_data.type == FOLLOW_PROPERTY) {
+			if (p_data.type == FOLLOW_PROPERTY)
 				final_val = target->get(p_data.target_key, &valid);
+			else
+				final_val = target->call(p_data.target_key, nullptr, 0, error);
+			target->_unlock_call(); // may delete it
+			if (p_data.type == FOLLOW_PROPERTY) {
 				TWEEN_FOLLOW_CHECK(!valid);
 			} else {
-				final_val = target->call(p_data.target_key, nullptr, 0, error);
 				TWEEN_FOLLOW_CHECK(error.error != Variant::CallError::CALL_OK);
 			}
 			tween_int_to_real(final_val);
@@ -411,17 +419,19 @@ Variant Tween::_run_equation(InterpolateData &p_data) {
 }
 
 bool Tween::_apply_tween_value(InterpolateData &p_data, Variant &value) {
-	Object *object = ObjectDB::get_instance(p_data.id);
+	// Counted while it is written: another thread may free it.
+	Object *object = ObjectDB::lock_instance_here(p_data.id);
 	ERR_FAIL_COND_V(object == __null, false);
 
+	bool applied = true;
 	switch (p_data.type) {
 		case INTER_PROPERTY:
 		case FOLLOW_PROPERTY:
 		case TARGETING_PROPERTY: {
 			bool valid = false;
 			object->set(p_data.key, value, &valid);
-			return valid;
-		}
+			applied = valid;
+		} break;
 		case INTER_METHOD:
 		case FOLLOW_METHOD:
 		case TARGETING_METHOD: {
@@ -432,15 +442,89 @@ bool Tween::_apply_tween_value(InterpolateData &p_data, Variant &value) {
 			} else {
 				object->call(p_data.key, nullptr, 0, error);
 			}
-			return error.error == Variant::CallError::CALL_OK;
-		}
+			applied = error.error == Variant::CallError::CALL_OK;
+		} break;
 		case INTER_CALLBACK:
 			break;
 	}
-	return true;
+	object->_unlock_call(); // may delete it
+	return applied;
 }
 
 // ---- the step ----
+
+// One record's part of the step, its object counted by the caller. A handler
+// that frees the object leaves it whole until that count ends: the step then
+// finds it freed and goes no further with it.
+void Tween::_step_record(InterpolateData &p_data, Object *p_object, float p_delta) {
+	p_data.elapsed += p_delta;
+	if (p_data.delay > p_data.elapsed)
+		return;
+
+	if (!p_data.started) {
+		p_data.started = true;
+		emit_signal("tween_start", p_object, String(p_data.key));
+		_apply_tween_value(p_data, p_data.initial_val);
+	}
+
+	if (p_data.elapsed > (p_data.delay + p_data.times_in_sec)) {
+		p_data.elapsed = p_data.delay + p_data.times_in_sec;
+		p_data.finish = true;
+	}
+
+	if (p_object->is_deletion_pending())
+		return;
+
+	if (p_data.type == INTER_CALLBACK) {
+		if (p_data.finish) {
+			if (p_data.call_deferred) {
+				Variant *arg = p_data.arg;
+				switch (p_data.args) {
+					case 0:
+						p_object->call_deferred(p_data.key);
+						break;
+					case 1:
+						p_object->call_deferred(p_data.key, arg[0]);
+						break;
+					case 2:
+						p_object->call_deferred(p_data.key, arg[0], arg[1]);
+						break;
+					case 3:
+						p_object->call_deferred(p_data.key, arg[0], arg[1], arg[2]);
+						break;
+					case 4:
+						p_object->call_deferred(p_data.key, arg[0], arg[1], arg[2], arg[3]);
+						break;
+					default:
+						p_object->call_deferred(p_data.key, arg[0], arg[1], arg[2], arg[3], arg[4]);
+						break;
+				}
+			} else {
+				Variant::CallError error;
+				const Variant *args[5];
+				for (int i = 0; i < p_data.args; i++)
+					args[i] = &p_data.arg[i];
+				p_object->call(p_data.key, args, p_data.args, error);
+			}
+		}
+		return;
+	}
+
+	Variant result = _run_equation(p_data);
+	if (p_object->is_deletion_pending())
+		return;
+	emit_signal("tween_step", p_object, String(p_data.key), p_data.elapsed, result);
+	_apply_tween_value(p_data, result);
+
+	if (p_data.finish) {
+		// Null once a handler or the value's setter has freed it.
+		emit_signal("tween_complete", p_object->is_deletion_pending() ? nullptr : p_object, String(p_data.key));
+		// The record that finished, by serial: another record with the
+		// same object and key may still be running.
+		if (!repeat)
+			call_deferred("_remove_finished", (int64_t)p_data.serial);
+	}
+}
 
 void Tween::_tween_process(float p_delta) {
 	_process_pending_commands();
@@ -466,81 +550,14 @@ void Tween::_tween_process(float p_delta) {
 		InterpolateData &data = E->get();
 		if (!data.active || data.finish)
 			continue;
-		// A handler may free the object at any point of the step: it is
-		// looked up again by ID before every use.
-		const ObjectID id = data.id;
-		if (!ObjectDB::get_instance(id))
-			continue;
-
-		data.elapsed += p_delta;
-		if (data.delay > data.elapsed)
-			continue;
-
-		if (!data.started) {
-			data.started = true;
-			emit_signal("tween_start", ObjectDB::get_instance(id), String(data.key));
-			_apply_tween_value(data, data.initial_val);
-		}
-
-		if (data.elapsed > (data.delay + data.times_in_sec)) {
-			data.elapsed = data.delay + data.times_in_sec;
-			data.finish = true;
-		}
-
-		Object *object = ObjectDB::get_instance(id);
+		// Counted for the record's whole step: another thread may free the
+		// object meanwhile, and so may a handler at any point of the step;
+		// either deletion then waits for the count's end.
+		Object *object = ObjectDB::lock_instance_here(data.id);
 		if (!object)
 			continue;
-
-		if (data.type == INTER_CALLBACK) {
-			if (data.finish) {
-				if (data.call_deferred) {
-					Variant *arg = data.arg;
-					switch (data.args) {
-						case 0:
-							object->call_deferred(data.key);
-							break;
-						case 1:
-							object->call_deferred(data.key, arg[0]);
-							break;
-						case 2:
-							object->call_deferred(data.key, arg[0], arg[1]);
-							break;
-						case 3:
-							object->call_deferred(data.key, arg[0], arg[1], arg[2]);
-							break;
-						case 4:
-							object->call_deferred(data.key, arg[0], arg[1], arg[2], arg[3]);
-							break;
-						default:
-							object->call_deferred(data.key, arg[0], arg[1], arg[2], arg[3], arg[4]);
-							break;
-					}
-				} else {
-					Variant::CallError error;
-					const Variant *args[5];
-					for (int i = 0; i < data.args; i++)
-						args[i] = &data.arg[i];
-					object->call(data.key, args, data.args, error);
-				}
-			}
-			continue;
-		}
-
-		Variant result = _run_equation(data);
-		object = ObjectDB::get_instance(id);
-		if (!object)
-			continue;
-		emit_signal("tween_step", object, String(data.key), data.elapsed, result);
-		_apply_tween_value(data, result);
-
-		if (data.finish) {
-			object = ObjectDB::get_instance(id);
-			emit_signal("tween_complete", object, String(data.key));
-			// The record that finished, by serial: another record with the
-			// same object and key may still be running.
-			if (!repeat)
-				call_deferred("_remove_finished", (int64_t)data.serial);
-		}
+		_step_record(data, object, p_delta);
+		object->_unlock_call(); // may delete it
 	}
 	pending_update--;
 }

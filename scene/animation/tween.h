@@ -149,6 +149,9 @@ private:
 
 	void _set_process(bool p_process, bool p_force = false);
 	void _tween_process(float p_delta);
+	// One record's part of a step, with p_object (the record's, found with
+	// a call counted) whole for its length.
+	void _step_record(InterpolateData &p_data, Object *p_object, float p_delta);
 
 protected:
 	bool _set(const StringName &p_name, const Variant &p_value);

@@ -428,9 +428,8 @@ String TextEdit::get_tooltip(const Point2 &p_pos) const {
 	// The hook holds the object's ID, not the object: hovering after the
 	// object was freed must find nothing rather than call through a
 	// dangling pointer.
-	Object *obj = tooltip_obj_id ? ObjectDB::get_instance(tooltip_obj_id) : nullptr;
 	int row, col;
-	if (!obj || !_get_mouse_pos(Point2i(p_pos), row, col))
+	if (!ObjectDB::get_instance(tooltip_obj_id) || !_get_mouse_pos(Point2i(p_pos), row, col))
 		return Control::get_tooltip(p_pos);
 	const String &s = text[row];
 	if (s.length() == 0)
@@ -445,7 +444,14 @@ String TextEdit::get_tooltip(const Point2 &p_pos) const {
 			end++;
 		if (end < s.length())
 			end++;
-		return obj->call(tooltip_func, s.substr(beg, end - beg), tooltip_ud);
+		// Any object, which another thread may free meanwhile: counted for
+		// the call, its deletion waits for it.
+		Object *obj = ObjectDB::lock_instance(tooltip_obj_id);
+		if (!obj)
+			return Control::get_tooltip(p_pos);
+		const String tip = obj->call(tooltip_func, s.substr(beg, end - beg), tooltip_ud);
+		obj->_unlock_call(); // may delete it
+		return tip;
 	}
 	return Control::get_tooltip(p_pos);
 }

@@ -270,7 +270,9 @@ void Tree::_draw_row(const Point2i &p_pos, const Point2 &p_draw_ofs, TreeItem *p
 				}
 				break;
 			case TreeItem::CELL_MODE_CUSTOM: {
-				Object *obj = cell.custom_draw_obj ? ObjectDB::get_instance(cell.custom_draw_obj) : nullptr;
+				// Any object a script names, which another thread may free
+				// meanwhile: counted for the call, its deletion waits for it.
+				Object *obj = ObjectDB::lock_instance(cell.custom_draw_obj);
 				if (obj) {
 					// The drawer is script code: it may change the columns
 					// (every item's cells move) or free items, this one too.
@@ -279,6 +281,7 @@ void Tree::_draw_row(const Point2i &p_pos, const Point2 &p_draw_ofs, TreeItem *p
 					// the next one.
 					const uint64_t version = layout_version;
 					obj->call(cell.custom_draw_callback, p_item, Rect2(item_rect));
+					obj->_unlock_call(); // may delete it
 					if (layout_version != version)
 						return;
 				}

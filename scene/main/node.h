@@ -229,7 +229,8 @@ public:
 	bool has_node(const NodePath &p_path) const;
 	// The node at p_path, from this node (from the root for an absolute
 	// path); null when none is there, after a line naming the path and a
-	// report.
+	// report. A freed node (is_deletion_pending) is not there, nor is
+	// anything reached through it.
 	Node *get_node(const NodePath &p_path) const;
 	// The absolute path; empty (after a report) outside a tree.
 	NodePath get_path() const;

@@ -11,6 +11,8 @@
 #include "core/set.h"
 #include "scene/scene_string_names.h"
 
+// A node freed on another thread stays in the tree until the end of the
+// frame, but is found freed at once: no path leads to it or through it.
 Node *Node::_get_node(const NodePath &p_path) const {
 	ERR_FAIL_COND_V(!data.inside_tree && p_path.is_absolute(), __null);
 
@@ -35,7 +37,7 @@ Node *Node::_get_node(const NodePath &p_path) const {
 			continue;
 
 		if (name == names->doubledot) {
-			if (!current || !current->data.parent)
+			if (!current || !current->data.parent || current->data.parent->is_deletion_pending())
 				return nullptr;
 			current = current->data.parent;
 			continue;
@@ -44,7 +46,7 @@ Node *Node::_get_node(const NodePath &p_path) const {
 		// Only the top's own name leads into the tree: a path naming
 		// anything else above it addresses no node of this tree.
 		if (!current) {
-			if (name != top->data.name)
+			if (name != top->data.name || top->is_deletion_pending())
 				return nullptr;
 			current = top;
 			continue;
@@ -59,7 +61,7 @@ Node *Node::_get_node(const NodePath &p_path) const {
 				break;
 			}
 		}
-		if (!next)
+		if (!next || next->is_deletion_pending())
 			return nullptr;
 		current = next;
 	}

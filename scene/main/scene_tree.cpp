@@ -138,7 +138,9 @@ void SceneTree::_flush_transform_notifications() {
 		// the front, behind the walk, so it waits for the next flush.
 		SelfList<Node> *nx = n->next();
 		xform_change_list.remove(n);
-		n->self()->notification(NOTIFICATION_TRANSFORM_CHANGED);
+		// Freed on another thread: it leaves the tree at the frame's end.
+		if (likely(!n->self()->is_deletion_pending()))
+			n->self()->notification(NOTIFICATION_TRANSFORM_CHANGED);
 		n = nx;
 	}
 }

@@ -261,13 +261,15 @@ public:
 	// p_node leaves p_group; the group goes away with its last member.
 	void remove_from_group(const StringName &p_group, Node *p_node);
 	// Calls p_function on every member of p_group as p_call_flags say; the
-	// leading non-nil arguments are passed.
+	// leading non-nil arguments are passed. A realtime call passes by a
+	// member that is freed (Object::is_deletion_pending), as the deferred
+	// delivery does; so do notify_group and set_group.
 	void call_group(uint32_t p_call_flags, const StringName &p_group, const StringName &p_function, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant());
 	// Sends p_notification to every member of p_group.
 	void notify_group(uint32_t p_call_flags, const StringName &p_group, int p_notification);
 	// Sets the property p_name to p_value on every member of p_group.
 	void set_group(uint32_t p_call_flags, const StringName &p_group, const String &p_name, const Variant &p_value);
-	// Appends the members of p_group in tree order.
+	// Appends the members of p_group in tree order, but for those freed.
 	void get_nodes_in_group(const StringName &p_group, List<Node *> *p_list);
 	// Used by the viewports: calls p_method with the event on the members that
 	// can process, latest in tree order first, until the event is handled.

@@ -10,11 +10,16 @@
 // walk allocates nothing unless the group itself changes meanwhile. While a walk
 // runs (call_lock > 0), node_removed puts every node that leaves the tree
 // into call_skip, and no running walk touches it again.
+//
+// A member freed on another thread stays in the tree until the end of the
+// frame (Object::_delete_on_main_thread), but is found freed at once: the
+// realtime walks pass it by, and the queries leave it out.
 
 #include "scene/main/scene_tree.h"
 
 #include "core/message_queue.h"
 #include "core/os/input_event.h"
+#include "core/os/schedule_perturb.h"
 #include "core/sort.h"
 #include "scene/main/node.h"
 
@@ -117,6 +122,19 @@ void SceneTree::_group_walk(const Vector<Node *> &p_nodes, bool p_reverse, F p_v
 
 // ---- group calls ----------------------------------------------------------
 
+// A realtime visit of p_node: its call counted before it is asked whether
+// it is freed, so that a free on another thread after the question waits
+// for the visit instead of deleting the node under it. A freed node is
+// passed by.
+template <class F>
+static inline void scene_tree_visit_live(Node *p_node, F p_visit) {
+	Object::CallLock lock(p_node);
+	if (p_node->is_deletion_pending())
+		return;
+	SCHEDULE_PERTURB("scene_tree: a group member found live, not yet visited");
+	p_visit();
+}
+
 void SceneTree::call_group(uint32_t p_call_flags, const StringName &p_group, const StringName &p_function, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
 	Map<StringName, Group>::Element *E = group_map.find(p_group);
 	if (!E)
@@ -151,10 +169,12 @@ void SceneTree::call_group(uint32_t p_call_flags, const StringName &p_group, con
 	const Vector<Node *> nodes_copy = g.nodes;
 	_group_walk(nodes_copy, p_call_flags & GROUP_CALL_REVERSE, [&](Node *n) {
 		if (p_call_flags & GROUP_CALL_REALTIME) {
-			if (p_call_flags & GROUP_CALL_MULIILEVEL)
-				n->call_multilevel(p_function, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
-			else
-				n->call(p_function, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
+			scene_tree_visit_live(n, [&]() {
+				if (p_call_flags & GROUP_CALL_MULIILEVEL)
+					n->call_multilevel(p_function, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
+				else
+					n->call(p_function, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
+			});
 		} else {
 			MessageQueue::get_singleton()->push_call(n, p_function, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
 		}
@@ -167,7 +187,7 @@ void SceneTree::notify_group(uint32_t p_call_flags, const StringName &p_group, i
 		return;
 	_group_walk(nodes_copy, p_call_flags & GROUP_CALL_REVERSE, [&](Node *n) {
 		if (p_call_flags & GROUP_CALL_REALTIME)
-			n->notification(p_notification);
+			scene_tree_visit_live(n, [&]() { n->notification(p_notification); });
 		else
 			MessageQueue::get_singleton()->push_notification(n, p_notification);
 	});
@@ -180,7 +200,7 @@ void SceneTree::set_group(uint32_t p_call_flags, const StringName &p_group, cons
 	StringName name = p_name;
 	_group_walk(nodes_copy, p_call_flags & GROUP_CALL_REVERSE, [&](Node *n) {
 		if (p_call_flags & GROUP_CALL_REALTIME)
-			n->set(name, p_value);
+			scene_tree_visit_live(n, [&]() { n->set(name, p_value); });
 		else
 			MessageQueue::get_singleton()->push_set(n, name, p_value);
 	});
@@ -245,8 +265,10 @@ void SceneTree::get_nodes_in_group(const StringName &p_group, List<Node *> *p_li
 	if (nc == 0)
 		return;
 	Node *const *ptr = static_cast<const Vector<Node *> &>(E->get().nodes).ptr();
-	for (int i = 0; i < nc; i++)
-		p_list->push_back(ptr[i]);
+	for (int i = 0; i < nc; i++) {
+		if (!ptr[i]->is_deletion_pending())
+			p_list->push_back(ptr[i]);
+	}
 }
 
 Array SceneTree::_get_nodes_in_group(const StringName &p_group) {
@@ -260,8 +282,14 @@ Array SceneTree::_get_nodes_in_group(const StringName &p_group) {
 		return ret;
 	ret.resize(nc);
 	Node *const *ptr = static_cast<const Vector<Node *> &>(E->get().nodes).ptr();
-	for (int i = 0; i < nc; i++)
-		ret[i] = ptr[i];
+	// One question per member: another thread may free one meanwhile.
+	int live = 0;
+	for (int i = 0; i < nc; i++) {
+		if (!ptr[i]->is_deletion_pending())
+			ret[live++] = ptr[i];
+	}
+	if (live < nc)
+		ret.resize(live);
 	return ret;
 }
 
@@ -287,7 +315,7 @@ void SceneTree::_call_input_pause(const StringName &p_group, const StringName &p
 			continue;
 		if (!n->can_process())
 			continue;
-		n->call_multilevel(p_method, v, 1);
+		scene_tree_visit_live(n, [&]() { n->call_multilevel(p_method, v, 1); });
 	}
 	call_lock--;
 	if (call_lock == 0)

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -21,8 +23,12 @@ protected:
 	}
 
 public:
+	static std::atomic<int> destroyed;
 	int add(int p_a, int p_b) { return p_a + p_b; }
+	~Adder() { destroyed++; }
 };
+
+std::atomic<int> Adder::destroyed(0);
 
 class FuncRefTest : public ::testing::Test {
 protected:
@@ -103,6 +109,59 @@ TEST_F(FuncRefTest, ScriptsPassTheirArgumentsThrough) {
 	EXPECT_TRUE(ObjectTypeDB::has_method("FuncRef", "set_instance"));
 	EXPECT_TRUE(ObjectTypeDB::has_method("FuncRef", "set_function"));
 	memdelete(target);
+}
+
+// A FuncRef called by name on one thread, as scripts and the engine call
+// it, while another thread frees its target between two calls or during
+// one: each call either reaches the whole target or answers that it is
+// gone, and the target is deleted once. Each round frees a fresh target at
+// a different moment of the caller's loop.
+TEST_F(FuncRefTest, ATargetFreedOnAnotherThreadIsCalledWholeOrNotAtAll) {
+	const int ROUNDS = 1500;
+	Adder::destroyed = 0;
+	std::atomic<FuncRef *> current(nullptr);
+	std::atomic<int> calls_in_round(0);
+	std::atomic<int> rounds_done(0);
+	std::atomic<int> wrong(0);
+	std::thread caller([&]() {
+		Array args;
+		args.push_back(2);
+		args.push_back(40);
+		for (int round = 0; round < ROUNDS; round++) {
+			FuncRef *f;
+			while (!(f = current.load(std::memory_order_acquire)))
+				std::this_thread::yield();
+			while (true) {
+				const Variant r = f->callv("call_func", args);
+				calls_in_round++;
+				if (r.get_type() == Variant::NIL)
+					break;
+				if (r.get_type() != Variant::INT || int(r) != 42)
+					wrong++;
+			}
+			current.store(nullptr, std::memory_order_relaxed);
+			rounds_done.store(round + 1, std::memory_order_release);
+		}
+	});
+	for (int round = 0; round < ROUNDS; round++) {
+		Ref<FuncRef> f = memnew(FuncRef);
+		Adder *target = memnew(Adder);
+		f->set_instance(target);
+		f->set_function("add");
+		calls_in_round = 0;
+		current.store(f.ptr(), std::memory_order_release);
+		while (calls_in_round.load() < 1 + round % 3)
+			std::this_thread::yield();
+		// Spread the free over the caller's loop.
+		for (volatile int spin = 0; spin < (round % 37) * 20; spin++) {
+		}
+		memdelete(target);
+		while (rounds_done.load(std::memory_order_acquire) <= round)
+			std::this_thread::yield();
+	}
+	caller.join();
+	EXPECT_EQ(wrong.load(), 0);
+	EXPECT_EQ(Adder::destroyed.load(), ROUNDS);
 }
 
 } // namespace

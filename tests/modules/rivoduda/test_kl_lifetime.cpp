@@ -8,12 +8,15 @@
 // its object's last count go, a script Thread freeing the object
 // another thread's script is using, calls nested until the depth limit or
 // the thread's stack refuses one, on the main thread and on others, a
-// spent suspended call, and counted objects in a call's temporaries.
+// spent suspended call, counted objects in a call's temporaries, and
+// instance_from_id of an object freed on another thread.
 
 #include "modules/rivoduda/kl_function_state.h"
+#include "modules/rivoduda/kl_functions.h"
 #include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
 
 #include "core/os/thread.h"
+#include "scene/main/node.h"
 
 #include "tests/support/main_thread_scope.h"
 #include "tests/support/test_env.h"
@@ -933,4 +936,82 @@ TEST(KLLifetime, InstancesMadeAndFreedOnSeveralThreadsAreListedWhileTheyLive) {
 		EXPECT_EQ(m.listed, 500 + 750 + 875 + 937);
 	}
 	EXPECT_EQ(s->reload(), OK);
+}
+
+// A node freed on a script Thread is deleted on the main thread at the end
+// of the frame, but found freed from the free on: instance_from_id gives
+// null for it then, as it does once the node is deleted.
+TEST(KLLifetime, InstanceFromIdGivesNullForANodeFreedOnAnotherThread) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> s = world.compile(
+			"func free_it(n):\n"
+			"\tn.free()\n"
+			"func free_on_thread(n):\n"
+			"\tvar t = Thread.new()\n"
+			"\tt.start(self, \"free_it\", n)\n"
+			"\tt.wait_to_finish()\n"
+			"func find(id):\n"
+			"\treturn instance_from_id(id)\n");
+	varlo_test::MainThreadScope main_thread(Thread::get_caller_ID());
+	Ref<Reference> runner = world.instance(s);
+	Node *n = memnew(Node);
+	const int64_t id = n->get_instance_ID();
+	EXPECT_EQ((Object *)world.call(runner.ptr(), "find", { id }), n);
+	world.call(runner.ptr(), "free_on_thread", { Variant(n) });
+	ASSERT_TRUE(n->is_deletion_pending());
+	for (bool flushed : { false, true }) {
+		SCOPED_TRACE(flushed ? "deleted" : "freed, not yet deleted");
+		if (flushed)
+			ObjectDB::flush_handed_deletions();
+		const Variant found = world.call(runner.ptr(), "find", { id });
+		EXPECT_EQ(found.get_type(), Variant::OBJECT);
+		EXPECT_EQ((Object *)found, nullptr);
+	}
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+}
+
+// instance_from_id on one thread while another frees the object it names,
+// a fresh one each round at a different moment of the finder's loop: each
+// answer is the object, made into a value while it was whole, or null.
+TEST(KLLifetime, InstanceFromIdWhileAnotherThreadFreesTheObject) {
+	const int ROUNDS = 5000;
+	std::atomic<int64_t> current(0);
+	std::atomic<int> finds_in_round(0);
+	std::atomic<int> rounds_done(0);
+	std::atomic<int> wrong(0);
+	std::thread finder([&]() {
+		for (int round = 0; round < ROUNDS; round++) {
+			int64_t id;
+			while (!(id = current.load(std::memory_order_acquire)))
+				std::this_thread::yield();
+			const Variant arg = id;
+			const Variant *args[1] = { &arg };
+			while (true) {
+				Variant found;
+				Variant::CallError ce;
+				KLFunctions::call(KLFunctions::INSTANCE_FROM_ID, args, 1, found, ce);
+				finds_in_round++;
+				if (ce.error != Variant::CallError::CALL_OK || found.get_type() != Variant::OBJECT)
+					wrong++;
+				if (!(Object *)found)
+					break;
+			}
+			current.store(0, std::memory_order_relaxed);
+			rounds_done.store(round + 1, std::memory_order_release);
+		}
+	});
+	for (int round = 0; round < ROUNDS; round++) {
+		Object *o = memnew(Object);
+		finds_in_round = 0;
+		current.store(o->get_instance_ID(), std::memory_order_release);
+		while (finds_in_round.load() < 1 + round % 3)
+			std::this_thread::yield();
+		for (volatile int spin = 0; spin < (round % 37) * 20; spin++) {
+		}
+		memdelete(o);
+		while (rounds_done.load(std::memory_order_acquire) <= round)
+			std::this_thread::yield();
+	}
+	finder.join();
+	EXPECT_EQ(wrong.load(), 0);
 }

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -575,6 +576,132 @@ TEST_F(SceneTreeFixture, ANodeFreedOnAnotherThreadLeavesTheTreeOnTheMainThread) 
 	EXPECT_EQ(TreeHoldingNode::processed, 1);
 	EXPECT_EQ(TreeHoldingNode::exited_on, std::this_thread::get_id());
 	EXPECT_EQ(tree->get_root()->get_child_count(), 0);
+}
+
+namespace {
+
+// The tags of the log entries "<tag>:<what>" whose <what> starts with
+// p_what, in order, space-separated.
+std::string tree_tags_of(const std::vector<std::string> &p_log, const std::string &p_what) {
+	std::string tags;
+	for (const std::string &e : p_log) {
+		const size_t colon = e.find(':');
+		if (colon != std::string::npos && e.compare(colon + 1, p_what.size(), p_what) == 0)
+			tags += (tags.empty() ? "" : " ") + e.substr(0, colon);
+	}
+	return tags;
+}
+
+std::string tree_names_of(const List<Node *> &p_nodes) {
+	std::string names;
+	for (const List<Node *>::Element *E = p_nodes.front(); E; E = E->next())
+		names += (names.empty() ? "" : " ") + std::string(String(E->get()->get_name()).utf8().get_data());
+	return names;
+}
+
+} // namespace
+
+// A node freed on another thread stays in the tree until the end of the
+// frame, but from the free on every way of the tree to reach it finds it
+// freed, while its live sibling is reached as before; the frame's end then
+// deletes it with its child. Rows: the ways, each answering the names it
+// reached.
+TEST_F(SceneTreeFixture, ANodeFreedOnAnotherThreadIsFoundFreedUntilTheFrameEnds) {
+	varlo_test::MainThreadScope main(Thread::get_caller_ID());
+	Node *root = nullptr;
+	struct Row {
+		const char *what;
+		const char *reached; // the live one's tag, name or path only
+		std::function<std::string()> reach;
+	};
+	const Row rows[] = {
+		{ "realtime call_group", "live", [&]() {
+			 tree->call_group(SceneTree::GROUP_CALL_REALTIME, "g", "ping");
+			 return tree_tags_of(log, "ping");
+		 } },
+		{ "realtime multilevel call_group, in reverse", "live", [&]() {
+			 tree->call_group(SceneTree::GROUP_CALL_REALTIME | SceneTree::GROUP_CALL_MULIILEVEL | SceneTree::GROUP_CALL_REVERSE, "g", "ping");
+			 return tree_tags_of(log, "ping");
+		 } },
+		{ "realtime notify_group", "live", [&]() {
+			 tree->notify_group(SceneTree::GROUP_CALL_REALTIME, "g", 42);
+			 return tree_tags_of(log, "n42");
+		 } },
+		{ "realtime set_group", "live", [&]() {
+			 tree->set_group(SceneTree::GROUP_CALL_REALTIME, "g", "prop", 7);
+			 return tree_tags_of(log, "set 7");
+		 } },
+		{ "input walk", "live", [&]() {
+			 InputEvent ev;
+			 ev.type = InputEvent::KEY;
+			 ev.key.pressed = true;
+			 ev.key.scancode = KEY_A;
+			 tree->input_event(ev);
+			 return tree_tags_of(log, "input");
+		 } },
+		{ "get_nodes_in_group", "live", [&]() {
+			 List<Node *> found;
+			 tree->get_nodes_in_group("g", &found);
+			 return tree_names_of(found);
+		 } },
+		{ "get_nodes_in_group by name", "live", [&]() {
+			 Array found = tree->call("get_nodes_in_group", "g");
+			 std::string names;
+			 for (int i = 0; i < found.size(); i++)
+				 names += (i ? " " : "") + std::string(String(Object::cast_to<Node>(found[i])->get_name()).utf8().get_data());
+			 return names;
+		 } },
+		{ "get_node, relative, absolute and through it", "live /root/live", [&]() {
+			 varlo_test::OutputCapture quiet; // each miss reports
+			 std::string names;
+			 for (const char *path : { "live", "freed", "/root/live", "/root/freed", "freed/kid" }) {
+				 if (root->get_node(NodePath(path)))
+					 names += (names.empty() ? "" : " ") + std::string(path);
+			 }
+			 return names;
+		 } },
+		{ "has_node", "live", [&]() {
+			 std::string names;
+			 for (const char *path : { "live", "freed", "freed/kid" }) {
+				 if (root->has_node(NodePath(path)))
+					 names += (names.empty() ? "" : " ") + std::string(path);
+			 }
+			 return names;
+		 } },
+		{ "transform flush", "live", [&]() {
+			 static_cast<TreeLogNode *>(root->get_node(NodePath("live")))->mark_xform();
+			 tree->idle(0.1);
+			 return tree_tags_of(log, "xform");
+		 } },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.what);
+		root = tree->get_root();
+		TreeLogNode *live = add("live");
+		TreeLogNode *freed = add("freed");
+		add("kid", freed);
+		for (TreeLogNode *n : { live, freed }) {
+			n->add_to_group("g");
+			n->set_process_input(true);
+		}
+		freed->mark_xform();
+		const ObjectID freed_id = freed->get_instance_ID();
+		std::thread freer([freed]() {
+			Variant v = freed;
+			Variant::CallError ce;
+			v.call("free", nullptr, 0, ce);
+		});
+		freer.join();
+		ASSERT_TRUE(freed->is_deletion_pending());
+		take();
+		EXPECT_EQ(r.reach(), r.reached);
+		tree->idle(0.1);
+		EXPECT_EQ(ObjectDB::get_instance(freed_id), nullptr);
+		EXPECT_EQ(tree_tags_of(log, "deleted"), "freed kid");
+		EXPECT_EQ(root->get_child_count(), 1);
+		memdelete(live);
+		take();
+	}
 }
 
 // queue_free on another thread while this one takes the node out of the
