@@ -122,10 +122,11 @@ void SceneTree::_group_walk(const Vector<Node *> &p_nodes, bool p_reverse, F p_v
 
 // ---- group calls ----------------------------------------------------------
 
-// A realtime visit of p_node: its call counted before it is asked whether
-// it is freed, so that a free on another thread after the question waits
-// for the visit instead of deleting the node under it. A freed node is
-// passed by.
+// A realtime visit of p_node, held for the visit (a setter or handler that
+// frees it leaves it whole until the visit ends), and passed by once it is
+// freed: a node freed on another thread is deleted only on this thread, at
+// the end of the frame, and found freed until then (the deletion rule,
+// core/object.h).
 template <class F>
 static inline void scene_tree_visit_live(Node *p_node, F p_visit) {
 	Object::CallLock lock(p_node);
