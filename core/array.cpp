@@ -394,7 +394,8 @@ void Array::sort_custom(Object *p_obj, const StringName &p_function) {
 	ERR_FAIL_NULL(p_obj);
 
 	// The comparison method may free its object: the deletion waits for
-	// the whole sort, not only for the call that asked for it.
+	// the whole sort, not only for the call that asked for it (the deletion
+	// rule, core/object.h).
 	Object::CallLock lock(p_obj);
 	_ArrayVariantSortCustom compare = { p_obj, p_function };
 	sort_with(&_ArrayVariantSortCustom::less, &compare);

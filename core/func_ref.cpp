@@ -8,7 +8,8 @@
 Variant FuncRef::call_func(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	// Found with a call counted, as the interpreter's own way to a FuncRef's
 	// script method finds it: another thread may free the target between the
-	// look-up and the call, and its deletion then waits for this count. The
+	// look-up and the call, and its deletion then waits for this count (the
+	// deletion rule, core/object.h). The
 	// object whose deletion this thread runs (a call from its PREDELETE
 	// handler) is still reached, as any other call of it from there is.
 	Object *obj = ObjectDB::lock_instance_here(id);

@@ -127,7 +127,8 @@ void MessageQueue::_destroy_message(Message *p_message) {
 }
 
 String MessageQueue::_type_of(ObjectID p_id) {
-	// Counted while it is read: another thread may be deleting it.
+	// Counted while it is read: another thread may be deleting it (the
+	// deletion rule, core/object.h).
 	Object *obj = ObjectDB::lock_instance(p_id);
 	if (!obj)
 		return String();

@@ -40,7 +40,8 @@
 //
 // Threads: every public member may be called from any thread, flush
 // included (the frame loop flushes on the main thread). A delivery finds
-// its target by ID with a call of it counted (ObjectDB::lock_instance), so
+// its target by ID with a call of it counted (ObjectDB::lock_instance; the
+// deletion rule, core/object.h), so
 // a target that another thread deletes meanwhile is either delivered to,
 // whole, before the deletion completes, or skipped. The queue itself is
 // made at start-up and destroyed at shut-down, while no other thread can

@@ -96,7 +96,8 @@ Variant WeakRef::get_ref() const {
 		return Variant();
 
 	// Found with a call counted: the last Ref may be let go on another
-	// thread meanwhile, and the object's deletion then waits for the count.
+	// thread meanwhile, and the object's deletion then waits for the count
+	// (the deletion rule, core/object.h).
 	Object *obj = ObjectDB::lock_instance(ref);
 	if (!obj)
 		return Variant();

@@ -15,7 +15,7 @@
 // and a use after it would let that deletion run between the two. A use
 // that reads the object (a call, a property, its text) therefore holds it
 // with Use, which finds it by ID with a call of it counted in one step
-// (ObjectDB::lock_instance): a deletion that begins later waits for the
+// (ObjectDB::lock_instance, the deletion rule of core/object.h): a deletion that begins later waits for the
 // use to end, and one begun earlier makes the object read as deleted.
 
 #include "core/object.h"

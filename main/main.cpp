@@ -477,7 +477,8 @@ void Main::cleanup() {
 	// What start made, last step first: the main loop it handed over (with
 	// the scene), then the level text of its command-line pass.
 	os->delete_main_loop();
-	// What other threads freed for this one to delete, the main loop gone.
+	// What other threads freed for this one to delete, the main loop gone
+	// (the deletion rule, core/object.h).
 	ObjectDB::flush_handed_deletions();
 	os->_custom_level = String();
 	// The game may set the clipboard until its last node has gone with the

@@ -63,7 +63,8 @@ uint64_t Main::clamp_target_ticks(uint64_t p_target, uint64_t p_now, uint64_t p_
 static void _main_flush_messages() {
 	if (MessageQueue::get_singleton())
 		MessageQueue::get_singleton()->flush();
-	// Whatever main loop runs: the deletions other threads handed here.
+	// Whatever main loop runs: the deletions other threads handed here (the
+	// deletion rule, core/object.h).
 	ObjectDB::flush_handed_deletions();
 }
 

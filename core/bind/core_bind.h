@@ -545,7 +545,8 @@ protected:
 	// A wait_to_finish is joining the thread, from its checks to its end.
 	bool joining;
 	// Whose method runs: held by target_ref, or else by one call counted in
-	// its other threads' word (Object::_lock_call_elsewhere), from start
+	// its other threads' word (Object::_lock_call_elsewhere; the deletion
+	// rule, core/object.h), from start
 	// until the thread is done with it.
 	Object *target_instance;
 	// The target is a main loop: the run is counted for its finish, which

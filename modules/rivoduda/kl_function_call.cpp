@@ -1432,6 +1432,7 @@ inline __attribute__((always_inline)) KLFunction::InlineFrame *KLFunction::_ente
 	const ObjectID id = p_ref->get_instance_id();
 	if (!id)
 		return nullptr;
+	// Found with a call counted (the deletion rule, core/object.h);
 	// lock_instance_here's look-up again only when the first one refuses:
 	// the object whose deletion this thread runs.
 	Object *obj = ObjectDB::lock_instance_inline(id);
@@ -1492,7 +1493,8 @@ inline __attribute__((always_inline)) KLFunction::InlineFrame *KLFunction::_ente
 }
 
 // Out of the loop, but not cold: a cold function is made for size, and
-// the counts of the call (Object::_lock_call and _unlock_call) and the
+// the counts of the call (Object::_lock_call and _unlock_call; the deletion
+// rule, core/object.h) and the
 // frame's Variants were then calls of their own at every call by name.
 __attribute__((noinline)) KLFunction::NamedCall KLFunction::_enter_by_name(const KLCallSite &p_site, Object *p_callee, KLInstance *p_target, Object *p_held, Variant *p_base, bool p_lasting, const RunState *p_cur, const int *p_pc, const Variant **p_args, int p_argc) {
 	NamedCall result = { nullptr, p_held };

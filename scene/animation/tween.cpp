@@ -552,7 +552,8 @@ void Tween::_tween_process(float p_delta) {
 			continue;
 		// Counted for the record's whole step: another thread may free the
 		// object meanwhile, and so may a handler at any point of the step;
-		// either deletion then waits for the count's end.
+		// either deletion then waits for the count's end (the deletion rule,
+		// core/object.h).
 		Object *object = ObjectDB::lock_instance_here(data.id);
 		if (!object)
 			continue;

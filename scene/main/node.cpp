@@ -151,7 +151,7 @@ void Node::remove_child(Node *p_child) {
 	ERR_FAIL_COND(idx==-1);
 
 	// _exit_tree may free the child, or this node: such a deletion waits
-	// until the child is fully removed.
+	// until the child is fully removed (the deletion rule, core/object.h).
 	CallLock parent_lock(this);
 	CallLock child_lock(p_child);
 	p_child->_set_tree(nullptr);
