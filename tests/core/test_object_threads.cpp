@@ -12,6 +12,7 @@
 
 #include "support/main_thread_scope.h"
 #include "support/test_env.h"
+#include "support/thread_freeing.h"
 #include "variant_test_values.h"
 
 #include <gtest/gtest.h>
@@ -710,94 +711,68 @@ TEST_F(ObjectThreadsTest, AConnectedObjectFreedOnAnotherThreadIsDeletedOnTheMain
 
 // The main thread emits a signal again and again while another thread
 // frees its targets, one by one: no emission reaches a target being
-// destroyed, and every target is deleted once, by the main thread.
+// destroyed, and every target is deleted once, by the main thread. Rows:
+// how the worker frees (by pointer, or as a script does, inside a call of
+// its own that a look-up counted, so that it and the emission's call of the
+// target may overlap) and how many emissions make a frame.
 TEST_F(ObjectThreadsTest, TargetsFreedOnAnotherThreadWhileTheMainThreadEmits) {
+	struct Row {
+		const char *name;
+		bool as_script;
+		int emissions_per_frame;
+		int rounds;
+	};
+	const Row rows[] = {
+		{ "by pointer, a frame every 16 emissions", false, 16, 1 },
+		{ "as a script, a frame after each emission", true, 1, 32 },
+	};
 	varlo_test::MainThreadScope main(Thread::get_caller_ID());
 	const int TARGETS = 64;
-	LinkedEnd *emitter = memnew(LinkedEnd);
-	std::vector<LinkedEnd *> targets;
-	std::vector<std::thread::id> deleted_on(TARGETS);
-	for (int i = 0; i < TARGETS; i++) {
-		targets.push_back(memnew(LinkedEnd));
-		targets.back()->deleted_on = &deleted_on[i];
-		emitter->connect("ping", targets.back(), "on_ping");
-	}
-	std::atomic<bool> done(false);
-	std::thread freer([&]() {
-		for (LinkedEnd *t : targets) {
-			memdelete(t);
-			std::this_thread::yield();
-		}
-		done = true;
-	});
-	int emissions = 0;
-	while (!done.load()) {
-		emitter->emit_signal("ping");
-		emissions++;
-		if (emissions % 16 == 0)
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		for (int round = 0; round < r.rounds; round++) {
+			SCOPED_TRACE(round);
+			std::atomic<int> deletions(0);
+			std::vector<std::thread::id> deleted_on(TARGETS);
+			LinkedEnd *emitter = memnew(LinkedEnd);
+			std::vector<LinkedEnd *> targets;
+			for (int i = 0; i < TARGETS; i++) {
+				targets.push_back(memnew(LinkedEnd));
+				targets.back()->deleted_on = &deleted_on[i];
+				targets.back()->deletions = &deletions;
+				emitter->connect("ping", targets.back(), "on_ping");
+			}
+			std::vector<ObjectID> ids;
+			for (LinkedEnd *t : targets)
+				ids.push_back(t->get_instance_ID());
+			std::atomic<bool> done(false);
+			std::thread freer([&]() {
+				for (int i = 0; i < TARGETS; i++) {
+					if (r.as_script)
+						varlo_test::call_by_id(ids[i], "free");
+					else {
+						memdelete(targets[i]);
+						std::this_thread::yield();
+					}
+				}
+				done = true;
+			});
+			int emissions = 0;
+			while (!done.load()) {
+				emitter->emit_signal("ping");
+				if (++emissions % r.emissions_per_frame == 0)
+					ObjectDB::flush_handed_deletions();
+			}
+			freer.join();
 			ObjectDB::flush_handed_deletions();
-	}
-	freer.join();
-	ObjectDB::flush_handed_deletions();
-	for (int i = 0; i < TARGETS; i++)
-		EXPECT_EQ(deleted_on[i], std::this_thread::get_id()) << i;
-	List<Object::Connection> left;
-	emitter->get_signal_connection_list("ping", &left);
-	EXPECT_TRUE(left.empty());
-	memdelete(emitter);
-}
-
-// A script's free() of the object named p_id: found with a call counted,
-// freed by name, the count ended.
-void free_by_id_as_script(ObjectID p_id) {
-	Object *obj = ObjectDB::lock_instance(p_id);
-	if (!obj)
-		return;
-	Variant::CallError ce;
-	obj->call("free", nullptr, 0, ce);
-	obj->_unlock_call();
-}
-
-// As above, but the worker frees the targets as a script does, each inside
-// a call of its own that a look-up counted, and this thread ends a frame
-// after every emission: a target whose call by the emission and whose
-// free() on the worker overlap is still deleted once, on this thread.
-TEST_F(ObjectThreadsTest, TargetsFreedByAScriptOnAnotherThreadWhileTheMainThreadEmitsAreDeletedOnce) {
-	varlo_test::MainThreadScope main(Thread::get_caller_ID());
-	const int ROUNDS = 32;
-	const int TARGETS = 64;
-	for (int round = 0; round < ROUNDS; round++) {
-		SCOPED_TRACE(round);
-		std::atomic<int> deletions(0);
-		std::vector<std::thread::id> deleted_on(TARGETS);
-		LinkedEnd *emitter = memnew(LinkedEnd);
-		std::vector<ObjectID> ids;
-		for (int i = 0; i < TARGETS; i++) {
-			LinkedEnd *t = memnew(LinkedEnd);
-			t->deleted_on = &deleted_on[i];
-			t->deletions = &deletions;
-			emitter->connect("ping", t, "on_ping");
-			ids.push_back(t->get_instance_ID());
+			EXPECT_EQ(deletions.load(), TARGETS);
+			for (int i = 0; i < TARGETS; i++)
+				EXPECT_EQ(deleted_on[i], std::this_thread::get_id()) << i;
+			List<Object::Connection> left;
+			emitter->get_signal_connection_list("ping", &left);
+			EXPECT_TRUE(left.empty());
+			memdelete(emitter);
 		}
-		std::atomic<bool> done(false);
-		std::thread freer([&]() {
-			for (ObjectID id : ids)
-				free_by_id_as_script(id);
-			done = true;
-		});
-		while (!done.load()) {
-			emitter->emit_signal("ping");
-			ObjectDB::flush_handed_deletions();
-		}
-		freer.join();
-		ObjectDB::flush_handed_deletions();
-		EXPECT_EQ(deletions.load(), TARGETS);
-		for (int i = 0; i < TARGETS; i++)
-			EXPECT_EQ(deleted_on[i], std::this_thread::get_id()) << i;
-		List<Object::Connection> left;
-		emitter->get_signal_connection_list("ping", &left);
-		EXPECT_TRUE(left.empty());
-		memdelete(emitter);
 	}
 }
 
@@ -820,7 +795,7 @@ TEST_F(ObjectThreadsTest, AnObjectFreedOnTwoThreadsAtOnceIsDeletedOnce) {
 		while (ready.load() < 3)
 			std::this_thread::yield();
 		for (int i = 0; i < OBJECTS; i++)
-			free_by_id_as_script(ids[p_backwards ? OBJECTS - 1 - i : i]);
+			varlo_test::call_by_id(ids[p_backwards ? OBJECTS - 1 - i : i], "free");
 	};
 	std::atomic<bool> freed(false);
 	std::thread a([&]() { freer(false); });
@@ -830,14 +805,8 @@ TEST_F(ObjectThreadsTest, AnObjectFreedOnTwoThreadsAtOnceIsDeletedOnce) {
 		while (ready.load() < 3)
 			std::this_thread::yield();
 		while (!freed.load()) {
-			for (ObjectID id : ids) {
-				Object *o = ObjectDB::lock_instance(id);
-				if (!o)
-					continue;
-				Variant::CallError ce;
-				o->call("on_ping", nullptr, 0, ce);
-				o->_unlock_call();
-			}
+			for (ObjectID id : ids)
+				varlo_test::call_by_id(id, "on_ping");
 		}
 	});
 	a.join();

@@ -7,6 +7,7 @@
 #include "scene/animation/tween.h"
 
 #include "anim_test_util.h"
+#include "support/thread_freeing.h"
 
 #include <atomic>
 #include <thread>
@@ -59,19 +60,7 @@ protected:
 TEST_F(TweenThreadsTest, AnObjectFreedOnAnotherThreadIsSteppedWholeOrNotAtAll) {
 	const int ROUNDS = 600;
 	TweenThreadTarget::destroyed = 0;
-	std::atomic<int> round_go(-1);
-	std::atomic<int> round_freed(-1);
-	std::atomic<Object *> doomed(nullptr);
-	std::thread freer([&]() {
-		for (int round = 0; round < ROUNDS; round++) {
-			while (round_go.load(std::memory_order_acquire) != round)
-				std::this_thread::yield();
-			for (volatile int spin = 0; spin < (round % 41) * 25; spin++) {
-			}
-			memdelete(doomed.load(std::memory_order_relaxed));
-			round_freed.store(round, std::memory_order_release);
-		}
-	});
+	varlo_test::RoundFreer freer(ROUNDS, 41, 25);
 	varlo_test::OutputCapture quiet; // a record whose object went mid-step reports
 	for (int round = 0; round < ROUNDS; round++) {
 		TweenThreadTarget *target = memnew(TweenThreadTarget);
@@ -80,9 +69,8 @@ TEST_F(TweenThreadsTest, AnObjectFreedOnAnotherThreadIsSteppedWholeOrNotAtAll) {
 		ASSERT_TRUE(tween->targeting_property(target, "value", target, "value", 2, 1000, Tween::TRANS_LINEAR, Tween::EASE_IN));
 		tween->start();
 		tween->notification(Node::NOTIFICATION_PROCESS);
-		doomed.store(target, std::memory_order_relaxed);
-		round_go.store(round, std::memory_order_release);
-		while (round_freed.load(std::memory_order_acquire) != round)
+		freer.go(round, target);
+		while (!freer.freed(round))
 			tween->notification(Node::NOTIFICATION_PROCESS);
 		tween->notification(Node::NOTIFICATION_PROCESS);
 		ASSERT_TRUE(tween->remove_all()); // stops the tween too

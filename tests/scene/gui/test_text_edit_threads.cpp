@@ -7,6 +7,7 @@
 #include "widget_test_util.h"
 
 #include "scene/gui/text_edit.h"
+#include "support/thread_freeing.h"
 
 #include <atomic>
 #include <thread>
@@ -41,31 +42,18 @@ TEST_F(TextEditThreadsTest, ATooltipHookFreedOnAnotherThreadIsAskedWholeOrNotAtA
 	te->set_tooltip("own");
 	const int ROUNDS = 1500;
 	TextEditThreadTip::destroyed = 0;
-	std::atomic<int> round_go(-1);
-	std::atomic<int> round_freed(-1);
-	std::atomic<Object *> doomed(nullptr);
-	std::thread freer([&]() {
-		for (int round = 0; round < ROUNDS; round++) {
-			while (round_go.load(std::memory_order_acquire) != round)
-				std::this_thread::yield();
-			for (volatile int spin = 0; spin < (round % 37) * 20; spin++) {
-			}
-			memdelete(doomed.load(std::memory_order_relaxed));
-			round_freed.store(round, std::memory_order_release);
-		}
-	});
+	varlo_test::RoundFreer freer(ROUNDS, 37, 20);
 	int wrong = 0;
 	for (int round = 0; round < ROUNDS; round++) {
 		TextEditThreadTip *src = memnew(TextEditThreadTip);
 		te->set_tooltip_request_func(src, "tip", 7);
 		wrong += te->get_tooltip(Point2(3, 3)) == "foo|7" ? 0 : 1;
-		doomed.store(src, std::memory_order_relaxed);
-		round_go.store(round, std::memory_order_release);
+		freer.go(round, src);
 		String tip;
 		do {
 			tip = te->get_tooltip(Point2(3, 3));
 			wrong += (tip == "foo|7" || tip == "own") ? 0 : 1;
-		} while (round_freed.load(std::memory_order_acquire) != round);
+		} while (!freer.freed(round));
 		wrong += te->get_tooltip(Point2(3, 3)) == "own" ? 0 : 1;
 	}
 	freer.join();

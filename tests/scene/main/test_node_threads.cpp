@@ -7,6 +7,7 @@
 
 #include "scene/main/node_test_support.h"
 #include "support/main_thread_scope.h"
+#include "support/thread_freeing.h"
 
 #include <gtest/gtest.h>
 
@@ -54,17 +55,6 @@ std::atomic<bool> ParkedNode::park(false);
 std::atomic<bool> ParkedNode::unparented(false);
 std::atomic<bool> ParkedNode::freed_elsewhere(false);
 
-// A script's free() of the object named p_id: found with a call counted,
-// freed by name, the count ended.
-void free_by_id_as_script(ObjectID p_id) {
-	Object *obj = ObjectDB::lock_instance(p_id);
-	if (!obj)
-		return;
-	Variant::CallError ce;
-	obj->call("free", nullptr, 0, ce);
-	obj->_unlock_call();
-}
-
 class NodeThreadsTest : public SceneTestBase {
 protected:
 	static void SetUpTestSuite() {
@@ -99,7 +89,7 @@ TEST_F(NodeThreadsTest, AChildFreedByAThreadWhileItsParentIsDeletedIsDeletedOnce
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
 		while (!ParkedNode::unparented.load() && std::chrono::steady_clock::now() < deadline)
 			std::this_thread::yield();
-		free_by_id_as_script(child_id);
+		varlo_test::call_by_id(child_id, "free");
 		ParkedNode::freed_elsewhere = true;
 	});
 	memdelete(parent);
@@ -139,7 +129,7 @@ TEST_F(NodeThreadsTest, ChildrenFreedByAThreadAsTheirParentIsDeletedAreEachDelet
 			// From the last child back, to meet the parent's deletion, which
 			// takes them from the first.
 			for (int i = CHILDREN - 1; i >= 0; i--)
-				free_by_id_as_script(ids[i]);
+				varlo_test::call_by_id(ids[i], "free");
 		});
 		go = true;
 		memdelete(parent);
