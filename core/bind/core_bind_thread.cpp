@@ -68,7 +68,7 @@ void _Thread::_start_func(void *p_ud) {
 	// Between start's count of the target and this call, the main thread
 	// may be quitting: its finish waits for this run before it detaches
 	// the main loop's script.
-	SCHEDULE_PERTURB("thread_start_before_call");
+	SCHEDULE_PERTURB("thread: before its call");
 	const Variant *args[1] = { &arg };
 	Variant::CallError ce;
 	Variant result = target->call(method, args, 1, ce);

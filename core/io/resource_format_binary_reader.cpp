@@ -809,7 +809,7 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	// source compiles with its relative paths starting from it).
 	// ResourceLoader hands it to no other thread before the load has ended.
 	r->set_path(path);
-	SCHEDULE_PERTURB("binary_load_named");
+	SCHEDULE_PERTURB("load: binary resource named");
 	current_internal = s;
 	building = r;
 

@@ -204,10 +204,10 @@ bool resource_load_claim_released(void *p_claim) {
 // global lock as the look for a circle; then lets go of it. r_res gets its
 // result.
 void resource_load_sleep(ResourceLoadClaim *p_claim, RES &r_res) {
-	SCHEDULE_PERTURB("resource_load_wait");
+	SCHEDULE_PERTURB("load: wait");
 	if (!ServedWait::serve_until(&resource_load_claim_released, p_claim))
 		p_claim->done->wait();
-	SCHEDULE_PERTURB("resource_load_woken");
+	SCHEDULE_PERTURB("load: woken");
 	bool last = false;
 	{
 		GLOBAL_LOCK_FUNCTION
@@ -253,7 +253,7 @@ enum ResourceLoadStart {
 // is going: it is not handed out again, the file is read anew and the new
 // resource takes the path over.
 ResourceLoadStart resource_load_begin(const String &p_path, RES &r_res, ResourceLoadClaim **r_claim, bool &r_dying) {
-	SCHEDULE_PERTURB("resource_load_claim");
+	SCHEDULE_PERTURB("load: claim");
 	ResourceLoadClaim *claim = nullptr;
 	{
 		GLOBAL_LOCK_FUNCTION
@@ -306,7 +306,7 @@ ResourceLoadStart resource_load_begin(const String &p_path, RES &r_res, Resource
 // would still close a circle, through a claim of an outer load of this
 // thread, is waited for when that one is released instead.
 void resource_load_end(ResourceLoadClaim *p_claim, const RES &p_res) {
-	SCHEDULE_PERTURB("resource_load_release");
+	SCHEDULE_PERTURB("load: release");
 	bool last = false;
 	Vector<ResourceLoadClaim *> then_await;
 	{
@@ -486,7 +486,7 @@ RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p
 		if (!p_no_cache)
 			res->set_path(local_path, dying_entry);
 		// Named, and handed to waiters only once the claim is released.
-		SCHEDULE_PERTURB("resource_load_named");
+		SCHEDULE_PERTURB("load: named");
 		claimed.result = res;
 		return res;
 	}

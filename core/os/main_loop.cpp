@@ -86,7 +86,7 @@ void MainLoop::finish() {
 	// running call puts off to that call's end, on its thread): the quit
 	// tears the engine down next.
 	_wait_for_script_thread_runs();
-	SCHEDULE_PERTURB("main_loop_finish_drop_script");
+	SCHEDULE_PERTURB("quit: before the script goes");
 	if (get_script_instance())
 		set_script(RefPtr());
 }

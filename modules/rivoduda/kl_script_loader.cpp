@@ -19,7 +19,7 @@ RES ResourceFormatLoaderRIVoduda::load(const String &p_path, const String &p_ori
 	if (p_path.ends_with(".kle") || p_path.ends_with(".klc")) {
 		script->set_script_path(requested);
 		script->set_path(requested);
-		SCHEDULE_PERTURB("script_load_named");
+		SCHEDULE_PERTURB("load: script named");
 		// Error reports of a compiled script name the compiled file.
 		Error err = script->load_byte_code(p_path);
 		ERR_FAIL_COND_V(err!=OK, RES());
@@ -32,7 +32,7 @@ RES ResourceFormatLoaderRIVoduda::load(const String &p_path, const String &p_ori
 		// of loading it again. ResourceLoader hands it to no other thread
 		// before the load has ended.
 		script->set_path(requested);
-		SCHEDULE_PERTURB("script_load_named");
+		SCHEDULE_PERTURB("load: script named");
 		// A compile error leaves the script loaded but not instanceable, so
 		// the editor can still open and fix it.
 		script->reload();

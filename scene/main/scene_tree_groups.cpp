@@ -132,7 +132,7 @@ static inline void scene_tree_visit_live(Node *p_node, F p_visit) {
 	Object::CallLock lock(p_node);
 	if (p_node->is_deletion_pending())
 		return;
-	SCHEDULE_PERTURB("scene_tree: a group member found live, not yet visited");
+	SCHEDULE_PERTURB("group walk: a member found live");
 	p_visit();
 }
 
