@@ -55,8 +55,9 @@ void perturb_note_name(const char *p_where) {
 }
 
 void perturb_print_stats() {
-	fprintf(stderr, "perturb: points=%d hits=%llu yields=%llu sleeps=%llu\n", perturb_name_count.load(),
-			(unsigned long long)perturb_hits.load(), (unsigned long long)perturb_yields.load(), (unsigned long long)perturb_sleeps.load());
+	const Figures f = figures();
+	fprintf(stderr, "perturb: points=%d hits=%llu yields=%llu sleeps=%llu\n", f.points,
+			(unsigned long long)f.hits, (unsigned long long)f.yields, (unsigned long long)f.sleeps);
 }
 
 // xorshift64*, one stream per thread, each seeded from the seed and the
@@ -79,25 +80,37 @@ thread_local bool perturb_inside = false;
 
 } // namespace
 
+void configure(const char *p_seed, bool p_stats) {
+	if (!p_seed || !*p_seed) {
+		state.store(1, std::memory_order_relaxed);
+		return;
+	}
+	perturb_seed = strtoull(p_seed, nullptr, 10);
+	perturb_one_in = 8;
+	const char *colon = strchr(p_seed, ':');
+	if (colon) {
+		const unsigned long n = strtoul(colon + 1, nullptr, 10);
+		if (n >= 1 && n <= 1000000)
+			perturb_one_in = uint32_t(n);
+	}
+	static bool stats_registered = false;
+	if (p_stats && !stats_registered) {
+		stats_registered = true;
+		atexit(perturb_print_stats);
+	}
+	state.store(2, std::memory_order_relaxed);
+}
+
+Figures figures() {
+	return Figures{ perturb_name_count.load(std::memory_order_relaxed), perturb_hits.load(std::memory_order_relaxed),
+		perturb_yields.load(std::memory_order_relaxed), perturb_sleeps.load(std::memory_order_relaxed) };
+}
+
 bool read_state() {
 	static std::once_flag once;
 	std::call_once(once, []() {
-		const char *value = getenv("VARLO_PERTURB");
-		if (!value || !*value) {
-			state.store(1, std::memory_order_relaxed);
-			return;
-		}
-		perturb_seed = strtoull(value, nullptr, 10);
-		const char *colon = strchr(value, ':');
-		if (colon) {
-			const unsigned long n = strtoul(colon + 1, nullptr, 10);
-			if (n >= 1 && n <= 1000000)
-				perturb_one_in = uint32_t(n);
-		}
 		const char *stats = getenv("VARLO_PERTURB_STATS");
-		if (stats && *stats && strcmp(stats, "0") != 0)
-			atexit(perturb_print_stats);
-		state.store(2, std::memory_order_relaxed);
+		configure(getenv("VARLO_PERTURB"), stats && *stats && strcmp(stats, "0") != 0);
 	});
 	return state.load(std::memory_order_relaxed) == 2;
 }

@@ -33,8 +33,21 @@ namespace schedule_perturb {
 extern std::atomic<int> state;
 // Reads the environment once; whether points perturb.
 bool read_state();
+// Sets up as the environment would: p_seed as VARLO_PERTURB's value (null
+// or empty: off), p_stats as VARLO_PERTURB_STATS. read_state calls it once;
+// a test's child process calls it to start over with other values.
+void configure(const char *p_seed, bool p_stats);
 // The perturbing step of one point.
 void at(const char *p_where);
+// What the points met so far did: the distinct names, the hits, and of
+// these how many yielded and how many slept.
+struct Figures {
+	int points;
+	uint64_t hits;
+	uint64_t yields;
+	uint64_t sleeps;
+};
+Figures figures();
 
 inline bool on() {
 	const int s = state.load(std::memory_order_relaxed);
