@@ -146,7 +146,8 @@ TEST(E2EThreadSoak, ThreadsFreeLoadReportAndJoinWithOnlyTheDeliberateReports) {
 	// came as often as the script made it (a queue_free refused for a node
 	// out of the tree as often as the script found one refused).
 	std::map<std::string, double> figures = soak_figures(summaries[0]);
-	for (const char *figure : { "rounds", "threads", "frees", "queue_frees", "deferred", "emits", "pulses", "loads", "textures", "freed_references", "freed_uses", "overflows", "seconds" }) {
+	for (const char *figure : { "rounds", "threads", "frees", "queue_frees", "deferred", "emits", "pulses", "loads", "textures", "freed_references", "freed_uses", "overflows",
+				 "parents", "seconds" }) {
 		SCOPED_TRACE(figure);
 		EXPECT_GT(figures[figure], 0) << summaries[0] << output();
 	}
