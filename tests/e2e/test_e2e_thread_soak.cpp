@@ -45,6 +45,7 @@ const SoakReportKind soak_report_kinds[] = {
 	{ "soak_use_freed", "Attempt to call function 'get_name' in base 'previously freed instance' on a null instance.", false, "freed_uses" },
 	{ "dive", "Stack overflow: ", true, "overflows" },
 	{ "queue_delete", "Condition ' !is_inside_tree() ' is true.", false, "refused" },
+	{ "soak_call_func", "Attempt to call function 'call_func' in base 'Object' on a null instance.", false, "lost_calls" },
 };
 // clang-format on
 
@@ -147,7 +148,7 @@ TEST(E2EThreadSoak, ThreadsFreeLoadReportAndJoinWithOnlyTheDeliberateReports) {
 	// out of the tree as often as the script found one refused).
 	std::map<std::string, double> figures = soak_figures(summaries[0]);
 	for (const char *figure : { "rounds", "threads", "frees", "queue_frees", "deferred", "emits", "pulses", "loads", "textures", "freed_references", "freed_uses", "overflows",
-				 "parents", "burst_emits", "seconds" }) {
+				 "parents", "burst_emits", "funcref_calls", "lost_calls", "seconds" }) {
 		SCOPED_TRACE(figure);
 		EXPECT_GT(figures[figure], 0) << summaries[0] << output();
 	}
