@@ -148,7 +148,7 @@ TEST(E2EThreadSoak, ThreadsFreeLoadReportAndJoinWithOnlyTheDeliberateReports) {
 	// out of the tree as often as the script found one refused).
 	std::map<std::string, double> figures = soak_figures(summaries[0]);
 	for (const char *figure : { "rounds", "threads", "frees", "queue_frees", "deferred", "emits", "pulses", "loads", "textures", "freed_references", "freed_uses", "overflows",
-				 "parents", "burst_emits", "funcref_calls", "lost_calls", "seconds" }) {
+				 "parents", "burst_emits", "funcref_calls", "lost_calls", "compiles", "seconds" }) {
 		SCOPED_TRACE(figure);
 		EXPECT_GT(figures[figure], 0) << summaries[0] << output();
 	}
