@@ -28,9 +28,10 @@
 namespace {
 
 // A deliberate report: the function the report names, its text (a prefix
-// where the text carries a number the interpreter chooses), and the
+// where the text carries a number or a path the engine chooses), and the
 // summary's figure that counts it. The script's own reports fold repeats
-// into "... repeated N times" lines of their function.
+// into "... repeated N times" lines of their function. A kind without a
+// function is a plain line of its own (the text leads it), never folded.
 struct SoakReportKind {
 	const char *function;
 	const char *text;
@@ -46,6 +47,8 @@ const SoakReportKind soak_report_kinds[] = {
 	{ "dive", "Stack overflow: ", true, "overflows" },
 	{ "queue_delete", "Condition ' !is_inside_tree() ' is true.", false, "refused" },
 	{ "soak_call_func", "Attempt to call function 'call_func' in base 'Object' on a null instance.", false, "lost_calls" },
+	{ "get_node", "Condition ' !node ' is true. returned: __null", false, "lost_lookups" },
+	{ nullptr, "Node not found: \"", true, "lost_lookups" },
 };
 // clang-format on
 
@@ -113,11 +116,18 @@ TEST(E2EThreadSoak, ThreadsFreeLoadReportAndJoinWithOnlyTheDeliberateReports) {
 			continue;
 		}
 		bool known = false;
-		if (line.compare(0, 7, "ERROR: ") == 0) {
+		for (size_t k = 0; k < sizeof(soak_report_kinds) / sizeof(soak_report_kinds[0]); k++) {
+			const std::string text = soak_report_kinds[k].text;
+			if (!soak_report_kinds[k].function && line.compare(0, text.size(), text) == 0) {
+				counted[k]++;
+				known = true;
+			}
+		}
+		if (!known && line.compare(0, 7, "ERROR: ") == 0) {
 			const size_t colon = line.find(": ", 7);
 			const std::string function = line.substr(7, colon == std::string::npos ? std::string::npos : colon - 7);
 			for (size_t k = 0; k < sizeof(soak_report_kinds) / sizeof(soak_report_kinds[0]); k++) {
-				if (colon == std::string::npos || function != soak_report_kinds[k].function)
+				if (colon == std::string::npos || !soak_report_kinds[k].function || function != soak_report_kinds[k].function)
 					continue;
 				const long weight = soak_report_weight(soak_report_kinds[k], line.substr(colon + 2));
 				if (weight > 0) {
@@ -148,7 +158,7 @@ TEST(E2EThreadSoak, ThreadsFreeLoadReportAndJoinWithOnlyTheDeliberateReports) {
 	// out of the tree as often as the script found one refused).
 	std::map<std::string, double> figures = soak_figures(summaries[0]);
 	for (const char *figure : { "rounds", "threads", "frees", "queue_frees", "deferred", "emits", "pulses", "loads", "textures", "freed_references", "freed_uses", "overflows",
-				 "parents", "burst_emits", "funcref_calls", "lost_calls", "compiles", "seconds" }) {
+				 "parents", "burst_emits", "funcref_calls", "lost_calls", "compiles", "group_calls", "lost_lookups", "seconds" }) {
 		SCOPED_TRACE(figure);
 		EXPECT_GT(figures[figure], 0) << summaries[0] << output();
 	}
