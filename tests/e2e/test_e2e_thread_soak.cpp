@@ -4,14 +4,19 @@
 // The script threads' soak (tests/e2e/projects/thread_soak, main.kl says
 // what each part does): for about four seconds the game's threads free and
 // queue-free nodes of the tree and other objects the main thread keeps
-// using, emit and connect on objects other threads free, load and drop the
-// project's resources, make textures and meshes, make deliberate reports
-// all at once and nest calls down to the interpreter's guard, while the
-// main thread runs its frames and joins them. The game must end by itself
-// with exit code 0 and its one summary line, and report nothing but the
-// deliberate reports, each kind exactly as often as the summary counts it:
-// a sanitizer's report, a crash, a hang or a check of the script's own
-// ("soak: mismatch: ...") fails the test, with the output shown.
+// using (children whose parent the main thread frees, members of a group
+// it calls and looks up, targets of function references the threads call),
+// emit and connect on objects other threads free, load and drop the
+// project's resources (two at once a script not cached yet), make textures
+// and meshes, make deliberate reports all at once and nest calls down to
+// the interpreter's guard, while the main thread runs its frames and joins
+// them; at the end the game quits right after starting threads on its
+// main loop's script. The game must end by itself with exit code 0, its
+// one summary line and one line of the threads joined after the quit, all
+// of which ran, and report nothing but the deliberate reports, each kind
+// exactly as often as the summary counts it: a sanitizer's report, a
+// crash, a hang or a check of the script's own ("soak: mismatch: ...")
+// fails the test, with the output shown.
 
 #include "e2e/e2e_run_util.h"
 #include "support/varlo_run.h"
@@ -52,7 +57,8 @@ const SoakReportKind soak_report_kinds[] = {
 };
 // clang-format on
 
-// The figures of the summary line "soak: rounds=N threads=N ... seconds=S".
+// The figures of the summary line "soak: rounds=N threads=N ... seconds=S"
+// (or of the line "soak: after quit: threads=N ran=N").
 std::map<std::string, double> soak_figures(const std::string &p_line) {
 	std::map<std::string, double> figures;
 	std::stringstream ss(p_line.substr(6));
@@ -106,6 +112,7 @@ TEST(E2EThreadSoak, ThreadsFreeLoadReportAndJoinWithOnlyTheDeliberateReports) {
 	EXPECT_EQ(r.exit_code, 0) << output();
 
 	std::vector<std::string> summaries;
+	std::vector<std::string> after_quit;
 	std::vector<std::string> unexpected;
 	long counted[sizeof(soak_report_kinds) / sizeof(soak_report_kinds[0])] = {};
 	for (const std::string &line : varlo_test::program_lines(r.out)) {
@@ -113,6 +120,10 @@ TEST(E2EThreadSoak, ThreadsFreeLoadReportAndJoinWithOnlyTheDeliberateReports) {
 			continue;
 		if (line.compare(0, 12, "soak: rounds") == 0) {
 			summaries.push_back(line);
+			continue;
+		}
+		if (line.compare(0, 16, "soak: after quit") == 0) {
+			after_quit.push_back(line);
 			continue;
 		}
 		bool known = false;
@@ -152,6 +163,12 @@ TEST(E2EThreadSoak, ThreadsFreeLoadReportAndJoinWithOnlyTheDeliberateReports) {
 	}
 	EXPECT_EQ(unexpected, std::vector<std::string>()) << output();
 	ASSERT_EQ(summaries.size(), 1u) << output();
+	// The threads started on the main loop's script as the game quit: each
+	// ran its method, and the soak's node joined them as it left the tree.
+	ASSERT_EQ(after_quit.size(), 1u) << output();
+	std::map<std::string, double> joined = soak_figures(after_quit[0]);
+	EXPECT_GT(joined["threads"], 0) << after_quit[0] << output();
+	EXPECT_EQ(joined["ran"], joined["threads"]) << after_quit[0] << output();
 
 	// Every part ran and did its work, and each kind of deliberate report
 	// came as often as the script made it (a queue_free refused for a node
