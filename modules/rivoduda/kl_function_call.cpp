@@ -1088,7 +1088,10 @@ KL_COLD const KLMethodEntry &KLFunction::MethodCache::_fill(KLMethodEntry &r_ent
 		const int length = e.run->name_text.length();
 		t.length = length <= KL_METHOD_TEXT_CHARS ? length : -1;
 		if (t.length > 0)
-			memcpy(t.text, e.run->name_text.ptr(), sizeof(CharType) * length);
+			// Read through the const text: the record is shared by every
+			// thread, and a writing read would unshare its buffer under
+			// them.
+			memcpy(t.text, e.run->name_text.c_str(), sizeof(CharType) * length);
 	}
 	return e;
 }
