@@ -710,30 +710,30 @@ public:
 	// load and store that only it does; other threads add and subtract, in
 	// the word that also holds the deletion's bits.
 	//
-	// THE DELETION RULE. A deletion (memdelete, "free", the last Ref let
-	// go) is asked for by a thread that holds the object: inside a call of
-	// it that is counted, or through the one pointer that reaches it. The
-	// first request claims the deletion, in one atomic step on the call
-	// state (CALL_DELETION_CLAIMED); a later request finds it claimed and
-	// does nothing. From the claim the object is found freed by look-ups by
-	// ID, which refuse it; an object freed on another thread and handed to
-	// the main thread is passed by in the main thread's walks and
-	// emissions too (is_deletion_handed), which reach it by pointer: it
-	// dies on that thread only, never under them. The claim
-	// makes its thread the deletion's one owner, and the deletion changes
-	// hands only through a list, under the list's lock, so that one thread
-	// takes it: the owner lists it as waiting while any thread's call of it
-	// is counted, and the thread whose call ends last takes it back; and it
-	// lists it as handed when the object must die on the main thread and
-	// this is another (_deletion_belongs_to_main_thread), for the main
-	// thread's flush at the end of the frame to take. An owner on the right
-	// thread that finds no call counted runs the deletion, and so exactly
-	// one thread finishes it; it tells its own run from a request by a mark
-	// of its thread (the owned run), never by a field of the object. A
-	// thread that reads another thread's home count issues a process-wide
-	// barrier first, and the home thread stores its count before it reads
-	// the claim or the lists: so either the reader sees the count, or the
-	// home thread sees what the reader did.
+	// THE DELETION RULE. A deletion (memdelete, "free", the last Ref let go)
+	// is asked for by a thread that holds the object: inside a call of it that
+	// is counted, or through the one pointer that reaches it. The first
+	// request claims the deletion, in one atomic step on the call state
+	// (CALL_DELETION_CLAIMED); a later request finds it claimed and does
+	// nothing. From the claim the object is found freed by look-ups by ID,
+	// which refuse it; an object freed on another thread and handed to the
+	// main thread is passed by in the main thread's walks and emissions too
+	// (is_deletion_handed), which reach it by pointer: it dies on that thread
+	// only, never under them. The claim makes its thread the deletion's one
+	// owner, and the deletion changes hands only through a list, under the
+	// list's lock, so that one thread takes it: the owner lists it as waiting
+	// while any thread's call of it is counted, and the thread whose call ends
+	// last takes it back; and it lists it as handed when the object must die
+	// on the main thread and this is another
+	// (_deletion_belongs_to_main_thread), for the main thread's flush at the
+	// end of the frame to take. An owner on the right thread that finds no
+	// call counted runs the deletion, and so exactly one thread finishes it;
+	// it tells its own run from a request by a mark of its thread (the owned
+	// run), never by a field of the object. A thread that reads another
+	// thread's home count issues a process-wide barrier first, and the home
+	// thread stores its count before it reads the claim or the lists: so
+	// either the reader sees the count, or the home thread sees what the
+	// reader did.
 	//
 	// Places that count, claim, list, take or run a deletion cite this rule
 	// as "the deletion rule (core/object.h)".
