@@ -254,6 +254,9 @@ public:
 	void get_owned_by(Node *p_by, List<Node *> *p_owned);
 	// Marks this node as an internal child of its parent (duplicate skips it).
 	void force_parent_owned() { data.parent_owned = true; }
+	// Whether this node is an internal child of its parent: one the parent
+	// added while it was being constructed, or marked by force_parent_owned.
+	bool is_parent_owned() const { return data.parent_owned; }
 
 	// ---- Tree membership, processing, pause (node_lifecycle.cpp) ----------
 

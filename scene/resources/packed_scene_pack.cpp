@@ -7,7 +7,8 @@
 // and every node it owns, walked in pre-order; a node owned by anyone else is
 // left out together with its whole subtree (it belongs to an instanced
 // sub-scene, which stores itself). A node owned by nobody is left out the
-// same way, with a warning that names it. A node that roots an instanced
+// same way, with a warning that names it, unless it is an internal child,
+// a part its parent makes for itself. A node that roots an instanced
 // scene file is stored as a reference to that scene plus what differs from
 // its recorded instance state.
 //
@@ -78,8 +79,12 @@ Error PackedScene::_parse_node(PackState &p_state, Node *p_owner, Node *p_node, 
 	if (!packed_scene_node_belongs(p_owner, p_node)) {
 		// A node owned by another belongs to an instanced sub-scene; one owned
 		// by nobody was most likely added by a script that forgot set_owner,
-		// and would vanish from the saved scene without a word.
-		if (!p_node->get_owner())
+		// and would vanish from the saved scene without a word. An internal
+		// child (a dialog's label and button row, a control's tooltip) is a
+		// part its parent makes for itself, again in every copy: it needs no
+		// owner, and naming it would ask the game to act on a node it never
+		// made.
+		if (!p_node->get_owner() && !p_node->is_parent_owned())
 			WARN_PRINT(("Node '" + String(p_owner->get_path_to(p_node)) + "' has no owner: it is left out of the packed scene with its children (set_owner to the scene's root keeps it).").utf8().get_data());
 		return OK;
 	}

@@ -176,6 +176,8 @@ TEST(KLParserBlockErrors, MessagesAndPositions) {
 		{ "func f():\n\treturn 1 2\n", "Expected end of statement after return expression.", 2, 11 },
 		{ "func f():\n\tassert(x) y\n", "Expected end of statement after assert.", 2, 11 },
 		{ "func f():\n\tvar 1\n", "Expected identifier for local variable name.", 2, 6 },
+		{ "func f():\n\tvar round = 0\n", "Expected identifier for local variable name. 'round' is the name of a built-in function: give the variable another name.", 2, 5 },
+		{ "func f():\n\tvar Round = 0\n\tvar int = 0\n", "Expected identifier for local variable name.", 3, 5 },
 		{ "func f():\n\ta() b()\n", "Expected end of statement after expression.", 2, 5 },
 		{ "func f():\n\telse:\n\t\tpass\n", "Error parsing expression, misplaced: else", 2, 1 },
 		{ "func f():\n\tdo\n", "Error parsing expression, misplaced: do", 2, 1 },

@@ -319,6 +319,8 @@ TEST(KLParserClassMembers, MemberErrors) {
 		{ "export(int x) var x", "Expected ')' or ',' after export hint.", 1, 11 },
 		{ "export(int) x", "Expected 'var'.", 1, 12 },
 		{ "var 1", "Expected identifier for member variable name.", 1, 5 },
+		{ "var round = 0", "Expected identifier for member variable name. 'round' is the name of a built-in function: give the variable another name.", 1, 4 },
+		{ "var print", "Expected identifier for member variable name. 'print' is the name of a built-in function: give the variable another name.", 1, 4 },
 		{ "export var x", "Type-less export needs a constant expression assigned to infer type.", 1, 12 },
 		{ "export var x = y", "Type-less export needs a constant expression assigned to infer type.", 1, 16 },
 		{ "export var n = null", "Can't accept a null constant expression for infering export type.", 1, 19 },

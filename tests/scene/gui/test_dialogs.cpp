@@ -2,13 +2,15 @@
 /*  test_dialogs.cpp                                                     */
 /*************************************************************************/
 // WindowDialog (title-bar hit area and dragging), AcceptDialog (the button
-// row, OK, cancel paths, custom actions, Enter in a registered line edit, a
-// handler that frees the dialog) and ConfirmationDialog.
+// row, OK, cancel paths, custom actions, the Tab order and Return on each
+// stop, Enter in a registered line edit, a handler that frees the dialog)
+// and ConfirmationDialog.
 
 #include "widget_test_util.h"
 
 #include "scene/gui/dialogs.h"
 #include "scene/gui/line_edit.h"
+#include "scene/gui/texture_button.h"
 
 namespace {
 
@@ -123,6 +125,57 @@ TEST_F(DialogTest, OkCancelAndCustomPaths) {
 		EXPECT_EQ(take(), c.log);
 		EXPECT_EQ(dlg->is_visible(), c.shown_after);
 	}
+}
+
+// Tab walks the dialog's controls in tree order, and the first of them is
+// the title bar's close button: a texture button that takes focus like
+// every button but, with no focused texture, shows none. Return there
+// presses it, which cancels; kept to clicks, it leaves the Tab order.
+TEST_F(DialogTest, TabReachesTheCloseButtonWhereReturnCancels) {
+	Control *close = dlg->get_close_button();
+	Control *ok = dlg->get_ok();
+	auto focus_name = [this]() {
+		Control *f = dlg->get_ok()->get_focus_owner();
+		if (f == dlg->get_ok())
+			return std::string("ok");
+		if (f == dlg->get_cancel())
+			return std::string("cancel");
+		if (f == dlg->get_close_button())
+			return std::string("close");
+		return std::string(f ? "other" : "none");
+	};
+	ASSERT_TRUE(ok->has_focus()); // a pop-up focuses OK
+	EXPECT_EQ(close->get_focus_mode(), Control::FOCUS_ALL);
+	EXPECT_TRUE(Object::cast_to<TextureButton>(close)->get_focused_texture().is_null());
+
+	struct Row {
+		Control::FocusMode close_mode;
+		const char *tabs; // the focus after each Tab from OK
+	} rows[] = {
+		{ Control::FOCUS_ALL, "close cancel ok close" },
+		{ Control::FOCUS_CLICK, "cancel ok cancel ok" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.close_mode);
+		close->set_focus_mode(row.close_mode);
+		ok->grab_focus();
+		std::string seen;
+		for (int i = 0; i < 4; i++) {
+			key(KEY_TAB);
+			seen += (i ? " " : "") + focus_name();
+		}
+		EXPECT_EQ(seen, row.tabs);
+	}
+
+	close->set_focus_mode(Control::FOCUS_ALL);
+	ok->grab_focus();
+	key(KEY_TAB);
+	ASSERT_TRUE(close->has_focus());
+	take();
+	key(KEY_RETURN);
+	key(KEY_RETURN, false);
+	EXPECT_EQ(take(), "cancel_pressed+shown popup_hide");
+	EXPECT_FALSE(dlg->is_visible());
 }
 
 TEST_F(DialogTest, EnterInARegisteredLineEditAccepts) {

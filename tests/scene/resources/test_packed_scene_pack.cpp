@@ -6,8 +6,12 @@
 
 #include "support/test_env.h"
 
+#include "scene/gui/dialogs.h"
+#include "servers/fake_visual_server.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,6 +95,56 @@ TEST_F(PackedScenePack, NodeWithoutOwnerIsNamedByItsPath) {
 	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Node 'HUD/Score' has no owner: it is left out of the packed scene with its children (set_owner to the scene's root keeps it)." });
 	EXPECT_EQ(scene->_get_bundled_scene()["node_count"], Variant(2));
 	memdelete(root);
+}
+
+// A node that makes a child of its own while it is being built, as the
+// dialogs and containers do.
+class PackTestBuiltWithChild : public Node {
+	OBJ_TYPE(PackTestBuiltWithChild, Node);
+
+public:
+	PackTestBuiltWithChild() {
+		Node *part = memnew(Node);
+		part->set_name("Part");
+		add_child(part);
+	}
+};
+
+// The children a node makes for itself need no owner and are not named;
+// a node the game added without one still is, beside them and below them.
+TEST_F(PackedScenePack, InternalChildrenAreLeftOutWithoutAWarning) {
+	struct Row {
+		const char *name;
+		std::function<void(Node *)> add; // adds under the root "Main"
+		std::vector<std::string> warnings;
+		int node_count;
+	} rows[] = {
+		{ "a dialog's own children", [](Node *p_root) { make_node<AcceptDialog>("Dialog", p_root, p_root); }, {}, 2 },
+		{ "a child made by the constructor", [](Node *p_root) { make_node<PackTestBuiltWithChild>("Built", p_root, p_root); }, {}, 2 },
+		{ "a game's child of a dialog", [](Node *p_root) {
+			 AcceptDialog *dialog = make_node<AcceptDialog>("Dialog", p_root, p_root);
+			 make_node<Node>("Loose", dialog);
+		 },
+				{ "Node 'Dialog/Loose' has no owner: it is left out of the packed scene with its children (set_owner to the scene's root keeps it)." }, 2 },
+		{ "a game's child of the root", [](Node *p_root) {
+			 make_node<PackTestBuiltWithChild>("Built", p_root, p_root);
+			 make_node<Node>("Loose", p_root);
+		 },
+				{ "Node 'Loose' has no owner: it is left out of the packed scene with its children (set_owner to the scene's root keeps it)." }, 2 },
+	};
+	FakeVisualServer *vs = memnew(FakeVisualServer); // the controls draw through it
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		Node *root = make_node<Node>("Main");
+		row.add(root);
+		Ref<PackedScene> scene = memnew(PackedScene);
+		OutputCapture cap;
+		EXPECT_EQ(scene->pack(root), OK);
+		EXPECT_EQ(cap.errors(), row.warnings);
+		EXPECT_EQ(scene->_get_bundled_scene()["node_count"], Variant(row.node_count));
+		memdelete(root);
+	}
+	memdelete(vs);
 }
 
 // Storage only, zero left out where the property asks for it, and one
