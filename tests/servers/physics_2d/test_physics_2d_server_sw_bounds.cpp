@@ -10,6 +10,7 @@
 #include "servers/physics_2d/physics_2d_server_sw.h"
 
 #include "core/globals.h"
+#include "servers/physics_bounds_rows.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -399,29 +400,7 @@ struct Ps2bReceiver : public Object {
 // asked for by less than the shortest step and never run ahead of it; steps
 // long enough are taken as asked, to the bit.
 TEST_F(Physics2DServerSWBoundsTest, TheStepsTakenAddUpToTheTimeAskedFor) {
-	struct Run {
-		float step;
-		int count;
-	};
-	struct Row {
-		const char *name;
-		std::vector<Run> runs;
-		bool exact; // every step is taken as asked
-	};
-	const float tiny = 0.001f * 0.0005f; // 1,000 steps a second at 0.0005
-	// clang-format off
-	const Row rows[] = {
-		{ "a sixtieth", { { STEP, 30 } }, true },
-		{ "the shortest", { { 1e-6f, 100 } }, true },
-		{ "1,000 a second at time scale 0.0005", { { tiny, 2000 } }, false },
-		{ "a third of the shortest", { { 1e-6f / 3, 1000 } }, false },
-		{ "just under the shortest", { { 0.999e-6f, 1000 } }, false },
-		{ "time scale 1e-30", { { STEP * 1e-30f, 100 } }, false },
-		{ "the smallest float", { { FLT_TRUE_MIN, 100 } }, false },
-		{ "tiny, then a sixtieth, then tiny", { { tiny, 3 }, { STEP, 5 }, { tiny, 7 }, { 1e-6f, 4 } }, false },
-	};
-	// clang-format on
-	for (const Row &row : rows) {
+	for (const PhysicsBoundsStepRow &row : physics_bounds_step_rows(STEP)) {
 		SCOPED_TRACE(row.name);
 		fresh();
 		RID falling = body(PS::BODY_MODE_RIGID, shape(PS::SHAPE_CIRCLE, 1.0), Vector2(0, -100));
@@ -435,7 +414,7 @@ TEST_F(Physics2DServerSWBoundsTest, TheStepsTakenAddUpToTheTimeAskedFor) {
 		double asked = 0;
 		int asked_count = 0;
 		OutputCapture capture;
-		for (const Run &r : row.runs) {
+		for (const PhysicsBoundsStepRun &r : row.runs) {
 			for (int i = 0; i < r.count; i++) {
 				frame(r.step);
 				asked += r.step;
