@@ -1098,7 +1098,8 @@ void ConcavePolygonShapeSW::_setup(DVector<Vector3> p_faces) {
 
 	// A triangle with a coordinate that is not a finite number is kept in
 	// the data but left out of the tree: its box would spoil every box
-	// above it and hide the good triangles from every query.
+	// above it and hide the good triangles from every query. set_data
+	// refuses such points; the tree does not rely on it.
 	int tree_count = 0;
 	for (int i = 0; i < src_face_count; i++) {
 		Face3 face(facesr[i * 3 + 0], facesr[i * 3 + 1], facesr[i * 3 + 2]);
@@ -1163,7 +1164,9 @@ void ConcavePolygonShapeSW::_setup(DVector<Vector3> p_faces) {
 
 void ConcavePolygonShapeSW::set_data(const Variant &p_data) {
 	const DVector<Vector3> faces = p_data;
-	{
+	// Points that are not finite are refused; a count that is not whole
+	// triangles keeps the report _setup gives it first.
+	if (faces.size() % 3 == 0) {
 		DVector<Vector3>::Read r = faces.read();
 		for (int i = 0; i < faces.size(); i++) {
 			ERR_FAIL_COND(!shape_finite(r[i]));

@@ -596,18 +596,23 @@ TEST(ShapeSW, ConcaveCullWalksADeepTreeInOrder) {
 	EXPECT_EQ(corners_x(cull_of(*m, AABB(Vector3(-1, -1, -1), Vector3(20, 2, 3)))), (std::vector<real_t>{ 10, 11 }));
 }
 
+// A partial triangle is refused with its own report, even when a point of
+// it is not finite as well.
 TEST(ShapeSW, ConcaveRefusesAPartialTriangle) {
 	auto two = mesh(TWO_SIDE_BY_SIDE);
-	SlotOwner owner;
-	owner.take(two.get());
-	OutputCapture capture;
-	std::vector<Vector3> seven = TWO_SIDE_BY_SIDE;
-	seven.push_back(Vector3(9, 9, 9));
-	two->set_data(points(seven));
-	EXPECT_EQ(capture.errors(), std::vector<std::string>{ "Condition ' src_face_count%3 ' is true." });
-	EXPECT_EQ(owner.changed, 0);
-	EXPECT_EQ(cull_of(*two, AABB(Vector3(-1, -1, -1), Vector3(5, 2, 3))).size(), 2u);
-	two->remove_owner(&owner);
+	for (const Vector3 &extra : { Vector3(9, 9, 9), Vector3(NAN, 9, 9) }) {
+		SCOPED_TRACE(extra.x);
+		SlotOwner owner;
+		owner.take(two.get());
+		OutputCapture capture;
+		std::vector<Vector3> seven = TWO_SIDE_BY_SIDE;
+		seven.push_back(extra);
+		two->set_data(points(seven));
+		EXPECT_EQ(capture.errors(), std::vector<std::string>{ "Condition ' src_face_count%3 ' is true." });
+		EXPECT_EQ(owner.changed, 0);
+		EXPECT_EQ(cull_of(*two, AABB(Vector3(-1, -1, -1), Vector3(5, 2, 3))).size(), 2u);
+		two->remove_owner(&owner);
+	}
 
 	// No points at all: an empty shape that answers every query as empty.
 	two->set_data(points({}));
