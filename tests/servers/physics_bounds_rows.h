@@ -17,7 +17,9 @@
 #ifndef VARLO_TESTS_SERVERS_PHYSICS_BOUNDS_ROWS_H
 #define VARLO_TESTS_SERVERS_PHYSICS_BOUNDS_ROWS_H
 
+#include "core/array.h"
 #include "core/ustring.h"
+#include "core/variant.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
