@@ -8,9 +8,16 @@
 //   physics_within ...... every axis of a value within ±bound
 //   PhysicsStepCarry .... the steps a server takes out of those asked for
 //
+// Every setter of either server refuses a number, a vector or a place that
+// is not finite, and a place whose origin is not within ±ORIGIN_MAX: a
+// body's, and every place given in one or beside one (its shapes', an
+// area's and its shapes', a 3D joint's frames), since each ends up in the
+// broad phase's boxes or the solver's sums. A refused value is reported
+// once and changes nothing.
+//
 // Each file that reports a failed test wraps physics_within in a name of
-// its own (body_sw_within, body2d_within, ps_sw_within): the report quotes
-// the name.
+// its own (body_sw_within, body2d_within, ps_sw_within, ps2d_within): the
+// report quotes the name.
 #ifndef VARLO_SERVERS_PHYSICS_BOUNDS_H
 #define VARLO_SERVERS_PHYSICS_BOUNDS_H
 

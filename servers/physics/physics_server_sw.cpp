@@ -201,6 +201,9 @@ void PhysicsServerSW::area_add_shape(RID p_area, RID p_shape, const Transform &p
 	ERR_FAIL_COND(!area);
 	ShapeSW *shape = shape_owner.get(p_shape);
 	ERR_FAIL_COND(!shape);
+	// As body_add_shape: the area's shapes' boxes are in the broad phase too.
+	ERR_FAIL_COND(!ps_sw_finite(p_transform));
+	ERR_FAIL_COND(!ps_sw_within(p_transform.origin, BodySW::ORIGIN_MAX));
 	area->add_shape(shape, p_transform);
 }
 
@@ -216,6 +219,9 @@ void PhysicsServerSW::area_set_shape(RID p_area, int p_shape_idx, RID p_shape) {
 void PhysicsServerSW::area_set_shape_transform(RID p_area, int p_shape_idx, const Transform &p_transform) {
 	AreaSW *area = area_owner.get(p_area);
 	ERR_FAIL_COND(!area);
+	// As body_add_shape.
+	ERR_FAIL_COND(!ps_sw_finite(p_transform));
+	ERR_FAIL_COND(!ps_sw_within(p_transform.origin, BodySW::ORIGIN_MAX));
 	area->set_shape_transform(p_shape_idx, p_transform);
 }
 
@@ -622,6 +628,8 @@ void PhysicsServerSW::body_get_collision_exceptions(RID p_body, List<RID> *p_exc
 void PhysicsServerSW::body_set_contacts_reported_depth_treshold(RID p_body, float p_treshold) {
 	BodySW *body = body_owner.get(p_body);
 	ERR_FAIL_COND(!body);
+	// Kept by no one, but refused as every other number the server takes.
+	ERR_FAIL_COND(!ps_sw_finite(p_treshold));
 }
 
 float PhysicsServerSW::body_get_contacts_reported_depth_treshold(RID p_body) const {
@@ -773,9 +781,12 @@ Vector3 PhysicsServerSW::pin_joint_get_local_B(RID p_joint) const {
 	return j->get_pos_B();
 }
 
+// A joint's frames are places in its bodies, held to a body's own bounds
+// (finite, the origin within ORIGIN_MAX) as the places of its shapes are.
 RID PhysicsServerSW::joint_create_hinge(RID p_body_A, const Transform &p_frame_A, RID p_body_B, const Transform &p_frame_B) {
 	PS_SW_JOINT_BODIES
 	ERR_FAIL_COND_V(!ps_sw_finite(p_frame_A) || !ps_sw_finite(p_frame_B), RID());
+	ERR_FAIL_COND_V(!ps_sw_within(p_frame_A.origin, BodySW::ORIGIN_MAX) || !ps_sw_within(p_frame_B.origin, BodySW::ORIGIN_MAX), RID());
 	return _make_joint(memnew(HingeJointSW(body_A, body_B, p_frame_A, p_frame_B)));
 }
 
@@ -809,6 +820,7 @@ bool PhysicsServerSW::hinge_joint_get_flag(RID p_joint, HingeJointFlag p_flag) c
 RID PhysicsServerSW::joint_create_slider(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
 	PS_SW_JOINT_BODIES
 	ERR_FAIL_COND_V(!ps_sw_finite(p_local_frame_A) || !ps_sw_finite(p_local_frame_B), RID());
+	ERR_FAIL_COND_V(!ps_sw_within(p_local_frame_A.origin, BodySW::ORIGIN_MAX) || !ps_sw_within(p_local_frame_B.origin, BodySW::ORIGIN_MAX), RID());
 	return _make_joint(memnew(SliderJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B)));
 }
 
@@ -826,6 +838,7 @@ float PhysicsServerSW::slider_joint_get_param(RID p_joint, SliderJointParam p_pa
 RID PhysicsServerSW::joint_create_cone_twist(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
 	PS_SW_JOINT_BODIES
 	ERR_FAIL_COND_V(!ps_sw_finite(p_local_frame_A) || !ps_sw_finite(p_local_frame_B), RID());
+	ERR_FAIL_COND_V(!ps_sw_within(p_local_frame_A.origin, BodySW::ORIGIN_MAX) || !ps_sw_within(p_local_frame_B.origin, BodySW::ORIGIN_MAX), RID());
 	return _make_joint(memnew(ConeTwistJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B)));
 }
 
@@ -843,6 +856,7 @@ float PhysicsServerSW::cone_twist_joint_get_param(RID p_joint, ConeTwistJointPar
 RID PhysicsServerSW::joint_create_generic_6dof(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
 	PS_SW_JOINT_BODIES
 	ERR_FAIL_COND_V(!ps_sw_finite(p_local_frame_A) || !ps_sw_finite(p_local_frame_B), RID());
+	ERR_FAIL_COND_V(!ps_sw_within(p_local_frame_A.origin, BodySW::ORIGIN_MAX) || !ps_sw_within(p_local_frame_B.origin, BodySW::ORIGIN_MAX), RID());
 	return _make_joint(memnew(Generic6DOFJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B, true)));
 }
 

@@ -30,12 +30,14 @@ static bool shape_has_nan(const Vector3 &p_v) {
 	return Math::is_nan(p_v.x) || Math::is_nan(p_v.y) || Math::is_nan(p_v.z);
 }
 
-// A box's infinite extent (tested after the NaN, which keeps its own
-// report) makes bounds that are not finite: the broad phase refuses them on
-// every step the box's body moves. The other shapes' infinite sizes are let
-// through as before. The reports quote this name; the test is the shared
+// An infinite size or point (tested after the NaN, which keeps its own
+// report where a shape had one) makes bounds that are not finite: the broad
+// phase refuses them on every step the shape's body moves. A finite size
+// out of a shape's range (a negative radius) is the shape's own matter and
+// is taken as it is. The reports quote this name; the test is the shared
 // one.
-static inline bool shape_finite(const Vector3 &p_value) {
+template <typename T>
+static inline bool shape_finite(const T &p_value) {
 	return is_finite(p_value);
 }
 
@@ -167,6 +169,7 @@ Vector3 PlaneShapeSW::get_moment_of_inertia(float p_mass) const {
 void PlaneShapeSW::set_data(const Variant &p_data) {
 	Plane new_plane = p_data;
 	ERR_FAIL_COND(shape_has_nan(new_plane.normal) || Math::is_nan(new_plane.d));
+	ERR_FAIL_COND(!shape_finite(new_plane.normal) || !shape_finite(new_plane.d));
 	_setup(new_plane);
 }
 
@@ -209,6 +212,7 @@ void RayShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_sup
 void RayShapeSW::set_data(const Variant &p_data) {
 	real_t new_length = p_data;
 	ERR_FAIL_COND(Math::is_nan(new_length));
+	ERR_FAIL_COND(!shape_finite(new_length));
 	_setup(new_length);
 }
 
@@ -244,6 +248,7 @@ Vector3 SphereShapeSW::get_moment_of_inertia(float p_mass) const {
 void SphereShapeSW::set_data(const Variant &p_data) {
 	real_t new_radius = p_data;
 	ERR_FAIL_COND(Math::is_nan(new_radius));
+	ERR_FAIL_COND(!shape_finite(new_radius));
 	_setup(new_radius);
 }
 
@@ -443,6 +448,7 @@ void CapsuleShapeSW::set_data(const Variant &p_data) {
 	real_t new_height = d["height"];
 	real_t new_radius = d["radius"];
 	ERR_FAIL_COND(Math::is_nan(new_height) || Math::is_nan(new_radius));
+	ERR_FAIL_COND(!shape_finite(new_height) || !shape_finite(new_radius));
 	_setup(new_height, new_radius);
 }
 
@@ -708,7 +714,13 @@ Vector3 ConvexPolygonShapeSW::get_moment_of_inertia(float p_mass) const {
 }
 
 void ConvexPolygonShapeSW::set_data(const Variant &p_data) {
-	_setup(p_data);
+	// A point that is not finite builds no hull; refused with a report
+	// rather than left to the hull's silent failure.
+	const Vector<Vector3> vertices = p_data;
+	for (int i = 0; i < vertices.size(); i++) {
+		ERR_FAIL_COND(!shape_finite(vertices[i]));
+	}
+	_setup(vertices);
 }
 
 Variant ConvexPolygonShapeSW::get_data() const {
@@ -1086,7 +1098,8 @@ void ConcavePolygonShapeSW::_setup(DVector<Vector3> p_faces) {
 
 	// A triangle with a coordinate that is not a finite number is kept in
 	// the data but left out of the tree: its box would spoil every box
-	// above it and hide the good triangles from every query.
+	// above it and hide the good triangles from every query. set_data
+	// refuses such points; the tree does not rely on it.
 	int tree_count = 0;
 	for (int i = 0; i < src_face_count; i++) {
 		Face3 face(facesr[i * 3 + 0], facesr[i * 3 + 1], facesr[i * 3 + 2]);
@@ -1150,7 +1163,16 @@ void ConcavePolygonShapeSW::_setup(DVector<Vector3> p_faces) {
 }
 
 void ConcavePolygonShapeSW::set_data(const Variant &p_data) {
-	_setup(p_data);
+	const DVector<Vector3> faces = p_data;
+	// Points that are not finite are refused; a count that is not whole
+	// triangles keeps the report _setup gives it first.
+	if (faces.size() % 3 == 0) {
+		DVector<Vector3>::Read r = faces.read();
+		for (int i = 0; i < faces.size(); i++) {
+			ERR_FAIL_COND(!shape_finite(r[i]));
+		}
+	}
+	_setup(faces);
 }
 
 Variant ConcavePolygonShapeSW::get_data() const {
@@ -1355,6 +1377,15 @@ void HeightMapShapeSW::set_data(const Variant &p_data) {
 	ERR_FAIL_COND(depth<= 0);
 	ERR_FAIL_COND(cell_size<= 0.00001);
 	ERR_FAIL_COND(heights.size() != (width*depth));
+	// After the tests above, which keep their reports (a cell size of -inf
+	// is not above the least).
+	ERR_FAIL_COND(!shape_finite(cell_size));
+	{
+		DVector<float>::Read h = heights.read();
+		for (int i = 0; i < heights.size(); i++) {
+			ERR_FAIL_COND(!shape_finite(h[i]));
+		}
+	}
 	_setup(heights, int(width), int(depth), cell_size);
 }
 

@@ -2,7 +2,7 @@
 /*  physics_2d_server_sw.cpp                                             */
 /*************************************************************************/
 // Map of the file:
-//   helpers ........... finite-value checks
+//   helpers ........... finite-value and bound checks
 //   lifecycle ......... construction, init, step, flush_queries, finish
 //   shapes ............ create, data, shape_collide and its collector
 //   spaces ............ create (with the default area), activity, params
@@ -18,6 +18,7 @@
 #include "core/os/memory.h"
 #include "servers/physics_2d/broad_phase_2d_hash_grid.h"
 #include "servers/physics_2d/collision_solver_2d_sw.h"
+#include "servers/physics_bounds.h"
 
 // ---- helpers --------------------------------------------------------------
 
@@ -27,6 +28,12 @@
 template <typename T>
 static inline bool ps2d_finite(const T &p_value) {
 	return is_finite(p_value);
+}
+
+// Every axis within ±p_bound; false for a NaN one. The reports quote this
+// name too; the test is the shared one.
+static inline bool ps2d_within(const Vector2 &p_value, real_t p_bound) {
+	return physics_within(p_value, p_bound);
 }
 
 // Area parameters arrive as Variants: a number or a vector must be finite.
@@ -386,7 +393,9 @@ void Physics2DServerSW::area_add_shape(RID p_area, RID p_shape, const Matrix32 &
 	ERR_FAIL_COND(!area);
 	Shape2DSW *shape = shape_owner.get(p_shape);
 	ERR_FAIL_COND(!shape);
+	// Held to a body's own bounds, as body_add_shape.
 	ERR_FAIL_COND(!ps2d_finite(p_transform));
+	ERR_FAIL_COND(!ps2d_within(p_transform.elements[2], Body2DSW::ORIGIN_MAX));
 	area->add_shape(shape, p_transform);
 }
 
@@ -403,6 +412,7 @@ void Physics2DServerSW::area_set_shape_transform(RID p_area, int p_shape_idx, co
 	Area2DSW *area = area_owner.get(p_area);
 	ERR_FAIL_COND(!area);
 	ERR_FAIL_COND(!ps2d_finite(p_transform));
+	ERR_FAIL_COND(!ps2d_within(p_transform.elements[2], Body2DSW::ORIGIN_MAX));
 	area->set_shape_transform(p_shape_idx, p_transform);
 }
 
@@ -471,7 +481,10 @@ void Physics2DServerSW::area_set_param(RID p_area, AreaParameter p_param, const 
 void Physics2DServerSW::area_set_transform(RID p_area, const Matrix32 &p_transform) {
 	Area2DSW *area = area_owner.get(p_area);
 	ERR_FAIL_COND(!area);
+	// Held to a body's own bounds: the area's shapes' boxes are placed by
+	// it, and a box out of the hash grid's reach is refused on every step.
 	ERR_FAIL_COND(!ps2d_finite(p_transform));
+	ERR_FAIL_COND(!ps2d_within(p_transform.elements[2], Body2DSW::ORIGIN_MAX));
 	area->set_transform(p_transform);
 }
 
@@ -575,7 +588,11 @@ void Physics2DServerSW::body_add_shape(RID p_body, RID p_shape, const Matrix32 &
 	ERR_FAIL_COND(!body);
 	Shape2DSW *shape = shape_owner.get(p_shape);
 	ERR_FAIL_COND(!shape);
+	// A finite place within ORIGIN_MAX, as the body's own: a shape's box
+	// out of the hash grid's reach is refused by it on every step the body
+	// moves.
 	ERR_FAIL_COND(!ps2d_finite(p_transform));
+	ERR_FAIL_COND(!ps2d_within(p_transform.elements[2], Body2DSW::ORIGIN_MAX));
 	body->add_shape(shape, p_transform);
 }
 
@@ -591,7 +608,9 @@ void Physics2DServerSW::body_set_shape(RID p_body, int p_shape_idx, RID p_shape)
 void Physics2DServerSW::body_set_shape_transform(RID p_body, int p_shape_idx, const Matrix32 &p_transform) {
 	Body2DSW *body = body_owner.get(p_body);
 	ERR_FAIL_COND(!body);
+	// As body_add_shape.
 	ERR_FAIL_COND(!ps2d_finite(p_transform));
+	ERR_FAIL_COND(!ps2d_within(p_transform.elements[2], Body2DSW::ORIGIN_MAX));
 	body->set_shape_transform(p_shape_idx, p_transform);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 using namespace shape3d_test;
+using varlo_test::OutputCapture;
 
 namespace {
 
@@ -346,15 +347,22 @@ TEST(CollisionSolverSW, DistanceToATriangleMesh) {
 	EXPECT_EQ(b, Vector3(7, 7, 7));
 }
 
+// Triangles and heights that are not finite numbers are refused by the
+// shapes (one report each time), so a floor given them keeps its own: only
+// the floor reports contacts, and queries stay inside it.
 TEST(CollisionSolverSW, TrianglesAndHeightsThatAreNotNumbersTouchNothing) {
-	// A floor with 40 broken triangles mixed in: the tree is still built,
-	// queries stay inside it, and only the floor reports contacts.
+	// The floor with 40 broken triangles mixed in.
 	std::vector<Vector3> pts = floor_quad();
 	for (int i = 0; i < 40; i++) {
 		float bad = (i % 2) ? NAN : INFINITY;
 		pts.insert(pts.end(), { Vector3(bad, 0, i), Vector3(i, bad, 0), Vector3(0, i, -bad) });
 	}
-	auto m = mesh(pts);
+	auto m = mesh(floor_quad());
+	{
+		OutputCapture capture;
+		m->set_data(points(pts));
+		EXPECT_EQ(capture.errors(), std::vector<std::string>{ "Condition ' !shape_finite(r[i]) ' is true." });
+	}
 	auto ball = sphere(1);
 	Contacts c;
 	ASSERT_TRUE(solve(ball.get(), at(-2, 0.75, -2), m.get(), Transform(), &c));
@@ -365,8 +373,14 @@ TEST(CollisionSolverSW, TrianglesAndHeightsThatAreNotNumbersTouchNothing) {
 	EXPECT_TRUE(m->intersect_segment(Vector3(-2, 5, -2), Vector3(-2, -5, -2), r, n));
 
 	std::vector<float> heights(9, 0);
-	heights[4] = NAN;
 	auto h = heightmap(3, 3, 1, heights);
+	heights[4] = NAN;
+	{
+		OutputCapture capture;
+		h->set_data(heightmap_data(3, 3, 1, heights));
+		EXPECT_EQ(capture.errors(), std::vector<std::string>{ "Condition ' !shape_finite(h[i]) ' is true." });
+	}
+	EXPECT_EQ(h->get_heights()[4], 0);
 	EXPECT_FALSE(solve(ball.get(), at(5, 0.5, 5), h.get(), Transform(), nullptr));
 	Vector3 a, b;
 	CollisionSolverSW::solve_distance(ball.get(), at(1, 3, 1), h.get(), Transform(), a, b);

@@ -7,6 +7,7 @@
 // ground, checking every body after every step.
 
 #include "physics_server_sw_fixture.h"
+#include "servers/physics_bounds_rows.h"
 #include "support/test_env.h"
 
 #include <algorithm>
@@ -39,6 +40,44 @@ bool ps3b_within(const Vector3 &p_value, real_t p_bound) {
 	return true;
 }
 
+Dictionary ps3b_capsule(real_t p_radius, real_t p_height) {
+	Dictionary d;
+	d["radius"] = p_radius;
+	d["height"] = p_height;
+	return d;
+}
+
+/// The corners of a cube of half extent 0.5, the first at (p_x, -0.5, -0.5).
+DVector<Vector3> ps3b_cube(real_t p_x) {
+	DVector<Vector3> points;
+	for (int i = 0; i < 8; i++)
+		points.push_back(Vector3(i & 1 ? 0.5 : -0.5, i & 2 ? 0.5 : -0.5, i & 4 ? 0.5 : -0.5));
+	points.set(0, Vector3(p_x, -0.5, -0.5));
+	return points;
+}
+
+/// Two triangles facing up over the square of half extent 1, the first
+/// corner at (p_x, 0, -1).
+DVector<Vector3> ps3b_square(real_t p_x) {
+	DVector<Vector3> faces;
+	for (const Vector3 &v : { Vector3(p_x, 0, -1), Vector3(1, 0, 1), Vector3(1, 0, -1), Vector3(-1, 0, -1), Vector3(-1, 0, 1), Vector3(1, 0, 1) })
+		faces.push_back(v);
+	return faces;
+}
+
+/// Three by three samples p_cell apart, all 0 but the middle one.
+Dictionary ps3b_height_map(real_t p_cell, real_t p_middle) {
+	DVector<float> heights;
+	for (int i = 0; i < 9; i++)
+		heights.push_back(i == 4 ? p_middle : 0);
+	Dictionary d;
+	d["width"] = 3;
+	d["depth"] = 3;
+	d["cell_size"] = p_cell;
+	d["heights"] = heights;
+	return d;
+}
+
 class PhysicsServerSWBoundsTest : public PhysicsServerSWTest {
 protected:
 	RID ground, a, b;
@@ -60,6 +99,64 @@ protected:
 	}
 
 	Vector3 spin_of(RID p_body) const { return ps->body_get_state(p_body, PS::BODY_STATE_ANGULAR_VELOCITY); }
+
+	// What the setters' table changes (world()).
+	RID plane_rid, ray_rid, sphere_rid, box_rid, capsule_rid, convex_rid, concave_rid, height_map_rid;
+	RID area_rid, joined[5], pin, hinge, slider, cone_twist, six_dof;
+	RID made; // the joint a row makes, if any
+
+	/// Where the ball the i-th joint holds hangs.
+	static Vector3 joined_at(int p_i) { return Vector3(-8 - 4 * p_i, 5, 0); }
+
+	/// A new server with scene() in it, a body of every kind of shape
+	/// resting on the ground (the concave polygon and the height map static
+	/// beside it), an area about ball a, and a ball held up by each kind of
+	/// joint, stepped once.
+	void world() {
+		fresh();
+		plane_rid = ps->body_get_shape(ground, 0);
+		sphere_rid = sphere(1);
+		ps->shape_set_custom_solver_bias(sphere_rid, 0.25);
+		body(PS::BODY_MODE_RIGID, sphere_rid, Vector3(4, 0.99, 4));
+		box_rid = box(Vector3(1, 1, 1));
+		body(PS::BODY_MODE_RIGID, box_rid, Vector3(0, 0.99, 4));
+		ray_rid = make_shape(PS::SHAPE_RAY, 1.0);
+		RID ray_body = body(PS::BODY_MODE_RIGID, ray_rid, Vector3(8, 0.99, 0));
+		// Turned to point down.
+		ps->body_set_state(ray_body, PS::BODY_STATE_TRANSFORM, Transform(Matrix3(Vector3(1, 0, 0), Math_PI / 2), Vector3(8, 0.99, 0)));
+		capsule_rid = make_shape(PS::SHAPE_CAPSULE, ps3b_capsule(0.5, 1));
+		body(PS::BODY_MODE_RIGID, capsule_rid, Vector3(12, 0.49, 0));
+		convex_rid = make_shape(PS::SHAPE_CONVEX_POLYGON, ps3b_cube(-0.5));
+		body(PS::BODY_MODE_RIGID, convex_rid, Vector3(16, 0.49, 0));
+		concave_rid = make_shape(PS::SHAPE_CONCAVE_POLYGON, ps3b_square(-1));
+		body(PS::BODY_MODE_STATIC, concave_rid, Vector3(20, 0, 0));
+		height_map_rid = make_shape(PS::SHAPE_HEIGHTMAP, ps3b_height_map(1, 1));
+		body(PS::BODY_MODE_STATIC, height_map_rid, Vector3(24, 0, 0));
+		area_rid = area(sphere(1), Vector3(0, 0.99, 0));
+		for (int i = 0; i < 5; i++)
+			joined[i] = body(PS::BODY_MODE_RIGID, sphere(0.5), joined_at(i));
+		pin = ps->joint_create_pin(joined[0], Vector3(), RID(), joined_at(0));
+		hinge = ps->joint_create_hinge(joined[1], Transform(), RID(), Transform(Matrix3(), joined_at(1)));
+		slider = ps->joint_create_slider(joined[2], Transform(), RID(), Transform(Matrix3(), joined_at(2)));
+		cone_twist = ps->joint_create_cone_twist(joined[3], Transform(), RID(), Transform(Matrix3(), joined_at(3)));
+		six_dof = ps->joint_create_generic_6dof(joined[4], Transform(), RID(), Transform(Matrix3(), joined_at(4)));
+		made = RID();
+		EXPECT_EQ(run(1), Reports());
+	}
+
+	/// Where a ray straight down through the height map's middle cell first
+	/// meets it (its body at x = 24), as a String.
+	String height_map_hit() {
+		ps->sync();
+		ps->flush_queries(); // queries are open between the steps only
+		PhysicsDirectSpaceState *state = ps->space_get_direct_state(space);
+		PhysicsDirectSpaceState::RayResult hit;
+		Set<RID> exclude;
+		exclude.insert(ground);
+		if (!state || !state->intersect_ray(Vector3(25, 10, 1), Vector3(25, -10, 1), hit, exclude))
+			return "no hit";
+		return String(Variant(hit.position));
+	}
 
 	/// Steps p_frames frames of p_step; after each, every body must be
 	/// finite and within the bounds. Returns the reports of them all.
@@ -322,29 +419,7 @@ TEST_F(PhysicsServerSWBoundsTest, TheDirectStateHoldsWhatACallbackSets) {
 // asked for by less than the shortest step and never run ahead of it; steps
 // long enough are taken as asked, to the bit.
 TEST_F(PhysicsServerSWBoundsTest, TheStepsTakenAddUpToTheTimeAskedFor) {
-	struct Run {
-		float step;
-		int count;
-	};
-	struct Row {
-		const char *name;
-		std::vector<Run> runs;
-		bool exact; // every step is taken as asked
-	};
-	const float tiny = 0.001f * 0.0005f; // 1,000 steps a second at 0.0005
-	// clang-format off
-	const Row rows[] = {
-		{ "a sixtieth", { { STEP, 30 } }, true },
-		{ "the shortest", { { 1e-6f, 100 } }, true },
-		{ "1,000 a second at time scale 0.0005", { { tiny, 2000 } }, false },
-		{ "a third of the shortest", { { 1e-6f / 3, 1000 } }, false },
-		{ "just under the shortest", { { 0.999e-6f, 1000 } }, false },
-		{ "time scale 1e-30", { { STEP * 1e-30f, 100 } }, false },
-		{ "the smallest float", { { FLT_TRUE_MIN, 100 } }, false },
-		{ "tiny, then a sixtieth, then tiny", { { tiny, 3 }, { STEP, 5 }, { tiny, 7 }, { 1e-6f, 4 } }, false },
-	};
-	// clang-format on
-	for (const Row &row : rows) {
+	for (const PhysicsBoundsStepRow &row : physics_bounds_step_rows(STEP)) {
 		SCOPED_TRACE(row.name);
 		fresh();
 		RID falling = body(PS::BODY_MODE_RIGID, sphere(1), Vector3(0, 100, 0));
@@ -361,7 +436,7 @@ TEST_F(PhysicsServerSWBoundsTest, TheStepsTakenAddUpToTheTimeAskedFor) {
 		double asked = 0;
 		int asked_count = 0;
 		OutputCapture capture;
-		for (const Run &r : row.runs) {
+		for (const PhysicsBoundsStepRun &r : row.runs) {
 			for (int i = 0; i < r.count; i++) {
 				frame(r.step);
 				asked += r.step;
@@ -425,89 +500,174 @@ TEST_F(PhysicsServerSWBoundsTest, AVelocityClampedAtEveryCallIsReportedOncePerBo
 	EXPECT_EQ(std::count(reports.begin(), reports.end(), PS3B_VELOCITY), 1);
 }
 
-// The setters of what places a shape or an area, sizes a box or scales a
-// body's contacts take no NaN or infinity, nor an origin past the bound a
-// body's own origin has: each such value is refused with one report and
-// leaves the server as it was, and no step reports anything after it. A
-// value within the bounds is still taken.
-TEST_F(PhysicsServerSWBoundsTest, SettersRefuseWhatIsNotFiniteOrPastTheBound) {
-	const float nan = NAN, inf = INFINITY;
-	const float past = -PS3B_ORIGIN_MAX * 1.0000001f;
+
+// Every setter of a number, a vector or a place takes no NaN and no
+// infinity, and no place whose origin is past the bound a body's own origin
+// has: each such value is refused with one report and leaves the server as
+// it was, and no step reports anything after it. A value within the bounds
+// is still taken (the table's rows and how they run: servers/physics_bounds_rows.h).
+TEST_F(PhysicsServerSWBoundsTest, EverySetterRefusesWhatIsNotFiniteOrPastTheBound) {
+	const auto place = [](float p_v) { return Transform(Matrix3(), Vector3(1, p_v, 2)); };
+	const auto turned = [](float p_v) { return Transform(Matrix3(Vector3(1, 0, 0), p_v), Vector3(1, 0, 2)); };
+	const auto text = physics_bounds_text;
+	const auto made_text = [this]() { return String(made.is_valid() ? "a joint" : "no joint"); };
 	const std::string xform_finite = "Condition ' !ps_sw_finite(p_transform) ' is true.";
 	const std::string xform_within = "Condition ' !ps_sw_within(p_transform.origin, BodySW::ORIGIN_MAX) ' is true.";
-	const std::string param_finite = "Condition ' !body_sw_finite(p_value) ' is true.";
-	struct Bad {
-		float value;
-		std::string report;
+	const PhysicsBoundsReports origin = physics_bounds_origin(xform_finite, xform_within);
+	const PhysicsBoundsReports basis = physics_bounds_not_finite(xform_finite);
+	const auto server_finite = [](const std::string &p_what) { return physics_bounds_not_finite("Condition ' !ps_sw_finite(" + p_what + ") ' is true."); };
+	const PhysicsBoundsReports joint_param = physics_bounds_not_finite("Condition ' Math::is_nan(p_value) || Math::is_inf(p_value) ' is true.");
+	/// A shape's size: its NaN keeps the report it had.
+	const auto shape_size = [](const std::string &p_nan, const std::string &p_not_finite) {
+		return PhysicsBoundsReports{ "Condition ' " + p_nan + " ' is true.", "Condition ' " + p_not_finite + " ' is true.", "Condition ' " + p_not_finite + " ' is true.", "" };
 	};
-	struct Row {
-		const char *name;
-		std::function<void(float)> set;
-		std::function<String()> get; // the state the setter changes
-		float good;
-		std::vector<Bad> bad;
-	};
-	RID area_rid, box_rid, sphere_rid;
-	const auto place = [](float p_v) { return Transform(Matrix3(), Vector3(1, p_v, 2)); };
-	const auto param = [&](PS::BodyParameter p_param) {
-		return std::make_pair([&, p_param](float p_v) { ps->body_set_param(a, p_param, p_v); },
-				[&, p_param]() { return String(Variant(ps->body_get_param(a, p_param))); });
-	};
-	const auto bounce = param(PS::BODY_PARAM_BOUNCE);
-	const auto friction = param(PS::BODY_PARAM_FRICTION);
-	const auto mass = param(PS::BODY_PARAM_MASS);
-	const std::vector<Bad> xform_bad = { { nan, xform_finite }, { inf, xform_finite }, { -inf, xform_finite }, { past, xform_within } };
-	const std::vector<Bad> param_bad = { { nan, param_finite }, { inf, param_finite }, { -inf, param_finite } };
-	const Row rows[] = {
-		{ "body_add_shape", [&](float p_v) { ps->body_add_shape(a, sphere_rid, place(p_v)); },
-				[&]() { return String(Variant(ps->body_get_shape_count(a))) + " " + String(Variant(ps->body_get_shape_transform(a, ps->body_get_shape_count(a) - 1))); },
-				PS3B_ORIGIN_MAX, xform_bad },
-		{ "body_add_shape, the basis", [&](float p_v) { ps->body_add_shape(a, sphere_rid, Transform(Matrix3(Vector3(1, 0, 0), p_v), Vector3())); },
-				[&]() { return String(Variant(ps->body_get_shape_count(a))); },
-				0.5f, { { nan, xform_finite }, { inf, xform_finite } } },
-		{ "body_set_shape_transform", [&](float p_v) { ps->body_set_shape_transform(a, 0, place(p_v)); },
-				[&]() { return String(Variant(ps->body_get_shape_transform(a, 0))); },
-				-PS3B_ORIGIN_MAX, xform_bad },
-		{ "area_set_transform", [&](float p_v) { ps->area_set_transform(area_rid, place(p_v)); },
-				[&]() { return String(Variant(ps->area_get_transform(area_rid))); },
-				1e8f, xform_bad },
-		{ "box extents", [&](float p_v) { ps->shape_set_data(box_rid, Vector3(1, 2, p_v)); },
-				[&]() { return String(ps->shape_get_data(box_rid)); },
-				1e8f, { { nan, "Condition ' shape_has_nan(new_half_extents) ' is true." }, { inf, "Condition ' !shape_finite(new_half_extents) ' is true." }, { -inf, "Condition ' !shape_finite(new_half_extents) ' is true." } } },
-		{ "custom solver bias", [&](float p_v) { ps->shape_set_custom_solver_bias(sphere_rid, p_v); },
-				[&]() { return String(Variant(ps->shape_get_custom_solver_bias(sphere_rid))); },
-				0.5f, { { nan, "Condition ' !ps_sw_finite(p_bias) ' is true." }, { inf, "Condition ' !ps_sw_finite(p_bias) ' is true." }, { -inf, "Condition ' !ps_sw_finite(p_bias) ' is true." } } },
-		{ "bounce", bounce.first, bounce.second, 0.5f, param_bad },
-		{ "friction", friction.first, friction.second, 1e8f, param_bad },
+
+	std::vector<PhysicsBoundsPart> parts = {
+		// shapes
+		{ "shape_set_data plane", "the normal", [=](float p_v) { ps->shape_set_data(plane_rid, Plane(Vector3(p_v, 1, 0), 0)); }, [=]() { return text(ps->shape_get_data(plane_rid)); }, 0.5f,
+				shape_size("shape_has_nan(new_plane.normal) || Math::is_nan(new_plane.d)", "!shape_finite(new_plane.normal) || !shape_finite(new_plane.d)") },
+		{ "shape_set_data plane", "the distance", [=](float p_v) { ps->shape_set_data(plane_rid, Plane(Vector3(0, 1, 0), p_v)); }, [=]() { return text(ps->shape_get_data(plane_rid)); }, -0.5f,
+				shape_size("shape_has_nan(new_plane.normal) || Math::is_nan(new_plane.d)", "!shape_finite(new_plane.normal) || !shape_finite(new_plane.d)") },
+		{ "shape_set_data ray", "the length", [=](float p_v) { ps->shape_set_data(ray_rid, p_v); }, [=]() { return text(ps->shape_get_data(ray_rid)); }, 2,
+				shape_size("Math::is_nan(new_length)", "!shape_finite(new_length)") },
+		{ "shape_set_data sphere", "the radius", [=](float p_v) { ps->shape_set_data(sphere_rid, p_v); }, [=]() { return text(ps->shape_get_data(sphere_rid)); }, 2,
+				shape_size("Math::is_nan(new_radius)", "!shape_finite(new_radius)") },
+		{ "shape_set_data box", "an extent", [=](float p_v) { ps->shape_set_data(box_rid, Vector3(1, 2, p_v)); }, [=]() { return text(ps->shape_get_data(box_rid)); }, 1e8f,
+				shape_size("shape_has_nan(new_half_extents)", "!shape_finite(new_half_extents)") },
+		{ "shape_set_data capsule", "the radius", [=](float p_v) { ps->shape_set_data(capsule_rid, ps3b_capsule(p_v, 1)); }, [=]() { return text(ps->shape_get_data(capsule_rid)); }, 0.25f,
+				shape_size("Math::is_nan(new_height) || Math::is_nan(new_radius)", "!shape_finite(new_height) || !shape_finite(new_radius)") },
+		{ "shape_set_data capsule", "the height", [=](float p_v) { ps->shape_set_data(capsule_rid, ps3b_capsule(0.5, p_v)); }, [=]() { return text(ps->shape_get_data(capsule_rid)); }, 2,
+				shape_size("Math::is_nan(new_height) || Math::is_nan(new_radius)", "!shape_finite(new_height) || !shape_finite(new_radius)") },
+		{ "shape_set_data convex polygon", "a point", [=](float p_v) { ps->shape_set_data(convex_rid, ps3b_cube(p_v)); }, [=]() { return text(ps->shape_get_data(convex_rid)); }, -0.75f,
+				physics_bounds_not_finite("Condition ' !shape_finite(vertices[i]) ' is true.") },
+		{ "shape_set_data concave polygon", "a point", [=](float p_v) { ps->shape_set_data(concave_rid, ps3b_square(p_v)); }, [=]() { return text(ps->shape_get_data(concave_rid)); }, -2,
+				physics_bounds_not_finite("Condition ' !shape_finite(r[i]) ' is true.") },
+		// The height map's data cannot be read back: a ray shows where it is.
+		{ "shape_set_data height map", "the cell size", [=](float p_v) { ps->shape_set_data(height_map_rid, ps3b_height_map(p_v, 1)); }, [=]() { return height_map_hit(); }, 2,
+				{ "Condition ' !shape_finite(cell_size) ' is true.", "Condition ' !shape_finite(cell_size) ' is true.", "Condition ' cell_size<= 0.00001 ' is true.", "" } },
+		{ "shape_set_data height map", "a height", [=](float p_v) { ps->shape_set_data(height_map_rid, ps3b_height_map(1, p_v)); }, [=]() { return height_map_hit(); }, 2,
+				physics_bounds_not_finite("Condition ' !shape_finite(h[i]) ' is true.") },
+		{ "shape_set_custom_solver_bias", "the bias", [=](float p_v) { ps->shape_set_custom_solver_bias(sphere_rid, p_v); }, [=]() { return text(ps->shape_get_custom_solver_bias(sphere_rid)); }, 0.5f,
+				server_finite("p_bias"), text(0.5f) },
+		// areas
+		{ "area_add_shape", "the origin", [=](float p_v) { ps->area_add_shape(area_rid, sphere_rid, place(p_v)); },
+				[=]() { return text(ps->area_get_shape_count(area_rid)) + " " + text(ps->area_get_shape_transform(area_rid, ps->area_get_shape_count(area_rid) - 1)); },
+				PS3B_ORIGIN_MAX, origin },
+		{ "area_add_shape", "the basis", [=](float p_v) { ps->area_add_shape(area_rid, sphere_rid, turned(p_v)); }, [=]() { return text(ps->area_get_shape_count(area_rid)); }, 0.5f, basis },
+		{ "area_set_shape_transform", "the origin", [=](float p_v) { ps->area_set_shape_transform(area_rid, 0, place(p_v)); }, [=]() { return text(ps->area_get_shape_transform(area_rid, 0)); }, -PS3B_ORIGIN_MAX, origin },
+		{ "area_set_shape_transform", "the basis", [=](float p_v) { ps->area_set_shape_transform(area_rid, 0, turned(p_v)); }, [=]() { return text(ps->area_get_shape_transform(area_rid, 0)); }, 0.5f, basis },
+		{ "area_set_param", "the gravity vector", [=](float p_v) { ps->area_set_param(area_rid, PS::AREA_PARAM_GRAVITY_VECTOR, Vector3(0, p_v, -1)); }, [=]() { return text(ps->area_get_param(area_rid, PS::AREA_PARAM_GRAVITY_VECTOR)); }, 0.5f,
+				server_finite("p_value") },
+		{ "area_set_transform", "the origin", [=](float p_v) { ps->area_set_transform(area_rid, place(p_v)); }, [=]() { return text(ps->area_get_transform(area_rid)); }, 1e8f, origin },
+		{ "area_set_transform", "the basis", [=](float p_v) { ps->area_set_transform(area_rid, turned(p_v)); }, [=]() { return text(ps->area_get_transform(area_rid)); }, 0.5f, basis },
+		// bodies
+		{ "body_add_shape", "the origin", [=](float p_v) { ps->body_add_shape(a, sphere_rid, place(p_v)); },
+				[=]() { return text(ps->body_get_shape_count(a)) + " " + text(ps->body_get_shape_transform(a, ps->body_get_shape_count(a) - 1)); },
+				PS3B_ORIGIN_MAX, origin },
+		{ "body_add_shape", "the basis", [=](float p_v) { ps->body_add_shape(a, sphere_rid, turned(p_v)); }, [=]() { return text(ps->body_get_shape_count(a)); }, 0.5f, basis },
+		{ "body_set_shape_transform", "the origin", [=](float p_v) { ps->body_set_shape_transform(a, 0, place(p_v)); }, [=]() { return text(ps->body_get_shape_transform(a, 0)); }, -PS3B_ORIGIN_MAX, origin },
+		{ "body_set_shape_transform", "the basis", [=](float p_v) { ps->body_set_shape_transform(a, 0, turned(p_v)); }, [=]() { return text(ps->body_get_shape_transform(a, 0)); }, 0.5f, basis },
+		{ "body_set_param", "the bounce", [=](float p_v) { ps->body_set_param(a, PS::BODY_PARAM_BOUNCE, p_v); }, [=]() { return text(ps->body_get_param(a, PS::BODY_PARAM_BOUNCE)); }, 0.5f,
+				physics_bounds_not_finite("Condition ' !body_sw_finite(p_value) ' is true."), text(0.5f) },
+		{ "body_set_param", "the friction", [=](float p_v) { ps->body_set_param(a, PS::BODY_PARAM_FRICTION, p_v); }, [=]() { return text(ps->body_get_param(a, PS::BODY_PARAM_FRICTION)); }, 1e8f,
+				physics_bounds_not_finite("Condition ' !body_sw_finite(p_value) ' is true."), text(1e8f) },
 		// The mass keeps its reports.
-		{ "mass", mass.first, mass.second, 1e8f, { { nan, "Condition ' Math::is_nan(p_value) || Math::is_inf(p_value) ' is true." }, { inf, "Condition ' Math::is_nan(p_value) || Math::is_inf(p_value) ' is true." }, { -inf, "Condition ' p_value<=0 ' is true." } } },
+		{ "body_set_param", "the mass", [=](float p_v) { ps->body_set_param(a, PS::BODY_PARAM_MASS, p_v); }, [=]() { return text(ps->body_get_param(a, PS::BODY_PARAM_MASS)); }, 1e8f,
+				{ "Condition ' Math::is_nan(p_value) || Math::is_inf(p_value) ' is true.", "Condition ' Math::is_nan(p_value) || Math::is_inf(p_value) ' is true.", "Condition ' p_value<=0 ' is true.", "" }, text(1e8f) },
+		{ "body_set_state", "the transform's origin", [=](float p_v) { ps->body_set_state(a, PS::BODY_STATE_TRANSFORM, place(p_v)); }, [=]() { return text(xform_of(a)); }, 5,
+				physics_bounds_origin("Condition ' !body_sw_finite(checked) ' is true.", "Condition ' !body_sw_within(checked.origin, ORIGIN_MAX) ' is true.") },
+		{ "body_set_state", "the transform's basis", [=](float p_v) { ps->body_set_state(a, PS::BODY_STATE_TRANSFORM, turned(p_v)); }, [=]() { return text(xform_of(a)); }, 0.5f,
+				physics_bounds_not_finite("Condition ' !body_sw_finite(checked) ' is true.") },
+		{ "body_set_state", "the linear velocity", [=](float p_v) { ps->body_set_state(a, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(0, 0, p_v)); }, [=]() { return text(velocity_of(a)); }, 5,
+				physics_bounds_not_finite("Condition ' !body_sw_finite(velocity) ' is true.") },
+		{ "body_set_state", "the angular velocity", [=](float p_v) { ps->body_set_state(a, PS::BODY_STATE_ANGULAR_VELOCITY, Vector3(p_v, 0, 0)); }, [=]() { return text(spin_of(a)); }, 5,
+				physics_bounds_not_finite("Condition ' !body_sw_finite(velocity) ' is true.") },
+		{ "body_set_applied_force", "the force", [=](float p_v) { ps->body_set_applied_force(a, Vector3(0, p_v, 0)); }, [=]() { return text(ps->body_get_applied_force(a)); }, 5, server_finite("p_force") },
+		{ "body_set_applied_torque", "the torque", [=](float p_v) { ps->body_set_applied_torque(a, Vector3(0, 0, p_v)); }, [=]() { return text(ps->body_get_applied_torque(a)); }, 5, server_finite("p_torque") },
+		{ "body_apply_impulse", "the point", [=](float p_v) { ps->body_apply_impulse(a, Vector3(p_v, 0, 0), Vector3(0, 1, 0)); }, [=]() { return text(velocity_of(a)) + " " + text(spin_of(a)); }, 0.5f,
+				physics_bounds_not_finite("Condition ' !ps_sw_finite(p_pos) || !ps_sw_finite(p_impulse) ' is true.") },
+		{ "body_apply_impulse", "the impulse", [=](float p_v) { ps->body_apply_impulse(a, Vector3(), Vector3(0, p_v, 0)); }, [=]() { return text(velocity_of(a)) + " " + text(spin_of(a)); }, 5,
+				physics_bounds_not_finite("Condition ' !ps_sw_finite(p_pos) || !ps_sw_finite(p_impulse) ' is true.") },
+		{ "body_set_axis_velocity", "the velocity", [=](float p_v) { ps->body_set_axis_velocity(a, Vector3(p_v, 0, 0)); }, [=]() { return text(velocity_of(a)); }, 5, server_finite("p_axis_velocity") },
+		// Kept by no one, and refused all the same.
+		{ "body_set_contacts_reported_depth_treshold", "the depth", [=](float p_v) { ps->body_set_contacts_reported_depth_treshold(a, p_v); }, [=]() { return text(ps->body_get_contacts_reported_depth_treshold(a)); }, 0.5f,
+				server_finite("p_treshold"), String(), false },
+		// joints
+		{ "joint_create_pin", "the point on A", [=](float p_v) { made = ps->joint_create_pin(joined[0], Vector3(p_v, 0, 0), RID(), joined_at(0)); }, made_text, 0.25f,
+				physics_bounds_not_finite("Condition ' !ps_sw_finite(p_local_A) || !ps_sw_finite(p_local_B) ' is true. returned: RID()") },
+		{ "joint_create_pin", "the point on B", [=](float p_v) { made = ps->joint_create_pin(joined[0], Vector3(), RID(), Vector3(-8, p_v, 0)); }, made_text, 5,
+				physics_bounds_not_finite("Condition ' !ps_sw_finite(p_local_A) || !ps_sw_finite(p_local_B) ' is true. returned: RID()") },
+		{ "pin_joint_set_local_A", "the point", [=](float p_v) { ps->pin_joint_set_local_A(pin, Vector3(0, p_v, 0)); }, [=]() { return text(ps->pin_joint_get_local_A(pin)); }, 0.25f, server_finite("p_A") },
+		{ "pin_joint_set_local_B", "the point", [=](float p_v) { ps->pin_joint_set_local_B(pin, Vector3(-8, p_v, 0)); }, [=]() { return text(ps->pin_joint_get_local_B(pin)); }, 5.25f, server_finite("p_B") },
+		{ "joint_create_hinge_simple", "the pivot on A", [=](float p_v) { made = ps->joint_create_hinge_simple(joined[1], Vector3(p_v, 0, 0), Vector3(0, 0, 1), RID(), joined_at(1), Vector3(0, 0, 1)); }, made_text, 0.25f,
+				physics_bounds_not_finite("Condition ' !ps_sw_finite(p_pivot_A) || !ps_sw_finite(p_axis_A) || !ps_sw_finite(p_pivot_B) || !ps_sw_finite(p_axis_B) ' is true. returned: RID()") },
+		{ "joint_create_hinge_simple", "the axis on A", [=](float p_v) { made = ps->joint_create_hinge_simple(joined[1], Vector3(), Vector3(0, p_v, 1), RID(), joined_at(1), Vector3(0, 0, 1)); }, made_text, 0.25f,
+				physics_bounds_not_finite("Condition ' !ps_sw_finite(p_pivot_A) || !ps_sw_finite(p_axis_A) || !ps_sw_finite(p_pivot_B) || !ps_sw_finite(p_axis_B) ' is true. returned: RID()") },
+		{ "joint_create_hinge_simple", "the pivot on B", [=](float p_v) { made = ps->joint_create_hinge_simple(joined[1], Vector3(), Vector3(0, 0, 1), RID(), Vector3(-12, p_v, 0), Vector3(0, 0, 1)); }, made_text, 5,
+				physics_bounds_not_finite("Condition ' !ps_sw_finite(p_pivot_A) || !ps_sw_finite(p_axis_A) || !ps_sw_finite(p_pivot_B) || !ps_sw_finite(p_axis_B) ' is true. returned: RID()") },
+		{ "joint_create_hinge_simple", "the axis on B", [=](float p_v) { made = ps->joint_create_hinge_simple(joined[1], Vector3(), Vector3(0, 0, 1), RID(), joined_at(1), Vector3(p_v, 0, 1)); }, made_text, 0.25f,
+				physics_bounds_not_finite("Condition ' !ps_sw_finite(p_pivot_A) || !ps_sw_finite(p_axis_A) || !ps_sw_finite(p_pivot_B) || !ps_sw_finite(p_axis_B) ' is true. returned: RID()") },
 	};
-	for (const Row &row : rows) {
-		for (const Bad &bad : row.bad) {
-			SCOPED_TRACE(std::string(row.name) + " " + std::to_string(bad.value));
-			fresh();
-			sphere_rid = sphere(1);
-			box_rid = box(Vector3(1, 1, 1));
-			body(PS::BODY_MODE_RIGID, box_rid, Vector3(0, 0.99, 4)); // resting on the ground
-			area_rid = area(sphere(1), Vector3(0, 0.99, 0));
-			ps->shape_set_custom_solver_bias(sphere_rid, 0.25);
-			run(1);
-			const String before = row.get();
-			{
-				OutputCapture capture;
-				row.set(bad.value);
-				EXPECT_EQ(capture.errors(), Reports{ bad.report });
-			}
-			EXPECT_EQ(row.get(), before);
-			EXPECT_EQ(run(3), Reports());
-		}
-		SCOPED_TRACE(std::string(row.name) + " within");
-		{
-			OutputCapture capture;
-			const String before = row.get();
-			row.set(row.good);
-			EXPECT_EQ(capture.errors(), Reports());
-			EXPECT_NE(row.get(), before);
+
+	// The space's parameters.
+	for (int p = PS::SPACE_PARAM_CONTACT_RECYCLE_RADIUS; p <= PS::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS; p++) {
+		const PS::SpaceParameter param = PS::SpaceParameter(p);
+		parts.push_back({ "space_set_param", "parameter " + std::to_string(p), [=](float p_v) { ps->space_set_param(space, param, p_v); }, [=]() { return text(ps->space_get_param(space, param)); }, 0.125f,
+				server_finite("p_value"), text(0.125f) });
+	}
+	// The area's numbers (its vector is above; whether its gravity is a
+	// point is a flag).
+	for (PS::AreaParameter param : { PS::AREA_PARAM_GRAVITY, PS::AREA_PARAM_GRAVITY_POINT_ATTENUATION, PS::AREA_PARAM_DENSITY, PS::AREA_PARAM_PRIORITY }) {
+		parts.push_back({ "area_set_param", "parameter " + std::to_string(param), [=](float p_v) { ps->area_set_param(area_rid, param, p_v); }, [=]() { return text(ps->area_get_param(area_rid, param)); }, 3,
+				server_finite("p_value") });
+	}
+	// The joints' parameters, and the frames of those made of two.
+	struct FramedJoint {
+		const char *create, *set_param;
+		int index; // into joined
+		std::function<RID(RID, const Transform &, RID, const Transform &)> make;
+		std::string frame_A, frame_B; // the names the reports quote
+		int params;
+		std::function<void(int, float)> set;
+		std::function<real_t(int)> get;
+	};
+	const FramedJoint framed[] = {
+		{ "joint_create_hinge", "hinge_joint_set_param", 1, [=](RID p_a, const Transform &p_fa, RID p_b, const Transform &p_fb) { return ps->joint_create_hinge(p_a, p_fa, p_b, p_fb); }, "p_frame_A", "p_frame_B",
+				PS::HINGE_JOINT_MAX, [=](int p_p, float p_v) { ps->hinge_joint_set_param(hinge, PS::HingeJointParam(p_p), p_v); }, [=](int p_p) { return ps->hinge_joint_get_param(hinge, PS::HingeJointParam(p_p)); } },
+		{ "joint_create_slider", "slider_joint_set_param", 2, [=](RID p_a, const Transform &p_fa, RID p_b, const Transform &p_fb) { return ps->joint_create_slider(p_a, p_fa, p_b, p_fb); }, "p_local_frame_A", "p_local_frame_B",
+				PS::SLIDER_JOINT_MAX, [=](int p_p, float p_v) { ps->slider_joint_set_param(slider, PS::SliderJointParam(p_p), p_v); }, [=](int p_p) { return ps->slider_joint_get_param(slider, PS::SliderJointParam(p_p)); } },
+		{ "joint_create_cone_twist", "cone_twist_joint_set_param", 3, [=](RID p_a, const Transform &p_fa, RID p_b, const Transform &p_fb) { return ps->joint_create_cone_twist(p_a, p_fa, p_b, p_fb); }, "p_local_frame_A", "p_local_frame_B",
+				PS::CONE_TWIST_MAX, [=](int p_p, float p_v) { ps->cone_twist_joint_set_param(cone_twist, PS::ConeTwistJointParam(p_p), p_v); }, [=](int p_p) { return ps->cone_twist_joint_get_param(cone_twist, PS::ConeTwistJointParam(p_p)); } },
+		// Its parameters on each of the three axes, one after the other.
+		{ "joint_create_generic_6dof", "generic_6dof_joint_set_param", 4, [=](RID p_a, const Transform &p_fa, RID p_b, const Transform &p_fb) { return ps->joint_create_generic_6dof(p_a, p_fa, p_b, p_fb); }, "p_local_frame_A", "p_local_frame_B",
+				3 * PS::G6DOF_JOINT_MAX, [=](int p_p, float p_v) { ps->generic_6dof_joint_set_param(six_dof, Vector3::Axis(p_p / PS::G6DOF_JOINT_MAX), PS::G6DOFJointAxisParam(p_p % PS::G6DOF_JOINT_MAX), p_v); },
+				[=](int p_p) { return ps->generic_6dof_joint_get_param(six_dof, Vector3::Axis(p_p / PS::G6DOF_JOINT_MAX), PS::G6DOFJointAxisParam(p_p % PS::G6DOF_JOINT_MAX)); } },
+	};
+	for (const FramedJoint &joint : framed) {
+		const int i = joint.index;
+		const auto make = joint.make;
+		const Transform here(Matrix3(), joined_at(i));
+		const std::string frames_finite = "Condition ' !ps_sw_finite(" + joint.frame_A + ") || !ps_sw_finite(" + joint.frame_B + ") ' is true. returned: RID()";
+		const std::string frames_within = "Condition ' !ps_sw_within(" + joint.frame_A + ".origin, BodySW::ORIGIN_MAX) || !ps_sw_within(" + joint.frame_B + ".origin, BodySW::ORIGIN_MAX) ' is true. returned: RID()";
+		const PhysicsBoundsReports frame_origin = physics_bounds_origin(frames_finite, frames_within);
+		const PhysicsBoundsReports frame_basis = physics_bounds_not_finite(frames_finite);
+		parts.push_back({ joint.create, "frame A's origin", [=](float p_v) { made = make(joined[i], Transform(Matrix3(), Vector3(0, p_v, 0)), RID(), here); }, made_text, 0.25f, frame_origin });
+		parts.push_back({ joint.create, "frame A's basis", [=](float p_v) { made = make(joined[i], Transform(Matrix3(Vector3(1, 0, 0), p_v), Vector3()), RID(), here); }, made_text, 0.5f, frame_basis });
+		parts.push_back({ joint.create, "frame B's origin", [=](float p_v) { made = make(joined[i], Transform(), RID(), Transform(Matrix3(), Vector3(here.origin.x, p_v, 0))); }, made_text, 5, frame_origin });
+		parts.push_back({ joint.create, "frame B's basis", [=](float p_v) { made = make(joined[i], Transform(), RID(), Transform(Matrix3(Vector3(1, 0, 0), p_v), here.origin)); }, made_text, 0.5f, frame_basis });
+		const auto set = joint.set;
+		const auto get = joint.get;
+		for (int p = 0; p < joint.params; p++) {
+			parts.push_back({ joint.set_param, "parameter " + std::to_string(p), [=](float p_v) { set(p, p_v); }, [=]() { return text(get(p)); }, 0.125f, joint_param, text(0.125f) });
 		}
 	}
+	for (int p = PS::PIN_JOINT_BIAS; p <= PS::PIN_JOINT_IMPULSE_CLAMP; p++) {
+		const PS::PinJointParam param = PS::PinJointParam(p);
+		parts.push_back({ "pin_joint_set_param", "parameter " + std::to_string(p), [=](float p_v) { ps->pin_joint_set_param(pin, param, p_v); }, [=]() { return text(ps->pin_joint_get_param(pin, param)); }, 0.125f,
+				joint_param, text(0.125f) });
+	}
+
+	const auto make_world = [this]() { world(); };
+	const auto step_world = [this]() { return run(3); };
+	physics_bounds_try_setters(PHYSICS_BOUNDS_3D, parts, make_world, step_world);
 }

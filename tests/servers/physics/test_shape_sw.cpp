@@ -272,16 +272,22 @@ TEST(ShapeSW, CapsuleRefusesDataWithoutBothKeys) {
 	}
 }
 
-// A NaN size passes every comparison; it is refused, so the shape keeps its
-// bounds and data (which the body's inertia comes from) and no owner hears
-// of it. An infinite one is still taken.
-TEST(ShapeSW, NaNSizesAreRefusedAndLeaveTheShapeAsItWas) {
-	const real_t nan = NAN;
+// A NaN size passes every comparison, and an infinite one makes bounds that
+// are not finite; both are refused, so the shape keeps its bounds and data
+// (which the body's inertia comes from) and no owner hears of it. The NaN
+// keeps the report it had.
+TEST(ShapeSW, SizesThatAreNotFiniteAreRefusedAndLeaveTheShapeAsItWas) {
+	const real_t nan = NAN, inf = INFINITY;
 	Dictionary nan_height, nan_radius;
 	nan_height["height"] = nan;
 	nan_height["radius"] = 1;
 	nan_radius["height"] = 2;
 	nan_radius["radius"] = nan;
+	Dictionary inf_height, inf_radius;
+	inf_height["height"] = inf;
+	inf_height["radius"] = 1;
+	inf_radius["height"] = 2;
+	inf_radius["radius"] = -inf;
 	struct Row {
 		const char *name;
 		std::unique_ptr<ShapeSW> shape;
@@ -296,10 +302,20 @@ TEST(ShapeSW, NaNSizesAreRefusedAndLeaveTheShapeAsItWas) {
 		{ "box extent", box(Vector3(1, 2, 3)), Vector3(1, nan, 3), "Condition ' shape_has_nan(new_half_extents) ' is true." },
 		{ "capsule height", capsule(1, 2), nan_height, "Condition ' Math::is_nan(new_height) || Math::is_nan(new_radius) ' is true." },
 		{ "capsule radius", capsule(1, 2), nan_radius, "Condition ' Math::is_nan(new_height) || Math::is_nan(new_radius) ' is true." },
+		{ "plane normal infinite", std::unique_ptr<ShapeSW>(new PlaneShapeSW), Plane(Vector3(0, inf, 0), 2), "Condition ' !shape_finite(new_plane.normal) || !shape_finite(new_plane.d) ' is true." },
+		{ "plane distance infinite", std::unique_ptr<ShapeSW>(new PlaneShapeSW), Plane(Vector3(0, 1, 0), -inf), "Condition ' !shape_finite(new_plane.normal) || !shape_finite(new_plane.d) ' is true." },
+		{ "ray length infinite", std::unique_ptr<ShapeSW>(new RayShapeSW), inf, "Condition ' !shape_finite(new_length) ' is true." },
+		{ "sphere radius infinite", sphere(1), inf, "Condition ' !shape_finite(new_radius) ' is true." },
+		{ "box extent infinite", box(Vector3(1, 2, 3)), Vector3(1, 2, -inf), "Condition ' !shape_finite(new_half_extents) ' is true." },
+		{ "capsule height infinite", capsule(1, 2), inf_height, "Condition ' !shape_finite(new_height) || !shape_finite(new_radius) ' is true." },
+		{ "capsule radius minus infinite", capsule(1, 2), inf_radius, "Condition ' !shape_finite(new_height) || !shape_finite(new_radius) ' is true." },
 	};
-	rows[0].shape->set_data(Plane(Vector3(0, 1, 0), 2));
-	rows[1].shape->set_data(Plane(Vector3(0, 1, 0), 2));
-	rows[2].shape->set_data(2.0);
+	for (Row &row : rows) {
+		if (row.shape->get_type() == PhysicsServer::SHAPE_PLANE)
+			row.shape->set_data(Plane(Vector3(0, 1, 0), 2));
+		else if (row.shape->get_type() == PhysicsServer::SHAPE_RAY)
+			row.shape->set_data(2.0);
+	}
 	for (Row &row : rows) {
 		SCOPED_TRACE(row.name);
 		const AABB aabb = row.shape->get_aabb();
@@ -318,10 +334,6 @@ TEST(ShapeSW, NaNSizesAreRefusedAndLeaveTheShapeAsItWas) {
 		EXPECT_EQ(String(row.shape->get_data()), data);
 		row.shape->remove_owner(&owner);
 	}
-
-	SphereShapeSW endless;
-	endless.set_data(INFINITY);
-	EXPECT_EQ(endless.get_radius(), INFINITY);
 }
 
 // ---- Convex polygon -------------------------------------------------------
@@ -584,18 +596,23 @@ TEST(ShapeSW, ConcaveCullWalksADeepTreeInOrder) {
 	EXPECT_EQ(corners_x(cull_of(*m, AABB(Vector3(-1, -1, -1), Vector3(20, 2, 3)))), (std::vector<real_t>{ 10, 11 }));
 }
 
+// A partial triangle is refused with its own report, even when a point of
+// it is not finite as well.
 TEST(ShapeSW, ConcaveRefusesAPartialTriangle) {
 	auto two = mesh(TWO_SIDE_BY_SIDE);
-	SlotOwner owner;
-	owner.take(two.get());
-	OutputCapture capture;
-	std::vector<Vector3> seven = TWO_SIDE_BY_SIDE;
-	seven.push_back(Vector3(9, 9, 9));
-	two->set_data(points(seven));
-	EXPECT_EQ(capture.errors(), std::vector<std::string>{ "Condition ' src_face_count%3 ' is true." });
-	EXPECT_EQ(owner.changed, 0);
-	EXPECT_EQ(cull_of(*two, AABB(Vector3(-1, -1, -1), Vector3(5, 2, 3))).size(), 2u);
-	two->remove_owner(&owner);
+	for (const Vector3 &extra : { Vector3(9, 9, 9), Vector3(NAN, 9, 9) }) {
+		SCOPED_TRACE(extra.x);
+		SlotOwner owner;
+		owner.take(two.get());
+		OutputCapture capture;
+		std::vector<Vector3> seven = TWO_SIDE_BY_SIDE;
+		seven.push_back(extra);
+		two->set_data(points(seven));
+		EXPECT_EQ(capture.errors(), std::vector<std::string>{ "Condition ' src_face_count%3 ' is true." });
+		EXPECT_EQ(owner.changed, 0);
+		EXPECT_EQ(cull_of(*two, AABB(Vector3(-1, -1, -1), Vector3(5, 2, 3))).size(), 2u);
+		two->remove_owner(&owner);
+	}
 
 	// No points at all: an empty shape that answers every query as empty.
 	two->set_data(points({}));

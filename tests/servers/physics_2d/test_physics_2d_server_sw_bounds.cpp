@@ -10,6 +10,7 @@
 #include "servers/physics_2d/physics_2d_server_sw.h"
 
 #include "core/globals.h"
+#include "servers/physics_bounds_rows.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,38 @@ const std::string PS2B_STEP = "Physics step outside 0.000001 to 1000 seconds; cl
 
 bool ps2b_within(const Vector2 &p_value, real_t p_bound) {
 	return std::fabs(p_value.x) <= p_bound && std::fabs(p_value.y) <= p_bound;
+}
+
+Array ps2b_line(const Vector2 &p_normal, real_t p_d) {
+	Array arr;
+	arr.push_back(p_normal);
+	arr.push_back(p_d);
+	return arr;
+}
+
+/// The corners of a square of half extent 0.5, the first at (p_x, -0.5).
+DVector<Vector2> ps2b_square(real_t p_x) {
+	DVector<Vector2> points;
+	for (const Vector2 &p : { Vector2(p_x, -0.5), Vector2(0.5, -0.5), Vector2(0.5, 0.5), Vector2(-0.5, 0.5) })
+		points.push_back(p);
+	return points;
+}
+
+/// The same square in the form of points and their edges' normals, its
+/// first number p_x.
+DVector<real_t> ps2b_square_numbers(real_t p_x) {
+	DVector<real_t> numbers;
+	for (real_t n : { p_x, -0.5f, 0.0f, -1.0f, 0.5f, -0.5f, 1.0f, 0.0f, 0.5f, 0.5f, 0.0f, 1.0f, -0.5f, 0.5f, -1.0f, 0.0f })
+		numbers.push_back(n);
+	return numbers;
+}
+
+/// Two segments, a floor and a wall, the first point at (p_x, 0).
+DVector<Vector2> ps2b_segments(real_t p_x) {
+	DVector<Vector2> points;
+	for (const Vector2 &p : { Vector2(p_x, 0), Vector2(1, 0), Vector2(1, 0), Vector2(1, -2) })
+		points.push_back(p);
+	return points;
 }
 
 class Physics2DServerSWBoundsTest : public ::testing::Test {
@@ -109,6 +142,53 @@ protected:
 	Vector2 origin_of(RID p_body) const { return xform_of(p_body).get_origin(); }
 	Vector2 velocity_of(RID p_body) const { return ps->body_get_state(p_body, PS::BODY_STATE_LINEAR_VELOCITY); }
 	real_t spin_of(RID p_body) const { return ps->body_get_state(p_body, PS::BODY_STATE_ANGULAR_VELOCITY); }
+
+	// What the setters' table changes (world()).
+	RID line_rid, ray_rid, segment_rid, circle_rid, rectangle_rid, capsule_rid, convex_rid, concave_rid;
+	RID area_rid, pinned, grooved, sprung, pin, groove, spring;
+	RID made; // the joint a row makes, if any
+
+	/// A new server with the ball a of the scene rolling along the ground,
+	/// spinning, a body of every kind of shape resting on the ground (the
+	/// line, the segment and the concave polygon static, the line below
+	/// everything), an area about ball a, and a ball held by each kind of
+	/// joint, stepped once.
+	void world() {
+		fresh();
+		ps->body_set_state(a, PS::BODY_STATE_LINEAR_VELOCITY, Vector2(-5, 0));
+		ps->body_set_state(a, PS::BODY_STATE_ANGULAR_VELOCITY, -5.0);
+		line_rid = shape(PS::SHAPE_LINE, ps2b_line(Vector2(0, -1), 0));
+		body(PS::BODY_MODE_STATIC, line_rid, Vector2(0, 100));
+		ray_rid = shape(PS::SHAPE_RAY, 1.0);
+		body(PS::BODY_MODE_RIGID, ray_rid, Vector2(8, -0.99));
+		segment_rid = shape(PS::SHAPE_SEGMENT, Rect2(-1, 0, 1, 0));
+		body(PS::BODY_MODE_STATIC, segment_rid, Vector2(12, -3));
+		circle_rid = shape(PS::SHAPE_CIRCLE, 1.0);
+		ps->shape_set_custom_solver_bias(circle_rid, 0.25);
+		body(PS::BODY_MODE_RIGID, circle_rid, Vector2(16, -0.99));
+		rectangle_rid = shape(PS::SHAPE_RECTANGLE, Vector2(1, 1));
+		body(PS::BODY_MODE_RIGID, rectangle_rid, Vector2(20, -0.99));
+		capsule_rid = shape(PS::SHAPE_CAPSULE, Vector2(0.5, 1));
+		body(PS::BODY_MODE_RIGID, capsule_rid, Vector2(24, -0.99));
+		convex_rid = shape(PS::SHAPE_CONVEX_POLYGON, ps2b_square(-0.5));
+		body(PS::BODY_MODE_RIGID, convex_rid, Vector2(28, -0.49));
+		concave_rid = shape(PS::SHAPE_CONCAVE_POLYGON, ps2b_segments(-1));
+		body(PS::BODY_MODE_STATIC, concave_rid, Vector2(32, -3));
+		area_rid = keep(ps->area_create());
+		ps->area_add_shape(area_rid, shape(PS::SHAPE_CIRCLE, 1.0), Matrix32());
+		ps->area_set_transform(area_rid, Matrix32(0, Vector2(0, -0.99)));
+		ps->area_set_space(area_rid, space);
+		// Each held by a joint to a static body, or to the world.
+		RID holder = body(PS::BODY_MODE_STATIC, shape(PS::SHAPE_CIRCLE, 0.5), Vector2(-20, -30));
+		pinned = body(PS::BODY_MODE_RIGID, shape(PS::SHAPE_CIRCLE, 0.5), Vector2(-10, -20));
+		grooved = body(PS::BODY_MODE_RIGID, shape(PS::SHAPE_CIRCLE, 0.5), Vector2(-14, -20));
+		sprung = body(PS::BODY_MODE_RIGID, shape(PS::SHAPE_CIRCLE, 0.5), Vector2(-18, -20));
+		pin = keep(ps->pin_joint_create(Vector2(-10, -20), pinned, RID()));
+		groove = keep(ps->groove_joint_create(Vector2(0, 0), Vector2(0, 20), Vector2(-14, -20), holder, grooved));
+		spring = keep(ps->damped_spring_joint_create(Vector2(-20, -30), Vector2(-18, -20), holder, sprung));
+		made = RID();
+		EXPECT_EQ(run(1), Reports());
+	}
 
 	/// Steps p_frames frames of p_step; after each, every body must be
 	/// finite and within the bounds. Returns the reports of them all.
@@ -399,29 +479,7 @@ struct Ps2bReceiver : public Object {
 // asked for by less than the shortest step and never run ahead of it; steps
 // long enough are taken as asked, to the bit.
 TEST_F(Physics2DServerSWBoundsTest, TheStepsTakenAddUpToTheTimeAskedFor) {
-	struct Run {
-		float step;
-		int count;
-	};
-	struct Row {
-		const char *name;
-		std::vector<Run> runs;
-		bool exact; // every step is taken as asked
-	};
-	const float tiny = 0.001f * 0.0005f; // 1,000 steps a second at 0.0005
-	// clang-format off
-	const Row rows[] = {
-		{ "a sixtieth", { { STEP, 30 } }, true },
-		{ "the shortest", { { 1e-6f, 100 } }, true },
-		{ "1,000 a second at time scale 0.0005", { { tiny, 2000 } }, false },
-		{ "a third of the shortest", { { 1e-6f / 3, 1000 } }, false },
-		{ "just under the shortest", { { 0.999e-6f, 1000 } }, false },
-		{ "time scale 1e-30", { { STEP * 1e-30f, 100 } }, false },
-		{ "the smallest float", { { FLT_TRUE_MIN, 100 } }, false },
-		{ "tiny, then a sixtieth, then tiny", { { tiny, 3 }, { STEP, 5 }, { tiny, 7 }, { 1e-6f, 4 } }, false },
-	};
-	// clang-format on
-	for (const Row &row : rows) {
+	for (const PhysicsBoundsStepRow &row : physics_bounds_step_rows(STEP)) {
 		SCOPED_TRACE(row.name);
 		fresh();
 		RID falling = body(PS::BODY_MODE_RIGID, shape(PS::SHAPE_CIRCLE, 1.0), Vector2(0, -100));
@@ -435,7 +493,7 @@ TEST_F(Physics2DServerSWBoundsTest, TheStepsTakenAddUpToTheTimeAskedFor) {
 		double asked = 0;
 		int asked_count = 0;
 		OutputCapture capture;
-		for (const Run &r : row.runs) {
+		for (const PhysicsBoundsStepRun &r : row.runs) {
 			for (int i = 0; i < r.count; i++) {
 				frame(r.step);
 				asked += r.step;
@@ -498,52 +556,148 @@ TEST_F(Physics2DServerSWBoundsTest, AVelocityClampedAtEveryCallIsReportedOncePer
 	EXPECT_EQ(std::count(reports.begin(), reports.end(), PS2B_VELOCITY), 1);
 }
 
-// A body's parameters scale its contacts' impulses (bounce, friction) and
-// its velocities on every step (gravity scale, damping): none takes a NaN or
-// an infinity. Each is refused with one report and leaves the body as it
-// was, and no step reports anything after it; a finite value is taken. The
-// mass keeps its own reports.
-TEST_F(Physics2DServerSWBoundsTest, BodyParametersRefuseWhatIsNotFinite) {
-	const float nan = NAN, inf = INFINITY;
-	const std::string not_finite = "Condition ' !body2d_finite(p_value) ' is true.";
-	const std::string mass_not_finite = "Condition ' Math::is_nan(p_value) || Math::is_inf(p_value) ' is true.";
-	struct Row {
-		const char *name;
-		PS::BodyParameter param;
-		float good;
-		Reports nan_report, inf_report, minus_inf_report;
+
+// Every setter of a number, a vector or a place takes no NaN and no
+// infinity, and no place whose origin is past the bound a body's own origin
+// has: each such value is refused with one report and leaves the server as
+// it was, and no step reports anything after it. A value within the bounds
+// is still taken (the table's rows and how they run: servers/physics_bounds_rows.h).
+TEST_F(Physics2DServerSWBoundsTest, EverySetterRefusesWhatIsNotFiniteOrPastTheBound) {
+	const auto place = [](float p_v) { return Matrix32(0, Vector2(1, p_v)); };
+	const auto turned = [](float p_v) { return Matrix32(p_v, Vector2(1, 0)); };
+	const auto text = physics_bounds_text;
+	const auto made_text = [this]() { return String(made.is_valid() ? "a joint" : "no joint"); };
+	const std::string xform_finite = "Condition ' !ps2d_finite(p_transform) ' is true.";
+	const std::string xform_within = "Condition ' !ps2d_within(p_transform.elements[2], Body2DSW::ORIGIN_MAX) ' is true.";
+	const PhysicsBoundsReports origin = physics_bounds_origin(xform_finite, xform_within);
+	const PhysicsBoundsReports basis = physics_bounds_not_finite(xform_finite);
+	const auto server_finite = [](const std::string &p_what) { return physics_bounds_not_finite("Condition ' !ps2d_finite(" + p_what + ") ' is true."); };
+	const auto shape_finite = [](const std::string &p_condition) { return physics_bounds_not_finite("Condition ' " + p_condition + " ' is true."); };
+	const PhysicsBoundsReports body_finite = physics_bounds_not_finite("Condition ' !body2d_finite(p_value) ' is true.");
+	const PhysicsBoundsReports velocity_finite = physics_bounds_not_finite("Condition ' !body2d_finite(velocity) ' is true.");
+	const std::string groove_finite = "!ps2d_finite(p_a_groove1) || !ps2d_finite(p_a_groove2) || !ps2d_finite(p_b_anchor)";
+	const std::string spring_finite = "!ps2d_finite(p_anchor_a) || !ps2d_finite(p_anchor_b)";
+
+	std::vector<PhysicsBoundsPart> parts = {
+		// shapes
+		{ "shape_set_data line", "the normal", [=](float p_v) { ps->shape_set_data(line_rid, ps2b_line(Vector2(p_v, -1), 0)); }, [=]() { return text(ps->shape_get_data(line_rid)); }, 0.5f,
+				shape_finite("!shape2d_finite(new_normal) || !shape2d_finite(new_d)") },
+		{ "shape_set_data line", "the distance", [=](float p_v) { ps->shape_set_data(line_rid, ps2b_line(Vector2(0, -1), p_v)); }, [=]() { return text(ps->shape_get_data(line_rid)); }, -0.5f,
+				shape_finite("!shape2d_finite(new_normal) || !shape2d_finite(new_d)") },
+		{ "shape_set_data ray", "the length", [=](float p_v) { ps->shape_set_data(ray_rid, p_v); }, [=]() { return text(ps->shape_get_data(ray_rid)); }, 2, shape_finite("!shape2d_finite(new_length)") },
+		{ "shape_set_data segment", "point a", [=](float p_v) { ps->shape_set_data(segment_rid, Rect2(-1, p_v, 1, 0)); }, [=]() { return text(ps->shape_get_data(segment_rid)); }, 0.5f,
+				shape_finite("!shape2d_finite(r.pos) || !shape2d_finite(r.size)") },
+		{ "shape_set_data segment", "point b", [=](float p_v) { ps->shape_set_data(segment_rid, Rect2(-1, 0, p_v, 0)); }, [=]() { return text(ps->shape_get_data(segment_rid)); }, 2,
+				shape_finite("!shape2d_finite(r.pos) || !shape2d_finite(r.size)") },
+		{ "shape_set_data circle", "the radius", [=](float p_v) { ps->shape_set_data(circle_rid, p_v); }, [=]() { return text(ps->shape_get_data(circle_rid)); }, 2, shape_finite("!shape2d_finite(new_radius)") },
+		{ "shape_set_data rectangle", "an extent", [=](float p_v) { ps->shape_set_data(rectangle_rid, Vector2(1, p_v)); }, [=]() { return text(ps->shape_get_data(rectangle_rid)); }, 3,
+				shape_finite("!shape2d_finite(new_half_extents)") },
+		{ "shape_set_data capsule", "the radius", [=](float p_v) { ps->shape_set_data(capsule_rid, Vector2(p_v, 1)); }, [=]() { return text(ps->shape_get_data(capsule_rid)); }, 0.25f,
+				shape_finite("!shape2d_finite(new_height) || !shape2d_finite(new_radius)") },
+		{ "shape_set_data capsule", "the height", [=](float p_v) { ps->shape_set_data(capsule_rid, Vector2(0.5, p_v)); }, [=]() { return text(ps->shape_get_data(capsule_rid)); }, 2,
+				shape_finite("!shape2d_finite(new_height) || !shape2d_finite(new_radius)") },
+		{ "shape_set_data convex polygon", "a point", [=](float p_v) { ps->shape_set_data(convex_rid, ps2b_square(p_v)); }, [=]() { return text(ps->shape_get_data(convex_rid)); }, -0.75f,
+				shape_finite("!shape2d_finite(r[i])") },
+		{ "shape_set_data convex polygon", "a number of the points and normals", [=](float p_v) { ps->shape_set_data(convex_rid, ps2b_square_numbers(p_v)); }, [=]() { return text(ps->shape_get_data(convex_rid)); }, -0.75f,
+				shape_finite("!shape2d_finite(r[i])") },
+		{ "shape_set_data concave polygon", "a point", [=](float p_v) { ps->shape_set_data(concave_rid, ps2b_segments(p_v)); }, [=]() { return text(ps->shape_get_data(concave_rid)); }, -2,
+				shape_finite("!shape2d_finite(arr[i])") },
+		{ "shape_set_custom_solver_bias", "the bias", [=](float p_v) { ps->shape_set_custom_solver_bias(circle_rid, p_v); }, [=]() { return text(ps->shape_get_custom_solver_bias(circle_rid)); }, 0.5f,
+				server_finite("p_bias"), text(0.5f) },
+		// areas
+		{ "area_add_shape", "the origin", [=](float p_v) { ps->area_add_shape(area_rid, circle_rid, place(p_v)); },
+				[=]() { return text(ps->area_get_shape_count(area_rid)) + " " + text(ps->area_get_shape_transform(area_rid, ps->area_get_shape_count(area_rid) - 1)); },
+				PS2B_ORIGIN_MAX, origin },
+		{ "area_add_shape", "the basis", [=](float p_v) { ps->area_add_shape(area_rid, circle_rid, turned(p_v)); }, [=]() { return text(ps->area_get_shape_count(area_rid)); }, 0.5f, basis },
+		{ "area_set_shape_transform", "the origin", [=](float p_v) { ps->area_set_shape_transform(area_rid, 0, place(p_v)); }, [=]() { return text(ps->area_get_shape_transform(area_rid, 0)); }, -PS2B_ORIGIN_MAX, origin },
+		{ "area_set_shape_transform", "the basis", [=](float p_v) { ps->area_set_shape_transform(area_rid, 0, turned(p_v)); }, [=]() { return text(ps->area_get_shape_transform(area_rid, 0)); }, 0.5f, basis },
+		{ "area_set_param", "the gravity vector", [=](float p_v) { ps->area_set_param(area_rid, PS::AREA_PARAM_GRAVITY_VECTOR, Vector2(p_v, 1)); }, [=]() { return text(ps->area_get_param(area_rid, PS::AREA_PARAM_GRAVITY_VECTOR)); }, 0.5f,
+				server_finite("p_value") },
+		{ "area_set_transform", "the origin", [=](float p_v) { ps->area_set_transform(area_rid, place(p_v)); }, [=]() { return text(ps->area_get_transform(area_rid)); }, 1e8f, origin },
+		{ "area_set_transform", "the basis", [=](float p_v) { ps->area_set_transform(area_rid, turned(p_v)); }, [=]() { return text(ps->area_get_transform(area_rid)); }, 0.5f, basis },
+		// bodies
+		{ "body_add_shape", "the origin", [=](float p_v) { ps->body_add_shape(a, circle_rid, place(p_v)); },
+				[=]() { return text(ps->body_get_shape_count(a)) + " " + text(ps->body_get_shape_transform(a, ps->body_get_shape_count(a) - 1)); },
+				PS2B_ORIGIN_MAX, origin },
+		{ "body_add_shape", "the basis", [=](float p_v) { ps->body_add_shape(a, circle_rid, turned(p_v)); }, [=]() { return text(ps->body_get_shape_count(a)); }, 0.5f, basis },
+		{ "body_set_shape_transform", "the origin", [=](float p_v) { ps->body_set_shape_transform(a, 0, place(p_v)); }, [=]() { return text(ps->body_get_shape_transform(a, 0)); }, -PS2B_ORIGIN_MAX, origin },
+		{ "body_set_shape_transform", "the basis", [=](float p_v) { ps->body_set_shape_transform(a, 0, turned(p_v)); }, [=]() { return text(ps->body_get_shape_transform(a, 0)); }, 0.5f, basis },
+		// The mass keeps its reports.
+		{ "body_set_param", "the mass", [=](float p_v) { ps->body_set_param(a, PS::BODY_PARAM_MASS, p_v); }, [=]() { return text(ps->body_get_param(a, PS::BODY_PARAM_MASS)); }, 1e8f,
+				{ "Condition ' Math::is_nan(p_value) || Math::is_inf(p_value) ' is true.", "Condition ' Math::is_nan(p_value) || Math::is_inf(p_value) ' is true.", "Condition ' p_value<=0 ' is true.", "" }, text(1e8f) },
+		{ "body_set_state", "the transform's origin", [=](float p_v) { ps->body_set_state(a, PS::BODY_STATE_TRANSFORM, place(p_v)); }, [=]() { return text(xform_of(a)); }, -5,
+				physics_bounds_origin("Condition ' !body2d_finite(checked.elements[0]) || !body2d_finite(checked.elements[1]) || !body2d_finite(checked.elements[2]) ' is true.",
+						"Condition ' !body2d_within(checked.elements[2], ORIGIN_MAX) ' is true.") },
+		{ "body_set_state", "the transform's basis", [=](float p_v) { ps->body_set_state(a, PS::BODY_STATE_TRANSFORM, turned(p_v)); }, [=]() { return text(xform_of(a)); }, 0.5f,
+				physics_bounds_not_finite("Condition ' !body2d_finite(checked.elements[0]) || !body2d_finite(checked.elements[1]) || !body2d_finite(checked.elements[2]) ' is true.") },
+		{ "body_set_state", "the linear velocity", [=](float p_v) { ps->body_set_state(a, PS::BODY_STATE_LINEAR_VELOCITY, Vector2(0, p_v)); }, [=]() { return text(velocity_of(a)); }, 5, velocity_finite },
+		{ "body_set_state", "the angular velocity", [=](float p_v) { ps->body_set_state(a, PS::BODY_STATE_ANGULAR_VELOCITY, p_v); }, [=]() { return text(spin_of(a)); }, 5, velocity_finite },
+		{ "body_set_applied_force", "the force", [=](float p_v) { ps->body_set_applied_force(a, Vector2(p_v, 0)); }, [=]() { return text(ps->body_get_applied_force(a)); }, 5, server_finite("p_force") },
+		{ "body_set_applied_torque", "the torque", [=](float p_v) { ps->body_set_applied_torque(a, p_v); }, [=]() { return text(ps->body_get_applied_torque(a)); }, 5, server_finite("p_torque") },
+		{ "body_apply_impulse", "the point", [=](float p_v) { ps->body_apply_impulse(a, Vector2(p_v, 0), Vector2(0, -1)); }, [=]() { return text(velocity_of(a)) + " " + text(spin_of(a)); }, 0.5f,
+				physics_bounds_not_finite("Condition ' !ps2d_finite(p_pos) || !ps2d_finite(p_impulse) ' is true.") },
+		{ "body_apply_impulse", "the impulse", [=](float p_v) { ps->body_apply_impulse(a, Vector2(), Vector2(0, p_v)); }, [=]() { return text(velocity_of(a)) + " " + text(spin_of(a)); }, 5,
+				physics_bounds_not_finite("Condition ' !ps2d_finite(p_pos) || !ps2d_finite(p_impulse) ' is true.") },
+		{ "body_set_axis_velocity", "the velocity", [=](float p_v) { ps->body_set_axis_velocity(a, Vector2(p_v, 0)); }, [=]() { return text(velocity_of(a)); }, 5, server_finite("p_axis_velocity") },
+		{ "body_set_one_way_collision_direction", "the direction", [=](float p_v) { ps->body_set_one_way_collision_direction(a, Vector2(p_v, -1)); }, [=]() { return text(ps->body_get_one_way_collision_direction(a)); }, 0.5f,
+				server_finite("p_direction") },
+		{ "body_set_one_way_collision_max_depth", "the depth", [=](float p_v) { ps->body_set_one_way_collision_max_depth(a, p_v); }, [=]() { return text(ps->body_get_one_way_collision_max_depth(a)); }, 0.5f,
+				server_finite("p_max_depth"), text(0.5f) },
+		{ "body_set_contacts_reported_depth_treshold", "the depth", [=](float p_v) { ps->body_set_contacts_reported_depth_treshold(a, p_v); }, [=]() { return text(ps->body_get_contacts_reported_depth_treshold(a)); }, 0.5f,
+				server_finite("p_treshold"), text(0.5f) },
+		// joints
+		{ "pin_joint_create", "the point", [=](float p_v) { made = keep(ps->pin_joint_create(Vector2(-10, p_v), pinned, RID())); }, made_text, -21,
+				physics_bounds_not_finite("Condition ' !ps2d_finite(p_pos) ' is true. returned: RID()") },
+		{ "groove_joint_create", "the groove's first end", [=](float p_v) { made = keep(ps->groove_joint_create(Vector2(p_v, 0), Vector2(0, 20), Vector2(-14, -20), grooved, sprung)); }, made_text, 1,
+				physics_bounds_not_finite("Condition ' " + groove_finite + " ' is true. returned: RID()") },
+		{ "groove_joint_create", "the groove's second end", [=](float p_v) { made = keep(ps->groove_joint_create(Vector2(), Vector2(0, p_v), Vector2(-14, -20), grooved, sprung)); }, made_text, 10,
+				physics_bounds_not_finite("Condition ' " + groove_finite + " ' is true. returned: RID()") },
+		{ "groove_joint_create", "the anchor", [=](float p_v) { made = keep(ps->groove_joint_create(Vector2(), Vector2(0, 20), Vector2(p_v, -20), grooved, sprung)); }, made_text, -15,
+				physics_bounds_not_finite("Condition ' " + groove_finite + " ' is true. returned: RID()") },
+		{ "damped_spring_joint_create", "the anchor on A", [=](float p_v) { made = keep(ps->damped_spring_joint_create(Vector2(p_v, -20), Vector2(-18, -20), pinned, sprung)); }, made_text, -11,
+				physics_bounds_not_finite("Condition ' " + spring_finite + " ' is true. returned: RID()") },
+		{ "damped_spring_joint_create", "the anchor on B", [=](float p_v) { made = keep(ps->damped_spring_joint_create(Vector2(-10, -20), Vector2(-18, p_v), pinned, sprung)); }, made_text, -19,
+				physics_bounds_not_finite("Condition ' " + spring_finite + " ' is true. returned: RID()") },
 	};
-	// clang-format off
-	const Row rows[] = {
-		{ "bounce", PS::BODY_PARAM_BOUNCE, 0.5f, { not_finite }, { not_finite }, { not_finite } },
-		{ "friction", PS::BODY_PARAM_FRICTION, 1e8f, { not_finite }, { not_finite }, { not_finite } },
-		{ "gravity scale", PS::BODY_PARAM_GRAVITY_SCALE, -128, { not_finite }, { not_finite }, { not_finite } },
-		{ "linear damp", PS::BODY_PARAM_LINEAR_DAMP, 3, { not_finite }, { not_finite }, { not_finite } },
-		{ "angular damp", PS::BODY_PARAM_ANGULAR_DAMP, 0, { not_finite }, { not_finite }, { not_finite } },
-		{ "mass", PS::BODY_PARAM_MASS, 1e8f, { mass_not_finite }, { mass_not_finite }, { "Condition ' p_value<=0 ' is true." } },
+
+	// The body's parameters but the mass (above): bounce and friction scale
+	// its contacts' impulses, the gravity scale and the damping its
+	// velocities on every step.
+	const std::pair<PS::BodyParameter, float> body_params[] = {
+		{ PS::BODY_PARAM_BOUNCE, 0.5f },
+		{ PS::BODY_PARAM_FRICTION, 1e8f },
+		{ PS::BODY_PARAM_GRAVITY_SCALE, -128 },
+		{ PS::BODY_PARAM_LINEAR_DAMP, 3 },
+		{ PS::BODY_PARAM_ANGULAR_DAMP, 0 },
 	};
-	// clang-format on
-	for (const Row &row : rows) {
-		const std::pair<float, Reports> bad[] = { { nan, row.nan_report }, { inf, row.inf_report }, { -inf, row.minus_inf_report } };
-		for (const auto &value : bad) {
-			SCOPED_TRACE(std::string(row.name) + " " + std::to_string(value.first));
-			fresh();
-			// Ball a rolls along the ground, spinning.
-			ps->body_set_state(a, PS::BODY_STATE_LINEAR_VELOCITY, Vector2(-5, 0));
-			ps->body_set_state(a, PS::BODY_STATE_ANGULAR_VELOCITY, -5.0);
-			const float before = ps->body_get_param(a, row.param);
-			{
-				OutputCapture capture;
-				ps->body_set_param(a, row.param, value.first);
-				EXPECT_EQ(capture.errors(), value.second);
-			}
-			EXPECT_EQ(ps->body_get_param(a, row.param), before);
-			EXPECT_EQ(run(6), Reports());
-		}
-		SCOPED_TRACE(std::string(row.name) + " within");
-		OutputCapture capture;
-		ps->body_set_param(a, row.param, row.good);
-		EXPECT_EQ(ps->body_get_param(a, row.param), row.good);
-		EXPECT_EQ(capture.errors(), Reports());
+	for (const auto &param : body_params) {
+		const PS::BodyParameter p = param.first;
+		parts.push_back({ "body_set_param", "parameter " + std::to_string(p), [=](float p_v) { ps->body_set_param(a, p, p_v); }, [=]() { return text(ps->body_get_param(a, p)); }, param.second,
+				body_finite, text(param.second) });
 	}
+	for (int p = PS::SPACE_PARAM_CONTACT_RECYCLE_RADIUS; p <= PS::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS; p++) {
+		const PS::SpaceParameter param = PS::SpaceParameter(p);
+		parts.push_back({ "space_set_param", "parameter " + std::to_string(p), [=](float p_v) { ps->space_set_param(space, param, p_v); }, [=]() { return text(ps->space_get_param(space, param)); }, 0.125f,
+				server_finite("p_value"), text(0.125f) });
+	}
+	// The area's numbers (its vector is above; whether its gravity is a
+	// point is a flag).
+	for (PS::AreaParameter param : { PS::AREA_PARAM_GRAVITY, PS::AREA_PARAM_GRAVITY_POINT_ATTENUATION, PS::AREA_PARAM_LINEAR_DAMP, PS::AREA_PARAM_ANGULAR_DAMP, PS::AREA_PARAM_PRIORITY }) {
+		parts.push_back({ "area_set_param", "parameter " + std::to_string(param), [=](float p_v) { ps->area_set_param(area_rid, param, p_v); }, [=]() { return text(ps->area_get_param(area_rid, param)); }, 3,
+				server_finite("p_value") });
+	}
+	for (int p = PS::JOINT_PARAM_BIAS; p <= PS::JOINT_PARAM_MAX_FORCE; p++) {
+		const PS::JointParam param = PS::JointParam(p);
+		parts.push_back({ "joint_set_param", "parameter " + std::to_string(p), [=](float p_v) { ps->joint_set_param(pin, param, p_v); }, [=]() { return text(ps->joint_get_param(pin, param)); }, 0.125f,
+				server_finite("p_value"), text(0.125f) });
+	}
+	for (int p = PS::DAMPED_STRING_REST_LENGTH; p <= PS::DAMPED_STRING_DAMPING; p++) {
+		const PS::DampedStringParam param = PS::DampedStringParam(p);
+		parts.push_back({ "damped_string_joint_set_param", "parameter " + std::to_string(p), [=](float p_v) { ps->damped_string_joint_set_param(spring, param, p_v); },
+				[=]() { return text(ps->damped_string_joint_get_param(spring, param)); }, 0.125f, server_finite("p_value"), text(0.125f) });
+	}
+
+	const auto make_world = [this]() { world(); };
+	const auto step_world = [this]() { return run(6); };
+	physics_bounds_try_setters(PHYSICS_BOUNDS_2D, parts, make_world, step_world);
 }
