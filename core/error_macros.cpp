@@ -67,23 +67,21 @@ static void _err_deliver(const char *p_function, const char *p_file, int p_line,
 }
 
 // One report with the explanation pending on this thread, if any. The
-// explanation is taken when the report begins, copied here and spent: what
-// a handler does meanwhile (report again, explain a report of its own)
+// explanation is taken out of the thread's keeping when the report begins,
+// whole and uncopied, and freed once every handler has heard it: what a
+// handler does meanwhile (report again, explain a report of its own)
 // neither changes what the later handlers hear nor hands this explanation
-// to that inner report. The copy lives on the stack of explained reports
-// only.
+// to that inner report.
 static void _err_report(const char *p_function, const char *p_file, int p_line, const char *p_error, ErrorHandlerType p_type, bool p_print) {
 	if (likely(!_err_error_exists)) {
 		_err_deliver(p_function, p_file, p_line, p_error, "", p_type, p_print);
 		return;
 	}
-	char explanation[OS::LAST_ERROR_MAX];
 	OS *os = OS::get_singleton();
-	strncpy(explanation, os->get_last_error(), sizeof(explanation) - 1);
-	explanation[sizeof(explanation) - 1] = 0;
-	os->clear_last_error();
+	char *explanation = os->take_last_error();
 	_err_error_exists = false;
-	_err_deliver(p_function, p_file, p_line, p_error, explanation, p_type, p_print);
+	_err_deliver(p_function, p_file, p_line, p_error, explanation ? explanation : "", p_type, p_print);
+	os->release_last_error(explanation);
 }
 
 void _err_print_error(const char *p_function, const char *p_file, int p_line, const char *p_error, ErrorHandlerType p_type) {

@@ -178,11 +178,13 @@ public:
 	bool _load_resource_pack(const String &p_pack);
 	// Reads a text settings file; every setting read is made persisting.
 	Error _load_settings(const String p_path);
-	// Reads a binary ("ECFG") settings file. Any damage (a length past the
-	// end, a value that does not decode, a name cut by a zero byte or not
-	// UTF-8, bytes the count leaves out) refuses it: ERR_FILE_CORRUPT after
-	// one report and a plain line naming the file and the entry; the
-	// entries before the damage stay set.
+	// Reads a binary ("ECFG") settings file; every setting read is made
+	// persisting. A name ends at its first zero byte; an entry whose value
+	// does not decode is reported (the decoder's report, then "err!=OK")
+	// and skipped. A damaged framing (a count or length past the end, bytes
+	// the count leaves out) or a name that is not UTF-8 refuses the file:
+	// ERR_FILE_CORRUPT after one report and a plain line naming the file
+	// and the entry; the entries before the damage stay set.
 	Error _load_settings_binary(const String p_path);
 	// Writes the persisting settings to resource path + "/engine.cfg".
 	Error save();

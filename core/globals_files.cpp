@@ -5,10 +5,14 @@
 //   "engine.cfg"    text: [section] lines, key=value lines in the engine
 //                   text value syntax, ";" comments outside quotes
 //   "engine.cfb"    binary: "ECFG", a 32-bit count, then per entry a
-//                   32-bit name length, the UTF-8 name, a 32-bit value
-//                   length and the value in the binary Variant encoding,
-//                   and nothing after; a file that is not exactly that is
-//                   refused, ERR_FILE_CORRUPT
+//                   32-bit name length, the UTF-8 name (up to its first
+//                   zero byte), a 32-bit value length and the value in the
+//                   binary Variant encoding, and nothing after; an entry
+//                   whose value does not decode is reported and skipped,
+//                   and a file whose framing is not exactly that (cut
+//                   short, lengths past its end, bytes after the last
+//                   entry) or whose name is not UTF-8 is refused,
+//                   ERR_FILE_CORRUPT
 //   "override.cfg"  text, read on top when one of the two above was read
 //
 // Call tree of setup:
@@ -104,59 +108,6 @@ struct CfbRefusalNote {
 		OS::get_singleton()->print("%s: %s%s\n", path.utf8().get_data(), where.utf8().get_data(), what.utf8().get_data());
 	}
 };
-
-// decode_variant's own limit of nested containers (marshalls.cpp); a test
-// holds the two together.
-const int SETTINGS_VALUE_MAX_DEPTH = 256;
-
-// Whether decode_variant takes the encoded value, with one report when it
-// does not. The decoder reports a failure where it lies and once more for
-// each container around it (258 reports for a value nested past its depth
-// limit), as its packets' and files' readers expect. So the containers are
-// walked here, without recursion, and only what is no container goes to
-// the decoder, from its own place: the failure is reported once. Only the
-// containers' framing is read: the tag, then a word whose low 31 bits count
-// the elements (the pairs, for a dictionary); a tag without its count word
-// goes to the decoder, which refuses it. Every value takes 4 bytes or
-// more, so the walk ends within p_len / 4 steps. The decoder then reads
-// the value whole again: a settings value is small, and building the
-// containers here too would make a second reader of the encoding. (A value
-// the decoder takes with a report, an image whose data does not fit its
-// size, is so reported twice when a container holds it.)
-Error _cfb_value_check(const uint8_t *p_buf, uint32_t p_len) {
-	uint32_t pending[SETTINGS_VALUE_MAX_DEPTH + 1]; // values each open container still holds
-	int depth = 0; // the containers around the value at pos
-	uint32_t pos = 0;
-	while (true) {
-		ERR_FAIL_COND_V(depth > SETTINGS_VALUE_MAX_DEPTH, ERR_INVALID_DATA);
-		const uint32_t left = p_len - pos;
-		const uint32_t type = left >= 8 ? decode_uint32(p_buf + pos) : (uint32_t)Variant::NIL;
-		if (type == Variant::ARRAY || type == Variant::DICTIONARY) {
-			const uint32_t count = decode_uint32(p_buf + pos + 4) & 0x7FFFFFFF;
-			pos += 8;
-			if (count) {
-				pending[depth++] = type == Variant::DICTIONARY ? count * 2 : count;
-				continue;
-			}
-		} else {
-			if (depth == 0)
-				return OK; // no container: the decoder reads it once, after
-			Variant value;
-			int used = 0;
-			Error err = decode_variant(value, p_buf + pos, (int)left, &used);
-			if (err != OK)
-				return err;
-			// The decoder may count padding past the very end.
-			pos += (uint32_t)used < left ? (uint32_t)used : left;
-		}
-		// A whole value: one element fewer in the container around it,
-		// which may then be whole in turn.
-		while (depth > 0 && --pending[depth - 1] == 0)
-			depth--;
-		if (depth == 0)
-			return OK;
-	}
-}
 
 } // namespace
 
@@ -378,8 +329,9 @@ Error Globals::_load_settings_binary(const String p_path) {
 
 	// Every count and length is held against what the file still has before
 	// it sizes anything: a damaged file must not make us read past its end.
-	// A damage refuses the file at once, with one report: loading the rest
-	// would run the project on settings it does not have, unsaid.
+	// A damaged framing refuses the file at once, with one report: past it
+	// no entry can be found, and loading the rest would run the project on
+	// settings it does not have, unsaid.
 	uint64_t len = f->get_len();
 	uint64_t left = len - f->get_pos();
 	note.what = "the file ends before the count of its entries";
@@ -400,11 +352,10 @@ Error Globals::_load_settings_binary(const String p_path) {
 		ERR_FAIL_COND_V(cs.resize(slen + 1) != OK, ERR_OUT_OF_MEMORY);
 		cs.ptr()[slen] = 0;
 		f->get_buffer(cs.ptr(), slen);
-		// A zero byte would cut the name there, and two entries could meet
-		// under one name.
-		const bool name_has_zero = memchr(cs.ptr(), 0, slen) != nullptr;
-		note.what = "its name holds a zero byte";
-		ERR_FAIL_COND_V(name_has_zero, ERR_FILE_CORRUPT);
+		// The name is its bytes up to the first zero byte (parse_utf8 stops
+		// there), as the format has it: a file may pad a name with zero
+		// bytes inside its length. Two entries may so meet under one name;
+		// the later one wins, as with any repeated name.
 		String key;
 		const bool name_not_utf8 = key.parse_utf8((const char *)cs.ptr(), (int)slen);
 		note.what = "its name is not UTF-8";
@@ -421,14 +372,12 @@ Error Globals::_load_settings_binary(const String p_path) {
 		Vector<uint8_t> d;
 		ERR_FAIL_COND_V(d.resize(vlen) != OK, ERR_OUT_OF_MEMORY);
 		f->get_buffer(d.ptr(), vlen);
-		// The decoder reports what it refuses; the check before it keeps
-		// that to one report (see _cfb_value_check).
-		note.what = "its value cannot be read";
-		if (_cfb_value_check(d.ptr(), vlen) != OK)
-			return ERR_FILE_CORRUPT;
+		// A value the decoder refuses lies within its own length, so the
+		// entries after it are still found: the decoder reports why, and
+		// only this entry is skipped.
 		Variant value;
-		if (decode_variant(value, d.ptr(), vlen) != OK)
-			return ERR_FILE_CORRUPT;
+		err = decode_variant(value, d.ptr(), vlen);
+		ERR_CONTINUE(err!=OK);
 		set(key, value);
 		set_persisting(key, true);
 	}

@@ -14,6 +14,7 @@
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 OS *OS::singleton = nullptr;
@@ -51,26 +52,75 @@ void OS::printerr(const char *p_format, ...) {
 
 // ---- last error ----
 
-// Each thread's explanation for its next report. A process-wide copy in the
-// static pool was freed by one thread's report while another's report
-// still read it, and one thread's report printed another's explanation.
-static __thread char os_last_error[OS::LAST_ERROR_MAX];
+// Each thread's explanation for its next report, kept whole however long:
+// it names a file, and a cut one lost the name or split a character in
+// two. A block of the C heap that only its thread reads, writes and hands
+// to the report that spends it: the pools may not exist yet or any more
+// when a report is made, and a process-wide copy was freed by one thread's
+// report while another's still read it.
+namespace {
+
+__thread char *os_last_error_text = nullptr; // null: no block
+__thread size_t os_last_error_room = 0; // the block's bytes
+
+// Frees the thread's block when the thread ends.
+struct OSLastErrorRelease {
+	~OSLastErrorRelease() {
+		free(os_last_error_text);
+		os_last_error_text = nullptr;
+		os_last_error_room = 0;
+	}
+};
+
+// Made once per thread, by the first block the thread takes.
+void os_last_error_release_at_thread_end() {
+	static thread_local OSLastErrorRelease release;
+}
+
+} // namespace
 
 void OS::set_last_error(const char *p_error) {
 	if (p_error == nullptr)
 		p_error = "Unknown Error";
-	// memmove: the text may be (part of) the one kept, read back.
-	const size_t len = strnlen(p_error, sizeof(os_last_error) - 1);
-	memmove(os_last_error, p_error, len);
-	os_last_error[len] = 0;
+	const size_t len = strlen(p_error);
+	if (len < os_last_error_room) {
+		// memmove: the text may be (part of) the one kept, read back.
+		memmove(os_last_error_text, p_error, len + 1);
+		return;
+	}
+	// The new block is filled before the old one goes, for the same reason.
+	char *block = (char *)malloc(len + 1);
+	if (!block) {
+		// The report then gives its own fixed text, rather than a piece of
+		// this one or of the one before.
+		clear_last_error();
+		return;
+	}
+	memcpy(block, p_error, len + 1);
+	free(os_last_error_text);
+	os_last_error_release_at_thread_end();
+	os_last_error_text = block;
+	os_last_error_room = len + 1;
 }
 
 const char *OS::get_last_error() const {
-	return os_last_error;
+	return os_last_error_text ? os_last_error_text : "";
 }
 
 void OS::clear_last_error() {
-	os_last_error[0] = 0;
+	if (os_last_error_text)
+		os_last_error_text[0] = 0;
+}
+
+char *OS::take_last_error() {
+	char *text = os_last_error_text;
+	os_last_error_text = nullptr;
+	os_last_error_room = 0;
+	return text;
+}
+
+void OS::release_last_error(char *p_text) {
+	free(p_text);
 }
 
 // ---- mouse, window, video: neutral answers ----

@@ -227,22 +227,26 @@ public:
 	// One line of standard input (waits for it when p_block).
 	virtual String get_stdin_string(bool p_block = true) = 0;
 
-	// The longest last-error text kept, with its terminating zero; a longer
-	// one is cut.
-	enum {
-		LAST_ERROR_MAX = 2048
-	};
 	// The explanation text kept for the calling thread's next report: a
-	// copy, cut at LAST_ERROR_MAX - 1 bytes; null keeps "Unknown Error".
-	// Each thread has a text of its own, held in the thread's own storage
-	// and never allocated, so no other thread reads it, changes it or frees
-	// it, and it works before the memory pools exist and after they end.
+	// copy, whole however long; null keeps "Unknown Error". Each thread has
+	// a text of its own, held in a block of the C heap that only that
+	// thread reaches, so no other thread reads it, changes it or frees it,
+	// and it works before the memory pools exist and after they end. When
+	// no block can be had the thread keeps no text. An override of these
+	// five keeps them together: a report reads the text only through
+	// take_last_error.
 	virtual void set_last_error(const char *p_error);
 	// The calling thread's text, or "" when it has none; good until that
-	// thread sets or clears it again.
+	// thread sets, clears or takes it.
 	virtual const char *get_last_error() const;
 	// Forgets the calling thread's text.
 	virtual void clear_last_error();
+	// Hands the calling thread's text, whole, to the report that spends it,
+	// and leaves the thread none (null when it had no text): nothing the
+	// report's handlers do on the thread meanwhile changes or frees it.
+	virtual char *take_last_error();
+	// Frees a text take_last_error handed over (null: nothing).
+	virtual void release_last_error(char *p_text);
 
 	// ---- mouse, window, video ----
 

@@ -5,9 +5,10 @@
 #define VARLO_TESTS_CORE_CFB_TEST_BYTES_H
 
 // Binary settings files ("engine.cfb") built byte by byte, independently of
-// the reader under test: a good one and the damaged files made from it that
+// the reader under test: a good one, the damaged files made from it that
 // the reader must refuse, each with the one report it gives and the plain
-// line after it. Shared by the reader's tests and the start-up's.
+// line after it, and values the decoder refuses, whose entries the reader
+// skips. Shared by the reader's tests and the start-up's.
 
 #include <stdint.h>
 #include <string>
@@ -70,18 +71,34 @@ struct Damaged {
 
 inline std::vector<Damaged> damaged_files() {
 	const std::string first = good_first();
-	const std::string in_entry_2 = "entry 2 of 2 ('a'): its value cannot be read";
 	return {
 		{ "cut right after the magic", "ECFG", "Condition ' left < 4 ' is true. returned: ERR_FILE_CORRUPT", "the file ends before the count of its entries" },
 		{ "count smaller than the entries", file(1, { first, good_second() }), "Condition ' left != 0 ' is true. returned: ERR_FILE_CORRUPT", "its count names 1 entry, and 17 more bytes follow" },
-		{ "garbage value type", file(2, { first, entry("a", u32le(29) + u32le(0)) }), "Condition ' type>=Variant::VARIANT_MAX ' is true. returned: ERR_INVALID_DATA", in_entry_2 },
-		{ "string length past the value", file(2, { first, entry("a", u32le(4) + u32le(100) + "ab") }), "Condition ' (int)strlen>len ' is true. returned: ERR_INVALID_DATA", in_entry_2 },
-		{ "array length past the value", file(2, { first, entry("a", u32le(21) + u32le(3) + int_value(1)) }), "Condition ' len<4 ' is true. returned: ERR_INVALID_DATA", in_entry_2 },
-		{ "a string cut inside arrays", file(2, { first, entry("a", u32le(21) + u32le(1) + u32le(21) + u32le(1) + u32le(4) + u32le(9) + "ab") }), "Condition ' (int)strlen>len ' is true. returned: ERR_INVALID_DATA", in_entry_2 },
-		{ "empty value", file(2, { first, entry("a", "") }), "Condition ' len<4 ' is true. returned: ERR_INVALID_DATA", in_entry_2 },
-		{ "100,000 nested arrays", file(2, { first, entry("a", nested_arrays(100000)) }), "Condition ' depth > SETTINGS_VALUE_MAX_DEPTH ' is true. returned: ERR_INVALID_DATA", in_entry_2 },
-		{ "a zero byte in a name", file(2, { first, entry(std::string("a\0b", 3), int_value(5)) }), "Condition ' name_has_zero ' is true. returned: ERR_FILE_CORRUPT", "entry 2 of 2: its name holds a zero byte" },
 		{ "a name that is not UTF-8", file(2, { first, entry("a\xff\xfe", int_value(5)) }), "Condition ' name_not_utf8 ' is true. returned: ERR_FILE_CORRUPT", "entry 2 of 2: its name is not UTF-8", "unicode error: invalid skip" },
+	};
+}
+
+// A value the decoder refuses: how it was made, its bytes, and the reports
+// the decoder gives for it (core/error_macros.h's text, as
+// OutputCapture::errors gives it), where it fails and then once for each
+// container around it.
+struct Undecodable {
+	const char *label;
+	std::string value;
+	std::vector<std::string> reports;
+};
+
+inline std::vector<Undecodable> undecodable_values() {
+	const std::string nested = "Condition ' err ' is true. returned: err";
+	std::vector<std::string> past_depth{ "Condition ' p_depth > MARSHALLS_MAX_DEPTH ' is true. returned: ERR_INVALID_DATA" };
+	past_depth.insert(past_depth.end(), 257, nested); // the levels from 1 to 257
+	return {
+		{ "garbage value type", u32le(29) + u32le(0), { "Condition ' type>=Variant::VARIANT_MAX ' is true. returned: ERR_INVALID_DATA" } },
+		{ "string length past the value", u32le(4) + u32le(100) + "ab", { "Condition ' (int)strlen>len ' is true. returned: ERR_INVALID_DATA" } },
+		{ "array length past the value", u32le(21) + u32le(3) + int_value(1), { "Condition ' len<4 ' is true. returned: ERR_INVALID_DATA", nested } },
+		{ "a string cut inside arrays", u32le(21) + u32le(1) + u32le(21) + u32le(1) + u32le(4) + u32le(9) + "ab", { "Condition ' (int)strlen>len ' is true. returned: ERR_INVALID_DATA", nested, nested } },
+		{ "empty value", "", { "Condition ' len<4 ' is true. returned: ERR_INVALID_DATA" } },
+		{ "100,000 nested arrays", nested_arrays(100000), past_depth },
 	};
 }
 

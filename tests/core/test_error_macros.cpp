@@ -292,6 +292,132 @@ TEST(ErrorMacros, AnotherThreadsReportNeitherShowsNorSpendsAnExplanation) {
 	EXPECT_EQ(lines[1], std::string("ERROR: operator(): ") + err_thread_reason);
 }
 
+// Explanations longer than any short buffer, of two-byte characters, with
+// the file they name at their end: a cut would lose the name, or leave half
+// a character.
+namespace {
+
+std::string err_two_byte_text(const char *p_char, int p_count, const std::string &p_name) {
+	std::string out;
+	for (int i = 0; i < p_count; i++)
+		out += p_char;
+	return out + p_name;
+}
+
+void err_long_refusal(const char *p_why) {
+	ERR_EXPLAIN(p_why);
+	ERR_FAIL();
+}
+
+void err_keep_explanation(void *p_ud, const char *, const char *, int, const char *, const char *p_explanation, ErrorHandlerType) {
+	((std::vector<std::string> *)p_ud)->push_back(p_explanation);
+}
+
+} // namespace
+
+TEST(ErrorMacros, ALongExplanationIsReportedWhole) {
+	struct Row {
+		const char *what;
+		std::string text;
+	};
+	const Row rows[] = {
+		{ "2,047 bytes in falls inside a character", err_two_byte_text("\xc3\xa9", 1100, "/scripts/zero.kl") },
+		{ "a path as long as the system takes", err_two_byte_text("\xc3\xbc", 2048, "/z.kl") },
+		{ "64 KiB", err_two_byte_text("\xc3\x9f", 32768, "/far.kl") },
+	};
+	std::vector<std::string> heard;
+	ErrorHandlerList h;
+	h.errfunc = err_keep_explanation;
+	h.userdata = &heard;
+	add_error_handler(&h);
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		heard.clear();
+		OutputCapture cap;
+		err_long_refusal(row.text.c_str());
+		EXPECT_EQ(cap.report_lines(), std::vector<std::string>{ "ERROR: err_long_refusal: " + row.text });
+		EXPECT_EQ(heard, std::vector<std::string>{ row.text });
+		EXPECT_STREQ(OS::get_singleton()->get_last_error(), "");
+	}
+	remove_error_handler(&h);
+}
+
+namespace {
+
+const int ERR_LONG_THREADS = 4;
+thread_local int err_long_thread = -1; // which text the calling thread explains with
+
+struct ErrLongHeard {
+	const std::vector<std::string> *texts;
+	std::atomic<int> own[ERR_LONG_THREADS] = {};
+	std::atomic<int> other{ 0 };
+};
+
+void err_long_handler(void *p_ud, const char *p_function, const char *, int, const char *, const char *p_explanation, ErrorHandlerType) {
+	ErrLongHeard *heard = (ErrLongHeard *)p_ud;
+	if (err_long_thread >= 0 && (*heard->texts)[err_long_thread] == p_explanation)
+		heard->own[err_long_thread]++;
+	else
+		heard->other++;
+}
+
+} // namespace
+
+// Threads explaining long texts at once, each its own (another character,
+// its own name at the end): every report prints and tells the handlers its
+// own thread's text, whole.
+TEST(ErrorMacros, LongExplanationsOnManyThreadsAreEachWholeAndTheirOwn) {
+	const int EACH = 300;
+	const char *const chars[ERR_LONG_THREADS] = { "\xc3\xa9", "\xc3\xbc", "\xc3\x9f", "\xc3\xb1" };
+	std::vector<std::string> texts;
+	for (int t = 0; t < ERR_LONG_THREADS; t++)
+		texts.push_back(err_two_byte_text(chars[t], 1500 + 7 * t, "/thread_" + std::to_string(t) + ".kl"));
+	ErrLongHeard heard;
+	heard.texts = &texts;
+	ErrorHandlerList h;
+	h.errfunc = err_long_handler;
+	h.userdata = &heard;
+	add_error_handler(&h);
+	OutputCapture cap;
+	varlo_test::run_together(ERR_LONG_THREADS, [&texts](int p_thread) {
+		err_long_thread = p_thread;
+		for (int i = 0; i < EACH; i++)
+			err_long_refusal(texts[p_thread].c_str());
+	});
+	remove_error_handler(&h);
+	std::vector<int> printed(ERR_LONG_THREADS, 0);
+	int other = 0;
+	for (const std::string &line : cap.report_lines()) {
+		int found = -1;
+		for (int t = 0; t < ERR_LONG_THREADS; t++)
+			if (line == "ERROR: err_long_refusal: " + texts[t])
+				found = t;
+		if (found < 0)
+			other++;
+		else
+			printed[found]++;
+	}
+	for (int t = 0; t < ERR_LONG_THREADS; t++) {
+		SCOPED_TRACE(t);
+		EXPECT_EQ(heard.own[t].load(), EACH);
+		EXPECT_EQ(printed[t], EACH);
+	}
+	EXPECT_EQ(heard.other.load(), 0);
+	EXPECT_EQ(other, 0);
+}
+
+// An explanation its thread never reported (the check after it passed)
+// goes with the thread: the leak check of the sanitizer build sees no block
+// left behind by the threads that end here.
+TEST(ErrorMacros, AnUnspentExplanationGoesWithItsThread) {
+	const std::string why = err_two_byte_text("\xc3\xa9", 3000, "/unspent.kl");
+	varlo_test::run_together(4, [&why](int) {
+		ERR_EXPLAIN(why.c_str());
+		EXPECT_EQ(fail_cond(1), 1);
+		EXPECT_EQ(std::string(OS::get_singleton()->get_last_error()), why);
+	});
+}
+
 // Repeated reports of one place: folding on for the test's run, every place
 // forgotten before and after, every report heard by a handler.
 class ErrorRepeats : public ::testing::Test {

@@ -220,12 +220,11 @@ TEST_F(GlobalsFiles, DamagedBinaryFilesFailWithoutReadingPastTheEnd) {
 	EXPECT_FALSE(g->has("a"));
 }
 
-// Every damage of a binary settings file refuses it, with one report and
-// one plain line after it that names the file (and the entry, where the
-// damage lies in one): a value that does not decode, however deep inside
-// containers, a name holding a zero byte or not UTF-8, bytes the count
-// leaves out, a count the file cuts off. Each file is the good one with
-// one thing changed.
+// Every damage of a binary settings file that the entries' rule does not
+// take refuses it, with one report and one plain line after it that names
+// the file (and the entry, where the damage lies in one): a name that is
+// not UTF-8, bytes the count leaves out, a count the file cuts off. Each
+// file is the good one with one thing changed.
 TEST_F(GlobalsFiles, DamagedBinaryFileIsRefusedWithOneReportNamingIt) {
 	write_rel("engine.cfb", cfb_test::good_file());
 	{
@@ -251,27 +250,118 @@ TEST_F(GlobalsFiles, DamagedBinaryFileIsRefusedWithOneReportNamingIt) {
 	}
 }
 
-// The containers of a value are walked apart from the decoder, to the
-// decoder's own depth: what it takes loads, one level more is refused.
+// The entries' rule, in files written byte by byte: a name is its bytes up
+// to the first zero byte; a value the decoder refuses gives the decoder's
+// report and the skipped check, and its entry is skipped, the entries
+// around it loading; a structure that runs past the data refuses the file
+// (the entries before the damage stay set).
+TEST_F(GlobalsFiles, BinaryEntriesFollowTheRuleAndDamageRunningPastTheDataIsRefused) {
+	using namespace cfb_test;
+	const std::string first = good_first(); // application/name = "Good"
+	const std::string second = good_second(); // a = 5
+	const std::string good_name = "application/name";
+	struct Row {
+		const char *label;
+		std::string bytes;
+		Error expected;
+		std::vector<std::string> reports;
+		std::string note; // the plain line after the report, less the path and ": "
+		std::vector<std::pair<std::string, Variant>> settings; // each set and persisting
+		std::vector<std::string> absent;
+	};
+	const Row rows[] = {
+		{ "zero bytes inside a name's length", file(1, { entry(std::string("audio/driver\0\0\0", 15), string_value("ALSA")) }), OK, {}, "", { { "audio/driver", "ALSA" } }, {} },
+		{ "a name cut by a zero byte", file(2, { first, entry(std::string("a\0b", 3), int_value(5)) }), OK, {}, "", { { good_name, "Good" }, { "a", 5 } }, {} },
+		{ "an undecodable value between two good entries", file(3, { first, entry("bad", u32le(29) + u32le(0)), second }), OK, { "Condition ' type>=Variant::VARIANT_MAX ' is true. returned: ERR_INVALID_DATA", "Condition ' err!=OK ' is true. Continuing..:" }, "", { { good_name, "Good" }, { "a", 5 } }, { "bad" } },
+		{ "cut right after the magic", "ECFG", ERR_FILE_CORRUPT, { "Condition ' left < 4 ' is true. returned: ERR_FILE_CORRUPT" }, "the file ends before the count of its entries", {}, { "a" } },
+		{ "cut inside the last value", good_file().substr(0, good_file().size() - 2), ERR_FILE_CORRUPT, { "Condition ' vlen > left - 4 ' is true. returned: ERR_FILE_CORRUPT" }, "entry 2 of 2 ('a'): its value runs past the end of the file", { { good_name, "Good" } }, { "a" } },
+		{ "a count past the entries", file(3, { first, second }), ERR_FILE_CORRUPT, { "Condition ' left < 4 ' is true. returned: ERR_FILE_CORRUPT" }, "entry 3 of 3: the file ends before it", { { good_name, "Good" }, { "a", 5 } }, {} },
+		{ "a name length past the end", file(2, { first, u32le(6) + "a" }), ERR_FILE_CORRUPT, { "Condition ' slen > left - 4 ' is true. returned: ERR_FILE_CORRUPT" }, "entry 2 of 2: its name runs past the end of the file", { { good_name, "Good" } }, { "a" } },
+		{ "a value length past the end", file(2, { first, u32le(1) + "a" + u32le(9) + int_value(5) }), ERR_FILE_CORRUPT, { "Condition ' vlen > left - 4 ' is true. returned: ERR_FILE_CORRUPT" }, "entry 2 of 2 ('a'): its value runs past the end of the file", { { good_name, "Good" } }, { "a" } },
+		{ "bytes after the last entry", file(1, { first, second }), ERR_FILE_CORRUPT, { "Condition ' left != 0 ' is true. returned: ERR_FILE_CORRUPT" }, "its count names 1 entry, and 17 more bytes follow", { { good_name, "Good" } }, { "a" } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.label);
+		memdelete(g);
+		g = memnew(Globals);
+		write_rel("engine.cfb", row.bytes);
+		OutputCapture cap;
+		EXPECT_EQ(g->_load_settings_binary(String(path("engine.cfb").c_str())), row.expected);
+		EXPECT_EQ(cap.errors(), row.reports);
+		std::vector<std::string> notes;
+		if (!row.note.empty())
+			notes.push_back(path("engine.cfb") + ": " + row.note);
+		EXPECT_EQ(plain_lines(cap.text()), notes);
+		for (const std::pair<std::string, Variant> &setting : row.settings) {
+			SCOPED_TRACE(setting.first);
+			const String name = setting.first.c_str();
+			EXPECT_EQ(g->get(name), setting.second);
+			EXPECT_TRUE(g->is_persisting(name));
+		}
+		for (const std::string &name : row.absent)
+			EXPECT_FALSE(g->has(name.c_str())) << name;
+	}
+}
+
+// A value the decoder refuses, however it is damaged and however deep in
+// containers, skips its entry and nothing else: the reports are the
+// decoder's own, as it gives them for the same bytes, then the skipped
+// check; the entries before and after it load.
+TEST_F(GlobalsFiles, BinaryEntryWhoseValueDoesNotDecodeIsSkipped) {
+	for (const cfb_test::Undecodable &row : cfb_test::undecodable_values()) {
+		SCOPED_TRACE(row.label);
+		std::vector<std::string> decoder;
+		{
+			OutputCapture own;
+			Variant value;
+			EXPECT_NE(decode_variant(value, (const uint8_t *)row.value.data(), (int)row.value.size()), OK);
+			decoder = own.errors();
+		}
+		EXPECT_EQ(decoder, row.reports);
+		memdelete(g);
+		g = memnew(Globals);
+		write_rel("engine.cfb", cfb_test::file(3, { cfb_test::good_first(), cfb_test::entry("a", row.value), cfb_test::entry("b", cfb_test::int_value(7)) }));
+		OutputCapture cap;
+		EXPECT_EQ(g->_load_settings_binary(String(path("engine.cfb").c_str())), OK);
+		std::vector<std::string> expected = row.reports;
+		expected.push_back("Condition ' err!=OK ' is true. Continuing..:");
+		EXPECT_EQ(cap.errors(), expected);
+		EXPECT_EQ(plain_lines(cap.text()), std::vector<std::string>{});
+		EXPECT_FALSE(g->has("a"));
+		EXPECT_EQ(g->get("application/name"), Variant("Good"));
+		EXPECT_EQ(g->get("b"), Variant(7));
+		EXPECT_TRUE(g->is_persisting("b"));
+	}
+}
+
+// What the decoder takes, however deep, loads whole; one level more is a
+// value it refuses, and only that entry is skipped.
 TEST_F(GlobalsFiles, BinaryValueNestsAsDeepAsTheDecoderTakes) {
 	struct Row {
 		int depth;
-		Error expected;
+		bool loads;
 	};
-	const Row rows[] = { { 256, OK }, { 257, ERR_FILE_CORRUPT } };
+	const Row rows[] = { { 256, true }, { 257, false } };
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.depth);
 		const std::string value = cfb_test::nested_arrays(row.depth);
+		std::vector<std::string> decoder;
 		{
-			OutputCapture quiet;
+			OutputCapture own;
 			Variant decoded;
-			EXPECT_EQ(decode_variant(decoded, (const uint8_t *)value.data(), (int)value.size()) == OK, row.expected == OK);
+			EXPECT_EQ(decode_variant(decoded, (const uint8_t *)value.data(), (int)value.size()) == OK, row.loads);
+			decoder = own.errors();
 		}
+		if (!row.loads)
+			decoder.push_back("Condition ' err!=OK ' is true. Continuing..:");
+		memdelete(g);
+		g = memnew(Globals);
 		write_rel("engine.cfb", cfb_test::file(1, { cfb_test::entry("deep", value) }));
 		OutputCapture cap;
-		EXPECT_EQ(g->_load_settings_binary(String(path("engine.cfb").c_str())), row.expected);
-		EXPECT_EQ(cap.errors().size(), row.expected == OK ? 0u : 1u);
-		if (row.expected == OK) {
+		EXPECT_EQ(g->_load_settings_binary(String(path("engine.cfb").c_str())), OK);
+		EXPECT_EQ(cap.errors(), decoder);
+		EXPECT_EQ(g->has("deep"), row.loads);
+		if (row.loads) {
 			EXPECT_EQ(encoded(g->get("deep")), value);
 		}
 	}

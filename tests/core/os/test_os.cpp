@@ -86,6 +86,24 @@ TEST_F(OSTest, LastErrorKeepsACopyAndClears) {
 	EXPECT_STREQ(os->get_last_error(), "");
 }
 
+// However long, of two-byte characters with a name at the end, the text is
+// kept whole; one read back from the text kept, a part of it, is kept too.
+TEST_F(OSTest, LastErrorKeepsAnyLengthWhole) {
+	std::string longer;
+	for (int i = 0; i < 3000; i++)
+		longer += "\xc3\xa9";
+	longer += "/name.kl";
+	os->set_last_error("short");
+	os->set_last_error(longer.c_str());
+	EXPECT_EQ(std::string(os->get_last_error()), longer);
+	os->set_last_error(os->get_last_error() + 2);
+	EXPECT_EQ(std::string(os->get_last_error()), longer.substr(2));
+	os->set_last_error("short");
+	EXPECT_STREQ(os->get_last_error(), "short");
+	os->clear_last_error();
+	EXPECT_STREQ(os->get_last_error(), "");
+}
+
 TEST_F(OSTest, DefaultErrorReport) {
 	OutputCapture cap;
 	os->OS::print_error("fn", "file.cpp", 7, "code", "why");

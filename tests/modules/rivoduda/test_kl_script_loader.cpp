@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,6 +201,29 @@ TEST_F(KLScriptLoaderTest, BrokenCompiledFilesAreRefused) {
 			found = found || e == "Condition ' err!=OK ' is true. returned: RES()";
 		EXPECT_TRUE(found) << r.path << cap.text();
 	}
+}
+
+// A script file holding a zero byte under a path of two-byte characters
+// far longer than a short buffer: the report names the file, the whole path
+// byte for byte. (The one-byte letter leading the first folder puts the
+// two-byte characters where a cut 2,047 bytes into the report splits one.)
+TEST_F(KLScriptLoaderTest, ZeroByteScriptUnderALongPathIsReportedWithItsWholePath) {
+	std::string rel;
+	for (int i = 0; i < 9; i++) {
+		rel += i == 0 ? "a" : "\xc3\xa9";
+		for (int c = 0; c < 119; c++)
+			rel += "\xc3\xa9";
+		ASSERT_EQ(mkdir(file(rel).c_str(), 0755), 0) << strerror(errno);
+		rel += "/";
+	}
+	rel += "zero.kl";
+	write(rel, std::string("var a = 1\n\0var b = 2\n", 21));
+	const std::string requested = "res://" + rel;
+	OutputCapture cap;
+	EXPECT_TRUE(ResourceLoader::load(String::utf8(requested.c_str())).is_null());
+	const std::vector<std::string> errors = cap.errors();
+	ASSERT_FALSE(errors.empty()) << cap.text();
+	EXPECT_EQ(errors[0], "Script file holds a zero byte: " + requested);
 }
 
 TEST_F(KLScriptLoaderTest, FormatAnswers) {
