@@ -283,11 +283,13 @@ def main():
     out.append('')
     out.append('A project may keep the same settings in "engine.cfb" instead, the binary form the engine writes.')
     out.append('It is read only when the folder holds no "engine.cfg" ("override.cfg" is read after it too). A')
-    out.append('damaged "engine.cfb" in a project folder (cut short, with bytes after its last entry, or with a')
-    out.append('name or value that cannot be read) stops the start-up: the program reports what is wrong, names')
-    out.append('the file (and the entry) and exits with status 255, rather than run the project without those')
-    out.append('settings or the project of a folder above. Replace the file with a good one, or remove it and give')
-    out.append('the folder an "engine.cfg", which is always read before any "engine.cfb".')
+    out.append('damaged "engine.cfb" in a project folder (cut short, with a length past its end, with bytes after')
+    out.append('its last entry, or with a name that is not UTF-8) stops the start-up: the program reports what is')
+    out.append('wrong, names the file (and the entry) and exits with status 255, rather than run the project')
+    out.append('without those settings or the project of a folder above. Replace the file with a good one, or')
+    out.append('remove it and give the folder an "engine.cfg", which is always read before any "engine.cfb". An')
+    out.append('entry whose value cannot be read is reported and left out, and the entries after it are read; a')
+    out.append('name ends at its first zero byte.')
     out.append('')
     sections = {}
     for name in settings:
