@@ -240,8 +240,9 @@ thread_local ObjectDeletionsHere object_deletions_here;
 // other threads' requests read.
 static thread_local Object *object_owned_run = nullptr;
 
-// Runs the deletion of p_object, which this thread owns: memdelete, whose
-// _predelete goes on as the owner's. p_object may be gone on return.
+// Goes on with the deletion of p_object, which this thread owns: memdelete,
+// whose _predelete, finding the mark, hands it on, lists it to wait for
+// running calls or runs it. p_object may be gone on return.
 static void object_run_owned(Object *p_object) {
 	object_owned_run = p_object;
 	memdelete(p_object);
@@ -309,8 +310,7 @@ void Object::_unlock_call_deleting() {
 		_home_calls.store(_home_calls.load(std::memory_order_relaxed) - 1, std::memory_order_release);
 	else
 		_call_state.fetch_sub(1, std::memory_order_acq_rel);
-	if (_deletion_may_run_here())
-		object_run_owned(this);
+	object_run_owned(this);
 }
 
 void Object::_free_script_instance(ScriptInstance *p_instance) {
@@ -491,9 +491,8 @@ void Object::_take_waiting_deletion(Object *p_object) {
 	unlist_deferred_deletion(p_object, _deletions_waiting);
 	p_object->_call_state.fetch_and(~CALL_DELETION_PENDING, std::memory_order_relaxed);
 	lock.unlock();
-	// This thread owns the deletion now, and hands it on or runs it.
-	if (p_object->_deletion_may_run_here())
-		object_run_owned(p_object);
+	// This thread owns the deletion now.
+	object_run_owned(p_object);
 }
 
 void Object::_unlock_home_last() {
@@ -523,8 +522,7 @@ void Object::_unlock_home_last() {
 			_call_state.fetch_and(~CALL_DELETION_PENDING, std::memory_order_relaxed);
 			_home_calls.store(0, std::memory_order_release);
 			lock.unlock();
-			if (_deletion_may_run_here())
-				object_run_owned(this);
+			object_run_owned(this);
 			return;
 		}
 		// The last of the other threads' calls takes it, or its owner has.

@@ -740,10 +740,8 @@ public:
 	inline void _lock_call() {
 		if (likely(_home_thread == _thread_tag()))
 			_lock_home_call();
-		else {
-			_call_state.fetch_add(1, std::memory_order_relaxed);
-			SCHEDULE_PERTURB("call: counted");
-		}
+		else
+			_lock_call_elsewhere();
 	}
 	// Ends one counted call. May delete the object: the caller must not
 	// touch it afterwards.

@@ -289,10 +289,11 @@ ResourceLoadStart resource_load_begin(const String &p_path, RES &r_res, Resource
 		// other threads on the main thread, so the loading thread may be
 		// waiting for it (a material, a shader, a batch of textures): that
 		// thread waits serving those calls.
-		if (!ServedWait::is_serving_thread() && !claim->done)
+		if (!ServedWait::is_serving_thread() && !claim->done) {
 			claim->done = Semaphore::create();
-		if (!ServedWait::is_serving_thread() && !claim->done)
-			return RESOURCE_LOAD_UNCLAIMED; // reported: no semaphores to wait with
+			if (!claim->done)
+				return RESOURCE_LOAD_UNCLAIMED; // reported: no semaphores to wait with
+		}
 		claim->waiters++;
 		resource_load_thread.waits_for = claim;
 	}

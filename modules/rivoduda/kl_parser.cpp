@@ -29,6 +29,12 @@ void KLParser::_set_error_at_line_end(const String &p_error) {
 	_set_error(p_error, line, column);
 }
 
+String KLParser::_not_a_name_reason() const {
+	if (tokenizer->get_token() != KLTokenizer::TK_BUILT_IN_FUNC)
+		return String();
+	return String(" '") + KLFunctions::get_func_name(tokenizer->get_token_built_in_func()) + "' is the name of a built-in function: give the variable another name.";
+}
+
 bool KLParser::_enter_nesting() {
 	if (nesting >= MAX_NESTING) {
 		_set_error("Too many nested levels (more than " + itos(MAX_NESTING) + ").");

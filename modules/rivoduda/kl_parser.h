@@ -478,6 +478,11 @@ private:
 	// break carries the number of the line it starts, so at one the error
 	// is given the line it ends, at the column past its last token.
 	void _set_error_at_line_end(const String &p_error);
+	// What follows a refusal of the current token as a name: for a built-in
+	// function's name (round, print, range...), a token of its own that is
+	// refused as a name like a number is, the line that tells the script's
+	// writer why a plain word is not a name; else nothing.
+	String _not_a_name_reason() const;
 
 	// Counts one level of recursion; past MAX_NESTING records
 	// "Too many nested levels (more than 256)." and returns false, in which

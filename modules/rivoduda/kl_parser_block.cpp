@@ -18,16 +18,6 @@
 
 #include "kl_parser.h"
 
-// What follows the message for a name the tokenizer took for a word of the
-// language: a built-in function's name (round, print, range...) is a token
-// of its own, refused as a name like a number is, and without this line
-// nothing would tell the script's writer why a plain word is not a name.
-static String kl_block_not_a_name(const KLTokenizer *p_tokenizer) {
-	if (p_tokenizer->get_token() != KLTokenizer::TK_BUILT_IN_FUNC)
-		return String();
-	return String(" '") + KLFunctions::get_func_name(p_tokenizer->get_token_built_in_func()) + "' is the name of a built-in function: give the variable another name.";
-}
-
 // end = ";" | NEWLINE | EOF ;   (only the ";" is consumed)
 bool KLParser::_end_statement() {
 	switch (tokenizer->get_token()) {
@@ -253,7 +243,7 @@ bool KLParser::_parse_pass_statement() {
 bool KLParser::_parse_var_statement(BlockNode *p_block, bool p_static) {
 	tokenizer->advance();
 	if (tokenizer->get_token() != KLTokenizer::TK_IDENTIFIER) {
-		_set_error("Expected identifier for local variable name." + kl_block_not_a_name(tokenizer));
+		_set_error("Expected identifier for local variable name." + _not_a_name_reason());
 		return false;
 	}
 	StringName name = tokenizer->get_token_identifier();

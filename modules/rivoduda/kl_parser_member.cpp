@@ -12,16 +12,6 @@
 
 #include "core/object_type_db.h"
 
-// What follows the message for a name the tokenizer took for a word of the
-// language: a built-in function's name (round, print, range...) is a token
-// of its own, refused as a name like a number is, and without this line
-// nothing would tell the script's writer why a plain word is not a name.
-static String kl_member_not_a_name(const KLTokenizer *p_tokenizer) {
-	if (p_tokenizer->get_token() != KLTokenizer::TK_BUILT_IN_FUNC)
-		return String();
-	return String(" '") + KLFunctions::get_func_name(p_tokenizer->get_token_built_in_func()) + "' is the name of a built-in function: give the variable another name.";
-}
-
 // range_number = [ "-" ] ( INT | REAL ) ;
 bool KLParser::_parse_export_range_number(const String &p_error, String &r_text) {
 	double sign = 1.0;
@@ -236,7 +226,7 @@ void KLParser::_parse_member_variable(ClassNode *p_class) {
 	tokenizer->advance();
 
 	if (tokenizer->get_token() != KLTokenizer::TK_IDENTIFIER) {
-		_set_error("Expected identifier for member variable name." + kl_member_not_a_name(tokenizer));
+		_set_error("Expected identifier for member variable name." + _not_a_name_reason());
 		return;
 	}
 	member.identifier = tokenizer->get_token_identifier();
