@@ -43,13 +43,17 @@ inline bool physics_within(const Vector3 &p_value, real_t p_bound) {
 /// the world faster than asked (at 5e-7 s a step, twice as fast), nor taken,
 /// since the contact bias and a kinematic body's velocity divide by the
 /// step: it is carried over and joins the steps after it until they add up
-/// to the shortest step. Over any run the time taken thus trails the time
-/// asked for by less than the shortest step, and a run of steps that are
+/// to the shortest step. Over any run the time taken thus differs from the
+/// time asked for by what is carried: it trails by less than the shortest
+/// step, or leads by at most half a float's rounding of the step last taken
+/// (a step is a float, the sum it rounds is not). A run of steps that are
 /// all long enough is taken bit for bit as asked.
 class PhysicsStepCarry {
-	// Asked for and not taken yet, always under the shortest step. A double,
-	// so that the sum of a million tiny steps loses nothing a float step
-	// would notice; what rounding the sum to a float step drops stays here.
+	// Asked for and not taken yet: under the shortest step, and below zero
+	// by at most half a float's rounding when the step taken rounded up. A
+	// double, so that the sum of a million tiny steps loses nothing a float
+	// step would notice; what rounding the sum to a float step drops or adds
+	// stays here.
 	double carried = 0;
 
 public:
