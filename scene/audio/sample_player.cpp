@@ -5,78 +5,52 @@
 
 #include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
+#include "core/report_after_lock.h"
 #include "servers/audio_server.h"
 
 #include <math.h>
 
 // ---- refusals made after the node's lock ----
 //
-// A report takes the global lock, which comes before the node's in the lock
-// order (core/object.h), and runs the error handlers, which may call the
-// node. So a check made under the lock notes its refusal in a
-// SamplePlayerRefusal declared before the lock guard, with the text its
-// ERR_ macro prints, and the report is made when that is destroyed, after
-// the guard has let the lock go. The macros below are ERR_FAIL_COND(_V) and
+// The node's checks under its lock note their refusals in a ReportAfterLock
+// declared before the lock guard, reported once the guard has let the lock
+// go (core/report_after_lock.h). The macros below are ERR_FAIL_COND(_V) and
 // ERR_FAIL_INDEX(_V) noting into `refusal` instead of reporting.
 
-namespace {
-
-class SamplePlayerRefusal {
-	const char *function = nullptr;
-	const char *file = nullptr;
-	int line = 0;
-	const char *text = nullptr;
-
-public:
-	// One refusal per call: the check that notes it returns.
-	void note(const char *p_function, const char *p_file, int p_line, const char *p_text) {
-		function = p_function;
-		file = p_file;
-		line = p_line;
-		text = p_text;
-	}
-	~SamplePlayerRefusal() {
-		if (text)
-			_err_print_error(function, file, line, text);
-	}
-};
-
-} // namespace
-
-#define SAMPLE_PLAYER_REFUSE_COND(m_cond)                                                              \
-	do {                                                                                               \
-		if (unlikely(m_cond)) {                                                                        \
-			refusal.note(__FUNCTION__, __FILE__, __LINE__, "Condition ' " _STR(m_cond) " ' is true."); \
-			return;                                                                                    \
-		}                                                                                              \
-		_ERR_CLEAR_PENDING();                                                                          \
+#define SAMPLE_PLAYER_REFUSE_COND(m_cond)           \
+	do {                                            \
+		if (unlikely(m_cond)) {                     \
+			refusal.note(REPORT_NOTE_COND(m_cond)); \
+			return;                                 \
+		}                                           \
+		_ERR_CLEAR_PENDING();                       \
 	} while (0)
 
-#define SAMPLE_PLAYER_REFUSE_COND_V(m_cond, m_retval)                                                                            \
-	do {                                                                                                                         \
-		if (unlikely(m_cond)) {                                                                                                  \
-			refusal.note(__FUNCTION__, __FILE__, __LINE__, "Condition ' " _STR(m_cond) " ' is true. returned: " _STR(m_retval)); \
-			return m_retval;                                                                                                     \
-		}                                                                                                                        \
-		_ERR_CLEAR_PENDING();                                                                                                    \
+#define SAMPLE_PLAYER_REFUSE_COND_V(m_cond, m_retval)           \
+	do {                                                        \
+		if (unlikely(m_cond)) {                                 \
+			refusal.note(REPORT_NOTE_COND_V(m_cond, m_retval)); \
+			return m_retval;                                    \
+		}                                                       \
+		_ERR_CLEAR_PENDING();                                   \
 	} while (0)
 
-#define SAMPLE_PLAYER_REFUSE_INDEX(m_index, m_size)                                                                    \
-	do {                                                                                                               \
-		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) {                                                        \
-			refusal.note(__FUNCTION__, __FILE__, __LINE__, "Index " _STR(m_index) " out of size (" _STR(m_size) ")."); \
-			return;                                                                                                    \
-		}                                                                                                              \
-		_ERR_CLEAR_PENDING();                                                                                          \
+#define SAMPLE_PLAYER_REFUSE_INDEX(m_index, m_size)             \
+	do {                                                        \
+		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) { \
+			refusal.note(REPORT_NOTE_INDEX(m_index, m_size));   \
+			return;                                             \
+		}                                                       \
+		_ERR_CLEAR_PENDING();                                   \
 	} while (0)
 
-#define SAMPLE_PLAYER_REFUSE_INDEX_V(m_index, m_size, m_retval)                                                        \
-	do {                                                                                                               \
-		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) {                                                        \
-			refusal.note(__FUNCTION__, __FILE__, __LINE__, "Index " _STR(m_index) " out of size (" _STR(m_size) ")."); \
-			return m_retval;                                                                                           \
-		}                                                                                                              \
-		_ERR_CLEAR_PENDING();                                                                                          \
+#define SAMPLE_PLAYER_REFUSE_INDEX_V(m_index, m_size, m_retval) \
+	do {                                                        \
+		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) { \
+			refusal.note(REPORT_NOTE_INDEX(m_index, m_size));   \
+			return m_retval;                                    \
+		}                                                       \
+		_ERR_CLEAR_PENDING();                                   \
 	} while (0)
 
 // The node's lock, then the ID checks every per-voice operation starts
@@ -84,7 +58,7 @@ public:
 // later play) is ignored silently, an inactive slot is refused. Leaves the
 // slot in `v`.
 #define SAMPLE_PLAYER_VOICE_V(m_id, m_ret)                                   \
-	SamplePlayerRefusal refusal;                                             \
+	ReportAfterLock refusal;                                                 \
 	_THREAD_SAFE_METHOD_                                                     \
 	const uint32_t voice_idx = (m_id)&0xFFFF;                                \
 	SAMPLE_PLAYER_REFUSE_INDEX_V(voice_idx, uint32_t(voices.size()), m_ret); \
@@ -94,7 +68,7 @@ public:
 	SAMPLE_PLAYER_REFUSE_COND_V(!v.active, m_ret);
 
 #define SAMPLE_PLAYER_VOICE(m_id)                                   \
-	SamplePlayerRefusal refusal;                                    \
+	ReportAfterLock refusal;                                        \
 	_THREAD_SAFE_METHOD_                                            \
 	const uint32_t voice_idx = (m_id)&0xFFFF;                       \
 	SAMPLE_PLAYER_REFUSE_INDEX(voice_idx, uint32_t(voices.size())); \
@@ -108,8 +82,8 @@ namespace {
 // The playback rate a pitch gives, or -1 (the refusal noted in r_refusal)
 // when the server would not take it: a float beyond an int must not be
 // converted at all.
-int sample_player_rate(float p_rate, SamplePlayerRefusal &r_refusal) {
-	SamplePlayerRefusal &refusal = r_refusal;
+int sample_player_rate(float p_rate, ReportAfterLock &r_refusal) {
+	ReportAfterLock &refusal = r_refusal;
 	SAMPLE_PLAYER_REFUSE_COND_V(!(p_rate >= 0 && p_rate <= float(AudioServer::MAX_VOICE_MIX_RATE)), -1);
 	return int(p_rate);
 }
@@ -171,13 +145,13 @@ SamplePlayer::VoiceID SamplePlayer::play(const String &p_name, bool p_unique) {
 	// global lock, and the last reference to the sample may free it.
 	const StringName name = p_name;
 	Ref<Sample> sample;
-	SamplePlayerRefusal refusal;
+	ReportAfterLock refusal;
 	_THREAD_SAFE_METHOD_
 	if (library.is_null())
 		return INVALID_VOICE_ID;
 	if (unlikely(!library->has_sample(name))) {
 		// The fixed text of the check as it was written on p_name.
-		refusal.note(__FUNCTION__, __FILE__, __LINE__, "Condition ' !library->has_sample(p_name) ' is true. returned: INVALID_VOICE_ID");
+		refusal.note(ReportNote{ __FUNCTION__, __FILE__, __LINE__, "Condition ' !library->has_sample(p_name) ' is true. returned: INVALID_VOICE_ID" });
 		return INVALID_VOICE_ID;
 	}
 	sample = library->get_sample(name);

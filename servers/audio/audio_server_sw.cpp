@@ -7,7 +7,8 @@
 #include "core/globals.h"
 #include "core/os/memory.h"
 #include "core/os/os.h"
-#include "servers/audio/audio_table_report.h"
+#include "core/report_after_lock.h"
+#include "servers/audio/audio_table_read.h"
 
 #include <string.h>
 
@@ -342,15 +343,17 @@ void AudioServerSW::stream_set_active(RID p_stream, bool p_active) {
 		// Only tested for null once table_mutex is let go.
 		Stream *s;
 		{
+			// A miss is reported once the lock is let go
+			// (core/report_after_lock.h).
+			ReportAfterLock report;
 			// Nothing to change: the mix is not waited for.
 			MutexLock tables(table_mutex);
 			s = stream_owner.get_or_null(p_stream);
 			if (s && s->active == p_active)
 				return;
+			if (!s)
+				report.note_missing(stream_owner, p_stream);
 		}
-		// Refused outside the table lock (audio_table_report.h).
-		if (!s)
-			audio_table_report_missing(stream_owner, p_stream);
 		ERR_FAIL_COND(!s);
 	}
 	AudioLock lock(this);
@@ -409,49 +412,33 @@ bool AudioServerSW::_audio_stream_listed(const AudioStream *p_stream) const {
 }
 
 // The stream lookups below decide under table_mutex and report once it is
-// let go (audio_table_report.h); the record found is only tested for null
-// after that.
+// let go (core/report_after_lock.h, audio_table_read.h); the record found is
+// only tested for null after that, and a getter's refusal reads as that
+// test (`!s`).
 
 bool AudioServerSW::stream_is_active(RID p_stream) const {
-	Stream *s;
-	{
-		MutexLock tables(table_mutex);
-		s = stream_owner.get_or_null(p_stream);
-		if (s)
-			return s->active;
-	}
-	audio_table_report_missing(stream_owner, p_stream);
-	ERR_FAIL_COND_V(!s, false);
-	return false;
+	return audio_table_read(table_mutex, stream_owner, p_stream, &Stream::active, false, REPORT_NOTE_COND_V(!s, false));
 }
 
 void AudioServerSW::stream_set_volume_scale(RID p_stream, float p_scale) {
 	Stream *s;
 	{
+		ReportAfterLock report;
 		MutexLock tables(table_mutex);
 		s = stream_owner.get_or_null(p_stream);
 		if (s && audio_server_is_scale(p_scale)) {
 			s->volume_scale = p_scale;
 			return;
 		}
+		if (!s)
+			report.note_missing(stream_owner, p_stream);
 	}
-	if (!s)
-		audio_table_report_missing(stream_owner, p_stream);
 	ERR_FAIL_COND(!s);
 	ERR_FAIL_COND(!audio_server_is_scale(p_scale));
 }
 
 float AudioServerSW::stream_set_volume_scale(RID p_stream) const {
-	Stream *s;
-	{
-		MutexLock tables(table_mutex);
-		s = stream_owner.get_or_null(p_stream);
-		if (s)
-			return s->volume_scale;
-	}
-	audio_table_report_missing(stream_owner, p_stream);
-	ERR_FAIL_COND_V(!s, 0);
-	return 0;
+	return audio_table_read(table_mutex, stream_owner, p_stream, &Stream::volume_scale, 0, REPORT_NOTE_COND_V(!s, 0));
 }
 
 void AudioServerSW::free(RID p_id) {

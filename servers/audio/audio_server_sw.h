@@ -47,7 +47,7 @@
 //   waited for, nor while a report is made: a report takes the global
 //   lock, which comes before all of these (core/object.h), so a lookup
 //   under a leaf that finds nothing is reported once it is let go
-//   (audio_table_report.h):
+//   (core/report_after_lock.h):
 //   - table_mutex, for the callers without the audio lock that read the
 //     voice and stream tables (voice_play, voice_is_active, the stream
 //     flags and scales);

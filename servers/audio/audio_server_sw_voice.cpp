@@ -20,7 +20,7 @@
 
 #include "core/error_macros.h"
 #include "core/os/memory.h"
-#include "servers/audio/audio_table_report.h"
+#include "core/report_after_lock.h"
 
 #include <math.h>
 
@@ -171,6 +171,9 @@ void AudioServerSW::voice_play(RID p_voice, RID p_sample) {
 	// Only tested for null once table_mutex is let go.
 	Voice *v;
 	{
+		// A miss is reported once the lock is let go
+		// (core/report_after_lock.h).
+		ReportAfterLock report;
 		MutexLock tables(table_mutex);
 		v = voice_owner.get_or_null(p_voice);
 		if (v) {
@@ -179,11 +182,9 @@ void AudioServerSW::voice_play(RID p_voice, RID p_sample) {
 			before = v->play_state.load();
 			while (!v->play_state.compare_exchange_weak(before, (before + Voice::STATE_PLAY) | Voice::STATE_ACTIVE)) {
 			}
-		}
+		} else
+			report.note_missing(voice_owner, p_voice);
 	}
-	// Refused outside the table lock (audio_table_report.h).
-	if (!v)
-		audio_table_report_missing(voice_owner, p_voice);
 	ERR_FAIL_COND(!v);
 	// Pushed without table_mutex: a full ring takes the audio lock.
 	VoiceRBSW::Command cmd;
@@ -277,17 +278,13 @@ void AudioServerSW::voice_stop(RID p_voice) {
 }
 
 bool AudioServerSW::voice_is_active(RID p_voice) const {
-	// Only tested for null once table_mutex is let go.
-	Voice *v;
-	{
-		MutexLock tables(table_mutex);
-		v = voice_owner.get_or_null(p_voice);
-		if (v)
-			return v->play_state.load() & Voice::STATE_ACTIVE;
-	}
-	// Refused outside the table lock (audio_table_report.h).
-	audio_table_report_missing(voice_owner, p_voice);
-	ERR_FAIL_COND_V(!v, false);
+	// Refused outside the table lock (core/report_after_lock.h).
+	ReportAfterLock report;
+	MutexLock tables(table_mutex);
+	if (const Voice *v = voice_owner.get_or_null(p_voice))
+		return v->play_state.load() & Voice::STATE_ACTIVE;
+	report.note_missing(voice_owner, p_voice);
+	report.note(REPORT_NOTE_COND_V(!v, false));
 	return false;
 }
 

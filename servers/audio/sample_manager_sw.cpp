@@ -5,7 +5,7 @@
 
 #include "core/error_macros.h"
 #include "core/os/memory.h"
-#include "servers/audio/audio_table_report.h"
+#include "servers/audio/audio_table_read.h"
 
 #include <string.h>
 
@@ -58,47 +58,20 @@ String SampleManagerMallocSW::sample_get_description(RID p_sample) const {
 	return s->description;
 }
 
-// The fixed fields' getters decide under the table mutex and report once it
-// is let go (audio_table_report.h); the record found is only tested for
-// null after that.
+// The fixed fields' getters read under the table mutex and report once it is
+// let go (audio_table_read.h). A refusal reads as the check of the record
+// looked up (`!s`), as every getter of a sample writes it.
 
 AS::SampleFormat SampleManagerMallocSW::sample_get_format(RID p_sample) const {
-	Sample *s;
-	{
-		MutexLock tables(table_mutex);
-		s = sample_owner.get_or_null(p_sample);
-		if (s)
-			return s->format;
-	}
-	audio_table_report_missing(sample_owner, p_sample);
-	ERR_FAIL_COND_V(!s, AS::SAMPLE_FORMAT_PCM8);
-	return AS::SAMPLE_FORMAT_PCM8;
+	return audio_table_read(table_mutex, sample_owner, p_sample, &Sample::format, AS::SAMPLE_FORMAT_PCM8, REPORT_NOTE_COND_V(!s, AS::SAMPLE_FORMAT_PCM8));
 }
 
 bool SampleManagerMallocSW::sample_is_stereo(RID p_sample) const {
-	Sample *s;
-	{
-		MutexLock tables(table_mutex);
-		s = sample_owner.get_or_null(p_sample);
-		if (s)
-			return s->stereo;
-	}
-	audio_table_report_missing(sample_owner, p_sample);
-	ERR_FAIL_COND_V(!s, false);
-	return false;
+	return audio_table_read(table_mutex, sample_owner, p_sample, &Sample::stereo, false, REPORT_NOTE_COND_V(!s, false));
 }
 
 int SampleManagerMallocSW::sample_get_length(RID p_sample) const {
-	Sample *s;
-	{
-		MutexLock tables(table_mutex);
-		s = sample_owner.get_or_null(p_sample);
-		if (s)
-			return s->length;
-	}
-	audio_table_report_missing(sample_owner, p_sample);
-	ERR_FAIL_COND_V(!s, -1);
-	return -1;
+	return audio_table_read(table_mutex, sample_owner, p_sample, &Sample::length, -1, REPORT_NOTE_COND_V(!s, -1));
 }
 
 void SampleManagerMallocSW::sample_set_data(RID p_sample, const DVector<uint8_t> &p_buffer) {
@@ -132,16 +105,7 @@ const DVector<uint8_t> SampleManagerMallocSW::sample_get_data(RID p_sample) cons
 }
 
 void *SampleManagerMallocSW::sample_get_data_ptr(RID p_sample) const {
-	Sample *s;
-	{
-		MutexLock tables(table_mutex);
-		s = sample_owner.get_or_null(p_sample);
-		if (s)
-			return s->data;
-	}
-	audio_table_report_missing(sample_owner, p_sample);
-	ERR_FAIL_COND_V(!s, __null);
-	return nullptr;
+	return audio_table_read(table_mutex, sample_owner, p_sample, &Sample::data, nullptr, REPORT_NOTE_COND_V(!s, __null));
 }
 
 bool SampleManagerMallocSW::sample_get_mix_info(RID p_sample, MixInfo *r_info) const {

@@ -13,8 +13,7 @@
 // data pointer never change after creation (the pointer stays good until
 // the sample is freed), so their getters and is_sample hold only the
 // store's table mutex, a leaf, and never wait for the mix (nor report
-// under it: audio_table_report.h). Every other
-// operation holds the audio server's lock (lock(), the audio lock of
+// under it: audio_table_read.h). Every other operation holds the audio server's lock (lock(), the audio lock of
 // audio_server_sw.h), which the mixer reads the store under; it is
 // re-entrant, so the server's wrappers, and the mixer's lookups on the
 // driver's thread, take it again. A sample is registered and unregistered
