@@ -24,13 +24,6 @@ namespace {
 
 typedef Variant::CallError CE;
 
-Dictionary dict(std::initializer_list<std::pair<Variant, Variant>> p_entries, bool p_shared = false) {
-	Dictionary d(p_shared);
-	for (const auto &e : p_entries)
-		d[e.first] = e.second;
-	return d;
-}
-
 // Same keys, each with an exactly equal value (dictionaries compare by
 // identity otherwise).
 bool same_entries(const Dictionary &a, const Dictionary &b) {

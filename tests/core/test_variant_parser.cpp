@@ -30,19 +30,8 @@ using varlo_test::dvec;
 
 using varlo_test::str;
 
-Array make(std::initializer_list<Variant> p_items, bool p_shared = false) {
-	Array a(p_shared);
-	for (const Variant &v : p_items)
-		a.push_back(v);
-	return a;
-}
-
-Dictionary dict(std::initializer_list<std::pair<Variant, Variant> > p_entries) {
-	Dictionary d;
-	for (const auto &e : p_entries)
-		d[e.first] = e.second;
-	return d;
-}
+using varlo_test::arr;
+using varlo_test::dict;
 
 InputEvent key_event(uint32_t p_scancode, bool p_control, bool p_shift, bool p_alt, bool p_meta) {
 	InputEvent ie;
@@ -129,15 +118,15 @@ TEST(VariantParser, WritesEveryCoveredType) {
 		{ "mouse button", device_event(InputEvent::MOUSE_BUTTON, 1, 3), "mbutton(1, 3)" },
 		{ "joy axis", device_event(InputEvent::JOYSTICK_MOTION, 0, 2), "jaxis(0, 2)" },
 		{ "joy button", device_event(InputEvent::JOYSTICK_BUTTON, 2, 5), "jbutton(2, 5)" },
-		{ "array", make({ 1, make({}), "s" }), "[1, [], \"s\"]" },
-		{ "dictionary", dict({ { "a", make({ 2, "x" }) } }), "{\"a\":[2, \"x\"]}" },
+		{ "array", arr({ 1, arr({}), "s" }), "[1, [], \"s\"]" },
+		{ "dictionary", dict({ { "a", arr({ 2, "x" }) } }), "{\"a\":[2, \"x\"]}" },
 		{ "empty dictionary", Dictionary(), "{}" },
 		{ "int array", dvec<int>({ 1, -2 }), "[1, -2]" },
 		{ "real array", dvec<float>({ 0.1f, 2.0f }), "[0.1, 2.0]" },
 		{ "string array", dvec<String>({ "a", "b" }), "[\"a\", \"b\"]" },
 		{ "vector2 alone", Vector2(1, 0.1f), "1.0, 0.1" },
 		{ "vector3 alone", Vector3(-1, 2.5, 1e-8f), "-1.0, 2.5, 1e-08" },
-		{ "vector2 inside an array", make({ Vector2(1, 2) }), "[nil]" },
+		{ "vector2 inside an array", arr({ Vector2(1, 2) }), "[nil]" },
 		{ "no form", Rect2(1, 2, 3, 4), "nil" },
 	};
 	for (const auto &r : rows) {
@@ -278,15 +267,15 @@ TEST(VariantParser, ReadsContainers) {
 		{ "[]", Array() },
 		{ "[ ]", Array() }, // was one NIL
 		{ "[   ]", Array() },
-		{ "[, 1]", make({ Variant(), 1 }) },
-		{ "[1,, ,: 2]", make({ 1, 2 }) },
-		{ "[1, 2, ]", make({ 1, 2 }) },
-		{ "[1, [2, [3]], {\"a\":4}]", make({ 1, make({ 2, make({ 3 }) }), dict({ { "a", 4 } }) }) },
-		{ "[key(65, C), \"a,b\", #ff000000]", make({ key_event(65, true, false, false, false), "a,b", Color(0, 0, 0, 1) }) },
+		{ "[, 1]", arr({ Variant(), 1 }) },
+		{ "[1,, ,: 2]", arr({ 1, 2 }) },
+		{ "[1, 2, ]", arr({ 1, 2 }) },
+		{ "[1, [2, [3]], {\"a\":4}]", arr({ 1, arr({ 2, arr({ 3 }) }), dict({ { "a", 4 } }) }) },
+		{ "[key(65, C), \"a,b\", #ff000000]", arr({ key_event(65, true, false, false, false), "a,b", Color(0, 0, 0, 1) }) },
 		{ "{}", Dictionary() },
 		{ "{ }", Dictionary() },
 		{ "{\"a\":1, \"a\":2}", dict({ { "a", 2 } }) },
-		{ "{\"k\":[1, 2], \"d\":{\"x\":nil}}", dict({ { "k", make({ 1, 2 }) }, { "d", dict({ { "x", Variant() } }) } }) },
+		{ "{\"k\":[1, 2], \"d\":{\"x\":nil}}", dict({ { "k", arr({ 1, 2 }) }, { "d", dict({ { "x", Variant() } }) } }) },
 		// Bare keys used to run on into their values.
 		{ "{1:2, true:false, 2.5:\"x\", nil:1}", dict({ { 1, 2 }, { true, false }, { 2.5, "x" }, { Variant(), 1 } }) },
 		{ "{#ff000000:1}", dict({ { Color(0, 0, 0, 1), 1 } }) },
@@ -300,7 +289,7 @@ TEST(VariantParser, ReadsContainers) {
 }
 
 TEST(VariantParser, WrittenValuesReadBack) {
-	Array shared_inner = make({ 1.5, "in" }, true);
+	Array shared_inner = arr({ 1.5, "in" }, true);
 	const struct {
 		const char *name;
 		Variant value;
@@ -319,12 +308,12 @@ TEST(VariantParser, WrittenValuesReadBack) {
 		{ "joy button", device_event(InputEvent::JOYSTICK_BUTTON, 1, 4), Variant() },
 		{ "vector2", Vector2(0.1f, -3e38f), Variant() },
 		{ "vector3", Vector3(1.5, -0.0f, 7), Variant() },
-		{ "nested", make({ make({ make({}) }), dict({ { "q\"", make({ "\"", 1e-9 }) } }), shared_inner }), Variant() },
-		{ "brackets inside nested strings", make({ make({ "a]", "{b", "[" }), dict({ { "}", make({ "]]" }) } }) }), Variant() },
+		{ "nested", arr({ arr({ arr({}) }), dict({ { "q\"", arr({ "\"", 1e-9 }) } }), shared_inner }), Variant() },
+		{ "brackets inside nested strings", arr({ arr({ "a]", "{b", "[" }), dict({ { "}", arr({ "]]" }) } }) }), Variant() },
 		{ "dictionary with bare keys", dict({ { 1, "one" }, { 2.0, "two" }, { false, Variant() } }), Variant() },
-		{ "int array", dvec<int>({ 3, -4 }), make({ 3, -4 }) },
-		{ "real array", dvec<float>({ 0.1f, -1e30f }), make({ 0.1, -1e30 }) },
-		{ "string array", dvec<String>({ "x\"y", "" }), make({ "x\"y", "" }) },
+		{ "int array", dvec<int>({ 3, -4 }), arr({ 3, -4 }) },
+		{ "real array", dvec<float>({ 0.1f, -1e30f }), arr({ 0.1, -1e30 }) },
+		{ "string array", dvec<String>({ "x\"y", "" }), arr({ "x\"y", "" }) },
 	};
 	for (const auto &r : rows) {
 		SCOPED_TRACE(r.name);
@@ -376,8 +365,8 @@ TEST(VariantParser, MalformedTextReportsAndGivesNeutralValue) {
 		{ "[1, 2", Variant(), { "Condition ' close_pos==-1 ' is true. returned: Variant()" } },
 		{ "{\"a\":1", Variant(), { "Condition ' close_pos==-1 ' is true. returned: Variant()" } },
 		{ "[\"abc]", Array(), { "Condition ' end==-1 ' is true. returned: String()" } },
-		{ "[1, [2, 3]", make({ 1 }), { "Condition ' level!=0 ' is true. returned: String()" } },
-		{ "[1, key(65]", make({ 1 }), { "Condition ' end==-1 ' is true. returned: String()" } },
+		{ "[1, [2, 3]", arr({ 1 }), { "Condition ' level!=0 ' is true. returned: String()" } },
+		{ "[1, key(65]", arr({ 1 }), { "Condition ' end==-1 ' is true. returned: String()" } },
 		{ "key", Variant(), { "Condition ' begin==-1 ' is true. returned: Vector<String>()", "Condition ' params.size()!=1 && params.size()!=2 ' is true. returned: Variant()" } },
 		{ "key(1, 2, 3)", Variant(), { "Condition ' params.size()!=1 && params.size()!=2 ' is true. returned: Variant()" } },
 		{ "key)(", Variant(), { "Condition ' end<begin ' is true. returned: Vector<String>()", "Condition ' params.size()!=1 && params.size()!=2 ' is true. returned: Variant()" } },
@@ -536,8 +525,8 @@ TEST(VariantParser, ConstructStringReadsBackEveryWrittenType) {
 		NodePath("/root/a:b:c"),
 		NodePath("rel/p\"q"),
 		InputEvent(),
-		make({ 1, make({}), make({ "x", make({ 2.5 }) }) }),
-		dict({ { "b", 1 }, { "a", make({ 1, 2 }) }, { 3, dict({ { Vector2(1, 2), "v" } }) } }),
+		arr({ 1, arr({}), arr({ "x", arr({ 2.5 }) }) }),
+		dict({ { "b", 1 }, { "a", arr({ 1, 2 }) }, { 3, dict({ { Vector2(1, 2), "v" } }) } }),
 		dvec<int>({ 1, -2, 2147483647 }),
 		dvec<int>({}),
 		dvec<float>({ 0.5f, -2.25f }),
@@ -558,14 +547,14 @@ TEST(VariantParser, ConstructStringReadsBackEveryWrittenType) {
 
 TEST(VariantParser, ConstructStringObjectGoesThroughCallback) {
 	Object *obj = memnew(Object);
-	const Variant value = make({ Variant(obj) });
+	const Variant value = arr({ Variant(obj) });
 	const String written = value.get_construct_string(object_text, nullptr);
 	EXPECT_EQ(str(written), "[Object(\"obj:\\\"1\\\"\")]");
 	String seen;
 	Variant read;
 	Variant::construct_from_string(written, read, object_from_text, &seen);
 	EXPECT_EQ(str(seen), "obj:\"1\"");
-	expect_same(read, make({ 77 }));
+	expect_same(read, arr({ 77 }));
 	memdelete(obj);
 }
 

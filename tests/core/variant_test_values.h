@@ -49,11 +49,18 @@ inline InputEvent event_of(int p_type) {
 	return ev;
 }
 
-inline Array arr(std::initializer_list<Variant> p_values) {
-	Array a;
+inline Array arr(std::initializer_list<Variant> p_values, bool p_shared = false) {
+	Array a(p_shared);
 	for (const Variant &v : p_values)
 		a.push_back(v);
 	return a;
+}
+
+inline Dictionary dict(std::initializer_list<std::pair<Variant, Variant> > p_entries, bool p_shared = false) {
+	Dictionary d(p_shared);
+	for (const auto &e : p_entries)
+		d[e.first] = e.second;
+	return d;
 }
 
 inline Matrix32 sample_matrix32() {
