@@ -402,7 +402,7 @@ __attribute__((noinline)) int kl_get_by_get(const int *p_pc, uintptr_t p_stack_b
 	const Variant *const element = key ? kl_indexed_read<true>(at(outer[KL_RUN_W_GET_BASE]), key) : nullptr;
 	if (!element)
 		return 0;
-	const bool assigned = outer[0] == KL_RUN_GET_SS_ASSIGN;
+	const bool assigned = *outer == KL_RUN_GET_SS_ASSIGN;
 	kl_assign_element(at(assigned ? outer[KL_RUN_W_GET_ASSIGN_TARGET] : outer[KL_RUN_W_GET_DST]), *element);
 	return assigned ? KL_RUN_W_GET_GET_ASSIGN_NEXT : KL_RUN_W_GET_GET_NEXT;
 }
@@ -1013,6 +1013,38 @@ KL_LOOP_HELPER bool kl_member_held(const Variant *p_base, const Variant *p_self)
 } // namespace
 
 // ---- the method cache -------------------------------------------------------
+//
+// The method cache maps (script, name) to the script function a call of
+// that name reaches on an instance of that script (MethodCache::walk: the
+// most derived script first, as KLInstance::call), with its run form when
+// the compiler made it, for the calls a call site's own entry (KLCallSite)
+// does not serve: a site that meets instances of several scripts, and the
+// calls by a name that is a value (call() with a name, a FuncRef's
+// call_func). It is three tables per thread: kl_method_cache, 256 entries
+// keyed by the script's address and the name's StringName identity, found
+// by the name's hash; beside each, in kl_method_texts, the first
+// KL_METHOD_TEXT_CHARS (7) code points of the found function's name, which
+// a look-up by text compares instead of reaching the run form's name three
+// loads away (7, with the length word, makes an entry of 32 bytes, two to
+// a cache line); and kl_text_cache, 64 sets of two KLTextEntry keyed by the
+// address of a name's text (copies of one String share it, so a name read
+// from a constant or an array each call needs no hash), each entry keeping
+// up to KL_TEXT_ENTRY_CHARS (8) code points of the name, which the call's
+// text must equal (8 fills the entry to one cache line of 64 bytes); a
+// longer name goes to the hashed table at each call. Thread-local, so that
+// entries are plain words read and written with no lock and no sequence
+// (the call sites, shared by every thread, need a seqlock). Every entry
+// holds one code epoch (kl_code_epoch, moved on whenever a script's
+// function table is rebuilt or a script goes): an entry of another epoch
+// misses and is filled again, so nothing is ever invalidated by hand, and
+// within an epoch the names an entry was made for live on, so a name's
+// identity never stands for another. A call by a name that is a value runs
+// in its caller's loop (an InlineFrame on the thread's frame stack) only
+// below KL_BY_NAME_DEPTH (64) nested calls; deeper it goes through the
+// engine on the machine stack, so that a recursion through such calls ends
+// as a recursion through the engine does (the stack's report on a thread
+// with a short stack, the depth limit's elsewhere), not in the frame
+// stack's.
 
 namespace {
 
@@ -1026,14 +1058,14 @@ thread_local KLMethodEntry kl_method_scratch;
 // The text of the name of the entry of the same index, when it has a run
 // form (the only entries find_text answers with), for find_text's compare:
 // read beside the entry, where the function's own name (the run form's
-// name_text) is three loads away, each waiting for the one before, which
-// cost a call by name more than the rest of its look-up. A name of more
+// name_text) is three loads away, each waiting for the one before. A name of more
 // code points than a text holds (length -1) is compared with the run's.
 const int KL_METHOD_TEXT_CHARS = 7;
 struct KLMethodText {
 	int length;
 	CharType text[KL_METHOD_TEXT_CHARS];
 };
+static_assert(sizeof(KLMethodText) == 32, "two texts to a cache line");
 thread_local KLMethodText kl_method_texts[KL_METHOD_CACHE_SIZE];
 
 } // namespace
@@ -1163,8 +1195,8 @@ inline __attribute__((always_inline)) KLTextEntry *kl_text_set(const CharType *p
 // too for more. A lane past the text compares the terminator with a null
 // of the entry's: a terminator that is not null could only make the texts
 // differ, which sends the call to the look-up by hash, never to another
-// function. A loop over the code points cost a call 27 instructions for a
-// name of three.
+// function. The rejected option, a loop over the code points, costs a call
+// a step per code point.
 inline __attribute__((always_inline)) bool kl_text_equal(const CharType *p_text, const KLTextEntry &p_entry, int p_length) {
 	static_assert(sizeof(CharType) == 4, "four code points in 16 bytes");
 	static_assert(offsetof(KLTextEntry, text) % 16 == 0 && alignof(KLTextEntry) <= 64, "an entry's text is aligned in the cache's entries");
@@ -1208,8 +1240,7 @@ inline __attribute__((always_inline)) const KLTextEntry *KLFunction::MethodCache
 }
 
 // Not cold: a call whose name is made anew for each call (a text built
-// from parts) takes this way every time, as fast as it ran before the
-// entries by text came.
+// from parts) takes this way every time.
 __attribute__((noinline)) const KLTextEntry *KLFunction::MethodCache::_find_text_fill(KLTextEntry *r_set, RIVoduda *p_script, const String &p_name, uint32_t p_epoch) {
 	const uint32_t hash = kl_text_hash(p_name);
 	KLMethodEntry &e = slot(p_script, hash);
@@ -1357,8 +1388,8 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	kl_frame_stack.cursor = block + block_size;
 	// The record as _record makes it, but its state first, before the
 	// arguments: then only the slots' bounds and the flag of an argument
-	// that owns something stay live through their copies, which spilled
-	// five values to memory when the record came after them. Nothing from
+	// that owns something stay live through their copies (with the record
+	// after them, more values would live through them, in memory). Nothing from
 	// here on fails, and no copy of a value runs script code.
 	Variant *const stack = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
 	Variant *const slots_end = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes() + pick.run->inline_values_bytes);
@@ -2132,8 +2163,8 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // nothing reads after the call, as InlineFrame::make moves it), else
 // copied with its count. The argument's stored word, which tells a
 // temporary, is read only for such a value: a pointer into the stored code
-// kept through the copies took a register, and its step a store to memory
-// at each argument (nbody, dot).
+// kept through the copies would take a register, and its step a store to
+// memory at each argument.
 // KL_CALL_OTHER_END: the frame as InlineFrame::enter builds it: the owner
 // counted unless it is the running call's own, whose call counts it.
 // m_own_base (KL_RUN_CALL_OTHER_RETURN_BASE): the base, a temporary that
@@ -2185,8 +2216,8 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, m_ret, m_slot, KL_W(KL_RUN_W_CALL_ARGC));
 
 // On a line of the cache: where the loop starts moves its handlers' places
-// against the lines, which moved its speed by some 5% as code before it
-// changed.
+// against the lines, so that code before it changing would move the loop's
+// speed.
 template <bool t_checked>
 __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 	// The running call's state. The loop starts with the call that entered
@@ -3533,15 +3564,10 @@ kl_range_next_general:
 	// back, so that the forms keep nothing across the look-up. A counted
 	// object with no KLInstance comes to kl_call_other_plain: a FuncRef's
 	// call_func enters its method's frame there (_call_func_enter), landed
-	// the same way. The two share the landing: each with its own, or with
-	// the site's test inline, the loop's jump and line handlers took one or
-	// two instructions more (loop 550 to 580 million). With every
-	// arrangement tried (nine) the loop's handlers were the same
-	// instructions, placed elsewhere, and loop ran some 10 % slower. So did
-	// three more: no label of its own, the form's test going to
-	// kl_call_other_pick and _call_site_enter handing a FuncRef's frame
-	// back (with the whole test of the instance there, or only that of
-	// none), and this label marked cold: the placement, not the way.
+	// the same way. The two share the landing: a landing each, or the
+	// site's test inline, moves the loop's other handlers against the
+	// cache's lines (the arrangement of these labels is chosen for the
+	// placement of the handlers, not for this way's own length).
 kl_call_other_plain:
 	switch_frame = _call_func_enter(cur, pc);
 	goto kl_call_other_entered;
@@ -3558,11 +3584,10 @@ kl_call_other_entered:
 	// The switch to a frame a call instruction entered (switch_frame, its
 	// destination set) by a call by name, the general instruction's direct
 	// call or a call through the method cache: one copy for all of them, so
-	// that the loop holds no more assignments of the running call from a
-	// frame made out of line than it did before the last came (the fast
-	// forms and "new" keep theirs: that one more, or the look-up's results
-	// merged into the forms, spilled the running call to memory in every
-	// handler).
+	// that the loop holds one assignment of the running call from a frame
+	// made out of line (the fast forms and "new" keep theirs: one more, or
+	// the look-up's results merged into the forms, would put the running
+	// call in memory in every handler).
 kl_call_switch : {
 	InlineFrame *const f = switch_frame;
 	KL_SWITCH_TO_FRAME(f, f->fn, f->run, f->stack, KL_W(KL_RUN_W_CALL_ARGC));
