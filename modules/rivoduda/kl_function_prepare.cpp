@@ -18,8 +18,18 @@
 #include "core/error_macros.h"
 #include "modules/rivoduda/kl_functions.h"
 
+#include <algorithm>
+#include <limits.h>
 #include <mutex>
+#include <stdlib.h>
 #include <string.h>
+
+// The checks of the test builds (the sanitizers' and the debug ones).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG)
+#define KL_PREPARE_CHECK_READERS 1
+#else
+#define KL_PREPARE_CHECK_READERS 0
+#endif
 
 std::atomic<uint32_t> kl_code_epoch{ 1 };
 
@@ -689,7 +699,183 @@ bool kl_prepare_get_op_get(const int *p_code, int p_ip, int p_code_size, const V
 	return p_code[next + KL_RUN_W_GET_BASE] == t && p_code[next + KL_RUN_W_GET_KEY] == u;
 }
 
+
+// The temporaries the fused form at p_ip may leave as it was (THE ONE
+// READER, kl_function_run.h) into r_temps, and the stack slots it does
+// store into (its result's) into r_stores, their counts into r_count and
+// r_store_count (a temporary that is also a store is written); the address
+// after the instructions the form spans, or 0 for no such form.
+int kl_prepare_fused_span(const int *p_code, const int *p_words, int p_ip, int *r_temps, int &r_count, int *r_stores, int &r_store_count) {
+	r_count = 0;
+	r_store_count = 0;
+	const int op = p_words[p_ip];
+	const auto temp = [&](int p_at) { r_temps[r_count++] = p_code[p_at]; };
+	const auto store = [&](int p_at) { r_stores[r_store_count++] = p_code[p_at]; };
+	switch (op) {
+#define KL_PREPARE_SPAN_ARITH(m_name, m_op) \
+	case KL_RUN_OP_##m_name##_ASSIGN:       \
+	case KL_RUN_OP_##m_name##_ASSIGN_SK:    \
+	case KL_RUN_OP_##m_name##_ASSIGN_SS:    \
+	case KL_RUN_OP_##m_name##_ASSIGN_SI:    \
+	case KL_RUN_OP_##m_name##_ASSIGN_SS_IN: \
+	case KL_RUN_OP_##m_name##_ASSIGN_SI_IN:
+		KL_RUN_ARITH_OPS(KL_PREPARE_SPAN_ARITH)
+#undef KL_PREPARE_SPAN_ARITH
+#define KL_PREPARE_SPAN_CMP(m_name, m_op)     \
+	case KL_RUN_OP_##m_name##_JUMP_IF_NOT:    \
+	case KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK: \
+	case KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS: \
+	case KL_RUN_OP_##m_name##_JUMP_IF_NOT_SI:
+		KL_RUN_COMPARE_OPS(KL_PREPARE_SPAN_CMP)
+#undef KL_PREPARE_SPAN_CMP
+		case KL_RUN_OP_MEMBER_ASSIGN:
+		case KL_RUN_OP_MEMBER_INPLACE:
+			temp(p_ip + KL_RUN_W_OP_DST);
+			store(p_ip + KL_RUN_W_OP_ASSIGN_TARGET);
+			return p_ip + KL_RUN_W_OP_FUSED_NEXT;
+		case KL_RUN_OP_SET_MEMBER_S:
+			temp(p_ip + KL_RUN_W_OP_DST);
+			return p_ip + KL_RUN_W_OP_SET_NEXT;
+		case KL_RUN_ASSIGN_MOVE:
+			temp(p_ip + KL_RUN_W_ASSIGN_SRC);
+			store(p_ip + KL_RUN_W_ASSIGN_DST);
+			return p_ip + KL_RUN_W_ASSIGN_NEXT;
+		case KL_RUN_GET_MEMBER_SS_ASSIGN:
+		case KL_RUN_GET_SS_ASSIGN:
+			temp(p_ip + KL_RUN_W_GET_DST);
+			store(p_ip + KL_RUN_W_GET_ASSIGN_TARGET);
+			return p_ip + KL_RUN_W_GET_ASSIGN_NEXT;
+		case KL_RUN_GET_OP_L:
+		case KL_RUN_GET_OP_R:
+			temp(p_ip + KL_RUN_W_GET_DST);
+			store(p_ip + KL_RUN_W_GET_OP_DST);
+			return p_ip + KL_RUN_W_GET_OP_NEXT;
+		case KL_RUN_GET_OP_L_ASSIGN:
+		case KL_RUN_GET_OP_R_ASSIGN:
+			temp(p_ip + KL_RUN_W_GET_DST);
+			temp(p_ip + KL_RUN_W_GET_OP_DST);
+			store(p_ip + KL_RUN_W_GET_OP_ASSIGN_TARGET);
+			return p_ip + KL_RUN_W_GET_OP_ASSIGN_NEXT;
+		case KL_RUN_MEMBER_UPDATE:
+			temp(p_ip + KL_RUN_W_GET_DST);
+			temp(p_ip + KL_RUN_W_GET_OP_DST);
+			return p_ip + KL_RUN_W_UPDATE_NEXT;
+		case KL_RUN_MEMBER_UPDATE_OP:
+			temp(p_ip + KL_RUN_W_GET_DST);
+			temp(p_ip + KL_RUN_W_GET_OP_DST);
+			temp(p_ip + KL_RUN_W_GET_OP_NEXT + KL_RUN_W_OP_DST);
+			return p_ip + KL_RUN_W_UPDATE_OP_NEXT;
+		case KL_RUN_MEMBER_UPDATE_GET: {
+			const int middle = p_ip + KL_RUN_W_UPDATE_GET_MID_OP - KL_RUN_W_OP;
+			temp(p_ip + KL_RUN_W_GET_DST);
+			temp(p_ip + KL_RUN_W_UPDATE_GET_READ_DST);
+			temp(middle + KL_RUN_W_OP_DST);
+			temp(middle + KL_RUN_W_OP_NEXT + KL_RUN_W_OP_DST);
+			return p_ip + KL_RUN_W_UPDATE_GET_NEXT;
+		}
+		case KL_RUN_GET_GET_SS:
+		case KL_RUN_GET_OP_GET_SS:
+			temp(p_ip + KL_RUN_W_GET_DST);
+			if (op == KL_RUN_GET_GET_SS) {
+				store(p_ip + KL_RUN_W_GET_GET_DST);
+				return p_ip + KL_RUN_W_GET_GET_NEXT;
+			}
+			store(p_ip + KL_RUN_W_GET_OP_DST);
+			store(p_ip + KL_RUN_W_GET_OP_NEXT + KL_RUN_W_GET_DST);
+			return p_ip + KL_RUN_W_GET_OP_GET_NEXT;
+		case KL_RUN_GET_BY_GET_SS:
+			temp(p_ip + KL_RUN_W_GET_DST);
+			if (p_words[p_ip + KL_RUN_W_GET_NEXT] != KL_RUN_GET_SS_ASSIGN) {
+				store(p_ip + KL_RUN_W_GET_GET_DST);
+				return p_ip + KL_RUN_W_GET_GET_NEXT;
+			}
+			temp(p_ip + KL_RUN_W_GET_GET_DST);
+			store(p_ip + KL_RUN_W_GET_GET_NEXT + KL_RUN_W_ASSIGN_DST);
+			return p_ip + KL_RUN_W_GET_GET_ASSIGN_NEXT;
+		case KL_RUN_RANGE_BEGIN: {
+			const int n = p_code[p_ip + KL_RUN_W_BUILT_IN_ARGC];
+			const int begin = p_ip + KL_RUN_W_BUILT_IN_FIXED + n + KL_RUN_W_ASSIGN_NEXT;
+			temp(p_ip + KL_RUN_W_BUILT_IN_ARGS + n);
+			store(begin + KL_RUN_W_ITER_COUNTER);
+			store(begin + KL_RUN_W_ITER_CONTAINER);
+			store(begin + KL_RUN_W_ITER_VARIABLE);
+			return p_ip + KL_RUN_W_BUILT_IN_FIXED + n + KL_RUN_W_ASSIGN_NEXT + KL_RUN_W_ITER_NEXT;
+		}
+		default:
+			return 0;
+	}
+	// The operator forms fused with the instruction after them: an ASSIGN
+	// (whose target they store into) or a JUMP_IF_NOT.
+	temp(p_ip + KL_RUN_W_OP_DST);
+	if (p_code[p_ip + KL_RUN_W_OP_NEXT] == KLFunction::OPCODE_ASSIGN)
+		store(p_ip + KL_RUN_W_OP_ASSIGN_TARGET);
+	return p_ip + KL_RUN_W_OP_FUSED_NEXT;
+}
+
+// Whether an instruction reachable from p_from (the stored code p_code,
+// whose instruction starts are p_starts) reads p_temp before writing it:
+// the paths are followed through the jumps, each to its first write.
+bool kl_prepare_read_later(const int *p_code, int p_code_size, const uint8_t *p_starts, int p_from, int p_temp, const KLPrepareLimits &p_limits, uint8_t *r_seen) {
+	memset(r_seen, 0, p_code_size + 1);
+	Vector<int> todo;
+	todo.push_back(p_from);
+	while (!todo.empty()) {
+		const int ip = todo[todo.size() - 1];
+		todo.resize(todo.size() - 1);
+		if (ip < 0 || ip >= p_code_size || !p_starts[ip] || r_seen[ip])
+			continue;
+		r_seen[ip] = 1;
+		const KLPrepareShape s = kl_prepare_shape(p_code, ip, p_limits);
+		const int opcode = p_code[ip];
+		bool written = false;
+		for (int i = 0; i < s.address_count + 1; i++) {
+			const int at = i < s.address_count ? s.first_address + i : s.extra_address;
+			if (at < 0 || p_code[ip + at] != p_temp)
+				continue;
+			// An iteration reads its counter before it steps it.
+			const bool stored = (at == s.dest || at == s.dest2) && !(opcode == KLFunction::OPCODE_ITERATE && at == KL_RUN_W_ITER_COUNTER);
+			if (!stored)
+				return true;
+			written = true;
+		}
+		if (written || opcode == KLFunction::OPCODE_RETURN || opcode == KLFunction::OPCODE_END || opcode == KLFunction::OPCODE_JUMP_TO_DEF_ARGUMENT)
+			continue;
+		if (s.target >= 0)
+			todo.push_back(p_code[ip + s.target]);
+		if (opcode != KLFunction::OPCODE_JUMP)
+			todo.push_back(ip + s.length);
+	}
+	return false;
+}
 } // namespace
+
+int kl_run_stale_reader(const int *p_code, const int *p_words, int p_code_size) {
+	const KLPrepareLimits limits = { p_code_size, INT_MAX, INT_MAX, INT_MAX, INT_MAX };
+	Vector<uint8_t> starts;
+	Vector<uint8_t> seen;
+	if (starts.resize(p_code_size + 1) != OK || seen.resize(p_code_size + 1) != OK)
+		return -1;
+	uint8_t *const starts_at = starts.ptr();
+	memset(starts_at, 0, p_code_size + 1);
+	for (int ip = 0; ip < p_code_size;) {
+		const int length = kl_prepare_shape(p_code, ip, limits).length;
+		if (!length)
+			return -1; // not a checked form: nothing is fused
+		starts_at[ip] = 1;
+		ip += length;
+	}
+	for (int ip = 0; ip < p_code_size; ip += kl_prepare_shape(p_code, ip, limits).length) {
+		int temps[4], stores[3];
+		int count, store_count;
+		const int end = kl_prepare_fused_span(p_code, p_words, ip, temps, count, stores, store_count);
+		for (int i = 0; i < count; i++) {
+			const int *const stored = std::find(stores, stores + store_count, temps[i]);
+			if (stored == stores + store_count && kl_prepare_read_later(p_code, p_code_size, starts_at, end, temps[i], limits, seen.ptr()))
+				return ip;
+		}
+	}
+	return -1;
+}
 
 KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 	// One preparation at a time: two first calls on two threads make one form.
@@ -817,6 +1003,14 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 				kl_prepare_update_operator(_code_ptr, ip + KL_RUN_W_GET_NEXT, words);
 			}
 		}
+#if KL_PREPARE_CHECK_READERS
+		// The test builds hold every compiled function to the one-reader
+		// rule its fused forms rely on, and stop at the first that breaks it.
+		if (p_compiled && kl_run_stale_reader(_code_ptr, words, _code_size) >= 0) {
+			ERR_PRINT("A fused form leaves a temporary that a later instruction reads (THE ONE READER, kl_function_run.h).");
+			abort();
+		}
+#endif
 		// The member forms of + - * / take their operator's opcode, after
 		// the tests above of the forms' own.
 		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length)

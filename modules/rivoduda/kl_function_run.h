@@ -223,7 +223,7 @@ enum KLRunWord {
 // consumer has that one reader: nothing reads it after the form before
 // writing it again. The preparation makes these forms for compiled code
 // only, and the test builds check the rule on every form it makes
-// (kl_prepare_readers, kl_function_prepare.cpp). The forms below that
+// (kl_run_stale_reader). The forms below that
 // rely on it are marked "(one reader)".
 //
 // An operator form comes in four kinds, in this order: any slots or
@@ -616,6 +616,15 @@ inline KLObjectUse kl_use_object(const Variant *p_value) {
 	Object *const held = p_value->lock_uncounted_object();
 	return { held, held };
 }
+
+// The one-reader rule (THE ONE READER, above) over a checked run form
+// p_words of the stored code p_code (p_code_size words each, before the
+// line markers take their fused opcodes): the address of the first fused
+// form that leaves a temporary as it was while an instruction the code can
+// reach after the form reads that temporary before writing it, or -1 when
+// the rule holds. The preparation asks it of every compiled function in
+// the test builds (kl_function_prepare.cpp).
+int kl_run_stale_reader(const int *p_code, const int *p_words, int p_code_size);
 
 // The code epoch: raised whenever a script's function table is rebuilt or
 // a script goes, so that every call-site cache entry made before is stale.
