@@ -110,9 +110,10 @@
 // (below), "-> x" jumps to the address in word x. A form's words are those
 // of the stored instructions it spans, in order; its offsets past the
 // first instruction are the sums of the parts' lengths (the _NEXT names).
-// An instruction with a count n has n operands (2n for a dictionary's
-// pairs, keys from _KEYS, values from _VALUES) from its _ARGS or _ITEMS word, its destination right after them
-// (_ARGS + n) and is _FIXED + n words long.
+// An instruction with a count n has n operands from its _ARGS or _ITEMS
+// word (a dictionary 2n, its keys from _KEYS and its values from _VALUES),
+// its destination right after them (_ARGS + n), and is _FIXED + n words
+// long.
 // clang-format off
 enum KLRunWord {
 	// OPERATOR op l r d              [d] := [l] op [r]
@@ -221,10 +222,11 @@ enum KLRunWord {
 // a stale value; KL_RUN_ASSIGN_MOVE leaves its source empty. That is right
 // only because in compiled code a temporary the compiler writes for a
 // consumer has that one reader: nothing reads it after the form before
-// writing it again. The preparation makes these forms for compiled code
+// writing it again (a temporary the form itself stores its result into is
+// written, not left). The preparation makes these forms for compiled code
 // only, and the test builds check the rule on every form it makes
-// (kl_run_stale_reader). The forms below that
-// rely on it are marked "(one reader)".
+// (kl_run_stale_reader). The forms below that rely on it are marked
+// "(one reader)".
 //
 // An operator form comes in four kinds, in this order: any slots or
 // constants (_ANY: read by the kind bit of each word), a stack slot and a
@@ -258,7 +260,7 @@ enum KLRunOpcode {
 #undef KL_RUN_OP_ENUM_CMP
 #undef KL_RUN_OP_ENUM_ARITH
 #undef KL_RUN_OP_ENUM
-	KL_RUN_RANGE_BEGIN,            // CALL_BUILT_IN range n a [b] t | ASSIGN c t | ITERATE_BEGIN s c x v   INT bounds: [s] := [v] := a, [c] := b, none: -> x  (one reader: t)
+	KL_RUN_RANGE_BEGIN,            // CALL_BUILT_IN range n a [b] t | ASSIGN c t | ITERATE_BEGIN s c x v   INT bounds f, e (range(e) from 0, range(f, e)): [s] := [v] := f, [c] := e, f >= e: -> x  (one reader: t)
 	KL_RUN_RANGE_ITERATE,          // ITERATE s c x v                       [c] the INT end: [s] := [v] := [s] + 1, past [c]: -> x
 	KL_RUN_RANGE_NEXT,             // JUMP x, x a KL_RUN_RANGE_ITERATE       that step, with no jump first
 	KL_RUN_OP_MEMBER_INPLACE,      // OPERATOR op m k t | ASSIGN m t        m a member: .m := .m op [k], one opcode for every operator  (one reader)
