@@ -402,9 +402,9 @@ __attribute__((noinline)) int kl_get_by_get(const int *p_pc, uintptr_t p_stack_b
 	const Variant *const element = key ? kl_indexed_read<true>(at(outer[KL_RUN_W_GET_BASE]), key) : nullptr;
 	if (!element)
 		return 0;
-	const bool assigned = outer[0] == KL_RUN_GET_SS_ASSIGN;
-	kl_assign_element(at(assigned ? outer[KL_RUN_W_GET_NEXT + 1] : outer[KL_RUN_W_GET_DST]), *element);
-	return KL_RUN_W_GET_NEXT + (assigned ? KL_RUN_W_GET_NEXT + 3 : KL_RUN_W_GET_NEXT);
+	const bool assigned = *outer == KL_RUN_GET_SS_ASSIGN;
+	kl_assign_element(at(assigned ? outer[KL_RUN_W_GET_ASSIGN_TARGET] : outer[KL_RUN_W_GET_DST]), *element);
+	return assigned ? KL_RUN_W_GET_GET_ASSIGN_NEXT : KL_RUN_W_GET_GET_NEXT;
 }
 
 // KL_RUN_GET_OP_GET_SS at p_pc, on the loop's operand bases: base key t |
@@ -438,7 +438,7 @@ __attribute__((noinline)) int kl_get_op_get(const int *p_pc, uintptr_t p_stack_b
 	if (u != dst)
 		*u = key;
 	kl_assign_element(dst, *element);
-	return KL_RUN_W_GET_NEXT + KL_RUN_W_OP_NEXT + KL_RUN_W_GET_NEXT;
+	return KL_RUN_W_GET_OP_GET_NEXT;
 }
 
 KL_COLD String kl_err_overflow() {
@@ -1013,6 +1013,38 @@ KL_LOOP_HELPER bool kl_member_held(const Variant *p_base, const Variant *p_self)
 } // namespace
 
 // ---- the method cache -------------------------------------------------------
+//
+// The method cache maps (script, name) to the script function a call of
+// that name reaches on an instance of that script (MethodCache::walk: the
+// most derived script first, as KLInstance::call), with its run form when
+// the compiler made it, for the calls a call site's own entry (KLCallSite)
+// does not serve: a site that meets instances of several scripts, and the
+// calls by a name that is a value (call() with a name, a FuncRef's
+// call_func). It is three tables per thread: kl_method_cache, 256 entries
+// keyed by the script's address and the name's StringName identity, found
+// by the name's hash; beside each, in kl_method_texts, the first
+// KL_METHOD_TEXT_CHARS (7) code points of the found function's name, which
+// a look-up by text compares instead of reaching the run form's name three
+// loads away (7, with the length word, makes an entry of 32 bytes, two to
+// a cache line); and kl_text_cache, 64 sets of two KLTextEntry keyed by the
+// address of a name's text (copies of one String share it, so a name read
+// from a constant or an array each call needs no hash), each entry keeping
+// up to KL_TEXT_ENTRY_CHARS (8) code points of the name, which the call's
+// text must equal (8 fills the entry to one cache line of 64 bytes); a
+// longer name goes to the hashed table at each call. Thread-local, so that
+// entries are plain words read and written with no lock and no sequence
+// (the call sites, shared by every thread, need a seqlock). Every entry
+// holds one code epoch (kl_code_epoch, moved on whenever a script's
+// function table is rebuilt or a script goes): an entry of another epoch
+// misses and is filled again, so nothing is ever invalidated by hand, and
+// within an epoch the names an entry was made for live on, so a name's
+// identity never stands for another. A call by a name that is a value runs
+// in its caller's loop (an InlineFrame on the thread's frame stack) only
+// below KL_BY_NAME_DEPTH (64) nested calls; deeper it goes through the
+// engine on the machine stack, so that a recursion through such calls ends
+// as a recursion through the engine does (the stack's report on a thread
+// with a short stack, the depth limit's elsewhere), not in the frame
+// stack's.
 
 namespace {
 
@@ -1026,14 +1058,14 @@ thread_local KLMethodEntry kl_method_scratch;
 // The text of the name of the entry of the same index, when it has a run
 // form (the only entries find_text answers with), for find_text's compare:
 // read beside the entry, where the function's own name (the run form's
-// name_text) is three loads away, each waiting for the one before, which
-// cost a call by name more than the rest of its look-up. A name of more
+// name_text) is three loads away, each waiting for the one before. A name of more
 // code points than a text holds (length -1) is compared with the run's.
 const int KL_METHOD_TEXT_CHARS = 7;
 struct KLMethodText {
 	int length;
 	CharType text[KL_METHOD_TEXT_CHARS];
 };
+static_assert(sizeof(KLMethodText) == 32, "two texts to a cache line");
 thread_local KLMethodText kl_method_texts[KL_METHOD_CACHE_SIZE];
 
 } // namespace
@@ -1163,8 +1195,8 @@ inline __attribute__((always_inline)) KLTextEntry *kl_text_set(const CharType *p
 // too for more. A lane past the text compares the terminator with a null
 // of the entry's: a terminator that is not null could only make the texts
 // differ, which sends the call to the look-up by hash, never to another
-// function. A loop over the code points cost a call 27 instructions for a
-// name of three.
+// function. The rejected option, a loop over the code points, costs a call
+// a step per code point.
 inline __attribute__((always_inline)) bool kl_text_equal(const CharType *p_text, const KLTextEntry &p_entry, int p_length) {
 	static_assert(sizeof(CharType) == 4, "four code points in 16 bytes");
 	static_assert(offsetof(KLTextEntry, text) % 16 == 0 && alignof(KLTextEntry) <= 64, "an entry's text is aligned in the cache's entries");
@@ -1208,8 +1240,7 @@ inline __attribute__((always_inline)) const KLTextEntry *KLFunction::MethodCache
 }
 
 // Not cold: a call whose name is made anew for each call (a text built
-// from parts) takes this way every time, as fast as it ran before the
-// entries by text came.
+// from parts) takes this way every time.
 __attribute__((noinline)) const KLTextEntry *KLFunction::MethodCache::_find_text_fill(KLTextEntry *r_set, RIVoduda *p_script, const String &p_name, uint32_t p_epoch) {
 	const uint32_t hash = kl_text_hash(p_name);
 	KLMethodEntry &e = slot(p_script, hash);
@@ -1279,7 +1310,7 @@ inline __attribute__((always_inline)) KLFunction::CallPick KLFunction::_call_sit
 	uint32_t seq;
 	KLFunction *fn;
 	KLRunCode *run;
-	CallPick pick = { nullptr, nullptr, p_pc + 4 };
+	CallPick pick = { nullptr, nullptr, p_pc + KL_RUN_W_CALL_ARGS };
 	if (likely(kl_call_site_peek(p_site, p_script, epoch, true, seq, fn, run))) {
 		if (unlikely(run)) {
 			pick.fn = fn;
@@ -1312,8 +1343,8 @@ inline __attribute__((always_inline)) KLFunction::CallPick KLFunction::_call_sit
 	// the loads of the site's entry would have the compiler read again).
 	if (!p_site.is_call || kl_call_depth >= KL_BY_NAME_DEPTH)
 		return pick;
-	const int argc = p_pc[1];
-	const int word = p_pc[4];
+	const int argc = p_pc[KL_RUN_W_CALL_ARGC];
+	const int word = p_pc[KL_RUN_W_CALL_ARGS];
 	const Variant *const name_arg = reinterpret_cast<const Variant *>(((word & 1) ? kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS) : p_stack_bytes) + uintptr_t(intptr_t(word)));
 	const String *const text = name_arg->get_string_ptr();
 	const KLTextEntry *const named = text ? MethodCache::find_text(p_script, *text, epoch) : nullptr;
@@ -1322,7 +1353,7 @@ inline __attribute__((always_inline)) KLFunction::CallPick KLFunction::_call_sit
 		return pick;
 	pick.fn = named->function;
 	pick.run = named->run;
-	pick.args = p_pc + 5;
+	pick.args = p_pc + KL_RUN_W_CALL_ARGS + 1; // past the name
 	return pick;
 }
 
@@ -1343,10 +1374,10 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	// The base is a stack slot (KL_CALL_OTHER_BEGIN reads it as one): its
 	// address, and the script found through it, then wait for no read of
 	// the constants' table.
-	Variant *const base = reinterpret_cast<Variant *>(stack_bytes + uintptr_t(intptr_t(p_pc[2])));
+	Variant *const base = reinterpret_cast<Variant *>(stack_bytes + uintptr_t(intptr_t(p_pc[KL_RUN_W_CALL_BASE])));
 	Object *const owner = base->get_object();
 	KLInstance *const inst = static_cast<KLInstance *>(owner->get_script_instance());
-	KLCallSite &site = p_cur->run->sites[p_pc[3]];
+	KLCallSite &site = p_cur->run->sites[p_pc[KL_RUN_W_CALL_NAME]];
 	const CallPick pick = _call_site_pick(site, inst->script.ptr(), p_cur, p_pc, stack_bytes);
 	if (!pick.run)
 		return nullptr;
@@ -1357,12 +1388,12 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	kl_frame_stack.cursor = block + block_size;
 	// The record as _record makes it, but its state first, before the
 	// arguments: then only the slots' bounds and the flag of an argument
-	// that owns something stay live through their copies, which spilled
-	// five values to memory when the record came after them. Nothing from
+	// that owns something stay live through their copies (with the record
+	// after them, more values would live through them, in memory). Nothing from
 	// here on fails, and no copy of a value runs script code.
 	Variant *const stack = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
 	Variant *const slots_end = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes() + pick.run->inline_values_bytes);
-	const int *const args_end = p_pc + 4 + p_pc[1];
+	const int *const args_end = p_pc + KL_RUN_W_CALL_ARGS + p_pc[KL_RUN_W_CALL_ARGC];
 	InlineFrame *const f = new (block) InlineFrame;
 	Variant::construct_nil_tag(f->retvalue());
 	InlineFrame::_record_state(f, pick.fn, pick.run, inst, int(args_end - pick.args));
@@ -1405,10 +1436,10 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	// lands over it, or the frame goes as the calls unwind); letting a
 	// text go runs no code and reaches no frame. After the arguments: one
 	// of them that is the same slot has been taken.
-	if (pick.args != p_pc + 4 && *p_pc != KL_RUN_CALL_OTHER) {
+	if (pick.args != p_pc + KL_RUN_W_CALL_ARGS && *p_pc != KL_RUN_CALL_OTHER) {
 		// The destination's word follows the arguments.
-		const int name_word = p_pc[4];
-		if (*args_end == name_word && (p_cur->fn->_code_ptr[(p_pc + 4) - p_cur->code] >> ADDR_BITS) == ADDR_TYPE_STACK) {
+		const int name_word = p_pc[KL_RUN_W_CALL_ARGS];
+		if (*args_end == name_word && (p_cur->fn->_code_ptr[(p_pc + KL_RUN_W_CALL_ARGS) - p_cur->code] >> ADDR_BITS) == ADDR_TYPE_STACK) {
 			// A stack slot, as every call's destination is.
 			Variant *const name = reinterpret_cast<Variant *>(stack_bytes + uintptr_t(intptr_t(name_word)));
 			if (name->get_type() == Variant::STRING) {
@@ -1545,17 +1576,17 @@ __attribute__((noinline)) KLFunction::NamedCall KLFunction::_enter_by_name(const
 // _enter_by_name): the general instruction's decoding of the call before
 // its way there took more than the frame itself.
 __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_func_enter(const RunState *p_cur, const int *p_pc) {
-	if (!p_cur->run->sites[p_pc[3]].is_call_func || kl_call_depth >= KL_BY_NAME_DEPTH /* or unwinding */ || unlikely(ScriptDebugger::get_singleton()))
+	if (!p_cur->run->sites[p_pc[KL_RUN_W_CALL_NAME]].is_call_func || kl_call_depth >= KL_BY_NAME_DEPTH /* or unwinding */ || unlikely(ScriptDebugger::get_singleton()))
 		return nullptr;
 	const uintptr_t stack_bytes = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
-	const Variant *const base = reinterpret_cast<const Variant *>(stack_bytes + uintptr_t(intptr_t(p_pc[2])));
+	const Variant *const base = reinterpret_cast<const Variant *>(stack_bytes + uintptr_t(intptr_t(p_pc[KL_RUN_W_CALL_BASE])));
 	const Object *const callee = base->get_object();
 	if (!kl_is_exactly<FuncRef>(*callee) || callee->get_script_instance())
 		return nullptr;
-	return _enter_func_ref(static_cast<const FuncRef *>(callee), p_cur->instance, base, p_pc[1], [p_cur, p_pc] {
+	return _enter_func_ref(static_cast<const FuncRef *>(callee), p_cur->instance, base, p_pc[KL_RUN_W_CALL_ARGC], [p_cur, p_pc] {
 		const uintptr_t stack_base = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
 		const uintptr_t constant_base = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
-		const int *const words = p_pc + 4;
+		const int *const words = p_pc + KL_RUN_W_CALL_ARGS;
 		const int *const stored = p_cur->fn->_code_ptr + (words - p_cur->code);
 		return std::make_pair([words, stack_base, constant_base](int p_i) { return reinterpret_cast<Variant *>(((words[p_i] & 1) ? constant_base : stack_base) + uintptr_t(intptr_t(words[p_i]))); },
 				[stored](int p_i) { return (stored[p_i] >> ADDR_BITS) == ADDR_TYPE_STACK; });
@@ -1756,25 +1787,25 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // tails end the two failure texts. A macro rather than a function: the
 // step jumps to the call's exits and stays inline in the dispatch loop.
 #define KL_ITERATE_STEP(m_step, m_step_tail, m_get_tail)                         \
-	KL_NEED(5);                                                                  \
-	KL_GET(counter, 1);                                                          \
-	KL_GET(container, 2);                                                        \
+	KL_NEED(KL_RUN_W_ITER_NEXT);                                                 \
+	KL_GET(counter, KL_RUN_W_ITER_COUNTER);                                      \
+	KL_GET(container, KL_RUN_W_ITER_CONTAINER);                                  \
 	if (!container->m_step(*counter, valid)) {                                   \
 		if (!valid) {                                                            \
 			err_text = kl_err_iterate("iterate on", container, m_step_tail);     \
 			goto kl_error_exit;                                                  \
 		}                                                                        \
-		const int jumpto = KL_W(3);                                              \
+		const int jumpto = KL_W(KL_RUN_W_ITER_EXIT);                             \
 		KL_CHECK(jumpto<0 || jumpto>_code_size);                                 \
 		pc = KL_CODE + (jumpto);                                                 \
 	} else {                                                                     \
-		KL_GET(iterator, 4);                                                     \
+		KL_GET(iterator, KL_RUN_W_ITER_VARIABLE);                                \
 		valid = kl_iterate_get(container, counter, iterator);                    \
 		if (!valid) {                                                            \
 			err_text = kl_err_iterate("obtain iterator", container, m_get_tail); \
 			goto kl_error_exit;                                                  \
 		}                                                                        \
-		pc += 5;                                                                 \
+		pc += KL_RUN_W_ITER_NEXT;                                                \
 	}
 
 // The checked form's guard before every instruction: the end of the code
@@ -1836,7 +1867,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 #define KL_SWITCH_TO_FRAME(m_frame, m_fn, m_run, m_stack, m_argc)       \
 	m_frame->caller = cur;                                              \
 	m_frame->call_at = pc;                                              \
-	m_frame->call_next = pc + 5 + (m_argc);                             \
+	m_frame->call_next = pc + KL_RUN_W_CALL_FIXED + (m_argc);           \
 	KL_KEEP_NEXT_HANDLER(m_frame);                                      \
 	cur = m_frame;                                                      \
 	KL_CODE = (m_run)->words_ptr;                                       \
@@ -1900,58 +1931,58 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // One operator form: m_left and m_right reach the operands (slot: either
 // table by the word's kind bit; stack_slot, constant_slot: that table).
 #define KL_RUN_OPERANDS(m_op, m_left, m_right, m_dst)                      \
-	Variant *a = m_left(KL_W(2));                                          \
-	Variant *b = m_right(KL_W(3));                                         \
-	Variant *dst = m_dst(KL_W(4));                                         \
+	Variant *a = m_left(KL_W(KL_RUN_W_OP_LEFT));                           \
+	Variant *b = m_right(KL_W(KL_RUN_W_OP_RIGHT));                         \
+	Variant *dst = m_dst(KL_W(KL_RUN_W_OP_DST));                           \
 	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *dst, nullptr))) \
 		KL_RUN_GENERAL(m_op)                                               \
-	pc += 5;
+	pc += KL_RUN_W_OP_NEXT;
 #define KL_RUN_ASSIGN(m_op, m_left, m_right)                                  \
-	Variant *a = m_left(KL_W(2));                                             \
-	Variant *b = m_right(KL_W(3));                                            \
+	Variant *a = m_left(KL_W(KL_RUN_W_OP_LEFT));                              \
+	Variant *b = m_right(KL_W(KL_RUN_W_OP_RIGHT));                            \
 	Variant *target = stack_slot(KL_W(KL_RUN_W_OP_ASSIGN_TARGET));            \
 	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *target, nullptr))) \
 		KL_RUN_GENERAL(m_op)                                                  \
 	pc += KL_RUN_W_OP_FUSED_NEXT;
-#define KL_RUN_TEST(m_op, m_left, m_right)                                                     \
-	Variant *a = m_left(KL_W(2));                                                              \
-	Variant *b = m_right(KL_W(3));                                                             \
-	const int32_t *x = a->get_int_ptr();                                                       \
-	const int32_t *y = b->get_int_ptr();                                                       \
-	if (likely(x && y))                                                                        \
-		truth = kl_compare_ints(m_op, *x, *y);                                                 \
-	else if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *stack_slot(KL_W(4)), &truth))) \
-		KL_RUN_GENERAL(m_op)                                                                   \
-	if (!truth)                                                                                \
-		pc = KL_CODE + (KL_W(KL_RUN_W_OP_JUMP_TARGET));                                        \
-	else                                                                                       \
+#define KL_RUN_TEST(m_op, m_left, m_right)                                                                   \
+	Variant *a = m_left(KL_W(KL_RUN_W_OP_LEFT));                                                             \
+	Variant *b = m_right(KL_W(KL_RUN_W_OP_RIGHT));                                                           \
+	const int32_t *x = a->get_int_ptr();                                                                     \
+	const int32_t *y = b->get_int_ptr();                                                                     \
+	if (likely(x && y))                                                                                      \
+		truth = kl_compare_ints(m_op, *x, *y);                                                               \
+	else if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *stack_slot(KL_W(KL_RUN_W_OP_DST)), &truth))) \
+		KL_RUN_GENERAL(m_op)                                                                                 \
+	if (!truth)                                                                                              \
+		pc = KL_CODE + (KL_W(KL_RUN_W_OP_JUMP_TARGET));                                                      \
+	else                                                                                                     \
 		pc += KL_RUN_W_OP_FUSED_NEXT;
 // The _SI forms: an INT left operand with the constant's value in the
 // operator's word, the result into the stack slot of word m_dst (the left
 // operand itself for _ASSIGN_SI_IN); any other runs the form m_other,
 // which reads the constant from its table or stores into a target of its
 // own.
-#define KL_RUN_INT_RIGHT(m_op, m_dst, m_length, m_other)                                              \
-	Variant *a = stack_slot(KL_W(2));                                                                 \
-	if (unlikely(!Variant::evaluate_int_right(m_op, *a, KL_W(1), *stack_slot(KL_W(m_dst)), nullptr))) \
-		goto kl_op_##m_other;                                                                         \
+#define KL_RUN_INT_RIGHT(m_op, m_dst, m_length, m_other)                                                        \
+	Variant *a = stack_slot(KL_W(KL_RUN_W_OP_LEFT));                                                            \
+	if (unlikely(!Variant::evaluate_int_right(m_op, *a, KL_W(KL_RUN_W_OP), *stack_slot(KL_W(m_dst)), nullptr))) \
+		goto kl_op_##m_other;                                                                                   \
 	pc += m_length;
 // The _SS_IN form: `x op= y` on two INTs into x itself, which holds
 // nothing to release then; any other (two REALs too) runs the _SS form
 // m_other, which stores into a target of its own.
 #define KL_RUN_ASSIGN_IN(m_op, m_other)                                          \
-	Variant *a = stack_slot(KL_W(2));                                            \
-	const int32_t *y = stack_slot(KL_W(3))->get_int_ptr();                       \
+	Variant *a = stack_slot(KL_W(KL_RUN_W_OP_LEFT));                             \
+	const int32_t *y = stack_slot(KL_W(KL_RUN_W_OP_RIGHT))->get_int_ptr();       \
 	if (unlikely(!y || !Variant::evaluate_int_right(m_op, *a, *y, *a, nullptr))) \
 		goto kl_op_##m_other;                                                    \
 	pc += KL_RUN_W_OP_FUSED_NEXT;
-#define KL_RUN_TEST_SI(m_op, m_sk)                         \
-	const int32_t *x = stack_slot(KL_W(2))->get_int_ptr(); \
-	if (unlikely(!x))                                      \
-		goto kl_op_##m_sk;                                 \
-	if (!kl_compare_ints(m_op, *x, KL_W(1)))               \
-		pc = KL_CODE + (KL_W(KL_RUN_W_OP_JUMP_TARGET));    \
-	else                                                   \
+#define KL_RUN_TEST_SI(m_op, m_sk)                                        \
+	const int32_t *x = stack_slot(KL_W(KL_RUN_W_OP_LEFT))->get_int_ptr(); \
+	if (unlikely(!x))                                                     \
+		goto kl_op_##m_sk;                                                \
+	if (!kl_compare_ints(m_op, *x, KL_W(KL_RUN_W_OP)))                    \
+		pc = KL_CODE + (KL_W(KL_RUN_W_OP_JUMP_TARGET));                   \
+	else                                                                  \
 		pc += KL_RUN_W_OP_FUSED_NEXT;
 
 #define KL_RUN_ARITH_HANDLERS(m_name, m_op)                                                                       \
@@ -2001,24 +2032,24 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // beside an INT counter. The counter, a temporary, holds nothing else; the
 // variable may, when the body stored into it. Other operands go to
 // m_general, the general ITERATE of that instruction.
-#define KL_RANGE_STEP(m_at, m_general)                               \
-	Variant *const counter = stack_slot((m_at)[1]);                  \
-	const int32_t *const end = stack_slot((m_at)[2])->get_int_ptr(); \
-	const int32_t *const now = counter->get_int_ptr();               \
-	if (unlikely(!end || !now))                                      \
-		goto m_general;                                              \
-	const int64_t next = int64_t(*now) + 1;                          \
-	if (unlikely(next >= *end)) {                                    \
-		pc = KL_CODE + (m_at)[3];                                    \
-	} else {                                                         \
-		/* below the end: no wrap */                                 \
-		new (counter) Variant(int32_t(next));                        \
-		Variant *const variable = stack_slot((m_at)[4]);             \
-		if (likely(variable->get_type() <= Variant::REAL))           \
-			new (variable) Variant(int32_t(next));                   \
-		else                                                         \
-			*variable = int32_t(next);                               \
-		pc = (m_at) + 5;                                             \
+#define KL_RANGE_STEP(m_at, m_general)                                                     \
+	Variant *const counter = stack_slot((m_at)[KL_RUN_W_ITER_COUNTER]);                    \
+	const int32_t *const end = stack_slot((m_at)[KL_RUN_W_ITER_CONTAINER])->get_int_ptr(); \
+	const int32_t *const now = counter->get_int_ptr();                                     \
+	if (unlikely(!end || !now))                                                            \
+		goto m_general;                                                                    \
+	const int64_t next = int64_t(*now) + 1;                                                \
+	if (unlikely(next >= *end)) {                                                          \
+		pc = KL_CODE + (m_at)[KL_RUN_W_ITER_EXIT];                                         \
+	} else {                                                                               \
+		/* below the end: no wrap */                                                       \
+		new (counter) Variant(int32_t(next));                                              \
+		Variant *const variable = stack_slot((m_at)[KL_RUN_W_ITER_VARIABLE]);              \
+		if (likely(variable->get_type() <= Variant::REAL))                                 \
+			new (variable) Variant(int32_t(next));                                         \
+		else                                                                               \
+			*variable = int32_t(next);                                                     \
+		pc = (m_at) + KL_RUN_W_ITER_NEXT;                                                  \
 	}
 
 // A call on self (KL_RUN_CALL_SELF and its forms), in three parts.
@@ -2060,14 +2091,14 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 #define KL_CALL_SITE_FRAME(m_miss)                                                                                                           \
 	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX /* or unwinding */ || ScriptDebugger::get_singleton()))                                  \
 		goto kl_op_OPCODE_CALL;                                                                                                              \
-	KLCallSite &site = cur->run->sites[KL_W(3)];                                                                                             \
+	KLCallSite &site = cur->run->sites[KL_W(KL_RUN_W_CALL_NAME)];                                                                            \
 	RIVoduda *const script = inst->script.ptr();                                                                                             \
 	uint32_t seq;                                                                                                                            \
 	KLFunction *fn;                                                                                                                          \
 	KLRunCode *callee_run;                                                                                                                   \
 	if (unlikely(!kl_call_site_peek(site, script, kl_code_epoch.load(std::memory_order_relaxed), true, seq, fn, callee_run) || !callee_run)) \
 		goto m_miss;                                                                                                                         \
-	const int *const args = pc + 4;                                                                                                          \
+	const int *const args = pc + KL_RUN_W_CALL_ARGS;                                                                                         \
 	const size_t block_size = InlineFrame::block_bytes(callee_run);                                                                          \
 	if (unlikely(!kl_frame_stack.has_room(block_size)))                                                                                      \
 		goto kl_op_OPCODE_CALL;                                                                                                              \
@@ -2081,18 +2112,18 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	if (unlikely(!base->is_ref() && inst->base_ref && static_cast<Reference *>(inst->owner)->is_adopted()))                                \
 		goto kl_op_OPCODE_CALL;                                                                                                            \
 	KL_CALL_SITE_FRAME(kl_op_OPCODE_CALL)
-#define KL_CALL_SELF_ARGS                                    \
-	const int *const args_end = args + KL_W(1);              \
-	Variant *param = callee_stack;                           \
-	for (const int *w = args; w != args_end; w++, param++) { \
-		const Variant *arg;                                  \
-		if (likely(*w < 0))                                  \
-			arg = slot(*w);                                  \
-		else if (unlikely(!(arg = operand_other(cur, *w))))  \
-			goto kl_op_OPCODE_CALL;                          \
-		if (unlikely(arg->get_type() > Variant::REAL))       \
-			goto kl_op_OPCODE_CALL;                          \
-		Variant::construct_plain_copy(param, *arg);          \
+#define KL_CALL_SELF_ARGS                                        \
+	const int *const args_end = args + KL_W(KL_RUN_W_CALL_ARGC); \
+	Variant *param = callee_stack;                               \
+	for (const int *w = args; w != args_end; w++, param++) {     \
+		const Variant *arg;                                      \
+		if (likely(*w < 0))                                      \
+			arg = slot(*w);                                      \
+		else if (unlikely(!(arg = operand_other(cur, *w))))      \
+			goto kl_op_OPCODE_CALL;                              \
+		if (unlikely(arg->get_type() > Variant::REAL))           \
+			goto kl_op_OPCODE_CALL;                              \
+		Variant::construct_plain_copy(param, *arg);              \
 	}
 #define KL_CALL_SELF_ARG_SLOT                              \
 	const int *const args_end = args + 1;                  \
@@ -2132,8 +2163,8 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // nothing reads after the call, as InlineFrame::make moves it), else
 // copied with its count. The argument's stored word, which tells a
 // temporary, is read only for such a value: a pointer into the stored code
-// kept through the copies took a register, and its step a store to memory
-// at each argument (nbody, dot).
+// kept through the copies would take a register, and its step a store to
+// memory at each argument.
 // KL_CALL_OTHER_END: the frame as InlineFrame::enter builds it: the owner
 // counted unless it is the running call's own, whose call counts it.
 // m_own_base (KL_RUN_CALL_OTHER_RETURN_BASE): the base, a temporary that
@@ -2142,7 +2173,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // can; the object's count then goes as the frame leaves, after its slots
 // and its count of the call, where the landing would have let it go.
 #define KL_CALL_OTHER_BEGIN                                             \
-	Variant *const base = stack_slot(KL_W(2));                          \
+	Variant *const base = stack_slot(KL_W(KL_RUN_W_CALL_BASE));         \
 	if (unlikely(!base->is_ref()))                                      \
 		goto kl_call_other_value;                                       \
 	Object *const owner = base->get_object();                           \
@@ -2152,7 +2183,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	KLInstance *const inst = static_cast<KLInstance *>(target_si);      \
 	KL_CALL_SITE_FRAME(kl_call_other_pick)
 #define KL_CALL_OTHER_ARGS                                                                    \
-	const int *const args_end = pc + 4 + KL_W(1);                                             \
+	const int *const args_end = pc + KL_RUN_W_CALL_ARGS + KL_W(KL_RUN_W_CALL_ARGC);           \
 	Variant *param = callee_stack;                                                            \
 	bool args_own = false;                                                                    \
 	for (const int *w = args; w != args_end; w++, param++) {                                  \
@@ -2182,11 +2213,11 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 		f->frame_extras = true;                                                                                      \
 	}                                                                                                                \
 	kl_call_depth++;                                                                                                 \
-	KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, m_ret, m_slot, KL_W(1));
+	KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, m_ret, m_slot, KL_W(KL_RUN_W_CALL_ARGC));
 
 // On a line of the cache: where the loop starts moves its handlers' places
-// against the lines, which moved its speed by some 5% as code before it
-// changed.
+// against the lines, so that code before it changing would move the loop's
+// speed.
 template <bool t_checked>
 __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 	// The running call's state. The loop starts with the call that entered
@@ -2320,7 +2351,7 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 	KL_LOOP_BEGIN
 
 	KL_OP_PLAIN(OPCODE_OPERATOR) {
-		KL_NEED(5);
+		KL_NEED(KL_RUN_W_OP_NEXT);
 	}
 	// Also the operator forms' way when their operands are not numbers
 	// (KL_RUN_GENERAL), the operator their opcode's (an _SI form's word
@@ -2328,35 +2359,35 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 kl_operator_run:
 	cur->slots_may_own = true;
 	{
-		const int op = kl_form_operator(*pc, KL_W(1));
+		const int op = kl_form_operator(*pc, KL_W(KL_RUN_W_OP));
 		KL_CHECK(op>=Variant::OP_MAX);
 		KL_CHECK(op<0);
-		KL_GET(a, 2);
-		KL_GET(b, 3);
+		KL_GET(a, KL_RUN_W_OP_LEFT);
+		KL_GET(b, KL_RUN_W_OP_RIGHT);
 		// `x += y` on two Strings, fused with its ASSIGN into x: y is
 		// appended to x's own text, which grows in place when no other value
 		// shares it, instead of a new text of both being made each time (a
 		// String built of many pieces would cost their square). The
 		// temporary, which only the ASSIGN reads, is left as it was.
 		if (!t_checked && op == Variant::OP_ADD && kl_is_add_assign(*pc) && KL_W(KL_RUN_W_OP_ASSIGN_TARGET) == KL_W(KL_RUN_W_OP_LEFT) && kl_append_in_place(a, b)) {
-			pc += 8;
+			pc += KL_RUN_W_OP_FUSED_NEXT;
 			KL_DISPATCH();
 		}
 		// So is `x = x + y` (a text built piece by piece in a temporary,
 		// "k" + str(i) + ":", is one): the result replaces the left operand
 		// anyway.
-		if (!t_checked && op == Variant::OP_ADD && KL_W(4) == KL_W(2) && kl_append_in_place(a, b)) {
-			pc += 5;
+		if (!t_checked && op == Variant::OP_ADD && KL_W(KL_RUN_W_OP_DST) == KL_W(KL_RUN_W_OP_LEFT) && kl_append_in_place(a, b)) {
+			pc += KL_RUN_W_OP_NEXT;
 			KL_DISPATCH();
 		}
-		KL_GET(dst, 4);
+		KL_GET(dst, KL_RUN_W_OP_DST);
 		// Two INTs, two REALs or one of each into a destination that holds
 		// nothing to release, inline (an operand that is self or another
 		// kind of address gets no specialised form, and the stack-slot forms
 		// take no mixed pair); anything else, every error included, goes to
 		// evaluate.
 		if (!t_checked && kl_numbers(op, *a, *b, *dst)) {
-			pc += 5;
+			pc += KL_RUN_W_OP_NEXT;
 			KL_DISPATCH();
 		}
 		// The same numbers into a slot that still holds a value of its own
@@ -2365,7 +2396,7 @@ kl_operator_run:
 		// value after the operands are read, as evaluate's store does.
 		if (!t_checked && dst->get_type() > Variant::REAL && kl_numbers(op, *a, *b, scratch)) {
 			*dst = std::move(scratch);
-			pc += 5;
+			pc += KL_RUN_W_OP_NEXT;
 			KL_DISPATCH();
 		}
 		if (likely(dst->get_type() != Variant::STRING)) {
@@ -2387,15 +2418,15 @@ kl_operator_run:
 			}
 			*dst = std::move(scratch);
 		}
-		pc += 5;
+		pc += KL_RUN_W_OP_NEXT;
 	}
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_EXTENDS_TEST) {
-		KL_NEED(4);
-		KL_GET(a, 1);
-		KL_GET(b, 2);
-		KL_GET(dst, 3);
+		KL_NEED(KL_RUN_W_EXTENDS_NEXT);
+		KL_GET(a, KL_RUN_W_EXTENDS_VALUE);
+		KL_GET(b, KL_RUN_W_EXTENDS_CLASS);
+		KL_GET(dst, KL_RUN_W_EXTENDS_DST);
 		// The object tested is read whole (kl_use_object).
 		const KLObjectUse use_a = kl_use_object(a);
 		Object *const held_a = use_a.held;
@@ -2426,15 +2457,15 @@ kl_operator_run:
 		if (held_a)
 			held_a->_unlock_call(); // may delete it
 		*dst = extends_ok;
-		pc += 4;
+		pc += KL_RUN_W_EXTENDS_NEXT;
 	}
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_SET) {
-		KL_NEED(4);
-		KL_GET(dst, 1);
-		KL_GET(index, 2);
-		KL_GET(value, 3);
+		KL_NEED(KL_RUN_W_SET_NEXT);
+		KL_GET(dst, KL_RUN_W_SET_BASE);
+		KL_GET(index, KL_RUN_W_SET_KEY);
+		KL_GET(value, KL_RUN_W_SET_VALUE);
 		// A dictionary's key is written as Variant::set writes it, without
 		// the call; an INT key of one that keeps its keys dense by the
 		// dense keys' short way.
@@ -2443,7 +2474,7 @@ kl_operator_run:
 			const int32_t *int_key = index->get_int_ptr();
 			Variant *slot = int_key ? dict->dense_write(*int_key) : nullptr;
 			(slot ? *slot : (*dict)[*index]) = *value;
-			pc += 4;
+			pc += KL_RUN_W_SET_NEXT;
 			KL_DISPATCH();
 		}
 		// So is an array's element at an INT index inside it, as Array::set
@@ -2458,7 +2489,7 @@ kl_operator_run:
 				const Array *const inner = value->get_array_ptr();
 				if (!inner || element->get_type() != Variant::ARRAY || !(*element->get_array_ptr() == *inner))
 					array->set(*int_key, *value);
-				pc += 4;
+				pc += KL_RUN_W_SET_NEXT;
 				KL_DISPATCH();
 			}
 		}
@@ -2467,15 +2498,15 @@ kl_operator_run:
 			err_text = kl_err_index("set", index, dst);
 			goto kl_error_exit;
 		}
-		pc += 4;
+		pc += KL_RUN_W_SET_NEXT;
 	}
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_GET) {
-		KL_NEED(4);
-		KL_GET(src, 1);
-		KL_GET(index, 2);
-		KL_GET(dst, 3);
+		KL_NEED(KL_RUN_W_GET_NEXT);
+		KL_GET(src, KL_RUN_W_GET_BASE);
+		KL_GET(index, KL_RUN_W_GET_KEY);
+		KL_GET(dst, KL_RUN_W_GET_DST);
 		// A dictionary's present key, or an array's element at an INT index
 		// inside it, is read as Variant::get reads it, without the call and
 		// the copies of its result (an assignment is safe from a value
@@ -2484,7 +2515,7 @@ kl_operator_run:
 			const Variant *v = kl_indexed_read(src, index);
 			if (v) {
 				*dst = *v;
-				pc += 4;
+				pc += KL_RUN_W_GET_NEXT;
 				KL_DISPATCH();
 			}
 		}
@@ -2495,33 +2526,33 @@ kl_operator_run:
 			goto kl_error_exit;
 		}
 		*dst = std::move(scratch);
-		pc += 4;
+		pc += KL_RUN_W_GET_NEXT;
 	}
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_SET_NAMED) {
-		KL_NEED(4);
-		KL_GET(dst, 1);
+		KL_NEED(KL_RUN_W_SET_NEXT);
+		KL_GET(dst, KL_RUN_W_SET_BASE);
 		// The run form holds the member site in the name's word.
-		const int indexname = t_checked ? KL_W(2) : cur->run->member_sites[KL_W(2)].name;
+		const int indexname = t_checked ? KL_W(KL_RUN_W_SET_NAME) : cur->run->member_sites[KL_W(KL_RUN_W_SET_NAME)].name;
 		KL_CHECK(indexname<0 || indexname>=_global_names_count);
-		KL_GET(value, 3);
+		KL_GET(value, KL_RUN_W_SET_VALUE);
 		const StringName &index = KL_GLOBAL_NAMES[indexname];
 		dst->set_named(index, *value, &valid);
 		if (!valid) {
 			err_text = kl_err_named("set", index, dst);
 			goto kl_error_exit;
 		}
-		pc += 4;
+		pc += KL_RUN_W_SET_NEXT;
 	}
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_GET_NAMED) {
-		KL_NEED(4);
-		KL_GET(src, 1);
-		const int indexname = t_checked ? KL_W(2) : cur->run->member_sites[KL_W(2)].name;
+		KL_NEED(KL_RUN_W_GET_NEXT);
+		KL_GET(src, KL_RUN_W_GET_BASE);
+		const int indexname = t_checked ? KL_W(KL_RUN_W_GET_NAME) : cur->run->member_sites[KL_W(KL_RUN_W_GET_NAME)].name;
 		KL_CHECK(indexname<0 || indexname>=_global_names_count);
-		KL_GET(dst, 3);
+		KL_GET(dst, KL_RUN_W_GET_DST);
 		const StringName &index = KL_GLOBAL_NAMES[indexname];
 		scratch = src->get_named(index, &valid);
 		if (!valid) {
@@ -2530,48 +2561,48 @@ kl_operator_run:
 			goto kl_error_exit;
 		}
 		*dst = std::move(scratch);
-		pc += 4;
+		pc += KL_RUN_W_GET_NEXT;
 	}
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_ASSIGN) {
-		KL_NEED(3);
-		KL_GET(dst, 1);
-		KL_GET(src, 2);
+		KL_NEED(KL_RUN_W_ASSIGN_NEXT);
+		KL_GET(dst, KL_RUN_W_ASSIGN_DST);
+		KL_GET(src, KL_RUN_W_ASSIGN_SRC);
 		*dst = *src;
-		pc += 3;
+		pc += KL_RUN_W_ASSIGN_NEXT;
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(OPCODE_ASSIGN_TRUE) {
-		KL_NEED(2);
-		KL_GET(dst, 1);
+		KL_NEED(KL_RUN_W_ASSIGN_BOOL_NEXT);
+		KL_GET(dst, KL_RUN_W_ASSIGN_BOOL_DST);
 		*dst = true;
-		pc += 2;
+		pc += KL_RUN_W_ASSIGN_BOOL_NEXT;
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(OPCODE_ASSIGN_FALSE) {
-		KL_NEED(2);
-		KL_GET(dst, 1);
+		KL_NEED(KL_RUN_W_ASSIGN_BOOL_NEXT);
+		KL_GET(dst, KL_RUN_W_ASSIGN_BOOL_DST);
 		*dst = false;
-		pc += 2;
+		pc += KL_RUN_W_ASSIGN_BOOL_NEXT;
 	}
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_CONSTRUCT) {
-		KL_NEED(3);
-		const int t = KL_W(1);
-		const int argc = KL_W(2);
+		KL_NEED(KL_RUN_W_CONSTRUCT_ARGS);
+		const int t = KL_W(KL_RUN_W_CONSTRUCT_TYPE);
+		const int argc = KL_W(KL_RUN_W_CONSTRUCT_ARGC);
 		KL_CHECK(t<0 || t>=Variant::VARIANT_MAX);
 		KL_CHECK(argc<0);
 		KL_CHECK(argc>_call_size);
-		KL_NEED(4 + argc);
+		KL_NEED(KL_RUN_W_CONSTRUCT_FIXED + argc);
 		for (int i = 0; i < argc; i++) {
-			KL_GET(v, 3 + i);
+			KL_GET(v, KL_RUN_W_CONSTRUCT_ARGS + i);
 			cur->call_args[i] = v;
 		}
-		KL_GET(dst, 3 + argc);
+		KL_GET(dst, KL_RUN_W_CONSTRUCT_ARGS + argc);
 		Variant::CallError &err = call_error;
 		err = Variant::CallError();
 		kl_construct_into(dst, Variant::Type(t), const_cast<const Variant **>(cur->call_args), argc, err);
@@ -2579,67 +2610,67 @@ kl_operator_run:
 			err_text = cur->fn->_call_error_text(err, CALL_OF_CONSTRUCTOR, t, nullptr, const_cast<const Variant **>(cur->call_args), argc);
 			goto kl_error_exit;
 		}
-		pc += 4 + argc;
+		pc += KL_RUN_W_CONSTRUCT_FIXED + argc;
 	}
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_CONSTRUCT_ARRAY) {
-		KL_NEED(2);
-		const int argc = KL_W(1);
+		KL_NEED(KL_RUN_W_ARRAY_ITEMS);
+		const int argc = KL_W(KL_RUN_W_ARRAY_COUNT);
 		KL_CHECK(argc<0);
 		KL_CHECK(argc>_code_size);
-		KL_NEED(3 + argc);
+		KL_NEED(KL_RUN_W_ARRAY_FIXED + argc);
 		Array array(true);
 		KL_CHECK_ALWAYS(array.resize(argc)!=OK);
 		for (int i = 0; i < argc; i++) {
-			KL_GET(v, 2 + i);
+			KL_GET(v, KL_RUN_W_ARRAY_ITEMS + i);
 			array[i] = *v;
 		}
-		KL_GET(dst, 2 + argc);
+		KL_GET(dst, KL_RUN_W_ARRAY_ITEMS + argc);
 		*dst = array;
-		pc += 3 + argc;
+		pc += KL_RUN_W_ARRAY_FIXED + argc;
 	}
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_CONSTRUCT_DICTIONARY) {
-		KL_NEED(2);
-		const int argc = KL_W(1);
+		KL_NEED(KL_RUN_W_ARRAY_ITEMS);
+		const int argc = KL_W(KL_RUN_W_ARRAY_COUNT);
 		KL_CHECK(argc<0);
 		KL_CHECK(argc>(_code_size-KL_IP)/2);
-		KL_NEED(3 + argc * 2);
+		KL_NEED(KL_RUN_W_DICT_FIXED + argc * 2);
 		Dictionary dict(true);
 		for (int i = 0; i < argc; i++) {
-			KL_GET(k, 2 + i * 2);
-			KL_GET(v, 3 + i * 2);
+			KL_GET(k, KL_RUN_W_DICT_KEYS + i * 2);
+			KL_GET(v, KL_RUN_W_DICT_VALUES + i * 2);
 			dict[*k] = *v;
 		}
-		KL_GET(dst, 2 + argc * 2);
+		KL_GET(dst, KL_RUN_W_DICT_KEYS + argc * 2);
 		*dst = dict;
-		pc += 3 + argc * 2;
+		pc += KL_RUN_W_DICT_FIXED + argc * 2;
 	}
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_CALL_RETURN)
 	KL_OP(OPCODE_CALL) {
-		KL_NEED(4);
+		KL_NEED(KL_RUN_W_CALL_ARGS);
 		const bool call_ret = *pc == OPCODE_CALL_RETURN || (!t_checked && (*pc == KL_RUN_CALL_SELF_RETURN || *pc == KL_RUN_CALL_SELF_RETURN_1 || *pc == KL_RUN_CALL_OTHER_RETURN || *pc == KL_RUN_CALL_OTHER_RETURN_BASE));
-		const int argc = KL_W(1);
-		KL_GET(base, 2);
+		const int argc = KL_W(KL_RUN_W_CALL_ARGC);
+		KL_GET(base, KL_RUN_W_CALL_BASE);
 		// The run form holds the call site in the name's word.
-		KLCallSite *const site = t_checked ? nullptr : &cur->run->sites[KL_W(3)];
-		const int nameg = t_checked ? KL_W(3) : site->name;
+		KLCallSite *const site = t_checked ? nullptr : &cur->run->sites[KL_W(KL_RUN_W_CALL_NAME)];
+		const int nameg = t_checked ? KL_W(KL_RUN_W_CALL_NAME) : site->name;
 		KL_CHECK(nameg<0 || nameg>=_global_names_count);
 		KL_CHECK(argc<0);
 		KL_CHECK(argc>_call_size);
-		KL_NEED(5 + argc);
+		KL_NEED(KL_RUN_W_CALL_FIXED + argc);
 		const StringName *methodname = &KL_GLOBAL_NAMES[nameg];
 		for (int i = 0; i < argc; i++) {
-			KL_GET(v, 4 + i);
+			KL_GET(v, KL_RUN_W_CALL_ARGS + i);
 			cur->call_args[i] = v;
 		}
 		Variant *ret = nullptr;
 		if (call_ret) {
-			KL_GET(r, 4 + argc);
+			KL_GET(r, KL_RUN_W_CALL_ARGS + argc);
 			ret = r;
 		}
 		Variant::CallError &err = call_error;
@@ -2684,7 +2715,7 @@ kl_operator_run:
 		}
 		// The callee may run on this frame's value of its owner in place: a
 		// stack slot or self, which nothing changes while the call runs.
-		const bool lasting = !t_checked && (kl_run_is_stack(KL_W(2)) || base == cur->self);
+		const bool lasting = !t_checked && (kl_run_is_stack(KL_W(KL_RUN_W_CALL_BASE)) || base == cur->self);
 		// A call by a name that is a value, of a script function that runs
 		// in this loop (anything else takes the call by name below, which
 		// reports as it always did): obj.call("f", ...) on an object whose
@@ -2698,7 +2729,7 @@ kl_operator_run:
 			const NamedCall named = _enter_by_name(*site, callee, target, held, base, lasting, cur, pc, argptrs, argc);
 			held = named.held;
 			if (named.frame) {
-				named.frame->call_dst_bits = KL_CALL_DST_BITS(ret, ret && kl_run_is_stack(KL_W(4 + argc)));
+				named.frame->call_dst_bits = KL_CALL_DST_BITS(ret, ret && kl_run_is_stack(KL_W(KL_RUN_W_CALL_ARGS + argc)));
 				switch_frame = named.frame;
 				goto kl_call_switch;
 			}
@@ -2710,7 +2741,7 @@ kl_operator_run:
 			// checked take the call below, as before.
 			KLRunCode *const callee_run = site_run ? site_run : direct->_get_run_code();
 			if (likely(argc >= callee_run->args_min && argc <= callee_run->args_max && kl_call_depth < KL_CALL_DEPTH_MAX /* nor unwinding */ && !ScriptDebugger::get_singleton())) {
-				const int *const stored_args = cur->run->compiled ? cur->fn->_code_ptr + (pc - KL_CODE) + 4 : nullptr;
+				const int *const stored_args = cur->run->compiled ? cur->fn->_code_ptr + (pc - KL_CODE) + KL_RUN_W_CALL_ARGS : nullptr;
 				// The running call counts its own owner; any other's count
 				// taken here goes to the frame.
 				if (unlikely(held) && target == cur->instance) {
@@ -2719,7 +2750,7 @@ kl_operator_run:
 				}
 				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, base, lasting, cur->instance, held != nullptr, argptrs, argc, stored_args);
 				if (likely(f)) {
-					f->call_dst_bits = KL_CALL_DST_BITS(ret, ret && kl_run_is_stack(KL_W(4 + argc)));
+					f->call_dst_bits = KL_CALL_DST_BITS(ret, ret && kl_run_is_stack(KL_W(KL_RUN_W_CALL_ARGS + argc)));
 					switch_frame = f;
 					goto kl_call_switch;
 				}
@@ -2733,7 +2764,7 @@ kl_operator_run:
 			KLFunction *const init = new_of->initializer;
 			KLRunCode *const init_run = init->_get_run_code();
 			if (argc >= init_run->args_min && argc <= init_run->args_max && !init_run->writes_self) {
-				const int *const stored_args = cur->run->compiled ? cur->fn->_code_ptr + (pc - KL_CODE) + 4 : nullptr;
+				const int *const stored_args = cur->run->compiled ? cur->fn->_code_ptr + (pc - KL_CODE) + KL_RUN_W_CALL_ARGS : nullptr;
 				InlineFrame *f = InlineFrame::enter_new(new_of, init, init_run, argptrs, argc, stored_args, scratch);
 				// The script is counted by the frame, or was while _new ran.
 				if (unlikely(held))
@@ -2744,7 +2775,7 @@ kl_operator_run:
 					KL_SWITCH_TO_CALLEE(f, init, init_run, f->stack, new_dst, false, argc);
 				}
 				call_end_dst = ret;
-				call_end_next = pc + 5 + argc;
+				call_end_next = pc + KL_RUN_W_CALL_FIXED + argc;
 				goto kl_call_end;
 			}
 		}
@@ -2762,7 +2793,7 @@ kl_operator_run:
 			// The array's method as the call by name runs it, without the
 			// look-up of its name; a temporary other than the array (which
 			// nothing reads after the call, in compiled code) moves in.
-			kl_append(base, const_cast<Variant *>(argptrs[0]), cur->run->compiled && (cur->fn->_code_ptr[(pc - KL_CODE) + 4] >> ADDR_BITS) == ADDR_TYPE_STACK);
+			kl_append(base, const_cast<Variant *>(argptrs[0]), cur->run->compiled && (cur->fn->_code_ptr[(pc - KL_CODE) + KL_RUN_W_CALL_ARGS] >> ADDR_BITS) == ADDR_TYPE_STACK);
 			scratch = Variant();
 		} else if (callee) {
 			// As the value's call reaches the object, whole (above).
@@ -2781,7 +2812,7 @@ kl_operator_run:
 			goto kl_error_exit;
 		}
 		call_end_dst = ret;
-		call_end_next = pc + 5 + argc;
+		call_end_next = pc + KL_RUN_W_CALL_FIXED + argc;
 	}
 	// The end of a call instruction whose call returned (here, or from a
 	// call run in this loop): the result in scratch lands, unless the calls
@@ -2801,30 +2832,30 @@ kl_call_end:
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_CALL_BUILT_IN) {
-		KL_NEED(3);
-		const int func = KL_W(1);
-		const int argc = KL_W(2);
+		KL_NEED(KL_RUN_W_BUILT_IN_ARGS);
+		const int func = KL_W(KL_RUN_W_BUILT_IN_FUNC);
+		const int argc = KL_W(KL_RUN_W_BUILT_IN_ARGC);
 		if (!t_checked && func == KLFunctions::MATH_SQRT && argc == 1) {
 			// sqrt of a REAL into a destination that holds nothing to
 			// release: the REAL that KLFunctions::call gives it, computed
 			// here; anything else takes the general call below.
-			const Variant *v = operand(KL_W(3));
-			Variant *dst = operand(KL_W(4));
+			const Variant *v = operand(KL_W(KL_RUN_W_BUILT_IN_ARGS));
+			Variant *dst = operand(KL_W(KL_RUN_W_BUILT_IN_ARGS + 1));
 			if (likely(v && dst && v->get_type() == Variant::REAL && dst->get_type() <= Variant::REAL)) {
 				new (dst) Variant(Math::sqrt(double(*v)));
-				pc += 5;
+				pc += KL_RUN_W_BUILT_IN_FIXED + 1;
 				KL_DISPATCH();
 			}
 		}
 		KL_CHECK(argc<0);
 		KL_CHECK(argc>_call_size);
 		KL_CHECK(func<0 || func>=KLFunctions::FUNC_MAX);
-		KL_NEED(4 + argc);
+		KL_NEED(KL_RUN_W_BUILT_IN_FIXED + argc);
 		for (int i = 0; i < argc; i++) {
-			KL_GET(v, 3 + i);
+			KL_GET(v, KL_RUN_W_BUILT_IN_ARGS + i);
 			cur->call_args[i] = v;
 		}
-		KL_GET(dst, 3 + argc);
+		KL_GET(dst, KL_RUN_W_BUILT_IN_ARGS + argc);
 		Variant::CallError &err = call_error;
 		err = Variant::CallError();
 		KLFunctions::call(KLFunctions::Function(func), const_cast<const Variant **>(cur->call_args), argc, *dst, err);
@@ -2834,7 +2865,7 @@ kl_call_end:
 			err_text = cur->fn->_call_error_text(err, CALL_OF_BUILT_IN, func, nullptr, const_cast<const Variant **>(cur->call_args), argc);
 			goto kl_error_exit;
 		}
-		pc += 4 + argc;
+		pc += KL_RUN_W_BUILT_IN_FIXED + argc;
 	}
 	KL_DISPATCH();
 
@@ -2843,19 +2874,19 @@ kl_call_end:
 	}
 
 	KL_OP(OPCODE_CALL_SELF_BASE) {
-		KL_NEED(3);
-		const int self_fun = KL_W(1);
+		KL_NEED(KL_RUN_W_SELF_BASE_ARGS);
+		const int self_fun = KL_W(KL_RUN_W_SELF_BASE_NAME);
 		KL_CHECK(self_fun<0 || self_fun>=_global_names_count);
-		const int argc = KL_W(2);
+		const int argc = KL_W(KL_RUN_W_SELF_BASE_ARGC);
 		KL_CHECK(argc<0);
 		KL_CHECK(argc>_call_size);
-		KL_NEED(4 + argc);
+		KL_NEED(KL_RUN_W_SELF_BASE_FIXED + argc);
 		const StringName *methodname = &KL_GLOBAL_NAMES[self_fun];
 		for (int i = 0; i < argc; i++) {
-			KL_GET(v, 3 + i);
+			KL_GET(v, KL_RUN_W_SELF_BASE_ARGS + i);
 			cur->call_args[i] = v;
 		}
-		KL_GET(dst, 3 + argc);
+		KL_GET(dst, KL_RUN_W_SELF_BASE_ARGS + argc);
 		const Variant **argptrs = const_cast<const Variant **>(cur->call_args);
 
 		Variant::CallError &err = call_error;
@@ -2868,18 +2899,18 @@ kl_call_end:
 			err_text = cur->fn->_call_error_text(err, CALL_OF_BASE, 0, methodname, argptrs, argc);
 			goto kl_error_exit;
 		}
-		pc += 4 + argc;
+		pc += KL_RUN_W_SELF_BASE_FIXED + argc;
 	}
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_YIELD)
 	KL_OP(OPCODE_YIELD_SIGNAL) {
 		const bool on_signal = *pc == OPCODE_YIELD_SIGNAL;
-		KL_NEED(on_signal ? 3 : 1);
-		*KL_RET = cur->fn->_make_yield_state(cur->stack, KL_IP + (on_signal ? 3 : 1), cur->line, KL_DEFARG, *cur->self, KL_CLS, cur->instance);
+		KL_NEED(on_signal ? KL_RUN_W_SIGNAL_NEXT : KL_RUN_W_YIELD_NEXT);
+		*KL_RET = cur->fn->_make_yield_state(cur->stack, KL_IP + (on_signal ? KL_RUN_W_SIGNAL_NEXT : KL_RUN_W_YIELD_NEXT), cur->line, KL_DEFARG, *cur->self, KL_CLS, cur->instance);
 		if (on_signal) {
-			KL_GET(argobj, 1);
-			KL_GET(argname, 2);
+			KL_GET(argobj, KL_RUN_W_SIGNAL_OBJECT);
+			KL_GET(argname, KL_RUN_W_SIGNAL_NAME);
 			err_text = cur->fn->_connect_yield_state(*KL_RET, argobj, argname);
 			if (err_text != "")
 				goto kl_error_exit;
@@ -2888,47 +2919,47 @@ kl_call_end:
 	}
 
 	KL_OP(OPCODE_YIELD_RESUME) {
-		KL_NEED(2);
+		KL_NEED(KL_RUN_W_RESUME_NEXT);
 		if (!KL_STATE) {
 			err_text = "Invalid Resume (bug?)";
 			goto kl_error_exit;
 		}
-		KL_GET(result, 1);
+		KL_GET(result, KL_RUN_W_RESUME_DST);
 		*result = KL_STATE->result;
-		pc += 2;
+		pc += KL_RUN_W_RESUME_NEXT;
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(OPCODE_JUMP) {
-		KL_NEED(2);
-		const int to = KL_W(1);
+		KL_NEED(KL_RUN_W_JUMP_NEXT);
+		const int to = KL_W(KL_RUN_W_JUMP_TARGET);
 		KL_CHECK(to<0 || to>_code_size);
 		pc = KL_CODE + (to);
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(OPCODE_JUMP_IF) {
-		KL_NEED(3);
-		KL_GET(test, 1);
+		KL_NEED(KL_RUN_W_BRANCH_NEXT);
+		KL_GET(test, KL_RUN_W_BRANCH_COND);
 		if (test->booleanize(valid)) {
-			const int to = KL_W(2);
+			const int to = KL_W(KL_RUN_W_BRANCH_TARGET);
 			KL_CHECK(to<0 || to>_code_size);
 			pc = KL_CODE + (to);
 		} else {
-			pc += 3;
+			pc += KL_RUN_W_BRANCH_NEXT;
 		}
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(OPCODE_JUMP_IF_NOT) {
-		KL_NEED(3);
-		KL_GET(test, 1);
+		KL_NEED(KL_RUN_W_BRANCH_NEXT);
+		KL_GET(test, KL_RUN_W_BRANCH_COND);
 		if (!test->booleanize(valid)) {
-			const int to = KL_W(2);
+			const int to = KL_W(KL_RUN_W_BRANCH_TARGET);
 			KL_CHECK(to<0 || to>_code_size);
 			pc = KL_CODE + (to);
 		} else {
-			pc += 3;
+			pc += KL_RUN_W_BRANCH_NEXT;
 		}
 	}
 	KL_DISPATCH();
@@ -2945,11 +2976,11 @@ kl_call_end:
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(OPCODE_RETURN) {
-		KL_NEED(2);
-		KL_GET(r, 1);
+		KL_NEED(KL_RUN_W_RETURN_NEXT);
+		KL_GET(r, KL_RUN_W_RETURN_VALUE);
 		return_value = r;
 		// A stack slot is destroyed as the call leaves: its value moves.
-		return_from_slot = t_checked ? unsigned((KL_W(1) >> ADDR_BITS) - ADDR_TYPE_STACK) <= 1u : kl_run_is_stack(KL_W(1));
+		return_from_slot = t_checked ? unsigned((KL_W(KL_RUN_W_RETURN_VALUE) >> ADDR_BITS) - ADDR_TYPE_STACK) <= 1u : kl_run_is_stack(KL_W(KL_RUN_W_RETURN_VALUE));
 	}
 	// The return of return_value (return_from_slot: a stack slot's).
 kl_return : {
@@ -3002,17 +3033,17 @@ kl_return : {
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(OPCODE_ASSERT) {
-		KL_NEED(2);
-		KL_GET(test, 1);
+		KL_NEED(KL_RUN_W_ASSERT_NEXT);
+		KL_GET(test, KL_RUN_W_ASSERT_COND);
 		(void)test; // asserts are checked by nothing at run time
-		pc += 2;
+		pc += KL_RUN_W_ASSERT_NEXT;
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(OPCODE_LINE) {
-		KL_NEED(2);
-		cur->line = KL_W(1);
-		pc += 2;
+		KL_NEED(KL_RUN_W_LINE_NEXT);
+		cur->line = KL_W(KL_RUN_W_LINE);
+		pc += KL_RUN_W_LINE_NEXT;
 		ScriptDebugger *sd = ScriptDebugger::get_singleton();
 		if (unlikely(sd)) {
 			// Only a call made while a debugger exists is registered.
@@ -3050,22 +3081,22 @@ kl_return : {
 		// container exit variable: with INT bounds the container slot gets
 		// the end, the counter and the variable the first value, and no
 		// array is made. Other bounds, and every error, take the call.
-		const int n = KL_W(2);
-		Variant *first = operand(KL_W(3));
-		Variant *last = n == 2 ? operand(KL_W(4)) : first;
+		const int n = KL_W(KL_RUN_W_BUILT_IN_ARGC);
+		Variant *first = operand(KL_W(KL_RUN_W_BUILT_IN_ARGS));
+		Variant *last = n == 2 ? operand(KL_W(KL_RUN_W_BUILT_IN_ARGS + 1)) : first;
 		if (unlikely(!first || !last || first->get_type() != Variant::INT || last->get_type() != Variant::INT))
 			goto kl_op_OPCODE_CALL_BUILT_IN;
 		const int from = n == 2 ? int(*first) : 0;
 		const int to = int(*last);
-		const int begin = KL_IP + 7 + n;
+		const int begin = KL_IP + KL_RUN_W_BUILT_IN_FIXED + KL_RUN_W_ASSIGN_NEXT + n;
 		if (from >= to) {
-			pc = KL_CODE + (KL_CODE[begin + 3]); // nothing to iterate: ITERATE_BEGIN's exit
+			pc = KL_CODE + (KL_CODE[begin + KL_RUN_W_ITER_EXIT]); // nothing to iterate: ITERATE_BEGIN's exit
 		} else {
 			// Stack slots, all three (kl_prepare_range).
-			*operand(KL_CODE[begin + 1]) = from;
-			*operand(KL_CODE[begin + 2]) = to;
-			*operand(KL_CODE[begin + 4]) = from;
-			pc = KL_CODE + (begin + 5);
+			*operand(KL_CODE[begin + KL_RUN_W_ITER_COUNTER]) = from;
+			*operand(KL_CODE[begin + KL_RUN_W_ITER_CONTAINER]) = to;
+			*operand(KL_CODE[begin + KL_RUN_W_ITER_VARIABLE]) = from;
+			pc = KL_CODE + (begin + KL_RUN_W_ITER_NEXT);
 		}
 	}
 	KL_DISPATCH();
@@ -3077,13 +3108,13 @@ kl_return : {
 	// read once and the result (a number, as the member was) lands in it
 	// straight; the temporary, which only the ASSIGN reads, is left.
 	// Without an instance, or on other operands, the two instructions run.
-#define KL_BODY_OP_MEMBER_INPLACE(m_op)                      \
-	Variant *a = operand(KL_W(2));                           \
-	if (unlikely(!a))                                        \
-		goto kl_op_OPCODE_OPERATOR;                          \
-	if (unlikely(!kl_numbers(m_op, *a, *slot(KL_W(3)), *a))) \
-		goto kl_op_OPCODE_OPERATOR;                          \
-	pc += 8;
+#define KL_BODY_OP_MEMBER_INPLACE(m_op)                                      \
+	Variant *a = operand(KL_W(KL_RUN_W_OP_LEFT));                            \
+	if (unlikely(!a))                                                        \
+		goto kl_op_OPCODE_OPERATOR;                                          \
+	if (unlikely(!kl_numbers(m_op, *a, *slot(KL_W(KL_RUN_W_OP_RIGHT)), *a))) \
+		goto kl_op_OPCODE_OPERATOR;                                          \
+	pc += KL_RUN_W_OP_FUSED_NEXT;
 	// op a b dst (a member or two, the rest stack slots or constants):
 	// numbers into a destination that holds nothing to release are
 	// computed here; without an instance, or on other operands, the
@@ -3091,25 +3122,25 @@ kl_return : {
 	// tmp (compiled code), the result into the target straight, the
 	// temporary left.
 #define KL_BODY_OP_MEMBER_INTO(m_op, m_dst, m_length)                              \
-	Variant *a = operand(KL_W(2));                                                 \
-	Variant *b = operand(KL_W(3));                                                 \
+	Variant *a = operand(KL_W(KL_RUN_W_OP_LEFT));                                  \
+	Variant *b = operand(KL_W(KL_RUN_W_OP_RIGHT));                                 \
 	if (unlikely(!a || !b || !kl_numbers(m_op, *a, *b, *stack_slot(KL_W(m_dst))))) \
 		goto kl_op_OPCODE_OPERATOR;                                                \
 	pc += m_length;
-#define KL_BODY_OP_MEMBER(m_op) KL_BODY_OP_MEMBER_INTO(m_op, 4, 5)
-#define KL_BODY_OP_MEMBER_ASSIGN(m_op) KL_BODY_OP_MEMBER_INTO(m_op, 6, 8)
+#define KL_BODY_OP_MEMBER(m_op) KL_BODY_OP_MEMBER_INTO(m_op, KL_RUN_W_OP_DST, KL_RUN_W_OP_NEXT)
+#define KL_BODY_OP_MEMBER_ASSIGN(m_op) KL_BODY_OP_MEMBER_INTO(m_op, KL_RUN_W_OP_ASSIGN_TARGET, KL_RUN_W_OP_FUSED_NEXT)
 	KL_OP_PLAIN(KL_RUN_OP_MEMBER_INPLACE) {
-		KL_BODY_OP_MEMBER_INPLACE(KL_W(1));
+		KL_BODY_OP_MEMBER_INPLACE(KL_W(KL_RUN_W_OP));
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(KL_RUN_OP_MEMBER) {
-		KL_BODY_OP_MEMBER(KL_W(1));
+		KL_BODY_OP_MEMBER(KL_W(KL_RUN_W_OP));
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(KL_RUN_OP_MEMBER_ASSIGN) {
-		KL_BODY_OP_MEMBER_ASSIGN(KL_W(1));
+		KL_BODY_OP_MEMBER_ASSIGN(KL_W(KL_RUN_W_OP));
 	}
 	KL_DISPATCH();
 
@@ -3134,7 +3165,7 @@ kl_return : {
 	KL_OP_PLAIN(KL_RUN_CALL_SELF_RETURN_1) {
 		KL_CALL_SELF_BEGIN;
 		KL_CALL_SELF_ARG_SLOT;
-		KL_CALL_SELF_END(stack_slot(args[1]), true);
+		KL_CALL_SELF_END(stack_slot(*args_end), true);
 	}
 
 	KL_OP_PLAIN(KL_RUN_CALL_OTHER) {
@@ -3159,18 +3190,18 @@ kl_call_other_value : {
 	// An array's "append" or "push_back", as the general instruction runs
 	// it, with the argument moved in when it is a temporary other than the
 	// array (nothing reads it after the call).
-	KLCallSite &site = cur->run->sites[KL_W(3)];
-	Variant *const base = stack_slot(KL_W(2));
+	KLCallSite &site = cur->run->sites[KL_W(KL_RUN_W_CALL_NAME)];
+	Variant *const base = stack_slot(KL_W(KL_RUN_W_CALL_BASE));
 	if (!site.is_append || base->get_type() != Variant::ARRAY)
 		goto kl_op_OPCODE_CALL;
-	kl_append(base, slot(KL_W(4)), (cur->fn->_code_ptr[(pc - KL_CODE) + 4] >> ADDR_BITS) == ADDR_TYPE_STACK);
-	call_end_dst = *pc != KL_RUN_CALL_OTHER ? stack_slot(KL_W(5)) : nullptr;
-	call_end_next = pc + 6;
+	kl_append(base, slot(KL_W(KL_RUN_W_CALL_ARGS)), (cur->fn->_code_ptr[(pc - KL_CODE) + KL_RUN_W_CALL_ARGS] >> ADDR_BITS) == ADDR_TYPE_STACK);
+	call_end_dst = *pc != KL_RUN_CALL_OTHER ? stack_slot(KL_W(KL_RUN_W_CALL_ARGS + 1)) : nullptr;
+	call_end_next = pc + KL_RUN_W_CALL_FIXED + 1;
 	goto kl_call_end;
 }
 
 	KL_OP_PLAIN(KL_RUN_RETURN_STACK) {
-		return_value = stack_slot(KL_W(1));
+		return_value = stack_slot(KL_W(KL_RUN_W_RETURN_VALUE));
 		return_from_slot = true;
 		goto kl_return;
 	}
@@ -3179,14 +3210,14 @@ kl_call_other_value : {
 		// base site dst: a plain member of a script instance is copied from
 		// its slot (through a temporary when the destination is the base,
 		// whose value may hold the last count of the object).
-		Variant *src = operand(KL_W(1));
-		Variant *dst = operand(KL_W(3));
+		Variant *src = operand(KL_W(KL_RUN_W_GET_BASE));
+		Variant *dst = operand(KL_W(KL_RUN_W_GET_DST));
 		if (unlikely(!src || !dst))
 			goto kl_op_OPCODE_GET_NAMED;
-		const Variant *member = kl_member_slot(cur->run->member_sites[KL_W(2)], src, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn, false);
+		const Variant *member = kl_member_slot(cur->run->member_sites[KL_W(KL_RUN_W_GET_NAME)], src, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn, false);
 		if (unlikely(!member)) {
-			if (kl_member_held(src, cur->self) && kl_held_member_access(cur->run->member_sites[KL_W(2)], src, cur->fn, dst, nullptr)) {
-				pc += 4;
+			if (kl_member_held(src, cur->self) && kl_held_member_access(cur->run->member_sites[KL_W(KL_RUN_W_GET_NAME)], src, cur->fn, dst, nullptr)) {
+				pc += KL_RUN_W_GET_NEXT;
 				KL_DISPATCH();
 			}
 			goto kl_op_OPCODE_GET_NAMED;
@@ -3197,27 +3228,27 @@ kl_call_other_value : {
 			scratch = *member;
 			*dst = std::move(scratch);
 		}
-		pc += 4;
+		pc += KL_RUN_W_GET_NEXT;
 	}
 	KL_DISPATCH();
 
 	KL_OP(KL_RUN_SET_MEMBER) {
 		// base site value: a plain member of a script instance is stored in
 		// its slot, as KLInstance::set stores a member without a setter.
-		Variant *dst = operand(KL_W(1));
-		Variant *value = operand(KL_W(3));
+		Variant *dst = operand(KL_W(KL_RUN_W_SET_BASE));
+		Variant *value = operand(KL_W(KL_RUN_W_SET_VALUE));
 		if (unlikely(!dst || !value))
 			goto kl_op_OPCODE_SET_NAMED;
-		Variant *member = kl_member_slot(cur->run->member_sites[KL_W(2)], dst, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn, true);
+		Variant *member = kl_member_slot(cur->run->member_sites[KL_W(KL_RUN_W_SET_NAME)], dst, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn, true);
 		if (unlikely(!member)) {
-			if (kl_member_held(dst, cur->self) && kl_held_member_access(cur->run->member_sites[KL_W(2)], dst, cur->fn, nullptr, value)) {
-				pc += 4;
+			if (kl_member_held(dst, cur->self) && kl_held_member_access(cur->run->member_sites[KL_W(KL_RUN_W_SET_NAME)], dst, cur->fn, nullptr, value)) {
+				pc += KL_RUN_W_SET_NEXT;
 				KL_DISPATCH();
 			}
 			goto kl_op_OPCODE_SET_NAMED;
 		}
 		*member = *value;
-		pc += 4;
+		pc += KL_RUN_W_SET_NEXT;
 	}
 	KL_DISPATCH();
 
@@ -3226,32 +3257,32 @@ kl_call_other_value : {
 	// read from the slot alone; a value there that counts no reference is
 	// read (into m_dst) or written (from m_value) by kl_held_member_access,
 	// then the instruction m_length words on runs.
-#define KL_MEMBER_OF_SLOT(m_var, m_base, m_write, m_general, m_dst, m_value, m_length)                                                          \
-	if (unlikely(!m_base->is_ref())) {                                                                                                          \
-		if (m_base->get_type() == Variant::OBJECT && kl_held_member_access(cur->run->member_sites[KL_W(2)], m_base, cur->fn, m_dst, m_value)) { \
-			pc += m_length;                                                                                                                     \
-			KL_DISPATCH();                                                                                                                      \
-		}                                                                                                                                       \
-		goto m_general;                                                                                                                         \
-	}                                                                                                                                           \
-	KLInstance *const m_var##_inst = kl_object_instance_of(m_base->get_object());                                                               \
-	if (unlikely(!m_var##_inst))                                                                                                                \
-		goto m_general;                                                                                                                         \
-	const int m_var##_index = kl_instance_member_index(cur->run->member_sites[KL_W(2)], m_var##_inst, cur->fn, m_write);                        \
-	if (unlikely(unsigned(m_var##_index) >= unsigned(m_var##_inst->members.size())))                                                            \
-		goto m_general;                                                                                                                         \
+#define KL_MEMBER_OF_SLOT(m_var, m_base, m_write, m_general, m_dst, m_value, m_length)                                                                          \
+	if (unlikely(!m_base->is_ref())) {                                                                                                                          \
+		if (m_base->get_type() == Variant::OBJECT && kl_held_member_access(cur->run->member_sites[KL_W(KL_RUN_W_GET_NAME)], m_base, cur->fn, m_dst, m_value)) { \
+			pc += m_length;                                                                                                                                     \
+			KL_DISPATCH();                                                                                                                                      \
+		}                                                                                                                                                       \
+		goto m_general;                                                                                                                                         \
+	}                                                                                                                                                           \
+	KLInstance *const m_var##_inst = kl_object_instance_of(m_base->get_object());                                                                               \
+	if (unlikely(!m_var##_inst))                                                                                                                                \
+		goto m_general;                                                                                                                                         \
+	const int m_var##_index = kl_instance_member_index(cur->run->member_sites[KL_W(KL_RUN_W_GET_NAME)], m_var##_inst, cur->fn, m_write);                        \
+	if (unlikely(unsigned(m_var##_index) >= unsigned(m_var##_inst->members.size())))                                                                            \
+		goto m_general;                                                                                                                                         \
 	Variant *const m_var = &m_var##_inst->members.ptr()[m_var##_index];
 	// The member into the stack slot at word m_dst, then the instruction
 	// m_length words on.
-#define KL_GET_MEMBER_OF_SLOT(m_dst, m_length)                                                                                 \
-	KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), false, kl_op_OPCODE_GET_NAMED, stack_slot(KL_W(m_dst)), nullptr, m_length); \
-	*stack_slot(KL_W(m_dst)) = *member;                                                                                        \
+#define KL_GET_MEMBER_OF_SLOT(m_dst, m_length)                                                                                                 \
+	KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(KL_RUN_W_GET_BASE)), false, kl_op_OPCODE_GET_NAMED, stack_slot(KL_W(m_dst)), nullptr, m_length); \
+	*stack_slot(KL_W(m_dst)) = *member;                                                                                                        \
 	pc += m_length;
 	KL_OP(KL_RUN_GET_MEMBER_SS) {
 		// base site dst: as KL_RUN_GET_MEMBER. The destination may be the
 		// base, holding the last count of the member's object: an
 		// assignment copies before it releases (Variant::reference).
-		KL_GET_MEMBER_OF_SLOT(3, 4);
+		KL_GET_MEMBER_OF_SLOT(KL_RUN_W_GET_DST, KL_RUN_W_GET_NEXT);
 	}
 	KL_DISPATCH();
 
@@ -3259,7 +3290,7 @@ kl_call_other_value : {
 		// base site tmp, then ASSIGN target tmp: the member is copied into
 		// the target itself; the temporary, which only the ASSIGN reads, is
 		// left as it was. The target may be the base, as above.
-		KL_GET_MEMBER_OF_SLOT(5, 7);
+		KL_GET_MEMBER_OF_SLOT(KL_RUN_W_GET_ASSIGN_TARGET, KL_RUN_W_GET_ASSIGN_NEXT);
 	}
 	KL_DISPATCH();
 #undef KL_GET_MEMBER_OF_SLOT
@@ -3270,24 +3301,24 @@ kl_call_other_value : {
 	// it in its slot into the stack slot at word m_dst (the operator's, or
 	// its ASSIGN's target), then the instruction m_length words on runs;
 	// anything else runs the read alone.
-#define KL_GET_MEMBER_OPERATOR(m_side, m_dst, m_length, m_op)                                                                      \
-	const Variant *const base = stack_slot(KL_W(1));                                                                               \
-	if (unlikely(!base->is_ref()))                                                                                                 \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                           \
-	KLInstance *const inst = kl_object_instance_of(base->get_object());                                                            \
-	if (unlikely(!inst))                                                                                                           \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                           \
-	const Variant *const member = kl_instance_member(cur->run->member_sites[KL_W(2)], inst, cur->fn, false);                       \
-	if (unlikely(!member))                                                                                                         \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                           \
-	const Variant *const other = slot(KL_W(4 + 5 - (m_side)));                                                                     \
-	if (unlikely(!kl_numbers(m_op, (m_side) == 2 ? *member : *other, (m_side) == 2 ? *other : *member, *stack_slot(KL_W(m_dst))))) \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                           \
+#define KL_GET_MEMBER_OPERATOR(m_side, m_dst, m_length, m_op)                                                                                                    \
+	const Variant *const base = stack_slot(KL_W(KL_RUN_W_GET_BASE));                                                                                             \
+	if (unlikely(!base->is_ref()))                                                                                                                               \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                                         \
+	KLInstance *const inst = kl_object_instance_of(base->get_object());                                                                                          \
+	if (unlikely(!inst))                                                                                                                                         \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                                         \
+	const Variant *const member = kl_instance_member(cur->run->member_sites[KL_W(KL_RUN_W_GET_NAME)], inst, cur->fn, false);                                     \
+	if (unlikely(!member))                                                                                                                                       \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                                         \
+	const Variant *const other = slot(KL_W(KL_RUN_W_GET_NEXT + KL_RUN_W_OP_LEFT + KL_RUN_W_OP_RIGHT - (m_side)));                                                \
+	if (unlikely(!kl_numbers(m_op, (m_side) == KL_RUN_W_OP_LEFT ? *member : *other, (m_side) == KL_RUN_W_OP_LEFT ? *other : *member, *stack_slot(KL_W(m_dst))))) \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                                         \
 	pc += m_length;
-#define KL_BODY_GET_OP_L(m_op) KL_GET_MEMBER_OPERATOR(2, 8, 9, m_op)
-#define KL_BODY_GET_OP_R(m_op) KL_GET_MEMBER_OPERATOR(3, 8, 9, m_op)
-#define KL_BODY_GET_OP_L_ASSIGN(m_op) KL_GET_MEMBER_OPERATOR(2, 10, 12, m_op)
-#define KL_BODY_GET_OP_R_ASSIGN(m_op) KL_GET_MEMBER_OPERATOR(3, 10, 12, m_op)
+#define KL_BODY_GET_OP_L(m_op) KL_GET_MEMBER_OPERATOR(KL_RUN_W_OP_LEFT, KL_RUN_W_GET_OP_DST, KL_RUN_W_GET_OP_NEXT, m_op)
+#define KL_BODY_GET_OP_R(m_op) KL_GET_MEMBER_OPERATOR(KL_RUN_W_OP_RIGHT, KL_RUN_W_GET_OP_DST, KL_RUN_W_GET_OP_NEXT, m_op)
+#define KL_BODY_GET_OP_L_ASSIGN(m_op) KL_GET_MEMBER_OPERATOR(KL_RUN_W_OP_LEFT, KL_RUN_W_GET_OP_ASSIGN_TARGET, KL_RUN_W_GET_OP_ASSIGN_NEXT, m_op)
+#define KL_BODY_GET_OP_R_ASSIGN(m_op) KL_GET_MEMBER_OPERATOR(KL_RUN_W_OP_RIGHT, KL_RUN_W_GET_OP_ASSIGN_TARGET, KL_RUN_W_GET_OP_ASSIGN_NEXT, m_op)
 	KL_OP_PLAIN(KL_RUN_GET_OP_L) {
 		KL_BODY_GET_OP_L(KL_W(KL_RUN_W_GET_OP));
 	}
@@ -3312,9 +3343,9 @@ kl_call_other_value : {
 		// base site value: as KL_RUN_SET_MEMBER. Stores into no slot of
 		// the call (the general instruction it falls back to says so
 		// itself).
-		KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(1)), true, kl_op_OPCODE_SET_NAMED, nullptr, slot(KL_W(3)), 4);
-		*member = *slot(KL_W(3));
-		pc += 4;
+		KL_MEMBER_OF_SLOT(member, stack_slot(KL_W(KL_RUN_W_SET_BASE)), true, kl_op_OPCODE_SET_NAMED, nullptr, slot(KL_W(KL_RUN_W_SET_VALUE)), KL_RUN_W_SET_NEXT);
+		*member = *slot(KL_W(KL_RUN_W_SET_VALUE));
+		pc += KL_RUN_W_SET_NEXT;
 	}
 	KL_DISPATCH();
 
@@ -3323,19 +3354,19 @@ kl_call_other_value : {
 	// computed into it, as the store of the temporary would leave it.
 	// On an object the stack-slot form would not reach, and on any
 	// other operands or member value, the two instructions run.
-#define KL_BODY_OP_SET_MEMBER_S(m_op)                                                                 \
-	Variant *const base = stack_slot(KL_W(6));                                                        \
-	if (unlikely(!base->is_ref()))                                                                    \
-		goto kl_op_OPCODE_OPERATOR;                                                                   \
-	KLInstance *const inst = kl_object_instance_of(base->get_object());                               \
-	if (unlikely(!inst))                                                                              \
-		goto kl_op_OPCODE_OPERATOR;                                                                   \
-	Variant *const member = kl_instance_member(cur->run->member_sites[KL_W(7)], inst, cur->fn, true); \
-	if (unlikely(!member || !kl_numbers(m_op, *slot(KL_W(2)), *slot(KL_W(3)), *member)))              \
-		goto kl_op_OPCODE_OPERATOR;                                                                   \
-	pc += 9;
+#define KL_BODY_OP_SET_MEMBER_S(m_op)                                                                                    \
+	Variant *const base = stack_slot(KL_W(KL_RUN_W_OP_SET_BASE));                                                        \
+	if (unlikely(!base->is_ref()))                                                                                       \
+		goto kl_op_OPCODE_OPERATOR;                                                                                      \
+	KLInstance *const inst = kl_object_instance_of(base->get_object());                                                  \
+	if (unlikely(!inst))                                                                                                 \
+		goto kl_op_OPCODE_OPERATOR;                                                                                      \
+	Variant *const member = kl_instance_member(cur->run->member_sites[KL_W(KL_RUN_W_OP_SET_NAME)], inst, cur->fn, true); \
+	if (unlikely(!member || !kl_numbers(m_op, *slot(KL_W(KL_RUN_W_OP_LEFT)), *slot(KL_W(KL_RUN_W_OP_RIGHT)), *member)))  \
+		goto kl_op_OPCODE_OPERATOR;                                                                                      \
+	pc += KL_RUN_W_OP_SET_NEXT;
 	KL_OP_PLAIN(KL_RUN_OP_SET_MEMBER_S) {
-		KL_BODY_OP_SET_MEMBER_S(KL_W(1));
+		KL_BODY_OP_SET_MEMBER_S(KL_W(KL_RUN_W_OP));
 	}
 	KL_DISPATCH();
 #undef KL_MEMBER_OF_SLOT
@@ -3344,16 +3375,16 @@ kl_call_other_value : {
 	// present key, into the stack slot at word m_dst, then the instruction
 	// m_length words on, as OPCODE_GET copies them (into the base too: see
 	// KL_RUN_GET_MEMBER_SS); anything else runs the general instruction.
-#define KL_GET_ELEMENT_OF_SLOT(m_dst, m_length) \
-	const Variant *base = stack_slot(KL_W(1));  \
-	const Variant *key = slot(KL_W(2));         \
-	store_element = kl_indexed_read(base, key); \
-	if (unlikely(!store_element))               \
-		goto kl_op_OPCODE_GET;                  \
-	store_dst = stack_slot(KL_W(m_dst));        \
+#define KL_GET_ELEMENT_OF_SLOT(m_dst, m_length)                \
+	const Variant *base = stack_slot(KL_W(KL_RUN_W_GET_BASE)); \
+	const Variant *key = slot(KL_W(KL_RUN_W_GET_KEY));         \
+	store_element = kl_indexed_read(base, key);                \
+	if (unlikely(!store_element))                              \
+		goto kl_op_OPCODE_GET;                                 \
+	store_dst = stack_slot(KL_W(m_dst));                       \
 	pc += m_length;
 	KL_OP(KL_RUN_GET_SS) {
-		KL_GET_ELEMENT_OF_SLOT(3, 4);
+		KL_GET_ELEMENT_OF_SLOT(KL_RUN_W_GET_DST, KL_RUN_W_GET_NEXT);
 	}
 	// The element reads' store (kl_assign_element), inline here alone for
 	// the three: a copy of its body in each took a register from every
@@ -3365,12 +3396,12 @@ kl_element_store:
 	KL_OP(KL_RUN_GET_GET_SS) {
 		// base key t | GET_SS t key2 dst: the inner element into dst.
 		const Variant *const outer = kl_indexed_read(stack_slot(KL_W(KL_RUN_W_GET_BASE)), slot(KL_W(KL_RUN_W_GET_KEY)));
-		const Variant *const element = outer ? kl_indexed_read(outer, slot(KL_W(KL_RUN_W_GET_NEXT + KL_RUN_W_GET_KEY))) : nullptr;
+		const Variant *const element = outer ? kl_indexed_read(outer, slot(KL_W(KL_RUN_W_GET_GET_KEY))) : nullptr;
 		if (unlikely(!element))
 			goto kl_op_KL_RUN_GET_SS;
 		store_element = element;
-		store_dst = stack_slot(KL_W(KL_RUN_W_GET_NEXT + KL_RUN_W_GET_DST));
-		pc += 2 * KL_RUN_W_GET_NEXT;
+		store_dst = stack_slot(KL_W(KL_RUN_W_GET_GET_DST));
+		pc += KL_RUN_W_GET_GET_NEXT;
 	}
 	goto kl_element_store;
 
@@ -3393,7 +3424,7 @@ kl_element_store:
 	KL_OP(KL_RUN_GET_SS_ASSIGN) {
 		// base key tmp, then ASSIGN target tmp: into the target itself,
 		// the temporary left as it was.
-		KL_GET_ELEMENT_OF_SLOT(5, 7);
+		KL_GET_ELEMENT_OF_SLOT(KL_RUN_W_GET_ASSIGN_TARGET, KL_RUN_W_GET_ASSIGN_NEXT);
 	}
 	goto kl_element_store;
 #undef KL_GET_ELEMENT_OF_SLOT
@@ -3402,36 +3433,36 @@ kl_element_store:
 	// long: the member's slot that both sites reach on the object in the
 	// base's stack slot, as KL_RUN_GET_MEMBER_SS finds it (null: the read
 	// runs alone).
-#define KL_MEMBER_UPDATE_SLOT(m_words)                                                                     \
-	const Variant *const base = stack_slot(KL_W(1));                                                       \
+#define KL_MEMBER_UPDATE_SLOT(m_set_name)                                                                  \
+	const Variant *const base = stack_slot(KL_W(KL_RUN_W_GET_BASE));                                       \
 	KLInstance *const inst = likely(base->is_ref()) ? kl_object_instance_of(base->get_object()) : nullptr; \
 	KLMemberSite *const sites = cur->run->member_sites;                                                    \
-	Variant *const member = inst ? kl_instance_member_update(sites[KL_W(2)], sites[KL_W((m_words)-2)], inst, cur->fn) : nullptr;
-#define KL_BODY_MEMBER_UPDATE(m_op)                                               \
-	KL_MEMBER_UPDATE_SLOT(13);                                                    \
-	if (unlikely(!member || !kl_numbers(m_op, *member, *slot(KL_W(7)), *member))) \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                          \
-	pc += 13;
+	Variant *const member = inst ? kl_instance_member_update(sites[KL_W(KL_RUN_W_GET_NAME)], sites[KL_W(m_set_name)], inst, cur->fn) : nullptr;
+#define KL_BODY_MEMBER_UPDATE(m_op)                                                                   \
+	KL_MEMBER_UPDATE_SLOT(KL_RUN_W_UPDATE_SET_NAME);                                                  \
+	if (unlikely(!member || !kl_numbers(m_op, *member, *slot(KL_W(KL_RUN_W_GET_OP_RIGHT)), *member))) \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                              \
+	pc += KL_RUN_W_UPDATE_NEXT;
 	// The middle operator's result in a value of the loop's own: the
 	// temporary may hold what a number may not be stored over. m_op is
 	// the outer operator.
-#define KL_BODY_MEMBER_UPDATE_OP(m_op)                                                                                                    \
-	KL_MEMBER_UPDATE_SLOT(18);                                                                                                            \
-	Variant middle;                                                                                                                       \
-	if (unlikely(!member || !kl_numbers(KL_W(5), *slot(KL_W(6)), *slot(KL_W(7)), middle) || !kl_numbers(m_op, *member, middle, *member))) \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                  \
-	pc += 18;
+#define KL_BODY_MEMBER_UPDATE_OP(m_op)                                                                                                                                                         \
+	KL_MEMBER_UPDATE_SLOT(KL_RUN_W_UPDATE_OP_SET_NAME);                                                                                                                                        \
+	Variant middle;                                                                                                                                                                            \
+	if (unlikely(!member || !kl_numbers(KL_W(KL_RUN_W_GET_OP), *slot(KL_W(KL_RUN_W_GET_OP_LEFT)), *slot(KL_W(KL_RUN_W_GET_OP_RIGHT)), middle) || !kl_numbers(m_op, *member, middle, *member))) \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                                                                       \
+	pc += KL_RUN_W_UPDATE_OP_NEXT;
 	// The second read's member, the middle operator's left operand or its
 	// right one, read in its slot.
-#define KL_BODY_MEMBER_UPDATE_GET(m_op)                                                                                                                         \
-	KL_MEMBER_UPDATE_SLOT(22);                                                                                                                                  \
-	const Variant *const read = member ? kl_instance_member(sites[KL_W(6)], inst, cur->fn, false) : nullptr;                                                    \
-	const bool read_left = KL_W(10) == KL_W(7);                                                                                                                 \
-	const Variant *const other = slot(read_left ? KL_W(11) : KL_W(10));                                                                                         \
-	Variant middle;                                                                                                                                             \
-	if (unlikely(!read || !kl_numbers(KL_W(9), read_left ? *read : *other, read_left ? *other : *read, middle) || !kl_numbers(m_op, *member, middle, *member))) \
-		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                                        \
-	pc += 22;
+#define KL_BODY_MEMBER_UPDATE_GET(m_op)                                                                                                                                                  \
+	KL_MEMBER_UPDATE_SLOT(KL_RUN_W_UPDATE_GET_SET_NAME);                                                                                                                                 \
+	const Variant *const read = member ? kl_instance_member(sites[KL_W(KL_RUN_W_UPDATE_GET_READ_NAME)], inst, cur->fn, false) : nullptr;                                                 \
+	const bool read_left = KL_W(KL_RUN_W_UPDATE_GET_MID_LEFT) == KL_W(KL_RUN_W_UPDATE_GET_READ_DST);                                                                                     \
+	const Variant *const other = slot(read_left ? KL_W(KL_RUN_W_UPDATE_GET_MID_RIGHT) : KL_W(KL_RUN_W_UPDATE_GET_MID_LEFT));                                                             \
+	Variant middle;                                                                                                                                                                      \
+	if (unlikely(!read || !kl_numbers(KL_W(KL_RUN_W_UPDATE_GET_MID_OP), read_left ? *read : *other, read_left ? *other : *read, middle) || !kl_numbers(m_op, *member, middle, *member))) \
+		goto kl_op_KL_RUN_GET_MEMBER_SS;                                                                                                                                                 \
+	pc += KL_RUN_W_UPDATE_GET_NEXT;
 	KL_OP_PLAIN(KL_RUN_MEMBER_UPDATE) {
 		KL_BODY_MEMBER_UPDATE(KL_W(KL_RUN_W_GET_OP));
 	}
@@ -3478,11 +3509,11 @@ kl_element_store:
 
 	KL_OP(KL_RUN_ASSIGN_MOVE) {
 		// dst tmp: the temporary's value moves (a move into itself keeps it).
-		Variant *dst = operand(KL_W(1));
+		Variant *dst = operand(KL_W(KL_RUN_W_ASSIGN_DST));
 		if (unlikely(!dst))
 			goto kl_op_OPCODE_ASSIGN;
-		*dst = std::move(*stack_slot(KL_W(2)));
-		pc += 3;
+		*dst = std::move(*stack_slot(KL_W(KL_RUN_W_ASSIGN_SRC)));
+		pc += KL_RUN_W_ASSIGN_NEXT;
 	}
 	KL_DISPATCH();
 
@@ -3493,12 +3524,12 @@ kl_element_store:
 
 	KL_OP_PLAIN(KL_RUN_RANGE_NEXT) {
 		// The body's JUMP back to the loop's KL_RUN_RANGE_ITERATE: its step.
-		const int *const it = KL_CODE + KL_W(1);
+		const int *const it = KL_CODE + KL_W(KL_RUN_W_JUMP_TARGET);
 		KL_RANGE_STEP(it, kl_range_next_general);
 	}
 	KL_DISPATCH();
 kl_range_next_general:
-	pc = KL_CODE + KL_W(1);
+	pc = KL_CODE + KL_W(KL_RUN_W_JUMP_TARGET);
 	goto kl_op_OPCODE_ITERATE;
 
 	// A line marker fused with the instruction after it: with no debugger,
@@ -3513,8 +3544,8 @@ kl_range_next_general:
 	kl_line_then_##m_op : __attribute__((unused)); \
 	if (unlikely(ScriptDebugger::get_singleton())) \
 		goto kl_op_OPCODE_LINE;                    \
-	cur->line = KL_W(1);                           \
-	pc += 2;                                       \
+	cur->line = KL_W(KL_RUN_W_LINE);               \
+	pc += KL_RUN_W_LINE_NEXT;                      \
 	goto kl_op_##m_op;
 #define KL_LINE_THEN_HANDLER_ARITH(m_name, m_op) KL_RUN_ARITH_FORMS(KL_LINE_THEN_HANDLER, m_name)
 #define KL_LINE_THEN_HANDLER_CMP(m_name, m_op) KL_RUN_COMPARE_FORMS(KL_LINE_THEN_HANDLER, m_name)
@@ -3533,15 +3564,10 @@ kl_range_next_general:
 	// back, so that the forms keep nothing across the look-up. A counted
 	// object with no KLInstance comes to kl_call_other_plain: a FuncRef's
 	// call_func enters its method's frame there (_call_func_enter), landed
-	// the same way. The two share the landing: each with its own, or with
-	// the site's test inline, the loop's jump and line handlers took one or
-	// two instructions more (loop 550 to 580 million). With every
-	// arrangement tried (nine) the loop's handlers were the same
-	// instructions, placed elsewhere, and loop ran some 10 % slower. So did
-	// three more: no label of its own, the form's test going to
-	// kl_call_other_pick and _call_site_enter handing a FuncRef's frame
-	// back (with the whole test of the instance there, or only that of
-	// none), and this label marked cold: the placement, not the way.
+	// the same way. The two share the landing: a landing each, or the
+	// site's test inline, moves the loop's other handlers against the
+	// cache's lines (the arrangement of these labels is chosen for the
+	// placement of the handlers, not for this way's own length).
 kl_call_other_plain:
 	switch_frame = _call_func_enter(cur, pc);
 	goto kl_call_other_entered;
@@ -3550,7 +3576,7 @@ kl_call_other_pick : {
 kl_call_other_entered:
 	if (unlikely(!switch_frame))
 		goto kl_op_OPCODE_CALL;
-	Variant *const ret = *pc == KL_RUN_CALL_OTHER ? nullptr : stack_slot(KL_W(4 + KL_W(1)));
+	Variant *const ret = *pc == KL_RUN_CALL_OTHER ? nullptr : stack_slot(KL_W(KL_RUN_W_CALL_ARGS + KL_W(KL_RUN_W_CALL_ARGC)));
 	switch_frame->call_dst_bits = KL_CALL_DST_BITS(ret, ret != nullptr);
 	goto kl_call_switch;
 }
@@ -3558,14 +3584,13 @@ kl_call_other_entered:
 	// The switch to a frame a call instruction entered (switch_frame, its
 	// destination set) by a call by name, the general instruction's direct
 	// call or a call through the method cache: one copy for all of them, so
-	// that the loop holds no more assignments of the running call from a
-	// frame made out of line than it did before the last came (the fast
-	// forms and "new" keep theirs: that one more, or the look-up's results
-	// merged into the forms, spilled the running call to memory in every
-	// handler).
+	// that the loop holds one assignment of the running call from a frame
+	// made out of line (the fast forms and "new" keep theirs: one more, or
+	// the look-up's results merged into the forms, would put the running
+	// call in memory in every handler).
 kl_call_switch : {
 	InlineFrame *const f = switch_frame;
-	KL_SWITCH_TO_FRAME(f, f->fn, f->run, f->stack, KL_W(1));
+	KL_SWITCH_TO_FRAME(f, f->fn, f->run, f->stack, KL_W(KL_RUN_W_CALL_ARGC));
 }
 
 	KL_LOOP_END

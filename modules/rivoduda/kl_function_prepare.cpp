@@ -18,8 +18,18 @@
 #include "core/error_macros.h"
 #include "modules/rivoduda/kl_functions.h"
 
+#include <algorithm>
+#include <limits.h>
 #include <mutex>
+#include <stdlib.h>
 #include <string.h>
+
+// The checks of the test builds (the sanitizers' and the debug ones).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG)
+#define KL_PREPARE_CHECK_READERS 1
+#else
+#define KL_PREPARE_CHECK_READERS 0
+#endif
 
 std::atomic<uint32_t> kl_code_epoch{ 1 };
 
@@ -131,100 +141,105 @@ KLPrepareShape kl_prepare_shape(const int *p_code, int p_ip, const KLPrepareLimi
 	auto count_at = [&](int p_ofs) { return p_ofs < left ? p_code[p_ip + p_ofs] : -1; };
 	switch (p_code[p_ip]) {
 		case KLFunction::OPCODE_OPERATOR: {
-			const int op = count_at(1);
+			const int op = count_at(KL_RUN_W_OP);
 			if (op < 0 || op >= Variant::OP_MAX)
 				return s;
-			s.length = 5, s.first_address = 2, s.address_count = 3, s.dest = 4;
+			s.length = KL_RUN_W_OP_NEXT, s.first_address = KL_RUN_W_OP_LEFT, s.address_count = 3, s.dest = KL_RUN_W_OP_DST;
 		} break;
 		case KLFunction::OPCODE_EXTENDS_TEST:
 		case KLFunction::OPCODE_GET:
-			s.length = 4, s.first_address = 1, s.address_count = 3, s.dest = 3;
+			static_assert(KL_RUN_W_EXTENDS_NEXT == KL_RUN_W_GET_NEXT && KL_RUN_W_EXTENDS_DST == KL_RUN_W_GET_DST, "one shape");
+			s.length = KL_RUN_W_GET_NEXT, s.first_address = KL_RUN_W_GET_BASE, s.address_count = 3, s.dest = KL_RUN_W_GET_DST;
 			break;
 		case KLFunction::OPCODE_SET:
-			s.length = 4, s.first_address = 1, s.address_count = 3;
+			s.length = KL_RUN_W_SET_NEXT, s.first_address = KL_RUN_W_SET_BASE, s.address_count = 3;
 			break;
 		case KLFunction::OPCODE_SET_NAMED:
 		case KLFunction::OPCODE_GET_NAMED:
-			s.length = 4, s.first_address = 1, s.address_count = 1, s.extra_address = 3, s.name = 2;
+			static_assert(KL_RUN_W_SET_NEXT == KL_RUN_W_GET_NEXT && KL_RUN_W_SET_VALUE == KL_RUN_W_GET_DST && KL_RUN_W_SET_NAME == KL_RUN_W_GET_NAME, "one shape");
+			s.length = KL_RUN_W_GET_NEXT, s.first_address = KL_RUN_W_GET_BASE, s.address_count = 1, s.extra_address = KL_RUN_W_GET_DST, s.name = KL_RUN_W_GET_NAME;
 			if (p_code[p_ip] == KLFunction::OPCODE_GET_NAMED)
-				s.dest = 3;
+				s.dest = KL_RUN_W_GET_DST;
 			break;
 		case KLFunction::OPCODE_ASSIGN:
-			s.length = 3, s.first_address = 1, s.address_count = 2, s.dest = 1;
+			s.length = KL_RUN_W_ASSIGN_NEXT, s.first_address = KL_RUN_W_ASSIGN_DST, s.address_count = 2, s.dest = KL_RUN_W_ASSIGN_DST;
 			break;
 		case KLFunction::OPCODE_ASSIGN_TRUE:
 		case KLFunction::OPCODE_ASSIGN_FALSE:
 		case KLFunction::OPCODE_YIELD_RESUME:
-			s.length = 2, s.first_address = 1, s.address_count = 1, s.dest = 1;
+			static_assert(KL_RUN_W_ASSIGN_BOOL_NEXT == KL_RUN_W_RESUME_NEXT && KL_RUN_W_ASSIGN_BOOL_DST == KL_RUN_W_RESUME_DST, "one shape");
+			s.length = KL_RUN_W_RESUME_NEXT, s.first_address = KL_RUN_W_RESUME_DST, s.address_count = 1, s.dest = KL_RUN_W_RESUME_DST;
 			break;
 		case KLFunction::OPCODE_RETURN:
 		case KLFunction::OPCODE_ASSERT:
-			s.length = 2, s.first_address = 1, s.address_count = 1;
+			static_assert(KL_RUN_W_RETURN_NEXT == KL_RUN_W_ASSERT_NEXT && KL_RUN_W_RETURN_VALUE == KL_RUN_W_ASSERT_COND, "one shape");
+			s.length = KL_RUN_W_RETURN_NEXT, s.first_address = KL_RUN_W_RETURN_VALUE, s.address_count = 1;
 			break;
 		case KLFunction::OPCODE_CONSTRUCT: {
-			const int t = count_at(1);
-			const int n = count_at(2);
+			const int t = count_at(KL_RUN_W_CONSTRUCT_TYPE);
+			const int n = count_at(KL_RUN_W_CONSTRUCT_ARGC);
 			if (t < 0 || t >= Variant::VARIANT_MAX || n < 0 || n > p_limits.call_size)
 				return s;
-			s.length = 4 + n, s.first_address = 3, s.address_count = n + 1, s.dest = 3 + n;
+			s.length = KL_RUN_W_CONSTRUCT_FIXED + n, s.first_address = KL_RUN_W_CONSTRUCT_ARGS, s.address_count = n + 1, s.dest = KL_RUN_W_CONSTRUCT_ARGS + n;
 		} break;
 		case KLFunction::OPCODE_CONSTRUCT_ARRAY: {
-			const int n = count_at(1);
+			const int n = count_at(KL_RUN_W_ARRAY_COUNT);
 			if (n < 0 || n > left)
 				return s;
-			s.length = 3 + n, s.first_address = 2, s.address_count = n + 1, s.dest = 2 + n;
+			s.length = KL_RUN_W_ARRAY_FIXED + n, s.first_address = KL_RUN_W_ARRAY_ITEMS, s.address_count = n + 1, s.dest = KL_RUN_W_ARRAY_ITEMS + n;
 		} break;
 		case KLFunction::OPCODE_CONSTRUCT_DICTIONARY: {
-			const int n = count_at(1);
+			const int n = count_at(KL_RUN_W_DICT_COUNT);
 			if (n < 0 || n > left / 2)
 				return s;
-			s.length = 3 + 2 * n, s.first_address = 2, s.address_count = 2 * n + 1, s.dest = 2 + 2 * n;
+			s.length = KL_RUN_W_DICT_FIXED + 2 * n, s.first_address = KL_RUN_W_DICT_KEYS, s.address_count = 2 * n + 1, s.dest = KL_RUN_W_DICT_KEYS + 2 * n;
 		} break;
 		case KLFunction::OPCODE_CALL:
 		case KLFunction::OPCODE_CALL_RETURN: {
-			const int n = count_at(1);
+			const int n = count_at(KL_RUN_W_CALL_ARGC);
 			if (n < 0 || n > p_limits.call_size)
 				return s;
 			// The destination of OPCODE_CALL is never read.
 			const bool ret = p_code[p_ip] == KLFunction::OPCODE_CALL_RETURN;
-			s.length = 5 + n, s.first_address = 4, s.address_count = n + (ret ? 1 : 0), s.extra_address = 2, s.name = 3;
+			s.length = KL_RUN_W_CALL_FIXED + n, s.first_address = KL_RUN_W_CALL_ARGS, s.address_count = n + (ret ? 1 : 0), s.extra_address = KL_RUN_W_CALL_BASE, s.name = KL_RUN_W_CALL_NAME;
 			if (ret)
-				s.dest = 4 + n;
+				s.dest = KL_RUN_W_CALL_ARGS + n;
 		} break;
 		case KLFunction::OPCODE_CALL_BUILT_IN: {
-			const int f = count_at(1);
-			const int n = count_at(2);
+			const int f = count_at(KL_RUN_W_BUILT_IN_FUNC);
+			const int n = count_at(KL_RUN_W_BUILT_IN_ARGC);
 			if (f < 0 || f >= KLFunctions::FUNC_MAX || n < 0 || n > p_limits.call_size)
 				return s;
-			s.length = 4 + n, s.first_address = 3, s.address_count = n + 1, s.dest = 3 + n;
+			s.length = KL_RUN_W_BUILT_IN_FIXED + n, s.first_address = KL_RUN_W_BUILT_IN_ARGS, s.address_count = n + 1, s.dest = KL_RUN_W_BUILT_IN_ARGS + n;
 		} break;
 		case KLFunction::OPCODE_CALL_SELF_BASE: {
-			const int n = count_at(2);
+			const int n = count_at(KL_RUN_W_SELF_BASE_ARGC);
 			if (n < 0 || n > p_limits.call_size)
 				return s;
-			s.length = 4 + n, s.first_address = 3, s.address_count = n + 1, s.name = 1, s.dest = 3 + n;
+			s.length = KL_RUN_W_SELF_BASE_FIXED + n, s.first_address = KL_RUN_W_SELF_BASE_ARGS, s.address_count = n + 1, s.name = KL_RUN_W_SELF_BASE_NAME, s.dest = KL_RUN_W_SELF_BASE_ARGS + n;
 		} break;
 		case KLFunction::OPCODE_YIELD:
 		case KLFunction::OPCODE_JUMP_TO_DEF_ARGUMENT:
 		case KLFunction::OPCODE_END:
-			s.length = 1;
+			static_assert(KL_RUN_W_YIELD_NEXT == KL_RUN_W_DEF_ARGUMENT_NEXT, "one shape");
+			s.length = KL_RUN_W_YIELD_NEXT;
 			break;
 		case KLFunction::OPCODE_YIELD_SIGNAL:
-			s.length = 3, s.first_address = 1, s.address_count = 2;
+			s.length = KL_RUN_W_SIGNAL_NEXT, s.first_address = KL_RUN_W_SIGNAL_OBJECT, s.address_count = 2;
 			break;
 		case KLFunction::OPCODE_JUMP:
-			s.length = 2, s.target = 1;
+			s.length = KL_RUN_W_JUMP_NEXT, s.target = KL_RUN_W_JUMP_TARGET;
 			break;
 		case KLFunction::OPCODE_JUMP_IF:
 		case KLFunction::OPCODE_JUMP_IF_NOT:
-			s.length = 3, s.first_address = 1, s.address_count = 1, s.target = 2;
+			s.length = KL_RUN_W_BRANCH_NEXT, s.first_address = KL_RUN_W_BRANCH_COND, s.address_count = 1, s.target = KL_RUN_W_BRANCH_TARGET;
 			break;
 		case KLFunction::OPCODE_ITERATE_BEGIN:
 		case KLFunction::OPCODE_ITERATE:
-			s.length = 5, s.first_address = 1, s.address_count = 2, s.extra_address = 4, s.target = 3, s.dest = 1, s.dest2 = 4;
+			s.length = KL_RUN_W_ITER_NEXT, s.first_address = KL_RUN_W_ITER_COUNTER, s.address_count = 2, s.extra_address = KL_RUN_W_ITER_VARIABLE, s.target = KL_RUN_W_ITER_EXIT, s.dest = KL_RUN_W_ITER_COUNTER, s.dest2 = KL_RUN_W_ITER_VARIABLE;
 			break;
 		case KLFunction::OPCODE_LINE:
-			s.length = 2;
+			s.length = KL_RUN_W_LINE_NEXT;
 			break;
 		default: // OPCODE_CALL_SELF has no length; anything else no meaning
 			return s;
@@ -322,14 +337,14 @@ inline bool kl_prepare_is_slot(int p_word) {
 // code made by hand may, so there they are not made.
 void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, const Vector<uint8_t> &p_starts, bool p_compiled, const Variant *p_constants, int *r_words) {
 	int alone, fused;
-	kl_prepare_operator_opcodes(p_code[p_ip + 1], alone, fused);
+	kl_prepare_operator_opcodes(p_code[p_ip + KL_RUN_W_OP], alone, fused);
 	if (!alone)
 		return;
 	const int left = p_code[p_ip + KL_RUN_W_OP_LEFT];
 	const int right = p_code[p_ip + KL_RUN_W_OP_RIGHT];
 	const int dst = p_code[p_ip + KL_RUN_W_OP_DST];
 	const int next = p_ip + KL_RUN_W_OP_NEXT;
-	const bool compare = p_code[p_ip + 1] <= Variant::OP_GREATER_EQUAL;
+	const bool compare = p_code[p_ip + KL_RUN_W_OP] <= Variant::OP_GREATER_EQUAL;
 	const auto is_member = [](int p_word) { return (p_word >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_MEMBER; };
 	// An arithmetic operator on a member and a member, stack slot or
 	// constant, into a stack slot: the member forms, alone or with the
@@ -339,7 +354,7 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 		r_words[p_ip] = KL_RUN_OP_MEMBER;
 		if (!p_compiled || next >= p_limits_code_size || !p_starts[next] || !kl_prepare_is_temporary(dst))
 			return;
-		if (p_code[next] != KLFunction::OPCODE_ASSIGN || p_code[next + 2] != dst)
+		if (p_code[next] != KLFunction::OPCODE_ASSIGN || p_code[next + KL_RUN_W_ASSIGN_SRC] != dst)
 			return;
 		const int target = p_code[p_ip + KL_RUN_W_OP_ASSIGN_TARGET];
 		if (kl_prepare_is_stack(target))
@@ -353,7 +368,7 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 	const bool left_slot = kl_prepare_is_slot(left);
 	// Its result stored by the next instruction, alone, into a member of
 	// the object in a stack slot: the operator and the store in one.
-	if (!compare && p_compiled && left_slot && kl_prepare_is_temporary(dst) && next < p_limits_code_size && p_starts[next] && p_code[next] == KLFunction::OPCODE_SET_NAMED && p_code[next + 3] == dst && kl_prepare_is_stack(p_code[next + 1]) && p_code[next + 1] != dst) {
+	if (!compare && p_compiled && left_slot && kl_prepare_is_temporary(dst) && next < p_limits_code_size && p_starts[next] && p_code[next] == KLFunction::OPCODE_SET_NAMED && p_code[next + KL_RUN_W_SET_VALUE] == dst && kl_prepare_is_stack(p_code[next + KL_RUN_W_SET_BASE]) && p_code[next + KL_RUN_W_SET_BASE] != dst) {
 		r_words[p_ip] = KL_RUN_OP_SET_MEMBER_S;
 		return;
 	}
@@ -369,18 +384,18 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 	// form holds the constant in the operator's word.
 	const auto take = [&](int p_first, int p_kind) {
 		r_words[p_ip] = p_first + p_kind;
-		r_words[p_ip + 1] = p_kind == KL_RUN_KIND_SI || p_kind == KL_RUN_KIND_SI_IN ? int(p_constants[right & KLFunction::ADDR_MASK]) : p_code[p_ip + 1];
+		r_words[p_ip + KL_RUN_W_OP] = p_kind == KL_RUN_KIND_SI || p_kind == KL_RUN_KIND_SI_IN ? int(p_constants[right & KLFunction::ADDR_MASK]) : p_code[p_ip + KL_RUN_W_OP];
 	};
 	if (left_slot)
 		take(alone, !compare && kl_prepare_is_stack(dst) ? kind_or_int : KL_RUN_KIND_ANY);
 	if (next >= p_limits_code_size || !p_starts[next] || !kl_prepare_is_temporary(dst))
 		return;
 	if (compare) {
-		if (p_compiled && left_slot && p_code[next] == KLFunction::OPCODE_JUMP_IF_NOT && p_code[next + 1] == dst)
+		if (p_compiled && left_slot && p_code[next] == KLFunction::OPCODE_JUMP_IF_NOT && p_code[next + KL_RUN_W_BRANCH_COND] == dst)
 			take(fused, kind_or_int);
 		return;
 	}
-	if (!p_compiled || p_code[next] != KLFunction::OPCODE_ASSIGN || p_code[next + 2] != dst)
+	if (!p_compiled || p_code[next] != KLFunction::OPCODE_ASSIGN || p_code[next + KL_RUN_W_ASSIGN_SRC] != dst)
 		return;
 	const int target = p_code[p_ip + KL_RUN_W_OP_ASSIGN_TARGET];
 	if (left_slot && kl_prepare_is_slot(target) && (target >> KLFunction::ADDR_BITS) != KLFunction::ADDR_TYPE_LOCAL_CONSTANT) {
@@ -397,32 +412,32 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 //   X: JUMP end                            I: ITERATE K C X v     Y: body
 // Both the start and the ITERATE get the counting forms.
 void kl_prepare_range(const int *p_code, int p_ip, const KLPrepareLimits &p_limits, const Vector<uint8_t> &p_starts, int *r_words) {
-	const int n = p_code[p_ip + 2];
-	if (p_code[p_ip + 1] != KLFunctions::GEN_RANGE || (n != 1 && n != 2))
+	const int n = p_code[p_ip + KL_RUN_W_BUILT_IN_ARGC];
+	if (p_code[p_ip + KL_RUN_W_BUILT_IN_FUNC] != KLFunctions::GEN_RANGE || (n != 1 && n != 2))
 		return;
-	const int tmp = p_code[p_ip + 3 + n];
-	const int assign = p_ip + 4 + n;
-	const int begin = assign + 3;
-	if (begin + 5 + 2 + 2 + 5 > p_limits.code_size || !p_starts[assign] || !p_starts[begin])
+	const int tmp = p_code[p_ip + KL_RUN_W_BUILT_IN_ARGS + n];
+	const int assign = p_ip + KL_RUN_W_BUILT_IN_FIXED + n;
+	const int begin = assign + KL_RUN_W_ASSIGN_NEXT;
+	if (begin + KL_RUN_W_ITER_NEXT + KL_RUN_W_JUMP_NEXT + KL_RUN_W_JUMP_NEXT + KL_RUN_W_ITER_NEXT > p_limits.code_size || !p_starts[assign] || !p_starts[begin])
 		return;
-	const int container = p_code[assign + 1];
-	if (p_code[assign] != KLFunction::OPCODE_ASSIGN || p_code[assign + 2] != tmp || !kl_prepare_is_temporary(container))
+	const int container = p_code[assign + KL_RUN_W_ASSIGN_DST];
+	if (p_code[assign] != KLFunction::OPCODE_ASSIGN || p_code[assign + KL_RUN_W_ASSIGN_SRC] != tmp || !kl_prepare_is_temporary(container))
 		return;
-	if (p_code[begin] != KLFunction::OPCODE_ITERATE_BEGIN || p_code[begin + 2] != container)
+	if (p_code[begin] != KLFunction::OPCODE_ITERATE_BEGIN || p_code[begin + KL_RUN_W_ITER_CONTAINER] != container)
 		return;
-	const int counter = p_code[begin + 1];
-	const int exit = p_code[begin + 3];
-	const int variable = p_code[begin + 4];
-	const int iterate = exit + 2;
-	if (exit != begin + 7 || !p_starts[begin + 5] || !p_starts[exit] || !p_starts[iterate])
+	const int counter = p_code[begin + KL_RUN_W_ITER_COUNTER];
+	const int exit = p_code[begin + KL_RUN_W_ITER_EXIT];
+	const int variable = p_code[begin + KL_RUN_W_ITER_VARIABLE];
+	const int iterate = exit + KL_RUN_W_JUMP_NEXT;
+	if (exit != begin + KL_RUN_W_ITER_NEXT + KL_RUN_W_JUMP_NEXT || !p_starts[begin + KL_RUN_W_ITER_NEXT] || !p_starts[exit] || !p_starts[iterate])
 		return;
-	if (p_code[begin + 5] != KLFunction::OPCODE_JUMP || p_code[exit] != KLFunction::OPCODE_JUMP)
+	if (p_code[begin + KL_RUN_W_ITER_NEXT] != KLFunction::OPCODE_JUMP || p_code[exit] != KLFunction::OPCODE_JUMP)
 		return;
 	if (!kl_prepare_is_stack(variable))
 		return;
 	if (!kl_prepare_is_temporary(counter) || counter == container || variable == counter || variable == container)
 		return;
-	if (p_code[iterate] != KLFunction::OPCODE_ITERATE || p_code[iterate + 1] != counter || p_code[iterate + 2] != container || p_code[iterate + 3] != exit || p_code[iterate + 4] != variable)
+	if (p_code[iterate] != KLFunction::OPCODE_ITERATE || p_code[iterate + KL_RUN_W_ITER_COUNTER] != counter || p_code[iterate + KL_RUN_W_ITER_CONTAINER] != container || p_code[iterate + KL_RUN_W_ITER_EXIT] != exit || p_code[iterate + KL_RUN_W_ITER_VARIABLE] != variable)
 		return;
 	r_words[p_ip] = KL_RUN_RANGE_BEGIN;
 	r_words[iterate] = KL_RUN_RANGE_ITERATE;
@@ -436,19 +451,19 @@ void kl_prepare_range(const int *p_code, int p_ip, const KLPrepareLimits &p_limi
 void kl_prepare_call(const int *p_code, int p_ip, bool p_direct, int *r_words) {
 	if (!p_direct)
 		return;
-	const int argc = p_code[p_ip + 1];
-	const int base = p_code[p_ip + 2];
+	const int argc = p_code[p_ip + KL_RUN_W_CALL_ARGC];
+	const int base = p_code[p_ip + KL_RUN_W_CALL_BASE];
 	const bool ret = p_code[p_ip] == KLFunction::OPCODE_CALL_RETURN;
 	if (kl_prepare_is_stack(base)) {
-		if (ret && !kl_prepare_is_stack(p_code[p_ip + 4 + argc]))
+		if (ret && !kl_prepare_is_stack(p_code[p_ip + KL_RUN_W_CALL_ARGS + argc]))
 			return;
 		for (int i = 0; i < argc; i++) {
-			if (!kl_prepare_is_slot(p_code[p_ip + 4 + i]))
+			if (!kl_prepare_is_slot(p_code[p_ip + KL_RUN_W_CALL_ARGS + i]))
 				return;
 		}
 		if (!ret)
 			r_words[p_ip] = KL_RUN_CALL_OTHER;
-		else if (p_code[p_ip + 4 + argc] == base && (base >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_STACK)
+		else if (p_code[p_ip + KL_RUN_W_CALL_ARGS + argc] == base && (base >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_STACK)
 			r_words[p_ip] = KL_RUN_CALL_OTHER_RETURN_BASE;
 		else
 			r_words[p_ip] = KL_RUN_CALL_OTHER_RETURN;
@@ -457,12 +472,12 @@ void kl_prepare_call(const int *p_code, int p_ip, bool p_direct, int *r_words) {
 	if ((base >> KLFunction::ADDR_BITS) != KLFunction::ADDR_TYPE_SELF)
 		return;
 	// One argument in a stack slot: the _1 forms.
-	const int one = argc == 1 && kl_prepare_is_stack(p_code[p_ip + 4]) ? KL_RUN_CALL_SELF_1 - KL_RUN_CALL_SELF : 0;
+	const int one = argc == 1 && kl_prepare_is_stack(p_code[p_ip + KL_RUN_W_CALL_ARGS]) ? KL_RUN_CALL_SELF_1 - KL_RUN_CALL_SELF : 0;
 	if (!ret) {
 		r_words[p_ip] = KL_RUN_CALL_SELF + one;
 		return;
 	}
-	if (kl_prepare_is_stack(p_code[p_ip + 4 + argc]))
+	if (kl_prepare_is_stack(p_code[p_ip + KL_RUN_W_CALL_ARGS + argc]))
 		r_words[p_ip] = KL_RUN_CALL_SELF_RETURN + one;
 }
 
@@ -472,7 +487,7 @@ void kl_prepare_call(const int *p_code, int p_ip, bool p_direct, int *r_words) {
 // into the ASSIGN's target.
 bool kl_prepare_assigned(const int *p_code, int p_ip, int p_length, int p_dst, int p_code_size, const Vector<uint8_t> &p_starts, bool p_compiled) {
 	const int next = p_ip + p_length;
-	return p_compiled && kl_prepare_is_temporary(p_dst) && next < p_code_size && p_starts[next] && p_code[next] == KLFunction::OPCODE_ASSIGN && p_code[next + 2] == p_dst && kl_prepare_is_stack(p_code[next + 1]);
+	return p_compiled && kl_prepare_is_temporary(p_dst) && next < p_code_size && p_starts[next] && p_code[next] == KLFunction::OPCODE_ASSIGN && p_code[next + KL_RUN_W_ASSIGN_SRC] == p_dst && kl_prepare_is_stack(p_code[next + KL_RUN_W_ASSIGN_DST]);
 }
 
 // Whether the instruction at p_ip is an arithmetic operator (not a
@@ -480,11 +495,11 @@ bool kl_prepare_assigned(const int *p_code, int p_ip, int p_length, int p_dst, i
 // temporary other than p_not.
 bool kl_prepare_is_arith(const int *p_code, int p_ip, int p_not) {
 	int alone, fused;
-	kl_prepare_operator_opcodes(p_code[p_ip + 1], alone, fused);
-	const int left = p_code[p_ip + 2];
-	const int right = p_code[p_ip + 3];
-	const int dst = p_code[p_ip + 4];
-	return p_code[p_ip] == KLFunction::OPCODE_OPERATOR && alone && p_code[p_ip + 1] > Variant::OP_GREATER_EQUAL && kl_prepare_is_slot(left) && kl_prepare_is_slot(right) && kl_prepare_is_temporary(dst) && dst != p_not;
+	kl_prepare_operator_opcodes(p_code[p_ip + KL_RUN_W_OP], alone, fused);
+	const int left = p_code[p_ip + KL_RUN_W_OP_LEFT];
+	const int right = p_code[p_ip + KL_RUN_W_OP_RIGHT];
+	const int dst = p_code[p_ip + KL_RUN_W_OP_DST];
+	return p_code[p_ip] == KLFunction::OPCODE_OPERATOR && alone && p_code[p_ip + KL_RUN_W_OP] > Variant::OP_GREATER_EQUAL && kl_prepare_is_slot(left) && kl_prepare_is_slot(right) && kl_prepare_is_temporary(dst) && dst != p_not;
 }
 
 // The read of a member into a temporary at p_ip that begins `o.m op= y`
@@ -497,42 +512,42 @@ bool kl_prepare_is_arith(const int *p_code, int p_ip, int p_not) {
 // operands after a read: the update as one instruction
 // (KL_RUN_MEMBER_UPDATE, _OP, _GET); else 0.
 int kl_prepare_member_update(const int *p_code, int p_ip, int p_code_size) {
-	const int base = p_code[p_ip + 1];
-	const int name = p_code[p_ip + 2];
-	const int t1 = p_code[p_ip + 3];
+	const int base = p_code[p_ip + KL_RUN_W_GET_BASE];
+	const int name = p_code[p_ip + KL_RUN_W_GET_NAME];
+	const int t1 = p_code[p_ip + KL_RUN_W_GET_DST];
 	if (!kl_prepare_is_temporary(t1) || t1 == base)
 		return 0;
-	int at = p_ip + 4;
+	int at = p_ip + KL_RUN_W_GET_NEXT;
 	int y = -1;
 	bool read = false;
-	if (at + 4 + 5 <= p_code_size && p_code[at] == KLFunction::OPCODE_GET_NAMED && p_code[at + 1] == base) {
+	if (at + KL_RUN_W_GET_OP_NEXT <= p_code_size && p_code[at] == KLFunction::OPCODE_GET_NAMED && p_code[at + KL_RUN_W_GET_BASE] == base) {
 		// The middle operator's operand read from another member of the
 		// object: it reads neither t1 nor the read's temporary twice.
-		const int u = p_code[at + 3];
-		const int op2 = at + 4;
-		if (!kl_prepare_is_temporary(u) || u == t1 || u == base || !kl_prepare_is_arith(p_code, op2, t1) || p_code[op2 + 4] == base)
+		const int u = p_code[at + KL_RUN_W_GET_DST];
+		const int op2 = at + KL_RUN_W_GET_NEXT;
+		if (!kl_prepare_is_temporary(u) || u == t1 || u == base || !kl_prepare_is_arith(p_code, op2, t1) || p_code[op2 + KL_RUN_W_OP_DST] == base)
 			return 0;
-		if ((p_code[op2 + 2] == u) == (p_code[op2 + 3] == u) || p_code[op2 + 2] == t1 || p_code[op2 + 3] == t1)
+		if ((p_code[op2 + KL_RUN_W_OP_LEFT] == u) == (p_code[op2 + KL_RUN_W_OP_RIGHT] == u) || p_code[op2 + KL_RUN_W_OP_LEFT] == t1 || p_code[op2 + KL_RUN_W_OP_RIGHT] == t1)
 			return 0;
 		read = true;
-		at += 4;
+		at += KL_RUN_W_GET_NEXT;
 	}
-	if (at + 5 > p_code_size || p_code[at] != KLFunction::OPCODE_OPERATOR)
+	if (at + KL_RUN_W_OP_NEXT > p_code_size || p_code[at] != KLFunction::OPCODE_OPERATOR)
 		return 0;
-	if (read || p_code[at + 2] != t1) {
+	if (read || p_code[at + KL_RUN_W_OP_LEFT] != t1) {
 		// The middle operator: it reads neither t1 nor stores into the base.
-		if (p_code[at + 3] == t1 || !kl_prepare_is_arith(p_code, at, t1) || p_code[at + 4] == base)
+		if (p_code[at + KL_RUN_W_OP_RIGHT] == t1 || !kl_prepare_is_arith(p_code, at, t1) || p_code[at + KL_RUN_W_OP_DST] == base)
 			return 0;
-		y = p_code[at + 4];
-		at += 5;
-		if (at + 5 > p_code_size)
+		y = p_code[at + KL_RUN_W_OP_DST];
+		at += KL_RUN_W_OP_NEXT;
+		if (at + KL_RUN_W_OP_NEXT > p_code_size)
 			return 0;
 	}
-	const int right = p_code[at + 3];
-	if (!kl_prepare_is_arith(p_code, at, -1) || p_code[at + 2] != t1 || p_code[at + 4] == base || (y >= 0 ? right != y : right == t1))
+	const int right = p_code[at + KL_RUN_W_OP_RIGHT];
+	if (!kl_prepare_is_arith(p_code, at, -1) || p_code[at + KL_RUN_W_OP_LEFT] != t1 || p_code[at + KL_RUN_W_OP_DST] == base || (y >= 0 ? right != y : right == t1))
 		return 0;
-	const int set = at + 5;
-	if (set + 4 > p_code_size || p_code[set] != KLFunction::OPCODE_SET_NAMED || p_code[set + 1] != base || p_code[set + 2] != name || p_code[set + 3] != p_code[at + 4])
+	const int set = at + KL_RUN_W_OP_NEXT;
+	if (set + KL_RUN_W_SET_NEXT > p_code_size || p_code[set] != KLFunction::OPCODE_SET_NAMED || p_code[set + KL_RUN_W_SET_BASE] != base || p_code[set + KL_RUN_W_SET_NAME] != name || p_code[set + KL_RUN_W_SET_VALUE] != p_code[at + KL_RUN_W_OP_DST])
 		return 0;
 	if (read)
 		return KL_RUN_MEMBER_UPDATE_GET;
@@ -544,8 +559,8 @@ int kl_prepare_member_update(const int *p_code, int p_ip, int p_code_size) {
 // that consumes it, see kl_prepare_assigned) or a write's value a stack
 // slot or local constant; else the form for any operands.
 int kl_prepare_member(const int *p_code, int p_ip, int p_code_size, const Vector<uint8_t> &p_starts, bool p_compiled) {
-	const int base = p_code[p_ip + 1];
-	const int operand = p_code[p_ip + 3];
+	const int base = p_code[p_ip + KL_RUN_W_GET_BASE];
+	const int operand = p_code[p_ip + KL_RUN_W_GET_DST];
 	if (p_code[p_ip] == KLFunction::OPCODE_SET_NAMED)
 		return kl_prepare_is_stack(base) && kl_prepare_is_slot(operand) ? KL_RUN_SET_MEMBER_S : KL_RUN_SET_MEMBER;
 	if (!kl_prepare_is_stack(base) || !kl_prepare_is_stack(operand))
@@ -559,15 +574,15 @@ int kl_prepare_member(const int *p_code, int p_ip, int p_code_size, const Vector
 	// takes as one operand (the other a stack slot or a local constant),
 	// into a stack slot: the two as one, or the three with the operator's
 	// ASSIGN of its result.
-	const int next = p_ip + 4;
+	const int next = p_ip + KL_RUN_W_GET_NEXT;
 	if (!p_compiled || !kl_prepare_is_temporary(operand) || next >= p_code_size || !p_starts[next] || p_code[next] != KLFunction::OPCODE_OPERATOR)
 		return KL_RUN_GET_MEMBER_SS;
 	int alone, fused;
-	kl_prepare_operator_opcodes(p_code[next + 1], alone, fused);
-	const int left = p_code[next + 2];
-	const int right = p_code[next + 3];
-	const int dst = p_code[next + 4];
-	if (!alone || p_code[next + 1] <= Variant::OP_GREATER_EQUAL || (left == operand) == (right == operand) || !kl_prepare_is_slot(left) || !kl_prepare_is_slot(right) || !kl_prepare_is_stack(dst))
+	kl_prepare_operator_opcodes(p_code[next + KL_RUN_W_OP], alone, fused);
+	const int left = p_code[next + KL_RUN_W_OP_LEFT];
+	const int right = p_code[next + KL_RUN_W_OP_RIGHT];
+	const int dst = p_code[next + KL_RUN_W_OP_DST];
+	if (!alone || p_code[next + KL_RUN_W_OP] <= Variant::OP_GREATER_EQUAL || (left == operand) == (right == operand) || !kl_prepare_is_slot(left) || !kl_prepare_is_slot(right) || !kl_prepare_is_stack(dst))
 		return KL_RUN_GET_MEMBER_SS;
 	const bool assigned = kl_prepare_assigned(p_code, next, 5, dst, p_code_size, p_starts, p_compiled);
 	if (left == operand)
@@ -580,19 +595,19 @@ int kl_prepare_member(const int *p_code, int p_ip, int p_code_size, const Vector
 // was made), with the operator in its word, which the fused read reads.
 void kl_prepare_member_operator(const int *p_code, int p_ip, int p_read, int *r_words) {
 	int alone, fused;
-	kl_prepare_operator_opcodes(p_code[p_ip + 1], alone, fused);
+	kl_prepare_operator_opcodes(p_code[p_ip + KL_RUN_W_OP], alone, fused);
 	r_words[p_ip] = p_read == KL_RUN_GET_OP_L_ASSIGN || p_read == KL_RUN_GET_OP_R_ASSIGN ? fused : alone;
-	r_words[p_ip + 1] = p_code[p_ip + 1];
+	r_words[p_ip + KL_RUN_W_OP] = p_code[p_ip + KL_RUN_W_OP];
 }
 
 // The middle operator of KL_RUN_MEMBER_UPDATE_OP, whose word the update
 // reads: an _SI form, which holds its constant there, becomes the _SK one.
 void kl_prepare_update_operator(const int *p_code, int p_ip, int *r_words) {
 	int alone, fused;
-	kl_prepare_operator_opcodes(p_code[p_ip + 1], alone, fused);
+	kl_prepare_operator_opcodes(p_code[p_ip + KL_RUN_W_OP], alone, fused);
 	if (r_words[p_ip] == alone + KL_RUN_KIND_SI) {
 		r_words[p_ip] = alone + KL_RUN_KIND_SK;
-		r_words[p_ip + 1] = p_code[p_ip + 1];
+		r_words[p_ip + KL_RUN_W_OP] = p_code[p_ip + KL_RUN_W_OP];
 	}
 }
 
@@ -630,8 +645,8 @@ int kl_prepare_float_form(int p_form, const int *p_code, int p_ip) {
 // (fused with the ASSIGN that consumes it, see kl_prepare_assigned); else
 // the general instruction.
 int kl_prepare_get(const int *p_code, int p_ip, int p_code_size, const Vector<uint8_t> &p_starts, bool p_compiled) {
-	const int dst = p_code[p_ip + 3];
-	if (!kl_prepare_is_stack(p_code[p_ip + 1]) || !kl_prepare_is_slot(p_code[p_ip + 2]) || !kl_prepare_is_stack(dst))
+	const int dst = p_code[p_ip + KL_RUN_W_GET_DST];
+	if (!kl_prepare_is_stack(p_code[p_ip + KL_RUN_W_GET_BASE]) || !kl_prepare_is_slot(p_code[p_ip + KL_RUN_W_GET_KEY]) || !kl_prepare_is_stack(dst))
 		return KLFunction::OPCODE_GET;
 	return kl_prepare_assigned(p_code, p_ip, 4, dst, p_code_size, p_starts, p_compiled) ? KL_RUN_GET_SS_ASSIGN : KL_RUN_GET_SS;
 }
@@ -684,7 +699,183 @@ bool kl_prepare_get_op_get(const int *p_code, int p_ip, int p_code_size, const V
 	return p_code[next + KL_RUN_W_GET_BASE] == t && p_code[next + KL_RUN_W_GET_KEY] == u;
 }
 
+
+// The temporaries the fused form at p_ip may leave as it was (THE ONE
+// READER, kl_function_run.h) into r_temps, and the stack slots it does
+// store into (its result's) into r_stores, their counts into r_count and
+// r_store_count (a temporary that is also a store is written); the address
+// after the instructions the form spans, or 0 for no such form.
+int kl_prepare_fused_span(const int *p_code, const int *p_words, int p_ip, int *r_temps, int &r_count, int *r_stores, int &r_store_count) {
+	r_count = 0;
+	r_store_count = 0;
+	const int op = p_words[p_ip];
+	const auto temp = [&](int p_at) { r_temps[r_count++] = p_code[p_at]; };
+	const auto store = [&](int p_at) { r_stores[r_store_count++] = p_code[p_at]; };
+	switch (op) {
+#define KL_PREPARE_SPAN_ARITH(m_name, m_op) \
+	case KL_RUN_OP_##m_name##_ASSIGN:       \
+	case KL_RUN_OP_##m_name##_ASSIGN_SK:    \
+	case KL_RUN_OP_##m_name##_ASSIGN_SS:    \
+	case KL_RUN_OP_##m_name##_ASSIGN_SI:    \
+	case KL_RUN_OP_##m_name##_ASSIGN_SS_IN: \
+	case KL_RUN_OP_##m_name##_ASSIGN_SI_IN:
+		KL_RUN_ARITH_OPS(KL_PREPARE_SPAN_ARITH)
+#undef KL_PREPARE_SPAN_ARITH
+#define KL_PREPARE_SPAN_CMP(m_name, m_op)     \
+	case KL_RUN_OP_##m_name##_JUMP_IF_NOT:    \
+	case KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK: \
+	case KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS: \
+	case KL_RUN_OP_##m_name##_JUMP_IF_NOT_SI:
+		KL_RUN_COMPARE_OPS(KL_PREPARE_SPAN_CMP)
+#undef KL_PREPARE_SPAN_CMP
+		case KL_RUN_OP_MEMBER_ASSIGN:
+		case KL_RUN_OP_MEMBER_INPLACE:
+			temp(p_ip + KL_RUN_W_OP_DST);
+			store(p_ip + KL_RUN_W_OP_ASSIGN_TARGET);
+			return p_ip + KL_RUN_W_OP_FUSED_NEXT;
+		case KL_RUN_OP_SET_MEMBER_S:
+			temp(p_ip + KL_RUN_W_OP_DST);
+			return p_ip + KL_RUN_W_OP_SET_NEXT;
+		case KL_RUN_ASSIGN_MOVE:
+			temp(p_ip + KL_RUN_W_ASSIGN_SRC);
+			store(p_ip + KL_RUN_W_ASSIGN_DST);
+			return p_ip + KL_RUN_W_ASSIGN_NEXT;
+		case KL_RUN_GET_MEMBER_SS_ASSIGN:
+		case KL_RUN_GET_SS_ASSIGN:
+			temp(p_ip + KL_RUN_W_GET_DST);
+			store(p_ip + KL_RUN_W_GET_ASSIGN_TARGET);
+			return p_ip + KL_RUN_W_GET_ASSIGN_NEXT;
+		case KL_RUN_GET_OP_L:
+		case KL_RUN_GET_OP_R:
+			temp(p_ip + KL_RUN_W_GET_DST);
+			store(p_ip + KL_RUN_W_GET_OP_DST);
+			return p_ip + KL_RUN_W_GET_OP_NEXT;
+		case KL_RUN_GET_OP_L_ASSIGN:
+		case KL_RUN_GET_OP_R_ASSIGN:
+			temp(p_ip + KL_RUN_W_GET_DST);
+			temp(p_ip + KL_RUN_W_GET_OP_DST);
+			store(p_ip + KL_RUN_W_GET_OP_ASSIGN_TARGET);
+			return p_ip + KL_RUN_W_GET_OP_ASSIGN_NEXT;
+		case KL_RUN_MEMBER_UPDATE:
+			temp(p_ip + KL_RUN_W_GET_DST);
+			temp(p_ip + KL_RUN_W_GET_OP_DST);
+			return p_ip + KL_RUN_W_UPDATE_NEXT;
+		case KL_RUN_MEMBER_UPDATE_OP:
+			temp(p_ip + KL_RUN_W_GET_DST);
+			temp(p_ip + KL_RUN_W_GET_OP_DST);
+			temp(p_ip + KL_RUN_W_GET_OP_NEXT + KL_RUN_W_OP_DST);
+			return p_ip + KL_RUN_W_UPDATE_OP_NEXT;
+		case KL_RUN_MEMBER_UPDATE_GET: {
+			const int middle = p_ip + KL_RUN_W_UPDATE_GET_MID_OP - KL_RUN_W_OP;
+			temp(p_ip + KL_RUN_W_GET_DST);
+			temp(p_ip + KL_RUN_W_UPDATE_GET_READ_DST);
+			temp(middle + KL_RUN_W_OP_DST);
+			temp(middle + KL_RUN_W_OP_NEXT + KL_RUN_W_OP_DST);
+			return p_ip + KL_RUN_W_UPDATE_GET_NEXT;
+		}
+		case KL_RUN_GET_GET_SS:
+		case KL_RUN_GET_OP_GET_SS:
+			temp(p_ip + KL_RUN_W_GET_DST);
+			if (op == KL_RUN_GET_GET_SS) {
+				store(p_ip + KL_RUN_W_GET_GET_DST);
+				return p_ip + KL_RUN_W_GET_GET_NEXT;
+			}
+			store(p_ip + KL_RUN_W_GET_OP_DST);
+			store(p_ip + KL_RUN_W_GET_OP_NEXT + KL_RUN_W_GET_DST);
+			return p_ip + KL_RUN_W_GET_OP_GET_NEXT;
+		case KL_RUN_GET_BY_GET_SS:
+			temp(p_ip + KL_RUN_W_GET_DST);
+			if (p_words[p_ip + KL_RUN_W_GET_NEXT] != KL_RUN_GET_SS_ASSIGN) {
+				store(p_ip + KL_RUN_W_GET_GET_DST);
+				return p_ip + KL_RUN_W_GET_GET_NEXT;
+			}
+			temp(p_ip + KL_RUN_W_GET_GET_DST);
+			store(p_ip + KL_RUN_W_GET_GET_NEXT + KL_RUN_W_ASSIGN_DST);
+			return p_ip + KL_RUN_W_GET_GET_ASSIGN_NEXT;
+		case KL_RUN_RANGE_BEGIN: {
+			const int n = p_code[p_ip + KL_RUN_W_BUILT_IN_ARGC];
+			const int begin = p_ip + KL_RUN_W_BUILT_IN_FIXED + n + KL_RUN_W_ASSIGN_NEXT;
+			temp(p_ip + KL_RUN_W_BUILT_IN_ARGS + n);
+			store(begin + KL_RUN_W_ITER_COUNTER);
+			store(begin + KL_RUN_W_ITER_CONTAINER);
+			store(begin + KL_RUN_W_ITER_VARIABLE);
+			return p_ip + KL_RUN_W_BUILT_IN_FIXED + n + KL_RUN_W_ASSIGN_NEXT + KL_RUN_W_ITER_NEXT;
+		}
+		default:
+			return 0;
+	}
+	// The operator forms fused with the instruction after them: an ASSIGN
+	// (whose target they store into) or a JUMP_IF_NOT.
+	temp(p_ip + KL_RUN_W_OP_DST);
+	if (p_code[p_ip + KL_RUN_W_OP_NEXT] == KLFunction::OPCODE_ASSIGN)
+		store(p_ip + KL_RUN_W_OP_ASSIGN_TARGET);
+	return p_ip + KL_RUN_W_OP_FUSED_NEXT;
+}
+
+// Whether an instruction reachable from p_from (the stored code p_code,
+// whose instruction starts are p_starts) reads p_temp before writing it:
+// the paths are followed through the jumps, each to its first write.
+bool kl_prepare_read_later(const int *p_code, int p_code_size, const uint8_t *p_starts, int p_from, int p_temp, const KLPrepareLimits &p_limits, uint8_t *r_seen) {
+	memset(r_seen, 0, p_code_size + 1);
+	Vector<int> todo;
+	todo.push_back(p_from);
+	while (!todo.empty()) {
+		const int ip = todo[todo.size() - 1];
+		todo.resize(todo.size() - 1);
+		if (ip < 0 || ip >= p_code_size || !p_starts[ip] || r_seen[ip])
+			continue;
+		r_seen[ip] = 1;
+		const KLPrepareShape s = kl_prepare_shape(p_code, ip, p_limits);
+		const int opcode = p_code[ip];
+		bool written = false;
+		for (int i = 0; i < s.address_count + 1; i++) {
+			const int at = i < s.address_count ? s.first_address + i : s.extra_address;
+			if (at < 0 || p_code[ip + at] != p_temp)
+				continue;
+			// An iteration reads its counter before it steps it.
+			const bool stored = (at == s.dest || at == s.dest2) && !(opcode == KLFunction::OPCODE_ITERATE && at == KL_RUN_W_ITER_COUNTER);
+			if (!stored)
+				return true;
+			written = true;
+		}
+		if (written || opcode == KLFunction::OPCODE_RETURN || opcode == KLFunction::OPCODE_END || opcode == KLFunction::OPCODE_JUMP_TO_DEF_ARGUMENT)
+			continue;
+		if (s.target >= 0)
+			todo.push_back(p_code[ip + s.target]);
+		if (opcode != KLFunction::OPCODE_JUMP)
+			todo.push_back(ip + s.length);
+	}
+	return false;
+}
 } // namespace
+
+int kl_run_stale_reader(const int *p_code, const int *p_words, int p_code_size) {
+	const KLPrepareLimits limits = { p_code_size, INT_MAX, INT_MAX, INT_MAX, INT_MAX };
+	Vector<uint8_t> starts;
+	Vector<uint8_t> seen;
+	if (starts.resize(p_code_size + 1) != OK || seen.resize(p_code_size + 1) != OK)
+		return -1;
+	uint8_t *const starts_at = starts.ptr();
+	memset(starts_at, 0, p_code_size + 1);
+	for (int ip = 0; ip < p_code_size;) {
+		const int length = kl_prepare_shape(p_code, ip, limits).length;
+		if (!length)
+			return -1; // not a checked form: nothing is fused
+		starts_at[ip] = 1;
+		ip += length;
+	}
+	for (int ip = 0; ip < p_code_size; ip += kl_prepare_shape(p_code, ip, limits).length) {
+		int temps[4], stores[3];
+		int count, store_count;
+		const int end = kl_prepare_fused_span(p_code, p_words, ip, temps, count, stores, store_count);
+		for (int i = 0; i < count; i++) {
+			const int *const stored = std::find(stores, stores + store_count, temps[i]);
+			if (stored == stores + store_count && kl_prepare_read_later(p_code, p_code_size, starts_at, end, temps[i], limits, seen.ptr()))
+				return ip;
+		}
+	}
+	return -1;
+}
 
 KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 	// One preparation at a time: two first calls on two threads make one form.
@@ -753,32 +944,32 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 					words[ip] = kl_prepare_get(_code_ptr, ip, _code_size, run->starts, p_compiled);
 					break;
 				case OPCODE_ASSIGN:
-					if (p_compiled && kl_prepare_is_temporary(_code_ptr[ip + 2]))
+					if (p_compiled && kl_prepare_is_temporary(_code_ptr[ip + KL_RUN_W_ASSIGN_SRC]))
 						words[ip] = KL_RUN_ASSIGN_MOVE;
 					break;
 				case OPCODE_RETURN:
-					if (kl_prepare_is_stack(_code_ptr[ip + 1]))
+					if (kl_prepare_is_stack(_code_ptr[ip + KL_RUN_W_RETURN_VALUE]))
 						words[ip] = KL_RUN_RETURN_STACK;
 					break;
 				case OPCODE_CALL:
 				case OPCODE_CALL_RETURN: {
 					KLCallSite &cs = run->sites[site];
-					cs.name = _code_ptr[ip + 3];
-					cs.argc = _code_ptr[ip + 1];
+					cs.name = _code_ptr[ip + KL_RUN_W_CALL_NAME];
+					cs.argc = _code_ptr[ip + KL_RUN_W_CALL_ARGC];
 					cs.is_free = _global_names_ptr[cs.name] == free_name;
 					cs.is_new = _global_names_ptr[cs.name] == new_name;
 					cs.is_sort = cs.argc == 2 && _global_names_ptr[cs.name] == sort_name;
 					cs.is_append = cs.argc == 1 && (_global_names_ptr[cs.name] == append_name || _global_names_ptr[cs.name] == push_back_name);
 					cs.is_call = cs.argc >= 1 && _global_names_ptr[cs.name] == call_name;
 					cs.is_call_func = _global_names_ptr[cs.name] == call_func_name;
-					words[ip + 3] = site++;
+					words[ip + KL_RUN_W_CALL_NAME] = site++;
 					kl_prepare_call(_code_ptr, ip, p_compiled && !cs.is_free, words);
 				} break;
 				case OPCODE_GET_NAMED:
 				case OPCODE_SET_NAMED:
-					run->member_sites[member_site].name = _code_ptr[ip + 2];
+					run->member_sites[member_site].name = _code_ptr[ip + KL_RUN_W_GET_NAME];
 					words[ip] = kl_prepare_member(_code_ptr, ip, _code_size, run->starts, p_compiled);
-					words[ip + 2] = member_site++;
+					words[ip + KL_RUN_W_GET_NAME] = member_site++;
 					break;
 				default:
 					break;
@@ -812,6 +1003,14 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 				kl_prepare_update_operator(_code_ptr, ip + KL_RUN_W_GET_NEXT, words);
 			}
 		}
+#if KL_PREPARE_CHECK_READERS
+		// The test builds hold every compiled function to the one-reader
+		// rule its fused forms rely on, and stop at the first that breaks it.
+		if (p_compiled && kl_run_stale_reader(_code_ptr, words, _code_size) >= 0) {
+			ERR_PRINT("A fused form leaves a temporary that a later instruction reads (THE ONE READER, kl_function_run.h).");
+			abort();
+		}
+#endif
 		// The member forms of + - * / take their operator's opcode, after
 		// the tests above of the forms' own.
 		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length)
@@ -819,7 +1018,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		// A jump to a counting loop's step (the end of its body, a continue)
 		// takes the step itself.
 		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
-			if (_code_ptr[ip] == OPCODE_JUMP && words[_code_ptr[ip + 1]] == KL_RUN_RANGE_ITERATE)
+			if (_code_ptr[ip] == OPCODE_JUMP && words[_code_ptr[ip + KL_RUN_W_JUMP_TARGET]] == KL_RUN_RANGE_ITERATE)
 				words[ip] = KL_RUN_RANGE_NEXT;
 		}
 		// Addresses last: the rewrites above read the stored words.
@@ -857,15 +1056,15 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		// after it (one OPCODE_END past the code follows the last).
 		if (p_compiled) {
 			for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
-				if (_code_ptr[ip] == OPCODE_LINE && words[ip + 2] < KL_RUN_MAX)
-					words[ip] = KL_RUN_LINE_THEN + words[ip + 2];
+				if (_code_ptr[ip] == OPCODE_LINE && words[ip + KL_RUN_W_LINE_NEXT] < KL_RUN_MAX)
+					words[ip] = KL_RUN_LINE_THEN + words[ip + KL_RUN_W_LINE_NEXT];
 			}
 		}
 	}
 	run->entry_line = _initial_line;
-	if (_code_size >= 2 && _code_ptr[0] == OPCODE_LINE) {
-		run->entry_ip = 2;
-		run->entry_line = _code_ptr[1];
+	if (_code_size >= KL_RUN_W_LINE_NEXT && _code_ptr[0] == OPCODE_LINE) {
+		run->entry_ip = KL_RUN_W_LINE_NEXT;
+		run->entry_line = _code_ptr[KL_RUN_W_LINE];
 	}
 	run->checked = ok;
 	run->compiled = p_compiled;

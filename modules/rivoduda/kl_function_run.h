@@ -101,41 +101,132 @@
 	M(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SI)
 // clang-format on
 
-// Word offsets, from an instruction's opcode word, that the preparation
-// (kl_function_prepare.cpp), which finds the instructions a fused form
-// spans, and the loop's handlers (kl_function_call.cpp), which read their
-// words in place, both rely on; the words are the stored instructions'
-// (see KLFunction::Opcode).
+// The words of every instruction, named once: offsets from its opcode
+// word, which the preparation (kl_function_prepare.cpp) and the loop's
+// handlers (kl_function_call.cpp) alike read the words through. One line
+// per instruction: its words after the opcode, then what it does, in this
+// notation: [w] is the value at the address in word w, [b].m a member by
+// name, [b][k] an element, `|` joins the instructions a fused form spans
+// (below), "-> x" jumps to the address in word x. A form's words are those
+// of the stored instructions it spans, in order; its offsets past the
+// first instruction are the sums of the parts' lengths (the _NEXT names).
+// An instruction with a count n has n operands from its _ARGS or _ITEMS
+// word (a dictionary 2n, its keys from _KEYS and its values from _VALUES),
+// its destination right after them (_ARGS + n), and is _FIXED + n words
+// long.
+// clang-format off
 enum KLRunWord {
-	// OPCODE_OPERATOR: op left right dst, then the instruction after it.
-	KL_RUN_W_OP = 1,
-	KL_RUN_W_OP_LEFT = 2,
-	KL_RUN_W_OP_RIGHT = 3,
-	KL_RUN_W_OP_DST = 4,
-	KL_RUN_W_OP_NEXT = 5,
-	// An operator fused with the ASSIGN (dst src) of its result: the
-	// ASSIGN's target; fused with a JUMP_IF_NOT (condition target) on it:
-	// the jump's target; either way, the instruction after the two.
-	KL_RUN_W_OP_ASSIGN_TARGET = KL_RUN_W_OP_NEXT + 1,
-	KL_RUN_W_OP_JUMP_TARGET = KL_RUN_W_OP_NEXT + 2,
-	KL_RUN_W_OP_FUSED_NEXT = KL_RUN_W_OP_NEXT + 3,
-	// OPCODE_GET (base key dst) and OPCODE_GET_NAMED (base name dst), then
-	// the instruction after it.
-	KL_RUN_W_GET_BASE = 1,
-	KL_RUN_W_GET_KEY = 2,
-	KL_RUN_W_GET_DST = 3,
-	KL_RUN_W_GET_NEXT = 4,
-	// The operator's word of the operator a fused form ends with: after a
-	// member read (KL_RUN_GET_OP_*, KL_RUN_MEMBER_UPDATE); after a read
-	// and a middle operator (KL_RUN_MEMBER_UPDATE_OP); after two reads and
-	// a middle operator (KL_RUN_MEMBER_UPDATE_GET).
-	KL_RUN_W_GET_OP = KL_RUN_W_GET_NEXT + KL_RUN_W_OP,
-	KL_RUN_W_UPDATE_OP_OP = KL_RUN_W_GET_NEXT + KL_RUN_W_OP_NEXT + KL_RUN_W_OP,
-	KL_RUN_W_UPDATE_GET_OP = 2 * KL_RUN_W_GET_NEXT + KL_RUN_W_OP_NEXT + KL_RUN_W_OP,
-};
+	// OPERATOR op l r d              [d] := [l] op [r]
+	KL_RUN_W_OP = 1, KL_RUN_W_OP_LEFT = 2, KL_RUN_W_OP_RIGHT = 3, KL_RUN_W_OP_DST = 4, KL_RUN_W_OP_NEXT = 5,
+	// EXTENDS_TEST v c d             [d] := [v] is an instance of [c]
+	KL_RUN_W_EXTENDS_VALUE = 1, KL_RUN_W_EXTENDS_CLASS = 2, KL_RUN_W_EXTENDS_DST = 3, KL_RUN_W_EXTENDS_NEXT = 4,
+	// SET b k v                      [b][[k]] := [v]
+	// SET_NAMED b name v             [b].name := [v]   (name: an index into the name table; a member site's in the run form)
+	KL_RUN_W_SET_BASE = 1, KL_RUN_W_SET_KEY = 2, KL_RUN_W_SET_NAME = 2, KL_RUN_W_SET_VALUE = 3, KL_RUN_W_SET_NEXT = 4,
+	// GET b k d                      [d] := [b][[k]]
+	// GET_NAMED b name d             [d] := [b].name   (name as SET_NAMED's)
+	KL_RUN_W_GET_BASE = 1, KL_RUN_W_GET_KEY = 2, KL_RUN_W_GET_NAME = 2, KL_RUN_W_GET_DST = 3, KL_RUN_W_GET_NEXT = 4,
+	// ASSIGN d s                     [d] := [s]
+	KL_RUN_W_ASSIGN_DST = 1, KL_RUN_W_ASSIGN_SRC = 2, KL_RUN_W_ASSIGN_NEXT = 3,
+	// ASSIGN_TRUE d, ASSIGN_FALSE d  [d] := true, false
+	KL_RUN_W_ASSIGN_BOOL_DST = 1, KL_RUN_W_ASSIGN_BOOL_NEXT = 2,
+	// CONSTRUCT type n a1..an d      [d] := type([a1]..[an])
+	KL_RUN_W_CONSTRUCT_TYPE = 1, KL_RUN_W_CONSTRUCT_ARGC = 2, KL_RUN_W_CONSTRUCT_ARGS = 3, KL_RUN_W_CONSTRUCT_FIXED = 4,
+	// CONSTRUCT_ARRAY n e1..en d     [d] := [[e1]..[en]]
+	KL_RUN_W_ARRAY_COUNT = 1, KL_RUN_W_ARRAY_ITEMS = 2, KL_RUN_W_ARRAY_FIXED = 3,
+	// CONSTRUCT_DICTIONARY n k1 v1..kn vn d   [d] := {[k1]: [v1]..}
+	KL_RUN_W_DICT_COUNT = 1, KL_RUN_W_DICT_KEYS = 2, KL_RUN_W_DICT_VALUES = 3, KL_RUN_W_DICT_FIXED = 3,
+	// CALL n b name a1..an d         [b].name([a1]..[an]); CALL_RETURN: [d] := that   (name: the call site's index in the run form)
+	KL_RUN_W_CALL_ARGC = 1, KL_RUN_W_CALL_BASE = 2, KL_RUN_W_CALL_NAME = 3, KL_RUN_W_CALL_ARGS = 4, KL_RUN_W_CALL_FIXED = 5,
+	// CALL_BUILT_IN f n a1..an d     [d] := f([a1]..[an])
+	KL_RUN_W_BUILT_IN_FUNC = 1, KL_RUN_W_BUILT_IN_ARGC = 2, KL_RUN_W_BUILT_IN_ARGS = 3, KL_RUN_W_BUILT_IN_FIXED = 4,
+	// CALL_SELF_BASE name n a1..an d [d] := the base scripts' name([a1]..[an])
+	KL_RUN_W_SELF_BASE_NAME = 1, KL_RUN_W_SELF_BASE_ARGC = 2, KL_RUN_W_SELF_BASE_ARGS = 3, KL_RUN_W_SELF_BASE_FIXED = 4,
+	// YIELD                          suspend; YIELD_SIGNAL o s: suspend until [o] emits [s]
+	KL_RUN_W_YIELD_NEXT = 1, KL_RUN_W_SIGNAL_OBJECT = 1, KL_RUN_W_SIGNAL_NAME = 2, KL_RUN_W_SIGNAL_NEXT = 3,
+	// YIELD_RESUME d                 [d] := the value the call is resumed with
+	KL_RUN_W_RESUME_DST = 1, KL_RUN_W_RESUME_NEXT = 2,
+	// JUMP x                         -> x
+	KL_RUN_W_JUMP_TARGET = 1, KL_RUN_W_JUMP_NEXT = 2,
+	// JUMP_IF c x, JUMP_IF_NOT c x   [c] true (false): -> x
+	KL_RUN_W_BRANCH_COND = 1, KL_RUN_W_BRANCH_TARGET = 2, KL_RUN_W_BRANCH_NEXT = 3,
+	// JUMP_TO_DEF_ARGUMENT           -> the entry of the first argument not given
+	KL_RUN_W_DEF_ARGUMENT_NEXT = 1,
+	// RETURN v                       return [v]
+	KL_RUN_W_RETURN_VALUE = 1, KL_RUN_W_RETURN_NEXT = 2,
+	// ITERATE_BEGIN k c x v          [k] := the first step over [c], none: -> x; [v] := its element
+	// ITERATE k c x v                [k] := the next step, none: -> x; [v] := its element
+	KL_RUN_W_ITER_COUNTER = 1, KL_RUN_W_ITER_CONTAINER = 2, KL_RUN_W_ITER_EXIT = 3, KL_RUN_W_ITER_VARIABLE = 4, KL_RUN_W_ITER_NEXT = 5,
+	// ASSERT c                       nothing (resolved, never tested)
+	KL_RUN_W_ASSERT_COND = 1, KL_RUN_W_ASSERT_NEXT = 2,
+	// LINE l                         line := l
+	KL_RUN_W_LINE = 1, KL_RUN_W_LINE_NEXT = 2,
 
-// Internal opcodes, numbered after OPCODE_END. Words as in the stored form
-// of the instructions they stand for.
+	// The fused forms' words past their first instruction:
+	// OPERATOR op l r t | ASSIGN d t, and OPERATOR op l r t | JUMP_IF_NOT t x
+	KL_RUN_W_OP_ASSIGN_TARGET = KL_RUN_W_OP_NEXT + KL_RUN_W_ASSIGN_DST,
+	KL_RUN_W_OP_JUMP_TARGET = KL_RUN_W_OP_NEXT + KL_RUN_W_BRANCH_TARGET,
+	KL_RUN_W_OP_FUSED_NEXT = KL_RUN_W_OP_NEXT + KL_RUN_W_ASSIGN_NEXT,
+	// OPERATOR op l r t | SET_NAMED s site t
+	KL_RUN_W_OP_SET_BASE = KL_RUN_W_OP_NEXT + KL_RUN_W_SET_BASE,
+	KL_RUN_W_OP_SET_NAME = KL_RUN_W_OP_NEXT + KL_RUN_W_SET_NAME,
+	KL_RUN_W_OP_SET_NEXT = KL_RUN_W_OP_NEXT + KL_RUN_W_SET_NEXT,
+	// GET(_NAMED) b k t | ASSIGN d t
+	KL_RUN_W_GET_ASSIGN_TARGET = KL_RUN_W_GET_NEXT + KL_RUN_W_ASSIGN_DST,
+	KL_RUN_W_GET_ASSIGN_NEXT = KL_RUN_W_GET_NEXT + KL_RUN_W_ASSIGN_NEXT,
+	// GET(_NAMED) b k t | OPERATOR op l r d [| ASSIGN e d]; GET b k t | GET t' k' d
+	KL_RUN_W_GET_OP = KL_RUN_W_GET_NEXT + KL_RUN_W_OP,
+	KL_RUN_W_GET_OP_LEFT = KL_RUN_W_GET_NEXT + KL_RUN_W_OP_LEFT,
+	KL_RUN_W_GET_OP_RIGHT = KL_RUN_W_GET_NEXT + KL_RUN_W_OP_RIGHT,
+	KL_RUN_W_GET_OP_DST = KL_RUN_W_GET_NEXT + KL_RUN_W_OP_DST,
+	KL_RUN_W_GET_OP_NEXT = KL_RUN_W_GET_NEXT + KL_RUN_W_OP_NEXT,
+	KL_RUN_W_GET_OP_ASSIGN_TARGET = KL_RUN_W_GET_NEXT + KL_RUN_W_OP_ASSIGN_TARGET,
+	KL_RUN_W_GET_OP_ASSIGN_NEXT = KL_RUN_W_GET_NEXT + KL_RUN_W_OP_FUSED_NEXT,
+	KL_RUN_W_GET_GET_KEY = KL_RUN_W_GET_NEXT + KL_RUN_W_GET_KEY,
+	KL_RUN_W_GET_GET_DST = KL_RUN_W_GET_NEXT + KL_RUN_W_GET_DST,
+	KL_RUN_W_GET_GET_NEXT = KL_RUN_W_GET_NEXT + KL_RUN_W_GET_NEXT,
+	KL_RUN_W_GET_GET_ASSIGN_NEXT = KL_RUN_W_GET_NEXT + KL_RUN_W_GET_ASSIGN_NEXT,
+	// GET b k t | OPERATOR op l r u | GET t u d
+	KL_RUN_W_GET_OP_GET_NEXT = KL_RUN_W_GET_OP_NEXT + KL_RUN_W_GET_NEXT,
+	// KL_RUN_MEMBER_UPDATE: GET_NAMED o site t1 | OPERATOR op t1 y t2 | SET_NAMED o site' t2
+	KL_RUN_W_UPDATE_SET_NAME = KL_RUN_W_GET_OP_NEXT + KL_RUN_W_SET_NAME,
+	KL_RUN_W_UPDATE_NEXT = KL_RUN_W_GET_OP_NEXT + KL_RUN_W_SET_NEXT,
+	// KL_RUN_MEMBER_UPDATE_OP: GET_NAMED o site t1 | OPERATOR op2 p q t2 | OPERATOR op t1 t2 t3 | SET_NAMED o site' t3
+	KL_RUN_W_UPDATE_OP_OP = KL_RUN_W_GET_OP_NEXT + KL_RUN_W_OP,
+	KL_RUN_W_UPDATE_OP_SET_NAME = KL_RUN_W_GET_OP_NEXT + KL_RUN_W_OP_NEXT + KL_RUN_W_SET_NAME,
+	KL_RUN_W_UPDATE_OP_NEXT = KL_RUN_W_GET_OP_NEXT + KL_RUN_W_OP_NEXT + KL_RUN_W_SET_NEXT,
+	// KL_RUN_MEMBER_UPDATE_GET: GET_NAMED o site t1 | GET_NAMED o site2 u | OPERATOR op2 p q t2 | OPERATOR op t1 t2 t3 | SET_NAMED o site' t3
+	KL_RUN_W_UPDATE_GET_READ_NAME = KL_RUN_W_GET_NEXT + KL_RUN_W_GET_NAME,
+	KL_RUN_W_UPDATE_GET_READ_DST = KL_RUN_W_GET_NEXT + KL_RUN_W_GET_DST,
+	KL_RUN_W_UPDATE_GET_MID_OP = 2 * KL_RUN_W_GET_NEXT + KL_RUN_W_OP,
+	KL_RUN_W_UPDATE_GET_MID_LEFT = 2 * KL_RUN_W_GET_NEXT + KL_RUN_W_OP_LEFT,
+	KL_RUN_W_UPDATE_GET_MID_RIGHT = 2 * KL_RUN_W_GET_NEXT + KL_RUN_W_OP_RIGHT,
+	KL_RUN_W_UPDATE_GET_OP = 2 * KL_RUN_W_GET_NEXT + KL_RUN_W_OP_NEXT + KL_RUN_W_OP,
+	KL_RUN_W_UPDATE_GET_SET_NAME = 2 * KL_RUN_W_GET_NEXT + 2 * KL_RUN_W_OP_NEXT + KL_RUN_W_SET_NAME,
+	KL_RUN_W_UPDATE_GET_NEXT = 2 * KL_RUN_W_GET_NEXT + 2 * KL_RUN_W_OP_NEXT + KL_RUN_W_SET_NEXT,
+};
+// clang-format on
+// Internal opcodes, numbered after OPCODE_END, one line each: the stored
+// instructions a form spans (its words, KLRunWord) and what it does when
+// its operands are of the kinds it computes inline; with any others it
+// runs its first instruction's general form, which keeps that
+// instruction's error texts and line (the fused instructions after it keep
+// their own words and run alone next). s, s' are stack slots, k a stack
+// slot or local constant, t, u temporaries; site: the member or call site
+// that replaced the name's word.
+//
+// THE ONE READER. A fused form that ends in a temporary's reader (an
+// ASSIGN, a JUMP_IF_NOT, a SET_NAMED, an operator, an indexed read, in
+// the same form) may leave that temporary as it was, unwritten or holding
+// a stale value; KL_RUN_ASSIGN_MOVE leaves its source empty. That is right
+// only because in compiled code a temporary the compiler writes for a
+// consumer has that one reader: nothing reads it after the form before
+// writing it again (a temporary the form itself stores its result into is
+// written, not left). The preparation makes these forms for compiled code
+// only, and the test builds check the rule on every form it makes
+// (kl_run_stale_reader). The forms below that rely on it are marked
+// "(one reader)".
+//
 // An operator form comes in four kinds, in this order: any slots or
 // constants (_ANY: read by the kind bit of each word), a stack slot and a
 // local constant (_SK), two stack slots (_SS), a stack slot and a local
@@ -154,9 +245,12 @@ enum KLRunOperandKind {
 	KL_RUN_KIND_SI_IN,
 };
 
+// clang-format off
 enum KLRunOpcode {
 	KL_RUN_AFTER_END = KLFunction::OPCODE_END, // the first internal opcode follows it
-// clang-format off
+	// KL_RUN_OP_<op>_<kind>:                   OPERATOR op l r d            [d] := [l] op [r], two INTs or two REALs inline
+	// KL_RUN_OP_<op>_ASSIGN_<kind>:            OPERATOR op l r t | ASSIGN d t        [d] := [l] op [r]  (one reader)
+	// KL_RUN_OP_<cmp>_JUMP_IF_NOT_<kind>:      OPERATOR cmp l r t | JUMP_IF_NOT t x  !([l] cmp [r]): -> x  (one reader)
 #define KL_RUN_OP_ENUM(m_op) m_op,
 #define KL_RUN_OP_ENUM_ARITH(m_name, m_op) KL_RUN_ARITH_FORMS(KL_RUN_OP_ENUM, m_name)
 #define KL_RUN_OP_ENUM_CMP(m_name, m_op) KL_RUN_COMPARE_FORMS(KL_RUN_OP_ENUM, m_name)
@@ -165,157 +259,51 @@ enum KLRunOpcode {
 #undef KL_RUN_OP_ENUM_CMP
 #undef KL_RUN_OP_ENUM_ARITH
 #undef KL_RUN_OP_ENUM
-	// clang-format on
-	// OPCODE_CALL_BUILT_IN of range with one or two arguments, followed by
-	// the for loop's ASSIGN of the container and its ITERATE_BEGIN: counts
-	// without building the array when the bounds are INTs.
-	KL_RUN_RANGE_BEGIN,
-	// That loop's OPCODE_ITERATE: counts while the container slot holds
-	// the INT end the counting start left there.
-	KL_RUN_RANGE_ITERATE,
-	// An OPCODE_JUMP to that ITERATE (the end of the loop's body): the
-	// jump and the step in one.
-	KL_RUN_RANGE_NEXT,
-	// An arithmetic operator fused with the ASSIGN of `x op= y` where x is
-	// its left operand and a member: one opcode for all of them (the member
-	// forms are rarer than the stack ones, and each inline copy of the
-	// arithmetic grows the loop's frame).
-	KL_RUN_OP_MEMBER_INPLACE,
-	// OPCODE_CALL and OPCODE_CALL_RETURN (into a stack slot) on self, of a
-	// name other than "free", in compiled code: the script function the
-	// site finds runs in this loop on the caller's own self and instance,
-	// with none of the general call's tests of the base; anything else runs
-	// the general instruction.
-	KL_RUN_CALL_SELF,
-	KL_RUN_CALL_SELF_RETURN,
-	// The same with one argument, a stack slot.
-	KL_RUN_CALL_SELF_1,
-	KL_RUN_CALL_SELF_RETURN_1,
-	// OPCODE_RETURN of a stack slot.
-	KL_RUN_RETURN_STACK,
-	// OPCODE_GET_NAMED and OPCODE_SET_NAMED in a checked form, the name's
-	// word holding the instruction's member site: on an object whose
-	// instance is a KLInstance, a plain member (no getter, or no setter) is
-	// read or written in its slot, found by the site; anything else runs
-	// the general instruction, which reaches the name through the site.
-	KL_RUN_GET_MEMBER,
-	KL_RUN_SET_MEMBER,
-	// OPCODE_ASSIGN from a temporary in compiled code, which nothing reads
-	// after the instruction that consumes it: the value moves into the
-	// destination, with no count taken on what it holds and none given
-	// back when the temporary is next written.
-	KL_RUN_ASSIGN_MOVE,
-	// An arithmetic operator whose operands are a member and a member, a
-	// stack slot or a local constant, into a stack slot; and the same fused
-	// with the ASSIGN of its result (a temporary, in compiled code) into a
-	// stack slot. One opcode each, for every operator, as the in-place one.
-	KL_RUN_OP_MEMBER,
-	KL_RUN_OP_MEMBER_ASSIGN,
-	// OPCODE_CALL and OPCODE_CALL_RETURN (into a stack slot) on a stack
-	// slot, of a name other than "free", every argument a stack slot or a
-	// local constant, in compiled code: on a counted object whose instance
-	// is a KLInstance, the script function the site finds runs in this loop
-	// on the slot's value of the object; anything else runs the general
-	// instruction.
-	KL_RUN_CALL_OTHER,
-	KL_RUN_CALL_OTHER_RETURN,
-	// KL_RUN_GET_MEMBER whose base and destination are stack slots; and
-	// the same fused with the ASSIGN of its result (a temporary, in
-	// compiled code) into a stack slot, which it stores into instead.
-	KL_RUN_GET_MEMBER_SS,
-	KL_RUN_GET_MEMBER_SS_ASSIGN,
-	// KL_RUN_SET_MEMBER whose base is a stack slot and whose value is a
-	// stack slot or a local constant.
-	KL_RUN_SET_MEMBER_S,
-	// An arithmetic operator on stack slots or local constants into a
-	// temporary, fused with the OPCODE_SET_NAMED of that temporary (in
-	// compiled code: its one reader) into a member of the object in a
-	// stack slot, as `o.m op= y` and `o.m = x op y` write: numbers land in
-	// the member slot straight, the temporary left as it was; anything
-	// else runs the two instructions.
-	KL_RUN_OP_SET_MEMBER_S,
-	// KL_RUN_GET_MEMBER_SS into a temporary, fused with the arithmetic
-	// operator after it (in compiled code: the temporary's one reader),
-	// whose other operand is a stack slot or a local constant, into a
-	// stack slot; and the same with the operator's own fusion with the
-	// ASSIGN of its result into a stack slot. The operator reads the
-	// member in its slot; the temporary is left as it was. Anything else
-	// runs the read alone, then the operator's own form (the form for any
-	// operands, with the operator in its word). _L: the member is the
-	// left operand; _R: the right one.
-	KL_RUN_GET_OP_L,
-	KL_RUN_GET_OP_R,
-	KL_RUN_GET_OP_L_ASSIGN,
-	KL_RUN_GET_OP_R_ASSIGN,
-	// OPCODE_GET whose base and destination are stack slots and whose key
-	// is a stack slot or a local constant: an array's element at an INT
-	// index inside it, or a dictionary's present key, is copied with no
-	// decoding of the operands; and the same fused with the ASSIGN of its
-	// result as KL_RUN_GET_MEMBER_SS_ASSIGN.
-	KL_RUN_GET_SS,
-	KL_RUN_GET_SS_ASSIGN,
-	// KL_RUN_GET_MEMBER_SS into a temporary that begins `o.m op= y` (y a
-	// stack slot or local constant), `o.m op= p op2 q` (p and q such) and
-	// `o.m op= p op2 o.n` (either way round), in compiled code:
-	//   GET_NAMED o m t1 | OPERATOR op t1 y t2 | SET_NAMED o m t2
-	//   GET_NAMED o m t1 | OPERATOR op2 p q t2 | OPERATOR op t1 t2 t3 | SET_NAMED o m t3
-	//   GET_NAMED o m t1 | GET_NAMED o n u | OPERATOR op2 p u t2 | OPERATOR op t1 t2 t3 | SET_NAMED o m t3
-	// On an object where both the read and the write reach the member's
-	// slot (a plain member: no getter, no setter), and the second read a
-	// plain member's, numbers are computed from it into it, found once, the
-	// temporaries left as they were; anything else runs the read alone,
-	// then the instructions after it.
-	KL_RUN_MEMBER_UPDATE,
-	KL_RUN_MEMBER_UPDATE_OP,
-	KL_RUN_MEMBER_UPDATE_GET,
-// The member forms' opcodes per operator (KL_RUN_MEMBER_OP_FORMS).
-// clang-format off
+	KL_RUN_RANGE_BEGIN,            // CALL_BUILT_IN range n a [b] t | ASSIGN c t | ITERATE_BEGIN s c x v   INT bounds f, e (range(e) from 0, range(f, e)): [s] := [v] := f, [c] := e, f >= e: -> x  (one reader: t)
+	KL_RUN_RANGE_ITERATE,          // ITERATE s c x v                       [c] the INT end: [s] := [v] := [s] + 1, past [c]: -> x
+	KL_RUN_RANGE_NEXT,             // JUMP x, x a KL_RUN_RANGE_ITERATE       that step, with no jump first
+	KL_RUN_OP_MEMBER_INPLACE,      // OPERATOR op m k t | ASSIGN m t        m a member: .m := .m op [k], one opcode for every operator  (one reader)
+	KL_RUN_CALL_SELF,              // CALL n self site a1..an d             self's script function at the site, run in this loop on the caller's self
+	KL_RUN_CALL_SELF_RETURN,       // CALL_RETURN n self site a1..an s      [s] := the same
+	KL_RUN_CALL_SELF_1,            // CALL 1 self site s d                  KL_RUN_CALL_SELF of one argument
+	KL_RUN_CALL_SELF_RETURN_1,     // CALL_RETURN 1 self site s s'          KL_RUN_CALL_SELF_RETURN of one argument
+	KL_RUN_RETURN_STACK,           // RETURN s                              return [s]
+	KL_RUN_GET_MEMBER,             // GET_NAMED b site d                    [d] := [b].m, m a plain member of a KLInstance, in the slot the site found
+	KL_RUN_SET_MEMBER,             // SET_NAMED b site v                    [b].m := [v], the same
+	KL_RUN_ASSIGN_MOVE,            // ASSIGN d t                            [d] := [t] moved out, no count taken  (one reader)
+	KL_RUN_OP_MEMBER,              // OPERATOR op l r s                     l or r a member, the other a member or k: [s] := [l] op [r]
+	KL_RUN_OP_MEMBER_ASSIGN,       // OPERATOR op l r t | ASSIGN s t        [s] := [l] op [r]  (one reader)
+	KL_RUN_CALL_OTHER,             // CALL n s site k1..kn d                [s] a counted object whose instance is a KLInstance: its script function run in this loop
+	KL_RUN_CALL_OTHER_RETURN,      // CALL_RETURN n s site k1..kn s'        [s'] := the same
+	KL_RUN_GET_MEMBER_SS,          // GET_NAMED s site s'                   KL_RUN_GET_MEMBER
+	KL_RUN_GET_MEMBER_SS_ASSIGN,   // GET_NAMED s site t | ASSIGN s' t      [s'] := [s].m  (one reader)
+	KL_RUN_SET_MEMBER_S,           // SET_NAMED s site k                    KL_RUN_SET_MEMBER
+	KL_RUN_OP_SET_MEMBER_S,        // OPERATOR op k k' t | SET_NAMED s site t   numbers: [s].m := [k] op [k']  (one reader)
+	KL_RUN_GET_OP_L,               // GET_NAMED s site t | OPERATOR op t k s'          [s'] := [s].m op [k]  (one reader)
+	KL_RUN_GET_OP_R,               // GET_NAMED s site t | OPERATOR op k t s'          [s'] := [k] op [s].m  (one reader)
+	KL_RUN_GET_OP_L_ASSIGN,        // KL_RUN_GET_OP_L | ASSIGN s'' s', s' a temporary  [s''] := [s].m op [k]  (one reader)
+	KL_RUN_GET_OP_R_ASSIGN,        // KL_RUN_GET_OP_R | ASSIGN s'' s', s' a temporary  [s''] := [k] op [s].m  (one reader)
+	KL_RUN_GET_SS,                 // GET s k s'                            [s'] := [s][[k]], an array's INT index or a dictionary's present key
+	KL_RUN_GET_SS_ASSIGN,          // GET s k t | ASSIGN s' t               [s'] := [s][[k]]  (one reader)
+	KL_RUN_MEMBER_UPDATE,          // GET_NAMED o site t1 | OPERATOR op t1 k t2 | SET_NAMED o site' t2   numbers: .m := .m op [k]  (one reader)
+	KL_RUN_MEMBER_UPDATE_OP,       // GET_NAMED o site t1 | OPERATOR op2 k k' t2 | OPERATOR op t1 t2 t3 | SET_NAMED o site' t3   .m := .m op ([k] op2 [k'])  (one reader)
+	KL_RUN_MEMBER_UPDATE_GET,      // GET_NAMED o site t1 | GET_NAMED o site2 u | OPERATOR op2 k u t2 (or u k) | OPERATOR op t1 t2 t3 | SET_NAMED o site' t3   .m := .m op ([k] op2 .n)  (one reader)
+	// KL_RUN_<form>_<op>: the member forms of KL_RUN_MEMBER_OP_FORMS, for the operators of KL_RUN_FLOAT_OPS
 #define KL_RUN_OP_ENUM(m_op) m_op,
 #define KL_RUN_OP_ENUM_FLOAT(m_form) KL_RUN_FLOAT_FORMS(KL_RUN_OP_ENUM, m_form)
 	KL_RUN_MEMBER_OP_FORMS(KL_RUN_OP_ENUM_FLOAT)
 #undef KL_RUN_OP_ENUM_FLOAT
 #undef KL_RUN_OP_ENUM
-	// clang-format on
-	// KL_RUN_CALL_OTHER_RETURN whose base is a temporary that is also its
-	// destination (the compiler reuses the base's temporary for the
-	// result: `a[i].f()`, `o.g().f()`): the object moves into the frame's
-	// own self, which nothing else reads after the call, so that the
-	// result lands in a slot that owns nothing.
-	KL_RUN_CALL_OTHER_RETURN_BASE,
-	// KL_RUN_GET_SS into a temporary that the KL_RUN_GET_SS after it (in
-	// compiled code: the temporary's one reader) takes as its base, as
-	// `a[i][j]` reads: the element of the element is copied into the second
-	// read's destination, with no copy of the element between (an inner
-	// array's count taken and given back); the temporary is left as it
-	// was. Anything else runs the first read alone.
-	KL_RUN_GET_GET_SS,
-	// KL_RUN_GET_SS into a temporary that the KL_RUN_GET_SS or
-	// KL_RUN_GET_SS_ASSIGN after it (in compiled code: the temporary's one
-	// reader; one opcode for both, which reads the second's) takes as its
-	// key alone (its base is another operand), as `a[b[i]]` reads: the
-	// element of the first read is looked up in the second's base where it
-	// lies, with no copy of it between (a String key's share count taken
-	// and given back); the temporary is left as it was. Anything else runs
-	// the first read alone.
-	KL_RUN_GET_BY_GET_SS,
-	// KL_RUN_GET_SS into a temporary t, then an operator on two slots
-	// other than t into a temporary u, then a KL_RUN_GET_SS of t's element
-	// at u, in compiled code: `a[i][j + 1]`, the row's key computed after
-	// the row is read. The row is read where it lies, with no copy of it
-	// into t (an array's count taken and given back), when both reads find
-	// an array's element at an INT index or a dictionary's present key and
-	// the operator is one on two numbers into a u that holds nothing to
-	// release; t is left as it was. Anything else runs the first read
-	// alone.
-	KL_RUN_GET_OP_GET_SS,
+	KL_RUN_CALL_OTHER_RETURN_BASE, // CALL_RETURN n t site k1..kn t         KL_RUN_CALL_OTHER_RETURN, the object moved out of t into the frame's own self
+	KL_RUN_GET_GET_SS,             // GET s k t | GET t k' s'               [s'] := [s][[k]][[k']], the row read where it lies  (one reader)
+	KL_RUN_GET_BY_GET_SS,          // GET s k t | GET s' t s'' [| ASSIGN d s'']   [s''] (or [d]) := [s'][[s][[k]]], the key read where it lies  (one reader)
+	KL_RUN_GET_OP_GET_SS,          // GET s k t | OPERATOR op k' k'' u | GET t u s'   [u] := [k'] op [k'']; [s'] := [s][[k]][[u]]  (one reader: t)
 	KL_RUN_MAX,
-	// OPCODE_LINE in compiled code, followed by the instruction of opcode
-	// X (any opcode above, internal or not): KL_RUN_LINE_THEN + X. Without
-	// a debugger it sets the line and goes straight to X's handler, with
-	// no dispatch of its own; with one it is the general OPCODE_LINE.
+	// LINE l | X, X any opcode above: KL_RUN_LINE_THEN + X   line := l, then X's handler (with a debugger: the general OPCODE_LINE)
 	KL_RUN_LINE_THEN = KL_RUN_MAX,
 	KL_RUN_DISPATCH_MAX = KL_RUN_LINE_THEN + KL_RUN_MAX
 };
+// clang-format on
 
 // Every opcode below KL_RUN_MAX, in order: M(opcode) for each, through
 // M##_ARITH(name, op) and M##_CMP(name, op) for the operator families
@@ -629,6 +617,15 @@ inline KLObjectUse kl_use_object(const Variant *p_value) {
 	Object *const held = p_value->lock_uncounted_object();
 	return { held, held };
 }
+
+// The one-reader rule (THE ONE READER, above) over a checked run form
+// p_words of the stored code p_code (p_code_size words each, before the
+// line markers take their fused opcodes): the address of the first fused
+// form that leaves a temporary as it was while an instruction the code can
+// reach after the form reads that temporary before writing it, or -1 when
+// the rule holds. The preparation asks it of every compiled function in
+// the test builds (kl_function_prepare.cpp).
+int kl_run_stale_reader(const int *p_code, const int *p_words, int p_code_size);
 
 // The code epoch: raised whenever a script's function table is rebuilt or
 // a script goes, so that every call-site cache entry made before is stale.

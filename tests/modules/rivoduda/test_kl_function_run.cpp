@@ -7,6 +7,7 @@
 // -- and calls that go straight to a script function find the function the
 // object's script has now, count the call on the object and keep it alive.
 
+#include "modules/rivoduda/kl_function_run.h"
 #include "modules/rivoduda/kl_function_state.h"
 #include "modules/rivoduda/kl_functions.h"
 #include "modules/rivoduda/kl_script_language.h"
@@ -264,6 +265,46 @@ TEST(KLFunctionRun, OperatorFormsGiveWhatEvaluateGives) {
 				}
 			}
 		}
+	}
+}
+
+// The one-reader rule that the fused forms rely on, as the test builds'
+// check reads it (kl_run_stale_reader): a fused form whose temporary an
+// instruction reachable after it reads before writing it is found, through
+// the jumps; a write on every path, or no fused form, passes.
+TEST(KLFunctionRun, FusedFormsLeaveNoTemporaryThatIsReadAgain) {
+	const auto tmp = [](int p_slot) { return (KLFunction::ADDR_TYPE_STACK << KLFunction::ADDR_BITS) | p_slot; };
+	const auto var = [](int p_slot) { return (KLFunction::ADDR_TYPE_STACK_VARIABLE << KLFunction::ADDR_BITS) | p_slot; };
+	const int add = KLFunction::OPCODE_OPERATOR, assign = KLFunction::OPCODE_ASSIGN, ret = KLFunction::OPCODE_RETURN;
+	// v3 = v0 + v1 through the temporary t2, then what follows.
+	const std::vector<int> sum = { add, Variant::OP_ADD, var(0), var(1), tmp(2), assign, var(3), tmp(2) };
+	const auto then = [&](std::vector<int> p_tail) {
+		std::vector<int> code = sum;
+		code.insert(code.end(), p_tail.begin(), p_tail.end());
+		return code;
+	};
+	const int at_end = int(sum.size()) + 5; // past JUMP_IF_NOT and ASSIGN_TRUE below
+	struct Row {
+		const char *what;
+		std::vector<int> code;
+		int fused; // the run form's opcode at 0
+		int expected;
+	};
+	const std::vector<Row> rows = {
+		{ "the ASSIGN the one reader", then({ ret, var(3) }), KL_RUN_OP_ADD_ASSIGN_SS, -1 },
+		{ "read again after the form", then({ ret, tmp(2) }), KL_RUN_OP_ADD_ASSIGN_SS, 0 },
+		{ "written before it is read", then({ KLFunction::OPCODE_ASSIGN_TRUE, tmp(2), ret, tmp(2) }), KL_RUN_OP_ADD_ASSIGN_SS, -1 },
+		{ "read past the write through a jump", then({ KLFunction::OPCODE_JUMP_IF_NOT, var(0), at_end, KLFunction::OPCODE_ASSIGN_TRUE, tmp(2), ret, tmp(2) }), KL_RUN_OP_ADD_ASSIGN_SS, 0 },
+		{ "a loop back to its own write", then({ KLFunction::OPCODE_JUMP, 0 }), KL_RUN_OP_ADD_ASSIGN_SS, -1 },
+		{ "the same words unfused", then({ ret, tmp(2) }), KLFunction::OPCODE_OPERATOR, -1 },
+		{ "a moved temporary read again", { assign, var(0), tmp(1), ret, tmp(1) }, KL_RUN_ASSIGN_MOVE, 0 },
+		{ "a moved temporary written again", { assign, var(0), tmp(1), KLFunction::OPCODE_ASSIGN_FALSE, tmp(1), ret, tmp(1) }, KL_RUN_ASSIGN_MOVE, -1 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		std::vector<int> words = row.code;
+		words[0] = row.fused;
+		EXPECT_EQ(kl_run_stale_reader(row.code.data(), words.data(), int(row.code.size())), row.expected);
 	}
 }
 
