@@ -11,14 +11,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-std::atomic<Thread::ID> ServedWait::serving_thread(0);
-std::atomic<const void *> ServedWait::waited_key(nullptr);
-std::atomic<bool> ServedWait::process_barrier(false);
-ServedWait::ServeFunc ServedWait::serve_func = nullptr;
-void *ServedWait::serve_user = nullptr;
-Semaphore *ServedWait::bell = nullptr;
-std::atomic<bool> ServedWait::waiting(false);
-
 // Registers the process for the expedited barrier; false where the kernel
 // has none (the keyed changers then fence for themselves).
 static bool served_wait_register_barrier() {
@@ -27,15 +19,25 @@ static bool served_wait_register_barrier() {
 			syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
 }
 
+std::atomic<Thread::ID> ServedWait::serving_thread(0);
+std::atomic<const void *> ServedWait::waited_key(nullptr);
+// At start-up rather than at the first serving: every unlock and post
+// before that would fence. A changer that runs before this initialiser
+// reads it unset (zero-initialised) and fences.
+std::atomic<bool> ServedWait::process_barrier(served_wait_register_barrier());
+ServedWait::ServeFunc ServedWait::serve_func = nullptr;
+void *ServedWait::serve_user = nullptr;
+Semaphore *ServedWait::bell = nullptr;
+std::atomic<bool> ServedWait::waiting(false);
+#if defined(__SANITIZE_THREAD__)
+std::atomic<uint32_t> ServedWait::fence_word(0);
+#endif
+
 bool ServedWait::begin_serving(ServeFunc p_serve, void *p_user) {
 	ERR_FAIL_COND_V(serving_thread.load() != 0, false);
 	Semaphore *new_bell = Semaphore::create();
 	if (!new_bell)
 		return false; // reported by the factory
-	// Before any keyed wait of this serving thread; once registered, the
-	// process stays so.
-	if (!process_barrier.load() && served_wait_register_barrier())
-		process_barrier.store(true);
 	bell = new_bell;
 	serve_func = p_serve;
 	serve_user = p_user;
@@ -94,7 +96,7 @@ bool ServedWait::serve_until(ReadyFunc p_ready, void *p_user) {
 void ServedWait::_barrier_after_key() {
 	// Both: the fence pairs with a changer that read process_barrier unset
 	// (or before it was set), the barrier with one that read it set.
-	std::atomic_thread_fence(std::memory_order_seq_cst);
+	_full_fence();
 	if (process_barrier.load(std::memory_order_relaxed))
 		syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0); // refused only unregistered
 }

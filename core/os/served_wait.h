@@ -67,16 +67,23 @@ private:
 	// only as a serving or a keyed wait begins and ends.
 	static std::atomic<Thread::ID> serving_thread; // 0: none
 	static std::atomic<const void *> waited_key; // null: no keyed wait
-	// The expedited barrier is registered, for good: a keyed changer then
-	// needs only a compiler barrier. Set before the first keyed wait that
-	// relies on it; a changer that reads it unset fences, which is safe
-	// either way.
+	// The expedited barrier is registered, for good (at start-up): a keyed
+	// changer then needs only a compiler barrier. A changer that reads it
+	// unset fences, which is safe either way.
 	static std::atomic<bool> process_barrier;
 	static ServeFunc serve_func; // written and read on the serving thread
 	static void *serve_user;
 	static Semaphore *bell; // exists while a thread serves
 	static std::atomic<bool> waiting; // the serving thread may sleep on the bell
 
+#if defined(__SANITIZE_THREAD__)
+	static std::atomic<uint32_t> fence_word;
+#endif
+	// A full fence on the calling thread. ThreadSanitizer models no
+	// standalone fence, so under it both sides take a sequentially
+	// consistent step on one word instead: those steps are ordered, and
+	// each one's stores before it are seen by the other's loads after it.
+	static inline void _full_fence();
 	// The rounds of a wait whose first question said no: serve, ask, sleep.
 	static void _serve_rounds(ReadyFunc p_ready, void *p_user);
 	// The waiter's side of a keyed wait, after it showed its key.
@@ -107,11 +114,19 @@ public:
 	static inline void wake_keyed(const void *p_key);
 };
 
+inline void ServedWait::_full_fence() {
+#if defined(__SANITIZE_THREAD__)
+	fence_word.fetch_add(0, std::memory_order_seq_cst);
+#else
+	std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+}
+
 inline void ServedWait::wake_keyed(const void *p_key) {
 	if (likely(process_barrier.load(std::memory_order_relaxed)))
 		std::atomic_signal_fence(std::memory_order_seq_cst);
 	else
-		std::atomic_thread_fence(std::memory_order_seq_cst);
+		_full_fence();
 	SCHEDULE_PERTURB("served wait: changed, before the look at the key");
 	if (unlikely(waited_key.load(std::memory_order_relaxed) == p_key))
 		wake();
