@@ -256,7 +256,7 @@ static bool _mutex_taken(void *p_mutex) {
 void _Mutex::lock() {
 	ERR_FAIL_COND(!mutex);
 	// The holder may be waiting for a call the serving thread runs.
-	if (!ServedWait::serve_until(_mutex_taken, mutex))
+	if (!ServedWait::serve_until_keyed(_mutex_taken, mutex))
 		mutex->lock();
 }
 
@@ -268,7 +268,9 @@ Error _Mutex::try_lock() {
 void _Mutex::unlock() {
 	ERR_FAIL_COND(!mutex);
 	mutex->unlock();
-	ServedWait::wake();
+	// A load, unless the serving thread waits for this very lock: no
+	// process-wide word is written at every unlock.
+	ServedWait::wake_keyed(mutex);
 }
 
 void _Mutex::_bind_methods() {
@@ -302,7 +304,7 @@ bool _Semaphore::_take_count(void *p_semaphore) {
 Error _Semaphore::wait() {
 	ERR_FAIL_COND_V(!semaphore, ERR_UNCONFIGURED);
 	// The poster may be waiting for a call the serving thread runs.
-	if (ServedWait::serve_until(_take_count, this))
+	if (ServedWait::serve_until_keyed(_take_count, this))
 		return OK;
 	if (count.fetch_sub(1) > 0)
 		return OK;
@@ -320,7 +322,7 @@ Error _Semaphore::post() {
 	} while (!count.compare_exchange_weak(c, c + 1));
 	// Below 0 before: a thread sleeps on the facade for this count.
 	Error err = c < 0 ? semaphore->post() : OK;
-	ServedWait::wake();
+	ServedWait::wake_keyed(this);
 	return err;
 }
 

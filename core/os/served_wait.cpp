@@ -7,11 +7,31 @@
 #include "core/os/memory.h"
 #include "core/os/semaphore.h"
 
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// Registers the process for the expedited barrier; false where the kernel
+// has none (the keyed changers then fence for themselves).
+static bool served_wait_register_barrier() {
+	const long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+	return commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) && (commands & MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) &&
+			syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+
 std::atomic<Thread::ID> ServedWait::serving_thread(0);
+std::atomic<const void *> ServedWait::waited_key(nullptr);
+// At start-up rather than at the first serving: every unlock and post
+// before that would fence. A changer that runs before this initialiser
+// reads it unset (zero-initialised) and fences.
+std::atomic<bool> ServedWait::process_barrier(served_wait_register_barrier());
 ServedWait::ServeFunc ServedWait::serve_func = nullptr;
 void *ServedWait::serve_user = nullptr;
 Semaphore *ServedWait::bell = nullptr;
 std::atomic<bool> ServedWait::waiting(false);
+#if defined(__SANITIZE_THREAD__)
+std::atomic<uint32_t> ServedWait::fence_word(0);
+#endif
 
 bool ServedWait::begin_serving(ServeFunc p_serve, void *p_user) {
 	ERR_FAIL_COND_V(serving_thread.load() != 0, false);
@@ -44,18 +64,17 @@ bool ServedWait::is_serving_thread() {
 	return id != 0 && id == Thread::get_caller_ID();
 }
 
-bool ServedWait::serve_until(ReadyFunc p_ready, void *p_user) {
-	if (!is_serving_thread())
-		return false;
-	if (p_ready(p_user))
-		return true;
+void ServedWait::_serve_rounds(ReadyFunc p_ready, void *p_user) {
 	while (true) {
 		// An exchange, not a store: a changer's exchange before it hands
 		// this one the change it made, so the question below sees it.
 		waiting.exchange(true);
+		SCHEDULE_PERTURB("served wait: raised, before serving");
 		serve_func(serve_user);
+		SCHEDULE_PERTURB("served wait: served, before the question");
 		if (p_ready(p_user))
 			break;
+		SCHEDULE_PERTURB("served wait: not ready, before sleeping");
 		// Rung by the changer that takes `waiting` down, once.
 		bell->wait();
 	}
@@ -63,10 +82,42 @@ bool ServedWait::serve_until(ReadyFunc p_ready, void *p_user) {
 	// that ring is taken here, so the next wait starts on a silent bell.
 	if (!waiting.exchange(false))
 		bell->wait();
+}
+
+bool ServedWait::serve_until(ReadyFunc p_ready, void *p_user) {
+	if (!is_serving_thread())
+		return false;
+	if (p_ready(p_user))
+		return true;
+	_serve_rounds(p_ready, p_user);
+	return true;
+}
+
+void ServedWait::_barrier_after_key() {
+	// Both: the fence pairs with a changer that read process_barrier unset
+	// (or before it was set), the barrier with one that read it set.
+	_full_fence();
+	if (process_barrier.load(std::memory_order_relaxed))
+		syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0); // refused only unregistered
+}
+
+bool ServedWait::serve_until_keyed(ReadyFunc p_ready, void *p_key) {
+	if (!is_serving_thread())
+		return false;
+	if (p_ready(p_key))
+		return true;
+	waited_key.store(p_key);
+	_barrier_after_key();
+	SCHEDULE_PERTURB("served wait: key shown, before the rounds");
+	_serve_rounds(p_ready, p_key);
+	// A changer that still finds the key wakes a wait that is over: its
+	// exchange finds `waiting` down (or the next wait's, up: a round more).
+	waited_key.store(nullptr, std::memory_order_relaxed);
 	return true;
 }
 
 void ServedWait::wake() {
+	SCHEDULE_PERTURB("served wait: changed, before the exchange");
 	if (waiting.exchange(false))
 		bell->post();
 }

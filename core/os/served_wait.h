@@ -26,9 +26,28 @@
 // only after it has taken the ring of every changer that found it up: the
 // bell's count is back at 0 between waits.
 //
+// Keyed waits: a script Mutex is unlocked and a Semaphore posted by every
+// thread, most often with no served wait anywhere, and an exchange of the
+// one process-wide word at each of those would bounce its cache line
+// between all of them. So a wait on such an object names it (the key) in
+// `waited_key`, and a changer of the object looks there, with a plain load,
+// and goes through wake() only when it finds its own key. The waiter shows
+// the key, then takes a barrier on every thread of the process (Linux's
+// expedited membarrier), then asks; the changer makes its change, keeps the
+// load after it with a compiler barrier, then looks. Each changer thread's
+// part of that barrier falls before its look or after its change: before,
+// the look sees the key and the changer wakes the waiter as above; after,
+// the change is seen by every question the waiter asks from then on. Where
+// the kernel has no such barrier, both sides fence for themselves (a full
+// fence each; of two such fences, the later one's side sees what the
+// earlier one's side did before it), which gives the same either-or.
+//
 // Threads: begin_serving and end_serving on the serving thread; the rest
-// on any thread. One serving thread at a time.
+// on any thread. One serving thread at a time, whose serving calls reach no
+// served wait: so one wait at a time, and one key.
 
+#include "core/error_macros.h"
+#include "core/os/schedule_perturb.h"
 #include "core/os/thread.h"
 
 #include <atomic>
@@ -44,11 +63,31 @@ public:
 	typedef bool (*ReadyFunc)(void *p_user);
 
 private:
+	// Read by every served wait's caller and every keyed changer, written
+	// only as a serving or a keyed wait begins and ends.
 	static std::atomic<Thread::ID> serving_thread; // 0: none
+	static std::atomic<const void *> waited_key; // null: no keyed wait
+	// The expedited barrier is registered, for good (at start-up): a keyed
+	// changer then needs only a compiler barrier. A changer that reads it
+	// unset fences, which is safe either way.
+	static std::atomic<bool> process_barrier;
 	static ServeFunc serve_func; // written and read on the serving thread
 	static void *serve_user;
 	static Semaphore *bell; // exists while a thread serves
 	static std::atomic<bool> waiting; // the serving thread may sleep on the bell
+
+#if defined(__SANITIZE_THREAD__)
+	static std::atomic<uint32_t> fence_word;
+#endif
+	// A full fence on the calling thread. ThreadSanitizer models no
+	// standalone fence, so under it both sides take a sequentially
+	// consistent step on one word instead: those steps are ordered, and
+	// each one's stores before it are seen by the other's loads after it.
+	static inline void _full_fence();
+	// The rounds of a wait whose first question said no: serve, ask, sleep.
+	static void _serve_rounds(ReadyFunc p_ready, void *p_user);
+	// The waiter's side of a keyed wait, after it showed its key.
+	static void _barrier_after_key();
 
 public:
 	// Makes the calling thread the serving thread, served by p_serve(p_user);
@@ -64,9 +103,33 @@ public:
 	// nothing. On any other thread: false at once, p_ready not asked, and
 	// the caller waits its own way.
 	static bool serve_until(ReadyFunc p_ready, void *p_user);
+	// serve_until, woken by wake_keyed(p_key) (and by wake()): p_key is the
+	// object whose change may end the wait, passed to p_ready as its user.
+	static bool serve_until_keyed(ReadyFunc p_ready, void *p_key);
 	// After a change that may let the serving thread's wait progress: wakes
-	// it when it sleeps. Any thread; one exchange when nobody waits.
+	// it when it sleeps. Any thread; one exchange of a process-wide word.
 	static void wake();
+	// After a change to p_key (an unlock, a post): wakes the keyed wait on
+	// p_key when it sleeps. Any thread; a load when no wait names p_key.
+	static inline void wake_keyed(const void *p_key);
 };
+
+inline void ServedWait::_full_fence() {
+#if defined(__SANITIZE_THREAD__)
+	fence_word.fetch_add(0, std::memory_order_seq_cst);
+#else
+	std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+}
+
+inline void ServedWait::wake_keyed(const void *p_key) {
+	if (likely(process_barrier.load(std::memory_order_relaxed)))
+		std::atomic_signal_fence(std::memory_order_seq_cst);
+	else
+		_full_fence();
+	SCHEDULE_PERTURB("served wait: changed, before the look at the key");
+	if (unlikely(waited_key.load(std::memory_order_relaxed) == p_key))
+		wake();
+}
 
 #endif // VARLO_CORE_OS_SERVED_WAIT_H

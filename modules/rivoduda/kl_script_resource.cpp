@@ -275,16 +275,29 @@ void RIVoduda::InstanceList::remove(KLInstance *p_instance) {
 		s->derived_instances.remove();
 }
 
+// The steps has_current took on this thread: the records it probed and the
+// objects it read. Per thread, so that counting shares no cache line.
+static thread_local uint64_t kl_instance_look_up_steps_here = 0;
+
+// For the tests, which show that a question costs the same whatever else
+// lives; declared where it is used.
+uint64_t kl_instance_look_up_steps() {
+	return kl_instance_look_up_steps_here;
+}
+
 bool RIVoduda::InstanceList::has_current(const Object *p_owner, const RIVoduda *p_script) const {
 	if (uintptr_t(p_owner) & 7)
 		return false; // no object lies there
 	const KLInstanceListHold hold(busy);
 	if (!capacity)
 		return false;
-	const uint32_t i = _find(kl_instance_region(p_owner));
+	const uintptr_t key = kl_instance_region(p_owner);
+	const uint32_t i = _find(key);
+	kl_instance_look_up_steps_here += ((i - kl_instance_home(key, capacity)) & (capacity - 1)) + 1;
 	const uint32_t word = kl_instance_word(p_owner);
 	if (!regions[i].key || !(regions[i].words[word >> 6] & (uint64_t(1) << (word & 63))))
 		return false;
+	kl_instance_look_up_steps_here++;
 	// Listed, so whole: the instance listing it leaves the list before the
 	// owner goes, and waits for this hold to do so.
 	const KLInstance *instance = dynamic_cast<const KLInstance *>(p_owner->get_script_instance());

@@ -4,6 +4,8 @@
 #include "core/bind/core_bind.h"
 #include "core/object_type_db.h"
 #include "core/os/main_loop.h"
+#include "core/os/memory.h"
+#include "core/os/semaphore.h"
 #include "core/os/served_wait.h"
 #include "core/os/thread.h"
 #include "core/script_test_stubs.h"
@@ -491,10 +493,84 @@ void count_served_round(void *) {
 	served_rounds++;
 }
 
+// Lends the semaphore factory to a test for a while.
+class SemaphoreFactoryHook : public Semaphore {
+public:
+	typedef Semaphore *(*CreateFunc)();
+	static CreateFunc swap(CreateFunc p_func) {
+		CreateFunc old = create_func;
+		create_func = p_func;
+		return old;
+	}
+};
+
+// A semaphore of the platform's that counts the waits that went to it: a
+// test acts once a thread is asleep there (or just about to be).
+class WatchedSemaphore : public Semaphore {
+	Semaphore *inner;
+
+public:
+	std::atomic<int> waits{ 0 };
+
+	Error wait() override {
+		waits++;
+		return inner->wait();
+	}
+	Error post() override { return inner->post(); }
+	int get() const override { return inner->get(); }
+	explicit WatchedSemaphore(Semaphore *p_inner) :
+			inner(p_inner) {}
+	~WatchedSemaphore() { memdelete(inner); }
+};
+
+// Every semaphore made while it lives is watched, in the order made.
+class WatchedSemaphores {
+	static SemaphoreFactoryHook::CreateFunc real_create;
+	static std::mutex made_mutex;
+	static std::vector<WatchedSemaphore *> made;
+
+	static Semaphore *create() {
+		Semaphore *inner = real_create();
+		if (!inner)
+			return nullptr;
+		WatchedSemaphore *w = memnew(WatchedSemaphore(inner));
+		std::lock_guard<std::mutex> l(made_mutex);
+		made.push_back(w);
+		return w;
+	}
+
+public:
+	WatchedSemaphores() {
+		made.clear();
+		real_create = SemaphoreFactoryHook::swap(create);
+	}
+	~WatchedSemaphores() { SemaphoreFactoryHook::swap(real_create); }
+	// The p_index-th made, once made; null until then.
+	WatchedSemaphore *get(size_t p_index) {
+		std::lock_guard<std::mutex> l(made_mutex);
+		return p_index < made.size() ? made[p_index] : nullptr;
+	}
+	// Waits (bounded) until the p_index-th has had p_waits waits.
+	bool wait_for_waits(size_t p_index, int p_waits) {
+		for (int i = 0; i < 10000; i++) {
+			WatchedSemaphore *w = get(p_index);
+			if (w && w->waits.load() >= p_waits)
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		return false;
+	}
+};
+SemaphoreFactoryHook::CreateFunc WatchedSemaphores::real_create = nullptr;
+std::mutex WatchedSemaphores::made_mutex;
+std::vector<WatchedSemaphore *> WatchedSemaphores::made;
+
 // On the serving thread (ServedWait) each script wait serves while it
 // waits, sleeps between rounds, and is woken by what ends it: the run's
-// end, the unlock, the post (one shared with a plain waiter too). The
-// release comes once the wait has served its first round.
+// end, the unlock, the post (one shared with a plain waiter too), and by
+// nothing else (the post a joined run waits for wakes no join). Each
+// release comes once the wait sleeps on its bell, so the rounds are
+// exact: one, then one per wake-up that finds it asleep.
 TEST_F(CoreBindThread, WaitsOfTheServingThreadServeUntilWoken) {
 	enum Wait {
 		WAIT_JOIN,
@@ -502,14 +578,24 @@ TEST_F(CoreBindThread, WaitsOfTheServingThreadServeUntilWoken) {
 		WAIT_SEMAPHORE,
 		WAIT_SEMAPHORE_SHARED,
 	};
+	// The order the semaphores are made in: the script semaphore's, then
+	// the serving thread's bell.
+	const size_t sem_facade = 0, bell = 1;
 	for (Wait w : { WAIT_JOIN, WAIT_LOCK, WAIT_SEMAPHORE, WAIT_SEMAPHORE_SHARED }) {
 		SCOPED_TRACE(w);
 		served_rounds = 0;
+		WatchedSemaphores watched;
 		Ref<_Semaphore> sem = memnew(_Semaphore);
+		ASSERT_NE(watched.get(sem_facade), nullptr);
 		Ref<_Mutex> m = memnew(_Mutex);
 		Ref<_Thread> t = memnew(_Thread);
 		if (w == WAIT_JOIN) {
 			ASSERT_EQ((int)t->call("start", &worker, "wait_on", Variant(sem)), OK);
+		}
+		std::thread plain_waiter;
+		if (w == WAIT_SEMAPHORE_SHARED) {
+			plain_waiter = std::thread([&] { sem->call("wait"); });
+			EXPECT_TRUE(watched.wait_for_waits(sem_facade, 1)) << "the plain waiter never slept";
 		}
 		std::atomic<bool> locked{ false };
 		std::thread releaser([&] {
@@ -517,18 +603,17 @@ TEST_F(CoreBindThread, WaitsOfTheServingThreadServeUntilWoken) {
 				m->call("lock");
 				locked = true;
 			}
-			for (int i = 0; i < 10000 && served_rounds.load() == 0; i++)
-				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			EXPECT_TRUE(watched.wait_for_waits(bell, 1)) << "the wait never slept";
 			if (w == WAIT_LOCK)
 				m->call("unlock");
 			else
 				sem->call("post");
-			if (w == WAIT_SEMAPHORE_SHARED)
+			if (w == WAIT_SEMAPHORE_SHARED) {
+				// The plain waiter took that one: the wait sleeps again.
+				EXPECT_TRUE(watched.wait_for_waits(bell, 2)) << "the wait never slept again";
 				sem->call("post");
+			}
 		});
-		std::thread plain_waiter;
-		if (w == WAIT_SEMAPHORE_SHARED)
-			plain_waiter = std::thread([&] { sem->call("wait"); });
 		while (w == WAIT_LOCK && !locked)
 			std::this_thread::yield();
 
@@ -557,14 +642,95 @@ TEST_F(CoreBindThread, WaitsOfTheServingThreadServeUntilWoken) {
 		releaser.join();
 		if (plain_waiter.joinable())
 			plain_waiter.join();
-		// A first round, then one per wake-up (the run's own post wakes it
-		// once more).
-		EXPECT_GE(served_rounds.load(), 2);
-		EXPECT_LE(served_rounds.load(), w == WAIT_LOCK || w == WAIT_SEMAPHORE ? 2 : 3);
+		EXPECT_EQ(served_rounds.load(), w == WAIT_SEMAPHORE_SHARED ? 3 : 2);
 		if (w == WAIT_JOIN) {
 			EXPECT_EQ(joined, Variant(String("woken")));
 		}
 	}
+}
+
+// Many waits of the serving thread, on a lock another thread holds or a
+// count another thread posts, each released a little earlier or later
+// around the waiter's steps (and moved further by the perturbing points),
+// while a third thread locks and posts objects of its own: none sleeps
+// through its release. A lost wake-up hangs its wait; the watchdog then
+// fails, naming it, and wakes it so that the test ends.
+TEST_F(CoreBindThread, ServedWaitsNeverSleepThroughTheirRelease) {
+	const int waits = 2000;
+	Ref<_Mutex> m = memnew(_Mutex);
+	Ref<_Semaphore> sem = memnew(_Semaphore);
+	Ref<_Mutex> other_m = memnew(_Mutex);
+	Ref<_Semaphore> other_sem = memnew(_Semaphore);
+	std::atomic<int> held_for{ -1 }; // the wait whose lock the releaser holds
+	std::atomic<int> begun{ -1 }; // the wait the serving thread goes to
+	std::atomic<int> done{ 0 }; // waits over
+	std::atomic<bool> stop{ false };
+	// Moves the release around the waiter's steps, by wait: from at once
+	// to well into its rounds.
+	auto pause = [](int p_wait) {
+		const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(p_wait % 16 * 5);
+		while (std::chrono::steady_clock::now() < until)
+			std::this_thread::yield();
+	};
+	std::thread releaser([&] {
+		for (int i = 0; i < waits && !stop; i++) {
+			if (i % 2 == 0) {
+				m->call("lock");
+				held_for = i;
+			}
+			while (begun.load() != i && !stop)
+				std::this_thread::yield();
+			pause(i / 2);
+			if (i % 2 == 0)
+				m->call("unlock");
+			else
+				sem->call("post");
+			while (done.load() <= i && !stop)
+				std::this_thread::yield();
+		}
+	});
+	std::thread bystander([&] {
+		while (!stop) {
+			other_m->call("lock");
+			other_m->call("unlock");
+			other_sem->call("post");
+		}
+	});
+	std::thread serving([&] {
+		ASSERT_TRUE(ServedWait::begin_serving(count_served_round, nullptr));
+		for (int i = 0; i < waits; i++) {
+			while (i % 2 == 0 && held_for.load() != i)
+				std::this_thread::yield();
+			begun = i;
+			if (i % 2 == 0) {
+				m->call("lock");
+				m->call("unlock");
+			} else
+				sem->call("wait");
+			done = i + 1;
+		}
+		ServedWait::end_serving(nullptr);
+	});
+	int seen = 0;
+	auto last_progress = std::chrono::steady_clock::now();
+	while (done.load() < waits) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		if (done.load() != seen) {
+			seen = done.load();
+			last_progress = std::chrono::steady_clock::now();
+		} else if (std::chrono::steady_clock::now() - last_progress > std::chrono::seconds(10)) {
+			ADD_FAILURE() << "wait " << seen << " (" << (seen % 2 ? "a post" : "an unlock") << ") slept through its release: a lost wake-up";
+			while (done.load() == seen) { // wake it from here, so that the threads end
+				ServedWait::wake();
+				std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			}
+			last_progress = std::chrono::steady_clock::now();
+		}
+	}
+	stop = true;
+	serving.join();
+	releaser.join();
+	bystander.join();
 }
 
 /* The quit *************************************************************/

@@ -19,17 +19,21 @@
 #include "core/globals.h"
 #include "core/io/file_access_encrypted.h"
 #include "core/os/file_access.h"
+#include "core/os/mutex.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 using varlo_test::error_report;
 using varlo_test::OutputCapture;
+
+// The records the look-ups of instance_has probed on this thread and the
+// objects they read (kl_script_resource.cpp).
+uint64_t kl_instance_look_up_steps();
 
 namespace {
 
@@ -172,28 +176,88 @@ TEST(KLScriptSource, InstanceHasAnswersForTheScriptsOwnLiveInstancesOnly) {
 	EXPECT_FALSE(c->instance_has(gone));
 }
 
-// The answer costs a look-up of the object, whatever the number of objects
-// and instances: before, every question walked the registry of all live
-// objects under its lock (these 40,000 questions took 3.5 s optimised; now
-// a few milliseconds, under the sanitizers too).
+namespace {
+
+// The registry's lock (_global_mutex, which a walk over the live objects
+// holds), counting the times it is taken while it stands in for the one
+// installed, which it still locks.
+class KLSrcCountedGlobalLock : public Mutex {
+	Mutex *inner;
+
+public:
+	int locks = 0;
+
+	void lock() override {
+		locks++;
+		if (inner)
+			inner->lock();
+	}
+	void unlock() override {
+		if (inner)
+			inner->unlock();
+	}
+	Error try_lock() override {
+		locks++;
+		return inner ? inner->try_lock() : OK;
+	}
+	KLSrcCountedGlobalLock() :
+			inner(_global_mutex) { _global_mutex = this; }
+	~KLSrcCountedGlobalLock() { _global_mutex = inner; }
+};
+
+} // namespace
+
+// The answer costs a look-up among the owners the script lists, whatever
+// else lives: before, every question walked the registry of all live
+// objects under its lock. The questions take that lock never, and the same
+// questions take the same steps with twenty times as many objects alive,
+// each reading at most the one object it names.
 TEST(KLScriptSource, InstanceHasTakesNoWalkOverTheLiveObjects) {
 	kl_lang_test::CompiledScriptWorld world;
 	Ref<RIVoduda> s = kl_src_compile("extends Reference\nvar m = 1\n");
 	Ref<RIVoduda> other = kl_src_compile("extends Reference\n");
+	Ref<RIVoduda> bystander = kl_src_compile("extends Reference\n");
 	Variant::CallError err;
 	const Variant of_other = other->call("new", nullptr, 0, err);
 	std::vector<Variant> made;
 	for (int i = 0; i < 1000; i++)
 		made.push_back(s->call("new", nullptr, 0, err));
-	const auto start = std::chrono::steady_clock::now();
+	// Each pair asks both scripts about one of s's instances.
+	const uint64_t pairs = 20000;
+	// The steps of the questions, and how many were answered yes.
+	auto ask = [&](int &r_found) {
+		const uint64_t before = kl_instance_look_up_steps();
+		r_found = 0;
+		for (uint64_t i = 0; i < pairs; i++) {
+			const Object *o = made[i % made.size()];
+			r_found += s->instance_has(o) + other->instance_has(o);
+		}
+		return kl_instance_look_up_steps() - before;
+	};
 	int found = 0;
-	for (int i = 0; i < 20000; i++) {
-		const Object *o = made[i % made.size()];
-		found += s->instance_has(o) + other->instance_has(o);
+	uint64_t steps = 0;
+	{
+		KLSrcCountedGlobalLock registry_lock;
+		steps = ask(found);
+		EXPECT_EQ(registry_lock.locks, 0);
 	}
-	const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-	EXPECT_EQ(found, 20000);
-	EXPECT_LT(ms, 250);
+	EXPECT_EQ(found, int(pairs));
+	// Of each pair, each question probes a record at least and the yes
+	// reads its object; a question probes at most one record more than its
+	// script's table holds (s's: one per owner at most; other's: one).
+	EXPECT_GE(steps, pairs * 3);
+	EXPECT_LE(steps, pairs * ((made.size() + 1 + 1) + (1 + 1)));
+
+	std::vector<Object *> plain;
+	std::vector<Variant> others_made;
+	for (int i = 0; i < 20000; i++)
+		plain.push_back(memnew(Object));
+	for (int i = 0; i < 1000; i++)
+		others_made.push_back(bystander->call("new", nullptr, 0, err));
+	EXPECT_EQ(ask(found), steps);
+	EXPECT_EQ(found, int(pairs));
+	for (Object *o : plain)
+		memdelete(o);
 }
 
 TEST(KLScriptSource, SetgetThroughTheOwnerAndConstantsAndStatics) {
