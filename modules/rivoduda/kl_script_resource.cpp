@@ -279,8 +279,6 @@ void RIVoduda::InstanceList::remove(KLInstance *p_instance) {
 // objects it read. Per thread, so that counting shares no cache line.
 static thread_local uint64_t kl_instance_look_up_steps_here = 0;
 
-// For the tests, which show that a question costs the same whatever else
-// lives; declared where it is used.
 uint64_t kl_instance_look_up_steps() {
 	return kl_instance_look_up_steps_here;
 }

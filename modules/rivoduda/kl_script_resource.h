@@ -272,4 +272,9 @@ public:
 	// ---- end script ----
 };
 
+// The steps instance_has's look-ups took on this thread: the records they
+// probed and the objects they read. The tests count them to show that a
+// question costs the same whatever else lives.
+uint64_t kl_instance_look_up_steps();
+
 #endif // VARLO_MODULES_RIVODUDA_KL_SCRIPT_RESOURCE_H

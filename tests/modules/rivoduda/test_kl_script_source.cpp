@@ -31,10 +31,6 @@
 using varlo_test::error_report;
 using varlo_test::OutputCapture;
 
-// The records the look-ups of instance_has probed on this thread and the
-// objects they read (kl_script_resource.cpp).
-uint64_t kl_instance_look_up_steps();
-
 namespace {
 
 // The language with its globals (engine classes, constants) for one test.
