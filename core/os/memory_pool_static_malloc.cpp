@@ -46,28 +46,12 @@
 // 32 bits (signed): callers rely on that refusal of a size gone wrong.
 static const size_t MAX_REQUEST = (size_t)INT32_MAX - 16;
 
-// Fresh pages in batches. Each 4 KiB page the heap takes from the kernel
-// was a fault of its own the first time a block there was written, and
-// where the kernel gives no huge pages (transparent huge pages disabled for
-// the process, or no free 2 MiB blocks: see below) that was most of the
-// time of a script that makes and keeps objects: 200,000 kept points of two
-// members take 10,600 fresh pages, at 2.6 us a fault here. The kernel fills
-// a range at once for MADV_POPULATE_WRITE (Linux 5.14) at 1.5 us a page, the
-// trap and the walk down the page table paid once for the range. So the
-// pool keeps the heap populated to the first 512 KiB boundary past the
-// highest block it has returned: a block ending past that mark (one compare
-// on the block the pool returns, the same that finds the heap's growth) has
-// the pages from the mark to the next 512 KiB boundary (at most the break)
-// populated before it is written. A block larger than 512 KiB is left to
-// fault as its writer goes (a reserve may never be filled); only the pages
-// past it are populated. The lead was measured on the points above and on
-// the demo's resident size (129 MiB, small pages): 2 MiB took the points
-// 49.4 ms and the demo 5.7 MiB more, 512 KiB 50.1 ms and 1.9 MiB more, 256
-// KiB 51.2 ms and 1.8 MiB more. In a range advised huge pages the first page
-// populated there is a huge one, as the first fault would have made it.
-// Memory the heap trims and later grows into again faults page by page up
-// to the populated mark (glibc trims only beyond 256 MiB of free top, see
-// _set_heap_policy).
+// Fresh pages in batches: the heap is kept populated (MADV_POPULATE_WRITE)
+// to the first 512 KiB boundary past the highest block the pool returned,
+// since one call that fills a range costs less than a fault per 4 KiB page,
+// and a longer lead only adds resident memory. A block larger than the lead
+// faults as it is written (a reserve may never be filled); memory the heap
+// trims and grows into again faults page by page up to the populated mark.
 //
 // Huge pages for the heap's fresh memory. A parse builds its tree (some 55
 // MiB of small blocks for a 10 MiB document) on memory the heap takes from
@@ -452,52 +436,23 @@ size_t MemoryPoolStaticMalloc::get_alloc_size(int p_alloc_idx) {
 void MemoryPoolStaticMalloc::dump_mem_to_file(const char *p_file) {
 }
 
-// glibc's default heap policy gives memory back to the kernel as soon as 128
-// KiB (rising to 64 MiB as large blocks come and go) lies free at the top of
-// the heap, and serves every block above 128 KiB (rising to 32 MiB) with a
-// fresh mmap. A game frees a big result (the Dictionary, Array and String
-// blocks of a parsed 10 MiB JSON document) and builds the next one right
-// after: with the defaults each parse touched some 6,000 fresh pages again (35
-// % of its time), and every 40-64 MiB text block of a print or a UTF-8 decode
-// was a fresh mmap whose pages the kernel zeroed first. Measured on that
-// document (medians of five interleaved runs): keeping up to 128 MiB of free
-// top (64 MiB did not cover a parse's result: 160 ms) and growing by 16 MiB at
-// a time, with every block from the heap, took parse from 180 to 128 ms,
-// String::utf8 plus parse from 193 to 144 ms, the first parse from 227 to 196
-// ms and the second from 189 to 136 ms (16,000 fresh pages to 300); print,
-// whose output block is no longer a fresh mmap, went from 91 to 66 ms on
-// Dictionary's older, larger body. What the heap keeps is bounded by the peak
-// the game has already reached (the heap keeps, between two peaks, what it
-// held at the last one; it is not made larger for this), and glibc still trims
-// beyond 256 MiB of free top. It was 128 MiB; but the free of a document read
-// from UTF-8 (its 40 MiB text and its tree together, and the 16 MiB steps of
-// growth above them) leaves about that much free at the top: 128 MiB and 12
-// KiB once Dictionary's entries took 56 bytes instead of 64, which glibc gave
-// back, so that the second parse touched 14,059 fresh pages instead of 296
-// (second_ms of bench_core_json's FirstParse 53 to 115 ms). Since the heap's
-// growth is advised huge pages (above), the pool sets the top pad again
-// after each growth, to 16 MiB and up to 2 MiB more, so that the break
-// lands on a 2 MiB boundary.
+// glibc's defaults hand memory back once 128 KiB lies free at the heap's
+// top and serve every block above 128 KiB with a fresh mmap, so a game that
+// frees a large result and builds the next (a parsed document) fills fresh,
+// zeroed pages each time. The pool keeps up to 256 MiB of free top (a
+// document's text and tree freed together leave some 128 MiB there) and
+// grows the heap 16 MiB at a time, every block from the heap: what the heap
+// keeps is bounded by the peak the game has reached. Where the growth is
+// advised huge pages (above), the pad is set again after each growth so
+// that the break lands on a 2 MiB boundary.
 //
-// glibc's fast bins take blocks of up to 56 bytes (M_MXFAST 64: chunks of
-// 64 bytes with malloc's word), not its default 120. A block in a fast bin
-// stays marked in use, so the free blocks on either side of it cannot
-// merge across it, and each later free whose merged block reaches 64 KiB
-// first sweeps every fast bin (malloc_consolidate). A tree freed in the
-// order it was made (a parsed document: each record's blocks one after
-// another, a 112-byte chunk among them, its Array of three texts) paid
-// that sweep once a record and merged its free runs twice. Freeing
-// bench_core_json's parsed tree took 8.9-10.4 ms with the default and 6.9
-// with 56 bytes (ParseUtf8 36.4-38.5 to 34.1 ms; with no fast bins at all
-// 7.0). Blocks that come and go as nodes of 56 bytes or less, which a fast
-// bin hands back at once, cost what they did; without fast bins a
-// red-black map of 1,000 integers built and freed in a loop
-// (bench_core_maps' Map_Int_Insert/1000) took 47 us to 66. Every block
-// still goes through the thread's cache (seven of a size) first. (The
-// script_bench program points ran 2-4 % slower in this build, and as slow
-// in one that set the default instead, M_MXFAST 128: the code's placement,
-// not the bins; with glibc's tunable glibc.malloc.mxfast=64 instead of the
-// call it ran as before.)
+// glibc's fast bins take blocks of up to 56 bytes (M_MXFAST 64), not its
+// default 120: a block waiting in a fast bin keeps its free neighbours from
+// merging across it, and each free whose merged run reaches 64 KiB first
+// sweeps every bin, which a tree freed in the order it was made paid for
+// every record. Node-sized blocks keep their bins, which hand a block that
+// comes and goes straight back (without fast bins a map's churn slowed).
+//
 // Sanitizer builds replace malloc, and mallopt does nothing.
 static void _set_heap_policy() {
 #ifdef __GLIBC__
