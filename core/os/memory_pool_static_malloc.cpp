@@ -20,7 +20,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -53,27 +52,12 @@ static const size_t MAX_REQUEST = (size_t)INT32_MAX - 16;
 // faults as it is written (a reserve may never be filled); memory the heap
 // trims and grows into again faults page by page up to the populated mark.
 //
-// Huge pages for the heap's fresh memory. A parse builds its tree (some 55
-// MiB of small blocks for a 10 MiB document) on memory the heap takes from
-// the kernel as it grows, and each 4 KiB page of it was a fault of its own
-// the first time: 14,065 faults, about half the time of a process's first
-// parse (bench_core_json's FirstParse: 94 ms against 44 for the next one,
-// which reuses the pages). The kernel gives a range advised MADV_HUGEPAGE a
-// 2 MiB page at its first fault, but each growth of the break is a new
-// range without the advice. So the pool advises each growth once: a block
-// ending past the populated mark reads the break again (sbrk(0): glibc's
-// cached value, no system call), and where it has moved, the whole 2 MiB
-// pages from the last advised break to the new one are advised before the
-// blocks there are written. malloc writes only the new top's header, just
-// past the block that made the heap grow: that 2 MiB page is collapsed
-// into a huge one first (see _heap_collapse), and where that took longer
-// than small pages would, the growth is not advised (see
-// heap_growths_slow); the top pad is set after each growth so that the
-// next break is a 2 MiB boundary (see _heap_pad_to_huge_page). First parse
-// 14,065 faults to 445, 94 ms to 54 (second 44 and 41; the peak resident
-// size 3.7 MiB larger).
-// Where transparent huge pages are off or absent, the pool advises nothing
-// and the pad stays 16 MiB. Blocks of a thread's arena lie far above the
+// Huge pages for the heap's growth: each growth of the break is a range
+// the kernel fills in small pages unless it is advised, so the pool advises
+// a growth (MADV_HUGEPAGE) when a block first ends in it, collapses the one
+// 2 MiB page malloc already wrote there (see _heap_collapse), and pads the
+// top so that the next break is a 2 MiB boundary (see
+// _heap_pad_to_huge_page). Blocks of a thread's arena lie far above the
 // break and fail the same compare; one in a mapping within 64 GiB of it
 // pays the read of the break (after 1,024 such blocks the pool stops
 // looking: malloc is not serving from the heap). A heap trimmed below the
@@ -114,35 +98,15 @@ static const int HEAP_FOREIGN_BLOCKS_MAX = 1024;
 #endif
 
 #ifdef VARLO_ADVISE_HEAP
-// The break up to which the heap's growth has been advised; 0 where
-// nothing is advised.
-static std::atomic<uintptr_t> heap_advised_to(0);
-// Growths left in small pages because the kernel had fewer free 2 MiB
-// blocks than they span. A fault in a range advised huge pages then makes
-// the kernel reclaim and compact memory for one, under the fault, where
-// its page cache has taken the free memory (as on a machine that has read
-// many files): 200 000 small script objects took 100 to 320 ms so, against
-// 61 to 85 ms in small pages and 37 with huge pages free.
-static std::atomic<int> heap_growths_withheld(0);
-// Growths left in small pages because the kernel's huge page took longer
-// to fill than small pages would have. Where the machine is a virtual one
-// whose host takes back the memory of the guest's free 2 MiB blocks (free
-// page reporting, as here: the kernel reports every free block of 2 MiB
-// and more), each such page the guest fills is 512 faults of the host: a
-// collapse took 2.3 to 7 ms so, against 0.2 ms for a page the host still
-// had, and 0.77 ms for 512 small pages populated. 200,000 kept points took
-// 66 to 70 ms in those huge pages, 49 in small pages and 37 in huge pages
-// the host had. The first huge page of a growth is the probe (see
-// _heap_collapse): slower than the bound, and the growth is not advised.
-// A slow probe costs up to 7 ms more than small pages, so each one leaves
-// the next growths unadvised without a probe, one after the first slow
-// probe, then twice as many after each further one (up to 64); a fast
-// probe starts the count again.
-static std::atomic<int> heap_growths_slow(0);
-static std::atomic<uint64_t> heap_huge_page_bound_ns(1000000);
-static std::atomic<int> heap_probe_wait(0);
-static std::atomic<int> heap_probe_backoff(0);
-static const int HEAP_PROBE_BACKOFF_MAX = 64;
+// The break the pool last saw the heap grow to; 0 where it watches nothing.
+static std::atomic<uintptr_t> heap_grown_to(0);
+// How the heap's growth is advised (a MemoryPoolStaticMalloc::HeapHugePages;
+// see wants_heap_huge_pages, decided when the first pool is made).
+static std::atomic<int> heap_huge_pages(MemoryPoolStaticMalloc::HEAP_HUGE_PAGES_NONE);
+// 2 MiB pages of growths left in small pages because the kernel had fewer
+// free 2 MiB blocks than the growth spans: advised, each fault there would
+// reclaim and compact memory for one while the program waits.
+static std::atomic<int> heap_pages_withheld(0);
 
 // glibc grows the heap by the request, less the top's free bytes, plus
 // MINSIZE and the top pad, rounded up to 4 KiB: for a request of up to 4
@@ -175,14 +139,14 @@ static bool _read_kernel_text(const char *p_path, char *r_text, size_t p_room) {
 	return true;
 }
 
-// Whether the system has transparent huge pages switched off ("never"):
-// MADV_HUGEPAGE is then taken and does nothing, but MADV_COLLAPSE would
-// still make huge pages.
-static bool _huge_pages_off() {
-	char text[128];
-	if (!_read_kernel_text("/sys/kernel/mm/transparent_hugepage/enabled", text, sizeof(text)))
-		return true; // a kernel without them
-	return strstr(text, "[never]") != nullptr;
+// Whether the heap's growth pays to be advised huge pages here, from the
+// kernel's own files (read once: the settings a program starts under).
+static bool _heap_huge_pages_pay() {
+	char enabled[128], status[4096], order[32];
+	const bool has_enabled = _read_kernel_text("/sys/kernel/mm/transparent_hugepage/enabled", enabled, sizeof(enabled));
+	const bool has_status = _read_kernel_text("/proc/self/status", status, sizeof(status));
+	const bool has_order = _read_kernel_text("/sys/module/page_reporting/parameters/page_reporting_order", order, sizeof(order));
+	return MemoryPoolStaticMalloc::wants_heap_huge_pages(has_enabled ? enabled : nullptr, has_status ? status : nullptr, has_order ? order : nullptr);
 }
 
 // The kernel's free 2 MiB blocks now; 0 where it cannot tell.
@@ -191,60 +155,39 @@ static int _free_huge_pages() {
 	return _read_kernel_text("/proc/buddyinfo", text, sizeof(text)) ? memory_free_huge_pages_in(text) : 0;
 }
 
-static uint64_t _heap_clock_ns() {
-	struct timespec now;
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
-}
-
 // The 2 MiB page holding the end of the block that made the heap grow has
 // had the top's new header written to it before the advice: a page once
 // written in small pages keeps them, so it is collapsed into a huge page
 // at once (one call, instead of a fault for each of its other 4 KiB). The
-// collapse fills a huge page of the kernel's as a fault would, and is
-// timed: false where it took longer than the bound.
-static bool _heap_collapse(uintptr_t p_end, uintptr_t p_from, uintptr_t p_brk) {
+// collapse needs no advice; a refusal leaves the page in small pages.
+static void _heap_collapse(uintptr_t p_end, uintptr_t p_from, uintptr_t p_brk) {
 	const uintptr_t page = p_end & ~(MEMORY_HUGE_PAGE - 1);
 	if (page < p_from || page + MEMORY_HUGE_PAGE > p_brk)
-		return true;
-	const uint64_t start = _heap_clock_ns();
-	if (madvise((void *)page, MEMORY_HUGE_PAGE, MADV_COLLAPSE))
-		return true; // refused: nothing was filled, nothing is known
-	return _heap_clock_ns() - start <= heap_huge_page_bound_ns.load(std::memory_order_relaxed);
+		return;
+	madvise((void *)page, MEMORY_HUGE_PAGE, MADV_COLLAPSE);
 }
 
-// The heap has grown to p_brk (past the break last advised, if so) under a
+// The heap has grown to p_brk (past the break last seen, if so) under a
 // block ending at p_end.
 static void _heap_advise_growth(uintptr_t p_end, uintptr_t p_brk) {
-	const uintptr_t to = heap_advised_to.load(std::memory_order_relaxed);
+	const uintptr_t to = heap_grown_to.load(std::memory_order_relaxed);
 	if (!to || p_brk <= to)
 		return;
-	heap_advised_to.store(p_brk, std::memory_order_relaxed);
+	heap_grown_to.store(p_brk, std::memory_order_relaxed);
+	const int mode = heap_huge_pages.load(std::memory_order_relaxed);
+	if (mode == MemoryPoolStaticMalloc::HEAP_HUGE_PAGES_NONE)
+		return;
 	_heap_pad_to_huge_page(p_brk);
 	uintptr_t from = to & ~(MEMORY_HUGE_PAGE - 1);
 	const uintptr_t base = heap_advice_base.load(std::memory_order_relaxed);
 	if (from < base)
 		from = base;
-	if (_free_huge_pages() < (int)((p_brk - from) / MEMORY_HUGE_PAGE)) {
-		heap_growths_withheld.fetch_add(1, std::memory_order_relaxed);
+	const int pages = (int)((p_brk - from) / MEMORY_HUGE_PAGE);
+	if (mode == MemoryPoolStaticMalloc::HEAP_HUGE_PAGES_WHERE_FREE && _free_huge_pages() < pages) {
+		heap_pages_withheld.fetch_add(pages, std::memory_order_relaxed);
 		return;
 	}
-	// The collapse needs no advice ("madvise" or not): it comes first, so
-	// that a slow huge page leaves the rest of the growth unadvised.
-	if (heap_probe_wait.load(std::memory_order_relaxed) > 0) {
-		heap_probe_wait.fetch_sub(1, std::memory_order_relaxed);
-		heap_growths_slow.fetch_add(1, std::memory_order_relaxed);
-		return;
-	}
-	if (!_heap_collapse(p_end, from, p_brk)) {
-		heap_growths_slow.fetch_add(1, std::memory_order_relaxed);
-		const int backoff = heap_probe_backoff.load(std::memory_order_relaxed);
-		const int wait = backoff ? (backoff * 2 < HEAP_PROBE_BACKOFF_MAX ? backoff * 2 : HEAP_PROBE_BACKOFF_MAX) : 1;
-		heap_probe_backoff.store(wait, std::memory_order_relaxed);
-		heap_probe_wait.store(wait, std::memory_order_relaxed);
-		return;
-	}
-	heap_probe_backoff.store(0, std::memory_order_relaxed);
+	_heap_collapse(p_end, from, p_brk);
 	memory_advise_huge_pages((void *)from, p_brk - from);
 }
 #endif
@@ -260,8 +203,9 @@ static void _heap_watch_start() {
 	}
 	heap_advice_base.store(brk, std::memory_order_relaxed);
 #ifdef VARLO_ADVISE_HEAP
-	if (!_huge_pages_off()) {
-		heap_advised_to.store(brk, std::memory_order_relaxed);
+	heap_grown_to.store(brk, std::memory_order_relaxed);
+	if (_heap_huge_pages_pay()) {
+		heap_huge_pages.store(MemoryPoolStaticMalloc::HEAP_HUGE_PAGES_WHERE_FREE, std::memory_order_relaxed);
 		_heap_pad_to_huge_page(brk);
 	}
 #endif
@@ -443,8 +387,8 @@ void MemoryPoolStaticMalloc::dump_mem_to_file(const char *p_file) {
 // document's text and tree freed together leave some 128 MiB there) and
 // grows the heap 16 MiB at a time, every block from the heap: what the heap
 // keeps is bounded by the peak the game has reached. Where the growth is
-// advised huge pages (above), the pad is set again after each growth so
-// that the break lands on a 2 MiB boundary.
+// advised huge pages, the pad is set again after each growth so that the
+// break lands on a 2 MiB boundary.
 //
 // glibc's fast bins take blocks of up to 56 bytes (M_MXFAST 64), not its
 // default 120: a block waiting in a fast bin keeps its free neighbours from
@@ -472,29 +416,52 @@ static void _set_heap_policy() {
 
 MemoryPoolStaticMalloc *MemoryPoolStaticMalloc::installed = nullptr;
 
-int MemoryPoolStaticMalloc::get_heap_growths_withheld() {
+// The heap's growth is advised huge pages only where one costs the
+// program less than the 512 small pages it replaces, as the kernel's
+// settings say (never a timed call, so that a machine decides alike on
+// every run): transparent huge pages are on for the
+// system and not disabled for the process, and the kernel does not report
+// free 2 MiB blocks to a hypervisor (free page reporting of order 9 or
+// less), which takes their memory back and refills a huge page of it
+// fault by fault. A growth is still left in small pages while the kernel
+// has too few free 2 MiB blocks for it (see heap_pages_withheld).
+bool MemoryPoolStaticMalloc::wants_heap_huge_pages(const char *p_thp_enabled, const char *p_self_status, const char *p_reporting_order) {
+	if (!p_thp_enabled || strstr(p_thp_enabled, "[never]"))
+		return false;
+	if (p_self_status) {
+		// prctl(PR_SET_THP_DISABLE), kept across exec.
+		const char *line = strstr(p_self_status, "\nTHP_enabled:");
+		if (line) {
+			char *end = nullptr;
+			const long on = strtol(line + 13, &end, 10);
+			if (end != line + 13 && on == 0)
+				return false;
+		}
+	}
+	if (p_reporting_order) {
+		// A 2 MiB page is an order-9 block of 4 KiB pages. The file reads
+		// the largest unsigned value where no device takes reports.
+		char *end = nullptr;
+		const long long order = strtoll(p_reporting_order, &end, 10);
+		if (end != p_reporting_order && order >= 0 && order <= 9)
+			return false;
+	}
+	return true;
+}
+
+MemoryPoolStaticMalloc::HeapHugePages MemoryPoolStaticMalloc::set_heap_huge_pages(HeapHugePages p_mode) {
 #ifdef VARLO_ADVISE_HEAP
-	return heap_growths_withheld.load(std::memory_order_relaxed);
+	return (HeapHugePages)heap_huge_pages.exchange(p_mode, std::memory_order_relaxed);
 #else
-	return 0;
+	(void)p_mode;
+	return HEAP_HUGE_PAGES_NONE;
 #endif
 }
 
-int MemoryPoolStaticMalloc::get_heap_growths_slow() {
+int MemoryPoolStaticMalloc::get_heap_pages_withheld() {
 #ifdef VARLO_ADVISE_HEAP
-	return heap_growths_slow.load(std::memory_order_relaxed);
+	return heap_pages_withheld.load(std::memory_order_relaxed);
 #else
-	return 0;
-#endif
-}
-
-uint64_t MemoryPoolStaticMalloc::set_heap_huge_page_bound(uint64_t p_nsec) {
-#ifdef VARLO_ADVISE_HEAP
-	heap_probe_wait.store(0, std::memory_order_relaxed);
-	heap_probe_backoff.store(0, std::memory_order_relaxed);
-	return heap_huge_page_bound_ns.exchange(p_nsec, std::memory_order_relaxed);
-#else
-	(void)p_nsec;
 	return 0;
 #endif
 }
