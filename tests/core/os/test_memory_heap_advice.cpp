@@ -5,6 +5,7 @@
 #include "core/os/memory_advice.h"
 #include "core/os/memory_pool_static_malloc.h"
 #include "support/child_run.h"
+#include "support/scratch_project.h"
 
 #include <gtest/gtest.h>
 
@@ -207,8 +208,9 @@ bool heap_advice_page_advised(const std::vector<HeapAdviceRange> &p_ranges, uint
 }
 
 // Grows the heap with blocks of 200 bytes until they reach p_bytes past
-// the break, in a child whose pool advises the growth as p_mode says (or
-// as it decided, for a negative p_mode). In a child, every test starts from the heap of the
+// the break, in a child whose pool advises the growth as p_mode (a
+// MemoryPoolStaticMalloc::HeapHugePages) says, or as it decided where
+// p_mode is negative. In a child, every test starts from the heap of the
 // test process, which no growth of another test has changed (the free
 // memory an earlier one left below the break, taken first, would decide
 // how many blocks it takes), and keeps nothing of its own. The list of
@@ -286,17 +288,8 @@ long heap_advice_resident_pages(uintptr_t p_from, uintptr_t p_to) {
 
 // A kernel file's text, empty where it cannot be read; *r_read tells which.
 std::string heap_advice_kernel_text(const char *p_path, bool *r_read) {
-	std::string text;
-	FILE *f = fopen(p_path, "r");
-	*r_read = f != nullptr;
-	if (!f)
-		return text;
-	char chunk[1024];
-	size_t n;
-	while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0)
-		text.append(chunk, n);
-	fclose(f);
-	return text;
+	*r_read = access(p_path, R_OK) == 0;
+	return *r_read ? varlo_test::ScratchProject::read_file(p_path) : std::string();
 }
 
 } // namespace
