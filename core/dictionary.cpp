@@ -246,23 +246,12 @@ DictionaryPrivate *DictionaryPrivate::make(bool p_shared) {
 static const size_t _DICTIONARY_BLOCK_ALIGN = MAX(MAX(alignof(void *), alignof(uint64_t)), alignof(Variant));
 static_assert((_DICTIONARY_BLOCK_ALIGN & (_DICTIONARY_BLOCK_ALIGN - 1)) == 0, "a power of two");
 
-// Tried and dropped, timed by bench_core_json's Free (the free of the
-// parsed document, ten repetitions, medians, in turn with the code before
-// on one core, both page states, ms): the releases of a tree's STRING keys
-// batched per thread (a table of blocks and counts filled while the
-// outermost free_body ran, one locked subtraction a block at its end, the
-// map's clear taking each pair through a hasher hook without writing the
-// entry): 7.4-8.4 before, 7.6-9.2 after; with the values' own texts also
-// freed without the locked decrement when their count read 1: 7.8-8.3
-// before, 8.0-8.5 after; those values alone, the keys as before: 7.5-8.3
-// before, 7.9-8.6 after. A first form that emptied each key as it took it
-// (a store into every entry, whose lines the free otherwise only reads)
-// cost 1.2 ms more. The free is bound by memory, not by the locked steps:
-// their samples were the wait for the entry's line and the block's, and it
-// moved to the plain loads that took their place. About 60 MB of tree;
-// on the same core a read of 64 MiB a line at a time takes 4.8 ms, and
-// 6.3 when it also writes a word a line (the free writes each chunk's
-// header), against the free's 7.4-8.4.
+// The free of a tree is bound by memory, not by the locked decrements of
+// its texts' counts (their cost is the wait for the entry's and the
+// block's lines): batching the keys' releases per thread, or freeing a
+// text whose count reads 1 without the locked step, gains nothing, and
+// emptying each key as it is taken writes lines the free otherwise only
+// reads.
 void DictionaryPrivate::free_body(DictionaryPrivate *p_body) {
 	if (!p_body->in_first_block) {
 		if (p_body->shared)

@@ -20,7 +20,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -46,50 +45,19 @@
 // 32 bits (signed): callers rely on that refusal of a size gone wrong.
 static const size_t MAX_REQUEST = (size_t)INT32_MAX - 16;
 
-// Fresh pages in batches. Each 4 KiB page the heap takes from the kernel
-// was a fault of its own the first time a block there was written, and
-// where the kernel gives no huge pages (transparent huge pages disabled for
-// the process, or no free 2 MiB blocks: see below) that was most of the
-// time of a script that makes and keeps objects: 200,000 kept points of two
-// members take 10,600 fresh pages, at 2.6 us a fault here. The kernel fills
-// a range at once for MADV_POPULATE_WRITE (Linux 5.14) at 1.5 us a page, the
-// trap and the walk down the page table paid once for the range. So the
-// pool keeps the heap populated to the first 512 KiB boundary past the
-// highest block it has returned: a block ending past that mark (one compare
-// on the block the pool returns, the same that finds the heap's growth) has
-// the pages from the mark to the next 512 KiB boundary (at most the break)
-// populated before it is written. A block larger than 512 KiB is left to
-// fault as its writer goes (a reserve may never be filled); only the pages
-// past it are populated. The lead was measured on the points above and on
-// the demo's resident size (129 MiB, small pages): 2 MiB took the points
-// 49.4 ms and the demo 5.7 MiB more, 512 KiB 50.1 ms and 1.9 MiB more, 256
-// KiB 51.2 ms and 1.8 MiB more. In a range advised huge pages the first page
-// populated there is a huge one, as the first fault would have made it.
-// Memory the heap trims and later grows into again faults page by page up
-// to the populated mark (glibc trims only beyond 256 MiB of free top, see
-// _set_heap_policy).
+// Fresh pages in batches: the heap is kept populated (MADV_POPULATE_WRITE)
+// to the first 512 KiB boundary past the highest block the pool returned,
+// since one call that fills a range costs less than a fault per 4 KiB page,
+// and a longer lead only adds resident memory. A block larger than the lead
+// faults as it is written (a reserve may never be filled); memory the heap
+// trims and grows into again faults page by page up to the populated mark.
 //
-// Huge pages for the heap's fresh memory. A parse builds its tree (some 55
-// MiB of small blocks for a 10 MiB document) on memory the heap takes from
-// the kernel as it grows, and each 4 KiB page of it was a fault of its own
-// the first time: 14,065 faults, about half the time of a process's first
-// parse (bench_core_json's FirstParse: 94 ms against 44 for the next one,
-// which reuses the pages). The kernel gives a range advised MADV_HUGEPAGE a
-// 2 MiB page at its first fault, but each growth of the break is a new
-// range without the advice. So the pool advises each growth once: a block
-// ending past the populated mark reads the break again (sbrk(0): glibc's
-// cached value, no system call), and where it has moved, the whole 2 MiB
-// pages from the last advised break to the new one are advised before the
-// blocks there are written. malloc writes only the new top's header, just
-// past the block that made the heap grow: that 2 MiB page is collapsed
-// into a huge one first (see _heap_collapse), and where that took longer
-// than small pages would, the growth is not advised (see
-// heap_growths_slow); the top pad is set after each growth so that the
-// next break is a 2 MiB boundary (see _heap_pad_to_huge_page). First parse
-// 14,065 faults to 445, 94 ms to 54 (second 44 and 41; the peak resident
-// size 3.7 MiB larger).
-// Where transparent huge pages are off or absent, the pool advises nothing
-// and the pad stays 16 MiB. Blocks of a thread's arena lie far above the
+// Huge pages for the heap's growth: each growth of the break is a range
+// the kernel fills in small pages unless it is advised, so the pool advises
+// a growth (MADV_HUGEPAGE) when a block first ends in it, collapses the one
+// 2 MiB page malloc already wrote there (see _heap_collapse), and pads the
+// top so that the next break is a 2 MiB boundary (see
+// _heap_pad_to_huge_page). Blocks of a thread's arena lie far above the
 // break and fail the same compare; one in a mapping within 64 GiB of it
 // pays the read of the break (after 1,024 such blocks the pool stops
 // looking: malloc is not serving from the heap). A heap trimmed below the
@@ -130,35 +98,15 @@ static const int HEAP_FOREIGN_BLOCKS_MAX = 1024;
 #endif
 
 #ifdef VARLO_ADVISE_HEAP
-// The break up to which the heap's growth has been advised; 0 where
-// nothing is advised.
-static std::atomic<uintptr_t> heap_advised_to(0);
-// Growths left in small pages because the kernel had fewer free 2 MiB
-// blocks than they span. A fault in a range advised huge pages then makes
-// the kernel reclaim and compact memory for one, under the fault, where
-// its page cache has taken the free memory (as on a machine that has read
-// many files): 200 000 small script objects took 100 to 320 ms so, against
-// 61 to 85 ms in small pages and 37 with huge pages free.
-static std::atomic<int> heap_growths_withheld(0);
-// Growths left in small pages because the kernel's huge page took longer
-// to fill than small pages would have. Where the machine is a virtual one
-// whose host takes back the memory of the guest's free 2 MiB blocks (free
-// page reporting, as here: the kernel reports every free block of 2 MiB
-// and more), each such page the guest fills is 512 faults of the host: a
-// collapse took 2.3 to 7 ms so, against 0.2 ms for a page the host still
-// had, and 0.77 ms for 512 small pages populated. 200,000 kept points took
-// 66 to 70 ms in those huge pages, 49 in small pages and 37 in huge pages
-// the host had. The first huge page of a growth is the probe (see
-// _heap_collapse): slower than the bound, and the growth is not advised.
-// A slow probe costs up to 7 ms more than small pages, so each one leaves
-// the next growths unadvised without a probe, one after the first slow
-// probe, then twice as many after each further one (up to 64); a fast
-// probe starts the count again.
-static std::atomic<int> heap_growths_slow(0);
-static std::atomic<uint64_t> heap_huge_page_bound_ns(1000000);
-static std::atomic<int> heap_probe_wait(0);
-static std::atomic<int> heap_probe_backoff(0);
-static const int HEAP_PROBE_BACKOFF_MAX = 64;
+// The break the pool last saw the heap grow to; 0 where it watches nothing.
+static std::atomic<uintptr_t> heap_grown_to(0);
+// How the heap's growth is advised (a MemoryPoolStaticMalloc::HeapHugePages;
+// see wants_heap_huge_pages, decided when the first pool is made).
+static std::atomic<int> heap_huge_pages(MemoryPoolStaticMalloc::HEAP_HUGE_PAGES_NONE);
+// 2 MiB pages of growths left in small pages because the kernel had fewer
+// free 2 MiB blocks than the growth spans: advised, each fault there would
+// reclaim and compact memory for one while the program waits.
+static std::atomic<int> heap_pages_withheld(0);
 
 // glibc grows the heap by the request, less the top's free bytes, plus
 // MINSIZE and the top pad, rounded up to 4 KiB: for a request of up to 4
@@ -191,14 +139,14 @@ static bool _read_kernel_text(const char *p_path, char *r_text, size_t p_room) {
 	return true;
 }
 
-// Whether the system has transparent huge pages switched off ("never"):
-// MADV_HUGEPAGE is then taken and does nothing, but MADV_COLLAPSE would
-// still make huge pages.
-static bool _huge_pages_off() {
-	char text[128];
-	if (!_read_kernel_text("/sys/kernel/mm/transparent_hugepage/enabled", text, sizeof(text)))
-		return true; // a kernel without them
-	return strstr(text, "[never]") != nullptr;
+// Whether the heap's growth pays to be advised huge pages here, from the
+// kernel's own files (read once: the settings a program starts under).
+static bool _heap_huge_pages_pay() {
+	char enabled[128], status[4096], order[32];
+	const bool has_enabled = _read_kernel_text("/sys/kernel/mm/transparent_hugepage/enabled", enabled, sizeof(enabled));
+	const bool has_status = _read_kernel_text("/proc/self/status", status, sizeof(status));
+	const bool has_order = _read_kernel_text("/sys/module/page_reporting/parameters/page_reporting_order", order, sizeof(order));
+	return MemoryPoolStaticMalloc::wants_heap_huge_pages(has_enabled ? enabled : nullptr, has_status ? status : nullptr, has_order ? order : nullptr);
 }
 
 // The kernel's free 2 MiB blocks now; 0 where it cannot tell.
@@ -207,60 +155,39 @@ static int _free_huge_pages() {
 	return _read_kernel_text("/proc/buddyinfo", text, sizeof(text)) ? memory_free_huge_pages_in(text) : 0;
 }
 
-static uint64_t _heap_clock_ns() {
-	struct timespec now;
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
-}
-
 // The 2 MiB page holding the end of the block that made the heap grow has
 // had the top's new header written to it before the advice: a page once
 // written in small pages keeps them, so it is collapsed into a huge page
 // at once (one call, instead of a fault for each of its other 4 KiB). The
-// collapse fills a huge page of the kernel's as a fault would, and is
-// timed: false where it took longer than the bound.
-static bool _heap_collapse(uintptr_t p_end, uintptr_t p_from, uintptr_t p_brk) {
+// collapse needs no advice; a refusal leaves the page in small pages.
+static void _heap_collapse(uintptr_t p_end, uintptr_t p_from, uintptr_t p_brk) {
 	const uintptr_t page = p_end & ~(MEMORY_HUGE_PAGE - 1);
 	if (page < p_from || page + MEMORY_HUGE_PAGE > p_brk)
-		return true;
-	const uint64_t start = _heap_clock_ns();
-	if (madvise((void *)page, MEMORY_HUGE_PAGE, MADV_COLLAPSE))
-		return true; // refused: nothing was filled, nothing is known
-	return _heap_clock_ns() - start <= heap_huge_page_bound_ns.load(std::memory_order_relaxed);
+		return;
+	madvise((void *)page, MEMORY_HUGE_PAGE, MADV_COLLAPSE);
 }
 
-// The heap has grown to p_brk (past the break last advised, if so) under a
+// The heap has grown to p_brk (past the break last seen, if so) under a
 // block ending at p_end.
 static void _heap_advise_growth(uintptr_t p_end, uintptr_t p_brk) {
-	const uintptr_t to = heap_advised_to.load(std::memory_order_relaxed);
+	const uintptr_t to = heap_grown_to.load(std::memory_order_relaxed);
 	if (!to || p_brk <= to)
 		return;
-	heap_advised_to.store(p_brk, std::memory_order_relaxed);
+	heap_grown_to.store(p_brk, std::memory_order_relaxed);
+	const int mode = heap_huge_pages.load(std::memory_order_relaxed);
+	if (mode == MemoryPoolStaticMalloc::HEAP_HUGE_PAGES_NONE)
+		return;
 	_heap_pad_to_huge_page(p_brk);
 	uintptr_t from = to & ~(MEMORY_HUGE_PAGE - 1);
 	const uintptr_t base = heap_advice_base.load(std::memory_order_relaxed);
 	if (from < base)
 		from = base;
-	if (_free_huge_pages() < (int)((p_brk - from) / MEMORY_HUGE_PAGE)) {
-		heap_growths_withheld.fetch_add(1, std::memory_order_relaxed);
+	const int pages = (int)((p_brk - from) / MEMORY_HUGE_PAGE);
+	if (mode == MemoryPoolStaticMalloc::HEAP_HUGE_PAGES_WHERE_FREE && _free_huge_pages() < pages) {
+		heap_pages_withheld.fetch_add(pages, std::memory_order_relaxed);
 		return;
 	}
-	// The collapse needs no advice ("madvise" or not): it comes first, so
-	// that a slow huge page leaves the rest of the growth unadvised.
-	if (heap_probe_wait.load(std::memory_order_relaxed) > 0) {
-		heap_probe_wait.fetch_sub(1, std::memory_order_relaxed);
-		heap_growths_slow.fetch_add(1, std::memory_order_relaxed);
-		return;
-	}
-	if (!_heap_collapse(p_end, from, p_brk)) {
-		heap_growths_slow.fetch_add(1, std::memory_order_relaxed);
-		const int backoff = heap_probe_backoff.load(std::memory_order_relaxed);
-		const int wait = backoff ? (backoff * 2 < HEAP_PROBE_BACKOFF_MAX ? backoff * 2 : HEAP_PROBE_BACKOFF_MAX) : 1;
-		heap_probe_backoff.store(wait, std::memory_order_relaxed);
-		heap_probe_wait.store(wait, std::memory_order_relaxed);
-		return;
-	}
-	heap_probe_backoff.store(0, std::memory_order_relaxed);
+	_heap_collapse(p_end, from, p_brk);
 	memory_advise_huge_pages((void *)from, p_brk - from);
 }
 #endif
@@ -276,8 +203,9 @@ static void _heap_watch_start() {
 	}
 	heap_advice_base.store(brk, std::memory_order_relaxed);
 #ifdef VARLO_ADVISE_HEAP
-	if (!_huge_pages_off()) {
-		heap_advised_to.store(brk, std::memory_order_relaxed);
+	heap_grown_to.store(brk, std::memory_order_relaxed);
+	if (_heap_huge_pages_pay()) {
+		heap_huge_pages.store(MemoryPoolStaticMalloc::HEAP_HUGE_PAGES_WHERE_FREE, std::memory_order_relaxed);
 		_heap_pad_to_huge_page(brk);
 	}
 #endif
@@ -452,52 +380,23 @@ size_t MemoryPoolStaticMalloc::get_alloc_size(int p_alloc_idx) {
 void MemoryPoolStaticMalloc::dump_mem_to_file(const char *p_file) {
 }
 
-// glibc's default heap policy gives memory back to the kernel as soon as 128
-// KiB (rising to 64 MiB as large blocks come and go) lies free at the top of
-// the heap, and serves every block above 128 KiB (rising to 32 MiB) with a
-// fresh mmap. A game frees a big result (the Dictionary, Array and String
-// blocks of a parsed 10 MiB JSON document) and builds the next one right
-// after: with the defaults each parse touched some 6,000 fresh pages again (35
-// % of its time), and every 40-64 MiB text block of a print or a UTF-8 decode
-// was a fresh mmap whose pages the kernel zeroed first. Measured on that
-// document (medians of five interleaved runs): keeping up to 128 MiB of free
-// top (64 MiB did not cover a parse's result: 160 ms) and growing by 16 MiB at
-// a time, with every block from the heap, took parse from 180 to 128 ms,
-// String::utf8 plus parse from 193 to 144 ms, the first parse from 227 to 196
-// ms and the second from 189 to 136 ms (16,000 fresh pages to 300); print,
-// whose output block is no longer a fresh mmap, went from 91 to 66 ms on
-// Dictionary's older, larger body. What the heap keeps is bounded by the peak
-// the game has already reached (the heap keeps, between two peaks, what it
-// held at the last one; it is not made larger for this), and glibc still trims
-// beyond 256 MiB of free top. It was 128 MiB; but the free of a document read
-// from UTF-8 (its 40 MiB text and its tree together, and the 16 MiB steps of
-// growth above them) leaves about that much free at the top: 128 MiB and 12
-// KiB once Dictionary's entries took 56 bytes instead of 64, which glibc gave
-// back, so that the second parse touched 14,059 fresh pages instead of 296
-// (second_ms of bench_core_json's FirstParse 53 to 115 ms). Since the heap's
-// growth is advised huge pages (above), the pool sets the top pad again
-// after each growth, to 16 MiB and up to 2 MiB more, so that the break
-// lands on a 2 MiB boundary.
+// glibc's defaults hand memory back once 128 KiB lies free at the heap's
+// top and serve every block above 128 KiB with a fresh mmap, so a game that
+// frees a large result and builds the next (a parsed document) fills fresh,
+// zeroed pages each time. The pool keeps up to 256 MiB of free top (a
+// document's text and tree freed together leave some 128 MiB there) and
+// grows the heap 16 MiB at a time, every block from the heap: what the heap
+// keeps is bounded by the peak the game has reached. Where the growth is
+// advised huge pages, the pad is set again after each growth so that the
+// break lands on a 2 MiB boundary.
 //
-// glibc's fast bins take blocks of up to 56 bytes (M_MXFAST 64: chunks of
-// 64 bytes with malloc's word), not its default 120. A block in a fast bin
-// stays marked in use, so the free blocks on either side of it cannot
-// merge across it, and each later free whose merged block reaches 64 KiB
-// first sweeps every fast bin (malloc_consolidate). A tree freed in the
-// order it was made (a parsed document: each record's blocks one after
-// another, a 112-byte chunk among them, its Array of three texts) paid
-// that sweep once a record and merged its free runs twice. Freeing
-// bench_core_json's parsed tree took 8.9-10.4 ms with the default and 6.9
-// with 56 bytes (ParseUtf8 36.4-38.5 to 34.1 ms; with no fast bins at all
-// 7.0). Blocks that come and go as nodes of 56 bytes or less, which a fast
-// bin hands back at once, cost what they did; without fast bins a
-// red-black map of 1,000 integers built and freed in a loop
-// (bench_core_maps' Map_Int_Insert/1000) took 47 us to 66. Every block
-// still goes through the thread's cache (seven of a size) first. (The
-// script_bench program points ran 2-4 % slower in this build, and as slow
-// in one that set the default instead, M_MXFAST 128: the code's placement,
-// not the bins; with glibc's tunable glibc.malloc.mxfast=64 instead of the
-// call it ran as before.)
+// glibc's fast bins take blocks of up to 56 bytes (M_MXFAST 64), not its
+// default 120: a block waiting in a fast bin keeps its free neighbours from
+// merging across it, and each free whose merged run reaches 64 KiB first
+// sweeps every bin, which a tree freed in the order it was made paid for
+// every record. Node-sized blocks keep their bins, which hand a block that
+// comes and goes straight back (without fast bins a map's churn slowed).
+//
 // Sanitizer builds replace malloc, and mallopt does nothing.
 static void _set_heap_policy() {
 #ifdef __GLIBC__
@@ -517,29 +416,52 @@ static void _set_heap_policy() {
 
 MemoryPoolStaticMalloc *MemoryPoolStaticMalloc::installed = nullptr;
 
-int MemoryPoolStaticMalloc::get_heap_growths_withheld() {
+// The heap's growth is advised huge pages only where one costs the
+// program less than the 512 small pages it replaces, as the kernel's
+// settings say (never a timed call, so that a machine decides alike on
+// every run): transparent huge pages are on for the
+// system and not disabled for the process, and the kernel does not report
+// free 2 MiB blocks to a hypervisor (free page reporting of order 9 or
+// less), which takes their memory back and refills a huge page of it
+// fault by fault. A growth is still left in small pages while the kernel
+// has too few free 2 MiB blocks for it (see heap_pages_withheld).
+bool MemoryPoolStaticMalloc::wants_heap_huge_pages(const char *p_thp_enabled, const char *p_self_status, const char *p_reporting_order) {
+	if (!p_thp_enabled || strstr(p_thp_enabled, "[never]"))
+		return false;
+	if (p_self_status) {
+		// prctl(PR_SET_THP_DISABLE), kept across exec.
+		const char *line = strstr(p_self_status, "\nTHP_enabled:");
+		if (line) {
+			char *end = nullptr;
+			const long on = strtol(line + 13, &end, 10);
+			if (end != line + 13 && on == 0)
+				return false;
+		}
+	}
+	if (p_reporting_order) {
+		// A 2 MiB page is an order-9 block of 4 KiB pages. The file reads
+		// the largest unsigned value where no device takes reports.
+		char *end = nullptr;
+		const long long order = strtoll(p_reporting_order, &end, 10);
+		if (end != p_reporting_order && order >= 0 && order <= 9)
+			return false;
+	}
+	return true;
+}
+
+MemoryPoolStaticMalloc::HeapHugePages MemoryPoolStaticMalloc::set_heap_huge_pages(HeapHugePages p_mode) {
 #ifdef VARLO_ADVISE_HEAP
-	return heap_growths_withheld.load(std::memory_order_relaxed);
+	return (HeapHugePages)heap_huge_pages.exchange(p_mode, std::memory_order_relaxed);
 #else
-	return 0;
+	(void)p_mode;
+	return HEAP_HUGE_PAGES_NONE;
 #endif
 }
 
-int MemoryPoolStaticMalloc::get_heap_growths_slow() {
+int MemoryPoolStaticMalloc::get_heap_pages_withheld() {
 #ifdef VARLO_ADVISE_HEAP
-	return heap_growths_slow.load(std::memory_order_relaxed);
+	return heap_pages_withheld.load(std::memory_order_relaxed);
 #else
-	return 0;
-#endif
-}
-
-uint64_t MemoryPoolStaticMalloc::set_heap_huge_page_bound(uint64_t p_nsec) {
-#ifdef VARLO_ADVISE_HEAP
-	heap_probe_wait.store(0, std::memory_order_relaxed);
-	heap_probe_backoff.store(0, std::memory_order_relaxed);
-	return heap_huge_page_bound_ns.exchange(p_nsec, std::memory_order_relaxed);
-#else
-	(void)p_nsec;
 	return 0;
 #endif
 }

@@ -66,17 +66,24 @@ public:
 
 	virtual void dump_mem_to_file(const char *p_file) override;
 
-	// How many growths of the C library's heap were left in small pages for
+	// Whether the heap's growth pays to be advised huge pages, from the
+	// texts of /sys/kernel/mm/transparent_hugepage/enabled, /proc/self/status
+	// and /sys/module/page_reporting/parameters/page_reporting_order (null
+	// for a file that cannot be read). The first pool decides so.
+	static bool wants_heap_huge_pages(const char *p_thp_enabled, const char *p_self_status, const char *p_reporting_order);
+	// How the heap's growth is advised.
+	enum HeapHugePages {
+		HEAP_HUGE_PAGES_NONE, // left in small pages
+		HEAP_HUGE_PAGES_WHERE_FREE, // huge pages where the kernel has free 2 MiB blocks for the growth
+		HEAP_HUGE_PAGES_ALWAYS, // huge pages whatever it has free (tests: a fault may wait for compaction)
+	};
+	// Sets how the heap's growth is advised (the first pool decides NONE or
+	// WHERE_FREE; tests change it) and returns how it was; always NONE, and
+	// nothing changes, where the heap is not watched.
+	static HeapHugePages set_heap_huge_pages(HeapHugePages p_mode);
+	// How many 2 MiB pages of the heap's growth were left in small pages for
 	// want of free 2 MiB blocks (always 0 where the heap is not advised).
-	static int get_heap_growths_withheld();
-	// How many were left in small pages because their first huge page took
-	// longer to fill than the bound, or a recent one did (always 0 where the
-	// heap is not advised).
-	static int get_heap_growths_slow();
-	// Sets the time a huge page may take to fill before its growth is left
-	// in small pages (1 ms; tests change it), with no growth waiting for a
-	// probe, and returns the time it had.
-	static uint64_t set_heap_huge_page_bound(uint64_t p_nsec);
+	static int get_heap_pages_withheld();
 
 	MemoryPoolStaticMalloc();
 	~MemoryPoolStaticMalloc();

@@ -5,6 +5,7 @@
 #include "core/os/memory_advice.h"
 #include "core/os/memory_pool_static_malloc.h"
 #include "support/child_run.h"
+#include "support/scratch_project.h"
 
 #include <gtest/gtest.h>
 
@@ -59,31 +60,6 @@ const HeapAdviceRange *heap_advice_range_of(const std::vector<HeapAdviceRange> &
 }
 
 const int HEAP_ADVICE_BLOCKS = 300000; // of 200 bytes: some 66 MiB of heap
-
-std::vector<void *> heap_advice_blocks() {
-	std::vector<void *> blocks;
-	blocks.reserve(HEAP_ADVICE_BLOCKS);
-	for (int i = 0; i < HEAP_ADVICE_BLOCKS; i++)
-		blocks.push_back(Memory::alloc_static(200));
-	return blocks;
-}
-
-void heap_advice_free(const std::vector<void *> &p_blocks) {
-	for (void *p : p_blocks)
-		Memory::free_static(p);
-}
-
-// How many of the blocks lie in mappings advised huge pages.
-int heap_advice_advised_blocks(const std::vector<void *> &p_blocks) {
-	const std::vector<HeapAdviceRange> ranges = heap_advice_mappings();
-	EXPECT_FALSE(ranges.empty()) << "/proc/self/smaps cannot be read: the advice cannot be checked";
-	int advised = 0;
-	for (void *p : p_blocks) {
-		const HeapAdviceRange *r = heap_advice_range_of(ranges, (uintptr_t)p);
-		advised += r && r->huge_advised;
-	}
-	return advised;
-}
 
 // The system's transparent huge page mode ("always", "madvise" or "never"),
 // empty where the kernel has none.
@@ -171,24 +147,125 @@ TEST(MemoryAdvice, FreeHugePagesAreReadFromTheBuddyLists) {
 	}
 }
 
+// The heap's growth is advised huge pages where the kernel's settings say
+// a huge page costs less than small ones: transparent huge pages on for the
+// system and the process, and free 2 MiB blocks not reported to a
+// hypervisor (free page reporting of order 9 or less), whatever a file the
+// kernel lacks would have said.
+TEST(MemoryPoolStaticMalloc, HeapHugePagesAreWantedWhereTheKernelSettingsMakeThemCheap) {
+	const char *MADVISE = "always [madvise] never\n";
+	const char *STATUS_ON = "Name:\tvarlo\nUmask:\t0022\nTHP_enabled:\t1\nThreads:\t1\n";
+	const char *STATUS_OFF = "Name:\tvarlo\nUmask:\t0022\nTHP_enabled:\t0\nThreads:\t1\n";
+	struct Row {
+		const char *enabled, *status, *order;
+		bool wanted;
+	};
+	// clang-format off
+	const Row rows[] = {
+		{ MADVISE, STATUS_ON, nullptr, true },
+		{ "[always] madvise never\n", STATUS_ON, nullptr, true },
+		{ "always madvise [never]\n", STATUS_ON, nullptr, false },
+		{ nullptr, STATUS_ON, nullptr, false }, // a kernel without them
+		{ MADVISE, STATUS_OFF, nullptr, false }, // prctl(PR_SET_THP_DISABLE)
+		{ MADVISE, "Name:\tvarlo\nThreads:\t1\n", nullptr, true }, // a kernel before the line
+		{ MADVISE, "Name:\tvarlo\nTHP_enabled:\t\n", nullptr, true },
+		{ MADVISE, nullptr, nullptr, true },
+		{ MADVISE, STATUS_ON, "9\n", false },
+		{ MADVISE, STATUS_ON, "0\n", false },
+		{ MADVISE, STATUS_ON, "10\n", true },
+		{ MADVISE, STATUS_ON, "4294967295\n", true }, // no device takes reports
+		{ MADVISE, STATUS_ON, "-1\n", true },
+		{ MADVISE, STATUS_ON, "", true },
+		{ "always madvise [never]\n", STATUS_OFF, "9\n", false },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(std::string(row.enabled ? row.enabled : "(none)") + " | " + (row.status ? row.status : "(none)") + " | " + (row.order ? row.order : "(none)"));
+		EXPECT_EQ(MemoryPoolStaticMalloc::wants_heap_huge_pages(row.enabled, row.status, row.order), row.wanted);
+	}
+}
+
 #if defined(__linux__) && defined(__GLIBC__) && !defined(VARLO_MALLOC_REPLACED)
 
 namespace {
 
-// Blocks of 200 bytes until they reach p_bytes past p_start, the break
-// before them: the free memory an earlier test left below the break is
-// taken first, and the break runs some 18 MiB ahead of the highest block,
-// so neither the count of blocks nor the break tells how far they reach.
-std::vector<void *> heap_advice_blocks_past(uintptr_t p_start, uintptr_t p_bytes) {
-	std::vector<void *> blocks;
-	blocks.reserve(HEAP_ADVICE_BLOCKS);
-	while (blocks.size() < 8 * (size_t)HEAP_ADVICE_BLOCKS) {
-		blocks.push_back(Memory::alloc_static(200));
-		const uintptr_t at = (uintptr_t)blocks.back();
-		if (at > p_start && at - p_start >= p_bytes)
-			break;
-	}
-	return blocks;
+// What a child saw of the heap's growth under blocks of 200 bytes.
+struct HeapAdviceGrowth {
+	uintptr_t start = 0, end = 0; // the break before the blocks and after them
+	long pages = 0; // the whole 2 MiB pages of [start, end)
+	long advised = 0; // of them, those in mappings advised huge pages
+	long huge = -1; // of them, those a huge page maps; -1 where the kernel cannot tell
+	long withheld = 0; // 2 MiB pages the pool left in small pages for want of free blocks
+	std::string failure; // what kept the child from growing the heap
+};
+
+// Whether the 2 MiB page at p_page lies wholly in mappings advised huge
+// pages.
+bool heap_advice_page_advised(const std::vector<HeapAdviceRange> &p_ranges, uintptr_t p_page) {
+	const HeapAdviceRange *low = heap_advice_range_of(p_ranges, p_page);
+	const HeapAdviceRange *high = heap_advice_range_of(p_ranges, p_page + MEMORY_HUGE_PAGE - 1);
+	return low && high && low->huge_advised && high->huge_advised;
+}
+
+// Grows the heap with blocks of 200 bytes until they reach p_bytes past
+// the break, in a child whose pool advises the growth as p_mode (a
+// MemoryPoolStaticMalloc::HeapHugePages) says, or as it decided where
+// p_mode is negative. In a child, every test starts from the heap of the
+// test process, which no growth of another test has changed (the free
+// memory an earlier one left below the break, taken first, would decide
+// how many blocks it takes), and keeps nothing of its own. The list of
+// blocks is a mapping of its own, so that nothing but the pool's blocks
+// grows the heap meanwhile (a list in the heap, grown as it filled, made
+// growths the pool saw only later).
+HeapAdviceGrowth heap_advice_grow(int p_mode, uintptr_t p_bytes) {
+	varlo_test::ChildRun child = varlo_test::run_in_child([p_mode, p_bytes]() -> std::string {
+		if (p_mode >= 0)
+			MemoryPoolStaticMalloc::set_heap_huge_pages((MemoryPoolStaticMalloc::HeapHugePages)p_mode);
+		const size_t room = 8 * (size_t)HEAP_ADVICE_BLOCKS;
+		void **blocks = (void **)mmap(nullptr, room * sizeof(void *), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		if (blocks == MAP_FAILED)
+			return "failure no mapping for the list of blocks";
+		const int withheld_before = MemoryPoolStaticMalloc::get_heap_pages_withheld();
+		const uintptr_t start = (uintptr_t)sbrk(0);
+		bool reached = false;
+		for (size_t i = 0; i < room && !reached; i++) {
+			blocks[i] = Memory::alloc_static(200);
+			if (!blocks[i])
+				return "failure no block";
+			const uintptr_t at = (uintptr_t)blocks[i];
+			reached = at > start && at - start >= p_bytes;
+		}
+		const uintptr_t end = (uintptr_t)sbrk(0);
+		const int withheld = MemoryPoolStaticMalloc::get_heap_pages_withheld() - withheld_before;
+		if (!reached)
+			return "failure the blocks did not reach past the break";
+		const std::vector<HeapAdviceRange> ranges = heap_advice_mappings();
+		if (ranges.empty())
+			return "failure /proc/self/smaps cannot be read";
+		long pages = 0, advised = 0, huge = 0;
+		for (uintptr_t page = (start + MEMORY_HUGE_PAGE - 1) & ~(MEMORY_HUGE_PAGE - 1); page + MEMORY_HUGE_PAGE <= end; page += MEMORY_HUGE_PAGE) {
+			pages++;
+			advised += heap_advice_page_advised(ranges, page);
+			const long bytes = heap_advice_huge_bytes(page);
+			huge = bytes < 0 || huge < 0 ? -1 : huge + (bytes == (long)MEMORY_HUGE_PAGE);
+		}
+		char text[256];
+		snprintf(text, sizeof(text), "start %lx end %lx pages %ld advised %ld huge %ld withheld %d", (unsigned long)start, (unsigned long)end, pages, advised, huge, withheld);
+		return text;
+	});
+	HeapAdviceGrowth growth;
+	unsigned long start = 0, end = 0;
+	int withheld = 0;
+	if (child.status != 0)
+		growth.failure = "the child ended so: " + std::to_string(child.status) + "\n" + child.output;
+	else if (child.report.compare(0, 8, "failure ") == 0)
+		growth.failure = child.report.substr(8);
+	else if (sscanf(child.report.c_str(), "start %lx end %lx pages %ld advised %ld huge %ld withheld %d", &start, &end, &growth.pages, &growth.advised, &growth.huge, &withheld) != 6)
+		growth.failure = "the child's report reads: " + child.report;
+	growth.start = start;
+	growth.end = end;
+	growth.withheld = withheld;
+	return growth;
 }
 
 #ifndef MADV_POPULATE_WRITE
@@ -209,115 +286,82 @@ long heap_advice_resident_pages(uintptr_t p_from, uintptr_t p_to) {
 	return resident;
 }
 
-} // namespace
-
-// Small blocks grow the heap 16 to 18 MiB at a time; every 2 MiB page the
-// heap grew by lies in a mapping advised huge pages, but for growths the
-// kernel had too few free huge pages for, and the break the growth of
-// small blocks leaves is a 2 MiB boundary. Where transparent huge
-// pages are off, no block lies in an advised mapping.
-TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
-	char thp[128] = "";
-	if (FILE *f = fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r")) {
-		thp[fread(thp, 1, sizeof(thp) - 1, f)] = 0;
-		fclose(f);
-	}
-	if (!thp[0] || strstr(thp, "[never]")) {
-		// Transparent huge pages off or absent: the pool advises nothing.
-		std::vector<void *> blocks = heap_advice_blocks();
-		EXPECT_EQ(heap_advice_advised_blocks(blocks), 0) << "blocks in mappings advised huge pages where they are off (\"" << thp << "\")";
-		heap_advice_free(blocks);
-		return;
-	}
-	// No huge page is too slow here: each growth is advised where the
-	// kernel has free blocks for it.
-	const uint64_t bound = MemoryPoolStaticMalloc::set_heap_huge_page_bound(UINT64_MAX);
-	const int withheld_before = MemoryPoolStaticMalloc::get_heap_growths_withheld();
-	const uintptr_t start = (uintptr_t)sbrk(0);
-	std::vector<void *> blocks = heap_advice_blocks_past(start, (uintptr_t)40 << 20);
-	const uintptr_t end = (uintptr_t)sbrk(0);
-	const int withheld = MemoryPoolStaticMalloc::get_heap_growths_withheld() - withheld_before;
-	MemoryPoolStaticMalloc::set_heap_huge_page_bound(bound);
-	const std::vector<HeapAdviceRange> ranges = heap_advice_mappings();
-
-	EXPECT_GE(end - start, (uintptr_t)32 << 20) << "the heap did not grow by 32 MiB for "
-												<< blocks.size() << " blocks: the advice cannot be checked";
-	EXPECT_FALSE(ranges.empty()) << "/proc/self/smaps cannot be read: the advice cannot be checked";
-	EXPECT_EQ(end % MEMORY_HUGE_PAGE, 0u) << "the break after the growth of small blocks is not a 2 MiB boundary";
-
-	const uintptr_t from = (start + MEMORY_HUGE_PAGE - 1) & ~(MEMORY_HUGE_PAGE - 1);
-	int checked = 0, unadvised = 0;
-	uintptr_t first_unadvised = 0;
-	for (void *p : blocks) {
-		const uintptr_t a = (uintptr_t)p;
-		if (a < from || a >= end)
-			continue;
-		checked++;
-		const HeapAdviceRange *r = heap_advice_range_of(ranges, a);
-		if (!r || !r->huge_advised) {
-			if (!unadvised++)
-				first_unadvised = a;
-		}
-	}
-	EXPECT_GT(checked, HEAP_ADVICE_BLOCKS / 2) << "too few blocks in the heap's growth to check";
-	// A growth the kernel had too few free 2 MiB blocks for stays in small
-	// pages: at most some 18 MiB of blocks of 208 bytes (with malloc's
-	// header) each.
-	const long withheld_blocks = (long)withheld * ((18 << 20) / 208 + 1);
-	EXPECT_LE(unadvised, withheld_blocks) << "blocks in a mapping not advised huge pages, the first at 0x" << std::hex
-										  << first_unadvised << " (the heap grew from 0x" << start << " to 0x" << end << std::dec
-										  << "; growths left in small pages for want of free huge pages: " << withheld << ")";
-	heap_advice_free(blocks);
+// A kernel file's text, empty where it cannot be read; *r_read tells which.
+std::string heap_advice_kernel_text(const char *p_path, bool *r_read) {
+	*r_read = access(p_path, R_OK) == 0;
+	return *r_read ? varlo_test::ScratchProject::read_file(p_path) : std::string();
 }
 
-// A growth whose first huge page takes longer to fill than the bound (none
-// is fast enough for a bound of 0) is not advised, nor are the growths
-// that wait after it for the next probe: none of their blocks lies in a
-// mapping advised huge pages, and they are counted.
-TEST(MemoryPoolStaticMalloc, HeapGrowthWhoseHugePageFillsSlowlyIsNotAdvised) {
-	const std::string mode = heap_advice_thp_mode();
-	if (mode != "madvise" && mode != "always")
-		GTEST_SKIP() << "transparent huge pages are off or absent (\"" << mode << "\"): no growth is advised";
-	{
-		// Whether this kernel collapses a page of its own, written once:
-		// the collapse is what is timed.
-		char *map = (char *)mmap(nullptr, 2 * MEMORY_HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-		ASSERT_NE(map, MAP_FAILED);
-		char *page = (char *)(((uintptr_t)map + MEMORY_HUGE_PAGE - 1) & ~(MEMORY_HUGE_PAGE - 1));
-		page[0] = 1;
-		const int refused = madvise(page, MEMORY_HUGE_PAGE, MADV_COLLAPSE) ? errno : 0;
-		munmap(map, 2 * MEMORY_HUGE_PAGE);
-		if (refused)
-			GTEST_SKIP() << "the kernel collapses no page now: " << strerror(refused);
-	}
-	const uint64_t bound = MemoryPoolStaticMalloc::set_heap_huge_page_bound(0);
-	const int withheld_before = MemoryPoolStaticMalloc::get_heap_growths_withheld();
-	const int slow_before = MemoryPoolStaticMalloc::get_heap_growths_slow();
-	const uintptr_t start = (uintptr_t)sbrk(0);
-	std::vector<void *> blocks = heap_advice_blocks_past(start, (uintptr_t)32 << 20);
-	const uintptr_t end = (uintptr_t)sbrk(0);
-	MemoryPoolStaticMalloc::set_heap_huge_page_bound(bound);
-	const int withheld = MemoryPoolStaticMalloc::get_heap_growths_withheld() - withheld_before;
-	const int slow = MemoryPoolStaticMalloc::get_heap_growths_slow() - slow_before;
-	const std::vector<HeapAdviceRange> ranges = heap_advice_mappings();
+} // namespace
 
-	ASSERT_GE(end - start, (uintptr_t)32 << 20) << "the heap did not grow by 32 MiB for " << blocks.size() << " blocks";
-	if (withheld && !slow)
-		GTEST_SKIP() << "every growth was left in small pages for want of free huge pages: nothing was timed (" << withheld << " growths, " << (end - start) / 1048576 << " MiB)";
-	EXPECT_GT(slow, 0) << "no growth was found too slow to fill";
-	const uintptr_t from = (start + MEMORY_HUGE_PAGE - 1) & ~(MEMORY_HUGE_PAGE - 1);
-	int checked = 0, advised = 0;
-	for (void *p : blocks) {
-		const uintptr_t a = (uintptr_t)p;
-		if (a < from || a >= end)
-			continue;
-		checked++;
-		const HeapAdviceRange *r = heap_advice_range_of(ranges, a);
-		advised += r && r->huge_advised;
+// The pool decides once, from the kernel's files as they read now, whether
+// the heap's growth is advised huge pages.
+TEST(MemoryPoolStaticMalloc, HeapHugePagesAreDecidedFromTheKernelFiles) {
+	bool has_enabled, has_status, has_order;
+	const std::string enabled = heap_advice_kernel_text("/sys/kernel/mm/transparent_hugepage/enabled", &has_enabled);
+	const std::string status = heap_advice_kernel_text("/proc/self/status", &has_status);
+	const std::string order = heap_advice_kernel_text("/sys/module/page_reporting/parameters/page_reporting_order", &has_order);
+	const bool wanted = MemoryPoolStaticMalloc::wants_heap_huge_pages(has_enabled ? enabled.c_str() : nullptr, has_status ? status.c_str() : nullptr, has_order ? order.c_str() : nullptr);
+	const MemoryPoolStaticMalloc::HeapHugePages decided = MemoryPoolStaticMalloc::set_heap_huge_pages(MemoryPoolStaticMalloc::HEAP_HUGE_PAGES_NONE);
+	MemoryPoolStaticMalloc::set_heap_huge_pages(decided);
+	EXPECT_EQ(decided, wanted ? MemoryPoolStaticMalloc::HEAP_HUGE_PAGES_WHERE_FREE : MemoryPoolStaticMalloc::HEAP_HUGE_PAGES_NONE) << "transparent huge pages \"" << enabled << "\", free page reporting order \"" << order << "\"";
+}
+
+// Small blocks grow the heap 16 to 18 MiB at a time. Where the pool
+// advises the growth huge pages, every 2 MiB page the heap grew by lies in
+// a mapping advised huge pages, but for the pages it left in small pages
+// for want of free 2 MiB blocks (none where it advises whatever the kernel
+// has free), and the break the growth of small blocks leaves is a 2 MiB
+// boundary. Where transparent huge pages are off, the pool decides so and
+// no page is advised.
+TEST(MemoryPoolStaticMalloc, HeapGrowthIsAdvisedHugePages) {
+	const std::string mode = heap_advice_thp_mode();
+	if (mode != "madvise" && mode != "always") {
+		const HeapAdviceGrowth growth = heap_advice_grow(-1, (uintptr_t)40 << 20);
+		ASSERT_TRUE(growth.failure.empty()) << growth.failure;
+		EXPECT_EQ(growth.advised, 0) << "pages in mappings advised huge pages where they are off (\"" << mode << "\")";
+		return;
 	}
-	EXPECT_GT(checked, 50000) << "too few blocks in the heap's growth to check";
-	EXPECT_EQ(advised, 0) << "blocks of growths too slow to fill in mappings advised huge pages (growths too slow: " << slow << ", left for want of free huge pages: " << withheld << ")";
-	heap_advice_free(blocks);
+	struct Row {
+		const char *name;
+		MemoryPoolStaticMalloc::HeapHugePages mode;
+	};
+	const Row rows[] = {
+		{ "where the kernel has free 2 MiB blocks", MemoryPoolStaticMalloc::HEAP_HUGE_PAGES_WHERE_FREE },
+		{ "whatever the kernel has free", MemoryPoolStaticMalloc::HEAP_HUGE_PAGES_ALWAYS },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		const HeapAdviceGrowth growth = heap_advice_grow(row.mode, (uintptr_t)40 << 20);
+		ASSERT_TRUE(growth.failure.empty()) << growth.failure;
+		EXPECT_GE(growth.end - growth.start, (uintptr_t)32 << 20) << "the heap did not grow by 32 MiB: the advice cannot be checked";
+		EXPECT_EQ(growth.end % MEMORY_HUGE_PAGE, 0u) << "the break after the growth of small blocks is not a 2 MiB boundary";
+		if (row.mode == MemoryPoolStaticMalloc::HEAP_HUGE_PAGES_ALWAYS) {
+			EXPECT_EQ(growth.withheld, 0);
+		}
+		EXPECT_LE(growth.pages - growth.advised, growth.withheld) << "2 MiB pages of the heap's growth from 0x" << std::hex << growth.start << " to 0x" << growth.end << std::dec
+																  << " in mappings not advised huge pages: " << growth.pages - growth.advised << " of " << growth.pages
+																  << " (left in small pages for want of free 2 MiB blocks: " << growth.withheld << ")";
+	}
+}
+
+// Where the pool does not advise the heap huge pages, its growth lies in
+// no mapping advised huge pages and the pool collapses no page of it, nor
+// does it ask how many free 2 MiB blocks the kernel has.
+TEST(MemoryPoolStaticMalloc, HeapGrowthIsLeftInSmallPagesWhereHugePagesDoNotPay) {
+	const std::string mode = heap_advice_thp_mode();
+	const HeapAdviceGrowth growth = heap_advice_grow(MemoryPoolStaticMalloc::HEAP_HUGE_PAGES_NONE, (uintptr_t)40 << 20);
+	ASSERT_TRUE(growth.failure.empty()) << growth.failure;
+	EXPECT_GE(growth.end - growth.start, (uintptr_t)32 << 20) << "the heap did not grow by 32 MiB: the advice cannot be checked";
+	EXPECT_EQ(growth.advised, 0) << "2 MiB pages of the heap's growth in mappings advised huge pages";
+	EXPECT_EQ(growth.withheld, 0);
+	// Where huge pages come at every first fault ("always"), the kernel
+	// makes them without the pool.
+	if (mode == "madvise") {
+		if (growth.huge < 0)
+			FAIL() << "the kernel cannot report which pages are huge (a page map scan needs Linux 6.7)";
+		EXPECT_EQ(growth.huge, 0) << "2 MiB pages of the heap's growth mapped huge though nothing advised or collapsed them";
+	}
 }
 
 // The heap's fresh pages are populated ahead of the blocks, to the first
@@ -434,40 +478,87 @@ TEST(MemoryPoolStaticMalloc, HeapGrowthPageWrittenFirstIsCollapsed) {
 	// than that, which small blocks would take first, cannot serve them):
 	// malloc has then written its new top's header at the block's end.
 	// glibc's blocks are 16-byte aligned, so the pool's block ends with the
-	// bytes asked for.
-	const size_t size = 256 * 1024;
-	std::vector<void *> blocks;
-	blocks.reserve(4096);
-	uintptr_t from = 0, to = 0, end = 0;
-	// No huge page is too slow here: the page is collapsed however long
-	// that takes.
-	const uint64_t bound = MemoryPoolStaticMalloc::set_heap_huge_page_bound(UINT64_MAX);
-	const int withheld_before = MemoryPoolStaticMalloc::get_heap_growths_withheld();
-	while (!end && blocks.size() < blocks.capacity()) {
-		from = (uintptr_t)sbrk(0);
-		void *p = Memory::alloc_static(size);
-		ASSERT_NE(p, nullptr);
-		blocks.push_back(p);
-		to = (uintptr_t)sbrk(0);
-		if (to != from)
-			end = (uintptr_t)p + size;
-	}
-	MemoryPoolStaticMalloc::set_heap_huge_page_bound(bound);
+	// bytes asked for. In a child, as for heap_advice_grow, whose pool
+	// advises huge pages where transparent huge pages are on (where they are
+	// off, a collapse would still make one, so it keeps what it decided).
+	// The growth measured is the second: the heap below it is then the
+	// child's own (the copy of the heap a fork inherits never merges with a
+	// later growth, and the kernel collapses no page astride two mappings),
+	// and a growth for a block of 256 KiB leaves the break off a 2 MiB
+	// boundary, so that the page written first lies astride the old break.
+	const bool huge_pages = mode == "always" || mode == "madvise";
+	varlo_test::ChildRun child = varlo_test::run_in_child([huge_pages]() -> std::string {
+		if (huge_pages)
+			MemoryPoolStaticMalloc::set_heap_huge_pages(MemoryPoolStaticMalloc::HEAP_HUGE_PAGES_ALWAYS);
+		const size_t size = 256 * 1024;
+		uintptr_t from = 0, to = 0, end = 0;
+		for (int growths = 0; growths < 2;) {
+			for (int i = 0, grown = 0; i < 4096 && !grown; i++) {
+				from = (uintptr_t)sbrk(0);
+				void *p = Memory::alloc_static(size);
+				if (!p)
+					return std::string("no block");
+				to = (uintptr_t)sbrk(0);
+				grown = to != from;
+				// A block that ends just at the old break (the top was its
+				// size) leaves the growth for the next block to show the
+				// pool, and the page that one ends in to be collapsed.
+				if (grown && (uintptr_t)p + size <= from && !(p = Memory::alloc_static(size)))
+					return std::string("no block");
+				end = grown ? (uintptr_t)p + size : 0;
+			}
+			if (!end)
+				break;
+			growths++;
+		}
+		const long huge = end ? heap_advice_huge_bytes(end & ~(MEMORY_HUGE_PAGE - 1)) : -1;
+		char text[160];
+		snprintf(text, sizeof(text), "from %lx to %lx end %lx huge %ld", (unsigned long)from, (unsigned long)to, (unsigned long)end, huge);
+		return std::string(text);
+	});
+	ASSERT_EQ(child.status, 0) << child.output;
+	unsigned long from = 0, to = 0, end = 0;
+	long huge = -1;
+	ASSERT_EQ(sscanf(child.report.c_str(), "from %lx to %lx end %lx huge %ld", &from, &to, &end, &huge), 4) << child.report;
 	const uintptr_t page = end & ~(MEMORY_HUGE_PAGE - 1);
-	const long huge = end ? heap_advice_huge_bytes(page) : -1;
-	const bool withheld = MemoryPoolStaticMalloc::get_heap_growths_withheld() != withheld_before;
-	heap_advice_free(blocks);
 	ASSERT_NE(end, 0u) << "4096 blocks of 256 KiB did not make the heap grow";
 	ASSERT_GE(page, from & ~(MEMORY_HUGE_PAGE - 1)) << "the block that made the heap grow ended below the old break";
 	ASSERT_LE(page + MEMORY_HUGE_PAGE, to) << "the heap grew by less than a 2 MiB page past the block's end";
 	if (huge < 0)
 		FAIL() << "the kernel cannot report which pages are huge (a page map scan needs Linux 6.7)";
-	if (withheld && mode == "always")
-		GTEST_SKIP() << "the growth was left in small pages for want of free huge pages, but its first fault may have taken one";
-	EXPECT_EQ(huge, collapses && !withheld ? (long)MEMORY_HUGE_PAGE : 0) << (withheld ? "(the growth was left in small pages for want of free huge pages) " : "") << "the 2 MiB page at 0x" << std::hex << page << " of the heap's growth from 0x" << from << " to 0x" << to << " (transparent huge pages \"" << mode << "\")";
+	EXPECT_EQ(huge, collapses ? (long)MEMORY_HUGE_PAGE : 0) << "the 2 MiB page at 0x" << std::hex << page << " of the heap's growth from 0x" << from << " to 0x" << to << " (transparent huge pages \"" << mode << "\")";
 }
 
 #else
+
+namespace {
+
+std::vector<void *> heap_advice_blocks() {
+	std::vector<void *> blocks;
+	blocks.reserve(HEAP_ADVICE_BLOCKS);
+	for (int i = 0; i < HEAP_ADVICE_BLOCKS; i++)
+		blocks.push_back(Memory::alloc_static(200));
+	return blocks;
+}
+
+void heap_advice_free(const std::vector<void *> &p_blocks) {
+	for (void *p : p_blocks)
+		Memory::free_static(p);
+}
+
+// How many of the blocks lie in mappings advised huge pages.
+int heap_advice_advised_blocks(const std::vector<void *> &p_blocks) {
+	const std::vector<HeapAdviceRange> ranges = heap_advice_mappings();
+	EXPECT_FALSE(ranges.empty()) << "/proc/self/smaps cannot be read: the advice cannot be checked";
+	int advised = 0;
+	for (void *p : p_blocks) {
+		const HeapAdviceRange *r = heap_advice_range_of(ranges, (uintptr_t)p);
+		advised += r && r->huge_advised;
+	}
+	return advised;
+}
+
+} // namespace
 
 // malloc is another allocator's: the pool advises nothing, so no block lies
 // in a mapping it would have advised.
