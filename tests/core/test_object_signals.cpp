@@ -523,6 +523,55 @@ TEST_F(ObjectSignalsTest, ObjectsFreedDuringTheEmissionAreNotTouched) {
 	}
 }
 
+// The target of a plain slot (no binds, no flags), or of a slot with binds,
+// frees a later target or the emitter in the middle of the emission: the
+// emission touches neither again, and the emitter, when it lives, keeps its
+// other connection.
+TEST_F(ObjectSignalsTest, ATargetMayFreeALaterTargetOrTheEmitterWhateverItsSlot) {
+	struct Row {
+		const char *name;
+		bool bound;
+		bool frees_emitter;
+		const char *delivered;
+	};
+	const Row rows[] = {
+		{ "plain slot, frees the later target", false, false, "a.rec(1)" },
+		{ "plain slot, frees the emitter", false, true, "a.rec(1)" },
+		{ "bound slot, frees the later target", true, false, "a.rec(1,7)" },
+		{ "bound slot, frees the emitter", true, true, "a.rec(1,7)" },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		signal_deliveries.clear();
+		if (!emitter)
+			emitter = memnew(Emitter);
+		if (!b)
+			b = make_receiver("b");
+		// a was made first: its slot comes first.
+		ASSERT_EQ(emitter->connect("fired", a, "rec", r.bound ? varray(7) : Vector<Variant>()), OK);
+		ASSERT_EQ(emitter->connect("fired", b, "rec"), OK);
+		a->action = [&]() {
+			a->action = nullptr;
+			if (r.frees_emitter) {
+				memdelete(emitter);
+				emitter = nullptr;
+			} else {
+				memdelete(b);
+				b = nullptr;
+			}
+		};
+
+		OutputCapture cap;
+		emitter->emit_signal("fired", 1);
+		EXPECT_EQ(signal_deliveries, std::vector<std::string>{ r.delivered });
+		EXPECT_TRUE(cap.errors().empty());
+		if (emitter) {
+			EXPECT_EQ(connection_methods(emitter, "fired"), std::vector<std::string>{ "a.rec" });
+			emitter->disconnect("fired", a, "rec");
+		}
+	}
+}
+
 TEST_F(ObjectSignalsTest, ConnectionsConvertToAndFromTheirDictionaryForm) {
 	Object::Connection c;
 	c.source = emitter;
