@@ -108,6 +108,25 @@ protected:
 			memdelete(emitter);
 	}
 
+	// What a target does in the middle of an emission: frees the emitter or
+	// b, and forgets it.
+	void free_emitter_or_b(bool p_emitter) {
+		if (p_emitter) {
+			memdelete(emitter);
+			emitter = nullptr;
+		} else {
+			memdelete(b);
+			b = nullptr;
+		}
+	}
+	// Makes again what a row freed.
+	void remake_emitter_and_b() {
+		if (!emitter)
+			emitter = memnew(Emitter);
+		if (!b)
+			b = make_receiver("b");
+	}
+
 	Emitter *emitter = nullptr;
 	Receiver *a = nullptr; // made before b: the lower instance ID
 	Receiver *b = nullptr;
@@ -492,10 +511,7 @@ TEST_F(ObjectSignalsTest, ObjectsFreedDuringTheEmissionAreNotTouched) {
 	for (Action action : { FREE_B, DISCONNECT_THEN_FREE_B, FREE_EMITTER, DISCONNECT_ALL_THEN_FREE_EMITTER }) {
 		SCOPED_TRACE(action);
 		signal_deliveries.clear();
-		if (!emitter)
-			emitter = memnew(Emitter);
-		if (!b)
-			b = make_receiver("b");
+		remake_emitter_and_b();
 		ASSERT_EQ(emitter->connect("fired", a, "rec", Vector<Variant>(), Object::CONNECT_ONESHOT), OK);
 		ASSERT_EQ(emitter->connect("fired", b, "rec"), OK);
 		a->action = [&]() {
@@ -504,13 +520,7 @@ TEST_F(ObjectSignalsTest, ObjectsFreedDuringTheEmissionAreNotTouched) {
 				emitter->disconnect("fired", b, "rec");
 			if (action == DISCONNECT_ALL_THEN_FREE_EMITTER)
 				emitter->disconnect("fired", a, "rec");
-			if (action == FREE_B || action == DISCONNECT_THEN_FREE_B) {
-				memdelete(b);
-				b = nullptr;
-			} else {
-				memdelete(emitter);
-				emitter = nullptr;
-			}
+			free_emitter_or_b(action == FREE_EMITTER || action == DISCONNECT_ALL_THEN_FREE_EMITTER);
 		};
 
 		OutputCapture cap;
@@ -543,22 +553,13 @@ TEST_F(ObjectSignalsTest, ATargetMayFreeALaterTargetOrTheEmitterWhateverItsSlot)
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.name);
 		signal_deliveries.clear();
-		if (!emitter)
-			emitter = memnew(Emitter);
-		if (!b)
-			b = make_receiver("b");
+		remake_emitter_and_b();
 		// a was made first: its slot comes first.
 		ASSERT_EQ(emitter->connect("fired", a, "rec", r.bound ? varray(7) : Vector<Variant>()), OK);
 		ASSERT_EQ(emitter->connect("fired", b, "rec"), OK);
 		a->action = [&]() {
 			a->action = nullptr;
-			if (r.frees_emitter) {
-				memdelete(emitter);
-				emitter = nullptr;
-			} else {
-				memdelete(b);
-				b = nullptr;
-			}
+			free_emitter_or_b(r.frees_emitter);
 		};
 
 		OutputCapture cap;
