@@ -16,13 +16,13 @@
 #
 #   bash tools/script_bench.sh [path/to/varlo] [rounds]   # build/varlo, 5
 #
-# Both sides read one clock (common/clock.*): the on-CPU time of the thread
+# All three read one clock (common/clock.*): the on-CPU time of the thread
 # running the work, from /proc/self/schedstat, taken just before and just
 # after the work, so start-up, shut-down and time spent waiting for the
 # shared core count for neither; the last tick is interpolated (see
 # common/clock.lua), so the times are good to about 0.1 ms. The rounds are
-# interleaved (each round runs every pair once), so a drift of the machine's
-# speed reaches both sides alike.
+# interleaved (each round runs every program once on each), so a drift of
+# the machine's speed reaches all of them alike.
 #
 # A program may also print "<name> bytes <n>", the process's resident
 # growth per item it keeps (common/memory.*): those medians are listed
@@ -34,7 +34,7 @@
 # under xvfb-run. Every run is pinned to one core
 # (taskset -c ${VARLO_BENCH_CPU:-0}).
 #
-# Every program runs two ways, both sides alike, and each way gets its
+# Every program runs two ways, all three alike, and each way gets its
 # tables: with transparent huge pages as the system gives them, and with
 # them disabled for the process. Whether the kernel has free 2 MiB blocks
 # to give decides the first way's figures of the programs that keep much
