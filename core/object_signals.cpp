@@ -241,6 +241,47 @@ void Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const 
 	_emit_signal_entry(s, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
 }
 
+// A slot with binds or flags (CONNECT_DEFERRED, CONNECT_ONESHOT): the rare
+// kinds, kept out of the emission's loop so that the loop over plain slots
+// stays short. A deferred slot goes to p_queue (null for the others); a
+// one-shot slot is recorded in r_oneshots once delivered.
+static void _object_signal_deliver_flagged(Object *p_target, ObjectID p_target_id, const Object::Connection &c, MessageQueue *p_queue, const Variant *const *p_emitted, int p_emitted_argc, Vector<_ObjectSignalDisconnectData> &r_oneshots) {
+	// Binds fill the NIL positions of the emitted arguments, in order.
+	const Variant *bound[5];
+	const Variant *const *args = p_emitted;
+	int argc = p_emitted_argc;
+	const int bind_count = c.binds.size();
+	if (bind_count) {
+		for (int j = 0; j < 5; j++)
+			bound[j] = p_emitted[j];
+		for (int j = 0, b = 0; j < 5 && b < bind_count; j++) {
+			if (bound[j]->get_type() == Variant::NIL)
+				bound[j] = &c.binds[b++];
+		}
+		args = bound;
+		argc = 0;
+		while (argc < 5 && args[argc]->get_type() != Variant::NIL)
+			argc++;
+	}
+
+	if (p_queue) {
+		p_queue->push_call(p_target_id, c.method, *args[0], *args[1], *args[2], *args[3], *args[4]);
+	} else {
+		// The five-argument call: the list ends at the first NIL.
+		Variant::CallError ce;
+		p_target->call(c.method, const_cast<const Variant **>(args), argc, ce);
+	}
+
+	if (c.flags & Object::CONNECT_ONESHOT) {
+		_ObjectSignalDisconnectData dd;
+		dd.signal = c.signal;
+		dd.target = p_target;
+		dd.method = c.method;
+		dd.target_id = p_target_id;
+		r_oneshots.push_back(dd);
+	}
+}
+
 // The entry's name is not needed here: a one-shot slot's connection holds
 // it, and that copy lives in the array the emission keeps.
 void Object::_emit_signal_entry(const Signal *s, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
@@ -263,13 +304,12 @@ void Object::_emit_signal_entry(const Signal *s, const Variant &p_arg1, const Va
 		emitted_argc++;
 
 	for (int i = 0; i < slot_count; i++) {
-		const ObjectID target_id = slots[i].key._id;
 		const Connection &c = slots[i].value.conn;
 
 		Object *target = c.target;
-		if (emission.disconnected) {
+		if (unlikely(emission.disconnected)) {
 			// Possibly destroyed earlier in this emission.
-			target = ObjectDB::get_instance(target_id);
+			target = ObjectDB::get_instance(slots[i].key._id);
 			if (!target)
 				continue;
 		}
@@ -282,48 +322,24 @@ void Object::_emit_signal_entry(const Signal *s, const Variant &p_arg1, const Va
 		if (unlikely(target->is_deletion_handed()))
 			continue;
 
-		// Binds fill the NIL positions of the emitted arguments, in order.
-		const Variant *bound[5];
-		const Variant *const *args = emitted;
-		int argc = emitted_argc;
-		const int bind_count = c.binds.size();
-		if (bind_count) {
-			for (int j = 0; j < 5; j++)
-				bound[j] = emitted[j];
-			for (int j = 0, b = 0; j < 5 && b < bind_count; j++) {
-				if (bound[j]->get_type() == Variant::NIL)
-					bound[j] = &c.binds[b++];
-			}
-			args = bound;
-			argc = 0;
-			while (argc < 5 && args[argc]->get_type() != Variant::NIL)
-				argc++;
-		}
-
-		if (c.flags & CONNECT_DEFERRED) {
-			// Before start-up has made the queue there is nowhere to put it.
-			MessageQueue *queue = MessageQueue::get_singleton();
-			ERR_CONTINUE(!queue);
-			queue->push_call(target_id, c.method, *args[0], *args[1], *args[2], *args[3], *args[4]);
-		} else {
+		if (likely(!(c.flags & (CONNECT_DEFERRED | CONNECT_ONESHOT)) && c.binds.empty())) {
 			// The five-argument call: the list ends at the first NIL.
 			Variant::CallError ce;
-			target->call(c.method, const_cast<const Variant **>(args), argc, ce);
-
-			// The method may have destroyed the emitter: its destructor has
-			// then removed every connection, and nothing of it may be touched.
-			if (emission.disconnected && !ObjectDB::get_instance(self_id))
-				return;
+			target->call(c.method, const_cast<const Variant **>(emitted), emitted_argc, ce);
+		} else {
+			MessageQueue *queue = nullptr;
+			if (c.flags & CONNECT_DEFERRED) {
+				// Before start-up has made the queue there is nowhere to put it.
+				queue = MessageQueue::get_singleton();
+				ERR_CONTINUE(!queue);
+			}
+			_object_signal_deliver_flagged(target, slots[i].key._id, c, queue, emitted, emitted_argc, oneshots);
 		}
 
-		if (c.flags & CONNECT_ONESHOT) {
-			_ObjectSignalDisconnectData dd;
-			dd.signal = c.signal;
-			dd.target = target;
-			dd.method = c.method;
-			dd.target_id = target_id;
-			oneshots.push_back(dd);
-		}
+		// The method may have destroyed the emitter: its destructor has
+		// then removed every connection, and nothing of it may be touched.
+		if (unlikely(emission.disconnected) && !ObjectDB::get_instance(self_id))
+			return;
 	}
 
 	for (int i = 0; i < oneshots.size(); i++) {

@@ -18,7 +18,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libwebp-dev imagemagick webp libjpeg-turbo-progs
   libasound2-dev libpulse-dev pulseaudio pulseaudio-utils
   libxinerama-dev libxcursor-dev xclip xdotool
-  lua5.4 liblua5.4-dev
+  lua5.4 liblua5.4-dev luajit
   libbox2d-dev
   libvorbis-dev libogg-dev vorbis-tools
   libmpcdec-dev musepack-tools

@@ -5,15 +5,24 @@
 # each side's times and their ratio (RIVoduda time / Lua time; below 1
 # means RIVoduda is faster).
 #
+# A third column runs each Lua twin under LuaJIT's interpreter (`luajit
+# -joff`: its compiler off, so an interpreter is weighed against an
+# interpreter), pinned and interleaved like the others, with RIVoduda's
+# ratio to it. LuaJIT takes Lua 5.1's language: no integer division `//`,
+# no `<const>`, one number type, other bit operations. A twin that fails
+# under it shows "-" there, and its first line of error is told once below
+# the tables; it costs the run nothing else (the exit status speaks only
+# for the first two columns), and it is not run again in later rounds.
+#
 #   bash tools/script_bench.sh [path/to/varlo] [rounds]   # build/varlo, 5
 #
-# Both sides read one clock (common/clock.*): the on-CPU time of the thread
+# All three read one clock (common/clock.*): the on-CPU time of the thread
 # running the work, from /proc/self/schedstat, taken just before and just
 # after the work, so start-up, shut-down and time spent waiting for the
 # shared core count for neither; the last tick is interpolated (see
 # common/clock.lua), so the times are good to about 0.1 ms. The rounds are
-# interleaved (each round runs every pair once), so a drift of the machine's
-# speed reaches both sides alike.
+# interleaved (each round runs every program once on each), so a drift of
+# the machine's speed reaches all of them alike.
 #
 # A program may also print "<name> bytes <n>", the process's resident
 # growth per item it keeps (common/memory.*): those medians are listed
@@ -25,7 +34,7 @@
 # under xvfb-run. Every run is pinned to one core
 # (taskset -c ${VARLO_BENCH_CPU:-0}).
 #
-# Every program runs two ways, both sides alike, and each way gets its
+# Every program runs two ways, all three alike, and each way gets its
 # tables: with transparent huge pages as the system gives them, and with
 # them disabled for the process. Whether the kernel has free 2 MiB blocks
 # to give decides the first way's figures of the programs that keep much
@@ -46,15 +55,18 @@ if [ ! -x "$varlo" ]; then
 	echo "script_bench: no program at $varlo (build it first)" >&2
 	exit 1
 fi
-if ! command -v lua5.4 >/dev/null; then
-	echo "script_bench: lua5.4 is missing (bash tools/install_deps.sh)" >&2
-	exit 1
-fi
+for peer in lua5.4 luajit; do
+	if ! command -v "$peer" >/dev/null; then
+		echo "script_bench: $peer is missing (bash tools/install_deps.sh)" >&2
+		exit 1
+	fi
+done
 run_varlo=(taskset -c "$cpu" "$varlo" -script)
 if [ -z "${DISPLAY:-}" ]; then
 	run_varlo=(xvfb-run -a -s "-screen 0 640x480x24" "${run_varlo[@]}")
 fi
 run_lua=(taskset -c "$cpu" lua5.4)
+run_jit=(taskset -c "$cpu" luajit -joff)
 no_huge=(python3 "$PWD/$dir/common/no_huge_pages.py")
 if ! "${no_huge[@]}" grep -qx $'THP_enabled:\t0' /proc/self/status; then
 	echo "script_bench: transparent huge pages cannot be disabled for a process here (prctl PR_SET_THP_DISABLE)" >&2
@@ -111,11 +123,19 @@ median() {
 		}'
 }
 
+# The ratio of two medians; "-" when either is "-".
+ratio_of() {
+	awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-") { print "-"; exit } if (b == 0) b = 0.1; printf "%.2f", a / b }'
+}
+
 names=()
 for kl in "$dir"/*.kl; do
 	names+=("$(basename "$kl" .kl)")
 done
-declare -A kl_times lua_times kl_bytes lua_bytes
+# Why a twin does not run under LuaJIT, by program: its first failure's
+# first line of error.
+declare -A jit_failed
+declare -A kl_times lua_times jit_times kl_bytes lua_bytes
 for ((r = 0; r < rounds; r++)); do
 	for name in "${names[@]}"; do
 		for way in "${ways[@]}"; do
@@ -124,6 +144,14 @@ for ((r = 0; r < rounds; r++)); do
 			lua_out=$(run_way "$way" "${run_lua[@]}" "$dir/$name.lua" 2>&1)
 			kl_times[$way.$name]+="$(ms_of "$kl_out" "$name") "
 			lua_times[$way.$name]+="$(ms_of "$lua_out" "$name") "
+			if [ -z "${jit_failed[$name]:-}" ]; then
+				jit_out=$(run_way "$way" "${run_jit[@]}" "$dir/$name.lua" 2>&1)
+				if printf '%s\n' "$jit_out" | grep -qE "^$name .* ms [0-9.]+$"; then
+					jit_times[$way.$name]+="$(ms_of "$jit_out" "$name") "
+				else
+					jit_failed[$name]=$(printf '%s\n' "$jit_out" | grep -m1 . || echo "no output")
+				fi
+			fi
 			kl_bytes[$way.$name]+="$(bytes_of "$kl_out" "$name") "
 			lua_bytes[$way.$name]+="$(bytes_of "$lua_out" "$name") "
 		done
@@ -134,7 +162,7 @@ status=0
 for way in "${ways[@]}"; do
 	[ "$way" = "${ways[0]}" ] || echo
 	echo "== ${way_title[$way]}"
-	printf '%-8s %12s %10s %8s\n' program rivoduda_ms lua_ms ratio
+	printf '%-8s %12s %10s %8s %10s %8s\n' program rivoduda_ms lua_ms ratio luajit_ms ratio
 	for name in "${names[@]}"; do
 		key=$way.$name
 		# shellcheck disable=SC2086 # the lists are split on purpose
@@ -143,11 +171,13 @@ for way in "${ways[@]}"; do
 		lua_ms=$(median ${lua_times[$key]})
 		if [ "$kl_ms" = "-" ] || [ "$lua_ms" = "-" ]; then
 			status=1
-			ratio="-"
-		else
-			ratio=$(awk -v a="$kl_ms" -v b="$lua_ms" 'BEGIN { if (b == 0) b = 0.1; printf "%.2f", a / b }')
 		fi
-		printf '%-8s %12s %10s %8s\n' "$name" "$kl_ms" "$lua_ms" "$ratio"
+		jit_ms=-
+		if [ -z "${jit_failed[$name]:-}" ]; then
+			# shellcheck disable=SC2086
+			jit_ms=$(median ${jit_times[$key]})
+		fi
+		printf '%-8s %12s %10s %8s %10s %8s\n' "$name" "$kl_ms" "$lua_ms" "$(ratio_of "$kl_ms" "$lua_ms")" "$jit_ms" "$(ratio_of "$kl_ms" "$jit_ms")"
 	done
 	printed_bytes=
 	for name in "${names[@]}"; do
@@ -165,5 +195,14 @@ for way in "${ways[@]}"; do
 		ratio=$(awk -v a="$kl_b" -v b="$lua_b" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b }')
 		printf '%-8s %12s %10s %8s\n' "$name" "$kl_b" "$lua_b" "$ratio"
 	done
+done
+printed_jit=
+for name in "${names[@]}"; do
+	[ -n "${jit_failed[$name]:-}" ] || continue
+	if [ -z "$printed_jit" ]; then
+		printf '\nNot run under LuaJIT:\n'
+		printed_jit=1
+	fi
+	printf '%-8s %s\n' "$name" "${jit_failed[$name]}"
 done
 exit $status

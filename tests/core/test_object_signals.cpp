@@ -108,6 +108,25 @@ protected:
 			memdelete(emitter);
 	}
 
+	// What a target does in the middle of an emission: frees the emitter or
+	// b, and forgets it.
+	void free_emitter_or_b(bool p_emitter) {
+		if (p_emitter) {
+			memdelete(emitter);
+			emitter = nullptr;
+		} else {
+			memdelete(b);
+			b = nullptr;
+		}
+	}
+	// Makes again what a row freed.
+	void remake_emitter_and_b() {
+		if (!emitter)
+			emitter = memnew(Emitter);
+		if (!b)
+			b = make_receiver("b");
+	}
+
 	Emitter *emitter = nullptr;
 	Receiver *a = nullptr; // made before b: the lower instance ID
 	Receiver *b = nullptr;
@@ -492,10 +511,7 @@ TEST_F(ObjectSignalsTest, ObjectsFreedDuringTheEmissionAreNotTouched) {
 	for (Action action : { FREE_B, DISCONNECT_THEN_FREE_B, FREE_EMITTER, DISCONNECT_ALL_THEN_FREE_EMITTER }) {
 		SCOPED_TRACE(action);
 		signal_deliveries.clear();
-		if (!emitter)
-			emitter = memnew(Emitter);
-		if (!b)
-			b = make_receiver("b");
+		remake_emitter_and_b();
 		ASSERT_EQ(emitter->connect("fired", a, "rec", Vector<Variant>(), Object::CONNECT_ONESHOT), OK);
 		ASSERT_EQ(emitter->connect("fired", b, "rec"), OK);
 		a->action = [&]() {
@@ -504,13 +520,7 @@ TEST_F(ObjectSignalsTest, ObjectsFreedDuringTheEmissionAreNotTouched) {
 				emitter->disconnect("fired", b, "rec");
 			if (action == DISCONNECT_ALL_THEN_FREE_EMITTER)
 				emitter->disconnect("fired", a, "rec");
-			if (action == FREE_B || action == DISCONNECT_THEN_FREE_B) {
-				memdelete(b);
-				b = nullptr;
-			} else {
-				memdelete(emitter);
-				emitter = nullptr;
-			}
+			free_emitter_or_b(action == FREE_EMITTER || action == DISCONNECT_ALL_THEN_FREE_EMITTER);
 		};
 
 		OutputCapture cap;
@@ -519,6 +529,46 @@ TEST_F(ObjectSignalsTest, ObjectsFreedDuringTheEmissionAreNotTouched) {
 		EXPECT_TRUE(cap.errors().empty());
 		if (emitter) { // the one-shot connection is gone after the emission
 			EXPECT_FALSE(emitter->is_connected("fired", a, "rec"));
+		}
+	}
+}
+
+// The target of a plain slot (no binds, no flags), or of a slot with binds,
+// frees a later target or the emitter in the middle of the emission: the
+// emission touches neither again, and the emitter, when it lives, keeps its
+// other connection.
+TEST_F(ObjectSignalsTest, ATargetMayFreeALaterTargetOrTheEmitterWhateverItsSlot) {
+	struct Row {
+		const char *name;
+		bool bound;
+		bool frees_emitter;
+		const char *delivered;
+	};
+	const Row rows[] = {
+		{ "plain slot, frees the later target", false, false, "a.rec(1)" },
+		{ "plain slot, frees the emitter", false, true, "a.rec(1)" },
+		{ "bound slot, frees the later target", true, false, "a.rec(1,7)" },
+		{ "bound slot, frees the emitter", true, true, "a.rec(1,7)" },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		signal_deliveries.clear();
+		remake_emitter_and_b();
+		// a was made first: its slot comes first.
+		ASSERT_EQ(emitter->connect("fired", a, "rec", r.bound ? varray(7) : Vector<Variant>()), OK);
+		ASSERT_EQ(emitter->connect("fired", b, "rec"), OK);
+		a->action = [&]() {
+			a->action = nullptr;
+			free_emitter_or_b(r.frees_emitter);
+		};
+
+		OutputCapture cap;
+		emitter->emit_signal("fired", 1);
+		EXPECT_EQ(signal_deliveries, std::vector<std::string>{ r.delivered });
+		EXPECT_TRUE(cap.errors().empty());
+		if (emitter) {
+			EXPECT_EQ(connection_methods(emitter, "fired"), std::vector<std::string>{ "a.rec" });
+			emitter->disconnect("fired", a, "rec");
 		}
 	}
 }

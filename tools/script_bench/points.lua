@@ -29,5 +29,5 @@ local s = 0
 for _, p in ipairs(pts) do
   s = s + p.x * 10 + p.y
 end
-print("points bytes " .. grown // #pts)
+print("points bytes " .. math.floor(grown / #pts))
 print("points " .. s .. " ms " .. string.format("%.1f", ms))

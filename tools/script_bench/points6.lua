@@ -29,5 +29,5 @@ local s = 0
 for _, p in ipairs(pts) do
   s = s + p.x * 10 + p.y
 end
-print("points6 bytes " .. grown // #pts)
+print("points6 bytes " .. math.floor(grown / #pts))
 print("points6 " .. s .. " ms " .. string.format("%.1f", ms))

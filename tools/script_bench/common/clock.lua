@@ -13,11 +13,14 @@
 -- waited for: a tick whose reads were slowed (the virtual machine's host
 -- may hold the core, and that time still counts) would otherwise take it
 -- back past the moment the read was asked for, even past the start.
+--
+-- Written in what Lua 5.1 has too, so that LuaJIT runs it: the read format
+-- is spelled "*n", which Lua 5.4 takes as "n".
 local started = false
 
 local function count()
   local f = io.open("/proc/self/schedstat")
-  local ns = f:read("n")
+  local ns = f:read("*n")
   f:close()
   return ns
 end
