@@ -38,7 +38,8 @@
 # tables: with transparent huge pages as the system gives them, and with
 # them disabled for the process. Whether the kernel has free 2 MiB blocks
 # to give decides the first way's figures of the programs that keep much
-# memory (the heap takes huge pages only while it has, see
+# memory (the heap takes huge pages only while it has, and never where the
+# kernel reports free 2 MiB blocks to a hypervisor, see
 # core/os/memory_pool_static_malloc.cpp), and a shared machine mostly has
 # none: the second way is the figure that holds whatever the kernel has.
 # It runs the program under common/no_huge_pages.py, which disables them
