@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,6 +36,20 @@ std::string guide_block_holding(const std::string &p_page, const std::string &p_
 			return b.text;
 	}
 	return std::string();
+}
+
+// The "At:" line of the report a script's reload makes when its parse
+// failed, its line read from the source so that it follows the code.
+std::string reload_parse_failure_at() {
+	const std::string readme = VARLO_README;
+	const std::string file = "modules/rivoduda/kl_script_resource.cpp";
+	const std::string source = varlo_test::guide_read(readme.substr(0, readme.rfind('/') + 1) + file);
+	const size_t reload = source.find("_err_print_error(\"RIVoduda::reload\"");
+	const size_t fail = source.find("ERR_FAIL_V(ERR_PARSE_ERROR);", reload);
+	if (reload == std::string::npos || fail == std::string::npos)
+		return "(the reload's parse failure is not in " + file + ")";
+	const long line = 1 + std::count(source.begin(), source.begin() + fail, '\n');
+	return "   At: " + file + ":" + std::to_string(line) + ".";
 }
 
 // A copy of tests/e2e/projects/p_name in a folder of the test's own, which
@@ -160,7 +175,7 @@ TEST_F(E2EScriptGuide, ValueTypesAndArgumentCountsAsTheGuideSays) {
 		"ERROR: RIVoduda::reload: Parse Error: Invalid arguments for 'Image'' constructor.",
 		"   At: res://image_size.kl:6.",
 		"ERROR: reload: Method/Function Failed, returning: ERR_PARSE_ERROR",
-		"   At: modules/rivoduda/kl_script_resource.cpp:389.",
+		reload_parse_failure_at(),
 		"written out, the script compiles: False",
 		"Vector2(3, 4).length(5): 5",
 		"Vector2(1, 2).dot(Vector2(1, 1), 7, 8): 3",
