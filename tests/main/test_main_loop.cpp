@@ -335,6 +335,15 @@ std::string loop_physics_frame(ClockOS *p_clock, LoopAroundPhysics &p_loop, Fake
 	return got;
 }
 
+// p_loop runs on p_clock as loop_run_plain sets it, past a first frame of
+// two slices: nothing is unspent at the start-up, so that frame runs one
+// step and leaves one slice, and each frame of two slices after runs two.
+void loop_physics_start(ClockOS *p_clock, LoopAroundPhysics &p_loop) {
+	loop_run_plain(p_clock, &p_loop);
+	p_clock->now += 2 * loop_slice_usec;
+	Main::iteration();
+}
+
 TEST(MainFrameLoop, EachFixedStepFlushesThe2DPhysicsServerBeforeAndStepsItAfter) {
 	varlo_test::expect_in_fresh_process([] {
 		ClockOS *clock = loop_clock();
@@ -342,11 +351,7 @@ TEST(MainFrameLoop, EachFixedStepFlushesThe2DPhysicsServerBeforeAndStepsItAfter)
 		FakePhysics2DServer ps2d;
 		LoopAroundPhysics loop;
 		loop.ps2d = &ps2d;
-		loop_run_plain(clock, &loop);
-		// Nothing is unspent at the start-up: a frame of two slices runs one
-		// step and leaves one slice, so each frame of two slices below runs two.
-		clock->now += 2 * loop_slice_usec;
-		Main::iteration();
+		loop_physics_start(clock, loop);
 
 		struct Row {
 			float time_scale;
@@ -398,11 +403,7 @@ TEST(MainFrameLoop, EachFixedStepFlushesThe3DPhysicsServerFirstAndStepsItFirst) 
 		ps.log = &ps2d;
 		LoopAroundPhysics loop;
 		loop.ps2d = &ps2d;
-		loop_run_plain(clock, &loop);
-		// Nothing is unspent at the start-up: a frame of two slices runs one
-		// step and leaves one slice, so each frame of two slices below runs two.
-		clock->now += 2 * loop_slice_usec;
-		Main::iteration();
+		loop_physics_start(clock, loop);
 
 		struct Row {
 			float time_scale;
