@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Varlo with its tests and runs them all:
 #   build/       optimised (-O2) as shipped: the program, the end-to-end and
-#                pixel tests; the benchmarks are only built (unoptimised)
+#                pixel tests, then each test program once whole with its
+#                tests shuffled; the benchmarks are only built (unoptimised)
 #   build-asan/  AddressSanitizer and UndefinedBehaviorSanitizer, every test
 #   build-tsan/  ThreadSanitizer, the suites that start threads
 #                (in both, then, the cross-thread suites and the soak again
@@ -201,12 +202,74 @@ run_perturbed() {
 	return $status
 }
 
+# Every test program of the build in <dir> once whole, its tests in a
+# shuffled order (GoogleTest's --gtest_shuffle, disabled tests included as
+# ctest runs them): ctest runs each suite or case in a fresh process, where a
+# test that leaves state behind for a later one (a class registered, a hook
+# installed, a setting, a file in a shared folder) never shows, while a run
+# of the whole program by hand meets it. The display is the one ctest's
+# fixture gives (tests/xvfb_fixture.sh), in a folder of its own; the tests
+# start their sound servers themselves. The end-to-end cases spend most of
+# their time waiting on the program's frames and sound as they play out, as
+# under ctest, which runs several at once: test_e2e runs as three shards at
+# once (shuffle_e2e_shards; GoogleTest's sharding: each shard a fixed share
+# of its cases, shuffled), 155 s down to about 65 on two cores, beside the
+# other programs, which take seconds. One seed for the
+# run, printed first; VARLO_SHUFFLE_SEED picks it (GoogleTest takes 1 to
+# 99999). A failure names the program, the shard and the seed.
+shuffle_seed=${VARLO_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}
+shuffle_e2e_shards=3
+echo "==> shuffling seed $shuffle_seed"
+# Runs one program (its path, then the shard index and count, or none) in
+# the build's test folder, its output in <log>; prints one line, and the
+# output when it fails.
+run_shuffled_one() {
+	local program=$1 shard=$2 shards=$3 log=$4 name
+	name=${program##*/}${shards:+ (shard $((shard + 1)) of $shards)}
+	if (cd "${program%/*}" && env ${shards:+GTEST_SHARD_INDEX=$shard GTEST_TOTAL_SHARDS=$shards} \
+		"./${program##*/}" --gtest_shuffle --gtest_random_seed="$shuffle_seed" --gtest_also_run_disabled_tests) >"$log" 2>&1; then
+		echo "  $name: $(grep -E '^\[  PASSED  \] ' "$log" | tail -n 1)"
+	else
+		cat "$log"
+		echo "==> $name fails with its tests shuffled:" \
+			"${shards:+GTEST_SHARD_INDEX=$shard GTEST_TOTAL_SHARDS=$shards }${program##*/} --gtest_shuffle --gtest_random_seed=$shuffle_seed"
+		return 1
+	fi
+}
+run_shuffled() {
+	local dir fixture logs program shard status=0 pids=()
+	dir=$(cd "$1" && pwd)
+	fixture=$dir/tests/shuffle
+	sh tests/xvfb_fixture.sh start "$fixture" || return 1
+	export VARLO_TEST_DISPLAY_FILE=$fixture/xvfb.display
+	logs=$(mktemp -d)
+	if [ -x "$dir/tests/test_e2e" ]; then
+		for ((shard = 0; shard < shuffle_e2e_shards; shard++)); do
+			run_shuffled_one "$dir/tests/test_e2e" $shard $shuffle_e2e_shards "$logs/e2e.$shard" >"$logs/e2e.$shard.out" &
+			pids+=($!)
+		done
+	fi
+	for program in "$dir"/tests/test_*; do
+		[ -f "$program" ] && [ -x "$program" ] && [ "${program##*/}" != test_e2e ] || continue
+		run_shuffled_one "$program" "" "" "$logs/one" || status=1
+	done
+	for shard in "${!pids[@]}"; do
+		wait "${pids[$shard]}" || status=1
+		cat "$logs/e2e.$shard.out"
+	done
+	unset VARLO_TEST_DISPLAY_FILE
+	rm -rf "$logs"
+	sh tests/xvfb_fixture.sh stop "$fixture"
+	return $status
+}
+
 # The optimised build as shipped, without the debug information nobody
 # reads in CI: the program and the tests that check it as a whole (the unit
 # tests run in the sanitizer build below, which builds them more cheaply).
 stage build configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
 	-DVARLO_TEST_SET=shipped -DVARLO_BENCH_BUILD_CHECK=ON
 stage tests run_tests build "$test_jobs" ""
+stage shuffle run_shuffled build
 
 # -O0 compiles in two thirds of the time -O1 takes under AddressSanitizer,
 # and the tests, short as they are, hardly run slower; -g1 gives the reports

@@ -8,12 +8,14 @@
 // counting calls, remembering the last requested sizes and failing on demand.
 // Container tests install it to see their block sizes and to drive their
 // out-of-memory paths. Installed once per program and never removed: blocks
-// made before and after go to the same underlying pool. Threads allocate
+// made before and after go to the same underlying pool (or to a plain pool
+// put in its place, support/largest_request_pool.h). Threads allocate
 // through it too, so the counters change atomically (relaxed: they are read
 // once the threads are joined).
 
 #include "core/os/memory_pool_static.h"
 
+#include <new>
 #include <stddef.h>
 
 namespace varlo_test {
@@ -44,9 +46,17 @@ public:
 	int fail_allocs = 0;
 	int fail_reallocs = 0;
 
-	// The installed pool; the first call installs it as the singleton.
+	// The installed pool; the first call installs it as the singleton, and
+	// a later one installs it again, over whatever pool took its place since
+	// (support/largest_request_pool.h puts a plain one in), with its
+	// counters cleared.
 	static CountingPool *get() {
 		static CountingPool *pool = new CountingPool(MemoryPoolStatic::get_singleton());
+		MemoryPoolStatic *current = MemoryPoolStatic::get_singleton();
+		if (current != pool) {
+			pool->~CountingPool();
+			::new ((void *)pool) CountingPool(current);
+		}
 		return pool;
 	}
 

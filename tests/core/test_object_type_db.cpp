@@ -120,13 +120,21 @@ public:
 	void toggle_only() {}
 };
 
-// Never registered: no object of it is made with memnew.
+// Never registered: no object of it is made at all, since an object that
+// asks for its class name registers its class (OBJ_TYPE's get_type_name).
 class TdbUnbound : public Object {
 	OBJ_TYPE(TdbUnbound, Object);
 
 public:
 	void lost() {}
 	Variant vararg(const Variant **p_args, int p_argcount, Variant::CallError &r_error) { return Variant(); }
+};
+
+// Unregistered until the one test that makes an object of it asks the
+// registry for a property of that object (which registers it bare); kept
+// apart from TdbUnbound, which the binding tests need never registered.
+class TdbStray : public Object {
+	OBJ_TYPE(TdbStray, Object);
 };
 
 // Registered bare by the one test that binds their methods, so that the
@@ -796,10 +804,10 @@ TEST_F(ObjectTypeDBTest, ConstantsAndUnknownNamesThroughGetProperty) {
 	memdelete(obj);
 
 	// An object whose class is not registered has no properties.
-	TdbUnbound unbound;
+	TdbStray stray;
 	Variant read = "untouched";
-	EXPECT_FALSE(ObjectTypeDB::set_property(&unbound, "value", 1));
-	EXPECT_FALSE(ObjectTypeDB::get_property(&unbound, "value", read));
+	EXPECT_FALSE(ObjectTypeDB::set_property(&stray, "value", 1));
+	EXPECT_FALSE(ObjectTypeDB::get_property(&stray, "value", read));
 	EXPECT_TRUE(read == Variant("untouched"));
 }
 

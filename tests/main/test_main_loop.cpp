@@ -13,6 +13,7 @@
 #include "servers/fake_visual_server.h"
 #include "servers/physics/fake_physics_server.h"
 #include "servers/physics_2d/fake_physics_2d_server.h"
+#include "support/child_run.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,9 @@ public:
 };
 
 // The OS singleton cannot be handed back once replaced, so the clock stays
-// the platform of this program from its first use on.
+// the platform from its first use on: each test that uses it runs in a fresh
+// process of its own (expect_in_fresh_process), as the frame loop's clocks
+// and counters cannot be set back either, and starts from the start-up's.
 ClockOS *loop_clock() {
 	static ClockOS *clock = new ClockOS(OS::get_singleton());
 	return clock;
@@ -98,202 +101,208 @@ void loop_run_plain(ClockOS *p_clock, CountingLoop *p_loop) {
 }
 
 TEST(MainFrameLoop, FixedStepsPacingAndFrameRate) {
-	ClockOS *clock = loop_clock();
-	Globals *globals = memnew(Globals);
-	Performance *perf = memnew(Performance);
-	CountingLoop loop;
-	loop_run_plain(clock, &loop);
+	varlo_test::expect_in_fresh_process([] {
+		ClockOS *clock = loop_clock();
+		Globals *globals = memnew(Globals);
+		Performance *perf = memnew(Performance);
+		CountingLoop loop;
+		loop_run_plain(clock, &loop);
 
-	struct Frame {
-		uint64_t elapsed_usec; // since the start of the previous frame
-		float time_scale;
-		int quit_at;
-		uint64_t fixed_cost, idle_cost;
-		int fixed_steps; // calls of iteration
-		float fixed_len; // the length each was given
-		float idle_len;
-		bool result;
-	};
-	const Frame frames[] = {
-		// The first frame counts from the tick origin, capped at 8 slices;
-		// strictly more than a slice must remain for a step to run.
-		{ 1000000, 1, -1, 0, 0, 7, 0.015625f, 0.125f, false },
-		// A second with one slice carried: 8 steps, the rest dropped.
-		{ 1000000, 1, -1, 10, 250, 8, 0.015625f, 0.125f, false },
-		{ 3 * loop_slice_usec, 1, -1, 0, 0, 3, 0.015625f, 0.046875f, false },
-		// The time scale stretches the steps, not their number.
-		{ 2 * loop_slice_usec, 2, -1, 0, 0, 2, 0.03125f, 0.0625f, false },
-		// Quitting on the first step still runs the variable step once.
-		{ 2 * loop_slice_usec, 1, 0, 0, 0, 1, 0.015625f, 0.03125f, true },
-		// The steps the quit left unspent run next time.
-		{ 0, 1, -1, 0, 0, 2, 0.015625f, 0.0f, false },
-	};
-	uint64_t frame_start = 0;
-	int index = 0;
-	for (const Frame &f : frames) {
-		SCOPED_TRACE(index++);
-		frame_start += f.elapsed_usec;
-		clock->now = frame_start;
-		clock->set_time_scale(f.time_scale);
-		loop.quit_at = f.quit_at;
-		loop.fixed_cost = f.fixed_cost;
-		loop.idle_cost = f.idle_cost;
-		loop.fixed.clear();
-		loop.idles.clear();
-		clock->sleeps.clear();
+		struct Frame {
+			uint64_t elapsed_usec; // since the start of the previous frame
+			float time_scale;
+			int quit_at;
+			uint64_t fixed_cost, idle_cost;
+			int fixed_steps; // calls of iteration
+			float fixed_len; // the length each was given
+			float idle_len;
+			bool result;
+		};
+		const Frame frames[] = {
+			// The first frame counts from the tick origin, capped at 8 slices;
+			// strictly more than a slice must remain for a step to run.
+			{ 1000000, 1, -1, 0, 0, 7, 0.015625f, 0.125f, false },
+			// A second with one slice carried: 8 steps, the rest dropped.
+			{ 1000000, 1, -1, 10, 250, 8, 0.015625f, 0.125f, false },
+			{ 3 * loop_slice_usec, 1, -1, 0, 0, 3, 0.015625f, 0.046875f, false },
+			// The time scale stretches the steps, not their number.
+			{ 2 * loop_slice_usec, 2, -1, 0, 0, 2, 0.03125f, 0.0625f, false },
+			// Quitting on the first step still runs the variable step once.
+			{ 2 * loop_slice_usec, 1, 0, 0, 0, 1, 0.015625f, 0.03125f, true },
+			// The steps the quit left unspent run next time.
+			{ 0, 1, -1, 0, 0, 2, 0.015625f, 0.0f, false },
+		};
+		uint64_t frame_start = 0;
+		int index = 0;
+		for (const Frame &f : frames) {
+			SCOPED_TRACE(index++);
+			frame_start += f.elapsed_usec;
+			clock->now = frame_start;
+			clock->set_time_scale(f.time_scale);
+			loop.quit_at = f.quit_at;
+			loop.fixed_cost = f.fixed_cost;
+			loop.idle_cost = f.idle_cost;
+			loop.fixed.clear();
+			loop.idles.clear();
+			clock->sleeps.clear();
 
-		EXPECT_EQ(Main::iteration(), f.result);
-		EXPECT_EQ(loop.fixed, std::vector<float>(f.fixed_steps, f.fixed_len));
-		EXPECT_EQ(loop.idles, std::vector<float>(1, f.idle_len));
-		EXPECT_TRUE(clock->sleeps.empty());
-		if (index == 2) {
-			// Two frames made the first window longer than a second.
-			EXPECT_EQ(clock->get_frames_per_second(), 2.0f);
-			EXPECT_EQ(perf->get_monitor(Performance::TIME_FPS), 2.0f);
-			EXPECT_EQ(perf->get_monitor(Performance::TIME_PROCESS), float(250 / 1000000.0));
-			EXPECT_EQ(perf->get_monitor(Performance::TIME_FIXED_PROCESS), float(10 / 1000000.0));
+			EXPECT_EQ(Main::iteration(), f.result);
+			EXPECT_EQ(loop.fixed, std::vector<float>(f.fixed_steps, f.fixed_len));
+			EXPECT_EQ(loop.idles, std::vector<float>(1, f.idle_len));
+			EXPECT_TRUE(clock->sleeps.empty());
+			if (index == 2) {
+				// Two frames made the first window longer than a second.
+				EXPECT_EQ(clock->get_frames_per_second(), 2.0f);
+				EXPECT_EQ(perf->get_monitor(Performance::TIME_FPS), 2.0f);
+				EXPECT_EQ(perf->get_monitor(Performance::TIME_PROCESS), float(250 / 1000000.0));
+				EXPECT_EQ(perf->get_monitor(Performance::TIME_FIXED_PROCESS), float(10 / 1000000.0));
+			}
 		}
-	}
 
-	// Pacing: every sleep moves the clock, so each row follows the last.
-	struct Pace {
-		bool low_processor;
-		uint32_t frame_delay_msec;
-		int target_fps;
-		uint64_t elapsed_usec;
-		std::vector<uint32_t> sleeps;
-	};
-	const Pace paces[] = {
-		{ true, 10, 0, 0, { 25000 } },
-		{ false, 10, 0, 0, { 10000 } },
-		// The target starts far behind: it is pulled up to one step back
-		// rather than letting frames run back to back to catch up.
-		{ false, 0, 64, 0, {} },
-		{ false, 0, 64, 0, {} },
-		{ false, 0, 64, 0, { 15625 } },
-		{ false, 0, 64, 5000, { 10625 } },
-		// After a stall the next frame is not early, and not a burst.
-		{ false, 0, 64, 10000000, {} },
-		{ false, 0, 64, 0, {} },
-		{ false, 0, 64, 0, { 15625 } },
-		// The largest rate reads back as 2^31, past the int range: a step
-		// of no time, so no sleep.
-		{ false, 0, INT32_MAX, 0, {} },
-	};
-	for (const Pace &p : paces) {
-		SCOPED_TRACE(index++);
-		clock->now += p.elapsed_usec;
-		clock->set_low_processor_usage_mode(p.low_processor);
-		clock->set_frame_delay(p.frame_delay_msec);
-		clock->set_target_fps(p.target_fps);
-		clock->sleeps.clear();
-		Main::iteration();
-		EXPECT_EQ(clock->sleeps, p.sleeps);
-	}
+		// Pacing: every sleep moves the clock, so each row follows the last.
+		struct Pace {
+			bool low_processor;
+			uint32_t frame_delay_msec;
+			int target_fps;
+			uint64_t elapsed_usec;
+			std::vector<uint32_t> sleeps;
+		};
+		const Pace paces[] = {
+			{ true, 10, 0, 0, { 25000 } },
+			{ false, 10, 0, 0, { 10000 } },
+			// The target starts far behind: it is pulled up to one step back
+			// rather than letting frames run back to back to catch up.
+			{ false, 0, 64, 0, {} },
+			{ false, 0, 64, 0, {} },
+			{ false, 0, 64, 0, { 15625 } },
+			{ false, 0, 64, 5000, { 10625 } },
+			// After a stall the next frame is not early, and not a burst.
+			{ false, 0, 64, 10000000, {} },
+			{ false, 0, 64, 0, {} },
+			{ false, 0, 64, 0, { 15625 } },
+			// The largest rate reads back as 2^31, past the int range: a step
+			// of no time, so no sleep.
+			{ false, 0, INT32_MAX, 0, {} },
+		};
+		for (const Pace &p : paces) {
+			SCOPED_TRACE(index++);
+			clock->now += p.elapsed_usec;
+			clock->set_low_processor_usage_mode(p.low_processor);
+			clock->set_frame_delay(p.frame_delay_msec);
+			clock->set_target_fps(p.target_fps);
+			clock->sleeps.clear();
+			Main::iteration();
+			EXPECT_EQ(clock->sleeps, p.sleeps);
+		}
 
-	clock->set_low_processor_usage_mode(false);
-	clock->set_frame_delay(0);
-	clock->set_target_fps(0);
-	clock->set_main_loop(nullptr);
-	memdelete(perf);
-	memdelete(globals);
+		clock->set_low_processor_usage_mode(false);
+		clock->set_frame_delay(0);
+		clock->set_target_fps(0);
+		clock->set_main_loop(nullptr);
+		memdelete(perf);
+		memdelete(globals);
+	});
 }
 
 // A quit asked for in the variable step ends the program with that frame,
 // also when the frame ran no fixed step (a frame rate above the fixed rate)
 // or a fixed step that went on.
 TEST(MainFrameLoop, QuitInTheVariableStepEndsThisFrame) {
-	ClockOS *clock = loop_clock();
-	Globals *globals = memnew(Globals);
-	CountingLoop loop;
-	loop_run_plain(clock, &loop);
+	varlo_test::expect_in_fresh_process([] {
+		ClockOS *clock = loop_clock();
+		Globals *globals = memnew(Globals);
+		CountingLoop loop;
+		loop_run_plain(clock, &loop);
 
-	// Whatever earlier frames left unspent is cut below one 1/64 s slice
-	// here; at one fixed step a second the rows then know their counts.
-	Main::iteration();
-	clock->set_iterations_per_second(1);
-	struct Row {
-		uint64_t elapsed_usec;
-		bool idle_quits;
-		int fixed_steps;
-		bool result;
-	};
-	const Row rows[] = {
-		{ 100000, false, 0, false },
-		{ 100000, true, 0, true },
-		{ 2000000, true, 2, true },
-		{ 1000000, false, 1, false },
-	};
-	for (const Row &row : rows) {
-		SCOPED_TRACE(row.elapsed_usec);
-		clock->now += row.elapsed_usec;
-		loop.idle_quits = row.idle_quits;
-		loop.fixed.clear();
-		EXPECT_EQ(Main::iteration(), row.result);
-		EXPECT_EQ((int)loop.fixed.size(), row.fixed_steps);
-	}
-	clock->set_iterations_per_second(64);
-	clock->set_main_loop(nullptr);
-	memdelete(globals);
+		// Whatever earlier frames left unspent is cut below one 1/64 s slice
+		// here; at one fixed step a second the rows then know their counts.
+		Main::iteration();
+		clock->set_iterations_per_second(1);
+		struct Row {
+			uint64_t elapsed_usec;
+			bool idle_quits;
+			int fixed_steps;
+			bool result;
+		};
+		const Row rows[] = {
+			{ 100000, false, 0, false },
+			{ 100000, true, 0, true },
+			{ 2000000, true, 2, true },
+			{ 1000000, false, 1, false },
+		};
+		for (const Row &row : rows) {
+			SCOPED_TRACE(row.elapsed_usec);
+			clock->now += row.elapsed_usec;
+			loop.idle_quits = row.idle_quits;
+			loop.fixed.clear();
+			EXPECT_EQ(Main::iteration(), row.result);
+			EXPECT_EQ((int)loop.fixed.size(), row.fixed_steps);
+		}
+		clock->set_iterations_per_second(64);
+		clock->set_main_loop(nullptr);
+		memdelete(globals);
+	});
 }
 
 TEST(MainFrameLoop, DrawingRules) {
-	ClockOS *clock = loop_clock();
-	Globals *globals = memnew(Globals);
-	ChangingVisualServer *vs = memnew(ChangingVisualServer);
-	CountingLoop loop;
-	loop.clock = clock;
-	clock->set_main_loop(&loop);
-	clock->set_iterations_per_second(64);
-	clock->set_time_scale(1);
+	varlo_test::expect_in_fresh_process([] {
+		ClockOS *clock = loop_clock();
+		Globals *globals = memnew(Globals);
+		ChangingVisualServer *vs = memnew(ChangingVisualServer);
+		CountingLoop loop;
+		loop.clock = clock;
+		clock->set_main_loop(&loop);
+		clock->set_iterations_per_second(64);
+		clock->set_time_scale(1);
 
-	struct Row {
-		bool can_draw, low_processor, changed, force;
-		const char *calls; // the server's calls, blank-separated
-		int drawn; // frames added to the OS's count
-	};
-	const Row rows[] = {
-		{ true, false, false, false, "draw", 1 },
-		{ true, true, false, false, "has_changed", 0 },
-		{ true, true, true, false, "has_changed draw", 1 },
-		{ true, true, false, true, "draw", 1 },
-		// The request is spent by the frame that drew.
-		{ true, true, false, false, "has_changed", 0 },
-		// A frame that cannot draw keeps the request for the next one.
-		{ false, false, false, true, "flush", 0 },
-		{ true, true, false, false, "draw", 1 },
-		{ true, true, false, false, "has_changed", 0 },
-	};
-	int index = 0;
-	for (const Row &row : rows) {
-		SCOPED_TRACE(index++);
-		clock->drawable = row.can_draw;
-		clock->set_low_processor_usage_mode(row.low_processor);
-		vs->changed = row.changed;
-		if (row.force)
-			Main::force_redraw();
-		size_t logged = vs->calls().size();
-		uint64_t drawn = clock->get_frames_drawn();
-		clock->sleeps.clear();
-		clock->now += loop_slice_usec;
+		struct Row {
+			bool can_draw, low_processor, changed, force;
+			const char *calls; // the server's calls, blank-separated
+			int drawn; // frames added to the OS's count
+		};
+		const Row rows[] = {
+			{ true, false, false, false, "draw", 1 },
+			{ true, true, false, false, "has_changed", 0 },
+			{ true, true, true, false, "has_changed draw", 1 },
+			{ true, true, false, true, "draw", 1 },
+			// The request is spent by the frame that drew.
+			{ true, true, false, false, "has_changed", 0 },
+			// A frame that cannot draw keeps the request for the next one.
+			{ false, false, false, true, "flush", 0 },
+			{ true, true, false, false, "draw", 1 },
+			{ true, true, false, false, "has_changed", 0 },
+		};
+		int index = 0;
+		for (const Row &row : rows) {
+			SCOPED_TRACE(index++);
+			clock->drawable = row.can_draw;
+			clock->set_low_processor_usage_mode(row.low_processor);
+			vs->changed = row.changed;
+			if (row.force)
+				Main::force_redraw();
+			size_t logged = vs->calls().size();
+			uint64_t drawn = clock->get_frames_drawn();
+			clock->sleeps.clear();
+			clock->now += loop_slice_usec;
 
-		Main::iteration();
-		std::vector<FakeVisualServer::Call> calls = vs->calls();
-		String names;
-		for (size_t i = logged; i < calls.size(); i++)
-			names += (names.empty() ? "" : " ") + calls[i].name;
-		EXPECT_EQ(names, String(row.calls));
-		EXPECT_EQ(clock->get_frames_drawn() - drawn, uint64_t(row.drawn));
-		// Only a frame that draws whenever it can runs without the pause.
-		const bool paused = row.low_processor || !row.can_draw;
-		EXPECT_EQ(clock->sleeps, paused ? std::vector<uint32_t>{ 25000 } : std::vector<uint32_t>{});
-	}
+			Main::iteration();
+			std::vector<FakeVisualServer::Call> calls = vs->calls();
+			String names;
+			for (size_t i = logged; i < calls.size(); i++)
+				names += (names.empty() ? "" : " ") + calls[i].name;
+			EXPECT_EQ(names, String(row.calls));
+			EXPECT_EQ(clock->get_frames_drawn() - drawn, uint64_t(row.drawn));
+			// Only a frame that draws whenever it can runs without the pause.
+			const bool paused = row.low_processor || !row.can_draw;
+			EXPECT_EQ(clock->sleeps, paused ? std::vector<uint32_t>{ 25000 } : std::vector<uint32_t>{});
+		}
 
-	clock->drawable = true;
-	clock->set_low_processor_usage_mode(false);
-	clock->set_main_loop(nullptr);
-	memdelete(vs);
-	memdelete(globals);
+		clock->drawable = true;
+		clock->set_low_processor_usage_mode(false);
+		clock->set_main_loop(nullptr);
+		memdelete(vs);
+		memdelete(globals);
+	});
 }
 
 // The 2D physics server's calls, and the main loop's fixed steps between
@@ -326,34 +335,44 @@ std::string loop_physics_frame(ClockOS *p_clock, LoopAroundPhysics &p_loop, Fake
 	return got;
 }
 
-TEST(MainFrameLoop, EachFixedStepFlushesThe2DPhysicsServerBeforeAndStepsItAfter) {
-	ClockOS *clock = loop_clock();
-	Globals *globals = memnew(Globals);
-	FakePhysics2DServer ps2d;
-	LoopAroundPhysics loop;
-	loop.ps2d = &ps2d;
-	loop_run_plain(clock, &loop);
-	Main::iteration(); // spends what earlier frames left
+// p_loop runs on p_clock as loop_run_plain sets it, past a first frame of
+// two slices: nothing is unspent at the start-up, so that frame runs one
+// step and leaves one slice, and each frame of two slices after runs two.
+void loop_physics_start(ClockOS *p_clock, LoopAroundPhysics &p_loop) {
+	loop_run_plain(p_clock, &p_loop);
+	p_clock->now += 2 * loop_slice_usec;
+	Main::iteration();
+}
 
-	struct Row {
-		float time_scale;
-		int quit_at;
-		const char *calls;
-	};
-	const Row rows[] = {
-		{ 1, -1, "sync flush_queries iteration step(0.015625) sync flush_queries iteration step(0.015625)" },
-		{ 2, -1, "sync flush_queries iteration step(0.03125) sync flush_queries iteration step(0.03125)" },
-		// A step that ends the program is not simulated.
-		{ 1, 0, "sync flush_queries iteration" },
-	};
-	for (const Row &row : rows) {
-		SCOPED_TRACE(row.calls);
-		EXPECT_EQ(row.calls, loop_physics_frame(clock, loop, ps2d, row.time_scale, row.quit_at));
-	}
-	Main::iteration(); // the step the quit left
-	clock->set_time_scale(1);
-	clock->set_main_loop(nullptr);
-	memdelete(globals);
+TEST(MainFrameLoop, EachFixedStepFlushesThe2DPhysicsServerBeforeAndStepsItAfter) {
+	varlo_test::expect_in_fresh_process([] {
+		ClockOS *clock = loop_clock();
+		Globals *globals = memnew(Globals);
+		FakePhysics2DServer ps2d;
+		LoopAroundPhysics loop;
+		loop.ps2d = &ps2d;
+		loop_physics_start(clock, loop);
+
+		struct Row {
+			float time_scale;
+			int quit_at;
+			const char *calls;
+		};
+		const Row rows[] = {
+			{ 1, -1, "sync flush_queries iteration step(0.015625) sync flush_queries iteration step(0.015625)" },
+			{ 2, -1, "sync flush_queries iteration step(0.03125) sync flush_queries iteration step(0.03125)" },
+			// A step that ends the program is not simulated.
+			{ 1, 0, "sync flush_queries iteration" },
+		};
+		for (const Row &row : rows) {
+			SCOPED_TRACE(row.calls);
+			EXPECT_EQ(row.calls, loop_physics_frame(clock, loop, ps2d, row.time_scale, row.quit_at));
+		}
+		Main::iteration(); // the step the quit left
+		clock->set_time_scale(1);
+		clock->set_main_loop(nullptr);
+		memdelete(globals);
+	});
 }
 
 // A 3D server that writes its frame calls into the 2D server's record, so
@@ -376,55 +395,58 @@ public:
 };
 
 TEST(MainFrameLoop, EachFixedStepFlushesThe3DPhysicsServerFirstAndStepsItFirst) {
-	ClockOS *clock = loop_clock();
-	Globals *globals = memnew(Globals);
-	FakePhysics2DServer ps2d;
-	FrameLogPhysicsServer ps;
-	ps.log = &ps2d;
-	LoopAroundPhysics loop;
-	loop.ps2d = &ps2d;
-	loop_run_plain(clock, &loop);
-	Main::iteration(); // spends what earlier frames left
+	varlo_test::expect_in_fresh_process([] {
+		ClockOS *clock = loop_clock();
+		Globals *globals = memnew(Globals);
+		FakePhysics2DServer ps2d;
+		FrameLogPhysicsServer ps;
+		ps.log = &ps2d;
+		LoopAroundPhysics loop;
+		loop.ps2d = &ps2d;
+		loop_physics_start(clock, loop);
 
-	struct Row {
-		float time_scale;
-		int quit_at;
-		const char *calls;
-	};
-	// clang-format off
-	const Row rows[] = {
-		{ 1, -1, "3d.sync 3d.flush_queries sync flush_queries iteration 3d.step(0.015625) step(0.015625) "
-		         "3d.sync 3d.flush_queries sync flush_queries iteration 3d.step(0.015625) step(0.015625)" },
-		{ 2, -1, "3d.sync 3d.flush_queries sync flush_queries iteration 3d.step(0.03125) step(0.03125) "
-		         "3d.sync 3d.flush_queries sync flush_queries iteration 3d.step(0.03125) step(0.03125)" },
-		// A step that ends the program is simulated by neither server.
-		{ 1, 0, "3d.sync 3d.flush_queries sync flush_queries iteration" },
-	};
-	// clang-format on
-	for (const Row &row : rows) {
-		SCOPED_TRACE(row.calls);
-		ps.calls.clear();
-		EXPECT_EQ(row.calls, loop_physics_frame(clock, loop, ps2d, row.time_scale, row.quit_at));
-		// Nothing else of the 3D server is called by the frame.
-		std::string own;
-		for (const FakePhysicsServer::Call &call : ps.calls)
-			own += (own.empty() ? "" : " ") + call.name;
-		EXPECT_EQ(own, row.quit_at < 0 ? "sync flush_queries step sync flush_queries step" : "sync flush_queries");
-	}
-	Main::iteration(); // the step the quit left
-	clock->set_time_scale(1);
-	clock->set_main_loop(nullptr);
-	memdelete(globals);
+		struct Row {
+			float time_scale;
+			int quit_at;
+			const char *calls;
+		};
+		// clang-format off
+		const Row rows[] = {
+			{ 1, -1, "3d.sync 3d.flush_queries sync flush_queries iteration 3d.step(0.015625) step(0.015625) "
+			         "3d.sync 3d.flush_queries sync flush_queries iteration 3d.step(0.015625) step(0.015625)" },
+			{ 2, -1, "3d.sync 3d.flush_queries sync flush_queries iteration 3d.step(0.03125) step(0.03125) "
+			         "3d.sync 3d.flush_queries sync flush_queries iteration 3d.step(0.03125) step(0.03125)" },
+			// A step that ends the program is simulated by neither server.
+			{ 1, 0, "3d.sync 3d.flush_queries sync flush_queries iteration" },
+		};
+		// clang-format on
+		for (const Row &row : rows) {
+			SCOPED_TRACE(row.calls);
+			ps.calls.clear();
+			EXPECT_EQ(row.calls, loop_physics_frame(clock, loop, ps2d, row.time_scale, row.quit_at));
+			// Nothing else of the 3D server is called by the frame.
+			std::string own;
+			for (const FakePhysicsServer::Call &call : ps.calls)
+				own += (own.empty() ? "" : " ") + call.name;
+			EXPECT_EQ(own, row.quit_at < 0 ? "sync flush_queries step sync flush_queries step" : "sync flush_queries");
+		}
+		Main::iteration(); // the step the quit left
+		clock->set_time_scale(1);
+		clock->set_main_loop(nullptr);
+		memdelete(globals);
+	});
 }
 
 TEST(MainFrameLoop, NoMainLoopEndsTheRun) {
-	ClockOS *clock = loop_clock();
-	clock->set_main_loop(nullptr);
-	clock->sleeps.clear();
-	varlo_test::OutputCapture cap;
-	EXPECT_TRUE(Main::iteration());
-	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !main_loop ' is true. returned: true" });
-	EXPECT_TRUE(clock->sleeps.empty());
+	varlo_test::expect_in_fresh_process([] {
+		ClockOS *clock = loop_clock();
+		clock->set_main_loop(nullptr);
+		clock->sleeps.clear();
+		varlo_test::OutputCapture cap;
+		EXPECT_TRUE(Main::iteration());
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !main_loop ' is true. returned: true" });
+		EXPECT_TRUE(clock->sleeps.empty());
+	});
 }
 
 TEST(MainFrameLoop, StepAndTargetArithmetic) {

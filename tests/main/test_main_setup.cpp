@@ -15,6 +15,7 @@
 #include "main/boot_images.h"
 #include "main/main.h"
 #include "main/main_settings.h"
+#include "support/child_run.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -221,27 +222,30 @@ std::string extensions_text(const List<String> &p_list) {
 	return s;
 }
 
+// In a fresh process: a class once registered stays so.
 TEST(MainDriverTypes, RegisteredInOrder) {
-	ASSERT_FALSE(ObjectTypeDB::type_exists("RegEx"));
-	register_core_driver_types();
-	List<String> image_ext;
-	ImageLoader::get_recognized_extensions(&image_ext);
-	// PNG is asked first, then WebP, then JPEG.
-	EXPECT_EQ(extensions_text(image_ext), "png,webp,jpg,jpeg");
-	EXPECT_TRUE(ObjectTypeDB::type_exists("RegEx"));
-	EXPECT_NE(Image::_png_mem_loader_func, nullptr);
+	varlo_test::expect_in_fresh_process([] {
+		ASSERT_FALSE(ObjectTypeDB::type_exists("RegEx"));
+		register_core_driver_types();
+		List<String> image_ext;
+		ImageLoader::get_recognized_extensions(&image_ext);
+		// PNG is asked first, then WebP, then JPEG.
+		EXPECT_EQ(extensions_text(image_ext), "png,webp,jpg,jpeg");
+		EXPECT_TRUE(ObjectTypeDB::type_exists("RegEx"));
+		EXPECT_NE(Image::_png_mem_loader_func, nullptr);
 
-	register_driver_types();
-	List<String> res_ext;
-	ResourceLoader::get_recognized_extensions_for_type("", &res_ext);
-	std::string text = extensions_text(res_ext);
-	EXPECT_NE(text.find("dds"), std::string::npos) << text;
-	EXPECT_LT(text.find("dds"), text.find("pvr")) << text;
-	EXPECT_NE(Image::_image_compress_etc_func, nullptr);
-	EXPECT_NE(Image::_image_decompress_etc, nullptr);
+		register_driver_types();
+		List<String> res_ext;
+		ResourceLoader::get_recognized_extensions_for_type("", &res_ext);
+		std::string text = extensions_text(res_ext);
+		EXPECT_NE(text.find("dds"), std::string::npos) << text;
+		EXPECT_LT(text.find("dds"), text.find("pvr")) << text;
+		EXPECT_NE(Image::_image_compress_etc_func, nullptr);
+		EXPECT_NE(Image::_image_decompress_etc, nullptr);
 
-	unregister_driver_types();
-	unregister_core_driver_types();
+		unregister_driver_types();
+		unregister_core_driver_types();
+	});
 }
 
 // The splash and the icon built into the program are PNG data the program's

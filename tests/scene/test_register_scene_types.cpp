@@ -13,6 +13,7 @@
 #include "core/reference.h"
 #include "scene/scene_string_names.h"
 #include "servers/fake_visual_server.h"
+#include "support/child_run.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -51,52 +52,56 @@ const SceneTypeCase scene_type_cases[] = {
 	{ "SceneTree", true },
 };
 
+// In a fresh process: a class once registered stays so, and so does one
+// another test made an object of.
 TEST(RegisterSceneTypes, MakesEverySceneClassKnownAndTheConcreteOnesCreatable) {
-	FakeVisualServer vs;
-	MessageQueue *mq = memnew(MessageQueue(64));
-	Globals *globals = memnew(Globals);
-	for (const SceneTypeCase &c : scene_type_cases)
-		EXPECT_FALSE(ObjectTypeDB::type_exists(c.name)) << c.name;
+	varlo_test::expect_in_fresh_process([] {
+		FakeVisualServer vs;
+		MessageQueue *mq = memnew(MessageQueue(64));
+		Globals *globals = memnew(Globals);
+		for (const SceneTypeCase &c : scene_type_cases)
+			EXPECT_FALSE(ObjectTypeDB::type_exists(c.name)) << c.name;
 
-	register_scene_types();
-	ASSERT_NE(SceneStringNames::get_singleton(), nullptr);
+		register_scene_types();
+		ASSERT_NE(SceneStringNames::get_singleton(), nullptr);
 
-	for (const SceneTypeCase &c : scene_type_cases) {
-		SCOPED_TRACE(c.name);
-		EXPECT_TRUE(ObjectTypeDB::type_exists(c.name));
-		EXPECT_EQ(ObjectTypeDB::can_instance(c.name), c.instanced);
-		if (!c.instanced)
-			continue;
-		Object *o = ObjectTypeDB::instance(c.name);
-		ASSERT_NE(o, nullptr);
-		EXPECT_EQ(o->get_type(), String(c.name));
-		if (Reference *r = Object::cast_to<Reference>(o)) {
-			Ref<Reference> hold(r);
-		} else {
-			memdelete(o);
+		for (const SceneTypeCase &c : scene_type_cases) {
+			SCOPED_TRACE(c.name);
+			EXPECT_TRUE(ObjectTypeDB::type_exists(c.name));
+			EXPECT_EQ(ObjectTypeDB::can_instance(c.name), c.instanced);
+			if (!c.instanced)
+				continue;
+			Object *o = ObjectTypeDB::instance(c.name);
+			ASSERT_NE(o, nullptr);
+			EXPECT_EQ(o->get_type(), String(c.name));
+			if (Reference *r = Object::cast_to<Reference>(o)) {
+				Ref<Reference> hold(r);
+			} else {
+				memdelete(o);
+			}
 		}
-	}
 
-	// An abstract class is known with its interface but refused by name.
-	varlo_test::OutputCapture cap;
-	EXPECT_EQ(ObjectTypeDB::instance("RenderTargetTexture"), nullptr);
-	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !ti->creation_func ' is true. returned: __null" });
-	EXPECT_EQ(ObjectTypeDB::type_inherits_from("RenderTargetTexture"), String("Texture"));
-	EXPECT_EQ(ObjectTypeDB::type_inherits_from("Texture"), String("Resource"));
+		// An abstract class is known with its interface but refused by name.
+		varlo_test::OutputCapture cap;
+		EXPECT_EQ(ObjectTypeDB::instance("RenderTargetTexture"), nullptr);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !ti->creation_func ' is true. returned: __null" });
+		EXPECT_EQ(ObjectTypeDB::type_inherits_from("RenderTargetTexture"), String("Texture"));
+		EXPECT_EQ(ObjectTypeDB::type_inherits_from("Texture"), String("Resource"));
 
-	// Absent, the swap of OK and Cancel is made with the platform's choice.
-	EXPECT_EQ(globals->get("display/swap_ok_cancel"), Variant(false));
-	// World saves under its own extension.
-	List<String> extensions;
-	ObjectTypeDB::get_resource_base_extensions(&extensions);
-	EXPECT_NE(extensions.find("wrd"), nullptr);
+		// Absent, the swap of OK and Cancel is made with the platform's choice.
+		EXPECT_EQ(globals->get("display/swap_ok_cancel"), Variant(false));
+		// World saves under its own extension.
+		List<String> extensions;
+		ObjectTypeDB::get_resource_base_extensions(&extensions);
+		EXPECT_NE(extensions.find("wrd"), nullptr);
 
-	unregister_scene_types();
-	EXPECT_EQ(SceneStringNames::get_singleton(), nullptr);
-	// The classes stay until the core's own unregistration.
-	EXPECT_TRUE(ObjectTypeDB::can_instance("CanvasLayer"));
-	memdelete(globals);
-	memdelete(mq);
+		unregister_scene_types();
+		EXPECT_EQ(SceneStringNames::get_singleton(), nullptr);
+		// The classes stay until the core's own unregistration.
+		EXPECT_TRUE(ObjectTypeDB::can_instance("CanvasLayer"));
+		memdelete(globals);
+		memdelete(mq);
+	});
 }
 
 TEST(RegisterSceneTypes, KeepsAProjectsSwapSetting) {

@@ -3,6 +3,8 @@
 /*************************************************************************/
 #include "support/child_run.h"
 
+#include <gtest/gtest.h>
+
 #include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,21 @@ std::string child_run_read_all(int p_fd) {
 	while ((n = read(p_fd, buf, sizeof(buf))) > 0)
 		text.append(buf, n);
 	return text;
+}
+
+// The fresh process's part: runs the checks and exits 0 when none failed.
+// A death test's child prints none of its results, so its failures go to
+// the standard error, which the parent shows.
+void child_run_checks_then_exit(const std::function<void()> &p_checks) {
+	p_checks();
+	const ::testing::TestResult *result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+	for (int i = 0; i < result->total_part_count(); i++) {
+		const ::testing::TestPartResult &part = result->GetTestPartResult(i);
+		if (part.failed())
+			fprintf(stderr, "%s:%d: Failure\n%s\n", part.file_name() ? part.file_name() : "?", part.line_number(), part.message());
+	}
+	fflush(stderr);
+	_exit(result->Failed() ? 1 : 0);
 }
 
 } // namespace
@@ -63,6 +80,13 @@ ChildRun run_in_child(const std::function<std::string()> &p_body) {
 	result.output = child_run_read_all(fileno(out));
 	fclose(out);
 	return result;
+}
+
+void expect_in_fresh_process(const std::function<void()> &p_checks) {
+	const std::string style = GTEST_FLAG_GET(death_test_style);
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(child_run_checks_then_exit(p_checks), ::testing::ExitedWithCode(0), "");
+	GTEST_FLAG_SET(death_test_style, style);
 }
 
 } // namespace varlo_test

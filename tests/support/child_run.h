@@ -25,6 +25,16 @@ struct ChildRun {
 // waits for it and returns what it reported and printed.
 ChildRun run_in_child(const std::function<std::string()> &p_body);
 
+// Runs p_checks, the checks of a test that must start from the state the
+// start-up leaves and that no call sets back (classes registered for good,
+// the frame loop's clocks), in a fresh process: the test program started
+// anew to run only the calling test (GoogleTest's "threadsafe" death-test
+// style), so the tests run before it in this process, shuffled or not,
+// cannot have changed that state, and what the checks change goes with the
+// child. A check that fails there fails the calling test, its message shown
+// as the child's output.
+void expect_in_fresh_process(const std::function<void()> &p_checks);
+
 } // namespace varlo_test
 
 #endif // VARLO_TESTS_SUPPORT_CHILD_RUN_H

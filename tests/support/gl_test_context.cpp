@@ -234,12 +234,60 @@ void GLTest::SetUp() {
 	}
 }
 
-void GLTest::TearDown() {
-	// Leave no program or framebuffer bound for the next test of the process.
-	if (glXGetCurrentContext()) {
-		glUseProgram(0);
-		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+namespace {
+
+// Puts back the context's defaults for every piece of state the GL driver
+// sets (its glEnable switches, masks, blend and depth functions, pixel
+// alignment, bound buffers and textures, vertex attributes) and leaves no
+// program or framebuffer bound: the context outlives each test, and the next
+// test of the process, whichever it is, starts from the same state (a scene
+// begun in wireframe and never ended drew lines for the next test; an
+// attribute array left on read a freed buffer when it drew).
+void gl_test_reset_state() {
+	glUseProgram(0);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+	const GLenum switches[] = { GL_BLEND, GL_CULL_FACE, GL_DEPTH_TEST, GL_SCISSOR_TEST, GL_POINT_SPRITE, GL_VERTEX_PROGRAM_POINT_SIZE };
+	for (GLenum cap : switches)
+		glDisable(cap);
+	glEnable(GL_DITHER);
+	glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+	glDepthMask(GL_TRUE);
+	glDepthFunc(GL_LESS);
+	glBlendEquation(GL_FUNC_ADD);
+	glBlendFunc(GL_ONE, GL_ZERO);
+	glCullFace(GL_BACK);
+	glFrontFace(GL_CCW);
+	glLineWidth(1.0f);
+	glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+	glClearDepth(1.0);
+	glPixelStorei(GL_PACK_ALIGNMENT, 4);
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	GLint attributes = 0;
+	glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
+	for (GLint i = 0; i < attributes; i++) {
+		glDisableVertexAttribArray(i);
+		glVertexAttrib4f(i, 0.0f, 0.0f, 0.0f, 1.0f);
 	}
+	GLint units = 0;
+	glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+	for (GLint i = 0; i < units; i++) {
+		glActiveTexture(GL_TEXTURE0 + i);
+		glBindTexture(GL_TEXTURE_2D, 0);
+		glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+	}
+	glActiveTexture(GL_TEXTURE0);
+	while (glGetError() != GL_NO_ERROR) {
+	}
+}
+
+} // namespace
+
+void GLTest::TearDown() {
+	if (glXGetCurrentContext())
+		gl_test_reset_state();
 }
 
 } // namespace varlo_test

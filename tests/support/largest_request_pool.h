@@ -14,6 +14,7 @@
 #include "core/os/memory_pool_static_malloc.h"
 
 #include <new>
+#include <typeinfo>
 
 namespace varlo_test {
 
@@ -51,9 +52,19 @@ class RecordLargestRequest {
 
 public:
 	explicit RecordLargestRequest(size_t p_refuse_above = 0) {
-		pool = static_cast<MemoryPoolStaticMalloc *>(MemoryPoolStatic::get_singleton());
-		pool->~MemoryPoolStaticMalloc();
-		::new ((void *)pool) LargestRequestPool;
+		MemoryPoolStatic *current = MemoryPoolStatic::get_singleton();
+		if (typeid(*current) == typeid(MemoryPoolStaticMalloc)) {
+			pool = static_cast<MemoryPoolStaticMalloc *>(current);
+			pool->~MemoryPoolStaticMalloc();
+			::new ((void *)pool) LargestRequestPool;
+		} else {
+			// A test's own pool is installed over the platform's (such as
+			// core/counting_pool.h's, which forwards to it), and swapping it
+			// in place would overwrite it: the recording pool is made anew
+			// instead, and stays after as a plain pool, over which that test
+			// pool installs itself again when next asked for.
+			pool = new LargestRequestPool;
+		}
 		LargestRequestPool::largest() = 0;
 		LargestRequestPool::refused_above() = p_refuse_above;
 	}

@@ -2,7 +2,9 @@
 /*  test_env.cpp                                                         */
 /*************************************************************************/
 #include "support/test_env.h"
+#include "support/test_env_start.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "core/register_core_types.h"
 #include "core/rid.h"
@@ -58,6 +60,8 @@ public:
 };
 
 TestOS *test_os = nullptr;
+// Math::default_seed as the start-up left it, before the first test.
+uint32_t start_seed = 0;
 
 class CoreEnvironment : public ::testing::Environment {
 public:
@@ -78,6 +82,7 @@ public:
 		register_core_types();
 		if (!cap.text().empty())
 			fputs(cap.text().c_str(), stdout);
+		start_seed = Math::default_seed;
 	}
 	void TearDown() override {
 		unregister_core_types();
@@ -176,6 +181,10 @@ void run_together(int p_count, const std::function<void(int)> &p_body) {
 	}
 	for (std::thread &t : threads)
 		t.join();
+}
+
+uint32_t seed_at_start() {
+	return start_seed;
 }
 
 std::string error_report(const char *p_function, const char *p_file, int p_line, const char *p_message) {

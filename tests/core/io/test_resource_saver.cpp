@@ -203,6 +203,9 @@ void rs_fill_table_and_exit() {
 
 TEST(ResourceSaverTable, SixtyFourSaversAtMost) {
 	rs_register_savers();
+	// The saver tests leave their savers answering as their last row asked.
+	first_saver.result = OK;
+	second_saver.result = OK;
 	EXPECT_EXIT(rs_fill_table_and_exit(), ::testing::ExitedWithCode(0), "");
 }
 

@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "core/math/math_funcs.h"
 #include "support/test_env.h"
+#include "support/test_env_start.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +43,10 @@ void expect_same(double p_expected, double p_actual) {
 
 } // namespace
 
-// Must stay the first test: ctest runs each test in a fresh process, and the
-// platform object of the test program is constructed before it.
+// The platform object of the test program is made before the first test;
+// the state it left is kept aside, since earlier tests may have drawn.
 TEST(MathRandom, PlatformObjectSeedsTheGenerator) {
-	EXPECT_EQ(1234567u, Math::default_seed);
+	EXPECT_EQ(1234567u, varlo_test::seed_at_start());
 }
 
 TEST(MathRandom, SequencesFromKnownSeeds) {

@@ -31,6 +31,7 @@ protected:
 	static const int SIZE = 64;
 	VisualServerRaster *vs = nullptr;
 	RID scenario, viewport, camera, quad_mesh, quad, material;
+	OS::VideoMode saved_mode; // the window's, put back at the end
 
 	// The server starts the driver itself.
 	bool run_init() const override { return false; }
@@ -39,6 +40,7 @@ protected:
 		RasterizerGLES2Test::SetUp();
 		if (HasFatalFailure())
 			return;
+		saved_mode = OS::get_singleton()->get_video_mode(0);
 		OS::VideoMode mode;
 		mode.width = SIZE;
 		mode.height = SIZE;
@@ -91,6 +93,7 @@ protected:
 			vs->finish();
 			memdelete(vs);
 			vs = nullptr;
+			OS::get_singleton()->set_video_mode(saved_mode, 0);
 		}
 		RasterizerGLES2Test::TearDown();
 	}

@@ -133,6 +133,7 @@ std::string png_save_test_dir() {
 // The refusals above, each compared as the whole line printed: the check
 // is quoted as it is written, so a change of its text fails here.
 TEST(PngPack, RefusalsPrintTheirFixedLines) {
+	ImageLoaderPNG loader; // installs the packer and unpacker
 	Image pvrtc(8, 8, 0, Image::FORMAT_PVRTC2, png_save_test_dvector(PngSaveBytes(16, 0)));
 	varlo_test::expect_report_lines({
 			{ "unpacking without the prefix", [&] { Image::lossless_unpacker(png_save_test_dvector({ 'P', 'N', 'G' })); }, { "ERROR: _lossless_unpack_png: Condition ' r[0]!='P' || r[1]!='N' || r[2]!='G' || r[3]!=' ' ' is true. returned: Image()" } },

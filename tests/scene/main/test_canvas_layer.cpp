@@ -12,6 +12,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
+#include "scene/scene_string_names.h"
 #include "servers/fake_visual_server.h"
 #include "support/test_env.h"
 #include "viewport_test_util.h"
@@ -122,10 +123,17 @@ protected:
 	SceneTree *tree = nullptr;
 	Viewport *root = nullptr;
 
+	// Whether this test registered the scene types. The other suites of the
+	// program register them once and keep them: unregistering what another
+	// suite registered would free the name table their trees read.
+	bool registered_here = false;
+
 	void SetUp() override {
 		mq = memnew(MessageQueue(64));
 		globals = memnew(Globals);
-		register_scene_types();
+		registered_here = !SceneStringNames::get_singleton();
+		if (registered_here)
+			register_scene_types();
 		tree = memnew(SceneTree);
 		tree->init();
 		root = tree->get_root();
@@ -134,7 +142,8 @@ protected:
 	void TearDown() override {
 		tree->finish();
 		memdelete(tree);
-		unregister_scene_types();
+		if (registered_here)
+			unregister_scene_types();
 		memdelete(globals);
 		memdelete(mq);
 	}

@@ -29,30 +29,23 @@ protected:
 	MaterialTestServer *vs = nullptr;
 	MessageQueue *mq = nullptr;
 
+	// Unconditionally: a class another test made an object of is registered
+	// already, but only by that object, so without its file extension and
+	// its factory by name, which the loaders need; registering completes it.
 	static void SetUpTestSuite() {
-		if (!ObjectTypeDB::type_exists("Shader")) {
-			ObjectTypeDB::register_virtual_type<Shader>();
-			ObjectTypeDB::register_type<MaterialShader>();
-			ObjectTypeDB::register_type<CanvasItemShader>();
-			ObjectTypeDB::add_compatibility_type("Shader", "MaterialShader");
-		}
-		if (!ObjectTypeDB::type_exists("ShaderGraph")) {
-			ObjectTypeDB::register_virtual_type<ShaderGraph>();
-			ObjectTypeDB::register_type<MaterialShaderGraph>();
-			ObjectTypeDB::register_type<CanvasItemShaderGraph>();
-		}
-		if (!ObjectTypeDB::type_exists("Material")) {
-			ObjectTypeDB::register_virtual_type<Material>();
-			ObjectTypeDB::register_type<FixedMaterial>();
-		}
-		if (!ObjectTypeDB::type_exists("ShaderMaterial"))
-			ObjectTypeDB::register_type<ShaderMaterial>();
-		if (!ObjectTypeDB::type_exists("Mesh"))
-			ObjectTypeDB::register_type<Mesh>();
-		if (!ObjectTypeDB::type_exists("Environment"))
-			ObjectTypeDB::register_type<Environment>();
-		if (!ObjectTypeDB::type_exists("PolygonPathFinder"))
-			ObjectTypeDB::register_type<PolygonPathFinder>();
+		ObjectTypeDB::register_virtual_type<Shader>();
+		ObjectTypeDB::register_type<MaterialShader>();
+		ObjectTypeDB::register_type<CanvasItemShader>();
+		ObjectTypeDB::add_compatibility_type("Shader", "MaterialShader");
+		ObjectTypeDB::register_virtual_type<ShaderGraph>();
+		ObjectTypeDB::register_type<MaterialShaderGraph>();
+		ObjectTypeDB::register_type<CanvasItemShaderGraph>();
+		ObjectTypeDB::register_virtual_type<Material>();
+		ObjectTypeDB::register_type<FixedMaterial>();
+		ObjectTypeDB::register_type<ShaderMaterial>();
+		ObjectTypeDB::register_type<Mesh>();
+		ObjectTypeDB::register_type<Environment>();
+		ObjectTypeDB::register_type<PolygonPathFinder>();
 	}
 	void SetUp() override {
 		ASSERT_TRUE(project.make("varlo_mesh_file", false));

@@ -26,16 +26,15 @@ protected:
 	MaterialTestServer *vs = nullptr;
 	varlo_test::ScratchProject project;
 
+	// Unconditionally: a class another test made an object of is registered
+	// already, but only by that object, so without its file extension and
+	// its factory by name, which the loaders need; registering completes it.
 	static void SetUpTestSuite() {
-		if (!ObjectTypeDB::type_exists("Shader")) {
-			ObjectTypeDB::register_virtual_type<Shader>();
-			ObjectTypeDB::register_type<MaterialShader>();
-			ObjectTypeDB::register_type<CanvasItemShader>();
-		}
-		if (!ObjectTypeDB::type_exists("ImageTexture")) {
-			ObjectTypeDB::register_virtual_type<Texture>();
-			ObjectTypeDB::register_type<ImageTexture>();
-		}
+		ObjectTypeDB::register_virtual_type<Shader>();
+		ObjectTypeDB::register_type<MaterialShader>();
+		ObjectTypeDB::register_type<CanvasItemShader>();
+		ObjectTypeDB::register_virtual_type<Texture>();
+		ObjectTypeDB::register_type<ImageTexture>();
 	}
 	void SetUp() override {
 		ASSERT_TRUE(project.make("varlo_shader", false));
