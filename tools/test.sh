@@ -226,7 +226,7 @@ echo "==> shuffling seed $shuffle_seed"
 run_shuffled_one() {
 	local program=$1 shard=$2 shards=$3 log=$4 name
 	name=${program##*/}${shards:+ (shard $((shard + 1)) of $shards)}
-	if (cd "${program%/*}" && env ${shards:+GTEST_SHARD_INDEX=$shard GTEST_TOTAL_SHARDS=$shards} \
+	if (cd "${program%/*}" && env "${shuffle_env[@]}" ${shards:+GTEST_SHARD_INDEX=$shard GTEST_TOTAL_SHARDS=$shards} \
 		"./${program##*/}" --gtest_shuffle --gtest_random_seed="$shuffle_seed" --gtest_also_run_disabled_tests) >"$log" 2>&1; then
 		echo "  $name: $(grep -E '^\[  PASSED  \] ' "$log" | tail -n 1)"
 	else
@@ -236,27 +236,51 @@ run_shuffled_one() {
 		return 1
 	fi
 }
+# run_shuffled <dir> [<dir already run>] [VAR=value...]: runs the programs
+# of <dir> that the second build has not (its own build of them ran there
+# already), $test_jobs at a time, with the variables given in their
+# environment.
+shuffle_env=()
 run_shuffled() {
-	local dir fixture logs program shard status=0 pids=()
+	local dir done_dir fixture logs program name shard status=0
 	dir=$(cd "$1" && pwd)
+	done_dir=${2:+$(cd "$2" && pwd)}
+	shift $(($# < 2 ? $# : 2))
+	shuffle_env=("$@")
 	fixture=$dir/tests/shuffle
 	sh tests/xvfb_fixture.sh start "$fixture" || return 1
 	export VARLO_TEST_DISPLAY_FILE=$fixture/xvfb.display
 	logs=$(mktemp -d)
-	if [ -x "$dir/tests/test_e2e" ]; then
+	if [ -x "$dir/tests/test_e2e" ] && ! [ -n "$done_dir" -a -x "$done_dir/tests/test_e2e" ]; then
 		for ((shard = 0; shard < shuffle_e2e_shards; shard++)); do
-			run_shuffled_one "$dir/tests/test_e2e" $shard $shuffle_e2e_shards "$logs/e2e.$shard" >"$logs/e2e.$shard.out" &
-			pids+=($!)
+			{
+				local code=0
+				run_shuffled_one "$dir/tests/test_e2e" $shard $shuffle_e2e_shards "$logs/e2e.$shard.log" || code=1
+				echo $code >"$logs/e2e.$shard.status"
+			} >"$logs/e2e.$shard.out" &
 		done
 	fi
 	for program in "$dir"/tests/test_*; do
-		[ -f "$program" ] && [ -x "$program" ] && [ "${program##*/}" != test_e2e ] || continue
-		run_shuffled_one "$program" "" "" "$logs/one" || status=1
+		name=${program##*/}
+		[ -f "$program" ] && [ -x "$program" ] && [ "$name" != test_e2e ] || continue
+		[ -n "$done_dir" ] && [ -x "$done_dir/tests/$name" ] && continue
+		while [ "$(jobs -rp | wc -l)" -ge "$test_jobs" ]; do
+			wait -n || true
+		done
+		{
+			local code=0
+			run_shuffled_one "$program" "" "" "$logs/$name.log" || code=1
+			echo $code >"$logs/$name.status"
+		} >"$logs/$name.out" &
 	done
-	for shard in "${!pids[@]}"; do
-		wait "${pids[$shard]}" || status=1
-		cat "$logs/e2e.$shard.out"
+	wait || true
+	for program in "$logs"/*.status; do
+		[ -f "$program" ] || continue
+		cat "${program%.status}.out"
+		[ "$(cat "$program")" = 0 ] || status=1
 	done
+	# A program that ended without its status (killed) fails too.
+	[ "$(ls "$logs"/*.out 2>/dev/null | wc -l)" = "$(ls "$logs"/*.status 2>/dev/null | wc -l)" ] || status=1
 	unset VARLO_TEST_DISPLAY_FILE
 	rm -rf "$logs"
 	sh tests/xvfb_fixture.sh stop "$fixture"
@@ -281,6 +305,10 @@ stage shuffle run_shuffled build
 stage asan-build configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
 	-DVARLO_SANITIZE=ON -DVARLO_BUILD_BENCH=OFF
 stage asan-tests run_tests build-asan "$test_jobs" "allocator-hooks undefined-behaviour leak-checker" \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# The unit tests' programs are built here only: each runs shuffled once
+# whole as the optimised build's programs do above.
+stage asan-shuffle run_shuffled build-asan build \
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 stage asan-perturb run_perturbed build-asan "allocator-hooks undefined-behaviour leak-checker" \
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
