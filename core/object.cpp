@@ -7,6 +7,7 @@
 #include "core/map.h"
 #include "core/object_type_db.h"
 #include "core/os/os.h"
+#include "core/os/process_barrier.h"
 #include "core/os/schedule_perturb.h"
 #include "core/os/thread.h"
 #include "core/print_string.h"
@@ -14,12 +15,9 @@
 #include "core/script_language.h"
 #include "core/translation.h"
 
-#include <linux/membarrier.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
@@ -350,37 +348,6 @@ static std::vector<Object *> &deferred_deletions() {
 
 std::atomic<uint32_t> Object::_deletions_waiting(0);
 
-// Registers the process for its expedited barrier, or else has every home
-// thread fence for itself (DELETIONS_FENCED).
-static bool membarrier_registered() {
-	const long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
-	return commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) && (commands & MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) &&
-			syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-}
-
-static bool expedited_barrier = false;
-
-// A full fence on the calling thread. ThreadSanitizer models no standalone
-// fence, so under it both sides take a sequentially consistent step on one
-// word instead: those steps are ordered, and each one's stores before it
-// are seen by the other's loads after it.
-static inline void full_fence() {
-#if defined(__SANITIZE_THREAD__)
-	static std::atomic<uint32_t> fence_word(0);
-	fence_word.fetch_add(0, std::memory_order_seq_cst);
-#else
-	std::atomic_thread_fence(std::memory_order_seq_cst);
-#endif
-}
-
-// A full fence on every thread of the process, the caller's too: after it,
-// a store another thread made before is seen, and a load it makes after
-// sees the caller's stores.
-static void process_barrier() {
-	if (!expedited_barrier || syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
-		full_fence();
-}
-
 // Takes p_object off the list of waiting deletions; under the lock.
 static void unlist_deferred_deletion(Object *p_object, std::atomic<uint32_t> &p_waiting) {
 	std::vector<Object *> &listed = deferred_deletions();
@@ -405,7 +372,7 @@ bool Object::_wait_for_calls() {
 	// sees the claim.
 	const bool home = _home_thread == _thread_tag();
 	if (!home)
-		process_barrier();
+		ProcessBarrier::run();
 	SCHEDULE_PERTURB("deletion: calls read");
 	if (!_calls_running())
 		return false;
@@ -416,7 +383,7 @@ bool Object::_wait_for_calls() {
 	// Either the home thread's last call ends before the barrier and its
 	// count reads zero here, or it ends after, and sees the list.
 	if (!home)
-		process_barrier();
+		ProcessBarrier::run();
 	SCHEDULE_PERTURB("deletion: listed as waiting");
 	if (_calls_running())
 		return true;
@@ -473,7 +440,7 @@ void Object::_take_waiting_deletion(Object *p_object) {
 	const uint32_t waiting = _deletions_waiting.load(std::memory_order_relaxed);
 	if (waiting & DELETIONS_FENCED) {
 		// No process-wide barrier: the home thread's side of it.
-		full_fence();
+		ProcessBarrier::full_fence();
 		if ((_deletions_waiting.load(std::memory_order_relaxed) & ~DELETIONS_FENCED) == 0)
 			return;
 	}
@@ -485,7 +452,7 @@ void Object::_take_waiting_deletion(Object *p_object) {
 	if (!deferred_deletion_listed(p_object))
 		return;
 	if (p_object->_home_thread != _thread_tag())
-		process_barrier();
+		ProcessBarrier::run();
 	if (p_object->_calls_running())
 		return; // a call still runs: its thread comes here as it ends
 	unlist_deferred_deletion(p_object, _deletions_waiting);
@@ -539,8 +506,7 @@ uint32_t Object::_new_thread_tag() {
 	// Settled before any thread counts a call: each thread's first count
 	// comes here first.
 	static const bool barrier_set = []() {
-		expedited_barrier = membarrier_registered();
-		if (!expedited_barrier)
+		if (!ProcessBarrier::settle())
 			_deletions_waiting.fetch_or(DELETIONS_FENCED, std::memory_order_seq_cst);
 		return true;
 	}();

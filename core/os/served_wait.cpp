@@ -7,31 +7,16 @@
 #include "core/os/memory.h"
 #include "core/os/semaphore.h"
 
-#include <linux/membarrier.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-// Registers the process for the expedited barrier; false where the kernel
-// has none (the keyed changers then fence for themselves).
-static bool served_wait_register_barrier() {
-	const long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
-	return commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) && (commands & MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) &&
-			syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-}
-
 std::atomic<Thread::ID> ServedWait::serving_thread(0);
 std::atomic<const void *> ServedWait::waited_key(nullptr);
 // At start-up rather than at the first serving: every unlock and post
 // before that would fence. A changer that runs before this initialiser
-// reads it unset (zero-initialised) and fences.
-std::atomic<bool> ServedWait::process_barrier(served_wait_register_barrier());
+// finds the barrier unsettled and fences.
+static const bool served_wait_barrier_settled = ProcessBarrier::settle();
 ServedWait::ServeFunc ServedWait::serve_func = nullptr;
 void *ServedWait::serve_user = nullptr;
 Semaphore *ServedWait::bell = nullptr;
 std::atomic<bool> ServedWait::waiting(false);
-#if defined(__SANITIZE_THREAD__)
-std::atomic<uint32_t> ServedWait::fence_word(0);
-#endif
 
 bool ServedWait::begin_serving(ServeFunc p_serve, void *p_user) {
 	ERR_FAIL_COND_V(serving_thread.load() != 0, false);
@@ -94,11 +79,12 @@ bool ServedWait::serve_until(ReadyFunc p_ready, void *p_user) {
 }
 
 void ServedWait::_barrier_after_key() {
-	// Both: the fence pairs with a changer that read process_barrier unset
-	// (or before it was set), the barrier with one that read it set.
-	_full_fence();
-	if (process_barrier.load(std::memory_order_relaxed))
-		syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0); // refused only unregistered
+	// Both: the fence pairs with a changer that found the barrier unsettled
+	// (or read it before it was settled), the barrier with one that found
+	// it there.
+	ProcessBarrier::full_fence();
+	if (ProcessBarrier::is_expedited())
+		ProcessBarrier::run();
 }
 
 bool ServedWait::serve_until_keyed(ReadyFunc p_ready, void *p_key) {

@@ -40,13 +40,15 @@
 // the change is seen by every question the waiter asks from then on. Where
 // the kernel has no such barrier, both sides fence for themselves (a full
 // fence each; of two such fences, the later one's side sees what the
-// earlier one's side did before it), which gives the same either-or.
+// earlier one's side did before it), which gives the same either-or
+// (core/os/process_barrier.h).
 //
 // Threads: begin_serving and end_serving on the serving thread; the rest
 // on any thread. One serving thread at a time, whose serving calls reach no
 // served wait: so one wait at a time, and one key.
 
 #include "core/error_macros.h"
+#include "core/os/process_barrier.h"
 #include "core/os/schedule_perturb.h"
 #include "core/os/thread.h"
 
@@ -67,23 +69,11 @@ private:
 	// only as a serving or a keyed wait begins and ends.
 	static std::atomic<Thread::ID> serving_thread; // 0: none
 	static std::atomic<const void *> waited_key; // null: no keyed wait
-	// The expedited barrier is registered, for good (at start-up): a keyed
-	// changer then needs only a compiler barrier. A changer that reads it
-	// unset fences, which is safe either way.
-	static std::atomic<bool> process_barrier;
 	static ServeFunc serve_func; // written and read on the serving thread
 	static void *serve_user;
 	static Semaphore *bell; // exists while a thread serves
 	static std::atomic<bool> waiting; // the serving thread may sleep on the bell
 
-#if defined(__SANITIZE_THREAD__)
-	static std::atomic<uint32_t> fence_word;
-#endif
-	// A full fence on the calling thread. ThreadSanitizer models no
-	// standalone fence, so under it both sides take a sequentially
-	// consistent step on one word instead: those steps are ordered, and
-	// each one's stores before it are seen by the other's loads after it.
-	static inline void _full_fence();
 	// The rounds of a wait whose first question said no: serve, ask, sleep.
 	static void _serve_rounds(ReadyFunc p_ready, void *p_user);
 	// The waiter's side of a keyed wait, after it showed its key.
@@ -114,19 +104,11 @@ public:
 	static inline void wake_keyed(const void *p_key);
 };
 
-inline void ServedWait::_full_fence() {
-#if defined(__SANITIZE_THREAD__)
-	fence_word.fetch_add(0, std::memory_order_seq_cst);
-#else
-	std::atomic_thread_fence(std::memory_order_seq_cst);
-#endif
-}
-
 inline void ServedWait::wake_keyed(const void *p_key) {
-	if (likely(process_barrier.load(std::memory_order_relaxed)))
+	if (likely(ProcessBarrier::is_expedited()))
 		std::atomic_signal_fence(std::memory_order_seq_cst);
 	else
-		_full_fence();
+		ProcessBarrier::full_fence();
 	SCHEDULE_PERTURB("served wait: changed, before the look at the key");
 	if (unlikely(waited_key.load(std::memory_order_relaxed) == p_key))
 		wake();
