@@ -370,9 +370,13 @@ bool Object::_wait_for_calls() {
 	// Another thread's home count is read after a barrier: a call it began
 	// by pointer before the claim is then seen, and one it begins after
 	// sees the claim.
+	// The home thread's look-up by ID that was under way then is waited
+	// out: it counted its call, or it refuses the object.
 	const bool home = _home_thread == _thread_tag();
-	if (!home)
+	if (!home) {
 		ProcessBarrier::run();
+		ThreadSteps::wait_out(_home_thread);
+	}
 	SCHEDULE_PERTURB("deletion: calls read");
 	if (!_calls_running())
 		return false;
@@ -902,6 +906,7 @@ std::atomic<uint64_t> ObjectDB::instance_counter(1);
 ObjectDB::CountPart ObjectDB::count_parts[ObjectDB::COUNT_PARTS];
 alignas(4096) std::atomic<uint32_t> ObjectDB::live_ids[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
 alignas(4096) std::atomic<Object *> ObjectDB::live_objects[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
+alignas(4096) std::atomic<uint16_t> ObjectDB::live_homes[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
 std::atomic<bool> ObjectDB::ids_wrapped(false);
 std::atomic<uint32_t> ObjectDB::live_guards[1 << LIVE_ROW_BITS];
 
@@ -922,6 +927,8 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 		uint32_t expected = 0;
 		if (slot.load(std::memory_order_relaxed) == 0 && slot.compare_exchange_strong(expected, LIVE_CLAIMED, std::memory_order_acquire)) {
 			live_objects[row + i].store(p_object, std::memory_order_relaxed);
+			const uint32_t home = p_object->_home_thread;
+			live_homes[row + i].store(uint16_t(ThreadSteps::word(home) ? home : 0), std::memory_order_relaxed);
 			slot.store(id, std::memory_order_release);
 			_count_change(p_object->_home_thread, 1);
 			return id;
@@ -947,7 +954,7 @@ const int OBJECT_POPULATE_WRITE = 23;
 void ObjectDB::_populate_rows(ObjectID p_id) {
 	// The first 65,536 objects of a run reach a fresh page of the IDs every
 	// 256 objects and one of the objects every 128: left to fault, each
-	// page of the 3 MiB was a fault, two for the IDs (the search's read
+	// page of the 3.5 MiB was a fault, two for the IDs (the search's read
 	// maps the zero page, the claim's write faults again), some 1,000 in
 	// all, a few percent of the time of making those objects. The kernel
 	// fills a range for one call at about half the cost of its faults. An
@@ -955,6 +962,7 @@ void ObjectDB::_populate_rows(ObjectID p_id) {
 	const size_t row = _live_row(p_id & ~ObjectID(LIVE_POPULATE_ROWS - 1));
 	madvise(static_cast<void *>(&live_ids[row]), sizeof(live_ids[0]) * LIVE_POPULATE_ROWS * LIVE_WAYS, OBJECT_POPULATE_WRITE);
 	madvise(static_cast<void *>(&live_objects[row]), sizeof(live_objects[0]) * LIVE_POPULATE_ROWS * LIVE_WAYS, OBJECT_POPULATE_WRITE);
+	madvise(static_cast<void *>(&live_homes[row]), sizeof(live_homes[0]) * LIVE_POPULATE_ROWS * LIVE_WAYS, OBJECT_POPULATE_WRITE);
 }
 
 ObjectID ObjectDB::_add_locked(Object *p_object) {

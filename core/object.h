@@ -42,6 +42,7 @@
 #include "core/list.h"
 #include "core/object_fwd.h"
 #include "core/os/schedule_perturb.h"
+#include "core/os/thread_steps.h"
 #include "core/ref_ptr.h"
 #include "core/set.h"
 #include "core/string_db.h"
@@ -1010,20 +1011,26 @@ class ObjectDB {
 		// row below LIVE_DYING, and from LIVE_DYING up one bit per way.
 		LIVE_DYING = 1 << 28,
 		LIVE_PIN_MASK = LIVE_DYING - 1,
-		// The rows whose pages are made present at once (16 KiB of IDs and
-		// 32 KiB of objects), as the first round of IDs reaches them.
+		// The rows whose pages are made present at once (16 KiB of IDs,
+		// 32 KiB of objects and 8 KiB of homes), as the first round of IDs
+		// reaches them.
 		LIVE_POPULATE_ROWS = 1024,
 	};
-	// A slot's ID (0: free) and object. The ID is written last when a slot
-	// is filled and first when it is freed, so that a reader that finds an
-	// ID, reads the object and finds the ID again has that ID's object: an
-	// ID of the first round is never given twice. 3 MiB in all (room for a
+	// A slot's ID (0: free), object and home. The ID is written last when a
+	// slot is filled and first when it is freed, so that a reader that finds
+	// an ID, reads the object and finds the ID again has that ID's object: an
+	// ID of the first round is never given twice. 3.5 MiB in all (room for a
 	// quarter of a million objects), whose pages stay untouched until rows
 	// in them are used: the first round of IDs makes them present
 	// LIVE_POPULATE_ROWS rows at a time (_populate_rows), page-aligned for
 	// that.
 	alignas(4096) static std::atomic<uint32_t> live_ids[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
 	alignas(4096) static std::atomic<Object *> live_objects[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
+	// A slot's object's home thread (Object::_home_thread), where that
+	// thread has a step word (core/os/thread_steps.h), else 0; written with
+	// the object. The home thread's look-ups of its own objects take its
+	// step instead of the row's guard: see lock_instance_inline.
+	alignas(4096) static std::atomic<uint16_t> live_homes[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
 	// One word per row: how many lock_instance look-ups are inside the row,
 	// and for each way whether the deletion of its object has begun (set
 	// by _begin_deletion, cleared as the slot is freed). A look-up enters,
@@ -1061,8 +1068,11 @@ class ObjectDB {
 	static void _populate_rows(ObjectID p_id);
 	static bool _is_live_slow(ObjectID p_id, const Object *p_object);
 	// The deletion of p_object begins: lock_instance refuses it from now
-	// on, and once this returns, every call a look-up counted before is
-	// seen by the caller's reads of the object's counts. Any thread.
+	// on, and once this returns, every call a look-up through the row's
+	// guard counted before is seen by the caller's reads of the object's
+	// counts; the home thread's look-ups, steps of its own, are waited out
+	// after the barrier that comes before those reads on another thread
+	// (Object::_wait_for_calls). Any thread.
 	static void _begin_deletion(Object *p_object);
 	// Undoes _begin_deletion for an object that its PREDELETE handler kept.
 	static void _end_deletion(Object *p_object);
@@ -1089,6 +1099,36 @@ public:
 			return nullptr;
 		const size_t row = _live_row(p_id);
 		std::atomic<uint32_t> &guard = _live_guard(p_id);
+		// The home thread's own objects (THE STEP RULE, core/os/thread_steps.h):
+		// the look-up is a step of its own, which a deletion begun on
+		// another thread waits out (Object::_wait_for_calls), so the guard's
+		// two locked steps are not needed. The slot is read once outside the
+		// step to pick the way, and again inside it.
+		const uint32_t tag = Object::_thread_tag();
+		for (int i = 0; i < LIVE_WAYS; i++) {
+			if (live_ids[row + i].load(std::memory_order_relaxed) != p_id)
+				continue;
+			if (live_homes[row + i].load(std::memory_order_relaxed) != tag)
+				break;
+			std::atomic<uint32_t> &step = *ThreadSteps::word(tag);
+			ThreadSteps::begin(step);
+			Object *obj = nullptr;
+			// The home read after the ID it was written with.
+			const bool ours = live_ids[row + i].load(std::memory_order_acquire) == p_id && live_homes[row + i].load(std::memory_order_relaxed) == tag;
+			if (ours) {
+				Object *found = live_objects[row + i].load(std::memory_order_acquire);
+				const uint32_t bits = guard.load(std::memory_order_acquire);
+				SCHEDULE_PERTURB("look-up: home step");
+				if (!(bits & (uint32_t(LIVE_DYING) << i)) && live_ids[row + i].load(std::memory_order_acquire) == p_id) {
+					obj = found;
+					obj->_lock_home_call();
+				}
+			}
+			ThreadSteps::end(step);
+			if (ours)
+				return obj;
+			break;
+		}
 		// Inside the row: a deletion that begins now waits until this look-up
 		// has left, so the object found stays whole meanwhile.
 		guard.fetch_add(1, std::memory_order_acquire);

@@ -326,6 +326,33 @@ TEST_F(ObjectThreadsTest, ADeletionOnAnotherThreadWaitsForACallCountedByALookUp)
 	}
 }
 
+// The thread that made an object finds it by ID with a step of its own, no
+// locked instruction, while another thread deletes it: each look-up counts
+// a call of a whole object, which the deletion then waits for, or finds
+// nothing. The object is used inside every counted call and deleted once.
+TEST_F(ObjectThreadsTest, TheHomeThreadsLookUpsNeverReachAnObjectAnotherThreadDeletes) {
+	const int ROUNDS = 60000;
+	varlo_test::RoundFreer freer(ROUNDS, 37, 40);
+	int found = 0;
+	for (int round = 0; round < ROUNDS; round++) {
+		SharedCallee *o = memnew(SharedCallee);
+		const ObjectID id = o->get_instance_ID();
+		freer.go(round, o);
+		while (!freer.freed(round)) {
+			Object *obj = ObjectDB::lock_instance(id);
+			if (!obj)
+				continue;
+			ASSERT_EQ(obj, o);
+			o->add(1); // whole while the call is counted
+			found++;
+			obj->_unlock_call();
+		}
+	}
+	freer.join();
+	EXPECT_EQ(SharedCallee::destroyed.load(), ROUNDS);
+	EXPECT_GT(found, 0);
+}
+
 // Objects made and deleted on several threads at once, with no lock on the
 // way: each is found under its own ID while it lives and never after,
 // while another thread keeps looking up the IDs the makers give (it never
