@@ -24,10 +24,11 @@
 // A WeakRef names an object by instance ID without counting it; once the
 // object is gone it answers NIL.
 //
-// Counts change atomically, so Refs on different threads may share one
-// object; a single Ref must not be changed by two threads at once.
+// Refs on different threads may share one object (see the count rule
+// below); a single Ref must not be changed by two threads at once.
 
 #include "core/object.h"
+#include "core/os/thread_steps.h"
 #include "core/ref_ptr.h"
 #include "core/safe_refcount.h"
 
@@ -37,11 +38,63 @@
 class Reference : public Object {
 	OBJ_TYPE(Reference, Object);
 
-	SafeRefCount refcount; // counts held on the object; 1 at birth
+	// THE COUNT RULE. Nearly every count of an object is taken and given
+	// back on the thread that made it (Object::_home_thread), and a locked
+	// add there would cost more than the rest of a copy. So the count lives
+	// in two words and a mode:
+	// - HOME: the whole count is home_count, which only the home thread
+	//   writes, by a plain load and store; refcount is 0.
+	// - SHARED: the whole count is refcount, changed by locked steps from
+	//   any thread; home_count is no longer read or written. For good.
+	// - SHARING: between the two, while one thread moves the count over.
+	// An object made on a thread with a step word (ThreadSteps::word) is
+	// born HOME with home_count 1; one made on a thread without is born
+	// SHARED with refcount 1. The home thread changes home_count inside a
+	// step of its own word (the step rule, core/os/thread_steps.h): begin,
+	// read the mode, and if HOME change home_count (a conditional increment
+	// refuses at 0: the object is dying), end. Finding the mode not HOME it
+	// ends the step first (a step never waits), waits while SHARING, and
+	// takes the locked step on refcount. Any other thread, before its first
+	// step on a HOME object, makes the count shared: it moves the mode from
+	// HOME to SHARING by compare-and-swap (a loser waits for SHARED), runs
+	// ProcessBarrier::run() and waits out the home thread's step in flight;
+	// from then on the home thread sees the mode and home_count is frozen.
+	// It adds home_count to refcount, stores SHARED (release), and takes
+	// its step on refcount. Such a thread holds the object while it does
+	// this (a count, or a counted call: ObjectDB::lock_instance), so the
+	// object cannot be freed under it; home_count is 0 there only for an
+	// object whose deletion began, where the conditional increment on
+	// refcount then refuses. A reader takes home_count in HOME and SHARING
+	// (from another thread an old value, as any count read across threads
+	// is), refcount in SHARED. Who deletes does not change: the release
+	// that takes the whole count to 0 answers true and its caller deletes.
+	//
+	// The count changes cite this as "the count rule (core/reference.h)".
+	// refcount comes first: it fills the last bytes of Object's line (see
+	// Object::_instance_in_place), and the mode's byte goes last, where a
+	// derived class's small fields may follow it.
+	SafeRefCount refcount; // the shared count; 1 at birth off the step words
+	std::atomic<int> home_count; // the home count; written by the home thread only
 	SafeRefCount refcount_init; // 1 until the first Ref adopts the object
-	std::atomic<int> script_refcount; // of refcount, the counts scripts took by hand
-	// Variant::construct_shared_copy raises refcount, as reference_held does.
-	friend class Variant;
+	std::atomic<int> script_refcount; // of the count, the counts scripts took by hand
+	enum : uint8_t {
+		COUNT_HOME,
+		COUNT_SHARING,
+		COUNT_SHARED,
+	};
+	std::atomic<uint8_t> count_mode; // COUNT_ values; only ever rises
+
+	// The calling thread's step word when it is the object's home thread
+	// (and has one), else null.
+	inline std::atomic<uint32_t> *_home_step_word() const {
+		const uint32_t tag = Object::_thread_tag();
+		return likely(_home_thread == tag) ? ThreadSteps::word(tag) : nullptr;
+	}
+	// Leaves the count SHARED (the count rule): moves it over when HOME,
+	// waits while another thread does. Before any step on refcount.
+	void _share_count();
+	// The conditional increment: one more count unless the count is 0.
+	inline bool _count_ref();
 
 	// Script-facing forms of init_ref, reference and unreference: they keep
 	// script_refcount so that a script gives back only what it took.
@@ -60,19 +113,20 @@ public:
 	// tells (see _init_ref_fresh): a call's self is counted through here.
 	inline bool init_ref() {
 		if (likely(is_adopted()))
-			return refcount.ref(); // false: dying
+			return _count_ref(); // false: dying
 		return _init_ref_fresh();
 	}
 	// One more count, unless the count is 0.
 	void reference();
 	// One more count for a caller that holds one already (a Ref, RefPtr or
-	// counted value being copied), so the count cannot be 0: one locked
-	// add, without reference's compare-and-swap loop. Inline: every copy of
-	// a counted value comes here.
-	inline void reference_held() { refcount.ref_held(); }
+	// counted value being copied), so the count cannot be 0: a plain add on
+	// the home thread, one locked add elsewhere, without reference's
+	// compare-and-swap loop. Inline: every copy of a counted value comes
+	// here.
+	inline void reference_held();
 	// One count less; true when it reached 0, which tells the caller to
 	// delete the object (this deletes nothing itself).
-	inline bool unreference() { return refcount.unref(); }
+	inline bool unreference();
 	// The current count.
 	int reference_get_count() const;
 	// True once a Ref has adopted the birth count. Code that hands the
@@ -91,6 +145,58 @@ public:
 	Reference();
 	~Reference();
 };
+
+// The home thread's steps of the count rule (core/reference.h), inline:
+// begin, the mode, the plain change, end. Any other way goes through
+// _share_count to the locked step on refcount.
+
+inline bool Reference::_count_ref() {
+	std::atomic<uint32_t> *const w = _home_step_word();
+	if (likely(w)) {
+		ThreadSteps::begin(*w);
+		if (likely(count_mode.load(std::memory_order_acquire) == COUNT_HOME)) {
+			const int held = home_count.load(std::memory_order_relaxed);
+			if (held != 0)
+				home_count.store(held + 1, std::memory_order_relaxed);
+			ThreadSteps::end(*w);
+			return held != 0;
+		}
+		ThreadSteps::end(*w);
+	}
+	_share_count();
+	return refcount.ref();
+}
+
+inline void Reference::reference_held() {
+	std::atomic<uint32_t> *const w = _home_step_word();
+	if (likely(w)) {
+		ThreadSteps::begin(*w);
+		if (likely(count_mode.load(std::memory_order_acquire) == COUNT_HOME)) {
+			home_count.store(home_count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+			ThreadSteps::end(*w);
+			return;
+		}
+		ThreadSteps::end(*w);
+	}
+	_share_count();
+	refcount.ref_held();
+}
+
+inline bool Reference::unreference() {
+	std::atomic<uint32_t> *const w = _home_step_word();
+	if (likely(w)) {
+		ThreadSteps::begin(*w);
+		if (likely(count_mode.load(std::memory_order_acquire) == COUNT_HOME)) {
+			const int left = home_count.load(std::memory_order_relaxed) - 1;
+			home_count.store(left, std::memory_order_relaxed);
+			ThreadSteps::end(*w);
+			return left == 0;
+		}
+		ThreadSteps::end(*w);
+	}
+	_share_count();
+	return refcount.unref();
+}
 
 // Smart pointer to a Reference-derived T. A non-empty Ref holds exactly one
 // count on its object; the Ref that releases the last count deletes it.
