@@ -22,7 +22,8 @@ void Reference::_share_count() {
 		// This thread moves the count over (the count rule,
 		// core/reference.h). Past the barrier every step the home thread
 		// begins reads SHARING; the one in flight is waited out, and its
-		// change of home_count is then seen here.
+		// change of home_count is then seen here. (The home thread itself
+		// comes here only with its count full, outside any step.)
 		SCHEDULE_PERTURB("reference: count sharing");
 		ProcessBarrier::run();
 		SCHEDULE_PERTURB("reference: count barrier run");
@@ -41,6 +42,21 @@ void Reference::_share_count() {
 	}
 }
 
+bool Reference::_count_ref_shared() {
+	_share_count();
+	return refcount.ref();
+}
+
+void Reference::_reference_held_shared() {
+	_share_count();
+	refcount.ref_held();
+}
+
+bool Reference::_unreference_shared() {
+	_share_count();
+	return refcount.unref();
+}
+
 bool Reference::_init_ref_fresh() {
 	if (reference_get_count() == 0)
 		return false; // dying: cannot be adopted
@@ -52,7 +68,8 @@ bool Reference::_init_ref_fresh() {
 	// good, which a plain load tells: the compare-and-swap, a locked step
 	// that fails there, is left to the fresh ones (every script instance
 	// counts its script through here).
-	if (refcount_init.get() == 1 && refcount_init.clear_if_one())
+	uint8_t fresh = 1;
+	if (refcount_init.load(std::memory_order_acquire) == 1 && refcount_init.compare_exchange_strong(fresh, 0, std::memory_order_acq_rel, std::memory_order_acquire))
 		return true;
 	return _count_ref(); // false: died meanwhile
 }
@@ -122,7 +139,7 @@ Reference::Reference() :
 	home_count.store(home ? 1 : 0, std::memory_order_relaxed);
 	refcount.init(home ? 0 : 1);
 	count_mode.store(home ? COUNT_HOME : COUNT_SHARED, std::memory_order_relaxed);
-	refcount_init.init();
+	refcount_init.store(1, std::memory_order_relaxed);
 }
 
 Reference::~Reference() {

@@ -28,6 +28,7 @@
 // below); a single Ref must not be changed by two threads at once.
 
 #include "core/object.h"
+#include "core/os/schedule_perturb.h"
 #include "core/os/thread_steps.h"
 #include "core/ref_ptr.h"
 #include "core/safe_refcount.h"
@@ -64,25 +65,31 @@ class Reference : public Object {
 	// this (a count, or a counted call: ObjectDB::lock_instance), so the
 	// object cannot be freed under it; home_count is 0 there only for an
 	// object whose deletion began, where the conditional increment on
-	// refcount then refuses. A reader takes home_count in HOME and SHARING
-	// (from another thread an old value, as any count read across threads
-	// is), refcount in SHARED. Who deletes does not change: the release
-	// that takes the whole count to 0 answers true and its caller deletes.
+	// refcount then refuses. The home count has 16 bits: the home thread's
+	// increment that would pass HOME_COUNT_MAX moves the count over itself,
+	// as another thread would, and takes the locked step. A reader takes
+	// home_count in HOME and SHARING (from another thread an old value, as
+	// any count read across threads is), refcount in SHARED. Who deletes
+	// does not change: the release that takes the whole count to 0 answers
+	// true and its caller deletes.
 	//
 	// The count changes cite this as "the count rule (core/reference.h)".
 	// refcount comes first: it fills the last bytes of Object's line (see
-	// Object::_instance_in_place), and the mode's byte goes last, where a
-	// derived class's small fields may follow it.
+	// Object::_instance_in_place). The home count, the mode and the
+	// adoption flag share the next four bytes, so that a Reference is no
+	// larger than with one count: a script's instance is made past it in
+	// the same block, and every instance would pay for a wider home count.
 	SafeRefCount refcount; // the shared count; 1 at birth off the step words
-	std::atomic<int> home_count; // the home count; written by the home thread only
-	SafeRefCount refcount_init; // 1 until the first Ref adopts the object
-	std::atomic<int> script_refcount; // of the count, the counts scripts took by hand
+	std::atomic<uint16_t> home_count; // the home count; written by the home thread only
 	enum : uint8_t {
 		COUNT_HOME,
 		COUNT_SHARING,
 		COUNT_SHARED,
 	};
+	enum : int { HOME_COUNT_MAX = 0xffff };
 	std::atomic<uint8_t> count_mode; // COUNT_ values; only ever rises
+	std::atomic<uint8_t> refcount_init; // 1 until the first Ref adopts the object
+	std::atomic<int> script_refcount; // of the count, the counts scripts took by hand
 
 	// The calling thread's step word when it is the object's home thread
 	// (and has one), else null.
@@ -95,6 +102,11 @@ class Reference : public Object {
 	void _share_count();
 	// The conditional increment: one more count unless the count is 0.
 	inline bool _count_ref();
+	// The locked ways of _count_ref, reference_held and unreference, after
+	// _share_count; apart, so that the inline steps stay small.
+	bool _count_ref_shared();
+	void _reference_held_shared();
+	bool _unreference_shared();
 
 	// Script-facing forms of init_ref, reference and unreference: they keep
 	// script_refcount so that a script gives back only what it took.
@@ -133,7 +145,7 @@ public:
 	// object out without owning it (owner notices, weak references) must
 	// not be the first to adopt it: its temporary Ref would be the only
 	// count and would free the object when it goes.
-	inline bool is_adopted() const { return refcount_init.get() == 0; }
+	inline bool is_adopted() const { return refcount_init.load(std::memory_order_acquire) == 0; }
 
 	// memnew's post-initialization of an object made as exactly a
 	// Reference in its maker's own block (a script's plain instance owner),
@@ -147,15 +159,18 @@ public:
 };
 
 // The home thread's steps of the count rule (core/reference.h), inline:
-// begin, the mode, the plain change, end. Any other way goes through
-// _share_count to the locked step on refcount.
+// begin, the mode, the plain change, end. Any other way goes out of line,
+// through _share_count to the locked step on refcount. The perturbing
+// point inside the step (nothing in the shipped build) holds it open while
+// another thread moves the count over.
 
 inline bool Reference::_count_ref() {
 	std::atomic<uint32_t> *const w = _home_step_word();
 	if (likely(w)) {
 		ThreadSteps::begin(*w);
-		if (likely(count_mode.load(std::memory_order_acquire) == COUNT_HOME)) {
-			const int held = home_count.load(std::memory_order_relaxed);
+		const int held = home_count.load(std::memory_order_relaxed);
+		if (likely(count_mode.load(std::memory_order_acquire) == COUNT_HOME && held != HOME_COUNT_MAX)) {
+			SCHEDULE_PERTURB("reference: home step");
 			if (held != 0)
 				home_count.store(held + 1, std::memory_order_relaxed);
 			ThreadSteps::end(*w);
@@ -163,23 +178,23 @@ inline bool Reference::_count_ref() {
 		}
 		ThreadSteps::end(*w);
 	}
-	_share_count();
-	return refcount.ref();
+	return _count_ref_shared();
 }
 
 inline void Reference::reference_held() {
 	std::atomic<uint32_t> *const w = _home_step_word();
 	if (likely(w)) {
 		ThreadSteps::begin(*w);
-		if (likely(count_mode.load(std::memory_order_acquire) == COUNT_HOME)) {
-			home_count.store(home_count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+		const int held = home_count.load(std::memory_order_relaxed);
+		if (likely(count_mode.load(std::memory_order_acquire) == COUNT_HOME && held != HOME_COUNT_MAX)) {
+			SCHEDULE_PERTURB("reference: home step");
+			home_count.store(held + 1, std::memory_order_relaxed);
 			ThreadSteps::end(*w);
 			return;
 		}
 		ThreadSteps::end(*w);
 	}
-	_share_count();
-	refcount.ref_held();
+	_reference_held_shared();
 }
 
 inline bool Reference::unreference() {
@@ -187,6 +202,7 @@ inline bool Reference::unreference() {
 	if (likely(w)) {
 		ThreadSteps::begin(*w);
 		if (likely(count_mode.load(std::memory_order_acquire) == COUNT_HOME)) {
+			SCHEDULE_PERTURB("reference: home step");
 			const int left = home_count.load(std::memory_order_relaxed) - 1;
 			home_count.store(left, std::memory_order_relaxed);
 			ThreadSteps::end(*w);
@@ -194,8 +210,7 @@ inline bool Reference::unreference() {
 		}
 		ThreadSteps::end(*w);
 	}
-	_share_count();
-	return refcount.unref();
+	return _unreference_shared();
 }
 
 // Smart pointer to a Reference-derived T. A non-empty Ref holds exactly one

@@ -117,6 +117,41 @@ TEST_F(ReferenceHomeCount, CountsMovedToAnotherThreadFreeOnceAtTheLastRelease) {
 	}
 }
 
+// The home count has 16 bits: the home thread's count past them moves to
+// the shared count, whichever way it rises (a held copy, a conditional
+// increment), and stays right all the way back down to the freeing release.
+TEST_F(ReferenceHomeCount, AHomeCountPastItsWidthMovesToTheSharedCount) {
+	const int WIDTH_MAX = 0xffff;
+	for (bool conditional : { false, true }) {
+		SCOPED_TRACE(conditional ? "init_ref" : "copy");
+		HomeCounted::destroyed = 0;
+		Ref<HomeCounted> birth(memnew(HomeCounted));
+		HomeCounted *const raw = birth.ptr();
+		std::vector<Ref<HomeCounted>> copies(WIDTH_MAX - 1, birth);
+		EXPECT_EQ(raw->reference_get_count(), WIDTH_MAX);
+		if (conditional) {
+			EXPECT_TRUE(raw->init_ref());
+		} else {
+			copies.push_back(birth);
+		}
+		EXPECT_EQ(raw->reference_get_count(), WIDTH_MAX + 1);
+		copies.push_back(birth);
+		EXPECT_EQ(raw->reference_get_count(), WIDTH_MAX + 2);
+		std::thread([&]() {
+			Ref<HomeCounted> there = birth;
+			EXPECT_EQ(raw->reference_get_count(), WIDTH_MAX + 3);
+		}).join();
+		if (conditional) {
+			EXPECT_FALSE(raw->unreference());
+		}
+		copies.clear();
+		EXPECT_EQ(raw->reference_get_count(), 1);
+		EXPECT_EQ(HomeCounted::destroyed.load(), 0);
+		birth.unref();
+		EXPECT_EQ(HomeCounted::destroyed.load(), 1);
+	}
+}
+
 // Threads copying and letting go of Refs of objects the main thread made,
 // all on the same object at the same moment while the main thread does too,
 // so that each object's count moves over under contention; each thread
