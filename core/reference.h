@@ -100,6 +100,12 @@ class Reference : public Object {
 	// Leaves the count SHARED (the count rule): moves it over when HOME,
 	// waits while another thread does. Before any step on refcount.
 	void _share_count();
+	// The home thread's increment, in its step: true when done there
+	// (r_raised false only for a CONDITIONAL one refused at 0: the object
+	// is dying), false when the locked way must take it (another thread,
+	// the count not HOME, or the home count full).
+	template <bool CONDITIONAL>
+	inline bool _home_raise(bool &r_raised);
 	// The conditional increment: one more count unless the count is 0.
 	inline bool _count_ref();
 	// The locked ways of _count_ref, reference_held and unreference, after
@@ -164,36 +170,35 @@ public:
 // point inside the step (nothing in the shipped build) holds it open while
 // another thread moves the count over.
 
-inline bool Reference::_count_ref() {
+template <bool CONDITIONAL>
+inline bool Reference::_home_raise(bool &r_raised) {
 	std::atomic<uint32_t> *const w = _home_step_word();
-	if (likely(w)) {
-		ThreadSteps::begin(*w);
-		const int held = home_count.load(std::memory_order_relaxed);
-		if (likely(count_mode.load(std::memory_order_acquire) == COUNT_HOME && held != HOME_COUNT_MAX)) {
-			SCHEDULE_PERTURB("reference: home step");
-			if (held != 0)
-				home_count.store(held + 1, std::memory_order_relaxed);
-			ThreadSteps::end(*w);
-			return held != 0;
-		}
-		ThreadSteps::end(*w);
+	if (unlikely(!w))
+		return false;
+	ThreadSteps::begin(*w);
+	const int held = home_count.load(std::memory_order_relaxed);
+	const bool home = count_mode.load(std::memory_order_acquire) == COUNT_HOME && held != HOME_COUNT_MAX;
+	if (likely(home)) {
+		SCHEDULE_PERTURB("reference: home step");
+		r_raised = !CONDITIONAL || held != 0;
+		if (r_raised)
+			home_count.store(held + 1, std::memory_order_relaxed);
 	}
+	ThreadSteps::end(*w);
+	return home;
+}
+
+inline bool Reference::_count_ref() {
+	bool raised;
+	if (likely(_home_raise<true>(raised)))
+		return raised;
 	return _count_ref_shared();
 }
 
 inline void Reference::reference_held() {
-	std::atomic<uint32_t> *const w = _home_step_word();
-	if (likely(w)) {
-		ThreadSteps::begin(*w);
-		const int held = home_count.load(std::memory_order_relaxed);
-		if (likely(count_mode.load(std::memory_order_acquire) == COUNT_HOME && held != HOME_COUNT_MAX)) {
-			SCHEDULE_PERTURB("reference: home step");
-			home_count.store(held + 1, std::memory_order_relaxed);
-			ThreadSteps::end(*w);
-			return;
-		}
-		ThreadSteps::end(*w);
-	}
+	bool raised;
+	if (likely(_home_raise<false>(raised)))
+		return;
 	_reference_held_shared();
 }
 
