@@ -8,12 +8,17 @@
 //     shared_ptr to a vector of peers (a reference-counted body, as a shared
 //     Array; the default Array is unshared, so each copy gets a body of its
 //     own: one small allocation. ARRAY_SHARED shows the shared case).
+//     OBJECT_COUNTED copies a value holding a Reference made on the timing
+//     thread, whose count that thread changes without a locked step (the
+//     count rule, core/reference.h); the peer's shared_ptr copy (ARRAY) is
+//     a locked step.
 //   - Operators: OP_ADD and OP_LESS through Variant::evaluate on INT/INT,
 //     REAL/REAL and STRING/STRING, beside std::visit with a visitor that does
 //     the same work (32-bit wrapping add, double add, text concatenation; the
 //     numeric promotion and the invalid-pair answer are there too).
 
 #include "core/array.h"
+#include "core/reference.h"
 #include "core/variant.h"
 
 #include <benchmark/benchmark.h>
@@ -91,6 +96,11 @@ std::shared_ptr<StdArray> make_std_array() {
 	return a;
 }
 
+// Made inside the benchmark, on the thread that times it: its home thread.
+Variant make_counted() {
+	return Variant(Ref<Reference>(memnew(Reference)));
+}
+
 int32_t make_int() { return 42; }
 double make_real() { return 2.5; }
 String make_string() { return TEXT_A; }
@@ -105,6 +115,7 @@ BENCHMARK_CAPTURE(BM_Std_Lifetime, STRING, make_u32);
 BENCHMARK_CAPTURE(BM_Varlo_Lifetime, ARRAY, make_array);
 BENCHMARK_CAPTURE(BM_Std_Lifetime, ARRAY, make_std_array);
 BENCHMARK_CAPTURE(BM_Varlo_Lifetime, ARRAY_SHARED, make_shared_array);
+BENCHMARK_CAPTURE(BM_Varlo_Lifetime, OBJECT_COUNTED, make_counted);
 
 // ---- Operators ------------------------------------------------------------------
 

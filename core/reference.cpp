@@ -4,13 +4,61 @@
 #include "core/reference.h"
 
 #include "core/object_type_db.h"
+#include "core/os/process_barrier.h"
+#include "core/os/schedule_perturb.h"
+
+#include <sched.h>
 
 /*************************************************************************/
 /*  Reference                                                            */
 /*************************************************************************/
 
+void Reference::_share_count() {
+	uint8_t mode = count_mode.load(std::memory_order_acquire);
+	if (likely(mode == COUNT_SHARED))
+		return;
+	SCHEDULE_PERTURB("reference: count not home");
+	if (mode == COUNT_HOME && count_mode.compare_exchange_strong(mode, COUNT_SHARING, std::memory_order_acq_rel, std::memory_order_acquire)) {
+		// This thread moves the count over (the count rule,
+		// core/reference.h). Past the barrier every step the home thread
+		// begins reads SHARING; the one in flight is waited out, and its
+		// change of home_count is then seen here. (The home thread itself
+		// comes here only with its count full, outside any step.)
+		SCHEDULE_PERTURB("reference: count sharing");
+		ProcessBarrier::run();
+		SCHEDULE_PERTURB("reference: count barrier run");
+		ThreadSteps::wait_out(_home_thread);
+		__atomic_add_fetch(&refcount.count, home_count.load(std::memory_order_relaxed), __ATOMIC_RELAXED);
+		SCHEDULE_PERTURB("reference: count moved");
+		count_mode.store(COUNT_SHARED, std::memory_order_release);
+		return;
+	}
+	// Another thread moves it: no step on refcount before it is whole. The
+	// move is a barrier and a step's wait, so it is waited for without
+	// holding the core.
+	for (int spins = 0; count_mode.load(std::memory_order_acquire) != COUNT_SHARED; spins++) {
+		if (spins >= 64)
+			sched_yield();
+	}
+}
+
+bool Reference::_count_ref_shared() {
+	_share_count();
+	return refcount.ref();
+}
+
+void Reference::_reference_held_shared() {
+	_share_count();
+	refcount.ref_held();
+}
+
+bool Reference::_unreference_shared() {
+	_share_count();
+	return refcount.unref();
+}
+
 bool Reference::_init_ref_fresh() {
-	if (refcount.get() == 0)
+	if (reference_get_count() == 0)
 		return false; // dying: cannot be adopted
 
 	// The first adopter takes over the birth count, which nobody holds yet,
@@ -20,9 +68,10 @@ bool Reference::_init_ref_fresh() {
 	// good, which a plain load tells: the compare-and-swap, a locked step
 	// that fails there, is left to the fresh ones (every script instance
 	// counts its script through here).
-	if (refcount_init.get() == 1 && refcount_init.clear_if_one())
+	uint8_t fresh = 1;
+	if (refcount_init.load(std::memory_order_acquire) == 1 && refcount_init.compare_exchange_strong(fresh, 0, std::memory_order_acq_rel, std::memory_order_acquire))
 		return true;
-	return refcount.ref(); // false: died meanwhile
+	return _count_ref(); // false: died meanwhile
 }
 
 void Reference::postinitialize_plain(Reference *p_reference) {
@@ -35,11 +84,15 @@ void Reference::postinitialize_plain(Reference *p_reference) {
 }
 
 void Reference::reference() {
-	refcount.ref();
+	_count_ref();
 }
 
 int Reference::reference_get_count() const {
-	return refcount.get();
+	// The count rule (core/reference.h): home_count until the move is
+	// whole, which leaves it frozen and equal to refcount.
+	if (count_mode.load(std::memory_order_acquire) == COUNT_SHARED)
+		return refcount.get();
+	return home_count.load(std::memory_order_relaxed);
 }
 
 bool Reference::_script_init_ref() {
@@ -50,7 +103,7 @@ bool Reference::_script_init_ref() {
 }
 
 void Reference::_script_reference() {
-	if (refcount.ref())
+	if (_count_ref())
 		script_refcount.fetch_add(1);
 }
 
@@ -80,8 +133,13 @@ void Reference::_bind_methods() {
 
 Reference::Reference() :
 		script_refcount(0) {
-	refcount.init();
-	refcount_init.init();
+	// Born HOME where the making thread has a step word, else SHARED (the
+	// count rule, core/reference.h).
+	const bool home = ThreadSteps::word(_home_thread) != nullptr;
+	home_count.store(home ? 1 : 0, std::memory_order_relaxed);
+	refcount.init(home ? 0 : 1);
+	count_mode.store(home ? COUNT_HOME : COUNT_SHARED, std::memory_order_relaxed);
+	refcount_init.store(1, std::memory_order_relaxed);
 }
 
 Reference::~Reference() {
