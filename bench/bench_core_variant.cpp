@@ -11,7 +11,8 @@
 //     OBJECT_COUNTED copies a value holding a Reference made on the timing
 //     thread, whose count that thread changes without a locked step (the
 //     count rule, core/reference.h); the peer's shared_ptr copy (ARRAY) is
-//     a locked step.
+//     a locked step. ObjectFirstTouch: the first copy, on the timing
+//     thread, of a Reference another thread made.
 //   - Operators: OP_ADD and OP_LESS through Variant::evaluate on INT/INT,
 //     REAL/REAL and STRING/STRING, beside std::visit with a visitor that does
 //     the same work (32-bit wrapping add, double add, text concatenation; the
@@ -26,6 +27,7 @@
 #include <memory>
 #include <stdint.h>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -116,6 +118,34 @@ BENCHMARK_CAPTURE(BM_Varlo_Lifetime, ARRAY, make_array);
 BENCHMARK_CAPTURE(BM_Std_Lifetime, ARRAY, make_std_array);
 BENCHMARK_CAPTURE(BM_Varlo_Lifetime, ARRAY_SHARED, make_shared_array);
 BENCHMARK_CAPTURE(BM_Varlo_Lifetime, OBJECT_COUNTED, make_counted);
+
+// The first copy of a value whose Reference another thread made: that copy
+// moves the count to the shared one, once for good (the count rule,
+// core/reference.h), with a process-wide barrier. Batches of objects made
+// and released untimed; the time is per object (items).
+void BM_Varlo_Lifetime_ObjectFirstTouch(benchmark::State &state) {
+	const int BATCH = 256;
+	std::vector<Variant> made(BATCH);
+	for (auto _ : state) {
+		state.PauseTiming();
+		std::thread maker([&made]() {
+			for (Variant &v : made)
+				v = Variant(Ref<Reference>(memnew(Reference)));
+		});
+		maker.join();
+		state.ResumeTiming();
+		for (const Variant &v : made) {
+			Variant copy(v);
+			benchmark::DoNotOptimize(copy);
+		}
+		state.PauseTiming();
+		for (Variant &v : made)
+			v = Variant();
+		state.ResumeTiming();
+	}
+	state.SetItemsProcessed(state.iterations() * BATCH);
+}
+BENCHMARK(BM_Varlo_Lifetime_ObjectFirstTouch);
 
 // ---- Operators ------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "core/object_type_db.h"
 #include "core/os/process_barrier.h"
 #include "core/os/schedule_perturb.h"
+#include "core/os/thread.h"
 
 #include <sched.h>
 
@@ -131,11 +132,26 @@ void Reference::_bind_methods() {
 	ObjectTypeDB::bind_method("unreference", &Reference::_script_unreference);
 }
 
+// Whether the calling thread is the main one, or none is recorded; the
+// answer is kept per thread for the main thread's ID it was made for.
+static bool reference_made_on_main_thread() {
+	static thread_local Thread::ID answered_for = 0;
+	static thread_local bool answer = true;
+	const Thread::ID main = Thread::get_main_ID();
+	if (main == 0)
+		return true;
+	if (unlikely(answered_for != main)) {
+		answer = Thread::get_caller_ID() == main;
+		answered_for = main;
+	}
+	return answer;
+}
+
 Reference::Reference() :
 		script_refcount(0) {
-	// Born HOME where the making thread has a step word, else SHARED (the
-	// count rule, core/reference.h).
-	const bool home = ThreadSteps::word(_home_thread) != nullptr;
+	// Born HOME on the main thread where it has a step word, else SHARED
+	// (the count rule, core/reference.h).
+	const bool home = ThreadSteps::word(_home_thread) != nullptr && reference_made_on_main_thread();
 	home_count.store(home ? 1 : 0, std::memory_order_relaxed);
 	refcount.init(home ? 0 : 1);
 	count_mode.store(home ? COUNT_HOME : COUNT_SHARED, std::memory_order_relaxed);

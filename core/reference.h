@@ -48,9 +48,13 @@ class Reference : public Object {
 	// - SHARED: the whole count is refcount, changed by locked steps from
 	//   any thread; home_count is no longer read or written. For good.
 	// - SHARING: between the two, while one thread moves the count over.
-	// An object made on a thread with a step word (ThreadSteps::word) is
-	// born HOME with home_count 1; one made on a thread without is born
-	// SHARED with refcount 1. The home thread changes home_count inside a
+	// An object made on the main thread (on any thread while none is
+	// recorded, as in tools and tests) that has a step word
+	// (ThreadSteps::word) is born HOME with home_count 1; any other is born
+	// SHARED with refcount 1: what other threads make (a loader's
+	// resources) mostly goes to the main thread, whose first step on each
+	// would cost a process-wide barrier, a few microseconds while other
+	// threads run. The home thread changes home_count inside a
 	// step of its own word (the step rule, core/os/thread_steps.h): begin,
 	// read the mode, and if HOME change home_count (a conditional increment
 	// refuses at 0: the object is dying), end. Finding the mode not HOME it
