@@ -16,11 +16,12 @@
 #include "servers/physics_server.h"
 #include "servers/visual_server.h"
 
-// Cell coordinates are the key's signed 16-bit fields.
-#define GRID_MAP_CHECK_COORDS_V(m_x, m_y, m_z, m_ret) \
-	ERR_FAIL_INDEX_V((m_x) + 32768, 65536, m_ret);    \
-	ERR_FAIL_INDEX_V((m_y) + 32768, 65536, m_ret);    \
-	ERR_FAIL_INDEX_V((m_z) + 32768, 65536, m_ret)
+// Cell coordinates are the key's signed 16-bit fields, shifted into 0..65535
+// in 64 bits: the ends of the int range must not wrap.
+#define GRID_MAP_CHECK_COORDS_V(m_x, m_y, m_z, m_ret)     \
+	ERR_FAIL_INDEX_V(int64_t(m_x) + 32768, 65536, m_ret); \
+	ERR_FAIL_INDEX_V(int64_t(m_y) + 32768, 65536, m_ret); \
+	ERR_FAIL_INDEX_V(int64_t(m_z) + 32768, 65536, m_ret)
 
 GridMap::OctantKey GridMap::_get_octant_key(const IndexKey &p_key) const {
 	OctantKey ok;

@@ -77,7 +77,11 @@ TEST_F(GridMapTest, CoordinatesOutsideSixteenBitsAreRefused) {
 	map->set_cell_item(0, -32769, 0, 3);
 	EXPECT_EQ(map->get_cell_item(40000, 0, 0), GridMap::INVALID_CELL_ITEM);
 	EXPECT_EQ(map->get_cell_item_orientation(0, 0, 40000), -1);
-	EXPECT_EQ(capture.errors().size(), 4u);
+	// The ends of the int range, whose shift into 0..65535 must not wrap.
+	map->set_cell_item(INT32_MAX, 0, 0, 3);
+	EXPECT_EQ(map->get_cell_item(0, INT32_MAX, 0), GridMap::INVALID_CELL_ITEM);
+	EXPECT_EQ(map->get_cell_item_orientation(0, 0, INT32_MIN), -1);
+	EXPECT_EQ(capture.errors().size(), 7u);
 	EXPECT_EQ(map->get_cell_count(), 2); // (32768, 0, 0) did not wrap to -32768
 	EXPECT_EQ(map->get_cell_item(-32768, 0, 0), 2);
 	memdelete(map);
