@@ -8,18 +8,12 @@
 //     shared_ptr to a vector of peers (a reference-counted body, as a shared
 //     Array; the default Array is unshared, so each copy gets a body of its
 //     own: one small allocation. ARRAY_SHARED shows the shared case).
-//     OBJECT_COUNTED copies a value holding a Reference made on the timing
-//     thread, whose count that thread changes without a locked step (the
-//     count rule, core/reference.h); the peer's shared_ptr copy (ARRAY) is
-//     a locked step. ObjectFirstTouch: the first copy, on the timing
-//     thread, of a Reference another thread made.
 //   - Operators: OP_ADD and OP_LESS through Variant::evaluate on INT/INT,
 //     REAL/REAL and STRING/STRING, beside std::visit with a visitor that does
 //     the same work (32-bit wrapping add, double add, text concatenation; the
 //     numeric promotion and the invalid-pair answer are there too).
 
 #include "core/array.h"
-#include "core/reference.h"
 #include "core/variant.h"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +21,6 @@
 #include <memory>
 #include <stdint.h>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -98,11 +91,6 @@ std::shared_ptr<StdArray> make_std_array() {
 	return a;
 }
 
-// Made inside the benchmark, on the thread that times it: its home thread.
-Variant make_counted() {
-	return Variant(Ref<Reference>(memnew(Reference)));
-}
-
 int32_t make_int() { return 42; }
 double make_real() { return 2.5; }
 String make_string() { return TEXT_A; }
@@ -117,35 +105,6 @@ BENCHMARK_CAPTURE(BM_Std_Lifetime, STRING, make_u32);
 BENCHMARK_CAPTURE(BM_Varlo_Lifetime, ARRAY, make_array);
 BENCHMARK_CAPTURE(BM_Std_Lifetime, ARRAY, make_std_array);
 BENCHMARK_CAPTURE(BM_Varlo_Lifetime, ARRAY_SHARED, make_shared_array);
-BENCHMARK_CAPTURE(BM_Varlo_Lifetime, OBJECT_COUNTED, make_counted);
-
-// The first copy of a value whose Reference another thread made: that copy
-// moves the count to the shared one, once for good (the count rule,
-// core/reference.h), with a process-wide barrier. Batches of objects made
-// and released untimed; the time is per object (items).
-void BM_Varlo_Lifetime_ObjectFirstTouch(benchmark::State &state) {
-	const int BATCH = 256;
-	std::vector<Variant> made(BATCH);
-	for (auto _ : state) {
-		state.PauseTiming();
-		std::thread maker([&made]() {
-			for (Variant &v : made)
-				v = Variant(Ref<Reference>(memnew(Reference)));
-		});
-		maker.join();
-		state.ResumeTiming();
-		for (const Variant &v : made) {
-			Variant copy(v);
-			benchmark::DoNotOptimize(copy);
-		}
-		state.PauseTiming();
-		for (Variant &v : made)
-			v = Variant();
-		state.ResumeTiming();
-	}
-	state.SetItemsProcessed(state.iterations() * BATCH);
-}
-BENCHMARK(BM_Varlo_Lifetime_ObjectFirstTouch);
 
 // ---- Operators ------------------------------------------------------------------
 

@@ -4,62 +4,13 @@
 #include "core/reference.h"
 
 #include "core/object_type_db.h"
-#include "core/os/process_barrier.h"
-#include "core/os/schedule_perturb.h"
-#include "core/os/thread.h"
-
-#include <sched.h>
 
 /*************************************************************************/
 /*  Reference                                                            */
 /*************************************************************************/
 
-void Reference::_share_count() {
-	uint8_t mode = count_mode.load(std::memory_order_acquire);
-	if (likely(mode == COUNT_SHARED))
-		return;
-	SCHEDULE_PERTURB("reference: count not home");
-	if (mode == COUNT_HOME && count_mode.compare_exchange_strong(mode, COUNT_SHARING, std::memory_order_acq_rel, std::memory_order_acquire)) {
-		// This thread moves the count over (the count rule,
-		// core/reference.h). Past the barrier every step the home thread
-		// begins reads SHARING; the one in flight is waited out, and its
-		// change of home_count is then seen here. (The home thread itself
-		// comes here only with its count full, outside any step.)
-		SCHEDULE_PERTURB("reference: count sharing");
-		ProcessBarrier::run();
-		SCHEDULE_PERTURB("reference: count barrier run");
-		ThreadSteps::wait_out(_home_thread);
-		__atomic_add_fetch(&refcount.count, home_count.load(std::memory_order_relaxed), __ATOMIC_RELAXED);
-		SCHEDULE_PERTURB("reference: count moved");
-		count_mode.store(COUNT_SHARED, std::memory_order_release);
-		return;
-	}
-	// Another thread moves it: no step on refcount before it is whole. The
-	// move is a barrier and a step's wait, so it is waited for without
-	// holding the core.
-	for (int spins = 0; count_mode.load(std::memory_order_acquire) != COUNT_SHARED; spins++) {
-		if (spins >= 64)
-			sched_yield();
-	}
-}
-
-bool Reference::_count_ref_shared() {
-	_share_count();
-	return refcount.ref();
-}
-
-void Reference::_reference_held_shared() {
-	_share_count();
-	refcount.ref_held();
-}
-
-bool Reference::_unreference_shared() {
-	_share_count();
-	return refcount.unref();
-}
-
 bool Reference::_init_ref_fresh() {
-	if (reference_get_count() == 0)
+	if (refcount.get() == 0)
 		return false; // dying: cannot be adopted
 
 	// The first adopter takes over the birth count, which nobody holds yet,
@@ -69,10 +20,9 @@ bool Reference::_init_ref_fresh() {
 	// good, which a plain load tells: the compare-and-swap, a locked step
 	// that fails there, is left to the fresh ones (every script instance
 	// counts its script through here).
-	uint8_t fresh = 1;
-	if (refcount_init.load(std::memory_order_acquire) == 1 && refcount_init.compare_exchange_strong(fresh, 0, std::memory_order_acq_rel, std::memory_order_acquire))
+	if (refcount_init.get() == 1 && refcount_init.clear_if_one())
 		return true;
-	return _count_ref(); // false: died meanwhile
+	return refcount.ref(); // false: died meanwhile
 }
 
 void Reference::postinitialize_plain(Reference *p_reference) {
@@ -85,15 +35,11 @@ void Reference::postinitialize_plain(Reference *p_reference) {
 }
 
 void Reference::reference() {
-	_count_ref();
+	refcount.ref();
 }
 
 int Reference::reference_get_count() const {
-	// The count rule (core/reference.h): home_count until the move is
-	// whole, which leaves it frozen and equal to refcount.
-	if (count_mode.load(std::memory_order_acquire) == COUNT_SHARED)
-		return refcount.get();
-	return home_count.load(std::memory_order_relaxed);
+	return refcount.get();
 }
 
 bool Reference::_script_init_ref() {
@@ -104,7 +50,7 @@ bool Reference::_script_init_ref() {
 }
 
 void Reference::_script_reference() {
-	if (_count_ref())
+	if (refcount.ref())
 		script_refcount.fetch_add(1);
 }
 
@@ -132,30 +78,10 @@ void Reference::_bind_methods() {
 	ObjectTypeDB::bind_method("unreference", &Reference::_script_unreference);
 }
 
-// Whether the calling thread is the main one, or none is recorded; the
-// answer is kept per thread for the main thread's ID it was made for.
-static bool reference_made_on_main_thread() {
-	static thread_local Thread::ID answered_for = 0;
-	static thread_local bool answer = true;
-	const Thread::ID main = Thread::get_main_ID();
-	if (main == 0)
-		return true;
-	if (unlikely(answered_for != main)) {
-		answer = Thread::get_caller_ID() == main;
-		answered_for = main;
-	}
-	return answer;
-}
-
 Reference::Reference() :
 		script_refcount(0) {
-	// Born HOME on the main thread where it has a step word, else SHARED
-	// (the count rule, core/reference.h).
-	const bool home = ThreadSteps::word(_home_thread) != nullptr && reference_made_on_main_thread();
-	home_count.store(home ? 1 : 0, std::memory_order_relaxed);
-	refcount.init(home ? 0 : 1);
-	count_mode.store(home ? COUNT_HOME : COUNT_SHARED, std::memory_order_relaxed);
-	refcount_init.store(1, std::memory_order_relaxed);
+	refcount.init();
+	refcount_init.init();
 }
 
 Reference::~Reference() {

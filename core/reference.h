@@ -24,12 +24,10 @@
 // A WeakRef names an object by instance ID without counting it; once the
 // object is gone it answers NIL.
 //
-// Refs on different threads may share one object (see the count rule
-// below); a single Ref must not be changed by two threads at once.
+// Counts change atomically, so Refs on different threads may share one
+// object; a single Ref must not be changed by two threads at once.
 
 #include "core/object.h"
-#include "core/os/schedule_perturb.h"
-#include "core/os/thread_steps.h"
 #include "core/ref_ptr.h"
 #include "core/safe_refcount.h"
 
@@ -39,84 +37,11 @@
 class Reference : public Object {
 	OBJ_TYPE(Reference, Object);
 
-	// THE COUNT RULE. Nearly every count of an object is taken and given
-	// back on the thread that made it (Object::_home_thread), and a locked
-	// add there would cost more than the rest of a copy. So the count lives
-	// in two words and a mode:
-	// - HOME: the whole count is home_count, which only the home thread
-	//   writes, by a plain load and store; refcount is 0.
-	// - SHARED: the whole count is refcount, changed by locked steps from
-	//   any thread; home_count is no longer read or written. For good.
-	// - SHARING: between the two, while one thread moves the count over.
-	// An object made on the main thread (on any thread while none is
-	// recorded, as in tools and tests) that has a step word
-	// (ThreadSteps::word) is born HOME with home_count 1; any other is born
-	// SHARED with refcount 1: what other threads make (a loader's
-	// resources) mostly goes to the main thread, whose first step on each
-	// would cost a process-wide barrier, a few microseconds while other
-	// threads run. The home thread changes home_count inside a
-	// step of its own word (the step rule, core/os/thread_steps.h): begin,
-	// read the mode, and if HOME change home_count (a conditional increment
-	// refuses at 0: the object is dying), end. Finding the mode not HOME it
-	// ends the step first (a step never waits), waits while SHARING, and
-	// takes the locked step on refcount. Any other thread, before its first
-	// step on a HOME object, makes the count shared: it moves the mode from
-	// HOME to SHARING by compare-and-swap (a loser waits for SHARED), runs
-	// ProcessBarrier::run() and waits out the home thread's step in flight;
-	// from then on the home thread sees the mode and home_count is frozen.
-	// It adds home_count to refcount, stores SHARED (release), and takes
-	// its step on refcount. Such a thread holds the object while it does
-	// this (a count, or a counted call: ObjectDB::lock_instance), so the
-	// object cannot be freed under it; home_count is 0 there only for an
-	// object whose deletion began, where the conditional increment on
-	// refcount then refuses. The home count has 16 bits: the home thread's
-	// increment that would pass HOME_COUNT_MAX moves the count over itself,
-	// as another thread would, and takes the locked step. A reader takes
-	// home_count in HOME and SHARING (from another thread an old value, as
-	// any count read across threads is), refcount in SHARED. Who deletes
-	// does not change: the release that takes the whole count to 0 answers
-	// true and its caller deletes.
-	//
-	// The count changes cite this as "the count rule (core/reference.h)".
-	// refcount comes first: it fills the last bytes of Object's line (see
-	// Object::_instance_in_place). The home count, the mode and the
-	// adoption flag share the next four bytes, so that a Reference is no
-	// larger than with one count: a script's instance is made past it in
-	// the same block, and every instance would pay for a wider home count.
-	SafeRefCount refcount; // the shared count; 1 at birth off the step words
-	std::atomic<uint16_t> home_count; // the home count; written by the home thread only
-	enum : uint8_t {
-		COUNT_HOME,
-		COUNT_SHARING,
-		COUNT_SHARED,
-	};
-	enum : int { HOME_COUNT_MAX = 0xffff };
-	std::atomic<uint8_t> count_mode; // COUNT_ values; only ever rises
-	std::atomic<uint8_t> refcount_init; // 1 until the first Ref adopts the object
-	std::atomic<int> script_refcount; // of the count, the counts scripts took by hand
-
-	// The calling thread's step word when it is the object's home thread
-	// (and has one), else null.
-	inline std::atomic<uint32_t> *_home_step_word() const {
-		const uint32_t tag = Object::_thread_tag();
-		return likely(_home_thread == tag) ? ThreadSteps::word(tag) : nullptr;
-	}
-	// Leaves the count SHARED (the count rule): moves it over when HOME,
-	// waits while another thread does. Before any step on refcount.
-	void _share_count();
-	// The home thread's increment, in its step: true when done there
-	// (r_raised false only for a CONDITIONAL one refused at 0: the object
-	// is dying), false when the locked way must take it (another thread,
-	// the count not HOME, or the home count full).
-	template <bool CONDITIONAL>
-	inline bool _home_raise(bool &r_raised);
-	// The conditional increment: one more count unless the count is 0.
-	inline bool _count_ref();
-	// The locked ways of _count_ref, reference_held and unreference, after
-	// _share_count; apart, so that the inline steps stay small.
-	bool _count_ref_shared();
-	void _reference_held_shared();
-	bool _unreference_shared();
+	SafeRefCount refcount; // counts held on the object; 1 at birth
+	SafeRefCount refcount_init; // 1 until the first Ref adopts the object
+	std::atomic<int> script_refcount; // of refcount, the counts scripts took by hand
+	// Variant::construct_shared_copy raises refcount, as reference_held does.
+	friend class Variant;
 
 	// Script-facing forms of init_ref, reference and unreference: they keep
 	// script_refcount so that a script gives back only what it took.
@@ -135,27 +60,26 @@ public:
 	// tells (see _init_ref_fresh): a call's self is counted through here.
 	inline bool init_ref() {
 		if (likely(is_adopted()))
-			return _count_ref(); // false: dying
+			return refcount.ref(); // false: dying
 		return _init_ref_fresh();
 	}
 	// One more count, unless the count is 0.
 	void reference();
 	// One more count for a caller that holds one already (a Ref, RefPtr or
-	// counted value being copied), so the count cannot be 0: a plain add on
-	// the home thread, one locked add elsewhere, without reference's
-	// compare-and-swap loop. Inline: every copy of a counted value comes
-	// here.
-	inline void reference_held();
+	// counted value being copied), so the count cannot be 0: one locked
+	// add, without reference's compare-and-swap loop. Inline: every copy of
+	// a counted value comes here.
+	inline void reference_held() { refcount.ref_held(); }
 	// One count less; true when it reached 0, which tells the caller to
 	// delete the object (this deletes nothing itself).
-	inline bool unreference();
+	inline bool unreference() { return refcount.unref(); }
 	// The current count.
 	int reference_get_count() const;
 	// True once a Ref has adopted the birth count. Code that hands the
 	// object out without owning it (owner notices, weak references) must
 	// not be the first to adopt it: its temporary Ref would be the only
 	// count and would free the object when it goes.
-	inline bool is_adopted() const { return refcount_init.load(std::memory_order_acquire) == 0; }
+	inline bool is_adopted() const { return refcount_init.get() == 0; }
 
 	// memnew's post-initialization of an object made as exactly a
 	// Reference in its maker's own block (a script's plain instance owner),
@@ -167,60 +91,6 @@ public:
 	Reference();
 	~Reference();
 };
-
-// The home thread's steps of the count rule (core/reference.h), inline:
-// begin, the mode, the plain change, end. Any other way goes out of line,
-// through _share_count to the locked step on refcount. The perturbing
-// point inside the step (nothing in the shipped build) holds it open while
-// another thread moves the count over.
-
-template <bool CONDITIONAL>
-inline bool Reference::_home_raise(bool &r_raised) {
-	std::atomic<uint32_t> *const w = _home_step_word();
-	if (unlikely(!w))
-		return false;
-	ThreadSteps::begin(*w);
-	const int held = home_count.load(std::memory_order_relaxed);
-	const bool home = count_mode.load(std::memory_order_acquire) == COUNT_HOME && held != HOME_COUNT_MAX;
-	if (likely(home)) {
-		SCHEDULE_PERTURB("reference: home step");
-		r_raised = !CONDITIONAL || held != 0;
-		if (r_raised)
-			home_count.store(held + 1, std::memory_order_relaxed);
-	}
-	ThreadSteps::end(*w);
-	return home;
-}
-
-inline bool Reference::_count_ref() {
-	bool raised;
-	if (likely(_home_raise<true>(raised)))
-		return raised;
-	return _count_ref_shared();
-}
-
-inline void Reference::reference_held() {
-	bool raised;
-	if (likely(_home_raise<false>(raised)))
-		return;
-	_reference_held_shared();
-}
-
-inline bool Reference::unreference() {
-	std::atomic<uint32_t> *const w = _home_step_word();
-	if (likely(w)) {
-		ThreadSteps::begin(*w);
-		if (likely(count_mode.load(std::memory_order_acquire) == COUNT_HOME)) {
-			SCHEDULE_PERTURB("reference: home step");
-			const int left = home_count.load(std::memory_order_relaxed) - 1;
-			home_count.store(left, std::memory_order_relaxed);
-			ThreadSteps::end(*w);
-			return left == 0;
-		}
-		ThreadSteps::end(*w);
-	}
-	return _unreference_shared();
-}
 
 // Smart pointer to a Reference-derived T. A non-empty Ref holds exactly one
 // count on its object; the Ref that releases the last count deletes it.

@@ -360,11 +360,11 @@ public:
 	// Makes raw storage p_at a copy of p_shared when that is a counted
 	// object (is_ref; T being Reference, which this header does not see)
 	// or a text with a block, whose holder keeps its count for as long as
-	// this runs, so that the count cannot be 0: one more of the one count
-	// the copy shares, the object's (through reference_held, a plain add
-	// on its home thread) or the block's (one locked add, as
-	// construct_held_string raises it). The same value Variant(p_shared)
-	// makes. False, p_at untouched, for any other value.
+	// this runs, so that the count cannot be 0: one locked add of the one
+	// count the copy shares, the object's or the block's, chosen without a
+	// branch, as reference_held and construct_held_string raise them. The
+	// same value Variant(p_shared) makes. False, p_at untouched, for any
+	// other value.
 	template <class T>
 	static inline bool construct_shared_copy(void *p_at, const Variant &p_shared);
 	// Makes raw storage p_at a NIL by its tag alone: the payload keeps the
@@ -796,10 +796,8 @@ inline bool Variant::construct_shared_copy(void *p_at, const Variant &p_shared) 
 	const bool text = p_shared.type == STRING;
 	if (!(text ? block != nullptr : p_shared.is_ref()))
 		return false;
-	if (text)
-		static_cast<SafeRefCount *>(block)->ref_held(); // the block's first word
-	else
-		static_cast<T *>(block)->reference_held();
+	SafeRefCount *const count = text ? static_cast<SafeRefCount *>(block) : &static_cast<T *>(block)->refcount;
+	count->ref_held();
 	Variant *v = static_cast<Variant *>(p_at);
 	v->type = p_shared.type;
 	v->_data = p_shared._data;

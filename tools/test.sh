@@ -191,7 +191,7 @@ run_tests() {
 # many runs come in every run. One seed for the run, printed first;
 # VARLO_PERTURB_SEED picks it.
 perturb_seed=${VARLO_PERTURB_SEED:-$((RANDOM * 32768 + RANDOM))}
-perturb_select='^(core/(ObjectThreadsTest|MessageQueueTest|ReferenceTest|ReferenceHomeCount|FuncRefTest)|core_bind/CoreBindThread|core_io/ResourceLoaderThreads|modules_rivoduda/(KLLifetime|KLScriptLoaderThreads)|scene_main/(NodeThreadsTest|SceneTreeFrameTest|SceneTreeFixture)|scene_animation/TweenThreadsTest|scene_gui/TextEditThreadsTest|e2e/E2EThreadSoak\..*|e2e/E2EScripts\.QuitLets.*)$'
+perturb_select='^(core/(ObjectThreadsTest|MessageQueueTest|ReferenceTest|FuncRefTest)|core_bind/CoreBindThread|core_io/ResourceLoaderThreads|modules_rivoduda/(KLLifetime|KLScriptLoaderThreads)|scene_main/(NodeThreadsTest|SceneTreeFrameTest|SceneTreeFixture)|scene_animation/TweenThreadsTest|scene_gui/TextEditThreadsTest|e2e/E2EThreadSoak\..*|e2e/E2EScripts\.QuitLets.*)$'
 echo "==> perturbing seed $perturb_seed"
 run_perturbed() {
 	local dir=$1 instruments=$2 status=0

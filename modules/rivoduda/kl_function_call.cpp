@@ -329,8 +329,7 @@ __attribute__((noinline)) void kl_delete_released(Reference *p_reference) {
 }
 
 // Destroys p_slot, a slot of a leaving frame that owns something: a
-// counted object's count goes inline (its home thread's plain step, a
-// locked one elsewhere: the count rule, core/reference.h), and the object
+// counted object's count goes with one locked step inline, and the object
 // goes when that was its last, once the slot is a null (nothing reached
 // while it dies sees it there); any other value as its destructor lets it
 // go.
