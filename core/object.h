@@ -358,7 +358,6 @@ private:
 	friend struct _ObjectSignalEmission;
 	friend class SceneTree;
 	friend class ObjectDB;
-	friend class Reference; // its count takes the home thread's plain steps
 	friend void postinitialize_handler(Object *);
 	friend bool predelete_handler(Object *);
 

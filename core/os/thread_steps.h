@@ -7,20 +7,21 @@
 // A thread's short steps on what it alone writes, which another thread may
 // have to wait out.
 //
-// THE STEP RULE. Some state is written by one thread only, its home thread,
-// with plain loads and stores (an object's count while no other thread
-// uses it, a look-up by ID of an object made on this thread). The home
+// THE STEP RULE. Some steps read state that another thread may change and
+// write only what their own thread owns, with plain loads and stores: the
+// home thread's look-up by ID of an object it made, which counts a call in
+// the object's home count (ObjectDB::lock_instance_inline). The home
 // thread brackets each such step with begin and end on its own word: the
 // word is odd inside a step. A thread that must change what the steps rely
-// on (make a count shared, begin a deletion) stores its change, runs
+// on (begin a deletion, Object::_wait_for_calls) stores its change, runs
 // ProcessBarrier::run(), then wait_out(home): the step that was in flight
 // ends, and every later step reads the change. The barrier falls on the
 // home thread either before its begin, and its step reads the change, or
 // after, and the word shows the step until its end. A step never waits for
 // another thread.
 //
-// Threads past the first STEP_WORDS have no word (word() gives null): what
-// they make takes the shared ways from the start.
+// Threads past the first STEP_WORDS have no word (word() gives null): the
+// objects they make are looked up the shared way, through the row's guard.
 
 #include "core/os/process_barrier.h"
 
