@@ -1093,6 +1093,21 @@ public:
 	static Object *lock_instance(ObjectID p_id);
 	// lock_instance inline, for a caller that makes such a look-up at each
 	// of its calls (a FuncRef's call of a script method).
+	// The object of way p_way of row p_row, read after its ID p_id, when
+	// the slot still holds that ID and the object's deletion has not begun
+	// (the row's guard p_guard), else null: for a look-up that a deletion
+	// waits out, inside the row or in its home thread's step.
+	static inline Object *_live_slot_object(size_t p_row, int p_way, ObjectID p_id, const std::atomic<uint32_t> &p_guard) {
+		Object *const found = live_objects[p_row + p_way].load(std::memory_order_acquire);
+		// Read after the ID: a bit cleared by the slot's freeing shows the
+		// ID gone on the second read, and a bit set before this look-up
+		// entered is seen.
+		const uint32_t bits = p_guard.load(std::memory_order_acquire);
+		SCHEDULE_PERTURB("look-up: slot read");
+		if ((bits & (uint32_t(LIVE_DYING) << p_way)) || live_ids[p_row + p_way].load(std::memory_order_acquire) != p_id)
+			return nullptr;
+		return found;
+	}
 	static inline Object *lock_instance_inline(ObjectID p_id) {
 		if (p_id < 2)
 			return nullptr;
@@ -1111,18 +1126,11 @@ public:
 				break;
 			std::atomic<uint32_t> &step = *ThreadSteps::word(tag);
 			ThreadSteps::begin(step);
-			Object *obj = nullptr;
 			// The home read after the ID it was written with.
 			const bool ours = live_ids[row + i].load(std::memory_order_acquire) == p_id && live_homes[row + i].load(std::memory_order_relaxed) == tag;
-			if (ours) {
-				Object *found = live_objects[row + i].load(std::memory_order_acquire);
-				const uint32_t bits = guard.load(std::memory_order_acquire);
-				SCHEDULE_PERTURB("look-up: home step");
-				if (!(bits & (uint32_t(LIVE_DYING) << i)) && live_ids[row + i].load(std::memory_order_acquire) == p_id) {
-					obj = found;
-					obj->_lock_home_call();
-				}
-			}
+			Object *const obj = ours ? _live_slot_object(row, i, p_id, guard) : nullptr;
+			if (obj)
+				obj->_lock_home_call();
 			ThreadSteps::end(step);
 			if (ours)
 				return obj;
@@ -1138,15 +1146,9 @@ public:
 				continue;
 			// The ID lives in one place: found here, it is not in the map.
 			in_table = true;
-			Object *found = live_objects[row + i].load(std::memory_order_acquire);
-			// Read after the ID: a bit cleared by the slot's freeing shows the
-			// ID gone on the second read, and a bit set before this look-up
-			// entered is seen.
-			const uint32_t bits = guard.load(std::memory_order_acquire);
-			if (!(bits & (uint32_t(LIVE_DYING) << i)) && live_ids[row + i].load(std::memory_order_acquire) == p_id) {
-				obj = found;
+			obj = _live_slot_object(row, i, p_id, guard);
+			if (obj)
 				obj->_lock_call();
-			}
 			break;
 		}
 		guard.fetch_sub(1, std::memory_order_release);

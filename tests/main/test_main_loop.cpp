@@ -335,6 +335,21 @@ std::string loop_physics_frame(ClockOS *p_clock, LoopAroundPhysics &p_loop, Fake
 	return got;
 }
 
+// A frame of loop_physics_frame and the calls it records.
+struct LoopPhysicsRow {
+	float time_scale;
+	int quit_at;
+	const char *calls;
+};
+
+// Runs the step the last row's quit left and sets the clock back.
+void loop_physics_finish(ClockOS *p_clock, Globals *p_globals) {
+	Main::iteration();
+	p_clock->set_time_scale(1);
+	p_clock->set_main_loop(nullptr);
+	memdelete(p_globals);
+}
+
 // p_loop runs on p_clock as loop_run_plain sets it, past a first frame of
 // two slices: nothing is unspent at the start-up, so that frame runs one
 // step and leaves one slice, and each frame of two slices after runs two.
@@ -353,25 +368,17 @@ TEST(MainFrameLoop, EachFixedStepFlushesThe2DPhysicsServerBeforeAndStepsItAfter)
 		loop.ps2d = &ps2d;
 		loop_physics_start(clock, loop);
 
-		struct Row {
-			float time_scale;
-			int quit_at;
-			const char *calls;
-		};
-		const Row rows[] = {
+		const LoopPhysicsRow rows[] = {
 			{ 1, -1, "sync flush_queries iteration step(0.015625) sync flush_queries iteration step(0.015625)" },
 			{ 2, -1, "sync flush_queries iteration step(0.03125) sync flush_queries iteration step(0.03125)" },
 			// A step that ends the program is not simulated.
 			{ 1, 0, "sync flush_queries iteration" },
 		};
-		for (const Row &row : rows) {
+		for (const LoopPhysicsRow &row : rows) {
 			SCOPED_TRACE(row.calls);
 			EXPECT_EQ(row.calls, loop_physics_frame(clock, loop, ps2d, row.time_scale, row.quit_at));
 		}
-		Main::iteration(); // the step the quit left
-		clock->set_time_scale(1);
-		clock->set_main_loop(nullptr);
-		memdelete(globals);
+		loop_physics_finish(clock, globals);
 	});
 }
 
@@ -405,13 +412,8 @@ TEST(MainFrameLoop, EachFixedStepFlushesThe3DPhysicsServerFirstAndStepsItFirst) 
 		loop.ps2d = &ps2d;
 		loop_physics_start(clock, loop);
 
-		struct Row {
-			float time_scale;
-			int quit_at;
-			const char *calls;
-		};
 		// clang-format off
-		const Row rows[] = {
+		const LoopPhysicsRow rows[] = {
 			{ 1, -1, "3d.sync 3d.flush_queries sync flush_queries iteration 3d.step(0.015625) step(0.015625) "
 			         "3d.sync 3d.flush_queries sync flush_queries iteration 3d.step(0.015625) step(0.015625)" },
 			{ 2, -1, "3d.sync 3d.flush_queries sync flush_queries iteration 3d.step(0.03125) step(0.03125) "
@@ -420,7 +422,7 @@ TEST(MainFrameLoop, EachFixedStepFlushesThe3DPhysicsServerFirstAndStepsItFirst) 
 			{ 1, 0, "3d.sync 3d.flush_queries sync flush_queries iteration" },
 		};
 		// clang-format on
-		for (const Row &row : rows) {
+		for (const LoopPhysicsRow &row : rows) {
 			SCOPED_TRACE(row.calls);
 			ps.calls.clear();
 			EXPECT_EQ(row.calls, loop_physics_frame(clock, loop, ps2d, row.time_scale, row.quit_at));
@@ -430,10 +432,7 @@ TEST(MainFrameLoop, EachFixedStepFlushesThe3DPhysicsServerFirstAndStepsItFirst) 
 				own += (own.empty() ? "" : " ") + call.name;
 			EXPECT_EQ(own, row.quit_at < 0 ? "sync flush_queries step sync flush_queries step" : "sync flush_queries");
 		}
-		Main::iteration(); // the step the quit left
-		clock->set_time_scale(1);
-		clock->set_main_loop(nullptr);
-		memdelete(globals);
+		loop_physics_finish(clock, globals);
 	});
 }
 
