@@ -877,40 +877,69 @@ KL_LOOP_HELPER void KLFunction::InlineFrame::leave_landed() {
 
 namespace {
 
-// The site's entry for p_script in the current code epoch, read whole
-// (false: none, or a writer at work); r_run is its run, or its self_run for
-// a call on self (p_self).
-inline __attribute__((always_inline)) bool kl_call_site_peek(KLCallSite &p_site, RIVoduda *p_script, uint32_t p_epoch, bool p_self, uint32_t &r_seq, KLFunction *&r_function, KLRunCode *&r_run) {
-	const uint32_t seq = p_site.seq.load(std::memory_order_acquire);
+// The way past the first that holds p_script, or null. Out of the loop's
+// line, so that the handlers keep the first way's loads and tests alone: a
+// branch to the later ways inline moved the loop's allocation of its
+// registers, and every instruction paid a load for it. Read outside the
+// ways' sequences: the caller reads the way found again inside its own.
+__attribute__((noinline)) KLCallSiteWay *kl_call_site_later_way(KLCallSite &p_site, const RIVoduda *p_script) {
+	for (int i = 1; i < KLCallSite::KL_CALL_SITE_WAYS; i++) {
+		if (p_site.ways[i].script.load(std::memory_order_relaxed) == p_script)
+			return &p_site.ways[i];
+	}
+	return nullptr;
+}
+
+// The site's way for p_script in the current code epoch, read whole
+// (false: none, or a writer at work); r_run is its self_run, r_seq the
+// sequence of the last way read. The ways are tried in the order they are
+// taken: a site that meets one script finds it in the first, with the
+// loads and tests a site of one entry made, and their addresses known
+// before the script's (a way chosen by the script waited for it).
+inline __attribute__((always_inline)) bool kl_call_site_peek(KLCallSite &p_site, RIVoduda *p_script, uint32_t p_epoch, uint32_t &r_seq, KLFunction *&r_function, KLRunCode *&r_run) {
+	static_assert(KLCallSite::KL_CALL_SITE_WAYS == 3, "the ways are tried one by one");
+	// Acquire loads rather than a fence (which the race checker cannot
+	// follow): the second read of the sequence stays after all of them.
+	KLCallSiteWay *way = &p_site.ways[0];
+	uint32_t seq = way->seq.load(std::memory_order_acquire);
+	if (unlikely(way->script.load(std::memory_order_acquire) != p_script)) {
+		way = &p_site.ways[1];
+		seq = way->seq.load(std::memory_order_acquire);
+		if (way->script.load(std::memory_order_acquire) != p_script) {
+			way = &p_site.ways[2];
+			seq = way->seq.load(std::memory_order_acquire);
+			if (way->script.load(std::memory_order_acquire) != p_script) {
+				r_seq = seq;
+				return false;
+			}
+		}
+	}
 	r_seq = seq;
 	if (unlikely(seq & 1))
 		return false;
-	// Acquire loads rather than a fence (which the race checker cannot
-	// follow): the second read of the sequence stays after all of them.
-	RIVoduda *script = p_site.script.load(std::memory_order_acquire);
-	r_function = p_site.function.load(std::memory_order_acquire);
-	r_run = (p_self ? p_site.self_run : p_site.run).load(std::memory_order_acquire);
-	const uint32_t site_epoch = p_site.epoch.load(std::memory_order_acquire);
-	if (unlikely(p_site.seq.load(std::memory_order_relaxed) != seq))
+	r_function = way->function.load(std::memory_order_acquire);
+	r_run = way->self_run.load(std::memory_order_acquire);
+	const uint32_t way_epoch = way->epoch.load(std::memory_order_acquire);
+	if (unlikely(way->seq.load(std::memory_order_relaxed) != seq))
 		return false;
-	if (unlikely(script != p_script))
-		return false;
-	return likely(site_epoch == p_epoch);
+	return likely(way_epoch == p_epoch);
 }
 
-// Whether a site whose entry p_seq (as kl_call_site_peek read it) did not
-// serve p_script holds an entry of another script in the epoch p_epoch:
-// the site then meets several scripts, and keeps its entry while the
-// method cache answers for the others. Read outside the sequence: a
-// writer at work may make the answer wrong, never the call.
+// Whether a site whose ways did not serve p_script (p_seq: the sequence of
+// the last, as kl_call_site_peek read it) has every way taken in the epoch
+// p_epoch: the site then meets more scripts than it has ways, and keeps
+// them while the method cache answers for the others (the ways are taken
+// in order: the last one taken says they all are). Read outside the
+// sequence: a writer at work may make the answer wrong, never the call.
 inline __attribute__((always_inline)) bool kl_call_site_elsewhere(const KLCallSite &p_site, const RIVoduda *p_script, uint32_t p_epoch, uint32_t p_seq) {
-	const RIVoduda *const script = p_site.script.load(std::memory_order_relaxed);
-	return !(p_seq & 1) && script && script != p_script && p_site.epoch.load(std::memory_order_relaxed) == p_epoch;
+	const KLCallSiteWay &last = p_site.ways[KLCallSite::KL_CALL_SITE_WAYS - 1];
+	const RIVoduda *const script = last.script.load(std::memory_order_relaxed);
+	return !(p_seq & 1) && script && script != p_script && last.epoch.load(std::memory_order_relaxed) == p_epoch;
 }
 
 // Whether a call of p_argc arguments may run p_run in its caller's loop on
 // the caller's value of the owner, as a site's self_run says (see
-// KLCallSite::self_run).
+// KLCallSiteWay::self_run).
 inline __attribute__((always_inline)) bool kl_run_takes_in_place(const KLRunCode *p_run, int p_argc) {
 	return p_run && p_argc >= p_run->args_min && p_argc <= p_run->args_max && !p_run->writes_self;
 }
@@ -1017,8 +1046,8 @@ KL_LOOP_HELPER bool kl_member_held(const Variant *p_base, const Variant *p_self)
 // The method cache maps (script, name) to the script function a call of
 // that name reaches on an instance of that script (MethodCache::walk: the
 // most derived script first, as KLInstance::call), with its run form when
-// the compiler made it, for the calls a call site's own entry (KLCallSite)
-// does not serve: a site that meets instances of several scripts, and the
+// the compiler made it, for the calls a call site's ways (KLCallSite) do
+// not serve: a site that meets instances of more scripts than it has ways, and the
 // calls by a name that is a value (call() with a name, a FuncRef's
 // call_func). It is three tables per thread: kl_method_cache, 256 entries
 // keyed by the script's address and the name's StringName identity, found
@@ -1293,8 +1322,8 @@ struct KLFunction::NamedCall {
 	Object *held;
 };
 
-// What a call instruction on another object runs when its site's entry
-// does not serve it (the loop's kl_call_other_pick): the function and its
+// What a call instruction on another object runs when its site's ways
+// do not serve it (the loop's kl_call_other_pick): the function and its
 // form, and where its arguments start; a null run takes the general
 // instruction.
 struct KLFunction::CallPick {
@@ -1311,7 +1340,7 @@ inline __attribute__((always_inline)) KLFunction::CallPick KLFunction::_call_sit
 	KLFunction *fn;
 	KLRunCode *run;
 	CallPick pick = { nullptr, nullptr, p_pc + KL_RUN_W_CALL_ARGS };
-	if (likely(kl_call_site_peek(p_site, p_script, epoch, true, seq, fn, run))) {
+	if (likely(kl_call_site_peek(p_site, p_script, epoch, seq, fn, run))) {
 		if (unlikely(run)) {
 			pick.fn = fn;
 			pick.run = run;
@@ -1320,7 +1349,7 @@ inline __attribute__((always_inline)) KLFunction::CallPick KLFunction::_call_sit
 		if (fn)
 			return pick; // a script function of the site's name
 	} else {
-		// A site that meets several scripts keeps its entry and asks the
+		// A site that meets more scripts than it has ways keeps them and asks the
 		// method cache for the others; the name is a function's, kept
 		// until the epoch moves.
 		if (!kl_call_site_elsewhere(p_site, p_script, epoch, seq))
@@ -1340,7 +1369,7 @@ inline __attribute__((always_inline)) KLFunction::CallPick KLFunction::_call_sit
 	// a value, as the general instruction's call by name (a site of "call"
 	// with a name has an argument or more). The name's operand is found
 	// here, on this way alone (p_stack_bytes: the stack slots' base, which
-	// the loads of the site's entry would have the compiler read again).
+	// the loads of the site's ways would have the compiler read again).
 	if (!p_site.is_call || kl_call_depth >= KL_BY_NAME_DEPTH)
 		return pick;
 	const int argc = p_pc[KL_RUN_W_CALL_ARGC];
@@ -1359,7 +1388,7 @@ inline __attribute__((always_inline)) KLFunction::CallPick KLFunction::_call_sit
 
 // The call of KL_RUN_CALL_OTHER and its forms at p_pc, in the running call
 // p_cur, whose base KL_CALL_OTHER_BEGIN found to be a counted object with a
-// KLInstance and whose site's entry does not serve it: the frame of the
+// KLInstance and whose site's ways do not serve it: the frame of the
 // function _call_site_pick finds, made as the forms make theirs (see
 // KL_CALL_OTHER_ARGS and KL_CALL_OTHER_END; the base, a stack slot, is self
 // in place, as the general instruction has it), its destination left to
@@ -1593,16 +1622,16 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_func_enter(
 	});
 }
 
-// The check of the entry is inline in the call instruction; the look-up
-// that fills it is not. A site whose entry is another script's asks the
-// method cache, and keeps its entry: a site that sees several scripts
-// would otherwise fill it at every change of script.
-inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, KLRunCode *&r_run) {
+// The check of the ways is inline in the call instruction; the look-up
+// that fills one is not. A site whose ways are all other scripts' asks the
+// method cache, and keeps its ways: a site that sees more scripts would
+// otherwise fill one at every change of script.
+__attribute__((noinline)) KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, KLRunCode *&r_run) {
 	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
 	uint32_t seq;
 	KLFunction *function;
 	KLRunCode *run;
-	if (likely(kl_call_site_peek(p_site, p_script, epoch, false, seq, function, run))) {
+	if (likely(kl_call_site_peek(p_site, p_script, epoch, seq, function, run))) {
 		r_run = run;
 		return function;
 	}
@@ -1616,7 +1645,7 @@ inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_functio
 
 KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, uint32_t p_seq, uint32_t p_epoch, KLRunCode *&r_run) {
 	if (kl_call_site_elsewhere(p_site, p_script, p_epoch, p_seq)) {
-		// The site meets several scripts: it keeps its entry, and the
+		// The site meets more scripts than it has ways: it keeps them, and the
 		// method cache answers for the others. The name is a function's,
 		// but the caller's code may be one filled by hand, which no epoch
 		// keeps: no entry of a miss.
@@ -1632,17 +1661,25 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 		run = nullptr;
 	r_run = run;
 	KLRunCode *const self_run = kl_run_takes_in_place(run, p_site.argc) ? run : nullptr;
-	// A writer that finds another one at work leaves the entry to it.
-	uint32_t seq = p_seq;
-	if (!(seq & 1) && p_site.seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acquire)) {
-		// Release stores to pair with the reader's acquire loads: a reader
-		// that sees one of them sees the odd sequence after it.
-		p_site.script.store(p_script, std::memory_order_release);
-		p_site.function.store(found, std::memory_order_release);
-		p_site.run.store(run, std::memory_order_release);
-		p_site.epoch.store(p_epoch, std::memory_order_release);
-		p_site.self_run.store(self_run, std::memory_order_release);
-		p_site.seq.store(seq + 2, std::memory_order_release);
+	// The first way free or of another epoch takes the entry, unless one
+	// holds it already (a writer met meanwhile); a writer that finds
+	// another one at work on that way leaves it the entry.
+	for (KLCallSiteWay &way : p_site.ways) {
+		uint32_t seq = way.seq.load(std::memory_order_acquire);
+		const RIVoduda *const held = way.script.load(std::memory_order_relaxed);
+		const bool current = way.epoch.load(std::memory_order_relaxed) == p_epoch;
+		if (held && current && held != p_script)
+			continue;
+		if (!(seq & 1) && !(held == p_script && current) && way.seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acquire)) {
+			// Release stores to pair with the reader's acquire loads: a
+			// reader that sees one of them sees the odd sequence after it.
+			way.script.store(p_script, std::memory_order_release);
+			way.function.store(found, std::memory_order_release);
+			way.self_run.store(self_run, std::memory_order_release);
+			way.epoch.store(p_epoch, std::memory_order_release);
+			way.seq.store(seq + 2, std::memory_order_release);
+		}
+		break;
 	}
 	return found;
 }
@@ -2084,25 +2121,25 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // for its frame in the current block. Anything else takes the general
 // instruction, but a miss at the site goes to m_miss: the call on another
 // object's kl_call_other_pick, which asks the method cache for a site that
-// meets several scripts and for a call of "call" with a name, in a block of
+// meets more scripts than its ways and for a call of "call" with a name, in a block of
 // its own (the look-ups and their results merged into this way cost every
 // instruction of the loop a register); the call on self's is the general
 // instruction, which finds those through the cache.
-#define KL_CALL_SITE_FRAME(m_miss)                                                                                                           \
-	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX /* or unwinding */ || ScriptDebugger::get_singleton()))                                  \
-		goto kl_op_OPCODE_CALL;                                                                                                              \
-	KLCallSite &site = cur->run->sites[KL_W(KL_RUN_W_CALL_NAME)];                                                                            \
-	RIVoduda *const script = inst->script.ptr();                                                                                             \
-	uint32_t seq;                                                                                                                            \
-	KLFunction *fn;                                                                                                                          \
-	KLRunCode *callee_run;                                                                                                                   \
-	if (unlikely(!kl_call_site_peek(site, script, kl_code_epoch.load(std::memory_order_relaxed), true, seq, fn, callee_run) || !callee_run)) \
-		goto m_miss;                                                                                                                         \
-	const int *const args = pc + KL_RUN_W_CALL_ARGS;                                                                                         \
-	const size_t block_size = InlineFrame::block_bytes(callee_run);                                                                          \
-	if (unlikely(!kl_frame_stack.has_room(block_size)))                                                                                      \
-		goto kl_op_OPCODE_CALL;                                                                                                              \
-	uint8_t *const block = kl_frame_stack.cursor; /* the next push's */                                                                      \
+#define KL_CALL_SITE_FRAME(m_miss)                                                                                                     \
+	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX /* or unwinding */ || ScriptDebugger::get_singleton()))                            \
+		goto kl_op_OPCODE_CALL;                                                                                                        \
+	KLCallSite &site = cur->run->sites[KL_W(KL_RUN_W_CALL_NAME)];                                                                      \
+	RIVoduda *const script = inst->script.ptr();                                                                                       \
+	uint32_t seq;                                                                                                                      \
+	KLFunction *fn;                                                                                                                    \
+	KLRunCode *callee_run;                                                                                                             \
+	if (unlikely(!kl_call_site_peek(site, script, kl_code_epoch.load(std::memory_order_relaxed), seq, fn, callee_run) || !callee_run)) \
+		goto m_miss;                                                                                                                   \
+	const int *const args = pc + KL_RUN_W_CALL_ARGS;                                                                                   \
+	const size_t block_size = InlineFrame::block_bytes(callee_run);                                                                    \
+	if (unlikely(!kl_frame_stack.has_room(block_size)))                                                                                \
+		goto kl_op_OPCODE_CALL;                                                                                                        \
+	uint8_t *const block = kl_frame_stack.cursor; /* the next push's */                                                                \
 	Variant *const callee_stack = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
 #define KL_CALL_SELF_BEGIN                                                                                                                 \
 	KLInstance *const inst = cur->instance;                                                                                                \
@@ -3557,7 +3594,7 @@ kl_range_next_general:
 #undef KL_LINE_THEN_HANDLER
 #undef KL_LINE_THEN_CASE
 
-	// A call on another object whose site's entry does not serve it: the
+	// A call on another object whose site's ways do not serve it: the
 	// frame of the function the method cache finds, entered out of line
 	// (_call_site_enter), with the result where the form's opcode puts it;
 	// anything else takes the general instruction. Only the frame comes

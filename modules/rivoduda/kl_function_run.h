@@ -378,14 +378,35 @@ enum KLRunOpcode {
 	M(KL_RUN_GET_BY_GET_SS)           \
 	M(KL_RUN_GET_OP_GET_SS)
 
-// What one call instruction found last: the function that a call of its
-// name on an instance of `script` reaches, while the scripts' code epoch is
-// `epoch`, and that function's run form when the compiler made it (its
-// tables never change, so the form stays the record's as long as the
-// record lives; a record filled by hand is asked for its form at each
-// call). Calls may run on several threads: a seqlock (even sequence:
-// stable) keeps a reader from mixing two writers' fields.
+// One script's entry in a call site (a way): the function that a call of
+// the site's name on an instance of `script` reaches while the scripts'
+// code epoch is `epoch`, and that function's run form when a call may run
+// it in its caller's loop on the caller's value of the owner (the form is
+// the compiler's, takes the site's argc arguments checked and never stores
+// into self: a call on self may run it on the caller's self in place, and
+// a call on a stack slot on the slot's value), else null, which sends the
+// general instruction to the function for its form. A compiled form's
+// tables never change, so the form stays the way's as long as the way
+// lives. Calls may run on several threads: a seqlock of the way's own
+// (even sequence: stable) keeps a reader from mixing two writers' fields,
+// so that a reader holds only the way it found, never the site as well.
+struct KLCallSiteWay {
+	std::atomic<uint32_t> seq{ 0 };
+	std::atomic<uint32_t> epoch{ 0 };
+	std::atomic<RIVoduda *> script{ nullptr }; // null: a free way
+	std::atomic<KLFunction *> function{ nullptr };
+	std::atomic<KLRunCode *> self_run{ nullptr };
+};
+static_assert(sizeof(KLCallSiteWay) == 32, "two ways to a cache line");
+
+// What one call instruction found last: a way for each of the first
+// KL_CALL_SITE_WAYS scripts whose instances it met in the current code
+// epoch, taken in order (the first free one, or one of an older epoch), so
+// that a method overridden down a chain and called on a mixed array finds
+// each script's function inline. A site that meets more keeps its ways and
+// asks the thread's method cache for the others.
 struct KLCallSite {
+	enum { KL_CALL_SITE_WAYS = 3 };
 	int name = 0; // the instruction's index into the function's name table
 	int argc = 0; // the instruction's argument count
 	bool is_free = false; // the name deletes objects: never called directly
@@ -394,24 +415,17 @@ struct KLCallSite {
 	bool is_append = false; // "append" or "push_back" of one argument: an array's runs with no look-up
 	bool is_call = false; // "call" with a name: Object's call by that name, run here when it reaches a script function
 	bool is_call_func = false; // "call_func": a FuncRef's call of its method, run here when that is a script function
-	std::atomic<uint32_t> seq{ 0 };
-	std::atomic<RIVoduda *> script{ nullptr };
-	std::atomic<KLFunction *> function{ nullptr };
-	std::atomic<KLRunCode *> run{ nullptr };
-	std::atomic<uint32_t> epoch{ 0 };
-	// run when it is the compiler's, takes argc arguments checked and never
-	// stores into self (a call on self may run it on the caller's self in
-	// place, and a call on a stack slot on the slot's value), else null.
-	std::atomic<KLRunCode *> self_run{ nullptr };
-	// Sixty-four bytes in all, so that a call reaches its site by a shift.
+	KLCallSiteWay ways[KL_CALL_SITE_WAYS];
+	// To 128 bytes in all, so that a call reaches its site by a shift.
+	uint8_t _spare[16];
 };
-static_assert(sizeof(KLCallSite) == 64, "a site is found by a shift");
+static_assert(sizeof(KLCallSite) == 128, "a site is found by a shift");
 
 // A thread's cache of the function a call of a name reaches on an
 // instance of a script, as KLInstance::call finds it (the most derived
-// script first), for the calls a site's one entry does not serve: a site
-// that meets instances of several scripts (an overridden method called on
-// a mixed array), and the calls whose name is a value (call() with a name,
+// script first), for the calls a site's ways do not serve: a site that
+// meets instances of more scripts than it has ways (an overridden method
+// called on a mixed array of many kinds), and the calls whose name is a value (call() with a name,
 // a FuncRef's method). An entry is keyed by the script and the name's
 // entry (StringName identity), and holds for one code epoch, in which
 // every name it was made for lives on (a name of a function's name

@@ -914,6 +914,11 @@ TEST(KLFunctionRun, DirectCallsReachTheFunctionTheScriptHasNow) {
 			"\tvar out = \"\"\n"
 			"\tfor o in list:\n"
 			"\t\tout += o.who()\n"
+			"\treturn out\n"
+			"func ask_each(list):\n"
+			"\tvar out = []\n"
+			"\tfor o in list:\n"
+			"\t\tout.append(o.who())\n"
 			"\treturn out\n");
 	Ref<Reference> caller = Ref<Reference>(memnew(Reference));
 	caller->set_script(s.get_ref_ptr());
@@ -926,18 +931,29 @@ TEST(KLFunctionRun, DirectCallsReachTheFunctionTheScriptHasNow) {
 	// One call site, instances of three scripts in turn; B inherits A's.
 	EXPECT_EQ(kl_run_text(caller->call("asks", objects)), "AACACA");
 
-	// A script compiled anew has new functions: the site finds them.
+	// A script compiled anew has new functions: the site finds them, the
+	// site that meets it among others too.
 	Ref<RIVoduda> t = kl_run_compile("extends Reference\nfunc who():\n\treturn 1\n", "res://t.kl");
 	{
 		Ref<Reference> x = Ref<Reference>(memnew(Reference));
 		x->set_script(t.get_ref_ptr());
 		EXPECT_EQ(kl_run_text(caller->call("ask", x)), "1");
+		Array mixed;
+		mixed.push_back(objects[2]);
+		mixed.push_back(x);
+		mixed.push_back(objects[0]);
+		EXPECT_EQ(kl_run_text(caller->call("ask_each", mixed)), "C, 1, A");
 	}
 	t->set_source_code("extends Reference\nvar pad = [1, 2]\nfunc who():\n\treturn pad\n");
 	ASSERT_EQ(t->reload(), OK);
 	Ref<Reference> y = Ref<Reference>(memnew(Reference));
 	y->set_script(t.get_ref_ptr());
 	EXPECT_EQ(kl_run_text(caller->call("ask", y)), "1, 2");
+	Array mixed;
+	mixed.push_back(objects[2]);
+	mixed.push_back(y);
+	mixed.push_back(objects[0]);
+	EXPECT_EQ(kl_run_text(caller->call("ask_each", mixed)), "C, 1, 2, A");
 
 	// An object without the function, and a freed one, fail as before.
 	OutputCapture capture;
@@ -1794,6 +1810,55 @@ TEST(KLFunctionRun, CallsThroughTheMethodCacheGiveWhatTheGeneralCallGives) {
 			"\tfor k in range(2):\n"
 			"\t\tvar a = [Unit.new()]\n"
 			"\t\ts += a[0].call(\"drop\", a)\n" // 90
+			"\treturn s\n"
+			"class P2:\n"
+			"\textends Sub\n"
+			"\tfunc value(x):\n"
+			"\t\treturn x * 3 + hp\n"
+			"class P3:\n"
+			"\textends Unit\n"
+			"\tfunc value(x):\n"
+			"\t\treturn x - 1\n"
+			"class P4:\n" // 100
+			"\textends P2\n"
+			"class P5:\n"
+			"\textends Unit\n"
+			"\tfunc value(x):\n"
+			"\t\treturn x * x\n"
+			"class P6:\n"
+			"\textends P5\n"
+			"\tfunc value(x):\n"
+			"\t\treturn x * x + 100\n"
+			"class P7:\n" // 110
+			"\textends Unit\n"
+			"\tfunc value(x):\n"
+			"\t\treturn 50 - x\n"
+			"class P8:\n"
+			"\textends P7\n"
+			"class NoValue:\n"
+			"\tvar hp = 1\n"
+			"class TwoValue:\n"
+			"\textends Unit\n"
+			"\tfunc value(x, y):\n" // 120
+			"\t\treturn x + y\n"
+			"func kinds(n):\n"
+			"\tvar all = [Unit.new(), Sub.new(), P2.new(), P3.new(), P4.new(), P5.new(), P6.new(), P7.new(), P8.new()]\n"
+			"\tvar out = \"\"\n"
+			"\tfor r in range(3):\n"
+			"\t\tfor k in range(n):\n"
+			"\t\t\tout += str(all[k].value(k + r)) + \" \"\n"
+			"\treturn out\n"
+			"func kinds_missing(n):\n"
+			"\tvar all = [Unit.new(), Sub.new(), P3.new(), NoValue.new()]\n" // 130
+			"\tvar s = 0\n"
+			"\tfor k in range(8):\n"
+			"\t\ts += all[k % n].value(k)\n"
+			"\treturn s\n"
+			"func kinds_count(n):\n"
+			"\tvar all = [Unit.new(), Sub.new(), P3.new(), TwoValue.new()]\n"
+			"\tvar s = 0\n"
+			"\tfor k in range(8):\n"
+			"\t\ts += all[k % n].value(k)\n"
 			"\treturn s\n";
 	const std::vector<KLRunCallRow> rows = {
 		{ "mixed", 3, "58", nullptr, nullptr, 0, 0, -1 },
@@ -1809,6 +1874,18 @@ TEST(KLFunctionRun, CallsThroughTheMethodCacheGiveWhatTheGeneralCallGives) {
 		{ "named_wakes", 8, "9", nullptr, nullptr, 0, 0, -1 },
 		{ "named_deep", 100, "100", nullptr, nullptr, 0, 0, -1 },
 		{ "named_drop", 1, "20", nullptr, nullptr, 0, 0, -1 },
+		// One site meeting 2, 3, 5 and 9 scripts in turn, three rounds:
+		// more than a site has ways, and scripts that inherit the method.
+		{ "kinds", 2, "10 12 11 14 12 16 ", nullptr, nullptr, 0, 0, -1 },
+		{ "kinds", 3, "10 12 16 11 14 19 12 16 22 ", nullptr, nullptr, 0, 0, -1 },
+		{ "kinds", 5, "10 12 16 2 22 11 14 19 3 25 12 16 22 4 28 ", nullptr, nullptr, 0, 0, -1 },
+		{ "kinds", 9, "10 12 16 2 22 25 136 43 42 11 14 19 3 25 36 149 42 41 12 16 22 4 28 49 164 41 40 ", nullptr, nullptr, 0, 0, -1 },
+		// A script of the mix with no such function, and one whose function
+		// takes another count: the general call's reports, once the site
+		// holds the others.
+		{ "kinds_missing", 3, "98", nullptr, nullptr, 0, 0, -1 },
+		{ "kinds_missing", 4, "", "Invalid call. Unexisting function 'value' in base 'Object'.", "kinds_missing", 133, 133, -1 },
+		{ "kinds_count", 4, "", "Invalid call to function 'value' in base 'Object'. Expected 2 arguments.", "kinds_count", 139, 139, -1 },
 	};
 	kl_run_rows_both_ways(code, "res://cache.kl", rows);
 }
