@@ -938,6 +938,100 @@ TEST(KLLifetime, InstancesMadeAndFreedOnSeveralThreadsAreListedWhileTheyLive) {
 	EXPECT_EQ(s->reload(), OK);
 }
 
+namespace {
+
+// One call site meeting instances of five scripts, more than it has ways.
+const char *const kl_life_kinds =
+		"extends Reference\n"
+		"class A:\n"
+		"\tfunc value(x):\n"
+		"\t\treturn x + 1\n"
+		"class B:\n"
+		"\textends A\n"
+		"\tfunc value(x):\n"
+		"\t\treturn x * 2\n"
+		"class C:\n"
+		"\textends B\n"
+		"class D:\n"
+		"\textends A\n"
+		"\tfunc value(x):\n"
+		"\t\treturn x - 5\n"
+		"class E:\n"
+		"\textends D\n"
+		"\tfunc value(x):\n"
+		"\t\treturn 7\n"
+		"func mixed(n):\n"
+		"\tvar all = [A.new(), B.new(), C.new(), D.new(), E.new()]\n"
+		"\tvar s = 0\n"
+		"\tfor k in range(n):\n"
+		"\t\ts += all[(k * 7 + n) % 5].value(k)\n"
+		"\treturn s\n";
+
+// What mixed(n) returns.
+int64_t kl_life_kinds_sum(int p_n) {
+	int64_t s = 0;
+	for (int k = 0; k < p_n; k++) {
+		const int kind = (k * 7 + p_n) % 5;
+		s += kind == 0 ? k + 1 : kind <= 2 ? 2 * k
+				: kind == 3                ? k - 5
+										   : 7;
+	}
+	return s;
+}
+
+struct KLLifeKinds {
+	Object *obj = nullptr;
+	int first = 0;
+	int calls = 0;
+	int wrong = 0;
+};
+
+void kl_life_call_kinds(void *p_kinds) {
+	KLLifeKinds *kinds = static_cast<KLLifeKinds *>(p_kinds);
+	for (int n = kinds->first; n < kinds->first + 150; n++) {
+		const Variant arg = n;
+		const Variant *args[] = { &arg };
+		Variant::CallError err;
+		const Variant got = kinds->obj->call("mixed", args, 1, err);
+		kinds->calls++;
+		if (err.error != Variant::CallError::CALL_OK || got.get_type() != Variant::INT || int64_t(got) != kl_life_kinds_sum(n))
+			kinds->wrong++;
+	}
+}
+
+} // namespace
+
+// A call site is shared by every thread that runs its function: threads
+// that meet its scripts in different orders fill its ways at once, and
+// the code epoch moves under them (scripts compiled meanwhile), which
+// frees the ways to be filled again; every call still reaches its own
+// script's function (the race checker sees the ways' sequences).
+TEST(KLLifetime, ACallSiteSharedByThreadsReachesEachScriptsFunction) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> s = world.compile(kl_life_kinds);
+	ASSERT_TRUE(s->is_valid());
+	Ref<Reference> obj = Ref<Reference>(memnew(Reference));
+	obj->set_script(s.get_ref_ptr());
+	KLLifeKinds kinds[4];
+	Thread *threads[4] = {};
+	for (int i = 0; i < 4; i++) {
+		kinds[i].obj = obj.ptr();
+		kinds[i].first = 10 + 3 * i;
+		threads[i] = Thread::create(kl_life_call_kinds, &kinds[i]);
+		ASSERT_NE(threads[i], nullptr);
+	}
+	for (int i = 0; i < 20; i++)
+		EXPECT_TRUE(world.compile("extends Reference\nfunc value(x):\n\treturn x\n")->is_valid());
+	for (int i = 0; i < 4; i++) {
+		Thread::wait_to_finish(threads[i]);
+		memdelete(threads[i]);
+	}
+	for (const KLLifeKinds &k : kinds) {
+		EXPECT_EQ(k.calls, 150);
+		EXPECT_EQ(k.wrong, 0);
+	}
+}
+
 // A node freed on a script Thread is deleted on the main thread at the end
 // of the frame, but found freed from the free on: instance_from_id gives
 // null for it then, as it does once the node is deleted.
