@@ -877,25 +877,13 @@ KL_LOOP_HELPER void KLFunction::InlineFrame::leave_landed() {
 
 namespace {
 
-// The way past the first that holds p_script, or null. Out of the loop's
-// line, so that the handlers keep the first way's loads and tests alone: a
-// branch to the later ways inline moved the loop's allocation of its
-// registers, and every instruction paid a load for it. Read outside the
-// ways' sequences: the caller reads the way found again inside its own.
-__attribute__((noinline)) KLCallSiteWay *kl_call_site_later_way(KLCallSite &p_site, const RIVoduda *p_script) {
-	for (int i = 1; i < KLCallSite::KL_CALL_SITE_WAYS; i++) {
-		if (p_site.ways[i].script.load(std::memory_order_relaxed) == p_script)
-			return &p_site.ways[i];
-	}
-	return nullptr;
-}
-
 // The site's way for p_script in the current code epoch, read whole
 // (false: none, or a writer at work); r_run is its self_run, r_seq the
 // sequence of the last way read. The ways are tried in the order they are
 // taken: a site that meets one script finds it in the first, with the
 // loads and tests a site of one entry made, and their addresses known
-// before the script's (a way chosen by the script waited for it).
+// before the script's (a way chosen by a number of the script's, its
+// layout stamp, waited for it: a call of method took a tenth longer).
 inline __attribute__((always_inline)) bool kl_call_site_peek(KLCallSite &p_site, RIVoduda *p_script, uint32_t p_epoch, uint32_t &r_seq, KLFunction *&r_function, KLRunCode *&r_run) {
 	static_assert(KLCallSite::KL_CALL_SITE_WAYS == 3, "the ways are tried one by one");
 	// Acquire loads rather than a fence (which the race checker cannot
@@ -1622,10 +1610,13 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_func_enter(
 	});
 }
 
-// The check of the ways is inline in the call instruction; the look-up
-// that fills one is not. A site whose ways are all other scripts' asks the
-// method cache, and keeps its ways: a site that sees more scripts would
-// otherwise fill one at every change of script.
+// The check of the ways is inline in the call instruction's forms; the
+// general instruction's, and the look-up that fills a way, are not: inline
+// there, the tests of the later ways moved the loop's allocation of its
+// registers, and every instruction paid a load for it. A site whose ways
+// are all other scripts' asks the method cache, and keeps its ways: a site
+// that sees more scripts would otherwise fill one at every change of
+// script.
 __attribute__((noinline)) KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, KLRunCode *&r_run) {
 	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
 	uint32_t seq;
