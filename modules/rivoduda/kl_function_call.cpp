@@ -882,8 +882,9 @@ namespace {
 // sequence of the last way read. The ways are tried in the order they are
 // taken: a site that meets one script finds it in the first, with the
 // loads and tests a site of one entry made, and their addresses known
-// before the script's (a way chosen by a number of the script's, its
-// layout stamp, waited for it: a call of method took a tenth longer).
+// before the script's (the rejected option, a way chosen by a number of
+// the script's such as its layout stamp, has the way's loads wait for the
+// script's and that number's).
 inline __attribute__((always_inline)) bool kl_call_site_peek(KLCallSite &p_site, RIVoduda *p_script, uint32_t p_epoch, uint32_t &r_seq, KLFunction *&r_function, KLRunCode *&r_run) {
 	static_assert(KLCallSite::KL_CALL_SITE_WAYS == 3, "the ways are tried one by one");
 	// Acquire loads rather than a fence (which the race checker cannot
