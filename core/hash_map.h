@@ -295,7 +295,7 @@ private:
 	};
 	struct IndexHeader {
 		uint64_t *slots; // null until the index is made
-		uint64_t *identity_slots; // slot_count of them, null until an entry with an identity is placed
+		uint64_t *identity_slots; // _identity_slot_count of them, null until an entry with an identity is placed
 		uint32_t slot_count;
 		uint32_t used; // slots holding an entry
 		uint32_t state; // INDEX_*; read and set atomically (readers build)
@@ -350,9 +350,10 @@ private:
 
 	/* Identity slots ---------------------------------------------------- */
 
-	// A hasher's identities go into slots of their own, as many as the
-	// index has and laid out as its slots are (the tag from the mixed
-	// identity), placed and removed with the index's: an entry is placed
+	// A hasher's identities go into slots of their own, twice as many as
+	// the index has (_identity_slot_count) and laid out as its slots are
+	// (the tag from the mixed identity), placed and removed with the
+	// index's: an entry is placed
 	// there when it goes into the index's slots (not while it waits among
 	// the pending ones) if its key has an identity. They only find: a key
 	// they do not find is looked for by its hash, as without them, so an
@@ -360,6 +361,15 @@ private:
 	// not be had) costs a probe and nothing else. A key whose identity
 	// they find is equal to that entry's key (the hasher's promise), and
 	// the entry is live: an erasure removes it first.
+	//
+	// Twice: at the index's load a look-up by identity, the read of a
+	// script's large dictionary by a kept key, probed past its home for
+	// about every other key, and each probe past it is a dependent load
+	// and a branch the processor cannot guess; at half that load most are
+	// found at home, for 8 bytes more per slot of the index.
+	static inline uint32_t _identity_slot_count(const IndexHeader &p_header) {
+		return p_header.slot_count <= UINT32_MAX / 2 ? p_header.slot_count * 2 : p_header.slot_count;
+	}
 	static inline uint64_t _identity_mix(uintptr_t p_identity) { return uint64_t(p_identity) * 0x9E3779B97F4A7C15ull; }
 	static inline uint32_t _identity_home(uint64_t p_mixed, uint32_t p_slot_count) { return uint32_t((uint64_t(uint32_t(p_mixed >> 32)) * p_slot_count) >> 32); }
 	static inline uint64_t _identity_tag(uint64_t p_mixed) { return (p_mixed & 0xffff0000u) << (INDEX_TAG_SHIFT - 16); }
@@ -978,7 +988,7 @@ typename _HASH_MAP::Entry *_HASH_MAP::_identity_find(uintptr_t p_identity) const
 	const uint64_t *slots = header.identity_slots;
 	if (!slots)
 		return nullptr;
-	const uint32_t count = header.slot_count;
+	const uint32_t count = _identity_slot_count(header);
 	const uint64_t mixed = _identity_mix(p_identity);
 	const uint64_t tag = _identity_tag(mixed);
 	const uint64_t TAG_BITS = ~((uint64_t(1) << INDEX_TAG_SHIFT) - 1);
@@ -1000,7 +1010,7 @@ typename _HASH_MAP::Entry *_HASH_MAP::_identity_find(uintptr_t p_identity) const
 _HASH_MAP_TEMPLATE
 void _HASH_MAP::_identity_place(Entry *p_entry, uintptr_t p_identity) const {
 	IndexHeader &header = _index_header();
-	const uint32_t count = header.slot_count;
+	const uint32_t count = _identity_slot_count(header);
 	if (!header.identity_slots) {
 		const size_t bytes = sizeof(uint64_t) * count;
 		uint64_t *slots = (uint64_t *)Memory::alloc_static(bytes, "");
@@ -1026,7 +1036,7 @@ void _HASH_MAP::_identity_remove(const Entry *p_entry) {
 	const uintptr_t identity = _identity_of(p_entry->pair.key);
 	if (!slots || !identity)
 		return;
-	const uint32_t count = header.slot_count;
+	const uint32_t count = _identity_slot_count(header);
 	// Not there when it was never placed (it was pending, or the slots
 	// came later).
 	_slots_remove(slots, count, _identity_home(_identity_mix(identity), count), p_entry, [count](uint64_t p_slot) {
