@@ -2639,6 +2639,30 @@ TEST(KLFunctionRun, FuncRefCallsHandArgumentsAndCountSelf) {
 	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL);
 }
 
+// A FuncRef's call of a method that yields: its state keeps the target,
+// whose last other count went with the caller's variable, and the resume
+// runs on it.
+TEST(KLFunctionRun, FuncRefCallThatYieldsKeepsItsTarget) {
+	KLRunWorld world;
+	Ref<Reference> o = kl_run_object(
+			"extends Reference\n"
+			"class U:\n"
+			"\textends Reference\n"
+			"\tvar w = 7\n"
+			"\tfunc waits(n):\n"
+			"\t\tvar got = yield()\n"
+			"\t\treturn w + n + got\n"
+			"func start():\n"
+			"\tvar u = U.new()\n"
+			"\tvar f = funcref(u, \"waits\")\n"
+			"\treturn f.call_func(10)\n");
+	Variant state = o->call("start");
+	ASSERT_EQ(state.get_type(), Variant::OBJECT);
+	OutputCapture capture;
+	EXPECT_EQ(kl_run_text(state.call("resume", 100)), "117");
+	EXPECT_TRUE(capture.errors().empty());
+}
+
 // One call_func site, whose frame the call on another object's form makes,
 // reaches whatever each FuncRef names at each call, whatever it reached
 // before: two FuncRefs on objects of two scripts in turn, a FuncRef given
