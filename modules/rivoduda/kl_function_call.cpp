@@ -1560,8 +1560,12 @@ inline __attribute__((always_inline)) KLFunction::InlineFrame *KLFunction::_ente
 	InlineFrame *const f = InlineFrame::_record(block, function, run, inst, p_argc, args_own, param);
 	// Self from the owner, as a call by name makes it: the found object,
 	// whose instance inst is, whole while the call lock_instance counted
-	// runs.
-	if (inst->base_ref && static_cast<Reference *>(obj)->is_adopted())
+	// runs. A function that never reads self (KLRunCode::reads_self) gets
+	// one that counts no reference, with no locked step in and out: nothing
+	// copies it, and that counted call keeps the target whole until the
+	// frame goes, a last release meanwhile waiting for it (the deletion
+	// rule, core/object.h).
+	if (run->reads_self && inst->base_ref && static_cast<Reference *>(obj)->is_adopted())
 		f->self = new (f->self_storage) Variant(Variant::adopt_reference(static_cast<Reference *>(obj)));
 	else
 		f->self = new (f->self_storage) Variant(obj);
