@@ -1469,10 +1469,22 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	return f;
 }
 
+namespace {
+
+// The calling thread's tag in FuncRef::CallMemo's owner: none (UINT64_MAX,
+// which no memo's owner holds, as 0 is no owner) until the thread's first
+// fill of a memo takes the next number. Never another thread's: 64 bits
+// do not wrap.
+thread_local uint64_t kl_func_ref_thread = UINT64_MAX;
+std::atomic<uint64_t> kl_func_ref_threads{ 0 };
+
+} // namespace
+
 // The frame of p_ref's method on its target, entered as a call by name
 // enters it, or null for the call by name, which reports as it always did
 // (a freed target, a missing method, a wrong argument count): the target
 // found by its ID with one call of it counted, its function through the
+// handle's memo (FuncRef::CallMemo) on the thread that owns it, else the
 // method cache. p_args(): a pair of at(i), the call's argument i, and
 // moves(i), whether it is a temporary, which nothing reads after the call,
 // so that it moves into its slot unless it is p_base (the instruction's
@@ -1494,8 +1506,47 @@ inline __attribute__((always_inline)) KLFunction::InlineFrame *KLFunction::_ente
 			return nullptr;
 	}
 	KLInstance *const inst = kl_object_instance_of(obj);
-	const KLMethodEntry *e = inst ? &MethodCache::find(inst->script.ptr(), p_ref->get_function(), false) : nullptr;
-	KLRunCode *const run = e ? e->run : nullptr;
+	// The memo holds what the method cache answers for its script, name
+	// and epoch (within an epoch a script's functions and their compiled
+	// forms stay, and a found function's name with them, so the name's
+	// identity stands for no other), kept only for a function the method
+	// cache would keep; its fields are the owning thread's alone. Its fill
+	// is out of line: a thread that does not own the memo asks the method
+	// cache there at each call.
+	auto fill = [](const FuncRef *p_fill_ref, FuncRef::CallMemo &r_memo, RIVoduda *p_script, KLFunction *&r_function) __attribute__((noinline)) {
+		const KLMethodEntry &e = MethodCache::find(p_script, p_fill_ref->get_function(), false);
+		r_function = e.function;
+		if (!e.run || e.function->name != p_fill_ref->get_function())
+			return e.run;
+		uint64_t tag = kl_func_ref_thread;
+		if (tag == UINT64_MAX) {
+			tag = kl_func_ref_threads.fetch_add(1, std::memory_order_relaxed) + 1;
+			kl_func_ref_thread = tag;
+		}
+		// Claimed once, by the first thread to fill it (one locked step in
+		// the handle's life); relaxed, as no other thread reads the fields.
+		uint64_t owner = r_memo.owner.load(std::memory_order_relaxed);
+		if (owner == 0 && r_memo.owner.compare_exchange_strong(owner, tag, std::memory_order_relaxed))
+			owner = tag;
+		if (owner == tag) {
+			r_memo.script = p_script;
+			r_memo.name = p_fill_ref->get_function().data_unique_pointer();
+			r_memo.epoch = e.epoch;
+			r_memo.function = e.function;
+			r_memo.run = e.run;
+		}
+		return e.run;
+	};
+	FuncRef::CallMemo &memo = p_ref->_call_memo();
+	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
+	KLFunction *function = nullptr;
+	KLRunCode *run = nullptr;
+	if (likely(inst && memo.owner.load(std::memory_order_relaxed) == kl_func_ref_thread && memo.script == inst->script.ptr() && memo.epoch == epoch && memo.name == p_ref->get_function().data_unique_pointer())) {
+		function = static_cast<KLFunction *>(memo.function);
+		run = static_cast<KLRunCode *>(memo.run);
+	} else if (inst) {
+		run = fill(p_ref, memo, inst->script.ptr(), function);
+	}
 	if (!run || p_argc < run->args_min || p_argc > run->args_max) {
 		obj->_unlock_call(); // may delete it; the call by name reports the count
 		return nullptr;
@@ -1524,11 +1575,15 @@ inline __attribute__((always_inline)) KLFunction::InlineFrame *KLFunction::_ente
 		else
 			new (param) Variant(*arg);
 	}
-	InlineFrame *const f = InlineFrame::_record(block, e->function, run, inst, p_argc, args_own, param);
+	InlineFrame *const f = InlineFrame::_record(block, function, run, inst, p_argc, args_own, param);
 	// Self from the owner, as a call by name makes it: the found object,
 	// whose instance inst is, whole while the call lock_instance counted
-	// runs.
-	if (inst->base_ref && static_cast<Reference *>(obj)->is_adopted())
+	// runs. A function that never reads self (KLRunCode::reads_self) gets
+	// one that counts no reference, with no locked step in and out: nothing
+	// copies it, and that counted call keeps the target whole until the
+	// frame goes, a last release meanwhile waiting for it (the deletion
+	// rule, core/object.h).
+	if (run->reads_self && inst->base_ref && static_cast<Reference *>(obj)->is_adopted())
 		f->self = new (f->self_storage) Variant(Variant::adopt_reference(static_cast<Reference *>(obj)));
 	else
 		f->self = new (f->self_storage) Variant(obj);

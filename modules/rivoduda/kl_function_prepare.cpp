@@ -1030,6 +1030,8 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 			const int type = word >> ADDR_BITS;
 			if (type == ADDR_TYPE_CLASS_CONSTANT)
 				class_constants = true;
+			if (type == ADDR_TYPE_SELF)
+				run->reads_self = true;
 			if ((type == ADDR_TYPE_STACK || type == ADDR_TYPE_STACK_VARIABLE) && (word & ADDR_MASK) >= named_slots)
 				named_slots = (word & ADDR_MASK) + 1;
 			words[p_at] = kl_run_address(word);
@@ -1048,7 +1050,9 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 			}
 			ip += s.length;
 		}
-		if (!yields)
+		if (yields)
+			run->reads_self = true;
+		else
 			inline_slots = named_slots;
 		if (class_constants)
 			run->constant_sites = memnew_arr(KLConstantSite, _global_names_count);

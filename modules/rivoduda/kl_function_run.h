@@ -557,6 +557,10 @@ struct KLRunCode {
 	// Some instruction stores into self's address: a call may then not
 	// run on its caller's value of the owner in place.
 	bool writes_self = false;
+	// Some instruction reads self: an operand that addresses it, or a yield,
+	// whose state keeps it. A call of a function that never reads it may
+	// give it a value that counts no reference.
+	bool reads_self = false;
 	// The text of the function's name, for KLFunction::MethodCache::find_text.
 	String name_text;
 	Vector<int> words; // code_size + 1 words (see above); the stored code when not checked

@@ -2716,11 +2716,39 @@ TEST(KLFunctionRun, FuncRefCallsHandArgumentsAndCountSelf) {
 	EXPECT_EQ(weak->get_ref().get_type(), Variant::NIL);
 }
 
+// A FuncRef's call of a method that yields: its state keeps the target,
+// whose last other count went with the caller's variable, and the resume
+// runs on it.
+TEST(KLFunctionRun, FuncRefCallThatYieldsKeepsItsTarget) {
+	KLRunWorld world;
+	Ref<Reference> o = kl_run_object(
+			"extends Reference\n"
+			"class U:\n"
+			"\textends Reference\n"
+			"\tvar w = 7\n"
+			"\tfunc waits(n):\n"
+			"\t\tvar got = yield()\n"
+			"\t\treturn w + n + got\n"
+			"func start():\n"
+			"\tvar u = U.new()\n"
+			"\tvar f = funcref(u, \"waits\")\n"
+			"\treturn f.call_func(10)\n");
+	Variant state = o->call("start");
+	ASSERT_EQ(state.get_type(), Variant::OBJECT);
+	OutputCapture capture;
+	EXPECT_EQ(kl_run_text(state.call("resume", 100)), "117");
+	EXPECT_TRUE(capture.errors().empty());
+}
+
 // One call_func site, whose frame the call on another object's form makes,
-// reaches whatever each FuncRef names at each call: two FuncRefs on
-// objects of two scripts in turn, a FuncRef given another method or
-// another target, a target whose script is replaced, a method that the
-// target lacks and a freed target, reported as the call by name reports.
+// reaches whatever each FuncRef names at each call, whatever it reached
+// before: two FuncRefs on objects of two scripts in turn, a FuncRef given
+// another method or another target, a target whose script is replaced, a
+// method that the target lacks, a freed target, a derived script's
+// override and an inherited method, a method that takes one more argument
+// and a target whose script recompiles in place (its instance detached, as
+// a reload requires, then attached again), reported as the call by name
+// reports.
 TEST(KLFunctionRun, FuncRefCallsAtOneSiteFollowTheirTargets) {
 	KLRunWorld world;
 	Ref<Reference> o = kl_run_object(
@@ -2739,12 +2767,29 @@ TEST(KLFunctionRun, FuncRefCallsAtOneSiteFollowTheirTargets) {
 			"var u = U.new()\n"
 			"var v = V.new()\n"
 			"func through(f, a, b):\n" // line 15
-			"\treturn f.call_func(a, b)\n");
+			"\treturn f.call_func(a, b)\n"
+			"class D:\n"
+			"\textends U\n"
+			"\tfunc add(a, b):\n"
+			"\t\treturn a * b + w\n"
+			"\tfunc add3(a, b, c):\n"
+			"\t\treturn a + b + c\n"
+			"class E:\n"
+			"\textends U\n"
+			"\tfunc _init():\n"
+			"\t\tw = 5\n"
+			"var d = D.new()\n"
+			"var e = E.new()\n");
 	Object *const u = o->get("u").get_object();
 	Object *const v = o->get("v").get_object();
+	Object *const d = o->get("d").get_object();
+	Object *const e = o->get("e").get_object();
 	Object *const plain = memnew(Object);
 	plain->set_script(kl_run_compile("func add(a, b):\n\treturn a - b + 100\n").get_ref_ptr());
 	const Ref<RIVoduda> other = kl_run_compile("func add(a, b):\n\treturn a * b - 100\n");
+	Object *const recompiled = memnew(Object);
+	Ref<RIVoduda> recompiled_script = kl_run_compile("func add(a, b):\n\treturn a - b + 200\n");
+	recompiled->set_script(recompiled_script.get_ref_ptr());
 	Ref<FuncRef> f = memnew(FuncRef);
 	Ref<FuncRef> g = memnew(FuncRef);
 	f->set_instance(u);
@@ -2753,6 +2798,7 @@ TEST(KLFunctionRun, FuncRefCallsAtOneSiteFollowTheirTargets) {
 	g->set_function("add");
 	const std::string missing = "Invalid call. Unexisting function 'call_func' in base 'Object'.";
 	const std::string freed = "Attempt to call function 'call_func' in base 'Object' on a null instance.";
+	const std::string short_one = "Invalid call to function 'call_func' in base 'Object'. Expected 3 arguments.";
 	struct Step {
 		const char *what;
 		std::function<void()> change; // before the call
@@ -2770,6 +2816,22 @@ TEST(KLFunctionRun, FuncRefCallsAtOneSiteFollowTheirTargets) {
 		{ "its script replaced", [&] { plain->set_script(other.get_ref_ptr()); }, f, "-94", "" },
 		{ "freed", [&] { memdelete(plain); }, f, "", freed },
 		{ "the other still", [] {}, g, "16", "" },
+		{ "u.add once more", [&] { f->set_instance(u); }, f, "6", "" },
+		{ "u.add again", [] {}, f, "6", "" },
+		{ "one argument short", [&] { f->set_instance(d); f->set_function("add3"); }, f, "", short_one },
+		{ "an override", [&] { f->set_function("add"); }, f, "7", "" },
+		{ "an inherited method", [&] { f->set_instance(e); }, f, "10", "" },
+		{ "another inherited method", [&] { f->set_function("sub"); }, f, "-1", "" },
+		{ "a plain object's again", [&] { f->set_instance(recompiled); f->set_function("add"); }, f, "199", "" },
+		{ "and again", [] {}, f, "199", "" },
+		{ "its script recompiled", [&] {
+			 recompiled->set_script(RefPtr());
+			 recompiled_script->set_source_code("func add(a, b):\n\treturn a * b - 200\n");
+			 ASSERT_EQ(recompiled_script->reload(), OK);
+			 recompiled->set_script(recompiled_script.get_ref_ptr());
+		 },
+				f, "-194", "" },
+		{ "that one freed", [&] { memdelete(recompiled); }, f, "", freed },
 	};
 	for (const Step &step : steps) {
 		SCOPED_TRACE(step.what);

@@ -15,6 +15,7 @@
 #include "modules/rivoduda/kl_functions.h"
 #include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
 
+#include "core/func_ref.h"
 #include "core/os/thread.h"
 #include "scene/main/node.h"
 
@@ -999,6 +1000,32 @@ void kl_life_call_kinds(void *p_kinds) {
 	}
 }
 
+// One thread's calls of a FuncRef through a script's loop, and their sum.
+struct KLLifeRefCaller {
+	Object *runner = nullptr;
+	Variant ref;
+	int calls = 0;
+	std::string sum;
+};
+
+void kl_life_call_ref(void *p_caller) {
+	KLLifeRefCaller *c = static_cast<KLLifeRefCaller *>(p_caller);
+	const Variant n = c->calls;
+	const Variant *args[2] = { &c->ref, &n };
+	Variant::CallError ce;
+	c->sum = kl_life_str(c->runner->call("sum", args, 2, ce));
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+}
+
+// Makes and frees scripts until told to stop: each one freed moves the
+// code epoch on, after which every call looks its method up again.
+void kl_life_move_epoch(void *p_stop) {
+	const std::atomic<bool> *stop = static_cast<const std::atomic<bool> *>(p_stop);
+	while (!stop->load()) {
+		Ref<RIVoduda> s = Ref<RIVoduda>(memnew(RIVoduda));
+	}
+}
+
 } // namespace
 
 // A call site is shared by every thread that runs its function: threads
@@ -1030,6 +1057,73 @@ TEST(KLLifetime, ACallSiteSharedByThreadsReachesEachScriptsFunction) {
 		EXPECT_EQ(k.calls, 150);
 		EXPECT_EQ(k.wrong, 0);
 	}
+}
+
+// A FuncRef keeps what its call found for the one thread that found it
+// first: FuncRefs first called on the main thread and on another, then
+// called on four threads at once while the code epoch moves on (so that
+// they look their methods up again meanwhile), reach their method on each,
+// and no thread reads what another keeps.
+TEST(KLLifetime, AFuncRefCalledOnSeveralThreadsAtOnceReachesItsMethodOnEach) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> s = world.compile(
+			"var w = 1\n"
+			"func add(a, b):\n"
+			"\treturn a + b + w\n"
+			"func sum(f, n):\n"
+			"\tvar s = 0\n"
+			"\tvar i = 0\n"
+			"\twhile i < n:\n"
+			"\t\ts += f.call_func(i, 1)\n"
+			"\t\ti += 1\n"
+			"\treturn s\n");
+	ASSERT_TRUE(s->is_valid());
+	Object *target = memnew(Object);
+	target->set_script(s.get_ref_ptr());
+	Object *runner = memnew(Object);
+	runner->set_script(s.get_ref_ptr());
+	Ref<FuncRef> refs[2] = { memnew(FuncRef), memnew(FuncRef) };
+	for (Ref<FuncRef> &r : refs) {
+		r->set_instance(target);
+		r->set_function("add");
+	}
+	// The first calls: one on this thread, one on another.
+	KLLifeRefCaller first[2];
+	for (int i = 0; i < 2; i++)
+		first[i] = { runner, Variant(refs[i]), 3, "" };
+	kl_life_call_ref(&first[0]);
+	Thread *t = Thread::create(kl_life_call_ref, &first[1]);
+	ASSERT_NE(t, nullptr);
+	Thread::wait_to_finish(t);
+	memdelete(t);
+	for (const KLLifeRefCaller &c : first)
+		EXPECT_EQ(c.sum, "9"); // 0+1+1, 1+1+1, 2+1+1
+	// Then both on four threads at once, this one among them.
+	KLLifeRefCaller callers[4];
+	Thread *threads[3] = {};
+	for (int i = 0; i < 4; i++)
+		callers[i] = { runner, Variant(refs[i % 2]), 2000, "" };
+	std::atomic<bool> stop{ false };
+	Thread *mover = Thread::create(kl_life_move_epoch, &stop);
+	ASSERT_NE(mover, nullptr);
+	for (int i = 0; i < 3; i++) {
+		threads[i] = Thread::create(kl_life_call_ref, &callers[i + 1]);
+		ASSERT_NE(threads[i], nullptr);
+	}
+	kl_life_call_ref(&callers[0]);
+	for (Thread *th : threads) {
+		Thread::wait_to_finish(th);
+		memdelete(th);
+	}
+	stop = true;
+	Thread::wait_to_finish(mover);
+	memdelete(mover);
+	for (int i = 0; i < 4; i++) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ(callers[i].sum, "2003000"); // the sum of i + 2 for i below 2000
+	}
+	memdelete(runner);
+	memdelete(target);
 }
 
 // A node freed on a script Thread is deleted on the main thread at the end
