@@ -325,6 +325,54 @@ TEST_F(ObjectTest, IsLiveAnswersForEveryObjectAndNeverForADeletedOne) {
 	}
 }
 
+// A thread takes its IDs a block of 64 at a time: alone, its objects still
+// get IDs one after the other across the blocks, each found under its own
+// ID, and an ID given and freed is never given again.
+TEST_F(ObjectTest, OneThreadsIDsRiseOneByOneAcrossBlocks) {
+	struct Row {
+		const char *name;
+		int made; // objects made in a row
+		int freed_each; // every so many freed at once (0: none)
+	};
+	// clang-format off
+	const Row rows[] = {
+		{ "one", 1, 0 },
+		{ "a block", 64, 0 },
+		{ "three blocks and more", 3 * 64 + 5, 0 },
+		{ "freed as made", 130, 1 },
+		{ "every third freed", 200, 3 },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		std::vector<Object *> live;
+		std::vector<ObjectID> ids;
+		int gaps = 0, lost = 0;
+		for (int i = 0; i < row.made; i++) {
+			Object *o = memnew(Object);
+			const ObjectID id = o->get_instance_ID();
+			if (!ids.empty() && id != ids.back() + 1)
+				gaps++;
+			ids.push_back(id);
+			if (ObjectDB::get_instance(id) != o)
+				lost++;
+			if (row.freed_each && i % row.freed_each == 0) {
+				memdelete(o);
+				if (ObjectDB::get_instance(id) != nullptr)
+					lost++;
+			} else
+				live.push_back(o);
+		}
+		EXPECT_EQ(gaps, 0);
+		EXPECT_EQ(lost, 0);
+		for (Object *o : live)
+			memdelete(o);
+		Object *after = memnew(Object);
+		EXPECT_EQ(after->get_instance_ID(), ids.back() + 1);
+		memdelete(after);
+	}
+}
+
 TEST_F(ObjectTest, DebugObjectsVisitsEveryLiveObjectOnce) {
 	static std::vector<Object *> seen;
 	seen.clear();
