@@ -38,7 +38,9 @@ class Reference : public Object {
 	OBJ_TYPE(Reference, Object);
 
 	SafeRefCount refcount; // counts held on the object; 1 at birth
-	SafeRefCount refcount_init; // 1 until the first Ref adopts the object
+	// 1 until the first Ref adopts the object (0 after); 2 while the
+	// object is its maker's alone (_mark_unpublished).
+	SafeRefCount refcount_init;
 	std::atomic<int> script_refcount; // of refcount, the counts scripts took by hand
 	// Variant::construct_shared_copy raises refcount, as reference_held does.
 	friend class Variant;
@@ -87,6 +89,13 @@ public:
 	// handles a notification, so the POSTINITIALIZE one (a call counted
 	// round two virtual calls, for nothing) is not sent.
 	static void postinitialize_plain(Reference *p_reference);
+	// For the maker of a fresh object that no other thread can reach yet
+	// (no pointer to it stored where another thread reads, and no other
+	// code adopts an object it finds by ID, as is_adopted says): the first
+	// adoption, which must then come from the maker on its own thread,
+	// takes the birth count with plain steps instead of the
+	// compare-and-swap that tells two adopters apart.
+	inline void _mark_unpublished() { refcount_init.init(2); }
 
 	Reference();
 	~Reference();

@@ -631,6 +631,8 @@ Reference *kl_resource_make_plain_reference(size_t p_extra, void *&r_room) {
 		return nullptr;
 	Reference *owner = new (block) Reference;
 	Reference::postinitialize_plain(owner);
+	// Adopted next by the maker's value, before any other thread can reach it.
+	owner->_mark_unpublished();
 	r_room = block + reference_bytes;
 	return owner;
 }
