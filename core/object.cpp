@@ -834,6 +834,15 @@ RefPtr Object::get_script() const {
 }
 
 bool Object::set_script_instance_in_place(ScriptInstance *p_instance) {
+	Ref<Reference> counted;
+	if (p_instance && p_instance != script_instance)
+		counted = p_instance->get_script(); // its count moves in
+	return set_script_instance_in_place(p_instance, std::move(counted));
+}
+
+bool Object::set_script_instance_in_place(ScriptInstance *p_instance, Ref<Reference> &&p_script) {
+	Ref<Reference> held; // goes on a refusal
+	held = std::move(p_script); // a Ref has no move constructor: assigned
 	ERR_FAIL_NULL_V(p_instance, false);
 	ERR_FAIL_COND_V(_instance_in_place != 0, false); // one per allocation
 	const uintptr_t at = reinterpret_cast<uintptr_t>(p_instance);
@@ -842,27 +851,30 @@ bool Object::set_script_instance_in_place(ScriptInstance *p_instance) {
 	// Known as in place before it is set: whatever the setting drops or
 	// replaces is destroyed the right way.
 	_instance_in_place = uint32_t(at - self);
-	set_script_instance(p_instance);
+	if (script_instance != p_instance)
+		_install_script_instance(p_instance, std::move(held));
 	return true;
 }
 
 void Object::set_script_instance(ScriptInstance *p_instance) {
 	if (script_instance == p_instance)
 		return;
+	// A null instance leaves no script: the reference follows the instance.
+	Ref<Reference> counted;
+	if (p_instance)
+		counted = p_instance->get_script(); // its count moves in
+	_install_script_instance(p_instance, std::move(counted));
+}
 
+void Object::_install_script_instance(ScriptInstance *p_instance, Ref<Reference> &&p_script) {
 	if (script_instance)
 		_drop_script_instance(script_instance);
 
 	script_instance = p_instance;
 
-	// A null instance leaves no script: the reference follows the instance.
-	// The RefPtr holds a Ref<Reference> in place: assigned the instance's
-	// script straight, without a RefPtr between (a count taken and given
-	// back less).
-	if (p_instance)
-		*reinterpret_cast<Ref<Reference> *>(script.get_data()) = p_instance->get_script();
-	else
-		script = RefPtr();
+	// The RefPtr holds a Ref<Reference> in place: given the script's count
+	// straight, without a RefPtr between (a count taken and given back less).
+	*reinterpret_cast<Ref<Reference> *>(script.get_data()) = std::move(p_script);
 }
 
 /*************************************************************************/

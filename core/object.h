@@ -57,6 +57,10 @@
 #include <atomic>
 #include <type_traits>
 
+class Reference;
+template <class T>
+class Ref; // core/reference.h
+
 /*************************************************************************/
 /*  Property and method descriptors                                      */
 /*************************************************************************/
@@ -460,6 +464,9 @@ private:
 	// Deletes p_instance now: destroyed in place when it is the one built in
 	// the object's allocation, else destroyed and freed.
 	void _free_script_instance(ScriptInstance *p_instance);
+	// Installs p_instance (its old one dropped) and p_script, which holds a
+	// count of its script or nothing, as the script reference.
+	void _install_script_instance(ScriptInstance *p_instance, Ref<Reference> &&p_script);
 	// The bits of _call_state.
 	enum : uint32_t {
 		// Listed as waiting for the running calls (the deletion rule): the
@@ -909,6 +916,10 @@ public:
 	// place and never frees it. One per object; false (reported, nothing
 	// installed) for an instance elsewhere or a second one.
 	bool set_script_instance_in_place(ScriptInstance *p_instance);
+	// The same with the count of the instance's script that the script
+	// reference is to hold, taken by the maker beside the instance's own in
+	// one step (a script's "new"); the count goes when nothing is installed.
+	bool set_script_instance_in_place(ScriptInstance *p_instance, Ref<Reference> &&p_script);
 	ScriptInstance *get_script_instance() const { return script_instance; }
 
 	// ---- Translation -------------------------------------------------------

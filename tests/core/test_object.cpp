@@ -854,20 +854,31 @@ TEST_F(ObjectTest, SetScriptInstanceInstallsAndTheReferenceFollows) {
 // An instance built in its object's own allocation, past the object, is
 // destroyed in place when it is replaced or the object goes (the address
 // checker sees a free of it); one elsewhere, or a second one, is refused.
+// Given the script reference's count by its maker, the object holds the
+// same counts as when it takes one from the instance.
 TEST_F(ObjectTest, InstanceInPlaceIsDestroyedNotFreed) {
 	struct Cases {
 		bool replace; // replaced while the object lives, else goes with it
-	} rows[] = { { true }, { false } };
+		bool given; // the script reference's count given by the maker
+	} rows[] = { { true, false }, { false, false }, { true, true }, { false, true } };
 	const size_t object_bytes = (sizeof(Object) + 15) & ~size_t(15);
 	for (const Cases &r : rows) {
 		SCOPED_TRACE(r.replace);
+		SCOPED_TRACE(r.given);
 		uint8_t *block = static_cast<uint8_t *>(Memory::alloc_static(object_bytes + sizeof(FakeInstance), ""));
 		ASSERT_NE(block, nullptr);
 		Object *o = new (block) Object;
 		postinitialize_handler(o);
 		Ref<FakeScript> script = memnew(FakeScript);
 		FakeInstance *inside = new (block + object_bytes) FakeInstance(script);
-		ASSERT_TRUE(o->set_script_instance_in_place(inside));
+		const int alone = script->reference_get_count(); // this Ref's and the instance's
+		if (r.given) {
+			Ref<Reference> count;
+			count = Ref<FakeScript>(script);
+			ASSERT_TRUE(o->set_script_instance_in_place(inside, std::move(count)));
+		} else
+			ASSERT_TRUE(o->set_script_instance_in_place(inside));
+		EXPECT_EQ(script->reference_get_count(), alone + 1);
 		EXPECT_EQ(o->get_script_instance(), inside);
 		EXPECT_TRUE(o->get_script() == script.get_ref_ptr());
 		{
