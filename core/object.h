@@ -1016,8 +1016,6 @@ class ObjectDB {
 	enum {
 		LIVE_ROW_BITS = 16,
 		LIVE_WAYS = 4,
-		// A slot being filled: no object has this ID (the first gets 2).
-		LIVE_CLAIMED = 1,
 		// The bits of a row's guard (live_guards): the look-ups inside the
 		// row below LIVE_DYING, and from LIVE_DYING up one bit per way.
 		LIVE_DYING = 1 << 28,
