@@ -834,6 +834,15 @@ RefPtr Object::get_script() const {
 }
 
 bool Object::set_script_instance_in_place(ScriptInstance *p_instance) {
+	Ref<Reference> counted;
+	if (p_instance && p_instance != script_instance)
+		counted = p_instance->get_script(); // its count moves in
+	return set_script_instance_in_place(p_instance, std::move(counted));
+}
+
+bool Object::set_script_instance_in_place(ScriptInstance *p_instance, Ref<Reference> &&p_script) {
+	Ref<Reference> held; // goes on a refusal
+	held = std::move(p_script); // a Ref has no move constructor: assigned
 	ERR_FAIL_NULL_V(p_instance, false);
 	ERR_FAIL_COND_V(_instance_in_place != 0, false); // one per allocation
 	const uintptr_t at = reinterpret_cast<uintptr_t>(p_instance);
@@ -842,27 +851,30 @@ bool Object::set_script_instance_in_place(ScriptInstance *p_instance) {
 	// Known as in place before it is set: whatever the setting drops or
 	// replaces is destroyed the right way.
 	_instance_in_place = uint32_t(at - self);
-	set_script_instance(p_instance);
+	if (script_instance != p_instance)
+		_install_script_instance(p_instance, std::move(held));
 	return true;
 }
 
 void Object::set_script_instance(ScriptInstance *p_instance) {
 	if (script_instance == p_instance)
 		return;
+	// A null instance leaves no script: the reference follows the instance.
+	Ref<Reference> counted;
+	if (p_instance)
+		counted = p_instance->get_script(); // its count moves in
+	_install_script_instance(p_instance, std::move(counted));
+}
 
+void Object::_install_script_instance(ScriptInstance *p_instance, Ref<Reference> &&p_script) {
 	if (script_instance)
 		_drop_script_instance(script_instance);
 
 	script_instance = p_instance;
 
-	// A null instance leaves no script: the reference follows the instance.
-	// The RefPtr holds a Ref<Reference> in place: assigned the instance's
-	// script straight, without a RefPtr between (a count taken and given
-	// back less).
-	if (p_instance)
-		*reinterpret_cast<Ref<Reference> *>(script.get_data()) = p_instance->get_script();
-	else
-		script = RefPtr();
+	// The RefPtr holds a Ref<Reference> in place: given the script's count
+	// straight, without a RefPtr between (a count taken and given back less).
+	*reinterpret_cast<Ref<Reference> *>(script.get_data()) = std::move(p_script);
 }
 
 /*************************************************************************/
@@ -902,38 +914,129 @@ void Object::property_list_changed_notify() {
 /*************************************************************************/
 
 HashMap<uint32_t, Object *> ObjectDB::instances;
-std::atomic<uint64_t> ObjectDB::instance_counter(1);
+std::atomic<uint64_t> ObjectDB::instance_counter(0);
 ObjectDB::CountPart ObjectDB::count_parts[ObjectDB::COUNT_PARTS];
 alignas(4096) std::atomic<uint32_t> ObjectDB::live_ids[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
 alignas(4096) std::atomic<Object *> ObjectDB::live_objects[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
 alignas(4096) std::atomic<uint16_t> ObjectDB::live_homes[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
 std::atomic<bool> ObjectDB::ids_wrapped(false);
 std::atomic<uint32_t> ObjectDB::live_guards[1 << LIVE_ROW_BITS];
+std::atomic<uint32_t> ObjectDB::id_group_owners[ObjectDB::ID_GROUPS];
+
+namespace {
+
+// The calling thread's block of IDs: next up to end (none left when they
+// meet), their group of rows owned while any is left. Plain fields: only
+// the thread itself reads or writes them. Trivial, so that reading them
+// takes no check of a thread-local's construction.
+struct ObjectIDBlock {
+	uint32_t next = 0;
+	uint32_t end = 0;
+	uint32_t group = 0;
+	bool gone = false; // the thread is ending: it takes no more blocks
+};
+thread_local ObjectIDBlock object_id_block;
+
+} // namespace
+
+// Gives the group back when the thread ends with IDs of its block left:
+// made by the thread's first block, so that only a thread that makes
+// objects registers it.
+struct ObjectIDBlockRelease {
+	~ObjectIDBlockRelease() {
+		ObjectIDBlock &block = object_id_block;
+		if (block.next != block.end)
+			ObjectDB::_release_id_group();
+		block.next = block.end = 0;
+		block.gone = true;
+	}
+};
 
 ObjectID ObjectDB::add_instance(Object *p_object) {
 	ERR_FAIL_COND_V(p_object->get_instance_ID()!=0,0);
 
-	const uint64_t next = instance_counter.fetch_add(1, std::memory_order_relaxed) + 1;
-	if (unlikely(next > UINT32_MAX))
-		return _add_locked(p_object);
-	const ObjectID id = ObjectID(next);
-	// The first object (ID 2) and every LIVE_POPULATE_ROWS-th after it,
-	// until the rows wrap: IDs count up, so the rows come in order.
-	if (unlikely(id < (1u << LIVE_ROW_BITS) && (id & (LIVE_POPULATE_ROWS - 1)) == 2))
-		_populate_rows(id);
+	const ObjectIDBlock &block = object_id_block;
+	if (unlikely(block.next == block.end))
+		return _add_from_new_block(p_object);
+	return _add_in_block(p_object);
+}
+
+ObjectID ObjectDB::_add_in_block(Object *p_object) {
+	ObjectIDBlock &block = object_id_block;
+	const ObjectID id = block.next++;
 	const size_t row = _live_row(id);
+	const uint32_t home = p_object->_home_thread;
 	for (int i = 0; i < LIVE_WAYS; i++) {
 		std::atomic<uint32_t> &slot = live_ids[row + i];
-		uint32_t expected = 0;
-		if (slot.load(std::memory_order_relaxed) == 0 && slot.compare_exchange_strong(expected, LIVE_CLAIMED, std::memory_order_acquire)) {
-			live_objects[row + i].store(p_object, std::memory_order_relaxed);
-			const uint32_t home = p_object->_home_thread;
-			live_homes[row + i].store(uint16_t(ThreadSteps::word(home) ? home : 0), std::memory_order_relaxed);
-			slot.store(id, std::memory_order_release);
-			_count_change(p_object->_home_thread, 1);
-			return id;
-		}
+		// Plain steps: this thread alone fills the rows of its group, and
+		// another thread only empties a slot (remove_instance), which at
+		// worst is seen late and passed by.
+		if (slot.load(std::memory_order_acquire) != 0)
+			continue;
+		live_objects[row + i].store(p_object, std::memory_order_relaxed);
+		live_homes[row + i].store(uint16_t(ThreadSteps::word(home) ? home : 0), std::memory_order_relaxed);
+		slot.store(id, std::memory_order_release);
+		_count_change(home, 1);
+		if (unlikely(block.next == block.end))
+			_release_id_group();
+		return id;
 	}
+	{
+		_GlobalLock lock;
+		instances[id] = p_object;
+		_count_change(home, 1);
+	}
+	if (unlikely(block.next == block.end))
+		_release_id_group();
+	return id;
+}
+
+void ObjectDB::_release_id_group() {
+	// After the fills: the next owner of the group sees every slot filled.
+	SCHEDULE_PERTURB("ids: group given back");
+	id_group_owners[object_id_block.group].store(0, std::memory_order_release);
+}
+
+ObjectID ObjectDB::_add_from_new_block(Object *p_object) {
+	ObjectIDBlock &block = object_id_block;
+	if (!block.gone) {
+		static thread_local ObjectIDBlockRelease release;
+		(void)release;
+	}
+	const uint32_t tag = Object::_thread_tag();
+	for (int tries = 0; tries < ID_BLOCK_TRIES && !block.gone; tries++) {
+		const uint64_t start = instance_counter.fetch_add(ID_BLOCK, std::memory_order_relaxed);
+		if (start + ID_BLOCK > uint64_t(UINT32_MAX) + 1)
+			return _add_locked(p_object);
+		const uint32_t group = _id_group(start);
+		uint32_t free_group = 0;
+		// A thread that sat on a block while the IDs came round again still
+		// owns its group: this block's IDs are left unused (never given).
+		if (id_group_owners[group].load(std::memory_order_relaxed) != 0 || !id_group_owners[group].compare_exchange_strong(free_group, tag, std::memory_order_seq_cst))
+			continue;
+		SCHEDULE_PERTURB("ids: group claimed");
+		// Either this sees the wrap, or the wrap's search sees the group
+		// owned (both sides seq_cst): an ID of the block is never given
+		// again by the search before this thread gives it.
+		if (ids_wrapped.load(std::memory_order_seq_cst)) {
+			id_group_owners[group].store(0, std::memory_order_release);
+			return _add_locked(p_object);
+		}
+		block.group = group;
+		block.next = start < 2 ? 2 : uint32_t(start); // 0 and 1 name no object
+		block.end = uint32_t(start) + ID_BLOCK;
+		// The first object (ID 2) and every LIVE_POPULATE_ROWS-th after it,
+		// until the rows wrap.
+		if (unlikely(start < (1u << LIVE_ROW_BITS) && (start & (LIVE_POPULATE_ROWS - 1)) == 0))
+			_populate_rows(block.next);
+		return _add_in_block(p_object);
+	}
+	// No group free after several blocks, or the thread is ending: the
+	// first ID of a block of its own, in the map.
+	const uint64_t start = instance_counter.fetch_add(ID_BLOCK, std::memory_order_relaxed);
+	if (start + ID_BLOCK > uint64_t(UINT32_MAX) + 1)
+		return _add_locked(p_object);
+	const ObjectID id = start < 2 ? 2 : ObjectID(start);
 	_GlobalLock lock;
 	instances[id] = p_object;
 	_count_change(p_object->_home_thread, 1);
@@ -968,12 +1071,14 @@ void ObjectDB::_populate_rows(ObjectID p_id) {
 ObjectID ObjectDB::_add_locked(Object *p_object) {
 	_GlobalLock lock;
 	// Past the 32-bit range IDs restart at 2 and skip those still in use,
-	// so a live object never shares its ID; they go to the map alone.
-	ids_wrapped.store(true, std::memory_order_relaxed);
+	// so a live object never shares its ID; they go to the map alone. An
+	// ID of a group that a thread owns may be one of its block's, still to
+	// be given: skipped too (see _add_from_new_block for the order).
+	ids_wrapped.store(true, std::memory_order_seq_cst);
 	ObjectID id;
 	do {
-		id = ObjectID(instance_counter.fetch_add(1, std::memory_order_relaxed) + 1);
-	} while (id < 2 || instances.has(id) || _table_find(id));
+		id = ObjectID(instance_counter.fetch_add(1, std::memory_order_relaxed));
+	} while (id < 2 || id_group_owners[_id_group(id)].load(std::memory_order_seq_cst) != 0 || instances.has(id) || _table_find(id));
 	instances[id] = p_object;
 	_count_change(p_object->_home_thread, 1);
 	return id;

@@ -57,6 +57,10 @@
 #include <atomic>
 #include <type_traits>
 
+class Reference;
+template <class T>
+class Ref; // core/reference.h
+
 /*************************************************************************/
 /*  Property and method descriptors                                      */
 /*************************************************************************/
@@ -460,6 +464,9 @@ private:
 	// Deletes p_instance now: destroyed in place when it is the one built in
 	// the object's allocation, else destroyed and freed.
 	void _free_script_instance(ScriptInstance *p_instance);
+	// Installs p_instance (its old one dropped) and p_script, which holds a
+	// count of its script or nothing, as the script reference.
+	void _install_script_instance(ScriptInstance *p_instance, Ref<Reference> &&p_script);
 	// The bits of _call_state.
 	enum : uint32_t {
 		// Listed as waiting for the running calls (the deletion rule): the
@@ -909,6 +916,10 @@ public:
 	// place and never frees it. One per object; false (reported, nothing
 	// installed) for an instance elsewhere or a second one.
 	bool set_script_instance_in_place(ScriptInstance *p_instance);
+	// The same with the count of the instance's script that the script
+	// reference is to hold, taken by the maker beside the instance's own in
+	// one step (a script's "new"); the count goes when nothing is installed.
+	bool set_script_instance_in_place(ScriptInstance *p_instance, Ref<Reference> &&p_script);
 	ScriptInstance *get_script_instance() const { return script_instance; }
 
 	// ---- Translation -------------------------------------------------------
@@ -978,8 +989,9 @@ public:
 // any lock.
 class ObjectDB {
 	static HashMap<uint32_t, Object *> instances; // the objects outside the table
-	// The IDs given so far, counted past the 32-bit range: the table takes
-	// only IDs of the first round.
+	// The first ID not handed out yet, counted past the 32-bit range: the
+	// table takes only IDs of the first round. A thread takes IDs from it
+	// ID_BLOCK at a time (see add_instance).
 	static std::atomic<uint64_t> instance_counter;
 	// The count of live objects in parts, so that making and deleting an
 	// object takes no locked step for it: part t (0 < t < COUNT_PARTS) is
@@ -1004,8 +1016,6 @@ class ObjectDB {
 	enum {
 		LIVE_ROW_BITS = 16,
 		LIVE_WAYS = 4,
-		// A slot being filled: no object has this ID (the first gets 2).
-		LIVE_CLAIMED = 1,
 		// The bits of a row's guard (live_guards): the look-ups inside the
 		// row below LIVE_DYING, and from LIVE_DYING up one bit per way.
 		LIVE_DYING = 1 << 28,
@@ -1043,11 +1053,36 @@ class ObjectDB {
 	// object, so each check of a value's object compares the address too.
 	static std::atomic<bool> ids_wrapped;
 
-	friend class Object;
+	// IDs are handed out in aligned blocks of ID_BLOCK, a block to a thread
+	// at a time, so that making an object takes no locked step: the block's
+	// IDs fill ID_BLOCK rows of the table that no other thread fills while
+	// the thread owns that group of rows (id_group_owners, its thread tag
+	// or 0). A thread's IDs rise; they interleave with other threads' by
+	// blocks.
+	enum {
+		ID_BLOCK = 64,
+		ID_GROUPS = (1 << LIVE_ROW_BITS) / ID_BLOCK,
+		// Blocks tried for a group before an object goes to the map.
+		ID_BLOCK_TRIES = 8,
+	};
+	static std::atomic<uint32_t> id_group_owners[ID_GROUPS];
+	static inline uint32_t _id_group(uint64_t p_id) {
+		return uint32_t(p_id & ((1u << LIVE_ROW_BITS) - 1)) / ID_BLOCK;
+	}
 
-	// Enters the object under the next ID (the first object gets 2) and
-	// returns it; 0 when the object already has an ID.
+	friend class Object;
+	friend struct ObjectIDBlockRelease;
+
+	// Enters the object under its thread's next ID (the first object gets
+	// 2) and returns it; 0 when the object already has an ID.
 	static ObjectID add_instance(Object *p_object);
+	// add_instance when the thread holds no IDs: takes a block first.
+	static ObjectID _add_from_new_block(Object *p_object);
+	// Gives the thread's next ID to p_object and enters it in its slot of
+	// the thread's rows (the map when the row is full).
+	static ObjectID _add_in_block(Object *p_object);
+	// Gives back the thread's group of rows (its block is used up).
+	static void _release_id_group();
 	static void remove_instance(Object *p_object);
 	static inline size_t _live_row(ObjectID p_id) {
 		return size_t(p_id & ((1u << LIVE_ROW_BITS) - 1)) * LIVE_WAYS;

@@ -22,6 +22,11 @@ bool Reference::_init_ref_fresh() {
 	// counts its script through here).
 	if (refcount_init.get() == 1 && refcount_init.clear_if_one())
 		return true;
+	// Its maker's alone: no second adopter can race this one.
+	if (refcount_init.get() == 2) {
+		refcount_init.init(0);
+		return true;
+	}
 	return refcount.ref(); // false: died meanwhile
 }
 

@@ -38,7 +38,9 @@ class Reference : public Object {
 	OBJ_TYPE(Reference, Object);
 
 	SafeRefCount refcount; // counts held on the object; 1 at birth
-	SafeRefCount refcount_init; // 1 until the first Ref adopts the object
+	// 1 until the first Ref adopts the object (0 after); 2 while the
+	// object is its maker's alone (_mark_unpublished).
+	SafeRefCount refcount_init;
 	std::atomic<int> script_refcount; // of refcount, the counts scripts took by hand
 	// Variant::construct_shared_copy raises refcount, as reference_held does.
 	friend class Variant;
@@ -70,6 +72,18 @@ public:
 	// add, without reference's compare-and-swap loop. Inline: every copy of
 	// a counted value comes here.
 	inline void reference_held() { refcount.ref_held(); }
+	// Two more counts in one atomic step, unless the count is 0 (false,
+	// nothing taken): for a caller that hands both to two holders at once
+	// (Ref::_adopt_counted), as a script's "new" counts its script for the
+	// instance and for the owner's script reference.
+	inline bool _reference_twice() {
+		int value = __atomic_load_n(&refcount.count, __ATOMIC_RELAXED);
+		while (value != 0) {
+			if (__atomic_compare_exchange_n(&refcount.count, &value, value + 2, true, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
+				return true;
+		}
+		return false;
+	}
 	// One count less; true when it reached 0, which tells the caller to
 	// delete the object (this deletes nothing itself).
 	inline bool unreference() { return refcount.unref(); }
@@ -87,6 +101,13 @@ public:
 	// handles a notification, so the POSTINITIALIZE one (a call counted
 	// round two virtual calls, for nothing) is not sent.
 	static void postinitialize_plain(Reference *p_reference);
+	// For the maker of a fresh object that no other thread can reach yet
+	// (no pointer to it stored where another thread reads, and no other
+	// code adopts an object it finds by ID, as is_adopted says): the first
+	// adoption, which must then come from the maker on its own thread,
+	// takes the birth count with plain steps instead of the
+	// compare-and-swap that tells two adopters apart.
+	inline void _mark_unpublished() { refcount_init.init(2); }
 
 	Reference();
 	~Reference();
@@ -222,6 +243,14 @@ public:
 	}
 
 	Ref(const RefPtr &p_refptr) { _ref_cast(_ref_ptr_object(p_refptr)); }
+
+	// A Ref holding a count its caller took for it already
+	// (Reference::_reference_twice): no step on the count.
+	static Ref _adopt_counted(T *p_reference) {
+		Ref r;
+		r.reference = p_reference;
+		return r;
+	}
 
 	inline bool is_valid() const { return reference != nullptr; }
 	inline bool is_null() const { return reference == nullptr; }

@@ -141,6 +141,8 @@ public:
 	// The script alone, held from the start.
 	explicit KLInstance(RIVoduda *p_script) :
 			script(p_script) {}
+	// The same with a count of the script its maker took for it.
+	explicit KLInstance(Ref<RIVoduda> &&p_script) { script = std::move(p_script); }
 	// Leaves the script's instance set; releases members, then the script.
 	~KLInstance() override;
 	// ---- end script ----

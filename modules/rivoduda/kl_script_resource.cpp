@@ -535,7 +535,11 @@ bool RIVoduda::_refuses_instances() const {
 KLInstance *RIVoduda::_attach_instance(void *p_block, Object *p_owner, bool p_is_reference, bool p_in_place) {
 	if (unlikely((_base && _stale_base()) || member_indices.size() > KLInstance::SLOTS_MAX) && _refuses_instances())
 		return nullptr;
-	KLInstance *instance = new (p_block) KLInstance(this);
+	// Built in its owner, the instance and the owner's script reference
+	// count this script both at once: two counts in one step. A script no
+	// Ref adopted yet is adopted by the instance, as the general way does.
+	const bool counted_twice = p_in_place && is_adopted() && _reference_twice();
+	KLInstance *instance = counted_twice ? new (p_block) KLInstance(Ref<RIVoduda>::_adopt_counted(this)) : new (p_block) KLInstance(this);
 	instance->members.adopt(member_indices.size());
 	instance->base_ref = p_is_reference;
 	instance->layout_stamp = get_layout_stamp();
@@ -543,7 +547,7 @@ KLInstance *RIVoduda::_attach_instance(void *p_block, Object *p_owner, bool p_is
 	instances.add(instance);
 	if (!p_in_place)
 		p_owner->set_script_instance(instance);
-	else if (!p_owner->set_script_instance_in_place(instance)) {
+	else if (!(counted_twice ? p_owner->set_script_instance_in_place(instance, Ref<Reference>::_adopt_counted(this)) : p_owner->set_script_instance_in_place(instance))) {
 		instances.remove(instance);
 		instance->~KLInstance();
 		return nullptr;
@@ -631,6 +635,8 @@ Reference *kl_resource_make_plain_reference(size_t p_extra, void *&r_room) {
 		return nullptr;
 	Reference *owner = new (block) Reference;
 	Reference::postinitialize_plain(owner);
+	// Adopted next by the maker's value, before any other thread can reach it.
+	owner->_mark_unpublished();
 	r_room = block + reference_bytes;
 	return owner;
 }

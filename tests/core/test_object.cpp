@@ -325,6 +325,54 @@ TEST_F(ObjectTest, IsLiveAnswersForEveryObjectAndNeverForADeletedOne) {
 	}
 }
 
+// A thread takes its IDs a block of 64 at a time: alone, its objects still
+// get IDs one after the other across the blocks, each found under its own
+// ID, and an ID given and freed is never given again.
+TEST_F(ObjectTest, OneThreadsIDsRiseOneByOneAcrossBlocks) {
+	struct Row {
+		const char *name;
+		int made; // objects made in a row
+		int freed_each; // every so many freed at once (0: none)
+	};
+	// clang-format off
+	const Row rows[] = {
+		{ "one", 1, 0 },
+		{ "a block", 64, 0 },
+		{ "three blocks and more", 3 * 64 + 5, 0 },
+		{ "freed as made", 130, 1 },
+		{ "every third freed", 200, 3 },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		std::vector<Object *> live;
+		std::vector<ObjectID> ids;
+		int gaps = 0, lost = 0;
+		for (int i = 0; i < row.made; i++) {
+			Object *o = memnew(Object);
+			const ObjectID id = o->get_instance_ID();
+			if (!ids.empty() && id != ids.back() + 1)
+				gaps++;
+			ids.push_back(id);
+			if (ObjectDB::get_instance(id) != o)
+				lost++;
+			if (row.freed_each && i % row.freed_each == 0) {
+				memdelete(o);
+				if (ObjectDB::get_instance(id) != nullptr)
+					lost++;
+			} else
+				live.push_back(o);
+		}
+		EXPECT_EQ(gaps, 0);
+		EXPECT_EQ(lost, 0);
+		for (Object *o : live)
+			memdelete(o);
+		Object *after = memnew(Object);
+		EXPECT_EQ(after->get_instance_ID(), ids.back() + 1);
+		memdelete(after);
+	}
+}
+
 TEST_F(ObjectTest, DebugObjectsVisitsEveryLiveObjectOnce) {
 	static std::vector<Object *> seen;
 	seen.clear();
@@ -806,20 +854,31 @@ TEST_F(ObjectTest, SetScriptInstanceInstallsAndTheReferenceFollows) {
 // An instance built in its object's own allocation, past the object, is
 // destroyed in place when it is replaced or the object goes (the address
 // checker sees a free of it); one elsewhere, or a second one, is refused.
+// Given the script reference's count by its maker, the object holds the
+// same counts as when it takes one from the instance.
 TEST_F(ObjectTest, InstanceInPlaceIsDestroyedNotFreed) {
 	struct Cases {
 		bool replace; // replaced while the object lives, else goes with it
-	} rows[] = { { true }, { false } };
+		bool given; // the script reference's count given by the maker
+	} rows[] = { { true, false }, { false, false }, { true, true }, { false, true } };
 	const size_t object_bytes = (sizeof(Object) + 15) & ~size_t(15);
 	for (const Cases &r : rows) {
 		SCOPED_TRACE(r.replace);
+		SCOPED_TRACE(r.given);
 		uint8_t *block = static_cast<uint8_t *>(Memory::alloc_static(object_bytes + sizeof(FakeInstance), ""));
 		ASSERT_NE(block, nullptr);
 		Object *o = new (block) Object;
 		postinitialize_handler(o);
 		Ref<FakeScript> script = memnew(FakeScript);
 		FakeInstance *inside = new (block + object_bytes) FakeInstance(script);
-		ASSERT_TRUE(o->set_script_instance_in_place(inside));
+		const int alone = script->reference_get_count(); // this Ref's and the instance's
+		if (r.given) {
+			Ref<Reference> count;
+			count = Ref<FakeScript>(script);
+			ASSERT_TRUE(o->set_script_instance_in_place(inside, std::move(count)));
+		} else
+			ASSERT_TRUE(o->set_script_instance_in_place(inside));
+		EXPECT_EQ(script->reference_get_count(), alone + 1);
 		EXPECT_EQ(o->get_script_instance(), inside);
 		EXPECT_TRUE(o->get_script() == script.get_ref_ptr());
 		{

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -843,6 +844,149 @@ TEST_F(ObjectThreadsTest, AnObjectFreedOnTwoThreadsAtOnceIsDeletedOnce) {
 	EXPECT_EQ(deletions.load(), OBJECTS);
 	for (ObjectID id : ids)
 		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+}
+
+// Threads take IDs a block at a time and fill the table's rows of their
+// block with no locked step. Several threads making and freeing objects at
+// once, a batch each per round that is no whole number of blocks: while
+// every batch lives, no two live objects share an ID; and a look-up by ID
+// on another thread, all along, finds the very object made under that ID
+// or nothing.
+TEST_F(ObjectThreadsTest, ObjectsMadeOnSeveralThreadsAtOnceHaveIDsOfTheirOwn) {
+	const int THREADS = 4;
+	const int ROUNDS = 40;
+	const int BATCH = 100;
+	const int before = ObjectDB::get_object_count();
+	std::vector<std::vector<Object *>> batches(THREADS);
+	// Each entry is an ID with its object, written by its maker, read by
+	// the watcher, which compares the object it finds with it (and reads
+	// what it found only under the call that lock_instance counts).
+	struct Made {
+		std::atomic<ObjectID> id{ 0 };
+		std::atomic<Object *> object{ nullptr };
+	};
+	std::vector<Made> recent(THREADS * BATCH);
+	std::atomic<int> wrong_finds{ 0 };
+	std::atomic<int> finds{ 0 };
+	std::atomic<bool> done{ false };
+	std::thread watcher([&]() {
+		while (!done.load()) {
+			for (Made &m : recent) {
+				const ObjectID id = m.id.load();
+				Object *const expected = m.object.load();
+				Object *found = ObjectDB::lock_instance(id);
+				if (!found)
+					continue;
+				// The entry may have moved on to a later object since it was
+				// read: only one of the two is the found one's.
+				if (found->get_instance_ID() != id || (found != expected && m.id.load() == id))
+					wrong_finds++;
+				finds++;
+				found->_unlock_call();
+			}
+		}
+	});
+	std::atomic<int> arrived{ 0 };
+	// Every maker and the checker meet twice a round: after the making,
+	// and after the check.
+	auto meet = [&](int p_round, int p_step) {
+		const int target = (p_round * 2 + p_step + 1) * (THREADS + 1);
+		arrived++;
+		while (arrived.load() < target)
+			std::this_thread::yield();
+	};
+	std::vector<std::thread> makers;
+	for (int t = 0; t < THREADS; t++)
+		makers.emplace_back([&, t]() {
+			for (int r = 0; r < ROUNDS; r++) {
+				for (int i = 0; i < BATCH; i++) {
+					Object *o = memnew(Object);
+					batches[t].push_back(o);
+					Made &m = recent[t * BATCH + i];
+					m.id = 0;
+					m.object = o;
+					m.id = o->get_instance_ID();
+				}
+				meet(r, 0);
+				meet(r, 1);
+				for (Object *o : batches[t]) {
+					const ObjectID id = o->get_instance_ID();
+					// Deleted now, or once the watcher's counted call ends:
+					// found freed from here on either way.
+					memdelete(o);
+					if (Object *still = ObjectDB::lock_instance(id)) {
+						wrong_finds++;
+						still->_unlock_call();
+					}
+				}
+				batches[t].clear();
+			}
+		});
+	int shared_ids = 0;
+	int lost = 0;
+	for (int r = 0; r < ROUNDS; r++) {
+		meet(r, 0);
+		std::set<ObjectID> ids;
+		for (const std::vector<Object *> &batch : batches) {
+			for (Object *o : batch) {
+				if (!ids.insert(o->get_instance_ID()).second)
+					shared_ids++;
+				if (ObjectDB::get_instance(o->get_instance_ID()) != o)
+					lost++;
+			}
+		}
+		meet(r, 1);
+	}
+	for (std::thread &m : makers)
+		m.join();
+	done = true;
+	watcher.join();
+	EXPECT_EQ(shared_ids, 0);
+	EXPECT_EQ(lost, 0);
+	EXPECT_EQ(wrong_finds.load(), 0);
+	EXPECT_GT(finds.load(), 0);
+	EXPECT_EQ(ObjectDB::get_object_count(), before);
+}
+
+// A thread that ends gives back the rows its last block of IDs filled:
+// after more short-lived threads than there are groups of rows, each
+// leaving a block almost whole, this thread's objects still come with
+// IDs one after the other, but for one step where the block it held from
+// before the threads ends (a thread finding every group owned would skip
+// blocks at each), and every object is found under its ID.
+TEST_F(ObjectThreadsTest, ThreadsThatEndGiveTheirRowsOfIDsBack) {
+	const int THREADS = 1100; // more than the 1024 groups of rows
+	const int AT_ONCE = 8;
+	std::vector<Object *> kept(THREADS);
+	for (int first = 0; first < THREADS; first += AT_ONCE) {
+		std::vector<std::thread> threads;
+		for (int t = first; t < first + AT_ONCE && t < THREADS; t++)
+			threads.emplace_back([&kept, t]() { kept[t] = memnew(Object); });
+		for (std::thread &t : threads)
+			t.join();
+	}
+	const int MINE = 3 * 64; // three blocks' worth
+	std::vector<Object *> mine;
+	for (int i = 0; i < MINE; i++)
+		mine.push_back(memnew(Object));
+	int gaps = 0;
+	for (int i = 1; i < MINE; i++) {
+		if (mine[i]->get_instance_ID() != mine[i - 1]->get_instance_ID() + 1)
+			gaps++;
+	}
+	EXPECT_LE(gaps, 1);
+	int lost = 0;
+	for (Object *o : kept) {
+		if (ObjectDB::get_instance(o->get_instance_ID()) != o)
+			lost++;
+		memdelete(o);
+	}
+	for (Object *o : mine) {
+		if (ObjectDB::get_instance(o->get_instance_ID()) != o)
+			lost++;
+		memdelete(o);
+	}
+	EXPECT_EQ(lost, 0);
 }
 
 } // namespace

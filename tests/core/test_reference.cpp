@@ -588,11 +588,14 @@ TEST_F(ReferenceTest, APlainlyPostInitializedReferenceIsMemnewsObject) {
 	struct Way {
 		const char *name;
 		bool placed;
+		bool unpublished; // marked its maker's alone before the first holder
 	};
 	// clang-format off
 	const Way ways[] = {
-		{ "memnew", false },
-		{ "placed", true },
+		{ "memnew", false, false },
+		{ "placed", true, false },
+		{ "memnew, unpublished", false, true },
+		{ "placed, unpublished", true, true },
 	};
 	// clang-format on
 	for (const Way &way : ways) {
@@ -605,6 +608,8 @@ TEST_F(ReferenceTest, APlainlyPostInitializedReferenceIsMemnewsObject) {
 			Reference::postinitialize_plain(raw);
 		} else
 			raw = memnew(Reference);
+		if (way.unpublished)
+			raw->_mark_unpublished();
 		const ObjectID id = raw->get_instance_ID();
 		ASSERT_GE(id, 2u);
 		EXPECT_EQ(ObjectDB::get_instance(id), raw);
@@ -620,5 +625,47 @@ TEST_F(ReferenceTest, APlainlyPostInitializedReferenceIsMemnewsObject) {
 			EXPECT_EQ(ObjectDB::get_instance(id), raw);
 		}
 		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	}
+}
+
+// The maker's adoption of an object marked as its alone takes the birth
+// count as the shared adoption does, whichever holder adopts: one count,
+// adopted for good, every later holder counted, freed once by the last.
+TEST_F(ReferenceTest, TheMakersAdoptionOfAnUnpublishedObjectTakesTheBirthCount) {
+	struct Way {
+		const char *name;
+		bool unpublished;
+		bool by_value; // the first holder is a counted value, as a script's "new" makes it
+	};
+	// clang-format off
+	const Way ways[] = {
+		{ "shared, Ref", false, false },
+		{ "shared, value", false, true },
+		{ "unpublished, Ref", true, false },
+		{ "unpublished, value", true, true },
+	};
+	// clang-format on
+	for (const Way &way : ways) {
+		SCOPED_TRACE(way.name);
+		Counted::destroyed = 0;
+		Counted *raw = memnew(Counted);
+		if (way.unpublished)
+			raw->_mark_unpublished();
+		EXPECT_FALSE(raw->is_adopted());
+		EXPECT_EQ(raw->reference_get_count(), 1);
+		{
+			Ref<Counted> first;
+			Variant value;
+			if (way.by_value)
+				value = Variant::adopt_reference(raw);
+			else
+				first = Ref<Counted>(raw);
+			EXPECT_TRUE(raw->is_adopted());
+			EXPECT_EQ(raw->reference_get_count(), 1);
+			const Ref<Counted> second(raw);
+			EXPECT_EQ(raw->reference_get_count(), 2);
+			EXPECT_EQ(Counted::destroyed, 0);
+		}
+		EXPECT_EQ(Counted::destroyed, 1);
 	}
 }

@@ -473,6 +473,84 @@ TEST(KLLifetime, InstanceMadeByNewGoesWithItsObjectOrItsScript) {
 	}
 }
 
+// An object a script's "new" makes holds two counts of the script, its
+// instance's and its script reference's, taken together in one step where
+// the script is owned by a Ref; a script no Ref adopted yet is adopted by
+// the first instance, as before. Whichever way "new" is reached (by name,
+// or from code in the caller's loop), the counts are those, the object
+// runs the script, and its going gives both back.
+TEST(KLLifetime, AnObjectMadeByNewCountsItsScriptForItsInstanceAndItsScriptReference) {
+	kl_lang_test::CompiledScriptWorld world;
+	const char *const code =
+			"extends Reference\n"
+			"class Point:\n"
+			"\tvar x\n"
+			"\tfunc _init(p_x):\n"
+			"\t\tx = p_x\n"
+			"func make(n):\n"
+			"\tvar made = []\n"
+			"\tfor i in range(n):\n"
+			"\t\tmade.append(Point.new(i))\n"
+			"\treturn made\n";
+	Ref<RIVoduda> s = world.compile(code);
+	ASSERT_TRUE(s->is_valid());
+	Ref<Reference> runner = world.instance(s);
+	Ref<RIVoduda> point = s->get("Point");
+	ASSERT_TRUE(point.is_valid());
+	struct Row {
+		const char *way;
+		int made;
+	};
+	// clang-format off
+	const Row rows[] = {
+		{ "in the loop", 1 },
+		{ "in the loop", 5 },
+		{ "by name", 3 },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.way);
+		SCOPED_TRACE(row.made);
+		OutputCapture capture;
+		const int before = point->reference_get_count();
+		Array made;
+		if (std::string(row.way) == "in the loop")
+			made = kl_life_call(runner.ptr(), "make", row.made);
+		else {
+			for (int i = 0; i < row.made; i++)
+				made.push_back(kl_life_call(point.ptr(), "new", i));
+		}
+		ASSERT_EQ(made.size(), row.made);
+		EXPECT_EQ(point->reference_get_count(), before + 2 * row.made);
+		for (int i = 0; i < row.made; i++) {
+			const Ref<Reference> o = made[i];
+			ASSERT_TRUE(o.is_valid());
+			EXPECT_EQ(o->reference_get_count(), 2); // the array's and this one
+			EXPECT_EQ(RefPtr(o->get_script()), point.get_ref_ptr());
+			EXPECT_EQ(int(o->get("x")), i);
+		}
+		made = Array();
+		EXPECT_EQ(point->reference_get_count(), before);
+		EXPECT_EQ(capture.text(), "");
+	}
+
+	// No Ref adopted the script yet: its first instance does, and the
+	// script goes with the last of its objects.
+	RIVoduda *fresh = memnew(RIVoduda);
+	fresh->set_source_code(String::utf8("extends Reference\nvar m = 1\n"));
+	ASSERT_EQ(fresh->reload(), OK);
+	const ObjectID fresh_id = fresh->get_instance_ID();
+	{
+		const Variant first = kl_life_call(fresh, "new");
+		const Ref<Reference> o = first;
+		ASSERT_TRUE(o.is_valid());
+		EXPECT_TRUE(fresh->is_adopted());
+		EXPECT_EQ(fresh->reference_get_count(), 2);
+		EXPECT_EQ(int(o->get("m")), 1);
+	}
+	EXPECT_EQ(ObjectDB::get_instance(fresh_id), nullptr);
+}
+
 namespace {
 
 // The object a script uses while a script Thread frees it. Every use that
