@@ -273,6 +273,15 @@ const Variant *Array::get_ptr(int p_idx) const {
 	return get_ptr_inline(p_idx);
 }
 
+Variant *Array::get_write_ptr(int p_idx) {
+	if (_p->fixed_count)
+		return uint32_t(p_idx) < _p->fixed_count ? _p->fixed() + p_idx : nullptr;
+	if (uint32_t(p_idx) >= uint32_t(_p->array.size()))
+		return nullptr;
+	Variant *const elements = _p->array.ptr();
+	return elements ? elements + p_idx : nullptr;
+}
+
 const Variant *Array::_get_ptr_unblocked(int p_idx) const {
 	return uint32_t(p_idx) < _p->fixed_count ? _p->fixed() + p_idx : nullptr;
 }
