@@ -415,30 +415,105 @@ __attribute__((noinline)) int kl_get_by_get(const int *p_pc, uintptr_t p_stack_b
 // the second read alone, which runs no script and writes nothing; u
 // (another temporary than t, the base or the operands) is written before
 // dst, as the two instructions write them, and dst last, from the element
-// (see kl_assign_element). Out of the loop, as kl_get_by_get.
-__attribute__((noinline)) int kl_get_op_get(const int *p_pc, uintptr_t p_stack_bytes, uintptr_t p_constant_bytes) {
+// (see kl_assign_element). t_op: the operator when it is known where this
+// is inlined (its one operation inline), else -1 (read from its word).
+template <int t_op>
+inline __attribute__((always_inline)) int kl_get_op_get_as(const int *p_pc, uintptr_t p_stack_bytes, uintptr_t p_constant_bytes) {
 	const auto at = [&](int p_word) {
 		return reinterpret_cast<Variant *>(((p_word & 1) ? p_constant_bytes : p_stack_bytes) + uintptr_t(intptr_t(p_word)));
 	};
+	// The base, u and dst are stack slots (kl_prepare_get_op_get).
+	const auto stack = [&](int p_word) {
+		return reinterpret_cast<Variant *>(p_stack_bytes + uintptr_t(intptr_t(p_word)));
+	};
 	const int *const op = p_pc + KL_RUN_W_GET_NEXT;
 	const int *const inner = op + KL_RUN_W_OP_NEXT;
-	Variant *const u = at(op[KL_RUN_W_OP_DST]);
+	Variant *const u = stack(op[KL_RUN_W_OP_DST]);
 	if (u->get_type() > Variant::REAL)
 		return 0; // its release could run a destructor under the row's pointer
-	const Variant *const row = kl_indexed_read<true>(at(p_pc[KL_RUN_W_GET_BASE]), at(p_pc[KL_RUN_W_GET_KEY]));
+	const Variant *const row = kl_indexed_read<true>(stack(p_pc[KL_RUN_W_GET_BASE]), at(p_pc[KL_RUN_W_GET_KEY]));
 	if (!row)
 		return 0;
 	Variant key;
-	if (!kl_numbers(op[KL_RUN_W_OP], *at(op[KL_RUN_W_OP_LEFT]), *at(op[KL_RUN_W_OP_RIGHT]), key))
+	if (!kl_numbers(t_op >= 0 ? t_op : op[KL_RUN_W_OP], *at(op[KL_RUN_W_OP_LEFT]), *at(op[KL_RUN_W_OP_RIGHT]), key))
 		return 0;
 	const Variant *const element = kl_indexed_read<true>(row, &key);
 	if (!element)
 		return 0;
-	Variant *const dst = at(inner[KL_RUN_W_GET_DST]);
+	Variant *const dst = stack(inner[KL_RUN_W_GET_DST]);
 	if (u != dst)
 		*u = key;
-	kl_assign_element(dst, *element);
+	// A number over a number, the grid's case, is a copy of its words.
+	if (element->get_type() <= Variant::REAL && dst->get_type() <= Variant::REAL)
+		*dst = *element;
+	else
+		kl_assign_element(dst, *element);
 	return KL_RUN_W_GET_OP_GET_NEXT;
+}
+// The operators a row's neighbour is reached by, each with its one
+// operation inline; the others read theirs. Out of the loop, as
+// kl_get_by_get.
+__attribute__((noinline)) int kl_get_op_get(const int *p_pc, uintptr_t p_stack_bytes, uintptr_t p_constant_bytes) {
+	switch (p_pc[KL_RUN_W_GET_OP]) {
+		case Variant::OP_ADD:
+			return kl_get_op_get_as<Variant::OP_ADD>(p_pc, p_stack_bytes, p_constant_bytes);
+		case Variant::OP_SUBSTRACT:
+			return kl_get_op_get_as<Variant::OP_SUBSTRACT>(p_pc, p_stack_bytes, p_constant_bytes);
+		default:
+			return kl_get_op_get_as<-1>(p_pc, p_stack_bytes, p_constant_bytes);
+	}
+}
+
+// p_value stored at p_key of the array p_base holds, as OPCODE_SET stores
+// it when p_key is an INT inside the array (Array::set; an element that
+// holds the very array written, the write-back of `a[i][j] = v` into a[i],
+// left as it is, with no count taken and given back); false, with nothing
+// done, for any other base or key. t_inline: the element read and written
+// inline, for a writer out of the loop's line (kl_set_set); the loop's own
+// keeps the calls, as kl_indexed_read.
+template <bool t_inline = false>
+KL_LOOP_HELPER bool kl_array_store(Variant *p_base, const Variant *p_key, const Variant *p_value) {
+	const int32_t *const int_key = p_key->get_int_ptr();
+	if (p_base->get_type() != Variant::ARRAY || !int_key)
+		return false;
+	Array *const array = const_cast<Array *>(p_base->get_array_ptr());
+	const Variant *const element = t_inline ? array->get_ptr_inline(*int_key) : array->get_ptr(*int_key);
+	if (!element)
+		return false;
+	const Array *const inner = p_value->get_array_ptr();
+	if (inner && element->get_type() == Variant::ARRAY && *element->get_array_ptr() == *inner)
+		return true;
+	if (!t_inline) {
+		array->set(*int_key, *p_value);
+		return true;
+	}
+	// Null: the element block could not be unshared, which reported, and
+	// set drops its write then too.
+	if (Variant *const slot = array->get_write_ptr_inline(*int_key))
+		*slot = *p_value;
+	return true;
+}
+
+// KL_RUN_SET_SET_SS at p_pc, on the loop's operand bases: t k v | SET s k'
+// t, the store into a row and the row's write-back (`s[k'][k] = v`), each
+// as OPCODE_SET does it when its base is an array and its key an INT
+// inside it (kl_array_store): the words the two span; the first's alone,
+// when the second is not of that kind (it runs as itself next); or 0,
+// with nothing done, when the first is not. The second reads its operands
+// after the first has stored: the element replaced may have released an
+// object whose destructor ran a script. Out of the loop, as kl_get_by_get.
+__attribute__((noinline)) int kl_set_set(const int *p_pc, uintptr_t p_stack_bytes, uintptr_t p_constant_bytes) {
+	const auto at = [&](int p_word) {
+		return reinterpret_cast<Variant *>(((p_word & 1) ? p_constant_bytes : p_stack_bytes) + uintptr_t(intptr_t(p_word)));
+	};
+	// Both bases are stack slots, and the second's value is the row.
+	const auto stack = [&](int p_word) {
+		return reinterpret_cast<Variant *>(p_stack_bytes + uintptr_t(intptr_t(p_word)));
+	};
+	Variant *const row = stack(p_pc[KL_RUN_W_SET_BASE]);
+	if (!kl_array_store<true>(row, at(p_pc[KL_RUN_W_SET_KEY]), at(p_pc[KL_RUN_W_SET_VALUE])))
+		return 0;
+	return kl_array_store<true>(stack(p_pc[KL_RUN_W_SET_SET_BASE]), at(p_pc[KL_RUN_W_SET_SET_KEY]), row) ? KL_RUN_W_SET_SET_NEXT : KL_RUN_W_SET_NEXT;
 }
 
 KL_COLD String kl_err_overflow() {
@@ -2477,21 +2552,10 @@ kl_operator_run:
 			pc += KL_RUN_W_SET_NEXT;
 			KL_DISPATCH();
 		}
-		// So is an array's element at an INT index inside it, as Array::set
-		// writes it; an element that holds the very array written (the
-		// write-back of `a[i][j] = v`, which stored into a[i]'s array
-		// itself) is left as it is, with no count taken and given back.
-		if (!t_checked && dst->get_type() == Variant::ARRAY) {
-			const int32_t *int_key = index->get_int_ptr();
-			Array *const array = const_cast<Array *>(dst->get_array_ptr());
-			const Variant *const element = int_key ? array->get_ptr(*int_key) : nullptr;
-			if (element) {
-				const Array *const inner = value->get_array_ptr();
-				if (!inner || element->get_type() != Variant::ARRAY || !(*element->get_array_ptr() == *inner))
-					array->set(*int_key, *value);
-				pc += KL_RUN_W_SET_NEXT;
-				KL_DISPATCH();
-			}
+		// So is an array's element at an INT index inside it.
+		if (!t_checked && kl_array_store(dst, index, value)) {
+			pc += KL_RUN_W_SET_NEXT;
+			KL_DISPATCH();
 		}
 		dst->set(*index, *value, &valid);
 		if (!valid) {
@@ -3417,6 +3481,16 @@ kl_element_store:
 		const int length = kl_get_op_get(pc, stack_bytes, constant_bytes);
 		if (unlikely(!length))
 			goto kl_op_KL_RUN_GET_SS;
+		pc += length;
+	}
+	KL_DISPATCH();
+
+	KL_OP_PLAIN(KL_RUN_SET_SET_SS) {
+		// Stores into no slot of the call (the general instruction it
+		// falls back to says so itself).
+		const int length = kl_set_set(pc, stack_bytes, constant_bytes);
+		if (unlikely(!length))
+			goto kl_op_OPCODE_SET;
 		pc += length;
 	}
 	KL_DISPATCH();

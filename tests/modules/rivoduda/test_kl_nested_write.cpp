@@ -3,8 +3,8 @@
 /*************************************************************************/
 // a[i][j + 1], whose row read, key operator and element read the run form
 // does in one instruction, and a[i][j] = v, which reads the row into a
-// temporary, stores into it and writes it back (a form that did the store
-// and the write-back in one slowed the loop's other instructions). Each
+// temporary, stores into it and writes it back (the store and the
+// write-back one instruction of the run form, out of the loop's line). Each
 // must give what the same steps give through variables, one statement
 // each: the values, what an alias of the row sees, the report word for
 // word and its line, whatever a and its row are (arrays shared or not, a
@@ -162,6 +162,16 @@ TEST(KLFunctionRun, NestedWriteGivesWhatItsStepsGive) {
 	} table[] = {
 		{ "array of arrays", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ kl_write_array({ 1, 2 }), kl_write_array({ 3, 4 }) }), 1, 0, 5, Array() }; },
 				"[[int 1, int 2], [int 5, int 4]]", { nullptr, 0 } },
+		{ "REAL value", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ kl_write_array({ 1, 2 }), kl_write_array({ 3, 4 }) }), 1, 1, 2.5, Array() }; },
+				"[[int 1, int 2], [int 3, float 2.5]]", { nullptr, 0 } },
+		{ "array value over a number", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ kl_write_array({ 1, 2 }) }), 0, 0, kl_write_array({ 9 }), Array() }; },
+				"[[[int 9], int 2]]", { nullptr, 0 } },
+		{ "row that keeps its elements after itself", [](const Ref<RIVoduda> &) {
+			 Array row = Array::sized(2, true);
+			 row[0] = 3;
+			 row[1] = 4;
+			 return Made{ kl_write_array({ kl_write_array({ 1 }), row }), 1, 0, 5, kl_write_array({ row }) }; },
+				"[[int 1], [int 5, int 4]] [int 5, int 4]", { nullptr, 0 } },
 		{ "alias of the row", [](const Ref<RIVoduda> &) {
 			 const Array row = kl_write_array({ 3, 4 });
 			 return Made{ kl_write_array({ kl_write_array({ 1 }), row }), 1, 0, 5, kl_write_array({ row }) }; },
@@ -185,6 +195,8 @@ TEST(KLFunctionRun, NestedWriteGivesWhatItsStepsGive) {
 				"[int 0, [int 0, [int 0, Array ...]]]", { nullptr, 0 } },
 		{ "REAL indexes", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ kl_write_array({ 1, 2 }), kl_write_array({ 3, 4 }) }), 1.0, 1.5, 5, Array() }; },
 				"[[int 1, int 2], [int 3, int 5]]", { nullptr, 0 } },
+		{ "String row", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ String("abc") }), 0, 1, String("x"), Array() }; },
+				"[String axc]", { nullptr, 0 } },
 		{ "dictionary row", [](const Ref<RIVoduda> &) {
 			 Dictionary row;
 			 row[String("a")] = 1;
@@ -216,6 +228,14 @@ TEST(KLFunctionRun, NestedWriteGivesWhatItsStepsGive) {
 				"[[int 1]]", { "Invalid get index '3' (on base: 'Array').", 6 } },
 		{ "element index outside", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ kl_write_array({ 1 }) }), 0, 5, 5, Array() }; },
 				"[[int 1]]", { "Invalid set index '5' (on base: 'Array').", 7 } },
+		{ "negative element index", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ kl_write_array({ 1 }) }), 0, -1, 5, Array() }; },
+				"[[int 1]]", { "Invalid set index '-1' (on base: 'Array').", 7 } },
+		{ "negative row index", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ kl_write_array({ 1 }) }), -1, 0, 5, Array() }; },
+				"[[int 1]]", { "Invalid get index '-1' (on base: 'Array').", 6 } },
+		{ "String row, a code point stored", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ String("abc") }), 0, 0, 120, Array() }; },
+				"[String xbc]", { nullptr, 0 } },
+		{ "String row, index outside", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ String("abc") }), 0, 3, String("x"), Array() }; },
+				"[String abc]", { "Invalid set index '3' (on base: 'String').", 7 } },
 		{ "wrong element index type", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ kl_write_array({ 1 }) }), 0, String("x"), 5, Array() }; },
 				"[[int 1]]", { "Invalid set index 'x' (on base: 'Array').", 7 } },
 		{ "row an int", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ 4 }), 0, 0, 5, Array() }; },
