@@ -215,10 +215,6 @@ bool Array::is_shared() const {
 	return _p->shared;
 }
 
-bool Array::operator==(const Array &p_array) const {
-	return _p == p_array._p;
-}
-
 // The bodies being hashed on this thread, innermost first: one frame per
 // Array::hash call on the C stack, so no allocation. A body met again while
 // its own hash is in progress is a cycle (a shared array that holds itself).

@@ -108,7 +108,7 @@ public:
 	bool is_shared() const;
 
 	/// True when both handles refer to the same body; contents are not compared.
-	bool operator==(const Array &p_array) const;
+	bool operator==(const Array &p_array) const { return _p == p_array._p; }
 
 	/// djb2 over the elements' Variant hashes, seeded with 5381*33 (empty: 177573).
 	uint32_t hash() const;
