@@ -382,6 +382,38 @@ __attribute__((noinline)) void kl_append(Variant *p_array, Variant *p_value, boo
 		array->append(*p_value);
 }
 
+// kl_assign_element for a reader out of the loop's line: a number over a
+// number, the reads of a grid's cells, is a copy of its words with no test
+// of what else either might be.
+inline __attribute__((always_inline)) void kl_assign_read(Variant *p_dst, const Variant &p_src) {
+	if (p_src.get_type() <= Variant::REAL && p_dst->get_type() <= Variant::REAL)
+		*p_dst = p_src;
+	else
+		kl_assign_element(p_dst, p_src);
+}
+
+// KL_RUN_GET_GET_SS at p_pc, on the loop's operand bases: base key t |
+// GET_SS t key2 dst, the inner element into dst, both reads inline; the
+// words the two span, or 0, with nothing done, when either read is no
+// array's element at an INT index or dictionary's present key. The row's
+// pointer is used by the second read alone, as kl_get_by_get's key. Out of
+// the loop, as kl_get_by_get: there the two reads took two calls.
+__attribute__((noinline)) int kl_get_get(const int *p_pc, uintptr_t p_stack_bytes, uintptr_t p_constant_bytes) {
+	const auto at = [&](int p_word) {
+		return reinterpret_cast<Variant *>(((p_word & 1) ? p_constant_bytes : p_stack_bytes) + uintptr_t(intptr_t(p_word)));
+	};
+	// The base and dst are stack slots (kl_prepare_nested_get).
+	const auto stack = [&](int p_word) {
+		return reinterpret_cast<Variant *>(p_stack_bytes + uintptr_t(intptr_t(p_word)));
+	};
+	const Variant *const outer = kl_indexed_read<true>(stack(p_pc[KL_RUN_W_GET_BASE]), at(p_pc[KL_RUN_W_GET_KEY]));
+	const Variant *const element = outer ? kl_indexed_read<true>(outer, at(p_pc[KL_RUN_W_GET_GET_KEY])) : nullptr;
+	if (!element)
+		return 0;
+	kl_assign_read(stack(p_pc[KL_RUN_W_GET_GET_DST]), *element);
+	return KL_RUN_W_GET_GET_NEXT;
+}
+
 // KL_RUN_GET_BY_GET_SS at p_pc, on the loop's operand bases: base key t |
 // GET_SS base2 t dst, or GET_SS_ASSIGN base2 t dst | ASSIGN target dst.
 // base2's element at the key that base's element is, read where it lies,
@@ -411,26 +443,22 @@ __attribute__((noinline)) int kl_get_by_get(const int *p_pc, uintptr_t p_stack_b
 // OPERATOR op left right u | GET_SS t u dst. The words the three span, or
 // 0, with nothing done, when a read finds no array's element at an INT
 // index or dictionary's present key, or the operator is not one on two
-// numbers, or u holds something to release. The row's pointer is used by
-// the second read alone, which runs no script and writes nothing; u
-// (another temporary than t, the base or the operands) is written before
-// dst, as the two instructions write them, and dst last, from the element
-// (see kl_assign_element). t_op: the operator when it is known where this
+// numbers. The row's pointer is used by the second read alone, which runs
+// no script and writes nothing; t and u, the key, are left as they were
+// (THE ONE READER: the read is the key's one reader), and dst is written
+// last, from the element. t_op: the operator when it is known where this
 // is inlined (its one operation inline), else -1 (read from its word).
 template <int t_op>
 inline __attribute__((always_inline)) int kl_get_op_get_as(const int *p_pc, uintptr_t p_stack_bytes, uintptr_t p_constant_bytes) {
 	const auto at = [&](int p_word) {
 		return reinterpret_cast<Variant *>(((p_word & 1) ? p_constant_bytes : p_stack_bytes) + uintptr_t(intptr_t(p_word)));
 	};
-	// The base, u and dst are stack slots (kl_prepare_get_op_get).
+	// The base and dst are stack slots (kl_prepare_get_op_get).
 	const auto stack = [&](int p_word) {
 		return reinterpret_cast<Variant *>(p_stack_bytes + uintptr_t(intptr_t(p_word)));
 	};
 	const int *const op = p_pc + KL_RUN_W_GET_NEXT;
 	const int *const inner = op + KL_RUN_W_OP_NEXT;
-	Variant *const u = stack(op[KL_RUN_W_OP_DST]);
-	if (u->get_type() > Variant::REAL)
-		return 0; // its release could run a destructor under the row's pointer
 	const Variant *const row = kl_indexed_read<true>(stack(p_pc[KL_RUN_W_GET_BASE]), at(p_pc[KL_RUN_W_GET_KEY]));
 	if (!row)
 		return 0;
@@ -440,14 +468,7 @@ inline __attribute__((always_inline)) int kl_get_op_get_as(const int *p_pc, uint
 	const Variant *const element = kl_indexed_read<true>(row, &key);
 	if (!element)
 		return 0;
-	Variant *const dst = stack(inner[KL_RUN_W_GET_DST]);
-	if (u != dst)
-		*u = key;
-	// A number over a number, the grid's case, is a copy of its words.
-	if (element->get_type() <= Variant::REAL && dst->get_type() <= Variant::REAL)
-		*dst = *element;
-	else
-		kl_assign_element(dst, *element);
+	kl_assign_read(stack(inner[KL_RUN_W_GET_DST]), *element);
 	return KL_RUN_W_GET_OP_GET_NEXT;
 }
 // The operators a row's neighbour is reached by, each with its one
@@ -3451,23 +3472,19 @@ kl_call_other_value : {
 		KL_GET_ELEMENT_OF_SLOT(KL_RUN_W_GET_DST, KL_RUN_W_GET_NEXT);
 	}
 	// The element reads' store (kl_assign_element), inline here alone for
-	// the three: a copy of its body in each took a register from every
+	// the two: a copy of its body in each took a register from every
 	// handler of the loop (the running call's state went to memory).
 kl_element_store:
 	kl_assign_element(store_dst, *store_element);
 	KL_DISPATCH();
 
 	KL_OP(KL_RUN_GET_GET_SS) {
-		// base key t | GET_SS t key2 dst: the inner element into dst.
-		const Variant *const outer = kl_indexed_read(stack_slot(KL_W(KL_RUN_W_GET_BASE)), slot(KL_W(KL_RUN_W_GET_KEY)));
-		const Variant *const element = outer ? kl_indexed_read(outer, slot(KL_W(KL_RUN_W_GET_GET_KEY))) : nullptr;
-		if (unlikely(!element))
+		const int length = kl_get_get(pc, stack_bytes, constant_bytes);
+		if (unlikely(!length))
 			goto kl_op_KL_RUN_GET_SS;
-		store_element = element;
-		store_dst = stack_slot(KL_W(KL_RUN_W_GET_GET_DST));
-		pc += KL_RUN_W_GET_GET_NEXT;
+		pc += length;
 	}
-	goto kl_element_store;
+	KL_DISPATCH();
 
 	KL_OP(KL_RUN_GET_BY_GET_SS) {
 		const int length = kl_get_by_get(pc, stack_bytes, constant_bytes);

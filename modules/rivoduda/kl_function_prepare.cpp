@@ -795,7 +795,7 @@ int kl_prepare_fused_span(const int *p_code, const int *p_words, int p_ip, int *
 				store(p_ip + KL_RUN_W_GET_GET_DST);
 				return p_ip + KL_RUN_W_GET_GET_NEXT;
 			}
-			store(p_ip + KL_RUN_W_GET_OP_DST);
+			temp(p_ip + KL_RUN_W_GET_OP_DST);
 			store(p_ip + KL_RUN_W_GET_OP_NEXT + KL_RUN_W_GET_DST);
 			return p_ip + KL_RUN_W_GET_OP_GET_NEXT;
 		case KL_RUN_GET_BY_GET_SS:

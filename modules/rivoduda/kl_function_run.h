@@ -302,7 +302,7 @@ enum KLRunOpcode {
 	KL_RUN_CALL_OTHER_RETURN_BASE, // CALL_RETURN n t site k1..kn t         KL_RUN_CALL_OTHER_RETURN, the object moved out of t into the frame's own self
 	KL_RUN_GET_GET_SS,             // GET s k t | GET t k' s'               [s'] := [s][[k]][[k']], the row read where it lies  (one reader)
 	KL_RUN_GET_BY_GET_SS,          // GET s k t | GET s' t s'' [| ASSIGN d s'']   [s''] (or [d]) := [s'][[s][[k]]], the key read where it lies  (one reader)
-	KL_RUN_GET_OP_GET_SS,          // GET s k t | OPERATOR op k' k'' u | GET t u s'   [u] := [k'] op [k'']; [s'] := [s][[k]][[u]]  (one reader: t)
+	KL_RUN_GET_OP_GET_SS,          // GET s k t | OPERATOR op k' k'' u | GET t u s'   [s'] := [s][[k]][[k'] op [k'']]  (one reader: t, u)
 	KL_RUN_SET_SET_SS,             // SET t k v | SET s k' t                [t][[k]] := [v]; [s][[k']] := [t], arrays at INT indexes: the store into a row and its write-back
 	KL_RUN_MAX,
 	// LINE l | X, X any opcode above: KL_RUN_LINE_THEN + X   line := l, then X's handler (with a debugger: the general OPCODE_LINE)
