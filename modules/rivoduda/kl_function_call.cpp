@@ -441,9 +441,10 @@ __attribute__((noinline)) int kl_get_by_get(const int *p_pc, uintptr_t p_stack_b
 
 // KL_RUN_GET_OP_GET_SS at p_pc, on the loop's operand bases: base key t |
 // OPERATOR op left right u | GET_SS t u dst. The words the three span, or
-// 0, with nothing done, when a read finds no array's element at an INT
-// index or dictionary's present key, or the operator is not one on two
-// numbers. The row's pointer is used by the second read alone, which runs
+// 0, with nothing done, when the row is no array's element at an INT
+// index or dictionary's present key, or no array, or the element no
+// array's at the key, an INT, or the operator is not one on two numbers.
+// The row's pointer is used by the second read alone, which runs
 // no script and writes nothing; t and u, the key, are left as they were
 // (THE ONE READER: the read is the key's one reader), and dst is written
 // last, from the element. t_op: the operator when it is known where this
@@ -462,10 +463,21 @@ inline __attribute__((always_inline)) int kl_get_op_get_as(const int *p_pc, uint
 	const Variant *const row = kl_indexed_read<true>(stack(p_pc[KL_RUN_W_GET_BASE]), at(p_pc[KL_RUN_W_GET_KEY]));
 	if (!row)
 		return 0;
-	Variant key;
-	if (!kl_numbers(t_op >= 0 ? t_op : op[KL_RUN_W_OP], *at(op[KL_RUN_W_OP_LEFT]), *at(op[KL_RUN_W_OP_RIGHT]), key))
+	// The key is read by an array's read alone (a row of another kind runs
+	// the steps), and holds a number or nothing, which owns nothing: it
+	// needs no destructor, whose release out of line would keep it in
+	// memory.
+	const Array *const cells = row->get_array_ptr();
+	union KLKey {
+		Variant value;
+		KLKey() :
+				value() {}
+		~KLKey() {}
+	} key;
+	if (!cells || !kl_numbers(t_op >= 0 ? t_op : op[KL_RUN_W_OP], *at(op[KL_RUN_W_OP_LEFT]), *at(op[KL_RUN_W_OP_RIGHT]), key.value))
 		return 0;
-	const Variant *const element = kl_indexed_read<true>(row, &key);
+	const int32_t *const index = key.value.get_int_ptr();
+	const Variant *const element = index ? cells->get_ptr_inline(*index) : nullptr;
 	if (!element)
 		return 0;
 	kl_assign_read(stack(inner[KL_RUN_W_GET_DST]), *element);
