@@ -3490,39 +3490,36 @@ kl_element_store:
 	kl_assign_element(store_dst, *store_element);
 	KL_DISPATCH();
 
+	// A fused form its helper out of the loop's line runs (m_helper: the
+	// words it did, or 0 when it did nothing), else its first instruction's
+	// handler, m_alone.
+#define KL_BODY_HELPER_FORM(m_helper, m_alone)                    \
+	const int length = m_helper(pc, stack_bytes, constant_bytes); \
+	if (unlikely(!length))                                        \
+		goto m_alone;                                             \
+	pc += length;
 	KL_OP(KL_RUN_GET_GET_SS) {
-		const int length = kl_get_get(pc, stack_bytes, constant_bytes);
-		if (unlikely(!length))
-			goto kl_op_KL_RUN_GET_SS;
-		pc += length;
+		KL_BODY_HELPER_FORM(kl_get_get, kl_op_KL_RUN_GET_SS);
 	}
 	KL_DISPATCH();
 
 	KL_OP(KL_RUN_GET_BY_GET_SS) {
-		const int length = kl_get_by_get(pc, stack_bytes, constant_bytes);
-		if (unlikely(!length))
-			goto kl_op_KL_RUN_GET_SS;
-		pc += length;
+		KL_BODY_HELPER_FORM(kl_get_by_get, kl_op_KL_RUN_GET_SS);
 	}
 	KL_DISPATCH();
 
 	KL_OP(KL_RUN_GET_OP_GET_SS) {
-		const int length = kl_get_op_get(pc, stack_bytes, constant_bytes);
-		if (unlikely(!length))
-			goto kl_op_KL_RUN_GET_SS;
-		pc += length;
+		KL_BODY_HELPER_FORM(kl_get_op_get, kl_op_KL_RUN_GET_SS);
 	}
 	KL_DISPATCH();
 
 	KL_OP_PLAIN(KL_RUN_SET_SET_SS) {
 		// Stores into no slot of the call (the general instruction it
 		// falls back to says so itself).
-		const int length = kl_set_set(pc, stack_bytes, constant_bytes);
-		if (unlikely(!length))
-			goto kl_op_OPCODE_SET;
-		pc += length;
+		KL_BODY_HELPER_FORM(kl_set_set, kl_op_OPCODE_SET);
 	}
 	KL_DISPATCH();
+#undef KL_BODY_HELPER_FORM
 
 	KL_OP(KL_RUN_GET_SS_ASSIGN) {
 		// base key tmp, then ASSIGN target tmp: into the target itself,

@@ -492,20 +492,32 @@ TEST(Array, FindAndReads) {
 	EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' p_index<0 || p_index>=size() ' is true. returned: aux" }));
 }
 
+// A body of each layout: one that keeps its elements after itself, ones
+// with an element block (its own, one shared with a copy, one its elements
+// moved into from after the body) and ones with neither.
+namespace {
+struct ArrayBodies {
+	Array fixed = Array::sized(3);
+	Array appended = make({ 4, 5, 6 });
+	Array copied = appended;
+	Array moved = Array::sized(2);
+	Array emptied = make({ 1 });
+	Array fresh;
+	ArrayBodies() {
+		moved.push_back(7);
+		emptied.clear();
+	}
+};
+} // namespace
+
 // get_ptr and get_ptr_inline reach the element the read-only operator[]
 // reaches, in a body that keeps its elements after itself, in one with an
 // element block (its own, one shared with a copy, one its elements moved
 // into from after the body) and in one with neither; outside they give null
 // and report nothing.
 TEST(Array, GetPtrIsTheReadOfAnIndexInside) {
-	Array fixed = Array::sized(3);
-	Array appended = make({ 4, 5, 6 });
-	Array copied = appended;
-	Array moved = Array::sized(2);
-	moved.push_back(7);
-	Array emptied = make({ 1 });
-	Array fresh;
-	emptied.clear();
+	ArrayBodies bodies;
+	const Array &fixed = bodies.fixed, &appended = bodies.appended, &copied = bodies.copied, &moved = bodies.moved, &emptied = bodies.emptied, &fresh = bodies.fresh;
 	const struct {
 		const char *name;
 		const Array &array;
@@ -535,14 +547,8 @@ TEST(Array, GetPtrIsTheReadOfAnIndexInside) {
 TEST(Array, GetWritePtrIsTheWriteOfAnIndexInside) {
 	for (const bool inline_form : { false, true }) {
 		SCOPED_TRACE(inline_form ? "inline" : "out of line");
-		Array fixed = Array::sized(3);
-		Array appended = make({ 4, 5, 6 });
-		Array copied = appended;
-		Array moved = Array::sized(2);
-		moved.push_back(7);
-		Array emptied = make({ 1 });
-		Array fresh;
-		emptied.clear();
+		ArrayBodies bodies;
+		Array &fixed = bodies.fixed, &appended = bodies.appended, &copied = bodies.copied, &moved = bodies.moved, &emptied = bodies.emptied, &fresh = bodies.fresh;
 		const struct {
 			const char *name;
 			Array &array;
