@@ -441,9 +441,9 @@ __attribute__((noinline)) int kl_get_by_get(const int *p_pc, uintptr_t p_stack_b
 
 // KL_RUN_GET_OP_GET_SS at p_pc, on the loop's operand bases: base key t |
 // OPERATOR op left right u | GET_SS t u dst. The words the three span, or
-// 0, with nothing done, when the row is no array's element at an INT
-// index or dictionary's present key, or no array, or the element no
-// array's at the key, an INT, or the operator is not one on two numbers.
+// 0, with nothing done, when the row is no array's element at an INT index
+// or dictionary's present key, or is no array itself, or the operator is
+// not one on two numbers, or its result is no INT index inside the row.
 // The row's pointer is used by the second read alone, which runs
 // no script and writes nothing; t and u, the key, are left as they were
 // (THE ONE READER: the read is the key's one reader), and dst is written
@@ -464,9 +464,9 @@ inline __attribute__((always_inline)) int kl_get_op_get_as(const int *p_pc, uint
 	if (!row)
 		return 0;
 	// The key is read by an array's read alone (a row of another kind runs
-	// the steps), and holds a number or nothing, which owns nothing: it
-	// needs no destructor, whose release out of line would keep it in
-	// memory.
+	// the steps), and holds what kl_numbers gives (a number or a bool) or
+	// nothing, which owns nothing: it needs no destructor, whose release
+	// out of line would keep it in memory.
 	const Array *const cells = row->get_array_ptr();
 	union KLKey {
 		Variant value;
