@@ -215,10 +215,6 @@ bool Array::is_shared() const {
 	return _p->shared;
 }
 
-bool Array::operator==(const Array &p_array) const {
-	return _p == p_array._p;
-}
-
 // The bodies being hashed on this thread, innermost first: one frame per
 // Array::hash call on the C stack, so no allocation. A body met again while
 // its own hash is in progress is a cycle (a shared array that holds itself).
@@ -271,6 +267,15 @@ const Variant &Array::get(int p_idx) const {
 
 const Variant *Array::get_ptr(int p_idx) const {
 	return get_ptr_inline(p_idx);
+}
+
+Variant *Array::get_write_ptr(int p_idx) {
+	if (_p->fixed_count)
+		return uint32_t(p_idx) < _p->fixed_count ? _p->fixed() + p_idx : nullptr;
+	if (uint32_t(p_idx) >= uint32_t(_p->array.size()))
+		return nullptr;
+	Variant *const elements = _p->array.ptr();
+	return elements ? elements + p_idx : nullptr;
 }
 
 const Variant *Array::_get_ptr_unblocked(int p_idx) const {

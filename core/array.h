@@ -41,10 +41,12 @@ class Array {
 	// and its element vector are incomplete here, so it reads their words
 	// at these offsets, which array.cpp checks against them (the block's
 	// against Vector's layout note, by the tests). The body's element
-	// vector's one field (the block, a void *); in a block, its count (an
-	// int) and its first element; the size of an element.
+	// vector's one field (the block, a void *); in a block, its share count
+	// and its element count (ints) and its first element; the size of an
+	// element.
 	enum {
 		_BODY_VECTOR = 8,
+		_BLOCK_SHARES = 0,
 		_BLOCK_COUNT = 4,
 		_BLOCK_ELEMENTS = 8,
 		_ELEMENT_BYTES = 24,
@@ -74,6 +76,14 @@ public:
 	/// outside: one call for the interpreter's indexed read, which checks
 	/// the index itself and would otherwise ask for the size first.
 	const Variant *get_ptr(int p_idx) const;
+	/// The element at p_idx for a write, as set writes it (the element
+	/// block unshared first), or null (no report) when p_idx is outside or
+	/// the block could not be unshared: the interpreter's store of a value
+	/// into a row, which checks the index itself.
+	Variant *get_write_ptr(int p_idx);
+	/// get_write_ptr inline (below) for a block of its own, the writer's
+	/// case, for the interpreter's store into a row out of its loop.
+	inline Variant *get_write_ptr_inline(int p_idx);
 	/// get_ptr inline (below), for a reader out of the interpreter's loop
 	/// that makes several reads (a fused read of a[i][j]): there the call
 	/// and its return were a fifth of a walk over an array of arrays. The
@@ -98,7 +108,7 @@ public:
 	bool is_shared() const;
 
 	/// True when both handles refer to the same body; contents are not compared.
-	bool operator==(const Array &p_array) const;
+	bool operator==(const Array &p_array) const { return _p == p_array._p; }
 
 	/// djb2 over the elements' Variant hashes, seeded with 5381*33 (empty: 177573).
 	uint32_t hash() const;
@@ -162,6 +172,19 @@ inline const Variant *Array::get_ptr_inline(int p_idx) const {
 	if (uint32_t(p_idx) >= uint32_t(*reinterpret_cast<const int *>(block + _BLOCK_COUNT)))
 		return nullptr;
 	return reinterpret_cast<const Variant *>(block + _BLOCK_ELEMENTS + size_t(uint32_t(p_idx)) * _ELEMENT_BYTES);
+}
+
+// A block of count 1 is this body's alone (core/vector.h), written in
+// place; the acquire load is the one the element vector's unsharing makes.
+// Any other body asks out of line, which unshares.
+inline Variant *Array::get_write_ptr_inline(int p_idx) {
+	char *const body = reinterpret_cast<char *>(_p);
+	char *const block = static_cast<char *>(*reinterpret_cast<void **>(body + _BODY_VECTOR));
+	if (__builtin_expect(!block || __atomic_load_n(reinterpret_cast<const int *>(block + _BLOCK_SHARES), __ATOMIC_ACQUIRE) != 1, 0))
+		return get_write_ptr(p_idx);
+	if (uint32_t(p_idx) >= uint32_t(*reinterpret_cast<const int *>(block + _BLOCK_COUNT)))
+		return nullptr;
+	return reinterpret_cast<Variant *>(block + _BLOCK_ELEMENTS + size_t(uint32_t(p_idx)) * _ELEMENT_BYTES);
 }
 
 #endif // VARLO_CORE_ARRAY_H

@@ -382,6 +382,38 @@ __attribute__((noinline)) void kl_append(Variant *p_array, Variant *p_value, boo
 		array->append(*p_value);
 }
 
+// kl_assign_element for a reader out of the loop's line: a number over a
+// number, the reads of a grid's cells, is a copy of its words with no test
+// of what else either might be.
+inline __attribute__((always_inline)) void kl_assign_read(Variant *p_dst, const Variant &p_src) {
+	if (p_src.get_type() <= Variant::REAL && p_dst->get_type() <= Variant::REAL)
+		*p_dst = p_src;
+	else
+		kl_assign_element(p_dst, p_src);
+}
+
+// KL_RUN_GET_GET_SS at p_pc, on the loop's operand bases: base key t |
+// GET_SS t key2 dst, the inner element into dst, both reads inline; the
+// words the two span, or 0, with nothing done, when either read is no
+// array's element at an INT index or dictionary's present key. The row's
+// pointer is used by the second read alone, as kl_get_by_get's key. Out of
+// the loop, as kl_get_by_get: there the two reads took two calls.
+__attribute__((noinline)) int kl_get_get(const int *p_pc, uintptr_t p_stack_bytes, uintptr_t p_constant_bytes) {
+	const auto at = [&](int p_word) {
+		return reinterpret_cast<Variant *>(((p_word & 1) ? p_constant_bytes : p_stack_bytes) + uintptr_t(intptr_t(p_word)));
+	};
+	// The base and dst are stack slots (kl_prepare_nested_get).
+	const auto stack = [&](int p_word) {
+		return reinterpret_cast<Variant *>(p_stack_bytes + uintptr_t(intptr_t(p_word)));
+	};
+	const Variant *const outer = kl_indexed_read<true>(stack(p_pc[KL_RUN_W_GET_BASE]), at(p_pc[KL_RUN_W_GET_KEY]));
+	const Variant *const element = outer ? kl_indexed_read<true>(outer, at(p_pc[KL_RUN_W_GET_GET_KEY])) : nullptr;
+	if (!element)
+		return 0;
+	kl_assign_read(stack(p_pc[KL_RUN_W_GET_GET_DST]), *element);
+	return KL_RUN_W_GET_GET_NEXT;
+}
+
 // KL_RUN_GET_BY_GET_SS at p_pc, on the loop's operand bases: base key t |
 // GET_SS base2 t dst, or GET_SS_ASSIGN base2 t dst | ASSIGN target dst.
 // base2's element at the key that base's element is, read where it lies,
@@ -409,36 +441,112 @@ __attribute__((noinline)) int kl_get_by_get(const int *p_pc, uintptr_t p_stack_b
 
 // KL_RUN_GET_OP_GET_SS at p_pc, on the loop's operand bases: base key t |
 // OPERATOR op left right u | GET_SS t u dst. The words the three span, or
-// 0, with nothing done, when a read finds no array's element at an INT
-// index or dictionary's present key, or the operator is not one on two
-// numbers, or u holds something to release. The row's pointer is used by
-// the second read alone, which runs no script and writes nothing; u
-// (another temporary than t, the base or the operands) is written before
-// dst, as the two instructions write them, and dst last, from the element
-// (see kl_assign_element). Out of the loop, as kl_get_by_get.
-__attribute__((noinline)) int kl_get_op_get(const int *p_pc, uintptr_t p_stack_bytes, uintptr_t p_constant_bytes) {
+// 0, with nothing done, when the row is no array's element at an INT index
+// or dictionary's present key, or is no array itself, or the operator is
+// not one on two numbers, or its result is no INT index inside the row.
+// The row's pointer is used by the second read alone, which runs
+// no script and writes nothing; t and u, the key, are left as they were
+// (THE ONE READER: the read is the key's one reader), and dst is written
+// last, from the element. t_op: the operator when it is known where this
+// is inlined (its one operation inline), else -1 (read from its word).
+template <int t_op>
+inline __attribute__((always_inline)) int kl_get_op_get_as(const int *p_pc, uintptr_t p_stack_bytes, uintptr_t p_constant_bytes) {
 	const auto at = [&](int p_word) {
 		return reinterpret_cast<Variant *>(((p_word & 1) ? p_constant_bytes : p_stack_bytes) + uintptr_t(intptr_t(p_word)));
 	};
+	// The base and dst are stack slots (kl_prepare_get_op_get).
+	const auto stack = [&](int p_word) {
+		return reinterpret_cast<Variant *>(p_stack_bytes + uintptr_t(intptr_t(p_word)));
+	};
 	const int *const op = p_pc + KL_RUN_W_GET_NEXT;
 	const int *const inner = op + KL_RUN_W_OP_NEXT;
-	Variant *const u = at(op[KL_RUN_W_OP_DST]);
-	if (u->get_type() > Variant::REAL)
-		return 0; // its release could run a destructor under the row's pointer
-	const Variant *const row = kl_indexed_read<true>(at(p_pc[KL_RUN_W_GET_BASE]), at(p_pc[KL_RUN_W_GET_KEY]));
+	const Variant *const row = kl_indexed_read<true>(stack(p_pc[KL_RUN_W_GET_BASE]), at(p_pc[KL_RUN_W_GET_KEY]));
 	if (!row)
 		return 0;
-	Variant key;
-	if (!kl_numbers(op[KL_RUN_W_OP], *at(op[KL_RUN_W_OP_LEFT]), *at(op[KL_RUN_W_OP_RIGHT]), key))
+	// The key is read by an array's read alone (a row of another kind runs
+	// the steps), and holds what kl_numbers gives (a number or a bool) or
+	// nothing, which owns nothing: it needs no destructor, whose release
+	// out of line would keep it in memory.
+	const Array *const cells = row->get_array_ptr();
+	union KLKey {
+		Variant value;
+		KLKey() :
+				value() {}
+		~KLKey() {}
+	} key;
+	if (!cells || !kl_numbers(t_op >= 0 ? t_op : op[KL_RUN_W_OP], *at(op[KL_RUN_W_OP_LEFT]), *at(op[KL_RUN_W_OP_RIGHT]), key.value))
 		return 0;
-	const Variant *const element = kl_indexed_read<true>(row, &key);
+	const int32_t *const index = key.value.get_int_ptr();
+	const Variant *const element = index ? cells->get_ptr_inline(*index) : nullptr;
 	if (!element)
 		return 0;
-	Variant *const dst = at(inner[KL_RUN_W_GET_DST]);
-	if (u != dst)
-		*u = key;
-	kl_assign_element(dst, *element);
+	kl_assign_read(stack(inner[KL_RUN_W_GET_DST]), *element);
 	return KL_RUN_W_GET_OP_GET_NEXT;
+}
+// The operators a row's neighbour is reached by, each with its one
+// operation inline; the others read theirs. Out of the loop, as
+// kl_get_by_get.
+__attribute__((noinline)) int kl_get_op_get(const int *p_pc, uintptr_t p_stack_bytes, uintptr_t p_constant_bytes) {
+	switch (p_pc[KL_RUN_W_GET_OP]) {
+		case Variant::OP_ADD:
+			return kl_get_op_get_as<Variant::OP_ADD>(p_pc, p_stack_bytes, p_constant_bytes);
+		case Variant::OP_SUBSTRACT:
+			return kl_get_op_get_as<Variant::OP_SUBSTRACT>(p_pc, p_stack_bytes, p_constant_bytes);
+		default:
+			return kl_get_op_get_as<-1>(p_pc, p_stack_bytes, p_constant_bytes);
+	}
+}
+
+// p_value stored at p_key of the array p_base holds, as OPCODE_SET stores
+// it when p_key is an INT inside the array (Array::set; an element that
+// holds the very array written, the write-back of `a[i][j] = v` into a[i],
+// left as it is, with no count taken and given back); false, with nothing
+// done, for any other base or key. t_inline: the element read and written
+// inline, for a writer out of the loop's line (kl_set_set); the loop's own
+// keeps the calls, as kl_indexed_read.
+template <bool t_inline = false>
+KL_LOOP_HELPER bool kl_array_store(Variant *p_base, const Variant *p_key, const Variant *p_value) {
+	const int32_t *const int_key = p_key->get_int_ptr();
+	if (p_base->get_type() != Variant::ARRAY || !int_key)
+		return false;
+	Array *const array = const_cast<Array *>(p_base->get_array_ptr());
+	const Variant *const element = t_inline ? array->get_ptr_inline(*int_key) : array->get_ptr(*int_key);
+	if (!element)
+		return false;
+	const Array *const inner = p_value->get_array_ptr();
+	if (inner && element->get_type() == Variant::ARRAY && *element->get_array_ptr() == *inner)
+		return true;
+	if (!t_inline) {
+		array->set(*int_key, *p_value);
+		return true;
+	}
+	// Null: the element block could not be unshared, which reported, and
+	// set drops its write then too.
+	if (Variant *const slot = array->get_write_ptr_inline(*int_key))
+		*slot = *p_value;
+	return true;
+}
+
+// KL_RUN_SET_SET_SS at p_pc, on the loop's operand bases: t k v | SET s k'
+// t, the store into a row and the row's write-back (`s[k'][k] = v`), each
+// as OPCODE_SET does it when its base is an array and its key an INT
+// inside it (kl_array_store): the words the two span; the first's alone,
+// when the second is not of that kind (it runs as itself next); or 0,
+// with nothing done, when the first is not. The second reads its operands
+// after the first has stored: the element replaced may have released an
+// object whose destructor ran a script. Out of the loop, as kl_get_by_get.
+__attribute__((noinline)) int kl_set_set(const int *p_pc, uintptr_t p_stack_bytes, uintptr_t p_constant_bytes) {
+	const auto at = [&](int p_word) {
+		return reinterpret_cast<Variant *>(((p_word & 1) ? p_constant_bytes : p_stack_bytes) + uintptr_t(intptr_t(p_word)));
+	};
+	// Both bases are stack slots, and the second's value is the row.
+	const auto stack = [&](int p_word) {
+		return reinterpret_cast<Variant *>(p_stack_bytes + uintptr_t(intptr_t(p_word)));
+	};
+	Variant *const row = stack(p_pc[KL_RUN_W_SET_BASE]);
+	if (!kl_array_store<true>(row, at(p_pc[KL_RUN_W_SET_KEY]), at(p_pc[KL_RUN_W_SET_VALUE])))
+		return 0;
+	return kl_array_store<true>(stack(p_pc[KL_RUN_W_SET_SET_BASE]), at(p_pc[KL_RUN_W_SET_SET_KEY]), row) ? KL_RUN_W_SET_SET_NEXT : KL_RUN_W_SET_NEXT;
 }
 
 KL_COLD String kl_err_overflow() {
@@ -2561,21 +2669,10 @@ kl_operator_run:
 			pc += KL_RUN_W_SET_NEXT;
 			KL_DISPATCH();
 		}
-		// So is an array's element at an INT index inside it, as Array::set
-		// writes it; an element that holds the very array written (the
-		// write-back of `a[i][j] = v`, which stored into a[i]'s array
-		// itself) is left as it is, with no count taken and given back.
-		if (!t_checked && dst->get_type() == Variant::ARRAY) {
-			const int32_t *int_key = index->get_int_ptr();
-			Array *const array = const_cast<Array *>(dst->get_array_ptr());
-			const Variant *const element = int_key ? array->get_ptr(*int_key) : nullptr;
-			if (element) {
-				const Array *const inner = value->get_array_ptr();
-				if (!inner || element->get_type() != Variant::ARRAY || !(*element->get_array_ptr() == *inner))
-					array->set(*int_key, *value);
-				pc += KL_RUN_W_SET_NEXT;
-				KL_DISPATCH();
-			}
+		// So is an array's element at an INT index inside it.
+		if (!t_checked && kl_array_store(dst, index, value)) {
+			pc += KL_RUN_W_SET_NEXT;
+			KL_DISPATCH();
 		}
 		dst->set(*index, *value, &valid);
 		if (!valid) {
@@ -3471,39 +3568,42 @@ kl_call_other_value : {
 		KL_GET_ELEMENT_OF_SLOT(KL_RUN_W_GET_DST, KL_RUN_W_GET_NEXT);
 	}
 	// The element reads' store (kl_assign_element), inline here alone for
-	// the three: a copy of its body in each took a register from every
+	// the two: a copy of its body in each took a register from every
 	// handler of the loop (the running call's state went to memory).
 kl_element_store:
 	kl_assign_element(store_dst, *store_element);
 	KL_DISPATCH();
 
+	// A fused form its helper out of the loop's line runs (m_helper: the
+	// words it did, or 0 when it did nothing), else its first instruction's
+	// handler, m_alone.
+#define KL_BODY_HELPER_FORM(m_helper, m_alone)                    \
+	const int length = m_helper(pc, stack_bytes, constant_bytes); \
+	if (unlikely(!length))                                        \
+		goto m_alone;                                             \
+	pc += length;
 	KL_OP(KL_RUN_GET_GET_SS) {
-		// base key t | GET_SS t key2 dst: the inner element into dst.
-		const Variant *const outer = kl_indexed_read(stack_slot(KL_W(KL_RUN_W_GET_BASE)), slot(KL_W(KL_RUN_W_GET_KEY)));
-		const Variant *const element = outer ? kl_indexed_read(outer, slot(KL_W(KL_RUN_W_GET_GET_KEY))) : nullptr;
-		if (unlikely(!element))
-			goto kl_op_KL_RUN_GET_SS;
-		store_element = element;
-		store_dst = stack_slot(KL_W(KL_RUN_W_GET_GET_DST));
-		pc += KL_RUN_W_GET_GET_NEXT;
+		KL_BODY_HELPER_FORM(kl_get_get, kl_op_KL_RUN_GET_SS);
 	}
-	goto kl_element_store;
+	KL_DISPATCH();
 
 	KL_OP(KL_RUN_GET_BY_GET_SS) {
-		const int length = kl_get_by_get(pc, stack_bytes, constant_bytes);
-		if (unlikely(!length))
-			goto kl_op_KL_RUN_GET_SS;
-		pc += length;
+		KL_BODY_HELPER_FORM(kl_get_by_get, kl_op_KL_RUN_GET_SS);
 	}
 	KL_DISPATCH();
 
 	KL_OP(KL_RUN_GET_OP_GET_SS) {
-		const int length = kl_get_op_get(pc, stack_bytes, constant_bytes);
-		if (unlikely(!length))
-			goto kl_op_KL_RUN_GET_SS;
-		pc += length;
+		KL_BODY_HELPER_FORM(kl_get_op_get, kl_op_KL_RUN_GET_SS);
 	}
 	KL_DISPATCH();
+
+	KL_OP_PLAIN(KL_RUN_SET_SET_SS) {
+		// Stores into no slot of the call (the general instruction it
+		// falls back to says so itself).
+		KL_BODY_HELPER_FORM(kl_set_set, kl_op_OPCODE_SET);
+	}
+	KL_DISPATCH();
+#undef KL_BODY_HELPER_FORM
 
 	KL_OP(KL_RUN_GET_SS_ASSIGN) {
 		// base key tmp, then ASSIGN target tmp: into the target itself,

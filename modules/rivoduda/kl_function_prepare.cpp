@@ -699,6 +699,21 @@ bool kl_prepare_get_op_get(const int *p_code, int p_ip, int p_code_size, const V
 	return p_code[next + KL_RUN_W_GET_BASE] == t && p_code[next + KL_RUN_W_GET_KEY] == u;
 }
 
+// Whether the indexed store at p_ip (SET t k v) stores into a temporary t
+// that the instruction after it, another indexed store, writes back into
+// its base (SET s k' t), every operand of both a stack slot or local
+// constant, the bases stack slots: `s[k'][k] = v`, the form
+// KL_RUN_SET_SET_SS runs, which leaves no operand as it was.
+bool kl_prepare_store_back(const int *p_code, int p_ip, int p_code_size, const Vector<uint8_t> &p_starts) {
+	const int t = p_code[p_ip + KL_RUN_W_SET_BASE];
+	const int next = p_ip + KL_RUN_W_SET_NEXT;
+	if (!kl_prepare_is_temporary(t) || !kl_prepare_is_slot(p_code[p_ip + KL_RUN_W_SET_KEY]) || !kl_prepare_is_slot(p_code[p_ip + KL_RUN_W_SET_VALUE]))
+		return false;
+	if (next + KL_RUN_W_SET_NEXT > p_code_size || !p_starts[next] || p_code[next] != KLFunction::OPCODE_SET)
+		return false;
+	const int base = p_code[next + KL_RUN_W_SET_BASE];
+	return kl_prepare_is_stack(base) && base != t && kl_prepare_is_slot(p_code[next + KL_RUN_W_SET_KEY]) && p_code[next + KL_RUN_W_SET_VALUE] == t;
+}
 
 // The temporaries the fused form at p_ip may leave as it was (THE ONE
 // READER, kl_function_run.h) into r_temps, and the stack slots it does
@@ -780,7 +795,7 @@ int kl_prepare_fused_span(const int *p_code, const int *p_words, int p_ip, int *
 				store(p_ip + KL_RUN_W_GET_GET_DST);
 				return p_ip + KL_RUN_W_GET_GET_NEXT;
 			}
-			store(p_ip + KL_RUN_W_GET_OP_DST);
+			temp(p_ip + KL_RUN_W_GET_OP_DST);
 			store(p_ip + KL_RUN_W_GET_OP_NEXT + KL_RUN_W_GET_DST);
 			return p_ip + KL_RUN_W_GET_OP_GET_NEXT;
 		case KL_RUN_GET_BY_GET_SS:
@@ -942,6 +957,10 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 					break;
 				case OPCODE_GET:
 					words[ip] = kl_prepare_get(_code_ptr, ip, _code_size, run->starts, p_compiled);
+					break;
+				case OPCODE_SET:
+					if (kl_prepare_store_back(_code_ptr, ip, _code_size, run->starts))
+						words[ip] = KL_RUN_SET_SET_SS;
 					break;
 				case OPCODE_ASSIGN:
 					if (p_compiled && kl_prepare_is_temporary(_code_ptr[ip + KL_RUN_W_ASSIGN_SRC]))

@@ -188,6 +188,11 @@ enum KLRunWord {
 	KL_RUN_W_GET_GET_ASSIGN_NEXT = KL_RUN_W_GET_NEXT + KL_RUN_W_GET_ASSIGN_NEXT,
 	// GET b k t | OPERATOR op l r u | GET t u d
 	KL_RUN_W_GET_OP_GET_NEXT = KL_RUN_W_GET_OP_NEXT + KL_RUN_W_GET_NEXT,
+	// SET t k v | SET s k' t
+	KL_RUN_W_SET_SET_BASE = KL_RUN_W_SET_NEXT + KL_RUN_W_SET_BASE,
+	KL_RUN_W_SET_SET_KEY = KL_RUN_W_SET_NEXT + KL_RUN_W_SET_KEY,
+	KL_RUN_W_SET_SET_VALUE = KL_RUN_W_SET_NEXT + KL_RUN_W_SET_VALUE,
+	KL_RUN_W_SET_SET_NEXT = KL_RUN_W_SET_NEXT + KL_RUN_W_SET_NEXT,
 	// KL_RUN_MEMBER_UPDATE: GET_NAMED o site t1 | OPERATOR op t1 y t2 | SET_NAMED o site' t2
 	KL_RUN_W_UPDATE_SET_NAME = KL_RUN_W_GET_OP_NEXT + KL_RUN_W_SET_NAME,
 	KL_RUN_W_UPDATE_NEXT = KL_RUN_W_GET_OP_NEXT + KL_RUN_W_SET_NEXT,
@@ -297,7 +302,8 @@ enum KLRunOpcode {
 	KL_RUN_CALL_OTHER_RETURN_BASE, // CALL_RETURN n t site k1..kn t         KL_RUN_CALL_OTHER_RETURN, the object moved out of t into the frame's own self
 	KL_RUN_GET_GET_SS,             // GET s k t | GET t k' s'               [s'] := [s][[k]][[k']], the row read where it lies  (one reader)
 	KL_RUN_GET_BY_GET_SS,          // GET s k t | GET s' t s'' [| ASSIGN d s'']   [s''] (or [d]) := [s'][[s][[k]]], the key read where it lies  (one reader)
-	KL_RUN_GET_OP_GET_SS,          // GET s k t | OPERATOR op k' k'' u | GET t u s'   [u] := [k'] op [k'']; [s'] := [s][[k]][[u]]  (one reader: t)
+	KL_RUN_GET_OP_GET_SS,          // GET s k t | OPERATOR op k' k'' u | GET t u s'   [s'] := [s][[k]][[k'] op [k'']]  (one reader: t, u)
+	KL_RUN_SET_SET_SS,             // SET t k v | SET s k' t                [t][[k]] := [v]; [s][[k']] := [t], arrays at INT indexes: the store into a row and its write-back
 	KL_RUN_MAX,
 	// LINE l | X, X any opcode above: KL_RUN_LINE_THEN + X   line := l, then X's handler (with a debugger: the general OPCODE_LINE)
 	KL_RUN_LINE_THEN = KL_RUN_MAX,
@@ -376,7 +382,8 @@ enum KLRunOpcode {
 	M(KL_RUN_CALL_OTHER_RETURN_BASE)  \
 	M(KL_RUN_GET_GET_SS)              \
 	M(KL_RUN_GET_BY_GET_SS)           \
-	M(KL_RUN_GET_OP_GET_SS)
+	M(KL_RUN_GET_OP_GET_SS)           \
+	M(KL_RUN_SET_SET_SS)
 
 // One script's entry in a call site (a way): the function that a call of
 // the site's name on an instance of `script` reaches while the scripts'

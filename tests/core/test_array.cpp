@@ -492,20 +492,32 @@ TEST(Array, FindAndReads) {
 	EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' p_index<0 || p_index>=size() ' is true. returned: aux" }));
 }
 
+// A body of each layout: one that keeps its elements after itself, ones
+// with an element block (its own, one shared with a copy, one its elements
+// moved into from after the body) and ones with neither.
+namespace {
+struct ArrayBodies {
+	Array fixed = Array::sized(3);
+	Array appended = make({ 4, 5, 6 });
+	Array copied = appended;
+	Array moved = Array::sized(2);
+	Array emptied = make({ 1 });
+	Array fresh;
+	ArrayBodies() {
+		moved.push_back(7);
+		emptied.clear();
+	}
+};
+} // namespace
+
 // get_ptr and get_ptr_inline reach the element the read-only operator[]
 // reaches, in a body that keeps its elements after itself, in one with an
 // element block (its own, one shared with a copy, one its elements moved
 // into from after the body) and in one with neither; outside they give null
 // and report nothing.
 TEST(Array, GetPtrIsTheReadOfAnIndexInside) {
-	Array fixed = Array::sized(3);
-	Array appended = make({ 4, 5, 6 });
-	Array copied = appended;
-	Array moved = Array::sized(2);
-	moved.push_back(7);
-	Array emptied = make({ 1 });
-	Array fresh;
-	emptied.clear();
+	ArrayBodies bodies;
+	const Array &fixed = bodies.fixed, &appended = bodies.appended, &copied = bodies.copied, &moved = bodies.moved, &emptied = bodies.emptied, &fresh = bodies.fresh;
 	const struct {
 		const char *name;
 		const Array &array;
@@ -525,6 +537,46 @@ TEST(Array, GetPtrIsTheReadOfAnIndexInside) {
 	EXPECT_EQ(copied.get_ptr_inline(2), appended.get_ptr_inline(2)); // one block until a write
 	EXPECT_EQ(int(*moved.get_ptr_inline(2)), 7);
 	EXPECT_TRUE(cap.errors().empty());
+}
+
+// get_write_ptr and get_write_ptr_inline reach the element the writable
+// operator[] reaches, in the bodies above: an element block shared with
+// another body is unshared first, so a write through the pointer leaves the
+// other body as it was; outside they give null, unshare nothing and report
+// nothing.
+TEST(Array, GetWritePtrIsTheWriteOfAnIndexInside) {
+	for (const bool inline_form : { false, true }) {
+		SCOPED_TRACE(inline_form ? "inline" : "out of line");
+		ArrayBodies bodies;
+		Array &fixed = bodies.fixed, &appended = bodies.appended, &copied = bodies.copied, &moved = bodies.moved, &emptied = bodies.emptied, &fresh = bodies.fresh;
+		const struct {
+			const char *name;
+			Array &array;
+		} cases[] = { { "copied", copied }, { "appended", appended }, { "fixed", fixed }, { "moved", moved }, { "emptied", emptied }, { "new", fresh } };
+		const auto write_ptr = [&](Array &p_array, int p_idx) { return inline_form ? p_array.get_write_ptr_inline(p_idx) : p_array.get_write_ptr(p_idx); };
+		OutputCapture cap;
+		for (int outside : { -1, copied.size(), INT32_MIN, INT32_MAX })
+			EXPECT_EQ(write_ptr(copied, outside), nullptr) << outside;
+		EXPECT_EQ(copied.get_ptr(0), appended.get_ptr(0)); // still one block
+		for (int k = 0; k < 6; k++) {
+			SCOPED_TRACE(cases[k].name);
+			Array &array = cases[k].array;
+			for (int i = 0; i < array.size(); i++) {
+				Variant *const at = write_ptr(array, i);
+				EXPECT_EQ(at, &array[i]) << i;
+				*at = 10 * (k + 1) + i;
+			}
+			for (int outside : { -1, array.size(), array.size() + 1, INT32_MIN, INT32_MAX })
+				EXPECT_EQ(write_ptr(array, outside), nullptr) << outside;
+			if (k == 0) // the copy's writes went into a block of its own
+				EXPECT_EQ(std::vector<int>({ int(appended[0]), int(appended[1]), int(appended[2]) }), std::vector<int>({ 4, 5, 6 }));
+		}
+		EXPECT_EQ(std::vector<int>({ int(copied[0]), int(copied[1]), int(copied[2]) }), std::vector<int>({ 10, 11, 12 }));
+		EXPECT_EQ(std::vector<int>({ int(appended[0]), int(appended[1]), int(appended[2]) }), std::vector<int>({ 20, 21, 22 }));
+		EXPECT_EQ(std::vector<int>({ int(moved[0]), int(moved[1]), int(moved[2]) }), std::vector<int>({ 40, 41, 42 }));
+		EXPECT_EQ(int(fixed[2]), 32);
+		EXPECT_TRUE(cap.errors().empty());
+	}
 }
 
 TEST(Array, SortCustom) {

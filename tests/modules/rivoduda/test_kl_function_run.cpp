@@ -275,7 +275,7 @@ TEST(KLFunctionRun, OperatorFormsGiveWhatEvaluateGives) {
 TEST(KLFunctionRun, FusedFormsLeaveNoTemporaryThatIsReadAgain) {
 	const auto tmp = [](int p_slot) { return (KLFunction::ADDR_TYPE_STACK << KLFunction::ADDR_BITS) | p_slot; };
 	const auto var = [](int p_slot) { return (KLFunction::ADDR_TYPE_STACK_VARIABLE << KLFunction::ADDR_BITS) | p_slot; };
-	const int add = KLFunction::OPCODE_OPERATOR, assign = KLFunction::OPCODE_ASSIGN, ret = KLFunction::OPCODE_RETURN;
+	const int add = KLFunction::OPCODE_OPERATOR, assign = KLFunction::OPCODE_ASSIGN, ret = KLFunction::OPCODE_RETURN, get = KLFunction::OPCODE_GET;
 	// v3 = v0 + v1 through the temporary t2, then what follows.
 	const std::vector<int> sum = { add, Variant::OP_ADD, var(0), var(1), tmp(2), assign, var(3), tmp(2) };
 	const auto then = [&](std::vector<int> p_tail) {
@@ -299,6 +299,9 @@ TEST(KLFunctionRun, FusedFormsLeaveNoTemporaryThatIsReadAgain) {
 		{ "the same words unfused", then({ ret, tmp(2) }), KLFunction::OPCODE_OPERATOR, -1 },
 		{ "a moved temporary read again", { assign, var(0), tmp(1), ret, tmp(1) }, KL_RUN_ASSIGN_MOVE, 0 },
 		{ "a moved temporary written again", { assign, var(0), tmp(1), KLFunction::OPCODE_ASSIGN_FALSE, tmp(1), ret, tmp(1) }, KL_RUN_ASSIGN_MOVE, -1 },
+		{ "a row read at a computed key, the result read", { get, var(0), var(1), tmp(2), add, Variant::OP_ADD, var(3), var(4), tmp(5), get, tmp(2), tmp(5), var(6), ret, var(6) }, KL_RUN_GET_OP_GET_SS, -1 },
+		{ "a row read at a computed key, the key read again", { get, var(0), var(1), tmp(2), add, Variant::OP_ADD, var(3), var(4), tmp(5), get, tmp(2), tmp(5), var(6), ret, tmp(5) }, KL_RUN_GET_OP_GET_SS, 0 },
+		{ "a row read at a computed key, the row read again", { get, var(0), var(1), tmp(2), add, Variant::OP_ADD, var(3), var(4), tmp(5), get, tmp(2), tmp(5), var(6), ret, tmp(2) }, KL_RUN_GET_OP_GET_SS, 0 },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.what);

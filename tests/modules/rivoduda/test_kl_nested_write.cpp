@@ -3,8 +3,8 @@
 /*************************************************************************/
 // a[i][j + 1], whose row read, key operator and element read the run form
 // does in one instruction, and a[i][j] = v, which reads the row into a
-// temporary, stores into it and writes it back (a form that did the store
-// and the write-back in one slowed the loop's other instructions). Each
+// temporary, stores into it and writes it back (the store and the
+// write-back one instruction of the run form, out of the loop's line). Each
 // must give what the same steps give through variables, one statement
 // each: the values, what an alias of the row sees, the report word for
 // word and its line, whatever a and its row are (arrays shared or not, a
@@ -105,7 +105,19 @@ const char *const kl_write_source =
 		"\treturn g\n"
 		"func swap(g, i):\n"
 		"\tg[i] = [7, 8]\n"
-		"\treturn 1\n";
+		"\treturn 1\n"
+		"func stencil(g, n, passes):\n"
+		"\tvar p = 0\n"
+		"\twhile p < passes:\n"
+		"\t\tvar y = 1\n"
+		"\t\twhile y < n - 1:\n"
+		"\t\t\tvar x = 1\n"
+		"\t\t\twhile x < n - 1:\n"
+		"\t\t\t\tg[y][x] = (g[y - 1][x] + g[y + 1][x] + g[y][x - 1] + g[y][x + 1] + 1) % 1000\n"
+		"\t\t\t\tx += 1\n"
+		"\t\t\ty += 1\n"
+		"\t\tp += 1\n"
+		"\treturn g\n";
 
 // A row whose member m has a setter that logs each value and keeps twice
 // it.
@@ -162,6 +174,16 @@ TEST(KLFunctionRun, NestedWriteGivesWhatItsStepsGive) {
 	} table[] = {
 		{ "array of arrays", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ kl_write_array({ 1, 2 }), kl_write_array({ 3, 4 }) }), 1, 0, 5, Array() }; },
 				"[[int 1, int 2], [int 5, int 4]]", { nullptr, 0 } },
+		{ "REAL value", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ kl_write_array({ 1, 2 }), kl_write_array({ 3, 4 }) }), 1, 1, 2.5, Array() }; },
+				"[[int 1, int 2], [int 3, float 2.5]]", { nullptr, 0 } },
+		{ "array value over a number", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ kl_write_array({ 1, 2 }) }), 0, 0, kl_write_array({ 9 }), Array() }; },
+				"[[[int 9], int 2]]", { nullptr, 0 } },
+		{ "row that keeps its elements after itself", [](const Ref<RIVoduda> &) {
+			 Array row = Array::sized(2, true);
+			 row[0] = 3;
+			 row[1] = 4;
+			 return Made{ kl_write_array({ kl_write_array({ 1 }), row }), 1, 0, 5, kl_write_array({ row }) }; },
+				"[[int 1], [int 5, int 4]] [int 5, int 4]", { nullptr, 0 } },
 		{ "alias of the row", [](const Ref<RIVoduda> &) {
 			 const Array row = kl_write_array({ 3, 4 });
 			 return Made{ kl_write_array({ kl_write_array({ 1 }), row }), 1, 0, 5, kl_write_array({ row }) }; },
@@ -185,6 +207,8 @@ TEST(KLFunctionRun, NestedWriteGivesWhatItsStepsGive) {
 				"[int 0, [int 0, [int 0, Array ...]]]", { nullptr, 0 } },
 		{ "REAL indexes", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ kl_write_array({ 1, 2 }), kl_write_array({ 3, 4 }) }), 1.0, 1.5, 5, Array() }; },
 				"[[int 1, int 2], [int 3, int 5]]", { nullptr, 0 } },
+		{ "String row", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ String("abc") }), 0, 1, String("x"), Array() }; },
+				"[String axc]", { nullptr, 0 } },
 		{ "dictionary row", [](const Ref<RIVoduda> &) {
 			 Dictionary row;
 			 row[String("a")] = 1;
@@ -216,6 +240,14 @@ TEST(KLFunctionRun, NestedWriteGivesWhatItsStepsGive) {
 				"[[int 1]]", { "Invalid get index '3' (on base: 'Array').", 6 } },
 		{ "element index outside", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ kl_write_array({ 1 }) }), 0, 5, 5, Array() }; },
 				"[[int 1]]", { "Invalid set index '5' (on base: 'Array').", 7 } },
+		{ "negative element index", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ kl_write_array({ 1 }) }), 0, -1, 5, Array() }; },
+				"[[int 1]]", { "Invalid set index '-1' (on base: 'Array').", 7 } },
+		{ "negative row index", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ kl_write_array({ 1 }) }), -1, 0, 5, Array() }; },
+				"[[int 1]]", { "Invalid get index '-1' (on base: 'Array').", 6 } },
+		{ "String row, a code point stored", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ String("abc") }), 0, 0, 120, Array() }; },
+				"[String xbc]", { nullptr, 0 } },
+		{ "String row, index outside", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ String("abc") }), 0, 3, String("x"), Array() }; },
+				"[String abc]", { "Invalid set index '3' (on base: 'String').", 7 } },
 		{ "wrong element index type", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ kl_write_array({ 1 }) }), 0, String("x"), 5, Array() }; },
 				"[[int 1]]", { "Invalid set index 'x' (on base: 'Array').", 7 } },
 		{ "row an int", [](const Ref<RIVoduda> &) { return Made{ kl_write_array({ 4 }), 0, 0, 5, Array() }; },
@@ -293,7 +325,7 @@ TEST(KLFunctionRun, NestedReadAtAComputedKeyGivesWhatItsStepsGive) {
 	Object *gone = memnew(Object);
 	const Variant gone_held = gone;
 	memdelete(gone);
-	const Array rows = kl_write_array({ kl_write_array({ 10, 20, 30 }), by_int, dense, String("abc"), 4, gone_held });
+	const Array rows = kl_write_array({ kl_write_array({ 10, 20, 30 }), by_int, dense, String("abc"), 4, gone_held, kl_write_array({ 0.5, 1.5 }) });
 	Dictionary by_name;
 	by_name[String("r")] = kl_write_array({ 10, 20 });
 
@@ -306,6 +338,7 @@ TEST(KLFunctionRun, NestedReadAtAComputedKeyGivesWhatItsStepsGive) {
 		{ "array row", rows, 0, 1, "int 30", { nullptr, 0 } },
 		{ "array row, negative key", rows, 0, -2, nullptr, { "Invalid get index '-1' (on base: 'Array').", 15 } },
 		{ "REAL key", rows, 0, 0.5, "int 20", { nullptr, 0 } },
+		{ "row of REALs", rows, 6, 0, "float 1.5", { nullptr, 0 } },
 		{ "key outside", rows, 0, 2, nullptr, { "Invalid get index '3' (on base: 'Array').", 15 } },
 		{ "dictionary row", rows, 1, 0, "String one", { nullptr, 0 } },
 		{ "dictionary row, absent", rows, 1, 1, nullptr, { "Invalid get index '2' (on base: 'Dictionary').", 15 } },
@@ -328,4 +361,45 @@ TEST(KLFunctionRun, NestedReadAtAComputedKeyGivesWhatItsStepsGive) {
 		EXPECT_EQ(capture.take(), r.report.text ? error_report("read_fused", "res://write.kl", 11, r.report.text) : std::string());
 	}
 	EXPECT_EQ(kl_write_text(rows[0]), "[int 10, int 20, int 30]");
+}
+
+// A grid's cells rewritten in place from their neighbours, pass after
+// pass, through the fused reads and the fused store: the cells the same
+// recurrence gives on plain ints.
+TEST(KLFunctionRun, NestedReadsAndWritesInALoopGiveTheRecurrence) {
+	kl_lang_test::CompiledScriptWorld world;
+	const Ref<RIVoduda> script = kl_lang_test::CompiledScriptWorld::compile(kl_write_source, "res://write.kl");
+	ASSERT_TRUE(kl_write_has_shape(script, "stencil", true));
+	ASSERT_TRUE(kl_write_has_shape(script, "stencil", false));
+	Ref<Reference> o = kl_lang_test::CompiledScriptWorld::instance(script);
+	const int n = 6, passes = 3;
+	std::vector<std::vector<int>> expected(n, std::vector<int>(n));
+	Array g(true);
+	for (int y = 0; y < n; y++) {
+		Array row(true);
+		for (int x = 0; x < n; x++) {
+			expected[y][x] = (x * 7 + y * 13 + 990) % 1000 - 500; // negative cells too
+			row.push_back(expected[y][x]);
+		}
+		g.push_back(row);
+	}
+	for (int p = 0; p < passes; p++) {
+		for (int y = 1; y < n - 1; y++) {
+			for (int x = 1; x < n - 1; x++)
+				expected[y][x] = (expected[y - 1][x] + expected[y + 1][x] + expected[y][x - 1] + expected[y][x + 1] + 1) % 1000;
+		}
+	}
+	OutputCapture capture;
+	const Variant got = kl_lang_test::CompiledScriptWorld::call(o.ptr(), "stencil", { g, n, passes });
+	EXPECT_EQ(capture.take(), std::string());
+	ASSERT_EQ(got.get_type(), Variant::ARRAY);
+	std::vector<std::vector<int>> cells(n, std::vector<int>(n));
+	for (int y = 0; y < n; y++) {
+		const Array row = g[y];
+		for (int x = 0; x < n; x++) {
+			EXPECT_EQ(row[x].get_type(), Variant::INT) << y << " " << x;
+			cells[y][x] = row[x];
+		}
+	}
+	EXPECT_EQ(cells, expected);
 }
