@@ -291,6 +291,15 @@ KL_LOOP_HELPER const Variant *kl_indexed_read(const Variant *p_base, const Varia
 	return p_base->get_type() == Variant::DICTIONARY ? kl_dictionary_read(p_base, p_key) : nullptr;
 }
 
+// The element KL_RUN_GET_CALL_BASE leaves where it lies: an array's at an
+// INT index inside it, when it is a counted object (the array holds a count
+// of it); else null, for the read's general way. Out of the loop: the read
+// of the array's element runs once per call.
+__attribute__((noinline)) const Variant *kl_call_element_base(const Variant *p_base, const Variant *p_key) {
+	const Variant *const element = p_base->get_type() == Variant::ARRAY ? kl_indexed_read<true>(p_base, p_key) : nullptr;
+	return element && element->is_ref() ? element : nullptr;
+}
+
 // *p_dst = p_src for an element read, which leaves a destination that
 // holds the very array read (the same body: a row read again into the
 // temporary that held it, as a loop over `a[i][j]` reads a[i]) as it is,
@@ -306,6 +315,12 @@ KL_LOOP_HELPER void kl_assign_element(Variant *p_dst, const Variant &p_src) {
 	if (held && *held == *array)
 		return;
 	*p_dst = p_src;
+}
+
+// The element read KL_RUN_CALL_ELEMENT's general way makes after all:
+// kl_assign_element, out of the loop (the fast way copies nothing).
+__attribute__((noinline)) void kl_call_element_copy(Variant *p_dst, const Variant *p_element) {
+	kl_assign_element(p_dst, *p_element);
 }
 
 // The element at p_counter of a for loop over p_container into
@@ -645,6 +660,10 @@ struct KLFunction::RunState {
 	// The code the loop reads: the run form's words, or the stored code in
 	// the checked form.
 	const int *code;
+	// The element KL_RUN_GET_CALL_BASE found for the KL_RUN_CALL_ELEMENT
+	// after it, or null when the read took the general way; read only by
+	// that call, which runs only right after it (kl_prepare_call_element).
+	const Variant *call_element;
 };
 
 // One call run inside its caller's loop: its own state, then where its
@@ -2224,7 +2243,7 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 	// it; a direct call to a script function switches cur to the callee's
 	// frame (InlineFrame::enter) and back when it leaves (kl_exit), so every
 	// member of the running function is read through cur->fn, never this.
-	RunState entered = { this, p_frame.run, p_frame.instance, p_frame.stack, p_frame.call_args, p_frame.self, _argument_count - p_frame.defarg, p_frame.line, true, false, t_checked ? _code_ptr : p_frame.run->words_ptr };
+	RunState entered = { this, p_frame.run, p_frame.instance, p_frame.stack, p_frame.call_args, p_frame.self, _argument_count - p_frame.defarg, p_frame.line, true, false, t_checked ? _code_ptr : p_frame.run->words_ptr, nullptr };
 	RunState *cur = &entered;
 	// The entered call's alone: a call run in this loop has no saved state,
 	// its result in its frame, its instance's script as its class, no
@@ -2318,6 +2337,77 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 		if (type == ADDR_TYPE_SELF && p_cur->instance)
 			return p_cur->self;
 		return nullptr;
+	};
+	// KL_RUN_CALL_ELEMENT's call on the element p_cur->call_element
+	// (KL_RUN_GET_CALL_BASE left it where it lies, and no instruction
+	// between the two runs script code, so it is still there): the frame
+	// KL_RUN_CALL_OTHER_RETURN would make on a slot holding it, its
+	// destination set, but with no count of the element taken and given
+	// back. Null for the general way, with the element copied into the
+	// base's temporary as the read would have left it: an object with no
+	// KLInstance, a debugger, the depth limit, a miss at the site, a
+	// callee that names self, no room for the frame.
+	auto call_element_enter = [](RunState *p_cur, const int *p_pc) __attribute__((noinline)) -> InlineFrame * {
+		const uintptr_t stack_at = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
+		const uintptr_t constant_at = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
+		const Variant *const element = p_cur->call_element;
+		Object *const owner = element->get_object();
+		ScriptInstance *const target_si = owner->get_script_instance();
+		KLInstance *const inst = target_si && kl_is_exactly<KLInstance>(*target_si) ? static_cast<KLInstance *>(target_si) : nullptr;
+		uint32_t seq;
+		KLFunction *fn = nullptr;
+		KLRunCode *run = nullptr;
+		const bool may_enter = inst && kl_call_depth < KL_CALL_DEPTH_MAX /* or unwinding */ && !ScriptDebugger::get_singleton();
+		if (may_enter && !kl_call_site_peek(p_cur->run->sites[p_pc[KL_RUN_W_CALL_NAME]], inst->script.ptr(), kl_code_epoch.load(std::memory_order_relaxed), true, seq, fn, run))
+			run = nullptr;
+		// A callee that names self would copy a self that counts nothing.
+		const size_t block_size = run ? InlineFrame::block_bytes(run) : 0;
+		if (!run || run->names_self || !kl_frame_stack.has_room(block_size)) {
+			kl_call_element_copy(reinterpret_cast<Variant *>(stack_at + uintptr_t(intptr_t(p_pc[KL_RUN_W_CALL_BASE]))), element);
+			p_cur->slots_may_own = true;
+			// A miss at a site that meets several scripts: the method
+			// cache's call, as KL_RUN_CALL_OTHER_RETURN_BASE would reach it.
+			InlineFrame *const picked = may_enter && !run ? _call_site_enter(p_cur, p_pc) : nullptr;
+			if (picked)
+				picked->call_dst_bits = KL_CALL_DST_BITS(reinterpret_cast<Variant *>(stack_at + uintptr_t(intptr_t(p_pc[KL_RUN_W_CALL_ARGS + p_pc[KL_RUN_W_CALL_ARGC]]))), true);
+			return picked;
+		}
+		uint8_t *const block = kl_frame_stack.cursor;
+		Variant *param = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
+		const int *const args = p_pc + KL_RUN_W_CALL_ARGS;
+		const int *const args_end = args + p_pc[KL_RUN_W_CALL_ARGC];
+		bool args_own = false;
+		for (const int *w = args; w != args_end; w++, param++) {
+			Variant *const arg = KL_SLOT_OF(*w, stack_at, constant_at);
+			if (likely(arg->get_type() <= Variant::REAL)) {
+				Variant::construct_plain_copy(param, *arg);
+				continue;
+			}
+			// As KL_CALL_OTHER_ARGS: a temporary moves (no argument is the
+			// base's temporary, kl_prepare_call_element).
+			args_own = true;
+			if ((p_cur->fn->_code_ptr[w - p_cur->code] >> ADDR_BITS) == ADDR_TYPE_STACK)
+				new (param) Variant(std::move(*arg));
+			else
+				new (param) Variant(*arg);
+		}
+		kl_frame_stack.push_in_place(block_size);
+		InlineFrame *const f = InlineFrame::_record(block, fn, run, inst, int(args_end - args), args_own, param);
+		// The object lives by the call counted here (the deletion rule,
+		// core/object.h: its last count let go meanwhile deletes it when
+		// the call ends), or by the running call's own; self names it
+		// without a count, and nothing copies it: the callee never names
+		// self.
+		f->self = new (f->self_storage) Variant(static_cast<const Object *>(owner));
+		f->frame_extras = true;
+		f->locked_owner = nullptr;
+		if (inst != p_cur->instance) {
+			f->locked_owner = owner;
+			owner->_lock_call();
+		}
+		kl_call_depth++;
+		f->call_dst_bits = KL_CALL_DST_BITS(reinterpret_cast<Variant *>(stack_at + uintptr_t(intptr_t(*args_end))), true);
+		return f;
 	};
 #define KL_OPERAND_OF(m_word, m_cur, m_stack_bytes, m_constant_bytes) \
 	(likely((m_word) < 0) ? KL_SLOT_OF(m_word, m_stack_bytes, m_constant_bytes) : operand_other(m_cur, m_word))
@@ -2653,7 +2743,7 @@ kl_operator_run:
 	KL_OP(OPCODE_CALL_RETURN)
 	KL_OP(OPCODE_CALL) {
 		KL_NEED(KL_RUN_W_CALL_ARGS);
-		const bool call_ret = *pc == OPCODE_CALL_RETURN || (!t_checked && (*pc == KL_RUN_CALL_SELF_RETURN || *pc == KL_RUN_CALL_SELF_RETURN_1 || *pc == KL_RUN_CALL_OTHER_RETURN || *pc == KL_RUN_CALL_OTHER_RETURN_BASE));
+		const bool call_ret = *pc == OPCODE_CALL_RETURN || (!t_checked && (*pc == KL_RUN_CALL_SELF_RETURN || *pc == KL_RUN_CALL_SELF_RETURN_1 || *pc == KL_RUN_CALL_OTHER_RETURN || *pc == KL_RUN_CALL_OTHER_RETURN_BASE || *pc == KL_RUN_CALL_ELEMENT));
 		const int argc = KL_W(KL_RUN_W_CALL_ARGC);
 		KL_GET(base, KL_RUN_W_CALL_BASE);
 		// The run form holds the call site in the name's word.
@@ -3186,6 +3276,18 @@ kl_return : {
 		KL_CALL_OTHER_END(base, true, true);
 	}
 
+	KL_OP_PLAIN(KL_RUN_CALL_ELEMENT) {
+		// Out of the loop's line (call_element_enter), as the method
+		// cache's calls: a fourth inline copy of a call's frame cost the
+		// other calls' handlers registers.
+		if (likely(cur->call_element)) {
+			switch_frame = call_element_enter(cur, pc);
+			if (likely(switch_frame))
+				goto kl_call_switch;
+		}
+	}
+	goto kl_op_KL_RUN_CALL_OTHER_RETURN_BASE;
+
 kl_call_other_value : {
 	// An array's "append" or "push_back", as the general instruction runs
 	// it, with the argument moved in when it is a temporary other than the
@@ -3391,6 +3493,17 @@ kl_call_other_value : {
 	// handler of the loop (the running call's state went to memory).
 kl_element_store:
 	kl_assign_element(store_dst, *store_element);
+	KL_DISPATCH();
+
+	KL_OP_PLAIN(KL_RUN_GET_CALL_BASE) {
+		// base key t, the base of the KL_RUN_CALL_ELEMENT after it: t is
+		// left as it was (one reader: that call) when the element is a
+		// counted object of an array in a stack slot.
+		cur->call_element = kl_call_element_base(stack_slot(KL_W(KL_RUN_W_GET_BASE)), slot(KL_W(KL_RUN_W_GET_KEY)));
+		if (unlikely(!cur->call_element))
+			goto kl_op_KL_RUN_GET_SS;
+		pc += KL_RUN_W_GET_NEXT;
+	}
 	KL_DISPATCH();
 
 	KL_OP(KL_RUN_GET_GET_SS) {

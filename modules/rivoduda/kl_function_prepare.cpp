@@ -481,6 +481,21 @@ void kl_prepare_call(const int *p_code, int p_ip, bool p_direct, int *r_words) {
 		r_words[p_ip] = KL_RUN_CALL_SELF_RETURN + one;
 }
 
+// Whether the instruction at p_ip (of shape p_shape) names self: an
+// operand or a call's base of that kind, a call of the base scripts'
+// function (on self) or a yield (whose state keeps a copy of self).
+bool kl_prepare_names_self(const int *p_code, int p_ip, const KLPrepareShape &p_shape) {
+	const int opcode = p_code[p_ip];
+	if (opcode == KLFunction::OPCODE_CALL_SELF_BASE || opcode == KLFunction::OPCODE_YIELD || opcode == KLFunction::OPCODE_YIELD_SIGNAL)
+		return true;
+	for (int i = 0; i < p_shape.address_count + 1; i++) {
+		const int at = i < p_shape.address_count ? p_shape.first_address + i : p_shape.extra_address;
+		if (at >= 0 && (p_code[p_ip + at] >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_SELF)
+			return true;
+	}
+	return false;
+}
+
 // Whether the instruction at p_ip, p_length words long, stores into a
 // temporary (its word p_dst) that the instruction after it, an ASSIGN into
 // a stack slot, consumes: in compiled code the two may run as one, storing
@@ -847,6 +862,92 @@ bool kl_prepare_read_later(const int *p_code, int p_code_size, const uint8_t *p_
 	}
 	return false;
 }
+
+// A call on an array's element, `a[i].f(args)`, as the compiler writes it:
+//   G: GET s k t       (a KL_RUN_GET_SS)
+//      ...             the arguments: only OPERATOR + or - of a stack
+//                      slot and an INT constant, and GET s k' u (the same
+//                      array), each into a temporary other than s, k, t
+//   C: CALL_RETURN n t site a1..an t   (a KL_RUN_CALL_OTHER_RETURN_BASE)
+// G becomes KL_RUN_GET_CALL_BASE and C KL_RUN_CALL_ELEMENT. Those argument
+// instructions run no script code whatever their operands (an indexed read
+// of an array, a sum or difference with an INT; a failure only reports),
+// so the element G found is still in its array when C runs. Nothing jumps
+// past G into the span (no jump target, default-argument entry, or fused
+// form before G that runs G's words itself), so C runs only right after G.
+void kl_prepare_call_element(const int *p_code, const KLPrepareLimits &p_limits, const int *p_defaults, int p_default_count, const Variant *p_constants, int *r_words) {
+	const int code_size = p_limits.code_size;
+	Vector<int> starts; // the instruction starts in order
+	Vector<uint8_t> entered; // a jump or an entry lands there
+	if (entered.resize(code_size + 1) != OK)
+		return;
+	uint8_t *const at = entered.ptr();
+	memset(at, 0, code_size + 1);
+	for (int ip = 0; ip < code_size;) {
+		const KLPrepareShape s = kl_prepare_shape(p_code, ip, p_limits);
+		if (s.target >= 0 && uint32_t(p_code[ip + s.target]) <= uint32_t(code_size))
+			at[p_code[ip + s.target]] = 1;
+		starts.push_back(ip);
+		ip += s.length;
+	}
+	for (int i = 0; i < p_default_count; i++) {
+		if (uint32_t(p_defaults[i]) <= uint32_t(code_size))
+			at[p_defaults[i]] = 1;
+	}
+	for (int c = 0; c < starts.size(); c++) {
+		const int call = starts[c];
+		if (r_words[call] != KL_RUN_CALL_OTHER_RETURN_BASE || at[call])
+			continue;
+		const int t = p_code[call + KL_RUN_W_CALL_BASE];
+		const int argc = p_code[call + KL_RUN_W_CALL_ARGC];
+		bool ok = true;
+		for (int a = 0; a < argc; a++)
+			ok = ok && p_code[call + KL_RUN_W_CALL_ARGS + a] != t;
+		// Back over the arguments' instructions to the read of t.
+		int g = c - 1;
+		for (; ok && g >= 0; g--) {
+			const int ip = starts[g];
+			if (r_words[ip] == KL_RUN_GET_SS && p_code[ip + KL_RUN_W_GET_DST] == t)
+				break;
+			ok = !at[ip];
+		}
+		if (!ok || g < 0)
+			continue;
+		const int get = starts[g];
+		const int s = p_code[get + KL_RUN_W_GET_BASE];
+		const int k = p_code[get + KL_RUN_W_GET_KEY];
+		if (s == t || k == t)
+			continue;
+		for (int before = g - 1; ok && before >= 0 && before >= g - 4; before--) {
+			int temps[4], stores[3], count, store_count;
+			ok = kl_prepare_fused_span(p_code, r_words, starts[before], temps, count, stores, store_count) <= get;
+		}
+		for (int m = g + 1; ok && m < c; m++) {
+			const int ip = starts[m];
+			int dst;
+			if (p_code[ip] == KLFunction::OPCODE_OPERATOR) {
+				const int op = p_code[ip + KL_RUN_W_OP];
+				const int right = p_code[ip + KL_RUN_W_OP_RIGHT];
+				const bool int_constant = (right >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_LOCAL_CONSTANT && p_constants[right & KLFunction::ADDR_MASK].get_type() == Variant::INT;
+				const int left = p_code[ip + KL_RUN_W_OP_LEFT];
+				ok = (op == Variant::OP_ADD || op == Variant::OP_SUBSTRACT) && kl_prepare_is_stack(left) && left != t && int_constant;
+				dst = p_code[ip + KL_RUN_W_OP_DST];
+			} else if (p_code[ip] == KLFunction::OPCODE_GET) {
+				ok = p_code[ip + KL_RUN_W_GET_BASE] == s && p_code[ip + KL_RUN_W_GET_KEY] != t;
+				dst = p_code[ip + KL_RUN_W_GET_DST];
+			} else {
+				ok = false;
+				dst = t;
+			}
+			ok = ok && kl_prepare_is_temporary(dst) && dst != s && dst != k && dst != t;
+		}
+		if (!ok)
+			continue;
+		r_words[get] = KL_RUN_GET_CALL_BASE;
+		r_words[call] = KL_RUN_CALL_ELEMENT;
+	}
+}
+
 } // namespace
 
 int kl_run_stale_reader(const int *p_code, const int *p_words, int p_code_size) {
@@ -1003,6 +1104,10 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 				kl_prepare_update_operator(_code_ptr, ip + KL_RUN_W_GET_NEXT, words);
 			}
 		}
+		// An element's method called on it where it lies, after the forms
+		// above (its read must be a plain KL_RUN_GET_SS).
+		if (p_compiled)
+			kl_prepare_call_element(_code_ptr, limits, _default_arg_ptr, _default_arg_count, _constants_ptr, words);
 #if KL_PREPARE_CHECK_READERS
 		// The test builds hold every compiled function to the one-reader
 		// rule its fused forms rely on, and stop at the first that breaks it.
@@ -1046,6 +1151,8 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 				if (d >= 0 && (_code_ptr[ip + d] >> ADDR_BITS) == ADDR_TYPE_SELF)
 					run->writes_self = true;
 			}
+			if (kl_prepare_names_self(_code_ptr, ip, s))
+				run->names_self = true;
 			ip += s.length;
 		}
 		if (!yields)

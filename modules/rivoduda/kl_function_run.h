@@ -298,6 +298,8 @@ enum KLRunOpcode {
 	KL_RUN_GET_GET_SS,             // GET s k t | GET t k' s'               [s'] := [s][[k]][[k']], the row read where it lies  (one reader)
 	KL_RUN_GET_BY_GET_SS,          // GET s k t | GET s' t s'' [| ASSIGN d s'']   [s''] (or [d]) := [s'][[s][[k]]], the key read where it lies  (one reader)
 	KL_RUN_GET_OP_GET_SS,          // GET s k t | OPERATOR op k' k'' u | GET t u s'   [u] := [k'] op [k'']; [s'] := [s][[k]][[u]]  (one reader: t)
+	KL_RUN_GET_CALL_BASE,          // GET s k t, then KL_RUN_CALL_ELEMENT   [s] an unshared array, [k] an INT inside it, the element a counted object: t left as it was, the element the call's base where it lies  (one reader: t)
+	KL_RUN_CALL_ELEMENT,           // CALL_RETURN n t site k1..kn t         after KL_RUN_GET_CALL_BASE: KL_RUN_CALL_OTHER_RETURN on the element read where it lies
 	KL_RUN_MAX,
 	// LINE l | X, X any opcode above: KL_RUN_LINE_THEN + X   line := l, then X's handler (with a debugger: the general OPCODE_LINE)
 	KL_RUN_LINE_THEN = KL_RUN_MAX,
@@ -376,7 +378,9 @@ enum KLRunOpcode {
 	M(KL_RUN_CALL_OTHER_RETURN_BASE)  \
 	M(KL_RUN_GET_GET_SS)              \
 	M(KL_RUN_GET_BY_GET_SS)           \
-	M(KL_RUN_GET_OP_GET_SS)
+	M(KL_RUN_GET_OP_GET_SS)           \
+	M(KL_RUN_GET_CALL_BASE)           \
+	M(KL_RUN_CALL_ELEMENT)
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is
@@ -543,6 +547,10 @@ struct KLRunCode {
 	// Some instruction stores into self's address: a call may then not
 	// run on its caller's value of the owner in place.
 	bool writes_self = false;
+	// Some instruction names self (an operand, a call's base), calls the
+	// base scripts' function or yields: a call on an array's element may
+	// then not lend it a self that counts no reference (KL_RUN_CALL_ELEMENT).
+	bool names_self = false;
 	// The text of the function's name, for KLFunction::MethodCache::find_text.
 	String name_text;
 	Vector<int> words; // code_size + 1 words (see above); the stored code when not checked
