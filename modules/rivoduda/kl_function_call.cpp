@@ -2345,8 +2345,9 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 	// destination set, but with no count of the element taken and given
 	// back. Null for the general way, with the element copied into the
 	// base's temporary as the read would have left it: an object with no
-	// KLInstance, a debugger, the depth limit, a miss at the site, a
-	// callee that names self, no room for the frame.
+	// KLInstance, a debugger, the depth limit, a miss at the site (then
+	// entered through the method cache here), a callee that needs a
+	// counted self (KLRunCode::needs_counted_self), no room for the frame.
 	auto call_element_enter = [](RunState *p_cur, const int *p_pc) __attribute__((noinline)) -> InlineFrame * {
 		const uintptr_t stack_at = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
 		const uintptr_t constant_at = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
@@ -2360,9 +2361,8 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 		const bool may_enter = inst && kl_call_depth < KL_CALL_DEPTH_MAX /* or unwinding */ && !ScriptDebugger::get_singleton();
 		if (may_enter && !kl_call_site_peek(p_cur->run->sites[p_pc[KL_RUN_W_CALL_NAME]], inst->script.ptr(), kl_code_epoch.load(std::memory_order_relaxed), true, seq, fn, run))
 			run = nullptr;
-		// A callee that names self would copy a self that counts nothing.
 		const size_t block_size = run ? InlineFrame::block_bytes(run) : 0;
-		if (!run || run->names_self || !kl_frame_stack.has_room(block_size)) {
+		if (!run || run->needs_counted_self || !kl_frame_stack.has_room(block_size)) {
 			kl_call_element_copy(reinterpret_cast<Variant *>(stack_at + uintptr_t(intptr_t(p_pc[KL_RUN_W_CALL_BASE]))), element);
 			p_cur->slots_may_own = true;
 			// A miss at a site that meets several scripts: the method
@@ -2397,7 +2397,7 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 		// core/object.h: its last count let go meanwhile deletes it when
 		// the call ends), or by the running call's own; self names it
 		// without a count, and nothing copies it: the callee never names
-		// self.
+		// self, and runs no call that could.
 		f->self = new (f->self_storage) Variant(static_cast<const Object *>(owner));
 		f->frame_extras = true;
 		f->locked_owner = nullptr;

@@ -481,13 +481,28 @@ void kl_prepare_call(const int *p_code, int p_ip, bool p_direct, int *r_words) {
 		r_words[p_ip] = KL_RUN_CALL_SELF_RETURN + one;
 }
 
-// Whether the instruction at p_ip (of shape p_shape) names self: an
-// operand or a call's base of that kind, a call of the base scripts'
-// function (on self) or a yield (whose state keeps a copy of self).
-bool kl_prepare_names_self(const int *p_code, int p_ip, const KLPrepareShape &p_shape) {
-	const int opcode = p_code[p_ip];
-	if (opcode == KLFunction::OPCODE_CALL_SELF_BASE || opcode == KLFunction::OPCODE_YIELD || opcode == KLFunction::OPCODE_YIELD_SIGNAL)
-		return true;
+// Whether the instruction at p_ip (of shape p_shape) makes its function one
+// that needs a counted self (KLRunCode::needs_counted_self): an operand or a
+// call's base that is self, a call of any kind (which runs other code), a
+// conversion to a type (a text of an object asks the object), an
+// iteration (an object's own iterator is code), a yield (whose state keeps
+// a copy of self).
+bool kl_prepare_needs_counted_self(const int *p_code, int p_ip, const KLPrepareShape &p_shape) {
+	switch (p_code[p_ip]) {
+		case KLFunction::OPCODE_CALL:
+		case KLFunction::OPCODE_CALL_RETURN:
+		case KLFunction::OPCODE_CALL_BUILT_IN:
+		case KLFunction::OPCODE_CALL_SELF:
+		case KLFunction::OPCODE_CALL_SELF_BASE:
+		case KLFunction::OPCODE_CONSTRUCT:
+		case KLFunction::OPCODE_ITERATE_BEGIN:
+		case KLFunction::OPCODE_ITERATE:
+		case KLFunction::OPCODE_YIELD:
+		case KLFunction::OPCODE_YIELD_SIGNAL:
+			return true;
+		default:
+			break;
+	}
 	for (int i = 0; i < p_shape.address_count + 1; i++) {
 		const int at = i < p_shape.address_count ? p_shape.first_address + i : p_shape.extra_address;
 		if (at >= 0 && (p_code[p_ip + at] >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_SELF)
@@ -1151,8 +1166,8 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 				if (d >= 0 && (_code_ptr[ip + d] >> ADDR_BITS) == ADDR_TYPE_SELF)
 					run->writes_self = true;
 			}
-			if (kl_prepare_names_self(_code_ptr, ip, s))
-				run->names_self = true;
+			if (kl_prepare_needs_counted_self(_code_ptr, ip, s))
+				run->needs_counted_self = true;
 			ip += s.length;
 		}
 		if (!yields)

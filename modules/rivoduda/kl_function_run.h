@@ -547,10 +547,13 @@ struct KLRunCode {
 	// Some instruction stores into self's address: a call may then not
 	// run on its caller's value of the owner in place.
 	bool writes_self = false;
-	// Some instruction names self (an operand, a call's base), calls the
-	// base scripts' function or yields: a call on an array's element may
-	// then not lend it a self that counts no reference (KL_RUN_CALL_ELEMENT).
-	bool names_self = false;
+	// Some instruction names self (an operand, a call's base), makes a
+	// call of any kind, converts a value to a type, iterates or yields: a
+	// call on an array's element then gives it a counted self, as the
+	// general way does, rather than one that counts nothing, which such an
+	// instruction could copy, or find dying by ID once the callee has let
+	// the element go (KL_RUN_CALL_ELEMENT).
+	bool needs_counted_self = false;
 	// The text of the function's name, for KLFunction::MethodCache::find_text.
 	String name_text;
 	Vector<int> words; // code_size + 1 words (see above); the stored code when not checked

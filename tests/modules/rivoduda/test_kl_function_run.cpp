@@ -1908,10 +1908,11 @@ TEST(KLFunctionRun, CallsOnAnElementThatEmptiesItsArrayEndAsTheGeneralCallDoes) 
 // sums with an INT and other elements of the same array, which run on the
 // element where it lies (KL_RUN_GET_CALL_BASE | KL_RUN_CALL_ELEMENT):
 // members of the element and of an element argument read; a callee that
-// empties the array, so that the element's object lives by the call the
-// frame counts alone (the address sanitizer sees an early deletion), then
-// reads its members and the argument's; callees that name self (returned,
-// kept, called on, yielding), which take the counted general way; a site
+// drops the element from its array, so that the element's object lives by
+// the call the frame counts alone (the address sanitizer sees an early
+// deletion), then reads its members and the argument's; callees that name
+// self (returned, kept, called on, yielding) or call out, which take the
+// counted general way; a site
 // that meets two scripts; an element with no script instance, one that is
 // no object, an index outside the array, an error in the
 // callee, an error in an argument's sum. With and without a debugger (the
@@ -1925,8 +1926,8 @@ TEST(KLFunctionRun, CallsOnAnElementWhereItLiesGiveWhatTheGeneralCallGives) {
 			"\tfunc dot(o):\n"
 			"\t\treturn x * o.x + y * o.y\n"
 			"\tfunc drop(a, o):\n"
-			"\t\ta.clear()\n"
-			"\t\treturn [x + o.x, a.size()]\n"
+			"\t\ta[0] = null\n"
+			"\t\treturn x + o.x\n"
 			"\tfunc drop_self(a):\n" // 10
 			"\t\ta.clear()\n"
 			"\t\treturn self\n"
@@ -1979,7 +1980,7 @@ TEST(KLFunctionRun, CallsOnAnElementWhereItLiesGiveWhatTheGeneralCallGives) {
 			"\tvar r = []\n"
 			"\tfor i in range(2):\n" // 60
 			"\t\tvar a = make(2)\n"
-			"\t\tr.append(a[0].drop(a, a[1]))\n"
+			"\t\tr.append([a[0].drop(a, a[1]), a[0], a[1].x])\n"
 			"\treturn r\n"
 			"func selves(n):\n"
 			"\tvar k = []\n"
@@ -2018,7 +2019,7 @@ TEST(KLFunctionRun, CallsOnAnElementWhereItLiesGiveWhatTheGeneralCallGives) {
 		{ "dots", 5, "120", nullptr, nullptr, 0, 0, -1 },
 		{ "dots", 1, "0", nullptr, nullptr, 0, 0, -1 },
 		{ "mixed", 0, "20, 8, 18, 20, 8, 18", nullptr, nullptr, 0, 0, -1 },
-		{ "drops", 0, "1, 0, 1, 0", nullptr, nullptr, 0, 0, -1 },
+		{ "drops", 0, "1, , 1, 1, , 1", nullptr, nullptr, 0, 0, -1 },
 		{ "selves", 3, "1, 2, 1, 2, 1, 2, 3, 3, 2, 2", nullptr, nullptr, 0, 0, -1 },
 		{ "others", 0, "True, 1, False, True, 1, False", nullptr, nullptr, 0, 0, -1 },
 		{ "outside", 1, "2", nullptr, nullptr, 0, 0, -1 },
