@@ -293,11 +293,14 @@ KL_LOOP_HELPER const Variant *kl_indexed_read(const Variant *p_base, const Varia
 
 // The element KL_RUN_GET_CALL_BASE leaves where it lies: an array's at an
 // INT index inside it, when it is a counted object (the array holds a count
-// of it); else null, for the read's general way. Out of the loop: the read
-// of the array's element runs once per call.
-__attribute__((noinline)) const Variant *kl_call_element_base(const Variant *p_base, const Variant *p_key) {
+// of it); else null, for the read's general way. Whether there is one, out
+// of the loop, for the read (the element is read again by the call).
+KL_LOOP_HELPER const Variant *kl_call_element_at(const Variant *p_base, const Variant *p_key) {
 	const Variant *const element = p_base->get_type() == Variant::ARRAY ? kl_indexed_read<true>(p_base, p_key) : nullptr;
 	return element && element->is_ref() ? element : nullptr;
+}
+__attribute__((noinline)) bool kl_call_element_lies(const Variant *p_base, const Variant *p_key) {
+	return kl_call_element_at(p_base, p_key) != nullptr;
 }
 
 // *p_dst = p_src for an element read, which leaves a destination that
@@ -660,10 +663,11 @@ struct KLFunction::RunState {
 	// The code the loop reads: the run form's words, or the stored code in
 	// the checked form.
 	const int *code;
-	// The element KL_RUN_GET_CALL_BASE found for the KL_RUN_CALL_ELEMENT
-	// after it, or null when the read took the general way; read only by
-	// that call, which runs only right after it (kl_prepare_call_element).
-	const Variant *call_element;
+	// The KL_RUN_GET_CALL_BASE that left its element where it lies for the
+	// KL_RUN_CALL_ELEMENT after it, or null when the read took the general
+	// way; read only by that call, which runs only right after it
+	// (kl_prepare_call_element).
+	const int *call_element_get;
 };
 
 // One call run inside its caller's loop: its own state, then where its
@@ -2338,43 +2342,52 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 			return p_cur->self;
 		return nullptr;
 	};
-	// KL_RUN_CALL_ELEMENT's call on the element p_cur->call_element
-	// (KL_RUN_GET_CALL_BASE left it where it lies, and no instruction
-	// between the two runs script code, so it is still there): the frame
+	// KL_RUN_CALL_ELEMENT's call on the element p_cur->call_element_get
+	// left where it lies, read again: no instruction between the two runs
+	// script code of its own, but a value one of them lets go may (its
+	// object's deletion), which could change the array. The frame
 	// KL_RUN_CALL_OTHER_RETURN would make on a slot holding it, its
 	// destination set, but with no count of the element taken and given
 	// back. Null for the general way, with the element copied into the
 	// base's temporary as the read would have left it: an object with no
-	// KLInstance, a debugger, the depth limit, a miss at the site (then
-	// entered through the method cache here), a callee that needs a
-	// counted self (KLRunCode::needs_counted_self), no room for the frame.
+	// KLInstance, a debugger, the depth limit, no function that runs here,
+	// a callee that needs a counted self (KLRunCode::needs_counted_self),
+	// no room for the frame.
 	auto call_element_enter = [](RunState *p_cur, const int *p_pc) __attribute__((noinline)) -> InlineFrame * {
 		const uintptr_t stack_at = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
 		const uintptr_t constant_at = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
-		const Variant *const element = p_cur->call_element;
+		const int *const get = p_cur->call_element_get;
+		Variant *const base = reinterpret_cast<Variant *>(stack_at + uintptr_t(intptr_t(p_pc[KL_RUN_W_CALL_BASE])));
+		const Variant *const element = kl_call_element_at(KL_SLOT_OF(get[KL_RUN_W_GET_BASE], stack_at, constant_at), KL_SLOT_OF(get[KL_RUN_W_GET_KEY], stack_at, constant_at));
+		if (unlikely(!element)) {
+			// The array changed so: the call on a null, which reports.
+			*base = Variant();
+			return nullptr;
+		}
 		Object *const owner = element->get_object();
 		ScriptInstance *const target_si = owner->get_script_instance();
 		KLInstance *const inst = target_si && kl_is_exactly<KLInstance>(*target_si) ? static_cast<KLInstance *>(target_si) : nullptr;
-		uint32_t seq;
-		KLFunction *fn = nullptr;
-		KLRunCode *run = nullptr;
-		const bool may_enter = inst && kl_call_depth < KL_CALL_DEPTH_MAX /* or unwinding */ && !ScriptDebugger::get_singleton();
-		if (may_enter && !kl_call_site_peek(p_cur->run->sites[p_pc[KL_RUN_W_CALL_NAME]], inst->script.ptr(), kl_code_epoch.load(std::memory_order_relaxed), true, seq, fn, run))
-			run = nullptr;
+		// The function the site's entry, or the method cache for a site
+		// that meets several scripts, finds for a call with these
+		// arguments (a call of "call" by a name takes the general way).
+		const int *const args = p_pc + KL_RUN_W_CALL_ARGS;
+		CallPick pick = { nullptr, nullptr, args };
+		if (inst && kl_call_depth < KL_CALL_DEPTH_MAX /* or unwinding */ && !ScriptDebugger::get_singleton()) {
+			KLCallSite &site = p_cur->run->sites[p_pc[KL_RUN_W_CALL_NAME]];
+			uint32_t seq;
+			if (!kl_call_site_peek(site, inst->script.ptr(), kl_code_epoch.load(std::memory_order_relaxed), true, seq, pick.fn, pick.run) || !pick.run)
+				pick = _call_site_pick(site, inst->script.ptr(), p_cur, p_pc, stack_at);
+		}
+		KLFunction *const fn = pick.fn;
+		KLRunCode *const run = pick.args == args ? pick.run : nullptr;
 		const size_t block_size = run ? InlineFrame::block_bytes(run) : 0;
 		if (!run || run->needs_counted_self || !kl_frame_stack.has_room(block_size)) {
-			kl_call_element_copy(reinterpret_cast<Variant *>(stack_at + uintptr_t(intptr_t(p_pc[KL_RUN_W_CALL_BASE]))), element);
+			kl_call_element_copy(base, element);
 			p_cur->slots_may_own = true;
-			// A miss at a site that meets several scripts: the method
-			// cache's call, as KL_RUN_CALL_OTHER_RETURN_BASE would reach it.
-			InlineFrame *const picked = may_enter && !run ? _call_site_enter(p_cur, p_pc) : nullptr;
-			if (picked)
-				picked->call_dst_bits = KL_CALL_DST_BITS(reinterpret_cast<Variant *>(stack_at + uintptr_t(intptr_t(p_pc[KL_RUN_W_CALL_ARGS + p_pc[KL_RUN_W_CALL_ARGC]]))), true);
-			return picked;
+			return nullptr;
 		}
 		uint8_t *const block = kl_frame_stack.cursor;
 		Variant *param = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
-		const int *const args = p_pc + KL_RUN_W_CALL_ARGS;
 		const int *const args_end = args + p_pc[KL_RUN_W_CALL_ARGC];
 		bool args_own = false;
 		for (const int *w = args; w != args_end; w++, param++) {
@@ -3280,7 +3293,7 @@ kl_return : {
 		// Out of the loop's line (call_element_enter), as the method
 		// cache's calls: a fourth inline copy of a call's frame cost the
 		// other calls' handlers registers.
-		if (likely(cur->call_element)) {
+		if (likely(cur->call_element_get)) {
 			switch_frame = call_element_enter(cur, pc);
 			if (likely(switch_frame))
 				goto kl_call_switch;
@@ -3499,8 +3512,9 @@ kl_element_store:
 		// base key t, the base of the KL_RUN_CALL_ELEMENT after it: t is
 		// left as it was (one reader: that call) when the element is a
 		// counted object of an array in a stack slot.
-		cur->call_element = kl_call_element_base(stack_slot(KL_W(KL_RUN_W_GET_BASE)), slot(KL_W(KL_RUN_W_GET_KEY)));
-		if (unlikely(!cur->call_element))
+		const bool lies = kl_call_element_lies(stack_slot(KL_W(KL_RUN_W_GET_BASE)), slot(KL_W(KL_RUN_W_GET_KEY)));
+		cur->call_element_get = lies ? pc : nullptr;
+		if (unlikely(!lies))
 			goto kl_op_KL_RUN_GET_SS;
 		pc += KL_RUN_W_GET_NEXT;
 	}

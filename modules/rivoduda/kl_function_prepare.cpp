@@ -884,12 +884,13 @@ bool kl_prepare_read_later(const int *p_code, int p_code_size, const uint8_t *p_
 //                      slot and an INT constant, and GET s k' u (the same
 //                      array), each into a temporary other than s, k, t
 //   C: CALL_RETURN n t site a1..an t   (a KL_RUN_CALL_OTHER_RETURN_BASE)
-// G becomes KL_RUN_GET_CALL_BASE and C KL_RUN_CALL_ELEMENT. Those argument
-// instructions run no script code whatever their operands (an indexed read
-// of an array, a sum or difference with an INT; a failure only reports),
-// so the element G found is still in its array when C runs. Nothing jumps
-// past G into the span (no jump target, default-argument entry, or fused
-// form before G that runs G's words itself), so C runs only right after G.
+// G becomes KL_RUN_GET_CALL_BASE and C KL_RUN_CALL_ELEMENT, which reads
+// the element again from s and k, which those argument instructions leave
+// alone: they run no script code of their own whatever their operands (an
+// indexed read of an array, a sum or difference with an INT; a failure
+// only reports). Nothing jumps past G into the span (no jump target,
+// default-argument entry, or fused form before G that runs G's words
+// itself), so C runs only right after G.
 void kl_prepare_call_element(const int *p_code, const KLPrepareLimits &p_limits, const int *p_defaults, int p_default_count, const Variant *p_constants, int *r_words) {
 	const int code_size = p_limits.code_size;
 	Vector<int> starts; // the instruction starts in order

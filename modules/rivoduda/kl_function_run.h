@@ -298,7 +298,7 @@ enum KLRunOpcode {
 	KL_RUN_GET_GET_SS,             // GET s k t | GET t k' s'               [s'] := [s][[k]][[k']], the row read where it lies  (one reader)
 	KL_RUN_GET_BY_GET_SS,          // GET s k t | GET s' t s'' [| ASSIGN d s'']   [s''] (or [d]) := [s'][[s][[k]]], the key read where it lies  (one reader)
 	KL_RUN_GET_OP_GET_SS,          // GET s k t | OPERATOR op k' k'' u | GET t u s'   [u] := [k'] op [k'']; [s'] := [s][[k]][[u]]  (one reader: t)
-	KL_RUN_GET_CALL_BASE,          // GET s k t, then KL_RUN_CALL_ELEMENT   [s] an unshared array, [k] an INT inside it, the element a counted object: t left as it was, the element the call's base where it lies  (one reader: t)
+	KL_RUN_GET_CALL_BASE,          // GET s k t, then KL_RUN_CALL_ELEMENT   [s] an array, [k] an INT inside it, the element a counted object: t left as it was, the element the call's base where it lies  (one reader: t)
 	KL_RUN_CALL_ELEMENT,           // CALL_RETURN n t site k1..kn t         after KL_RUN_GET_CALL_BASE: KL_RUN_CALL_OTHER_RETURN on the element read where it lies
 	KL_RUN_MAX,
 	// LINE l | X, X any opcode above: KL_RUN_LINE_THEN + X   line := l, then X's handler (with a debugger: the general OPCODE_LINE)
