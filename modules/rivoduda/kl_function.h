@@ -195,9 +195,9 @@ protected:
 	// method cache, out of its line (kl_function_call.cpp): the frame
 	// entered, if any.
 	struct NamedCall;
-	// What a call on another object runs when its site's entry does not
-	// serve it: a site that meets several scripts, or a call of "call"
-	// with a name, both through the method cache; and the frame of that
+	// What a call on another object runs when its site's ways do not
+	// serve it: a site that meets more scripts than it has ways, or a call
+	// of "call" with a name, both through the method cache; and the frame of that
 	// call entered, out of the loop's line (kl_function_call.cpp).
 	struct CallPick;
 	static CallPick _call_site_pick(KLCallSite &p_site, RIVoduda *p_script, const RunState *p_cur, const int *p_pc, uintptr_t p_stack_bytes);

@@ -291,6 +291,18 @@ KL_LOOP_HELPER const Variant *kl_indexed_read(const Variant *p_base, const Varia
 	return p_base->get_type() == Variant::DICTIONARY ? kl_dictionary_read(p_base, p_key) : nullptr;
 }
 
+// The element KL_RUN_GET_CALL_BASE leaves where it lies: an array's at an
+// INT index inside it, when it is a counted object (the array holds a count
+// of it); else null, for the read's general way. Whether there is one, out
+// of the loop, for the read (the element is read again by the call).
+KL_LOOP_HELPER const Variant *kl_call_element_at(const Variant *p_base, const Variant *p_key) {
+	const Variant *const element = p_base->get_type() == Variant::ARRAY ? kl_indexed_read<true>(p_base, p_key) : nullptr;
+	return element && element->is_ref() ? element : nullptr;
+}
+__attribute__((noinline)) bool kl_call_element_lies(const Variant *p_base, const Variant *p_key) {
+	return kl_call_element_at(p_base, p_key) != nullptr;
+}
+
 // *p_dst = p_src for an element read, which leaves a destination that
 // holds the very array read (the same body: a row read again into the
 // temporary that held it, as a loop over `a[i][j]` reads a[i]) as it is,
@@ -306,6 +318,12 @@ KL_LOOP_HELPER void kl_assign_element(Variant *p_dst, const Variant &p_src) {
 	if (held && *held == *array)
 		return;
 	*p_dst = p_src;
+}
+
+// The element read KL_RUN_CALL_ELEMENT's general way makes after all:
+// kl_assign_element, out of the loop (the fast way copies nothing).
+__attribute__((noinline)) void kl_call_element_copy(Variant *p_dst, const Variant *p_element) {
+	kl_assign_element(p_dst, *p_element);
 }
 
 // The element at p_counter of a for loop over p_container into
@@ -753,6 +771,11 @@ struct KLFunction::RunState {
 	// The code the loop reads: the run form's words, or the stored code in
 	// the checked form.
 	const int *code;
+	// The KL_RUN_GET_CALL_BASE that left its element where it lies for the
+	// KL_RUN_CALL_ELEMENT after it, or null when the read took the general
+	// way; read only by that call, which runs only right after it
+	// (kl_prepare_call_element).
+	const int *call_element_get;
 };
 
 // One call run inside its caller's loop: its own state, then where its
@@ -1686,12 +1709,9 @@ inline __attribute__((always_inline)) KLFunction::InlineFrame *KLFunction::_ente
 	InlineFrame *const f = InlineFrame::_record(block, function, run, inst, p_argc, args_own, param);
 	// Self from the owner, as a call by name makes it: the found object,
 	// whose instance inst is, whole while the call lock_instance counted
-	// runs. A function that never reads self (KLRunCode::reads_self) gets
-	// one that counts no reference, with no locked step in and out: nothing
-	// copies it, and that counted call keeps the target whole until the
-	// frame goes, a last release meanwhile waiting for it (the deletion
-	// rule, core/object.h).
-	if (run->reads_self && inst->base_ref && static_cast<Reference *>(obj)->is_adopted())
+	// runs; one that counts no reference when the function may run on
+	// such a self (KLRunCode::needs_counted_self).
+	if (run->needs_counted_self && inst->base_ref && static_cast<Reference *>(obj)->is_adopted())
 		f->self = new (f->self_storage) Variant(Variant::adopt_reference(static_cast<Reference *>(obj)));
 	else
 		f->self = new (f->self_storage) Variant(obj);
@@ -2416,7 +2436,7 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 	// it; a direct call to a script function switches cur to the callee's
 	// frame (InlineFrame::enter) and back when it leaves (kl_exit), so every
 	// member of the running function is read through cur->fn, never this.
-	RunState entered = { this, p_frame.run, p_frame.instance, p_frame.stack, p_frame.call_args, p_frame.self, _argument_count - p_frame.defarg, p_frame.line, true, false, t_checked ? _code_ptr : p_frame.run->words_ptr };
+	RunState entered = { this, p_frame.run, p_frame.instance, p_frame.stack, p_frame.call_args, p_frame.self, _argument_count - p_frame.defarg, p_frame.line, true, false, t_checked ? _code_ptr : p_frame.run->words_ptr, nullptr };
 	RunState *cur = &entered;
 	// The entered call's alone: a call run in this loop has no saved state,
 	// its result in its frame, its instance's script as its class, no
@@ -2510,6 +2530,86 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 		if (type == ADDR_TYPE_SELF && p_cur->instance)
 			return p_cur->self;
 		return nullptr;
+	};
+	// KL_RUN_CALL_ELEMENT's call on the element p_cur->call_element_get
+	// left where it lies, read again: no instruction between the two runs
+	// script code of its own, but a value one of them lets go may (its
+	// object's deletion), which could change the array. The frame
+	// KL_RUN_CALL_OTHER_RETURN would make on a slot holding it, its
+	// destination set, but with no count of the element taken and given
+	// back. Null for the general way, with the element copied into the
+	// base's temporary as the read would have left it: an object with no
+	// KLInstance, a debugger, the depth limit, no function that runs here,
+	// a callee that needs a counted self (KLRunCode::needs_counted_self),
+	// no room for the frame.
+	auto call_element_enter = [](RunState *p_cur, const int *p_pc) __attribute__((noinline)) -> InlineFrame * {
+		const uintptr_t stack_at = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
+		const uintptr_t constant_at = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
+		const int *const get = p_cur->call_element_get;
+		Variant *const base = reinterpret_cast<Variant *>(stack_at + uintptr_t(intptr_t(p_pc[KL_RUN_W_CALL_BASE])));
+		const Variant *const element = kl_call_element_at(KL_SLOT_OF(get[KL_RUN_W_GET_BASE], stack_at, constant_at), KL_SLOT_OF(get[KL_RUN_W_GET_KEY], stack_at, constant_at));
+		if (unlikely(!element)) {
+			// The array changed so: the call on a null, which reports.
+			*base = Variant();
+			return nullptr;
+		}
+		Object *const owner = element->get_object();
+		ScriptInstance *const target_si = owner->get_script_instance();
+		KLInstance *const inst = target_si && kl_is_exactly<KLInstance>(*target_si) ? static_cast<KLInstance *>(target_si) : nullptr;
+		// The function the site's ways, or the method cache for a site
+		// that meets more scripts, find for a call with these
+		// arguments (a call of "call" by a name takes the general way).
+		const int *const args = p_pc + KL_RUN_W_CALL_ARGS;
+		CallPick pick = { nullptr, nullptr, args };
+		if (inst && kl_call_depth < KL_CALL_DEPTH_MAX /* or unwinding */ && !ScriptDebugger::get_singleton()) {
+			KLCallSite &site = p_cur->run->sites[p_pc[KL_RUN_W_CALL_NAME]];
+			uint32_t seq;
+			if (!kl_call_site_peek(site, inst->script.ptr(), kl_code_epoch.load(std::memory_order_relaxed), true, seq, pick.fn, pick.run) || !pick.run)
+				pick = _call_site_pick(site, inst->script.ptr(), p_cur, p_pc, stack_at);
+		}
+		KLFunction *const fn = pick.fn;
+		KLRunCode *const run = pick.args == args ? pick.run : nullptr;
+		const size_t block_size = run ? InlineFrame::block_bytes(run) : 0;
+		if (!run || run->needs_counted_self || !kl_frame_stack.has_room(block_size)) {
+			kl_call_element_copy(base, element);
+			p_cur->slots_may_own = true;
+			return nullptr;
+		}
+		uint8_t *const block = kl_frame_stack.cursor;
+		Variant *param = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
+		const int *const args_end = args + p_pc[KL_RUN_W_CALL_ARGC];
+		bool args_own = false;
+		for (const int *w = args; w != args_end; w++, param++) {
+			Variant *const arg = KL_SLOT_OF(*w, stack_at, constant_at);
+			if (likely(arg->get_type() <= Variant::REAL)) {
+				Variant::construct_plain_copy(param, *arg);
+				continue;
+			}
+			// As KL_CALL_OTHER_ARGS: a temporary moves (no argument is the
+			// base's temporary, kl_prepare_call_element).
+			args_own = true;
+			if ((p_cur->fn->_code_ptr[w - p_cur->code] >> ADDR_BITS) == ADDR_TYPE_STACK)
+				new (param) Variant(std::move(*arg));
+			else
+				new (param) Variant(*arg);
+		}
+		kl_frame_stack.push_in_place(block_size);
+		InlineFrame *const f = InlineFrame::_record(block, fn, run, inst, int(args_end - args), args_own, param);
+		// The object lives by the call counted here (the deletion rule,
+		// core/object.h: its last count let go meanwhile deletes it when
+		// the call ends), or by the running call's own; self names it
+		// without a count, and nothing copies it: the callee never names
+		// self, and runs no call that could.
+		f->self = new (f->self_storage) Variant(static_cast<const Object *>(owner));
+		f->frame_extras = true;
+		f->locked_owner = nullptr;
+		if (inst != p_cur->instance) {
+			f->locked_owner = owner;
+			owner->_lock_call();
+		}
+		kl_call_depth++;
+		f->call_dst_bits = KL_CALL_DST_BITS(reinterpret_cast<Variant *>(stack_at + uintptr_t(intptr_t(*args_end))), true);
+		return f;
 	};
 #define KL_OPERAND_OF(m_word, m_cur, m_stack_bytes, m_constant_bytes) \
 	(likely((m_word) < 0) ? KL_SLOT_OF(m_word, m_stack_bytes, m_constant_bytes) : operand_other(m_cur, m_word))
@@ -2834,7 +2934,7 @@ kl_operator_run:
 	KL_OP(OPCODE_CALL_RETURN)
 	KL_OP(OPCODE_CALL) {
 		KL_NEED(KL_RUN_W_CALL_ARGS);
-		const bool call_ret = *pc == OPCODE_CALL_RETURN || (!t_checked && (*pc == KL_RUN_CALL_SELF_RETURN || *pc == KL_RUN_CALL_SELF_RETURN_1 || *pc == KL_RUN_CALL_OTHER_RETURN || *pc == KL_RUN_CALL_OTHER_RETURN_BASE));
+		const bool call_ret = *pc == OPCODE_CALL_RETURN || (!t_checked && (*pc == KL_RUN_CALL_SELF_RETURN || *pc == KL_RUN_CALL_SELF_RETURN_1 || *pc == KL_RUN_CALL_OTHER_RETURN || *pc == KL_RUN_CALL_OTHER_RETURN_BASE || *pc == KL_RUN_CALL_ELEMENT));
 		const int argc = KL_W(KL_RUN_W_CALL_ARGC);
 		KL_GET(base, KL_RUN_W_CALL_BASE);
 		// The run form holds the call site in the name's word.
@@ -3367,6 +3467,18 @@ kl_return : {
 		KL_CALL_OTHER_END(base, true, true);
 	}
 
+	KL_OP_PLAIN(KL_RUN_CALL_ELEMENT) {
+		// Out of the loop's line (call_element_enter), as the method
+		// cache's calls: a fourth inline copy of a call's frame cost the
+		// other calls' handlers registers.
+		if (likely(cur->call_element_get)) {
+			switch_frame = call_element_enter(cur, pc);
+			if (likely(switch_frame))
+				goto kl_call_switch;
+		}
+	}
+	goto kl_op_KL_RUN_CALL_OTHER_RETURN_BASE;
+
 kl_call_other_value : {
 	// An array's "append" or "push_back", as the general instruction runs
 	// it, with the argument moved in when it is a temporary other than the
@@ -3582,6 +3694,19 @@ kl_element_store:
 	if (unlikely(!length))                                        \
 		goto m_alone;                                             \
 	pc += length;
+
+	KL_OP_PLAIN(KL_RUN_GET_CALL_BASE) {
+		// base key t, the base of the KL_RUN_CALL_ELEMENT after it: t is
+		// left as it was (one reader: that call) when the element is a
+		// counted object of an array in a stack slot.
+		const bool lies = kl_call_element_lies(stack_slot(KL_W(KL_RUN_W_GET_BASE)), slot(KL_W(KL_RUN_W_GET_KEY)));
+		cur->call_element_get = lies ? pc : nullptr;
+		if (unlikely(!lies))
+			goto kl_op_KL_RUN_GET_SS;
+		pc += KL_RUN_W_GET_NEXT;
+	}
+	KL_DISPATCH();
+
 	KL_OP(KL_RUN_GET_GET_SS) {
 		KL_BODY_HELPER_FORM(kl_get_get, kl_op_KL_RUN_GET_SS);
 	}

@@ -481,6 +481,36 @@ void kl_prepare_call(const int *p_code, int p_ip, bool p_direct, int *r_words) {
 		r_words[p_ip] = KL_RUN_CALL_SELF_RETURN + one;
 }
 
+// Whether the instruction at p_ip (of shape p_shape) makes its function one
+// that needs a counted self (KLRunCode::needs_counted_self): an operand or a
+// call's base that is self, a call of any kind (which runs other code), a
+// conversion to a type (a text of an object asks the object), an
+// iteration (an object's own iterator is code), a yield (whose state keeps
+// a copy of self).
+bool kl_prepare_needs_counted_self(const int *p_code, int p_ip, const KLPrepareShape &p_shape) {
+	switch (p_code[p_ip]) {
+		case KLFunction::OPCODE_CALL:
+		case KLFunction::OPCODE_CALL_RETURN:
+		case KLFunction::OPCODE_CALL_BUILT_IN:
+		case KLFunction::OPCODE_CALL_SELF:
+		case KLFunction::OPCODE_CALL_SELF_BASE:
+		case KLFunction::OPCODE_CONSTRUCT:
+		case KLFunction::OPCODE_ITERATE_BEGIN:
+		case KLFunction::OPCODE_ITERATE:
+		case KLFunction::OPCODE_YIELD:
+		case KLFunction::OPCODE_YIELD_SIGNAL:
+			return true;
+		default:
+			break;
+	}
+	for (int i = 0; i < p_shape.address_count + 1; i++) {
+		const int at = i < p_shape.address_count ? p_shape.first_address + i : p_shape.extra_address;
+		if (at >= 0 && (p_code[p_ip + at] >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_SELF)
+			return true;
+	}
+	return false;
+}
+
 // Whether the instruction at p_ip, p_length words long, stores into a
 // temporary (its word p_dst) that the instruction after it, an ASSIGN into
 // a stack slot, consumes: in compiled code the two may run as one, storing
@@ -862,6 +892,93 @@ bool kl_prepare_read_later(const int *p_code, int p_code_size, const uint8_t *p_
 	}
 	return false;
 }
+
+// A call on an array's element, `a[i].f(args)`, as the compiler writes it:
+//   G: GET s k t       (a KL_RUN_GET_SS)
+//      ...             the arguments: only OPERATOR + or - of a stack
+//                      slot and an INT constant, and GET s k' u (the same
+//                      array), each into a temporary other than s, k, t
+//   C: CALL_RETURN n t site a1..an t   (a KL_RUN_CALL_OTHER_RETURN_BASE)
+// G becomes KL_RUN_GET_CALL_BASE and C KL_RUN_CALL_ELEMENT, which reads
+// the element again from s and k, which those argument instructions leave
+// alone: they run no script code of their own whatever their operands (an
+// indexed read of an array, a sum or difference with an INT; a failure
+// only reports). Nothing jumps past G into the span (no jump target,
+// default-argument entry, or fused form before G that runs G's words
+// itself), so C runs only right after G.
+void kl_prepare_call_element(const int *p_code, const KLPrepareLimits &p_limits, const int *p_defaults, int p_default_count, const Variant *p_constants, int *r_words) {
+	const int code_size = p_limits.code_size;
+	Vector<int> starts; // the instruction starts in order
+	Vector<uint8_t> entered; // a jump or an entry lands there
+	if (entered.resize(code_size + 1) != OK)
+		return;
+	uint8_t *const at = entered.ptr();
+	memset(at, 0, code_size + 1);
+	for (int ip = 0; ip < code_size;) {
+		const KLPrepareShape s = kl_prepare_shape(p_code, ip, p_limits);
+		if (s.target >= 0 && uint32_t(p_code[ip + s.target]) <= uint32_t(code_size))
+			at[p_code[ip + s.target]] = 1;
+		starts.push_back(ip);
+		ip += s.length;
+	}
+	for (int i = 0; i < p_default_count; i++) {
+		if (uint32_t(p_defaults[i]) <= uint32_t(code_size))
+			at[p_defaults[i]] = 1;
+	}
+	for (int c = 0; c < starts.size(); c++) {
+		const int call = starts[c];
+		if (r_words[call] != KL_RUN_CALL_OTHER_RETURN_BASE || at[call])
+			continue;
+		const int t = p_code[call + KL_RUN_W_CALL_BASE];
+		const int argc = p_code[call + KL_RUN_W_CALL_ARGC];
+		bool ok = true;
+		for (int a = 0; a < argc; a++)
+			ok = ok && p_code[call + KL_RUN_W_CALL_ARGS + a] != t;
+		// Back over the arguments' instructions to the read of t.
+		int g = c - 1;
+		for (; ok && g >= 0; g--) {
+			const int ip = starts[g];
+			if (r_words[ip] == KL_RUN_GET_SS && p_code[ip + KL_RUN_W_GET_DST] == t)
+				break;
+			ok = !at[ip];
+		}
+		if (!ok || g < 0)
+			continue;
+		const int get = starts[g];
+		const int s = p_code[get + KL_RUN_W_GET_BASE];
+		const int k = p_code[get + KL_RUN_W_GET_KEY];
+		if (s == t || k == t)
+			continue;
+		for (int before = g - 1; ok && before >= 0 && before >= g - 4; before--) {
+			int temps[4], stores[3], count, store_count;
+			ok = kl_prepare_fused_span(p_code, r_words, starts[before], temps, count, stores, store_count) <= get;
+		}
+		for (int m = g + 1; ok && m < c; m++) {
+			const int ip = starts[m];
+			int dst;
+			if (p_code[ip] == KLFunction::OPCODE_OPERATOR) {
+				const int op = p_code[ip + KL_RUN_W_OP];
+				const int right = p_code[ip + KL_RUN_W_OP_RIGHT];
+				const bool int_constant = (right >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_LOCAL_CONSTANT && p_constants[right & KLFunction::ADDR_MASK].get_type() == Variant::INT;
+				const int left = p_code[ip + KL_RUN_W_OP_LEFT];
+				ok = (op == Variant::OP_ADD || op == Variant::OP_SUBSTRACT) && kl_prepare_is_stack(left) && left != t && int_constant;
+				dst = p_code[ip + KL_RUN_W_OP_DST];
+			} else if (p_code[ip] == KLFunction::OPCODE_GET) {
+				ok = p_code[ip + KL_RUN_W_GET_BASE] == s && p_code[ip + KL_RUN_W_GET_KEY] != t;
+				dst = p_code[ip + KL_RUN_W_GET_DST];
+			} else {
+				ok = false;
+				dst = t;
+			}
+			ok = ok && kl_prepare_is_temporary(dst) && dst != s && dst != k && dst != t;
+		}
+		if (!ok)
+			continue;
+		r_words[get] = KL_RUN_GET_CALL_BASE;
+		r_words[call] = KL_RUN_CALL_ELEMENT;
+	}
+}
+
 } // namespace
 
 int kl_run_stale_reader(const int *p_code, const int *p_words, int p_code_size) {
@@ -1022,6 +1139,10 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 				kl_prepare_update_operator(_code_ptr, ip + KL_RUN_W_GET_NEXT, words);
 			}
 		}
+		// An element's method called on it where it lies, after the forms
+		// above (its read must be a plain KL_RUN_GET_SS).
+		if (p_compiled)
+			kl_prepare_call_element(_code_ptr, limits, _default_arg_ptr, _default_arg_count, _constants_ptr, words);
 #if KL_PREPARE_CHECK_READERS
 		// The test builds hold every compiled function to the one-reader
 		// rule its fused forms rely on, and stop at the first that breaks it.
@@ -1049,8 +1170,6 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 			const int type = word >> ADDR_BITS;
 			if (type == ADDR_TYPE_CLASS_CONSTANT)
 				class_constants = true;
-			if (type == ADDR_TYPE_SELF)
-				run->reads_self = true;
 			if ((type == ADDR_TYPE_STACK || type == ADDR_TYPE_STACK_VARIABLE) && (word & ADDR_MASK) >= named_slots)
 				named_slots = (word & ADDR_MASK) + 1;
 			words[p_at] = kl_run_address(word);
@@ -1067,11 +1186,11 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 				if (d >= 0 && (_code_ptr[ip + d] >> ADDR_BITS) == ADDR_TYPE_SELF)
 					run->writes_self = true;
 			}
+			if (kl_prepare_needs_counted_self(_code_ptr, ip, s))
+				run->needs_counted_self = true;
 			ip += s.length;
 		}
-		if (yields)
-			run->reads_self = true;
-		else
+		if (!yields)
 			inline_slots = named_slots;
 		if (class_constants)
 			run->constant_sites = memnew_arr(KLConstantSite, _global_names_count);

@@ -304,6 +304,8 @@ enum KLRunOpcode {
 	KL_RUN_GET_BY_GET_SS,          // GET s k t | GET s' t s'' [| ASSIGN d s'']   [s''] (or [d]) := [s'][[s][[k]]], the key read where it lies  (one reader)
 	KL_RUN_GET_OP_GET_SS,          // GET s k t | OPERATOR op k' k'' u | GET t u s'   [s'] := [s][[k]][[k'] op [k'']]  (one reader: t, u)
 	KL_RUN_SET_SET_SS,             // SET t k v | SET s k' t                [t][[k]] := [v]; [s][[k']] := [t], arrays at INT indexes: the store into a row and its write-back
+	KL_RUN_GET_CALL_BASE,          // GET s k t, then KL_RUN_CALL_ELEMENT   [s] an array, [k] an INT inside it, the element a counted object: t left as it was, the element the call's base where it lies  (one reader: t)
+	KL_RUN_CALL_ELEMENT,           // CALL_RETURN n t site k1..kn t         after KL_RUN_GET_CALL_BASE: KL_RUN_CALL_OTHER_RETURN on the element read where it lies
 	KL_RUN_MAX,
 	// LINE l | X, X any opcode above: KL_RUN_LINE_THEN + X   line := l, then X's handler (with a debugger: the general OPCODE_LINE)
 	KL_RUN_LINE_THEN = KL_RUN_MAX,
@@ -383,7 +385,9 @@ enum KLRunOpcode {
 	M(KL_RUN_GET_GET_SS)              \
 	M(KL_RUN_GET_BY_GET_SS)           \
 	M(KL_RUN_GET_OP_GET_SS)           \
-	M(KL_RUN_SET_SET_SS)
+	M(KL_RUN_SET_SET_SS)           \
+	M(KL_RUN_GET_CALL_BASE)           \
+	M(KL_RUN_CALL_ELEMENT)
 
 // One script's entry in a call site (a way): the function that a call of
 // the site's name on an instance of `script` reaches while the scripts'
@@ -564,10 +568,17 @@ struct KLRunCode {
 	// Some instruction stores into self's address: a call may then not
 	// run on its caller's value of the owner in place.
 	bool writes_self = false;
-	// Some instruction reads self: an operand that addresses it, or a yield,
-	// whose state keeps it. A call of a function that never reads it may
-	// give it a value that counts no reference.
-	bool reads_self = false;
+	// Some instruction names self (an operand, a call's base), makes a
+	// call of any kind, converts a value to a type, iterates or yields.
+	// Without one, a call may give the function a self that counts no
+	// reference of a Reference (no locked step in and out): the call it
+	// counts keeps the object whole until the frame goes, a last release
+	// meanwhile waiting for it (the deletion rule, core/object.h), and no
+	// instruction of the function can copy that self or run code that
+	// finds the object dying once its last count has gone. Such a self is
+	// given by a call on an array's element (KL_RUN_CALL_ELEMENT) and a
+	// FuncRef's call (_enter_func_ref); every other call counts it.
+	bool needs_counted_self = false;
 	// The text of the function's name, for KLFunction::MethodCache::find_text.
 	String name_text;
 	Vector<int> words; // code_size + 1 words (see above); the stored code when not checked

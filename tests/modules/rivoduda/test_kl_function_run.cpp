@@ -1984,6 +1984,132 @@ TEST(KLFunctionRun, CallsOnAnElementThatEmptiesItsArrayEndAsTheGeneralCallDoes) 
 	kl_run_rows_both_ways(code, "res://drop.kl", rows);
 }
 
+// Calls on an array's element whose arguments are stack slots, constants,
+// sums with an INT and other elements of the same array, which run on the
+// element where it lies (KL_RUN_GET_CALL_BASE | KL_RUN_CALL_ELEMENT):
+// members of the element and of an element argument read; a callee that
+// drops the element from its array, so that the element's object lives by
+// the call the frame counts alone (the address sanitizer sees an early
+// deletion), then reads its members and the argument's; callees that name
+// self (returned, kept, called on, yielding) or call out, which take the
+// counted general way; a site
+// that meets two scripts; an element with no script instance, one that is
+// no object, an index outside the array, an error in the
+// callee, an error in an argument's sum. With and without a debugger (the
+// general calls), the same results, reports and counts.
+TEST(KLFunctionRun, CallsOnAnElementWhereItLiesGiveWhatTheGeneralCallGives) {
+	const char *const code =
+			"extends Reference\n"
+			"class Unit:\n"
+			"\tvar x = 1\n"
+			"\tvar y = 2\n"
+			"\tfunc dot(o):\n"
+			"\t\treturn x * o.x + y * o.y\n"
+			"\tfunc drop(a, o):\n"
+			"\t\ta[0] = null\n"
+			"\t\treturn x + o.x\n"
+			"\tfunc drop_self(a):\n" // 10
+			"\t\ta.clear()\n"
+			"\t\treturn self\n"
+			"\tfunc drop_keep(a, k):\n"
+			"\t\ta.clear()\n"
+			"\t\tk.append(self)\n"
+			"\t\treturn y\n"
+			"\tfunc on_self(n):\n"
+			"\t\treturn twice(n)\n"
+			"\tfunc twice(n):\n"
+			"\t\treturn 2 * n + x\n" // 20
+			"\tfunc sleeper(n):\n"
+			"\t\tyield()\n"
+			"\t\treturn n + y\n"
+			"\tfunc bad(n):\n"
+			"\t\treturn n + \"s\"\n"
+			"class Sub:\n"
+			"\textends Unit\n"
+			"\tfunc dot(o):\n"
+			"\t\treturn 10 * (x * o.x + y * o.y)\n"
+			"var kept = null\n" // 30
+			"func make(n):\n"
+			"\tvar a = []\n"
+			"\tfor i in range(n):\n"
+			"\t\tvar u = Unit.new()\n"
+			"\t\tu.x = i\n"
+			"\t\tu.y = i + 1\n"
+			"\t\ta.append(u)\n"
+			"\treturn a\n"
+			"func dots(n):\n"
+			"\tvar a = make(n)\n" // 40
+			"\tvar s = 0\n"
+			"\tvar i = 1\n"
+			"\twhile i < n:\n"
+			"\t\ts += a[i].dot(a[i - 1])\n"
+			"\t\ts += a[i - 1].dot(a[i])\n"
+			"\t\ti += 1\n"
+			"\treturn s\n"
+			"func mixed(n):\n"
+			"\tvar a = make(4)\n"
+			"\ta[1] = Sub.new()\n" // 50
+			"\tvar s = []\n"
+			"\tfor r in range(2):\n"
+			"\t\tvar i = 1\n"
+			"\t\twhile i < 4:\n"
+			"\t\t\ts.append(a[i].dot(a[i - 1]))\n"
+			"\t\t\ti += 1\n"
+			"\treturn s\n"
+			"func drops(n):\n"
+			"\tvar r = []\n"
+			"\tfor i in range(2):\n" // 60
+			"\t\tvar a = make(2)\n"
+			"\t\tr.append([a[0].drop(a, a[1]), a[0], a[1].x])\n"
+			"\treturn r\n"
+			"func selves(n):\n"
+			"\tvar k = []\n"
+			"\tvar r = []\n"
+			"\tfor i in range(2):\n"
+			"\t\tvar a = make(n)\n"
+			"\t\tvar u = a[1].drop_self(a)\n"
+			"\t\tr.append(u.x)\n" // 70
+			"\t\ta = make(n)\n"
+			"\t\tr.append(a[1].drop_keep(a, k))\n"
+			"\t\ta = make(n)\n"
+			"\t\tr.append(a[1].on_self(i))\n"
+			"\t\tr.append(a[1].sleeper(i).resume())\n"
+			"\treturn [r, k.size(), k[1].y]\n"
+			"func others(n):\n"
+			"\tvar r = []\n"
+			"\tfor i in range(2):\n"
+			"\t\tvar a = [Reference.new(), {\"k\": i}]\n" // 80
+			"\t\tr.append(a[0].is_type(\"Reference\"))\n"
+			"\t\tr.append(a[1].size())\n"
+			"\t\tr.append(a[0].is_type(\"Node\"))\n"
+			"\treturn r\n"
+			"func outside(n):\n"
+			"\tvar a = make(2)\n"
+			"\treturn a[n].dot(a[0])\n"
+			"func fails(n):\n"
+			"\tvar a = make(2)\n"
+			"\tvar r = a[1].bad(n)\n" // 90
+			"\treturn [r, n]\n"
+			"func bad_index(n):\n"
+			"\tvar a = make(2)\n"
+			"\tvar i = \"s\"\n"
+			"\treturn a[1].dot(a[i - 1])\n";
+	const std::vector<KLRunCallRow> rows = {
+		// 2 * (the sum of i * (i - 1) + (i + 1) * i for i in 1..4)
+		{ "dots", 5, "120", nullptr, nullptr, 0, 0, -1 },
+		{ "dots", 1, "0", nullptr, nullptr, 0, 0, -1 },
+		{ "mixed", 0, "20, 8, 18, 20, 8, 18", nullptr, nullptr, 0, 0, -1 },
+		{ "drops", 0, "1, , 1, 1, , 1", nullptr, nullptr, 0, 0, -1 },
+		{ "selves", 3, "1, 2, 1, 2, 1, 2, 3, 3, 2, 2", nullptr, nullptr, 0, 0, -1 },
+		{ "others", 0, "True, 1, False, True, 1, False", nullptr, nullptr, 0, 0, -1 },
+		{ "outside", 1, "2", nullptr, nullptr, 0, 0, -1 },
+		{ "outside", 2, "", "Invalid get index '2' (on base: 'Array').", "outside", 87, 87, -1 },
+		{ "fails", 4, ", 4", "Invalid operands 'int' and 'String' in operator '+'.", "Unit.bad", 25, 25, -1 },
+		{ "bad_index", 0, "", "Invalid operands 'String' and 'int' in operator '-'.", "bad_index", 95, 95, -1 },
+	};
+	kl_run_rows_both_ways(code, "res://element.kl", rows);
+}
+
 TEST(KLFunctionRun, NewInTheCallersLoopMakesWhatTheGeneralCallMakes) {
 	const char *const code =
 			"extends Reference\n"

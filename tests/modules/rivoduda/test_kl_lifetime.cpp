@@ -1281,3 +1281,82 @@ TEST(KLLifetime, InstanceFromIdWhileAnotherThreadFreesTheObject) {
 	finder.join();
 	EXPECT_EQ(wrong.load(), 0);
 }
+
+namespace {
+
+// The other thread's side of the test below, reached by member names alone
+// (no call): the script stores the element's object in "box" and sets
+// "dropped" once its array no longer holds it; the thread then lets that
+// last count go and "released" reads true.
+class KLReleaseGate : public Object {
+public:
+	Variant box;
+	std::atomic<bool> dropped{ false };
+	std::atomic<bool> released{ false };
+
+protected:
+	bool _getv(const StringName &p_name, Variant &r_value) const override {
+		if (p_name != StringName("released"))
+			return false;
+		r_value = released.load(std::memory_order_acquire);
+		return true;
+	}
+	bool _setv(const StringName &p_name, const Variant &p_value) override {
+		if (p_name == StringName("box"))
+			box = p_value;
+		else if (p_name == StringName("dropped"))
+			dropped.store(bool(p_value), std::memory_order_release);
+		else
+			return false;
+		return true;
+	}
+};
+
+} // namespace
+
+// A method called on an array's element (run on the element where it lies,
+// with no count of it taken) that drops the element from its array, then
+// waits while another thread lets the element's last count go: the object
+// lives by the call counted on it and goes once the call returns, its
+// members read on the live instance meanwhile (the address sanitizer sees
+// an early deletion). The second turn finds the call site filled.
+TEST(KLLifetime, AnElementsCallOutlivesItsLastCountLetGoOnAnotherThread) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> s = world.compile(
+			"class Box:\n"
+			"\tvar v = 0\n"
+			"\tfunc give_up(a, gate):\n"
+			"\t\ta[0] = null\n"
+			"\t\tgate.dropped = true\n"
+			"\t\twhile not gate.released:\n"
+			"\t\t\tpass\n"
+			"\t\treturn v + 1\n"
+			"func run(gate):\n"
+			"\tvar b = Box.new()\n"
+			"\tb.v = 41\n"
+			"\tgate.box = b\n"
+			"\tvar a = [b]\n"
+			"\tb = null\n"
+			"\treturn a[0].give_up(a, gate)\n");
+	ASSERT_TRUE(s->is_valid());
+	Object *obj = memnew(Object);
+	obj->set_script(s.get_ref_ptr());
+	OutputCapture capture;
+	const int objects = ObjectDB::get_object_count();
+	for (int turn = 0; turn < 2; turn++) {
+		SCOPED_TRACE(turn);
+		KLReleaseGate *gate = memnew(KLReleaseGate);
+		std::thread releaser([gate]() {
+			while (!gate->dropped.load(std::memory_order_acquire))
+				std::this_thread::yield();
+			gate->box = Variant();
+			gate->released.store(true, std::memory_order_release);
+		});
+		EXPECT_EQ(kl_life_str(kl_life_call(obj, "run", Variant(static_cast<Object *>(gate)))), "42");
+		releaser.join();
+		memdelete(gate);
+		EXPECT_EQ(ObjectDB::get_object_count(), objects);
+	}
+	EXPECT_EQ(capture.text(), "");
+	memdelete(obj);
+}
