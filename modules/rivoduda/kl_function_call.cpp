@@ -2564,7 +2564,7 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 		if (inst && kl_call_depth < KL_CALL_DEPTH_MAX /* or unwinding */ && !ScriptDebugger::get_singleton()) {
 			KLCallSite &site = p_cur->run->sites[p_pc[KL_RUN_W_CALL_NAME]];
 			uint32_t seq;
-			if (!kl_call_site_peek(site, inst->script.ptr(), kl_code_epoch.load(std::memory_order_relaxed), true, seq, pick.fn, pick.run) || !pick.run)
+			if (!kl_call_site_peek(site, inst->script.ptr(), kl_code_epoch.load(std::memory_order_relaxed), seq, pick.fn, pick.run) || !pick.run)
 				pick = _call_site_pick(site, inst->script.ptr(), p_cur, p_pc, stack_at);
 		}
 		KLFunction *const fn = pick.fn;
@@ -3938,8 +3938,10 @@ kl_exit:
 // value of the owner, or a value made of the owner; null in r_in_place, or
 // the caller's value itself, to be used in place of the one returned (then
 // empty). What _call's two ways share; the value is built where the caller
-// keeps it.
-inline __attribute__((always_inline)) Variant kl_call_self(Object *p_owner, bool p_base_ref, const KLRunCode *p_run, const Variant *p_self, bool p_self_lasts, const Variant *&r_in_place) {
+// keeps it. p_uncounted: the call counts a call of the owner and runs with
+// no debugger, so that a function that may run on a self that counts no
+// reference (KLRunCode::needs_counted_self) gets one.
+inline __attribute__((always_inline)) Variant kl_call_self(Object *p_owner, bool p_base_ref, const KLRunCode *p_run, const Variant *p_self, bool p_self_lasts, bool p_uncounted, const Variant *&r_in_place) {
 	r_in_place = nullptr;
 	// A counted value exists only of an adopted Reference.
 	const bool counted = (p_self && p_self->is_ref()) || (p_base_ref && p_owner && static_cast<Reference *>(p_owner)->is_adopted());
@@ -3949,9 +3951,10 @@ inline __attribute__((always_inline)) Variant kl_call_self(Object *p_owner, bool
 			r_in_place = p_self;
 			return Variant();
 		}
-		return *p_self;
+		if (!counted || !p_uncounted || p_run->needs_counted_self)
+			return *p_self;
 	}
-	if (counted)
+	if (counted && (!p_uncounted || p_run->needs_counted_self))
 		return Variant::adopt_reference(static_cast<Reference *>(p_owner));
 	return Variant(p_owner);
 }
@@ -3982,7 +3985,8 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 		for (int i = p_argcount; i < _stack_size; i++)
 			new (&stack[i]) Variant();
 		const Variant *in_place;
-		Variant self = kl_call_self(p_instance->owner, p_instance->base_ref, run, p_self, p_self_lasts, in_place);
+		// Its owner's call is counted: here, or by the caller (p_owner_held).
+		Variant self = kl_call_self(p_instance->owner, p_instance->base_ref, run, p_self, p_self_lasts, true, in_place);
 		Variant *const self_value = in_place ? const_cast<Variant *>(in_place) : &self;
 		// As below: the owner waits for this call to leave.
 		Object *const locked_owner = p_owner_held ? nullptr : p_instance->owner;
@@ -4103,7 +4107,7 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 
 		if (p_instance) {
 			const Variant *in_place;
-			self = kl_call_self(p_instance->owner, p_instance->base_ref, run, p_self, p_self_lasts, in_place);
+			self = kl_call_self(p_instance->owner, p_instance->base_ref, run, p_self, p_self_lasts, false, in_place);
 			if (in_place)
 				self_value = const_cast<Variant *>(in_place);
 			_class = p_instance->script.ptr();

@@ -576,8 +576,10 @@ struct KLRunCode {
 	// meanwhile waiting for it (the deletion rule, core/object.h), and no
 	// instruction of the function can copy that self or run code that
 	// finds the object dying once its last count has gone. Such a self is
-	// given by a call on an array's element (KL_RUN_CALL_ELEMENT) and a
-	// FuncRef's call (_enter_func_ref); every other call counts it.
+	// given by a call on an array's element (KL_RUN_CALL_ELEMENT), a
+	// FuncRef's call (_enter_func_ref) and an engine's call with no
+	// debugger (_call's lean way: a signal's delivery, a callback); every
+	// other call counts it.
 	bool needs_counted_self = false;
 	// The text of the function's name, for KLFunction::MethodCache::find_text.
 	String name_text;

@@ -24,6 +24,7 @@ const char *const kl_delivery_source =
 		"extends Reference\n"
 		"var me\n"
 		"var emitter\n"
+		"var total = 0\n"
 		"func exact(a):\n"
 		"\tprint(\"exact \", a)\n"
 		"func defaulted(a, b = 5):\n"
@@ -39,6 +40,10 @@ const char *const kl_delivery_source =
 		"func drops(a):\n"
 		"\tme = null\n"
 		"\tprint(\"dropped \", a, \" \", self.get_instance_ID() == get_instance_ID())\n"
+		"func drops_quietly(a):\n"
+		"\tme = null\n"
+		"\ttotal += a\n"
+		"\ttotal += a\n"
 		"func frees(a):\n"
 		"\temitter.free()\n"
 		"\tprint(\"freed \", a)\n";
@@ -66,6 +71,9 @@ TEST(KLSignalDelivery, ScriptReceiversOfOneEmission) {
 		{ "none", "exact 7\n", true, true },
 		{ "yields", "before 7\nexact 7\n", true, true },
 		{ "drops", "dropped 7 True\nexact 7\n", false, true },
+		// Making no call, it runs on a self that counts nothing: its own
+		// counted call keeps it whole after its last count has gone.
+		{ "drops_quietly", "exact 7\n", false, true },
 		{ "frees", "freed 7\n", true, false },
 	};
 	for (const Row &r : rows) {
