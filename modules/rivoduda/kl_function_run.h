@@ -385,7 +385,7 @@ enum KLRunOpcode {
 	M(KL_RUN_GET_GET_SS)              \
 	M(KL_RUN_GET_BY_GET_SS)           \
 	M(KL_RUN_GET_OP_GET_SS)           \
-	M(KL_RUN_SET_SET_SS)           \
+	M(KL_RUN_SET_SET_SS)              \
 	M(KL_RUN_GET_CALL_BASE)           \
 	M(KL_RUN_CALL_ELEMENT)
 
