@@ -293,14 +293,17 @@ KL_LOOP_HELPER const Variant *kl_indexed_read(const Variant *p_base, const Varia
 
 // The element KL_RUN_GET_CALL_BASE leaves where it lies: an array's at an
 // INT index inside it, when it is a counted object (the array holds a count
-// of it); else null, for the read's general way. Whether there is one, out
-// of the loop, for the read (the element is read again by the call).
-KL_LOOP_HELPER const Variant *kl_call_element_at(const Variant *p_base, const Variant *p_key) {
+// of it), or for KL_RUN_GET_CALL_NAME (p_name) a String; else null, for the
+// read's general way. Whether there is one, out of the loop, for the read
+// at p_get (the element is read again by the call).
+KL_LOOP_HELPER const Variant *kl_call_element_at(const Variant *p_base, const Variant *p_key, bool p_name = false) {
 	const Variant *const element = p_base->get_type() == Variant::ARRAY ? kl_indexed_read<true>(p_base, p_key) : nullptr;
-	return element && element->is_ref() ? element : nullptr;
+	if (!element)
+		return nullptr;
+	return (p_name ? element->get_type() == Variant::STRING : element->is_ref()) ? element : nullptr;
 }
-__attribute__((noinline)) bool kl_call_element_lies(const Variant *p_base, const Variant *p_key) {
-	return kl_call_element_at(p_base, p_key) != nullptr;
+__attribute__((noinline)) bool kl_call_element_lies(const int *p_get, const Variant *p_base, const Variant *p_key) {
+	return kl_call_element_at(p_base, p_key, *p_get == KL_RUN_GET_CALL_NAME) != nullptr;
 }
 
 // *p_dst = p_src for an element read, which leaves a destination that
@@ -1493,9 +1496,15 @@ inline __attribute__((always_inline)) KLFunction::CallPick KLFunction::_call_sit
 	if (!p_site.is_call || kl_call_depth >= KL_BY_NAME_DEPTH)
 		return pick;
 	const int argc = p_pc[KL_RUN_W_CALL_ARGC];
-	const int word = p_pc[KL_RUN_W_CALL_ARGS];
-	const Variant *const name_arg = reinterpret_cast<const Variant *>(((word & 1) ? kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS) : p_stack_bytes) + uintptr_t(intptr_t(word)));
-	const String *const text = name_arg->get_string_ptr();
+	const uintptr_t constant_bytes = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
+	auto operand_of = [p_stack_bytes, constant_bytes](int p_word) {
+		return reinterpret_cast<const Variant *>(((p_word & 1) ? constant_bytes : p_stack_bytes) + uintptr_t(intptr_t(p_word)));
+	};
+	// KL_RUN_CALL_NAME's name is read where KL_RUN_GET_CALL_NAME left it,
+	// in its array (null when the array no longer holds a String there).
+	const int *const get = *p_pc == KL_RUN_CALL_NAME ? p_cur->call_element_get : nullptr;
+	const Variant *const name_arg = get ? kl_call_element_at(operand_of(get[KL_RUN_W_GET_BASE]), operand_of(get[KL_RUN_W_GET_KEY]), true) : operand_of(p_pc[KL_RUN_W_CALL_ARGS]);
+	const String *const text = name_arg ? name_arg->get_string_ptr() : nullptr;
 	const KLTextEntry *const named = text ? MethodCache::find_text(p_script, *text, epoch) : nullptr;
 	// A kept entry's run is never null.
 	if (!named || argc - 1 < named->run->args_min || argc - 1 > named->run->args_max || named->run->writes_self)
@@ -1528,7 +1537,9 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 	KLInstance *const inst = static_cast<KLInstance *>(owner->get_script_instance());
 	KLCallSite &site = p_cur->run->sites[p_pc[KL_RUN_W_CALL_NAME]];
 	const CallPick pick = _call_site_pick(site, inst->script.ptr(), p_cur, p_pc, stack_bytes);
-	if (!pick.run)
+	// KL_RUN_CALL_NAME's name is no argument of a function the site's
+	// own name finds (the script's own "call"): its temporary holds none.
+	if (!pick.run || (pick.args == p_pc + KL_RUN_W_CALL_ARGS && *p_pc == KL_RUN_CALL_NAME))
 		return nullptr;
 	const size_t block_size = InlineFrame::block_bytes(pick.run);
 	if (unlikely(!kl_frame_stack.has_room(block_size)))
@@ -2611,6 +2622,38 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 		f->call_dst_bits = KL_CALL_DST_BITS(reinterpret_cast<Variant *>(stack_at + uintptr_t(intptr_t(*args_end))), true);
 		return f;
 	};
+	// KL_RUN_CALL_NAME's call by the name p_cur->call_element_get left
+	// where it lies: the frame _call_site_enter makes for the function that
+	// name finds, its destination set, on a counted object with a
+	// KLInstance. Null for the general way, with the name copied into its
+	// temporary as the read would have left it: an object of another kind,
+	// a debugger, the depth limit, a script with a "call" of its own, a
+	// name of no function that runs here, no room for the frame (a null
+	// there when a value an argument's instruction let go changed the
+	// array so that it holds no String there, as KL_RUN_CALL_ELEMENT's).
+	auto call_name_enter = [](RunState *p_cur, const int *p_pc) __attribute__((noinline)) -> InlineFrame * {
+		const uintptr_t stack_at = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
+		const Variant *const base = reinterpret_cast<const Variant *>(stack_at + uintptr_t(intptr_t(p_pc[KL_RUN_W_CALL_BASE])));
+		if (base->is_ref() && kl_call_depth < KL_CALL_DEPTH_MAX /* or unwinding */ && !ScriptDebugger::get_singleton()) {
+			ScriptInstance *const target_si = base->get_object()->get_script_instance();
+			InlineFrame *const f = target_si && kl_is_exactly<KLInstance>(*target_si) ? _call_site_enter(p_cur, p_pc) : nullptr;
+			if (f) {
+				f->call_dst_bits = KL_CALL_DST_BITS(reinterpret_cast<Variant *>(stack_at + uintptr_t(intptr_t(p_pc[KL_RUN_W_CALL_ARGS + p_pc[KL_RUN_W_CALL_ARGC]]))), true);
+				return f;
+			}
+		}
+		const uintptr_t constant_at = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
+		const int *const get = p_cur->call_element_get;
+		p_cur->call_element_get = nullptr;
+		const Variant *const name = kl_call_element_at(KL_SLOT_OF(get[KL_RUN_W_GET_BASE], stack_at, constant_at), KL_SLOT_OF(get[KL_RUN_W_GET_KEY], stack_at, constant_at), true);
+		Variant *const dst = reinterpret_cast<Variant *>(stack_at + uintptr_t(intptr_t(p_pc[KL_RUN_W_CALL_ARGS])));
+		if (likely(name))
+			kl_call_element_copy(dst, name);
+		else
+			*dst = Variant();
+		p_cur->slots_may_own = true;
+		return nullptr;
+	};
 #define KL_OPERAND_OF(m_word, m_cur, m_stack_bytes, m_constant_bytes) \
 	(likely((m_word) < 0) ? KL_SLOT_OF(m_word, m_stack_bytes, m_constant_bytes) : operand_other(m_cur, m_word))
 #define operand(m_word) KL_OPERAND_OF(m_word, cur, stack_bytes, constant_bytes)
@@ -2934,7 +2977,7 @@ kl_operator_run:
 	KL_OP(OPCODE_CALL_RETURN)
 	KL_OP(OPCODE_CALL) {
 		KL_NEED(KL_RUN_W_CALL_ARGS);
-		const bool call_ret = *pc == OPCODE_CALL_RETURN || (!t_checked && (*pc == KL_RUN_CALL_SELF_RETURN || *pc == KL_RUN_CALL_SELF_RETURN_1 || *pc == KL_RUN_CALL_OTHER_RETURN || *pc == KL_RUN_CALL_OTHER_RETURN_BASE || *pc == KL_RUN_CALL_ELEMENT));
+		const bool call_ret = *pc == OPCODE_CALL_RETURN || (!t_checked && (*pc == KL_RUN_CALL_SELF_RETURN || *pc == KL_RUN_CALL_SELF_RETURN_1 || *pc == KL_RUN_CALL_OTHER_RETURN || *pc == KL_RUN_CALL_OTHER_RETURN_BASE || *pc == KL_RUN_CALL_ELEMENT || *pc == KL_RUN_CALL_NAME));
 		const int argc = KL_W(KL_RUN_W_CALL_ARGC);
 		KL_GET(base, KL_RUN_W_CALL_BASE);
 		// The run form holds the call site in the name's word.
@@ -3479,6 +3522,16 @@ kl_return : {
 	}
 	goto kl_op_KL_RUN_CALL_OTHER_RETURN_BASE;
 
+	KL_OP_PLAIN(KL_RUN_CALL_NAME) {
+		// Out of the loop's line (call_name_enter), as KL_RUN_CALL_ELEMENT.
+		if (likely(cur->call_element_get)) {
+			switch_frame = call_name_enter(cur, pc);
+			if (likely(switch_frame))
+				goto kl_call_switch;
+		}
+	}
+	goto kl_op_KL_RUN_CALL_OTHER_RETURN;
+
 kl_call_other_value : {
 	// An array's "append" or "push_back", as the general instruction runs
 	// it, with the argument moved in when it is a temporary other than the
@@ -3695,11 +3748,13 @@ kl_element_store:
 		goto m_alone;                                             \
 	pc += length;
 
+	KL_OP_PLAIN(KL_RUN_GET_CALL_NAME)
 	KL_OP_PLAIN(KL_RUN_GET_CALL_BASE) {
-		// base key t, the base of the KL_RUN_CALL_ELEMENT after it: t is
-		// left as it was (one reader: that call) when the element is a
-		// counted object of an array in a stack slot.
-		const bool lies = kl_call_element_lies(stack_slot(KL_W(KL_RUN_W_GET_BASE)), slot(KL_W(KL_RUN_W_GET_KEY)));
+		// base key t, the base of the KL_RUN_CALL_ELEMENT after it (or the
+		// name of the KL_RUN_CALL_NAME): t is left as it was (one reader:
+		// that call) when the element is a counted object (a String) of an
+		// array in a stack slot.
+		const bool lies = kl_call_element_lies(pc, stack_slot(KL_W(KL_RUN_W_GET_BASE)), slot(KL_W(KL_RUN_W_GET_KEY)));
 		cur->call_element_get = lies ? pc : nullptr;
 		if (unlikely(!lies))
 			goto kl_op_KL_RUN_GET_SS;

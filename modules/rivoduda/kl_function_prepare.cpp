@@ -902,11 +902,17 @@ bool kl_prepare_read_later(const int *p_code, int p_code_size, const uint8_t *p_
 // G becomes KL_RUN_GET_CALL_BASE and C KL_RUN_CALL_ELEMENT, which reads
 // the element again from s and k, which those argument instructions leave
 // alone: they run no script code of their own whatever their operands (an
-// indexed read of an array, a sum or difference with an INT; a failure
-// only reports). Nothing jumps past G into the span (no jump target,
-// default-argument entry, or fused form before G that runs G's words
-// itself), so C runs only right after G.
-void kl_prepare_call_element(const int *p_code, const KLPrepareLimits &p_limits, const int *p_defaults, int p_default_count, const Variant *p_constants, int *r_words) {
+// indexed read of an array, a sum, difference or remainder with an INT; a
+// failure only reports). Nothing jumps past G into the span (no jump
+// target, default-argument entry, or fused form before G that runs G's
+// words itself), so C runs only right after G.
+// A call by a name read from an array, `o.call(a[i], args)`, is the same
+// span with t the first argument, the name, of a call on a stack slot at a
+// site of "call":
+//   C: CALL_RETURN n o site t a2..an d   (a KL_RUN_CALL_OTHER_RETURN)
+// G becomes KL_RUN_GET_CALL_NAME and C KL_RUN_CALL_NAME, which looks the
+// name up where it lies; t is no other argument, nor o.
+void kl_prepare_call_element(const int *p_code, const KLPrepareLimits &p_limits, const int *p_defaults, int p_default_count, const Variant *p_constants, const KLCallSite *p_sites, int *r_words) {
 	const int code_size = p_limits.code_size;
 	Vector<int> starts; // the instruction starts in order
 	Vector<uint8_t> entered; // a jump or an entry lands there
@@ -927,12 +933,13 @@ void kl_prepare_call_element(const int *p_code, const KLPrepareLimits &p_limits,
 	}
 	for (int c = 0; c < starts.size(); c++) {
 		const int call = starts[c];
-		if (r_words[call] != KL_RUN_CALL_OTHER_RETURN_BASE || at[call])
+		const bool by_name = r_words[call] == KL_RUN_CALL_OTHER_RETURN && p_sites[r_words[call + KL_RUN_W_CALL_NAME]].is_call;
+		if ((r_words[call] != KL_RUN_CALL_OTHER_RETURN_BASE && !by_name) || at[call])
 			continue;
-		const int t = p_code[call + KL_RUN_W_CALL_BASE];
 		const int argc = p_code[call + KL_RUN_W_CALL_ARGC];
-		bool ok = true;
-		for (int a = 0; a < argc; a++)
+		const int t = p_code[call + (by_name ? KL_RUN_W_CALL_ARGS : KL_RUN_W_CALL_BASE)];
+		bool ok = !by_name || (kl_prepare_is_temporary(t) && p_code[call + KL_RUN_W_CALL_BASE] != t);
+		for (int a = by_name ? 1 : 0; a < argc; a++)
 			ok = ok && p_code[call + KL_RUN_W_CALL_ARGS + a] != t;
 		// Back over the arguments' instructions to the read of t.
 		int g = c - 1;
@@ -947,7 +954,10 @@ void kl_prepare_call_element(const int *p_code, const KLPrepareLimits &p_limits,
 		const int get = starts[g];
 		const int s = p_code[get + KL_RUN_W_GET_BASE];
 		const int k = p_code[get + KL_RUN_W_GET_KEY];
-		if (s == t || k == t)
+		// A name's read may put it over its own key (`a[i % n]`): the key
+		// stays in t, which no instruction of the span reads, for the call
+		// to read the name again by.
+		if (s == t || (k == t && !by_name))
 			continue;
 		for (int before = g - 1; ok && before >= 0 && before >= g - 4; before--) {
 			int temps[4], stores[3], count, store_count;
@@ -961,7 +971,7 @@ void kl_prepare_call_element(const int *p_code, const KLPrepareLimits &p_limits,
 				const int right = p_code[ip + KL_RUN_W_OP_RIGHT];
 				const bool int_constant = (right >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_LOCAL_CONSTANT && p_constants[right & KLFunction::ADDR_MASK].get_type() == Variant::INT;
 				const int left = p_code[ip + KL_RUN_W_OP_LEFT];
-				ok = (op == Variant::OP_ADD || op == Variant::OP_SUBSTRACT) && kl_prepare_is_stack(left) && left != t && int_constant;
+				ok = (op == Variant::OP_ADD || op == Variant::OP_SUBSTRACT || op == Variant::OP_MODULE) && kl_prepare_is_stack(left) && left != t && int_constant;
 				dst = p_code[ip + KL_RUN_W_OP_DST];
 			} else if (p_code[ip] == KLFunction::OPCODE_GET) {
 				ok = p_code[ip + KL_RUN_W_GET_BASE] == s && p_code[ip + KL_RUN_W_GET_KEY] != t;
@@ -974,8 +984,8 @@ void kl_prepare_call_element(const int *p_code, const KLPrepareLimits &p_limits,
 		}
 		if (!ok)
 			continue;
-		r_words[get] = KL_RUN_GET_CALL_BASE;
-		r_words[call] = KL_RUN_CALL_ELEMENT;
+		r_words[get] = by_name ? KL_RUN_GET_CALL_NAME : KL_RUN_GET_CALL_BASE;
+		r_words[call] = by_name ? KL_RUN_CALL_NAME : KL_RUN_CALL_ELEMENT;
 	}
 }
 
@@ -1142,7 +1152,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		// An element's method called on it where it lies, after the forms
 		// above (its read must be a plain KL_RUN_GET_SS).
 		if (p_compiled)
-			kl_prepare_call_element(_code_ptr, limits, _default_arg_ptr, _default_arg_count, _constants_ptr, words);
+			kl_prepare_call_element(_code_ptr, limits, _default_arg_ptr, _default_arg_count, _constants_ptr, run->sites, words);
 #if KL_PREPARE_CHECK_READERS
 		// The test builds hold every compiled function to the one-reader
 		// rule its fused forms rely on, and stop at the first that breaks it.

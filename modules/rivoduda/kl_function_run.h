@@ -306,6 +306,8 @@ enum KLRunOpcode {
 	KL_RUN_SET_SET_SS,             // SET t k v | SET s k' t                [t][[k]] := [v]; [s][[k']] := [t], arrays at INT indexes: the store into a row and its write-back
 	KL_RUN_GET_CALL_BASE,          // GET s k t, then KL_RUN_CALL_ELEMENT   [s] an array, [k] an INT inside it, the element a counted object: t left as it was, the element the call's base where it lies  (one reader: t)
 	KL_RUN_CALL_ELEMENT,           // CALL_RETURN n t site k1..kn t         after KL_RUN_GET_CALL_BASE: KL_RUN_CALL_OTHER_RETURN on the element read where it lies
+	KL_RUN_GET_CALL_NAME,          // GET s k t, then KL_RUN_CALL_NAME      KL_RUN_GET_CALL_BASE, the element a String: the call's name where it lies  (one reader: t)
+	KL_RUN_CALL_NAME,              // CALL_RETURN n s site t k2..kn d       after KL_RUN_GET_CALL_NAME, a site of "call": KL_RUN_CALL_OTHER_RETURN by the name read where it lies
 	KL_RUN_MAX,
 	// LINE l | X, X any opcode above: KL_RUN_LINE_THEN + X   line := l, then X's handler (with a debugger: the general OPCODE_LINE)
 	KL_RUN_LINE_THEN = KL_RUN_MAX,
@@ -387,7 +389,9 @@ enum KLRunOpcode {
 	M(KL_RUN_GET_OP_GET_SS)           \
 	M(KL_RUN_SET_SET_SS)              \
 	M(KL_RUN_GET_CALL_BASE)           \
-	M(KL_RUN_CALL_ELEMENT)
+	M(KL_RUN_CALL_ELEMENT)            \
+	M(KL_RUN_GET_CALL_NAME)           \
+	M(KL_RUN_CALL_NAME)
 
 // One script's entry in a call site (a way): the function that a call of
 // the site's name on an instance of `script` reaches while the scripts'

@@ -2110,6 +2110,102 @@ TEST(KLFunctionRun, CallsOnAnElementWhereItLiesGiveWhatTheGeneralCallGives) {
 	kl_run_rows_both_ways(code, "res://element.kl", rows);
 }
 
+// Calls by a name read from an array, `o.call(a[i], args)`, which look the
+// name up where it lies in the array (KL_RUN_GET_CALL_NAME |
+// KL_RUN_CALL_NAME): names that are texts, over the key they are read by;
+// callees that change the array afterwards (another name there, the array
+// emptied so that the next read is outside it); a name that is no text, an
+// index outside, a name of no function, too few and too many arguments; a
+// script with a "call" of its own, an object with no script, a dictionary's
+// name. With and without a debugger (the general calls), the same results
+// and reports.
+TEST(KLFunctionRun, CallsByANameFromAnArrayGiveWhatTheGeneralCallGives) {
+	const char *const code =
+			"extends Reference\n"
+			"class Unit:\n"
+			"\tvar bias = 1\n"
+			"\tfunc add(a, b):\n"
+			"\t\treturn a + b + bias\n"
+			"\tfunc sub(a, b):\n"
+			"\t\treturn a - b + bias\n"
+			"\tfunc mul(a, b):\n"
+			"\t\treturn a * b + bias\n"
+			"\tfunc first(a, b):\n" // 10
+			"\t\ta[0] = \"second\"\n"
+			"\t\treturn b\n"
+			"\tfunc second(a, b):\n"
+			"\t\ta[0] = \"first\"\n"
+			"\t\treturn 10 * b\n"
+			"\tfunc clears(a, b):\n"
+			"\t\ta.clear()\n"
+			"\t\treturn b\n"
+			"class Own:\n"
+			"\textends Unit\n" // 20
+			"\tfunc call(n, a, b):\n"
+			"\t\treturn [n, a, b]\n"
+			"var kept = null\n"
+			"func names(n):\n"
+			"\tvar u = Unit.new()\n"
+			"\tvar names = [\"add\", \"sub\", \"mul\"]\n"
+			"\tvar s = 0\n"
+			"\tvar i = 0\n"
+			"\twhile i < n:\n"
+			"\t\ts += u.call(names[i % 3], i % 100, 3)\n" // 30
+			"\t\ti += 1\n"
+			"\treturn s\n"
+			"func renamed(n):\n"
+			"\tvar u = Unit.new()\n"
+			"\tvar a = [\"first\"]\n"
+			"\tvar r = []\n"
+			"\tvar j = 0\n"
+			"\tfor i in range(n):\n"
+			"\t\tr.append(u.call(a[j], a, i + 1))\n"
+			"\treturn [r, a]\n" // 40
+			"func cleared(n):\n"
+			"\tvar u = Unit.new()\n"
+			"\tvar a = [\"clears\", \"add\"]\n"
+			"\tvar r = []\n"
+			"\tfor i in range(n):\n"
+			"\t\tr.append(u.call(a[i], a, i))\n"
+			"\treturn r\n"
+			"func picked(n):\n"
+			"\tvar u = Unit.new()\n"
+			"\tvar a = [7, \"add\", \"nope\", \"sub\"]\n" // 50
+			"\treturn u.call(a[n], n % 100, 2)\n"
+			"func fewer(n):\n"
+			"\tvar u = Unit.new()\n"
+			"\tvar a = [\"add\"]\n"
+			"\treturn u.call(a[n], 1)\n"
+			"func more(n):\n"
+			"\tvar u = Unit.new()\n"
+			"\tvar a = [\"add\"]\n"
+			"\treturn u.call(a[n], 1, 2, 3)\n"
+			"func others(n):\n" // 60
+			"\tvar own = Own.new()\n"
+			"\tvar plain = Reference.new()\n"
+			"\tvar u = Unit.new()\n"
+			"\tvar a = [\"add\", \"is_type\"]\n"
+			"\tvar d = {0: \"sub\"}\n"
+			"\treturn [own.call(a[n], 1, 2), plain.call(a[n + 1], \"Reference\"), u.call(d[n], 5, 2)]\n";
+	const std::vector<KLRunCallRow> rows = {
+		// (0 + 3) + (1 - 3) + 2 * 3 + (3 + 3) + (4 - 3) + 5 * 3 + (6 + 3), each + 1
+		{ "names", 7, "45", nullptr, nullptr, 0, 0, -1 },
+		{ "names", 0, "0", nullptr, nullptr, 0, 0, -1 },
+		{ "renamed", 4, "1, 20, 3, 40, first", nullptr, nullptr, 0, 0, -1 },
+		{ "cleared", 1, "0", nullptr, nullptr, 0, 0, -1 },
+		{ "cleared", 2, "", "Invalid get index '1' (on base: 'Array').", "cleared", 46, 46, -1 },
+		{ "picked", 1, "4", nullptr, nullptr, 0, 0, -1 },
+		{ "picked", 3, "2", nullptr, nullptr, 0, 0, -1 },
+		{ "picked", 0, "", "Invalid type in function '7 (via call)' in base 'Object'. Cannot convert argument 0 from Nil to String.", "picked", 51, 51, -1 },
+		{ "picked", 2, "", "Invalid call. Unexisting function 'nope (via call)' in base 'Object'.", "picked", 51, 51, -1 },
+		{ "picked", 4, "", "Invalid get index '4' (on base: 'Array').", "picked", 51, 51, -1 },
+		{ "fewer", 0, "", "Invalid call to function 'add (via call)' in base 'Object'. Expected 2 arguments.", "fewer", 55, 55, -1 },
+		{ "more", 0, "", "Invalid call to function 'add (via call)' in base 'Object'. Expected 2 arguments.", "more", 59, 59, -1 },
+		{ "others", 0, "add, 1, 2, True, 4", nullptr, nullptr, 0, 0, -1 },
+	};
+	kl_run_rows_both_ways(code, "res://named.kl", rows);
+}
+
 TEST(KLFunctionRun, NewInTheCallersLoopMakesWhatTheGeneralCallMakes) {
 	const char *const code =
 			"extends Reference\n"
