@@ -2117,7 +2117,7 @@ TEST(KLFunctionRun, CallsOnAnElementWhereItLiesGiveWhatTheGeneralCallGives) {
 // emptied so that the next read is outside it); a name that is no text, an
 // index outside, a name of no function, too few and too many arguments; a
 // script with a "call" of its own, an object with no script, a dictionary's
-// name. With and without a debugger (the general calls), the same results
+// name, an element as the first argument of a function other than "call". With and without a debugger (the general calls), the same results
 // and reports.
 TEST(KLFunctionRun, CallsByANameFromAnArrayGiveWhatTheGeneralCallGives) {
 	const char *const code =
@@ -2186,7 +2186,8 @@ TEST(KLFunctionRun, CallsByANameFromAnArrayGiveWhatTheGeneralCallGives) {
 			"\tvar u = Unit.new()\n"
 			"\tvar a = [\"add\", \"is_type\"]\n"
 			"\tvar d = {0: \"sub\"}\n"
-			"\treturn [own.call(a[n], 1, 2), plain.call(a[n + 1], \"Reference\"), u.call(d[n], 5, 2)]\n";
+			"\tvar b = [5]\n"
+			"\treturn [own.call(a[n], 1, 2), plain.call(a[n + 1], \"Reference\"), u.call(d[n], 5, 2), u.add(b[n], 2)]\n";
 	const std::vector<KLRunCallRow> rows = {
 		// (0 + 3) + (1 - 3) + 2 * 3 + (3 + 3) + (4 - 3) + 5 * 3 + (6 + 3), each + 1
 		{ "names", 7, "45", nullptr, nullptr, 0, 0, -1 },
@@ -2201,7 +2202,7 @@ TEST(KLFunctionRun, CallsByANameFromAnArrayGiveWhatTheGeneralCallGives) {
 		{ "picked", 4, "", "Invalid get index '4' (on base: 'Array').", "picked", 51, 51, -1 },
 		{ "fewer", 0, "", "Invalid call to function 'add (via call)' in base 'Object'. Expected 2 arguments.", "fewer", 55, 55, -1 },
 		{ "more", 0, "", "Invalid call to function 'add (via call)' in base 'Object'. Expected 2 arguments.", "more", 59, 59, -1 },
-		{ "others", 0, "add, 1, 2, True, 4", nullptr, nullptr, 0, 0, -1 },
+		{ "others", 0, "add, 1, 2, True, 4, 8", nullptr, nullptr, 0, 0, -1 },
 	};
 	kl_run_rows_both_ways(code, "res://named.kl", rows);
 }
