@@ -1995,7 +1995,8 @@ TEST(KLFunctionRun, CallsOnAnElementThatEmptiesItsArrayEndAsTheGeneralCallDoes) 
 // counted general way; a site
 // that meets two scripts; an element with no script instance, one that is
 // no object, an index outside the array, an error in the
-// callee, an error in an argument's sum. With and without a debugger (the
+// callee, an error in an argument's sum, arguments that are remainders
+// and a remainder by zero. With and without a debugger (the
 // general calls), the same results, reports and counts.
 TEST(KLFunctionRun, CallsOnAnElementWhereItLiesGiveWhatTheGeneralCallGives) {
 	const char *const code =
@@ -2093,7 +2094,16 @@ TEST(KLFunctionRun, CallsOnAnElementWhereItLiesGiveWhatTheGeneralCallGives) {
 			"func bad_index(n):\n"
 			"\tvar a = make(2)\n"
 			"\tvar i = \"s\"\n"
-			"\treturn a[1].dot(a[i - 1])\n";
+			"\treturn a[1].dot(a[i - 1])\n"
+			"func remainders(n):\n"
+			"\tvar a = make(n)\n"
+			"\tvar s = 0\n"
+			"\tfor i in range(n):\n"
+			"\t\ts += a[i].twice(i % 3)\n" // 100
+			"\treturn s\n"
+			"func remainder_zero(n):\n"
+			"\tvar a = make(2)\n"
+			"\treturn a[1].twice(n % 0)\n";
 	const std::vector<KLRunCallRow> rows = {
 		// 2 * (the sum of i * (i - 1) + (i + 1) * i for i in 1..4)
 		{ "dots", 5, "120", nullptr, nullptr, 0, 0, -1 },
@@ -2106,6 +2116,9 @@ TEST(KLFunctionRun, CallsOnAnElementWhereItLiesGiveWhatTheGeneralCallGives) {
 		{ "outside", 2, "", "Invalid get index '2' (on base: 'Array').", "outside", 87, 87, -1 },
 		{ "fails", 4, ", 4", "Invalid operands 'int' and 'String' in operator '+'.", "Unit.bad", 25, 25, -1 },
 		{ "bad_index", 0, "", "Invalid operands 'String' and 'int' in operator '-'.", "bad_index", 95, 95, -1 },
+		// 2 * (i % 3) + i for i in 0..4: 0 + 3 + 6 + 3 + 6
+		{ "remainders", 5, "18", nullptr, nullptr, 0, 0, -1 },
+		{ "remainder_zero", 3, "", "Division By Zero in operator '%'.", "remainder_zero", 104, 104, -1 },
 	};
 	kl_run_rows_both_ways(code, "res://element.kl", rows);
 }
