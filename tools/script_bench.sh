@@ -62,12 +62,27 @@ for peer in lua5.4 luajit; do
 		exit 1
 	fi
 done
-run_varlo=(taskset -c "$cpu" "$varlo" -script)
-if [ -z "${DISPLAY:-}" ]; then
-	run_varlo=(xvfb-run -a -s "-screen 0 640x480x24" "${run_varlo[@]}")
-fi
-run_lua=(taskset -c "$cpu" lua5.4)
-run_jit=(taskset -c "$cpu" luajit -joff)
+# Each round runs fresh copies of the three programs: the kernel puts each
+# copy's pages of code wherever it finds free memory, the processor's
+# caches are indexed partly by those physical addresses, and two copies of
+# the same bytes can run the same loop at clearly different speeds. A
+# median over rounds is then a median over placements too, on all three
+# sides alike.
+copies=$(mktemp -d "${TMPDIR:-/tmp}/script-bench.XXXXXX") || exit 1
+trap 'rm -rf "$copies"' EXIT
+lua_path=$(command -v lua5.4)
+jit_path=$(command -v luajit)
+# Sets run_varlo, run_lua and run_jit to fresh copies, for round $1.
+fresh_copies() {
+	rm -f "$copies"/*
+	cp "$varlo" "$copies/varlo.$1" && cp "$lua_path" "$copies/lua5.4.$1" && cp "$jit_path" "$copies/luajit.$1" || exit 1
+	run_varlo=(taskset -c "$cpu" "$copies/varlo.$1" -script)
+	if [ -z "${DISPLAY:-}" ]; then
+		run_varlo=(xvfb-run -a -s "-screen 0 640x480x24" "${run_varlo[@]}")
+	fi
+	run_lua=(taskset -c "$cpu" "$copies/lua5.4.$1")
+	run_jit=(taskset -c "$cpu" "$copies/luajit.$1" -joff)
+}
 no_huge=(python3 "$PWD/$dir/common/no_huge_pages.py")
 if ! "${no_huge[@]}" grep -qx $'THP_enabled:\t0' /proc/self/status; then
 	echo "script_bench: transparent huge pages cannot be disabled for a process here (prctl PR_SET_THP_DISABLE)" >&2
@@ -138,6 +153,7 @@ done
 declare -A jit_failed
 declare -A kl_times lua_times jit_times kl_bytes lua_bytes
 for ((r = 0; r < rounds; r++)); do
+	fresh_copies "$r"
 	for name in "${names[@]}"; do
 		for way in "${ways[@]}"; do
 			# The folder is the project the programs run in.
