@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -338,6 +340,12 @@ TEST_F(AudioStreamResampledTest, SetupAgainWhileTheDriverMixes) {
 		ASSERT_EQ(s->_setup(channels, (i & 2) ? 22050 : 44100), OK);
 		s->push(std::vector<int16_t>(size_t(2048) * channels, int16_t(1000 + i)));
 	}
+	// A last ring left to the mix, so that the driver's thread mixes frames
+	// of it whatever share of the loop the schedule gave that thread.
+	ASSERT_EQ(s->_setup(2, 44100), OK);
+	s->push(std::vector<int16_t>(size_t(2048) * 2, int16_t(1000)));
+	for (int waits = 0; driver.peak.load() == 0 && waits < 30000; waits++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	server->free(rid);
 	server->finish();
 	memdelete(server);
