@@ -578,8 +578,11 @@ struct KLRunCode {
 	// reference of a Reference (no locked step in and out): the call it
 	// counts keeps the object whole until the frame goes, a last release
 	// meanwhile waiting for it (the deletion rule, core/object.h), and no
-	// instruction of the function can copy that self or run code that
-	// finds the object dying once its last count has gone. Such a self is
+	// instruction of the function can copy that self. Once its last count
+	// has gone the object is found dying, never freed, by what may still
+	// look for it meanwhile (a property hook of another object, a
+	// destructor's script), where a counted self kept it alive to the
+	// call's end. Such a self is
 	// given by a call on an array's element (KL_RUN_CALL_ELEMENT), a
 	// FuncRef's call (_enter_func_ref) and an engine's call with no
 	// debugger (_call's lean way: a signal's delivery, a callback); every
