@@ -981,14 +981,16 @@ ObjectID ObjectDB::_add_in_block(Object *p_object) {
 			_release_id_group();
 		return id;
 	}
-	{
-		_GlobalLock lock;
-		instances[id] = p_object;
-		_count_change(home, 1);
-	}
+	_add_to_map(id, p_object);
 	if (unlikely(block.next == block.end))
 		_release_id_group();
 	return id;
+}
+
+void ObjectDB::_add_to_map(ObjectID p_id, Object *p_object) {
+	_GlobalLock lock;
+	instances[p_id] = p_object;
+	_count_change(p_object->_home_thread, 1);
 }
 
 void ObjectDB::_release_id_group() {
@@ -1037,9 +1039,7 @@ ObjectID ObjectDB::_add_from_new_block(Object *p_object) {
 	if (start + ID_BLOCK > uint64_t(UINT32_MAX) + 1)
 		return _add_locked(p_object);
 	const ObjectID id = start < 2 ? 2 : ObjectID(start);
-	_GlobalLock lock;
-	instances[id] = p_object;
-	_count_change(p_object->_home_thread, 1);
+	_add_to_map(id, p_object);
 	return id;
 }
 

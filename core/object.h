@@ -1081,6 +1081,8 @@ class ObjectDB {
 	// Gives the thread's next ID to p_object and enters it in its slot of
 	// the thread's rows (the map when the row is full).
 	static ObjectID _add_in_block(Object *p_object);
+	// Enters p_object under p_id in the map of the objects outside the table.
+	static void _add_to_map(ObjectID p_id, Object *p_object);
 	// Gives back the thread's group of rows (its block is used up).
 	static void _release_id_group();
 	static void remove_instance(Object *p_object);

@@ -76,14 +76,7 @@ public:
 	// nothing taken): for a caller that hands both to two holders at once
 	// (Ref::_adopt_counted), as a script's "new" counts its script for the
 	// instance and for the owner's script reference.
-	inline bool _reference_twice() {
-		int value = __atomic_load_n(&refcount.count, __ATOMIC_RELAXED);
-		while (value != 0) {
-			if (__atomic_compare_exchange_n(&refcount.count, &value, value + 2, true, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
-				return true;
-		}
-		return false;
-	}
+	inline bool _reference_twice() { return refcount.ref(2); }
 	// One count less; true when it reached 0, which tells the caller to
 	// delete the object (this deletes nothing itself).
 	inline bool unreference() { return refcount.unref(); }

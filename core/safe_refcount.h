@@ -10,14 +10,15 @@
 
 #include "core/typedefs.h"
 
-// If *pw is 0 nothing happens and 0 is returned; otherwise it is raised by one
+// If *pw is 0 nothing happens and 0 is returned; otherwise it is raised by
+// p_by (one, or more for a caller that hands the counts to several holders)
 // atomically and the value before the increment is returned. Inline: every
 // copy of a String, StringName, Ref or shared array passes through here.
-inline int atomic_conditional_increment(volatile int *pw) {
+inline int atomic_conditional_increment(volatile int *pw, int p_by = 1) {
 	// Compare-and-swap loop: a zero count is never raised (no resurrection).
 	int value = __atomic_load_n(pw, __ATOMIC_RELAXED);
 	while (value != 0) {
-		if (__atomic_compare_exchange_n(pw, &value, value + 1, true, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
+		if (__atomic_compare_exchange_n(pw, &value, value + p_by, true, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
 			return value;
 		// value now holds what the failed exchange found.
 	}
@@ -35,8 +36,8 @@ struct SafeRefCount {
 
 	// Plain store of the start value; must happen before the count is shared.
 	inline void init(int p_value = 1) { count = p_value; }
-	// True when the count was raised, false when it was 0.
-	inline bool ref() { return atomic_conditional_increment(&count) != 0; }
+	// True when the count was raised (by p_by), false when it was 0.
+	inline bool ref(int p_by = 1) { return atomic_conditional_increment(&count, p_by) != 0; }
 	// The count before the increment, 0 when it was 0.
 	inline int refval() { return atomic_conditional_increment(&count); }
 	// One more count for a caller that already holds one, so the count

@@ -420,13 +420,9 @@ inline __attribute__((always_inline)) void kl_assign_read(Variant *p_dst, const 
 // pointer is used by the second read alone, as kl_get_by_get's key. Out of
 // the loop, as kl_get_by_get: there the two reads took two calls.
 __attribute__((noinline)) int kl_get_get(const int *p_pc, uintptr_t p_stack_bytes, uintptr_t p_constant_bytes) {
-	const auto at = [&](int p_word) {
-		return reinterpret_cast<Variant *>(((p_word & 1) ? p_constant_bytes : p_stack_bytes) + uintptr_t(intptr_t(p_word)));
-	};
+	const auto at = [&](int p_word) { return kl_run_slot_at(p_word, p_stack_bytes, p_constant_bytes); };
 	// The base and dst are stack slots (kl_prepare_nested_get).
-	const auto stack = [&](int p_word) {
-		return reinterpret_cast<Variant *>(p_stack_bytes + uintptr_t(intptr_t(p_word)));
-	};
+	const auto stack = [&](int p_word) { return kl_run_stack_at(p_word, p_stack_bytes); };
 	const Variant *const outer = kl_indexed_read<true>(stack(p_pc[KL_RUN_W_GET_BASE]), at(p_pc[KL_RUN_W_GET_KEY]));
 	const Variant *const element = outer ? kl_indexed_read<true>(outer, at(p_pc[KL_RUN_W_GET_GET_KEY])) : nullptr;
 	if (!element)
@@ -447,9 +443,7 @@ __attribute__((noinline)) int kl_get_get(const int *p_pc, uintptr_t p_stack_byte
 // before the store, which may release what holds it. Out of the loop: each
 // handler's code and registers are paid for by every instruction.
 __attribute__((noinline)) int kl_get_by_get(const int *p_pc, uintptr_t p_stack_bytes, uintptr_t p_constant_bytes) {
-	const auto at = [&](int p_word) {
-		return reinterpret_cast<Variant *>(((p_word & 1) ? p_constant_bytes : p_stack_bytes) + uintptr_t(intptr_t(p_word)));
-	};
+	const auto at = [&](int p_word) { return kl_run_slot_at(p_word, p_stack_bytes, p_constant_bytes); };
 	const int *const outer = p_pc + KL_RUN_W_GET_NEXT;
 	const Variant *const key = kl_indexed_read<true>(at(p_pc[KL_RUN_W_GET_BASE]), at(p_pc[KL_RUN_W_GET_KEY]));
 	const Variant *const element = key ? kl_indexed_read<true>(at(outer[KL_RUN_W_GET_BASE]), key) : nullptr;
@@ -472,13 +466,9 @@ __attribute__((noinline)) int kl_get_by_get(const int *p_pc, uintptr_t p_stack_b
 // is inlined (its one operation inline), else -1 (read from its word).
 template <int t_op>
 inline __attribute__((always_inline)) int kl_get_op_get_as(const int *p_pc, uintptr_t p_stack_bytes, uintptr_t p_constant_bytes) {
-	const auto at = [&](int p_word) {
-		return reinterpret_cast<Variant *>(((p_word & 1) ? p_constant_bytes : p_stack_bytes) + uintptr_t(intptr_t(p_word)));
-	};
+	const auto at = [&](int p_word) { return kl_run_slot_at(p_word, p_stack_bytes, p_constant_bytes); };
 	// The base and dst are stack slots (kl_prepare_get_op_get).
-	const auto stack = [&](int p_word) {
-		return reinterpret_cast<Variant *>(p_stack_bytes + uintptr_t(intptr_t(p_word)));
-	};
+	const auto stack = [&](int p_word) { return kl_run_stack_at(p_word, p_stack_bytes); };
 	const int *const op = p_pc + KL_RUN_W_GET_NEXT;
 	const int *const inner = op + KL_RUN_W_OP_NEXT;
 	const Variant *const row = kl_indexed_read<true>(stack(p_pc[KL_RUN_W_GET_BASE]), at(p_pc[KL_RUN_W_GET_KEY]));
@@ -557,13 +547,9 @@ KL_LOOP_HELPER bool kl_array_store(Variant *p_base, const Variant *p_key, const 
 // after the first has stored: the element replaced may have released an
 // object whose destructor ran a script. Out of the loop, as kl_get_by_get.
 __attribute__((noinline)) int kl_set_set(const int *p_pc, uintptr_t p_stack_bytes, uintptr_t p_constant_bytes) {
-	const auto at = [&](int p_word) {
-		return reinterpret_cast<Variant *>(((p_word & 1) ? p_constant_bytes : p_stack_bytes) + uintptr_t(intptr_t(p_word)));
-	};
+	const auto at = [&](int p_word) { return kl_run_slot_at(p_word, p_stack_bytes, p_constant_bytes); };
 	// Both bases are stack slots, and the second's value is the row.
-	const auto stack = [&](int p_word) {
-		return reinterpret_cast<Variant *>(p_stack_bytes + uintptr_t(intptr_t(p_word)));
-	};
+	const auto stack = [&](int p_word) { return kl_run_stack_at(p_word, p_stack_bytes); };
 	Variant *const row = stack(p_pc[KL_RUN_W_SET_BASE]);
 	if (!kl_array_store<true>(row, at(p_pc[KL_RUN_W_SET_KEY]), at(p_pc[KL_RUN_W_SET_VALUE])))
 		return 0;
@@ -1497,9 +1483,7 @@ inline __attribute__((always_inline)) KLFunction::CallPick KLFunction::_call_sit
 		return pick;
 	const int argc = p_pc[KL_RUN_W_CALL_ARGC];
 	const uintptr_t constant_bytes = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
-	auto operand_of = [p_stack_bytes, constant_bytes](int p_word) {
-		return reinterpret_cast<const Variant *>(((p_word & 1) ? constant_bytes : p_stack_bytes) + uintptr_t(intptr_t(p_word)));
-	};
+	auto operand_of = [p_stack_bytes, constant_bytes](int p_word) { return kl_run_slot_at(p_word, p_stack_bytes, constant_bytes); };
 	// KL_RUN_CALL_NAME's name is read where KL_RUN_GET_CALL_NAME left it,
 	// in its array (null when the array no longer holds a String there).
 	const int *const get = *p_pc == KL_RUN_CALL_NAME ? p_cur->call_element_get : nullptr;
@@ -1526,13 +1510,11 @@ inline __attribute__((always_inline)) KLFunction::CallPick KLFunction::_call_sit
 __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(const RunState *p_cur, const int *p_pc) {
 	const uintptr_t stack_bytes = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
 	const uintptr_t constant_bytes = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
-	auto operand_of = [stack_bytes, constant_bytes](int p_word) {
-		return reinterpret_cast<Variant *>(((p_word & 1) ? constant_bytes : stack_bytes) + uintptr_t(intptr_t(p_word)));
-	};
+	auto operand_of = [stack_bytes, constant_bytes](int p_word) { return kl_run_slot_at(p_word, stack_bytes, constant_bytes); };
 	// The base is a stack slot (KL_CALL_OTHER_BEGIN reads it as one): its
 	// address, and the script found through it, then wait for no read of
 	// the constants' table.
-	Variant *const base = reinterpret_cast<Variant *>(stack_bytes + uintptr_t(intptr_t(p_pc[KL_RUN_W_CALL_BASE])));
+	Variant *const base = kl_run_stack_at(p_pc[KL_RUN_W_CALL_BASE], stack_bytes);
 	Object *const owner = base->get_object();
 	KLInstance *const inst = static_cast<KLInstance *>(owner->get_script_instance());
 	KLCallSite &site = p_cur->run->sites[p_pc[KL_RUN_W_CALL_NAME]];
@@ -1601,7 +1583,7 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_site_enter(
 		const int name_word = p_pc[KL_RUN_W_CALL_ARGS];
 		if (*args_end == name_word && (p_cur->fn->_code_ptr[(p_pc + KL_RUN_W_CALL_ARGS) - p_cur->code] >> ADDR_BITS) == ADDR_TYPE_STACK) {
 			// A stack slot, as every call's destination is.
-			Variant *const name = reinterpret_cast<Variant *>(stack_bytes + uintptr_t(intptr_t(name_word)));
+			Variant *const name = kl_run_stack_at(name_word, stack_bytes);
 			if (name->get_type() == Variant::STRING) {
 				name->~Variant();
 				Variant::construct_nil_tag(name);
@@ -1791,7 +1773,7 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_func_enter(
 	if (!p_cur->run->sites[p_pc[KL_RUN_W_CALL_NAME]].is_call_func || kl_call_depth >= KL_BY_NAME_DEPTH /* or unwinding */ || unlikely(ScriptDebugger::get_singleton()))
 		return nullptr;
 	const uintptr_t stack_bytes = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
-	const Variant *const base = reinterpret_cast<const Variant *>(stack_bytes + uintptr_t(intptr_t(p_pc[KL_RUN_W_CALL_BASE])));
+	const Variant *const base = kl_run_stack_at(p_pc[KL_RUN_W_CALL_BASE], stack_bytes);
 	const Object *const callee = base->get_object();
 	if (!kl_is_exactly<FuncRef>(*callee) || callee->get_script_instance())
 		return nullptr;
@@ -1800,7 +1782,7 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_func_enter(
 		const uintptr_t constant_base = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
 		const int *const words = p_pc + KL_RUN_W_CALL_ARGS;
 		const int *const stored = p_cur->fn->_code_ptr + (words - p_cur->code);
-		return std::make_pair([words, stack_base, constant_base](int p_i) { return reinterpret_cast<Variant *>(((words[p_i] & 1) ? constant_base : stack_base) + uintptr_t(intptr_t(words[p_i]))); },
+		return std::make_pair([words, stack_base, constant_base](int p_i) { return kl_run_slot_at(words[p_i], stack_base, constant_base); },
 				[stored](int p_i) { return (stored[p_i] >> ADDR_BITS) == ADDR_TYPE_STACK; });
 	});
 }
@@ -2521,10 +2503,9 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 	// Macros and a lambda without captures rather than lambdas capturing
 	// the loop's locals: a local whose address a closure holds lives in
 	// memory, and the bases are read by nearly every instruction.
-#define stack_slot(m_word) reinterpret_cast<Variant *>(stack_bytes + uintptr_t(intptr_t(m_word)))
+#define stack_slot(m_word) kl_run_stack_at(m_word, stack_bytes)
 #define constant_slot(m_word) reinterpret_cast<Variant *>(constant_bytes + uintptr_t(intptr_t(m_word)))
-#define KL_SLOT_OF(m_word, m_stack_bytes, m_constant_bytes) \
-	reinterpret_cast<Variant *>((((m_word) & 1) ? (m_constant_bytes) : (m_stack_bytes)) + uintptr_t(intptr_t(m_word)))
+#define KL_SLOT_OF(m_word, m_stack_bytes, m_constant_bytes) kl_run_slot_at(m_word, m_stack_bytes, m_constant_bytes)
 #define slot(m_word) KL_SLOT_OF(m_word, stack_bytes, constant_bytes)
 	// An operand word that is no stack slot or local constant: a member or
 	// self of the running call's instance, else null.
@@ -2557,7 +2538,7 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 		const uintptr_t stack_at = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
 		const uintptr_t constant_at = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
 		const int *const get = p_cur->call_element_get;
-		Variant *const base = reinterpret_cast<Variant *>(stack_at + uintptr_t(intptr_t(p_pc[KL_RUN_W_CALL_BASE])));
+		Variant *const base = kl_run_stack_at(p_pc[KL_RUN_W_CALL_BASE], stack_at);
 		const Variant *const element = kl_call_element_at(KL_SLOT_OF(get[KL_RUN_W_GET_BASE], stack_at, constant_at), KL_SLOT_OF(get[KL_RUN_W_GET_KEY], stack_at, constant_at));
 		if (unlikely(!element)) {
 			// The array changed so: the call on a null, which reports.
@@ -2619,7 +2600,7 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 			owner->_lock_call();
 		}
 		kl_call_depth++;
-		f->call_dst_bits = KL_CALL_DST_BITS(reinterpret_cast<Variant *>(stack_at + uintptr_t(intptr_t(*args_end))), true);
+		f->call_dst_bits = KL_CALL_DST_BITS(kl_run_stack_at(*args_end, stack_at), true);
 		return f;
 	};
 	// KL_RUN_CALL_NAME's call by the name p_cur->call_element_get left
@@ -2633,12 +2614,12 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 	// array so that it holds no String there, as KL_RUN_CALL_ELEMENT's).
 	auto call_name_enter = [](RunState *p_cur, const int *p_pc) __attribute__((noinline)) -> InlineFrame * {
 		const uintptr_t stack_at = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
-		const Variant *const base = reinterpret_cast<const Variant *>(stack_at + uintptr_t(intptr_t(p_pc[KL_RUN_W_CALL_BASE])));
+		const Variant *const base = kl_run_stack_at(p_pc[KL_RUN_W_CALL_BASE], stack_at);
 		if (base->is_ref() && kl_call_depth < KL_CALL_DEPTH_MAX /* or unwinding */ && !ScriptDebugger::get_singleton()) {
 			ScriptInstance *const target_si = base->get_object()->get_script_instance();
 			InlineFrame *const f = target_si && kl_is_exactly<KLInstance>(*target_si) ? _call_site_enter(p_cur, p_pc) : nullptr;
 			if (f) {
-				f->call_dst_bits = KL_CALL_DST_BITS(reinterpret_cast<Variant *>(stack_at + uintptr_t(intptr_t(p_pc[KL_RUN_W_CALL_ARGS + p_pc[KL_RUN_W_CALL_ARGC]]))), true);
+				f->call_dst_bits = KL_CALL_DST_BITS(kl_run_stack_at(p_pc[KL_RUN_W_CALL_ARGS + p_pc[KL_RUN_W_CALL_ARGC]], stack_at), true);
 				return f;
 			}
 		}
@@ -2646,7 +2627,7 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 		const int *const get = p_cur->call_element_get;
 		p_cur->call_element_get = nullptr;
 		const Variant *const name = kl_call_element_at(KL_SLOT_OF(get[KL_RUN_W_GET_BASE], stack_at, constant_at), KL_SLOT_OF(get[KL_RUN_W_GET_KEY], stack_at, constant_at), true);
-		Variant *const dst = reinterpret_cast<Variant *>(stack_at + uintptr_t(intptr_t(p_pc[KL_RUN_W_CALL_ARGS])));
+		Variant *const dst = kl_run_stack_at(p_pc[KL_RUN_W_CALL_ARGS], stack_at);
 		if (likely(name))
 			kl_call_element_copy(dst, name);
 		else

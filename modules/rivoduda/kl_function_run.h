@@ -631,6 +631,15 @@ inline int kl_run_address(int p_stored) {
 inline uintptr_t kl_run_base(const void *p_table, int p_bias) {
 	return reinterpret_cast<uintptr_t>(p_table) + (uintptr_t(1) << 31) - uintptr_t(p_bias);
 }
+// The value a run-form word of a stack slot or a local constant names, on
+// the two tables' bases (kl_run_base); kl_run_stack_at for a word that is
+// known to name a stack slot.
+inline Variant *kl_run_slot_at(int p_word, uintptr_t p_stack_bytes, uintptr_t p_constant_bytes) {
+	return reinterpret_cast<Variant *>(((p_word & 1) ? p_constant_bytes : p_stack_bytes) + uintptr_t(intptr_t(p_word)));
+}
+inline Variant *kl_run_stack_at(int p_word, uintptr_t p_stack_bytes) {
+	return reinterpret_cast<Variant *>(p_stack_bytes + uintptr_t(intptr_t(p_word)));
+}
 // A run-form word that addresses a stack slot.
 inline bool kl_run_is_stack(int p_word) {
 	return p_word < 0 && !(p_word & 1);
