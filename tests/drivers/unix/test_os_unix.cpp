@@ -157,7 +157,9 @@ TEST(OSUnix, DateAndTimeMatchTheSystemClock) {
 	String out;
 	int code = -1;
 	// Read date and time twice around the program so a change of second
-	// between them is seen and retried.
+	// between them is seen and retried. The program reads the fine clock
+	// and the engine the coarse one, which trails it by up to a tick: a
+	// second that changed for the program alone is retried too.
 	for (int attempt = 0; attempt < 3; attempt++) {
 		OS::Time t0 = unix_os()->get_time();
 		OS::Date d = unix_os()->get_date();
@@ -168,6 +170,10 @@ TEST(OSUnix, DateAndTimeMatchTheSystemClock) {
 			continue;
 		int y, mo, da, wd, h, mi, s;
 		ASSERT_EQ(sscanf(str(out).c_str(), "%d %d %d %d %d %d %d", &y, &mo, &da, &wd, &h, &mi, &s), 7);
+		if (s == (t1.sec + 1) % 60) {
+			unix_os()->delay_usec(20000);
+			continue;
+		}
 		EXPECT_EQ(d.year, y);
 		EXPECT_EQ((int)d.month, mo - 1); // January is 0
 		EXPECT_EQ(d.day, da);
