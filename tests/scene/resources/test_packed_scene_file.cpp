@@ -13,6 +13,7 @@
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
+#include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
 #include "servers/fake_visual_server.h"
@@ -42,6 +43,8 @@ protected:
 		if (!ObjectTypeDB::type_exists("Timer"))
 			ObjectTypeDB::register_type<Timer>();
 	}
+	// The default theme the registration made is this suite's alone.
+	static void TearDownTestSuite() { clear_default_theme(); }
 	void SetUp() override { ASSERT_TRUE(project.make("varlo_scene", false)); }
 	void TearDown() override {
 		project.release();

@@ -63,6 +63,7 @@ protected:
 		ASSERT_EQ(status, 0);
 	}
 	void TearDown() override {
+		Theme::set_default(Ref<Theme>());
 		defaults = Ref<Theme>();
 		ThemeSceneTest::TearDown();
 	}
