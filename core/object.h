@@ -647,6 +647,10 @@ public:
 
 	// Never 0 while the object lives.
 	ObjectID get_instance_ID() const { return _instance_ID; }
+	// The calling thread's number (never 0, never another thread's), for a
+	// structure that keeps THE STEP RULE (core/os/thread_steps.h) on the
+	// thread that uses it first.
+	static uint32_t thread_tag() { return _thread_tag(); }
 
 	virtual String get_type() const { return "Object"; }
 	// The name a saver writes for this object's type.

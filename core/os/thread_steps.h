@@ -10,7 +10,9 @@
 // THE STEP RULE. Some steps read state that another thread may change and
 // write only what their own thread owns, with plain loads and stores: the
 // home thread's look-up by ID of an object it made, which counts a call in
-// the object's home count (ObjectDB::lock_instance_inline). The home
+// the object's home count (ObjectDB::lock_instance_inline); the holds of a
+// script's instance list by the one thread that has used it, until another
+// thread marks it shared (KLInstanceListHold, modules/rivoduda). The home
 // thread brackets each such step with begin and end on its own word: the
 // word is odd inside a step. A thread that must change what the steps rely
 // on (begin a deletion, Object::_wait_for_calls) stores its change, runs

@@ -23,6 +23,9 @@
 #include "core/io/file_access_encrypted.h"
 #include "core/object_type_db.h"
 #include "core/os/file_access.h"
+#include "core/os/process_barrier.h"
+#include "core/os/schedule_perturb.h"
+#include "core/os/thread_steps.h"
 #include "core/reference.h"
 
 #include <thread>
@@ -113,23 +116,57 @@ bool RIVoduda::instance_has(const Object *p_this) const {
 	return p_this && instances.size() && instances.has_current(p_this, this);
 }
 
-namespace {
-
 // The instance list's hold: a spin of a few stores, as nothing is done
-// under it but the table's own work.
+// under it but the table's own work. Most lists are only ever used by the
+// thread that makes and frees their script's instances: the first thread
+// to use a list is its home, and its holds are steps under THE STEP RULE
+// (core/os/thread_steps.h), with no locked instruction, for as long as no
+// other thread has used the list. The first use by another thread marks
+// the list shared, runs the process barrier and waits out the home
+// thread's step in flight; from then on every thread, the home one too,
+// takes the spin. A home thread without a step word shares at once. What
+// runs under the hold does no step of its own (its reports only print).
 class KLInstanceListHold {
-	std::atomic<bool> &busy;
+	const RIVoduda::InstanceList &list;
+	std::atomic<uint32_t> *step = nullptr; // the home thread's, in a step
 
 public:
-	explicit KLInstanceListHold(std::atomic<bool> &p_busy) :
-			busy(p_busy) {
-		while (busy.exchange(true, std::memory_order_acquire))
+	explicit KLInstanceListHold(const RIVoduda::InstanceList &p_list) :
+			list(p_list) {
+		if (!list.shared.load(std::memory_order_relaxed)) {
+			const uint32_t tag = Object::thread_tag();
+			uint32_t home = list.home.load(std::memory_order_acquire);
+			if (!home && list.home.compare_exchange_strong(home, tag, std::memory_order_acq_rel))
+				home = tag;
+			std::atomic<uint32_t> *const word = home == tag ? ThreadSteps::word(tag) : nullptr;
+			if (word) {
+				ThreadSteps::begin(*word);
+				SCHEDULE_PERTURB("instance list: home step");
+				if (!list.shared.load(std::memory_order_acquire)) {
+					step = word;
+					return;
+				}
+				ThreadSteps::end(*word);
+			} else {
+				list.shared.store(true, std::memory_order_seq_cst);
+				ProcessBarrier::run();
+				ThreadSteps::wait_out(home);
+			}
+		}
+		while (list.busy.exchange(true, std::memory_order_acquire))
 			std::this_thread::yield();
 	}
-	~KLInstanceListHold() { busy.store(false, std::memory_order_release); }
+	~KLInstanceListHold() {
+		if (step)
+			ThreadSteps::end(*step);
+		else
+			list.busy.store(false, std::memory_order_release);
+	}
 	KLInstanceListHold(const KLInstanceListHold &) = delete;
 	KLInstanceListHold &operator=(const KLInstanceListHold &) = delete;
 };
+
+namespace {
 
 // The table's smallest size, and its load: grown past seven eighths
 // full, halved below an eighth (freed when empty).
@@ -227,7 +264,7 @@ void RIVoduda::InstanceList::add(KLInstance *p_instance) {
 	const uint32_t word = kl_instance_word(owner);
 	const uint64_t bit = uint64_t(1) << (word & 63);
 	{
-		const KLInstanceListHold hold(busy);
+		const KLInstanceListHold hold(*this);
 		Region *record = capacity && regions[last].key == key ? &regions[last] : _record_for(key);
 		if (unlikely(!record))
 			return; // out of memory, reported: the instance goes uncounted
@@ -250,7 +287,7 @@ void RIVoduda::InstanceList::remove(KLInstance *p_instance) {
 	const uintptr_t key = kl_instance_region(owner);
 	const uint32_t word = kl_instance_word(owner);
 	{
-		const KLInstanceListHold hold(busy);
+		const KLInstanceListHold hold(*this);
 		p_instance->counted = false;
 		count.store(count.load(std::memory_order_relaxed) - 1, std::memory_order_release);
 		const int second = unlikely(extra.size()) ? extra.find(owner) : -1;
@@ -286,7 +323,7 @@ uint64_t kl_instance_look_up_steps() {
 bool RIVoduda::InstanceList::has_current(const Object *p_owner, const RIVoduda *p_script) const {
 	if (uintptr_t(p_owner) & 7)
 		return false; // no object lies there
-	const KLInstanceListHold hold(busy);
+	const KLInstanceListHold hold(*this);
 	if (!capacity)
 		return false;
 	const uintptr_t key = kl_instance_region(p_owner);

@@ -29,6 +29,7 @@ class RIVoduda : public Script {
 	friend class KLInstance;
 	friend class KLCompiler;
 	friend class RIVodudaLanguage;
+	friend class KLInstanceListHold; // names its InstanceList
 	friend class KLFunctions; // inst2dict/dict2inst walk the class chain
 	// ---- classgen: test access, base file ----
 	friend struct KLCompilerClassProbe; // the class compiler's tests read the tables
@@ -85,7 +86,8 @@ protected:
 	// carries no links. The addresses are kept as bits: a record per 4 KiB
 	// of address space that holds owners, a bit per 8-byte word of it (an
 	// object is aligned to 8), in an open table of records under a spin of
-	// a few stores. Owners made one after another share a record, which
+	// a few stores, which the list's home thread does without (see
+	// KLInstanceListHold). Owners made one after another share a record, which
 	// the list finds again first (`last`): a table of the addresses
 	// themselves cost a cache miss per instance made, a fifth of the time
 	// of a "new". An owner listed a second time (a retired instance of this
@@ -98,7 +100,12 @@ protected:
 			uint64_t words[8]; // bit i: an owner at key << 12 | i << 3
 		};
 
+		friend class KLInstanceListHold;
 		mutable std::atomic<bool> busy{ false };
+		// The thread tag (Object::thread_tag) of the first thread that used
+		// the list, 0 before; and whether another thread has used it since.
+		mutable std::atomic<uint32_t> home{ 0 };
+		mutable std::atomic<bool> shared{ false };
 		Region *regions = nullptr;
 		uint32_t capacity = 0; // records; 0 or a power of two
 		uint32_t used = 0; // records holding owners

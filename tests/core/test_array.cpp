@@ -568,8 +568,9 @@ TEST(Array, GetWritePtrIsTheWriteOfAnIndexInside) {
 			}
 			for (int outside : { -1, array.size(), array.size() + 1, INT32_MIN, INT32_MAX })
 				EXPECT_EQ(write_ptr(array, outside), nullptr) << outside;
-			if (k == 0) // the copy's writes went into a block of its own
+			if (k == 0) { // the copy's writes went into a block of its own
 				EXPECT_EQ(std::vector<int>({ int(appended[0]), int(appended[1]), int(appended[2]) }), std::vector<int>({ 4, 5, 6 }));
+			}
 		}
 		EXPECT_EQ(std::vector<int>({ int(copied[0]), int(copied[1]), int(copied[2]) }), std::vector<int>({ 10, 11, 12 }));
 		EXPECT_EQ(std::vector<int>({ int(appended[0]), int(appended[1]), int(appended[2]) }), std::vector<int>({ 20, 21, 22 }));
