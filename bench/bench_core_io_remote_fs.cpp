@@ -17,7 +17,7 @@
 #include "core/io/file_access_network.h"
 #include "drivers/unix/file_access_unix.h"
 
-#if __has_include("support/remote_fs_server.h")
+#ifdef VARLO_BENCH_TEST_SUPPORT
 #define RFS_BENCH_SERVER 1
 #include "support/remote_fs_server.h"
 #endif

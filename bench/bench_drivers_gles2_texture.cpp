@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#if __has_include("support/gl_test_context.h")
+#ifdef VARLO_BENCH_TEST_SUPPORT
 #include "support/gl_test_context.h"
 #include "support/test_env.h"
 

@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#ifdef VARLO_BENCH_TEST_SUPPORT
+
 #include "core/message_queue.h"
 #include "modules/gridmap/grid_map.h"
 #include "modules/gridmap/mesh_library.h"
@@ -136,3 +138,5 @@ BENCHMARK(GridMap100kFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(GridMap100kBake)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+#endif // VARLO_BENCH_TEST_SUPPORT

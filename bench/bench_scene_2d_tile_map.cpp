@@ -22,7 +22,7 @@
 #include "servers/fake_visual_server.h"
 #include "servers/physics_2d/fake_physics_2d_server.h"
 
-#if __has_include("support/gl_test_context.h")
+#ifdef VARLO_BENCH_TEST_SUPPORT
 #define TILE_BENCH_GL 1
 #include "bench_scene_gl_util.h"
 

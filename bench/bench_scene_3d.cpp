@@ -44,7 +44,8 @@
 
 namespace {
 
-double s3d_bench_thread_ms() {
+// Read by the frame benchmark, built beside the tests only.
+[[maybe_unused]] double s3d_bench_thread_ms() {
 	timespec ts;
 	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
 	return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
@@ -86,7 +87,7 @@ BENCHMARK(Cull100kTurning)->ArgName("fov")->Arg(30)->Arg(60)->Arg(90)->Unit(benc
 
 } // namespace
 
-#if __has_include("support/gl_test_context.h")
+#ifdef VARLO_BENCH_TEST_SUPPORT
 #include "bench_scene_gl_util.h"
 
 #include "scene/3d/camera.h"

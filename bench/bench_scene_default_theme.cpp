@@ -48,7 +48,7 @@ BENCHMARK(DefaultThemeBuildFake)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-#if __has_include("support/gl_test_context.h")
+#ifdef VARLO_BENCH_TEST_SUPPORT
 #include "bench_scene_gl_util.h"
 
 #include <GL/glew.h>

@@ -23,7 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
-#if __has_include("support/gl_test_context.h")
+#ifdef VARLO_BENCH_TEST_SUPPORT
 #include "bench_scene_gl_util.h"
 
 #include "core/message_queue.h"
