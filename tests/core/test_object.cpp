@@ -284,13 +284,17 @@ const int OBJECT_ROW_STRIDE = 1 << 16;
 
 // Five objects whose IDs share the low bits: the first four fill one row of
 // the lock-free table, the fifth goes to the map. The objects made between
-// them are deleted again.
+// them are deleted again. The IDs are found, not counted on: blocks of IDs
+// that other threads hold when this thread's IDs come round are skipped.
 std::vector<Object *> objects_of_one_row() {
-	std::vector<Object *> row;
-	for (int k = 0; k < 5; k++) {
-		row.push_back(memnew(Object));
-		for (int i = 1; i < OBJECT_ROW_STRIDE; i++)
-			memdelete(memnew(Object));
+	std::vector<Object *> row = { memnew(Object) };
+	const ObjectID low = row[0]->get_instance_ID() % OBJECT_ROW_STRIDE;
+	for (int made = 0; row.size() < 5 && made < 16 * OBJECT_ROW_STRIDE; made++) {
+		Object *o = memnew(Object);
+		if (o->get_instance_ID() % OBJECT_ROW_STRIDE == low)
+			row.push_back(o);
+		else
+			memdelete(o);
 	}
 	return row;
 }
@@ -301,8 +305,9 @@ std::vector<Object *> objects_of_one_row() {
 TEST_F(ObjectTest, IsLiveAnswersForEveryObjectAndNeverForADeletedOne) {
 	const int stride = OBJECT_ROW_STRIDE;
 	std::vector<Object *> kept = objects_of_one_row();
+	ASSERT_EQ(kept.size(), 5u);
 	for (int k = 1; k < 5; k++)
-		ASSERT_EQ(kept[k]->get_instance_ID(), kept[0]->get_instance_ID() + k * stride);
+		ASSERT_EQ(kept[k]->get_instance_ID() % stride, kept[0]->get_instance_ID() % stride);
 	for (Object *o : kept) {
 		EXPECT_TRUE(ObjectDB::is_live(o->get_instance_ID(), o));
 		EXPECT_EQ(ObjectDB::get_instance(o->get_instance_ID()), o);
@@ -327,8 +332,20 @@ TEST_F(ObjectTest, IsLiveAnswersForEveryObjectAndNeverForADeletedOne) {
 
 // A thread takes its IDs a block of 64 at a time: alone, its objects still
 // get IDs one after the other across the blocks, each found under its own
-// ID, and an ID given and freed is never given again.
+// ID, and an ID given and freed is never given again. Each row starts on a
+// fresh block: the rest of the block the thread holds may be followed by
+// blocks that other threads took since (an earlier test's).
 TEST_F(ObjectTest, OneThreadsIDsRiseOneByOneAcrossBlocks) {
+	const ObjectID block = 64; // blocks start at multiples of it
+	auto to_block_end = [block]() {
+		for (;;) {
+			Object *o = memnew(Object);
+			const ObjectID id = o->get_instance_ID();
+			memdelete(o);
+			if ((id + 1) % block == 0)
+				return;
+		}
+	};
 	struct Row {
 		const char *name;
 		int made; // objects made in a row
@@ -345,6 +362,7 @@ TEST_F(ObjectTest, OneThreadsIDsRiseOneByOneAcrossBlocks) {
 	// clang-format on
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
+		to_block_end();
 		std::vector<Object *> live;
 		std::vector<ObjectID> ids;
 		int gaps = 0, lost = 0;
@@ -648,7 +666,7 @@ TEST_F(ObjectTest, PredeleteHandlerCanKeepTheObject) {
 // keeps is found again.
 TEST_F(ObjectTest, LockInstanceCountsACallThatADeletionWaitsFor) {
 	std::vector<Object *> row = objects_of_one_row();
-	ASSERT_EQ(row[4]->get_instance_ID(), row[0]->get_instance_ID() + 4 * OBJECT_ROW_STRIDE);
+	ASSERT_EQ(row.size(), 5u);
 	struct Case {
 		const char *where;
 		Object *object;
