@@ -112,8 +112,10 @@ Variant *KLFunction::_get_variant(int p_address, KLInstance *p_instance, RIVodud
 			ERR_FAIL_INDEX_V(address, _global_names_count, __null);
 			// The value the run form's site found for this class in this
 			// epoch, read whole; else the walk, which fills the site.
+			// The form the record holds was made from its tables, which the
+			// compiler fills once (a recompilation makes new records).
 			KLRunCode *const run = _run_code.get();
-			KLConstantSite *const site = _is_run_code_current(run) && run->constant_sites ? &run->constant_sites[address] : nullptr;
+			KLConstantSite *const site = run && run->constant_sites && address < run->global_names_count ? &run->constant_sites[address] : nullptr;
 			const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
 			uint32_t seq = 0;
 			if (site) {
