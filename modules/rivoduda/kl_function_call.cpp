@@ -2635,6 +2635,52 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 		p_cur->slots_may_own = true;
 		return nullptr;
 	};
+	// KL_RUN_CALL_NEW's "new" of the script its class constant names, as
+	// the general instruction runs it on a plain Reference: the frame
+	// InlineFrame::enter_new makes for its initializer, the destination
+	// set. Null for the general way, with nothing done: a constant the
+	// site does not hold for p_class in this epoch (the general way finds
+	// it and fills the site), a value that is no counted RIVoduda, a
+	// script with a "new" of its own or none of its instances a plain
+	// Reference, an initializer that would not run in this loop (the
+	// argument count, self stored into), a debugger, the depth limit. Null
+	// with r_made set when the object was made but no frame (the value in
+	// r_result, the call done).
+	auto call_new_enter = [](RunState *p_cur, const int *p_pc, const RIVoduda *p_class, Variant &r_result, bool &r_made) __attribute__((noinline)) -> InlineFrame * {
+		const KLRunCode *const run = p_cur->run;
+		const int address = p_pc[KL_RUN_W_CALL_BASE] & ADDR_MASK;
+		uint32_t seq;
+		const Variant *const value = run->constant_sites && address < run->global_names_count ? run->constant_sites[address].value_for(p_class, kl_code_epoch.load(std::memory_order_relaxed), seq) : nullptr;
+		if (!value || !value->is_ref())
+			return nullptr;
+		Object *const callee = value->get_object();
+		if (callee->get_script_instance() || !kl_is_exactly<RIVoduda>(*callee))
+			return nullptr;
+		RIVoduda *const script = static_cast<RIVoduda *>(callee);
+		KLCallSite &site = run->sites[p_pc[KL_RUN_W_CALL_NAME]];
+		KLRunCode *site_run = nullptr;
+		KLFunction *const init = script->initializer;
+		if (_call_site_function(site, script, p_cur->fn->_global_names_ptr[site.name], site_run) || !init || kl_call_depth >= KL_CALL_DEPTH_MAX /* or unwinding */ || ScriptDebugger::get_singleton() || !script->_makes_plain_reference())
+			return nullptr;
+		KLRunCode *const init_run = init->_get_run_code();
+		const int argc = p_pc[KL_RUN_W_CALL_ARGC];
+		if (argc < init_run->args_min || argc > init_run->args_max || init_run->writes_self)
+			return nullptr;
+		const uintptr_t stack_at = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
+		const uintptr_t constant_at = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
+		for (int i = 0; i < argc; i++)
+			p_cur->call_args[i] = KL_SLOT_OF(p_pc[KL_RUN_W_CALL_ARGS + i], stack_at, constant_at);
+		const int *const stored_args = run->compiled ? p_cur->fn->_code_ptr + (p_pc - p_cur->code) + KL_RUN_W_CALL_ARGS : nullptr;
+		InlineFrame *const f = InlineFrame::enter_new(script, init, init_run, const_cast<const Variant **>(p_cur->call_args), argc, stored_args, r_result);
+		if (unlikely(!f)) {
+			r_made = true;
+			return nullptr;
+		}
+		// Never landed by the return: the result is self.
+		Variant *const new_dst = reinterpret_cast<Variant *>(reinterpret_cast<uintptr_t>(kl_run_stack_at(p_pc[KL_RUN_W_CALL_ARGS + argc], stack_at)) | KL_CALL_DST_NEW);
+		f->call_dst_bits = KL_CALL_DST_BITS(new_dst, false);
+		return f;
+	};
 #define KL_OPERAND_OF(m_word, m_cur, m_stack_bytes, m_constant_bytes) \
 	(likely((m_word) < 0) ? KL_SLOT_OF(m_word, m_stack_bytes, m_constant_bytes) : operand_other(m_cur, m_word))
 #define operand(m_word) KL_OPERAND_OF(m_word, cur, stack_bytes, constant_bytes)
@@ -2958,7 +3004,7 @@ kl_operator_run:
 	KL_OP(OPCODE_CALL_RETURN)
 	KL_OP(OPCODE_CALL) {
 		KL_NEED(KL_RUN_W_CALL_ARGS);
-		const bool call_ret = *pc == OPCODE_CALL_RETURN || (!t_checked && (*pc == KL_RUN_CALL_SELF_RETURN || *pc == KL_RUN_CALL_SELF_RETURN_1 || *pc == KL_RUN_CALL_OTHER_RETURN || *pc == KL_RUN_CALL_OTHER_RETURN_BASE || *pc == KL_RUN_CALL_ELEMENT || *pc == KL_RUN_CALL_NAME));
+		const bool call_ret = *pc == OPCODE_CALL_RETURN || (!t_checked && (*pc == KL_RUN_CALL_SELF_RETURN || *pc == KL_RUN_CALL_SELF_RETURN_1 || *pc == KL_RUN_CALL_OTHER_RETURN || *pc == KL_RUN_CALL_OTHER_RETURN_BASE || *pc == KL_RUN_CALL_ELEMENT || *pc == KL_RUN_CALL_NAME || *pc == KL_RUN_CALL_NEW));
 		const int argc = KL_W(KL_RUN_W_CALL_ARGC);
 		KL_GET(base, KL_RUN_W_CALL_BASE);
 		// The run form holds the call site in the name's word.
@@ -3926,11 +3972,28 @@ kl_call_other_entered:
 	goto kl_call_switch;
 }
 
+	KL_OP_PLAIN(KL_RUN_CALL_NEW) {
+		// Out of the loop's line (call_new_enter), as KL_RUN_CALL_ELEMENT.
+		bool made = false;
+		switch_frame = call_new_enter(cur, pc, KL_CLS, scratch, made);
+		if (likely(switch_frame))
+			goto kl_call_switch;
+		if (made) {
+			call_end_dst = stack_slot(KL_W(KL_RUN_W_CALL_ARGS + KL_W(KL_RUN_W_CALL_ARGC)));
+			call_end_next = pc + KL_RUN_W_CALL_FIXED + KL_W(KL_RUN_W_CALL_ARGC);
+			goto kl_call_end;
+		}
+	}
+	goto kl_op_OPCODE_CALL;
+
 	// The switch to a frame a call instruction entered (switch_frame, its
 	// destination set) by a call by name, the general instruction's direct
-	// call or a call through the method cache: one copy for all of them, so
+	// call, a call through the method cache, an element's call
+	// (KL_RUN_CALL_ELEMENT) or a new object's initializer (KL_RUN_CALL_NEW,
+	// just above): one copy for all of them, so
 	// that the loop holds one assignment of the running call from a frame
-	// made out of line (the fast forms and "new" keep theirs: one more, or
+	// made out of line (the fast forms and the general instruction's "new"
+	// keep theirs: one more, or
 	// the look-up's results merged into the forms, would put the running
 	// call in memory in every handler).
 kl_call_switch : {

@@ -119,11 +119,7 @@ Variant *KLFunction::_get_variant(int p_address, KLInstance *p_instance, RIVodud
 			const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
 			uint32_t seq = 0;
 			if (site) {
-				seq = site->seq.load(std::memory_order_acquire);
-				RIVoduda *const cls = site->cls.load(std::memory_order_acquire);
-				Variant *const value = site->value.load(std::memory_order_acquire);
-				const uint32_t site_epoch = site->epoch.load(std::memory_order_acquire);
-				if (!(seq & 1) && site->seq.load(std::memory_order_relaxed) == seq && cls == p_class && site_epoch == epoch && value)
+				if (Variant *const value = site->value_for(p_class, epoch, seq))
 					return value;
 			}
 			const StringName &sn = _global_names_ptr[address];

@@ -447,21 +447,25 @@ void kl_prepare_range(const int *p_code, int p_ip, const KLPrepareLimits &p_limi
 // that runs it in the caller's loop, when the result, if any, goes to a
 // stack slot. On self; or on a stack slot when every argument is a stack
 // slot or a local constant (the form then reads them all with no test of
-// their kind of address, so it never leaves once it has begun to copy).
-void kl_prepare_call(const int *p_code, int p_ip, bool p_direct, int *r_words) {
+// their kind of address, so it never leaves once it has begun to copy); or
+// "new" (p_new) on a class constant, with the same arguments.
+void kl_prepare_call(const int *p_code, int p_ip, bool p_direct, bool p_new, int *r_words) {
 	if (!p_direct)
 		return;
 	const int argc = p_code[p_ip + KL_RUN_W_CALL_ARGC];
 	const int base = p_code[p_ip + KL_RUN_W_CALL_BASE];
 	const bool ret = p_code[p_ip] == KLFunction::OPCODE_CALL_RETURN;
-	if (kl_prepare_is_stack(base)) {
-		if (ret && !kl_prepare_is_stack(p_code[p_ip + KL_RUN_W_CALL_ARGS + argc]))
+	const bool new_of_constant = p_new && (base >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_CLASS_CONSTANT;
+	if (kl_prepare_is_stack(base) || new_of_constant) {
+		if (ret ? !kl_prepare_is_stack(p_code[p_ip + KL_RUN_W_CALL_ARGS + argc]) : new_of_constant)
 			return;
 		for (int i = 0; i < argc; i++) {
 			if (!kl_prepare_is_slot(p_code[p_ip + KL_RUN_W_CALL_ARGS + i]))
 				return;
 		}
-		if (!ret)
+		if (new_of_constant)
+			r_words[p_ip] = KL_RUN_CALL_NEW;
+		else if (!ret)
 			r_words[p_ip] = KL_RUN_CALL_OTHER;
 		else if (p_code[p_ip + KL_RUN_W_CALL_ARGS + argc] == base && (base >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_STACK)
 			r_words[p_ip] = KL_RUN_CALL_OTHER_RETURN_BASE;
@@ -1109,7 +1113,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 					cs.is_call = cs.argc >= 1 && _global_names_ptr[cs.name] == call_name;
 					cs.is_call_func = _global_names_ptr[cs.name] == call_func_name;
 					words[ip + KL_RUN_W_CALL_NAME] = site++;
-					kl_prepare_call(_code_ptr, ip, p_compiled && !cs.is_free, words);
+					kl_prepare_call(_code_ptr, ip, p_compiled && !cs.is_free, cs.is_new, words);
 				} break;
 				case OPCODE_GET_NAMED:
 				case OPCODE_SET_NAMED:

@@ -308,6 +308,7 @@ enum KLRunOpcode {
 	KL_RUN_CALL_ELEMENT,           // CALL_RETURN n t site k1..kn t         after KL_RUN_GET_CALL_BASE: KL_RUN_CALL_OTHER_RETURN on the element read where it lies
 	KL_RUN_GET_CALL_NAME,          // GET s k t, then KL_RUN_CALL_NAME      KL_RUN_GET_CALL_BASE, the element a String: the call's name where it lies  (one reader: t)
 	KL_RUN_CALL_NAME,              // CALL_RETURN n s site t k2..kn d       after KL_RUN_GET_CALL_NAME, a site of "call": KL_RUN_CALL_OTHER_RETURN by the name read where it lies
+	KL_RUN_CALL_NEW,               // CALL_RETURN n c site k1..kn s         c a class constant, the site's name "new": [s] := a new instance of c's script, its initializer run in this loop
 	KL_RUN_MAX,
 	// LINE l | X, X any opcode above: KL_RUN_LINE_THEN + X   line := l, then X's handler (with a debugger: the general OPCODE_LINE)
 	KL_RUN_LINE_THEN = KL_RUN_MAX,
@@ -391,7 +392,8 @@ enum KLRunOpcode {
 	M(KL_RUN_GET_CALL_BASE)           \
 	M(KL_RUN_CALL_ELEMENT)            \
 	M(KL_RUN_GET_CALL_NAME)           \
-	M(KL_RUN_CALL_NAME)
+	M(KL_RUN_CALL_NAME)               \
+	M(KL_RUN_CALL_NEW)
 
 // One script's entry in a call site (a way): the function that a call of
 // the site's name on an instance of `script` reaches while the scripts'
@@ -528,6 +530,16 @@ struct KLConstantSite {
 	std::atomic<uint32_t> epoch{ 0 };
 	std::atomic<RIVoduda *> cls{ nullptr };
 	std::atomic<Variant *> value{ nullptr };
+
+	// The value remembered for p_class in p_epoch, read whole; null when
+	// the site holds none (r_seq: the count read first, for a filling).
+	Variant *value_for(const RIVoduda *p_class, uint32_t p_epoch, uint32_t &r_seq) const {
+		r_seq = seq.load(std::memory_order_acquire);
+		const RIVoduda *const c = cls.load(std::memory_order_acquire);
+		Variant *const v = value.load(std::memory_order_acquire);
+		const uint32_t e = epoch.load(std::memory_order_acquire);
+		return !(r_seq & 1) && seq.load(std::memory_order_relaxed) == r_seq && c == p_class && e == p_epoch ? v : nullptr;
+	}
 };
 
 // A function's run form, shared by the copies of its record.

@@ -2220,6 +2220,11 @@ TEST(KLFunctionRun, CallsByANameFromAnArrayGiveWhatTheGeneralCallGives) {
 	kl_run_rows_both_ways(code, "res://named.kl", rows);
 }
 
+// "new" on a class constant runs the initializer in the caller's loop when
+// no debugger is attached and through the general call when one is: the
+// same objects, members, counts and reports, also for a script with a
+// "new" of its own, a class of no Reference and a constant that is no
+// script.
 TEST(KLFunctionRun, NewInTheCallersLoopMakesWhatTheGeneralCallMakes) {
 	const char *const code =
 			"extends Reference\n"
@@ -2312,7 +2317,25 @@ TEST(KLFunctionRun, NewInTheCallersLoopMakesWhatTheGeneralCallMakes) {
 			"\tUnit.new(2, r)\n"
 			"\treturn kept.tag == r\n"
 			"func nested(n):\n" // 90
-			"\treturn nest(n).depth()\n";
+			"\treturn nest(n).depth()\n"
+			"class Own:\n"
+			"\tstatic func new():\n"
+			"\t\treturn 42\n"
+			"class Loop:\n"
+			"\textends MainLoop\n"
+			"\tvar v = 4\n"
+			"const K = 5\n"
+			"func own(n):\n"
+			"\tvar o = Own.new()\n" // 100
+			"\treturn [o, n]\n"
+			"func loop(n):\n"
+			"\tvar o = Loop.new()\n"
+			"\tvar v = o.v\n"
+			"\to.free()\n"
+			"\treturn [v, n]\n"
+			"func not_script(n):\n"
+			"\tvar o = K.new()\n"
+			"\treturn [o, n]\n";
 	const char *const overflow = "Stack overflow: more than 1024 nested script calls (infinite recursion?).";
 	const char *const refused = "ERROR: _create_instance: Condition ' err.error!=Variant::CallError::CALL_OK ' is true. returned: __null";
 	const std::vector<KLRunCallRow> rows = {
@@ -2333,8 +2356,18 @@ TEST(KLFunctionRun, NewInTheCallersLoopMakesWhatTheGeneralCallMakes) {
 		{ "nested", 300, "300", nullptr, nullptr, 0, 0, -1, nullptr, false },
 		{ "nested", 600, "", overflow, "Nest._init", 40, 50, -1, "nest", false },
 		{ "nested", 20, "20", nullptr, nullptr, 0, 0, -1, nullptr, false }, // the overflow is over
+		{ "own", 1, "42, 1", nullptr, nullptr, 0, 0, -1, nullptr, false }, // the script's own "new"
+		{ "loop", 2, "4, 2", nullptr, nullptr, 0, 0, -1, nullptr, false }, // no Reference: the general call
+		{ "not_script", 3, "", "Invalid call. Unexisting function 'new' in base 'int'.", "not_script", 108, 108, -1, nullptr, false },
 	};
-	kl_run_rows_both_ways(code, "res://new.kl", rows, refused);
+	// Each row twice: the first call of a function fills the sites of its
+	// class constants, which the second one's "new" reads.
+	std::vector<KLRunCallRow> twice;
+	for (const KLRunCallRow &r : rows) {
+		twice.push_back(r);
+		twice.push_back(r);
+	}
+	kl_run_rows_both_ways(code, "res://new.kl", twice, refused);
 }
 
 // sqrt of a REAL is computed in the loop; every other argument, and a
