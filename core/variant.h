@@ -367,6 +367,10 @@ public:
 	// other value.
 	template <class T>
 	static inline bool construct_shared_copy(void *p_at, const Variant &p_shared);
+	// Makes raw storage p_at the object of p_counted (a counted value,
+	// is_ref) with no count of its own: the value Variant(const Object *)
+	// makes of that object, for a holder that keeps it whole meanwhile.
+	static inline void construct_uncounted(void *p_at, const Variant &p_counted);
 	// Makes raw storage p_at a NIL by its tag alone: the payload keeps the
 	// bytes it held, which only a copy of the NIL ever reads. For storage
 	// whose every byte was set before (a run of values taken down).
@@ -787,6 +791,11 @@ struct Variant::ObjData {
 
 inline bool Variant::is_ref() const {
 	return type == OBJECT && _get_obj().counted;
+}
+
+inline void Variant::construct_uncounted(void *p_at, const Variant &p_counted) {
+	construct_plain_copy(p_at, p_counted);
+	static_cast<Variant *>(p_at)->_get_obj().counted = false;
 }
 
 template <class T>

@@ -2592,7 +2592,8 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 		// the call ends), or by the running call's own; self names it
 		// without a count, and nothing copies it: the callee never names
 		// self, and runs no call that could.
-		f->self = new (f->self_storage) Variant(static_cast<const Object *>(owner));
+		Variant::construct_uncounted(f->self_storage, *element);
+		f->self = f->self_slot();
 		f->frame_extras = true;
 		f->locked_owner = nullptr;
 		if (inst != p_cur->instance) {
