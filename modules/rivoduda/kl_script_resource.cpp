@@ -172,12 +172,14 @@ namespace {
 // full, halved below an eighth (freed when empty).
 const uint32_t KL_INSTANCE_LIST_MIN = 16;
 
-// The 4 KiB of address space an owner lies in, and its word there.
+// The 8 KiB of address space an owner lies in, and its bit there: one
+// per 16 bytes, as no two live objects start within 16 bytes.
+static_assert(sizeof(Object) >= 16, "two objects start 16 bytes apart at least");
 inline uintptr_t kl_instance_region(const Object *p_owner) {
-	return uintptr_t(p_owner) >> 12;
+	return uintptr_t(p_owner) >> 13;
 }
 inline uint32_t kl_instance_word(const Object *p_owner) {
-	return uint32_t(uintptr_t(p_owner) >> 3) & 511;
+	return uint32_t(uintptr_t(p_owner) >> 4) & 511;
 }
 
 // A record's home in a table of p_capacity: Fibonacci hashing, so that

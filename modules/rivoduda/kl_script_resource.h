@@ -83,9 +83,9 @@ protected:
 	// so that its leaving gives its entry back once. instance_has finds an
 	// object here by its address alone, without reading an object that may
 	// be gone, and without the registry of all objects; the instance
-	// carries no links. The addresses are kept as bits: a record per 4 KiB
-	// of address space that holds owners, a bit per 8-byte word of it (an
-	// object is aligned to 8), in an open table of records under a spin of
+	// carries no links. The addresses are kept as bits: a record per 8 KiB
+	// of address space that holds owners, a bit per 16 bytes of it (two
+	// objects are further apart than that), in an open table of records under a spin of
 	// a few stores, which the list's home thread does without (see
 	// KLInstanceListHold). Owners made one after another share a record, which
 	// the list finds again first (`last`): a table of the addresses
@@ -96,8 +96,8 @@ protected:
 	// chain.
 	class InstanceList {
 		struct Region {
-			uintptr_t key; // the address >> 12; 0: a free record (no object lies below 4 KiB)
-			uint64_t words[8]; // bit i: an owner at key << 12 | i << 3
+			uintptr_t key; // the address >> 13; 0: a free record (no object lies below 8 KiB, which the system never maps)
+			uint64_t words[8]; // bit i: an owner at key << 13 | i << 4, give or take 15 bytes
 		};
 
 		friend class KLInstanceListHold;
