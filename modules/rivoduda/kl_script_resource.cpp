@@ -120,20 +120,45 @@ bool RIVoduda::instance_has(const Object *p_this) const {
 // under it but the table's own work. Most lists are only ever used by the
 // thread that makes and frees their script's instances: the first thread
 // to use a list is its home, and its holds are steps under THE STEP RULE
-// (core/os/thread_steps.h), with no locked instruction, for as long as no
-// other thread has used the list. The first use by another thread marks
-// the list shared, runs the process barrier and waits out the home
-// thread's step in flight; from then on every thread, the home one too,
-// takes the spin. A home thread without a step word shares at once. What
-// runs under the hold does no step of its own (its reports only print).
+// (core/os/thread_steps.h), with no locked instruction, for as long as the
+// list is private. The first use by another thread marks it sharing, runs
+// the process barrier, waits out the home thread's step in flight and
+// marks it shared; a thread that finds it sharing waits until it is
+// shared (the home thread too, whose step then stops short). Once it is
+// shared, every thread takes the spin. A home thread without a step word
+// shares at once. What runs under the hold does no step of its own (its
+// reports only print).
 class KLInstanceListHold {
 	const RIVoduda::InstanceList &list;
 	std::atomic<uint32_t> *step = nullptr; // the home thread's, in a step
 
 public:
+	enum Sharing : uint8_t {
+		LIST_PRIVATE,
+		LIST_SHARING,
+		LIST_SHARED,
+	};
+
+private:
+	// Makes p_list shared, or waits until the thread doing so has; p_home:
+	// its home thread.
+	static void _share(const RIVoduda::InstanceList &p_list, uint32_t p_home) {
+		uint8_t state = LIST_PRIVATE;
+		if (p_list.sharing.compare_exchange_strong(state, LIST_SHARING, std::memory_order_seq_cst)) {
+			SCHEDULE_PERTURB("instance list: sharing");
+			ProcessBarrier::run();
+			ThreadSteps::wait_out(p_home);
+			p_list.sharing.store(LIST_SHARED, std::memory_order_release);
+			return;
+		}
+		while (p_list.sharing.load(std::memory_order_acquire) != LIST_SHARED)
+			std::this_thread::yield();
+	}
+
+public:
 	explicit KLInstanceListHold(const RIVoduda::InstanceList &p_list) :
 			list(p_list) {
-		if (!list.shared.load(std::memory_order_relaxed)) {
+		if (list.sharing.load(std::memory_order_acquire) != LIST_SHARED) {
 			const uint32_t tag = Object::thread_tag();
 			uint32_t home = list.home.load(std::memory_order_acquire);
 			if (!home && list.home.compare_exchange_strong(home, tag, std::memory_order_acq_rel))
@@ -142,16 +167,13 @@ public:
 			if (word) {
 				ThreadSteps::begin(*word);
 				SCHEDULE_PERTURB("instance list: home step");
-				if (!list.shared.load(std::memory_order_acquire)) {
+				if (list.sharing.load(std::memory_order_acquire) == LIST_PRIVATE) {
 					step = word;
 					return;
 				}
 				ThreadSteps::end(*word);
-			} else {
-				list.shared.store(true, std::memory_order_seq_cst);
-				ProcessBarrier::run();
-				ThreadSteps::wait_out(home);
 			}
+			_share(list, home);
 		}
 		while (list.busy.exchange(true, std::memory_order_acquire))
 			std::this_thread::yield();

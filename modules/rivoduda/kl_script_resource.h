@@ -103,9 +103,10 @@ protected:
 		friend class KLInstanceListHold;
 		mutable std::atomic<bool> busy{ false };
 		// The thread tag (Object::thread_tag) of the first thread that used
-		// the list, 0 before; and whether another thread has used it since.
+		// the list, 0 before; and whether another thread has used it since
+		// (a KLInstanceListHold::Sharing).
 		mutable std::atomic<uint32_t> home{ 0 };
-		mutable std::atomic<bool> shared{ false };
+		mutable std::atomic<uint8_t> sharing{ 0 };
 		Region *regions = nullptr;
 		uint32_t capacity = 0; // records; 0 or a power of two
 		uint32_t used = 0; // records holding owners
