@@ -2420,6 +2420,48 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	kl_call_depth++;                                                                                                 \
 	KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, m_ret, m_slot, KL_W(KL_RUN_W_CALL_ARGC));
 
+// The "new" of KL_RUN_CALL_NEW at p_pc, in the running call p_cur whose
+// class is p_class, as the general instruction runs it on a plain
+// Reference: the frame InlineFrame::enter_new makes for the initializer,
+// its destination left to the caller. Null for the general instruction,
+// with nothing done: a constant the site does not hold for p_class in this
+// epoch (the general instruction finds it and fills the site), a value
+// that is no counted RIVoduda, a script with a "new" of its own or whose
+// instances are no plain References, an initializer that would not run in
+// the loop (the argument count, self stored into), a debugger, the depth
+// limit. Null with r_made set when the object was made but no frame (the
+// value in r_result, the call done). The form's arguments are stack slots
+// and local constants alone.
+__attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_new_enter(RunState *p_cur, const int *p_pc, const RIVoduda *p_class, Variant &r_result, bool &r_made) {
+	const KLRunCode *const run = p_cur->run;
+	const int address = p_pc[KL_RUN_W_CALL_BASE] & ADDR_MASK;
+	uint32_t seq;
+	const Variant *const value = run->constant_sites && address < run->global_names_count ? run->constant_sites[address].value_for(p_class, kl_code_epoch.load(std::memory_order_relaxed), seq) : nullptr;
+	if (!value || !value->is_ref())
+		return nullptr;
+	Object *const callee = value->get_object();
+	if (callee->get_script_instance() || !kl_is_exactly<RIVoduda>(*callee))
+		return nullptr;
+	RIVoduda *const script = static_cast<RIVoduda *>(callee);
+	KLCallSite &site = run->sites[p_pc[KL_RUN_W_CALL_NAME]];
+	KLRunCode *site_run = nullptr;
+	KLFunction *const init = script->initializer;
+	if (_call_site_function(site, script, p_cur->fn->_global_names_ptr[site.name], site_run) || !init || kl_call_depth >= KL_CALL_DEPTH_MAX /* or unwinding */ || ScriptDebugger::get_singleton() || !script->_makes_plain_reference())
+		return nullptr;
+	KLRunCode *const init_run = init->_get_run_code();
+	const int argc = p_pc[KL_RUN_W_CALL_ARGC];
+	if (argc < init_run->args_min || argc > init_run->args_max || init_run->writes_self)
+		return nullptr;
+	const uintptr_t stack_bytes = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
+	const uintptr_t constant_bytes = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
+	for (int i = 0; i < argc; i++)
+		p_cur->call_args[i] = kl_run_slot_at(p_pc[KL_RUN_W_CALL_ARGS + i], stack_bytes, constant_bytes);
+	const int *const stored_args = run->compiled ? p_cur->fn->_code_ptr + (p_pc - p_cur->code) + KL_RUN_W_CALL_ARGS : nullptr;
+	InlineFrame *const f = InlineFrame::enter_new(script, init, init_run, const_cast<const Variant **>(p_cur->call_args), argc, stored_args, r_result);
+	r_made = !f;
+	return f;
+}
+
 // On a line of the cache: where the loop starts moves its handlers' places
 // against the lines, so that code before it changing would move the loop's
 // speed.
@@ -2635,52 +2677,6 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 			*dst = Variant();
 		p_cur->slots_may_own = true;
 		return nullptr;
-	};
-	// KL_RUN_CALL_NEW's "new" of the script its class constant names, as
-	// the general instruction runs it on a plain Reference: the frame
-	// InlineFrame::enter_new makes for its initializer, the destination
-	// set. Null for the general way, with nothing done: a constant the
-	// site does not hold for p_class in this epoch (the general way finds
-	// it and fills the site), a value that is no counted RIVoduda, a
-	// script with a "new" of its own or none of its instances a plain
-	// Reference, an initializer that would not run in this loop (the
-	// argument count, self stored into), a debugger, the depth limit. Null
-	// with r_made set when the object was made but no frame (the value in
-	// r_result, the call done).
-	auto call_new_enter = [](RunState *p_cur, const int *p_pc, const RIVoduda *p_class, Variant &r_result, bool &r_made) __attribute__((noinline)) -> InlineFrame * {
-		const KLRunCode *const run = p_cur->run;
-		const int address = p_pc[KL_RUN_W_CALL_BASE] & ADDR_MASK;
-		uint32_t seq;
-		const Variant *const value = run->constant_sites && address < run->global_names_count ? run->constant_sites[address].value_for(p_class, kl_code_epoch.load(std::memory_order_relaxed), seq) : nullptr;
-		if (!value || !value->is_ref())
-			return nullptr;
-		Object *const callee = value->get_object();
-		if (callee->get_script_instance() || !kl_is_exactly<RIVoduda>(*callee))
-			return nullptr;
-		RIVoduda *const script = static_cast<RIVoduda *>(callee);
-		KLCallSite &site = run->sites[p_pc[KL_RUN_W_CALL_NAME]];
-		KLRunCode *site_run = nullptr;
-		KLFunction *const init = script->initializer;
-		if (_call_site_function(site, script, p_cur->fn->_global_names_ptr[site.name], site_run) || !init || kl_call_depth >= KL_CALL_DEPTH_MAX /* or unwinding */ || ScriptDebugger::get_singleton() || !script->_makes_plain_reference())
-			return nullptr;
-		KLRunCode *const init_run = init->_get_run_code();
-		const int argc = p_pc[KL_RUN_W_CALL_ARGC];
-		if (argc < init_run->args_min || argc > init_run->args_max || init_run->writes_self)
-			return nullptr;
-		const uintptr_t stack_at = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
-		const uintptr_t constant_at = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
-		for (int i = 0; i < argc; i++)
-			p_cur->call_args[i] = KL_SLOT_OF(p_pc[KL_RUN_W_CALL_ARGS + i], stack_at, constant_at);
-		const int *const stored_args = run->compiled ? p_cur->fn->_code_ptr + (p_pc - p_cur->code) + KL_RUN_W_CALL_ARGS : nullptr;
-		InlineFrame *const f = InlineFrame::enter_new(script, init, init_run, const_cast<const Variant **>(p_cur->call_args), argc, stored_args, r_result);
-		if (unlikely(!f)) {
-			r_made = true;
-			return nullptr;
-		}
-		// Never landed by the return: the result is self.
-		Variant *const new_dst = reinterpret_cast<Variant *>(reinterpret_cast<uintptr_t>(kl_run_stack_at(p_pc[KL_RUN_W_CALL_ARGS + argc], stack_at)) | KL_CALL_DST_NEW);
-		f->call_dst_bits = KL_CALL_DST_BITS(new_dst, false);
-		return f;
 	};
 #define KL_OPERAND_OF(m_word, m_cur, m_stack_bytes, m_constant_bytes) \
 	(likely((m_word) < 0) ? KL_SLOT_OF(m_word, m_stack_bytes, m_constant_bytes) : operand_other(m_cur, m_word))
@@ -3974,13 +3970,18 @@ kl_call_other_entered:
 }
 
 	KL_OP_PLAIN(KL_RUN_CALL_NEW) {
-		// Out of the loop's line (call_new_enter), as KL_RUN_CALL_ELEMENT.
+		// Out of the loop's line (_call_new_enter), as KL_RUN_CALL_ELEMENT.
 		bool made = false;
-		switch_frame = call_new_enter(cur, pc, KL_CLS, scratch, made);
-		if (likely(switch_frame))
+		switch_frame = _call_new_enter(cur, pc, KL_CLS, scratch, made);
+		Variant *const ret = stack_slot(KL_W(KL_RUN_W_CALL_ARGS + KL_W(KL_RUN_W_CALL_ARGC)));
+		if (likely(switch_frame)) {
+			// Never landed by the return: the result is self.
+			Variant *const new_dst = reinterpret_cast<Variant *>(reinterpret_cast<uintptr_t>(ret) | KL_CALL_DST_NEW);
+			switch_frame->call_dst_bits = KL_CALL_DST_BITS(new_dst, false);
 			goto kl_call_switch;
+		}
 		if (made) {
-			call_end_dst = stack_slot(KL_W(KL_RUN_W_CALL_ARGS + KL_W(KL_RUN_W_CALL_ARGC)));
+			call_end_dst = ret;
 			call_end_next = pc + KL_RUN_W_CALL_FIXED + KL_W(KL_RUN_W_CALL_ARGC);
 			goto kl_call_end;
 		}
