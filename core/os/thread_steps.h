@@ -19,8 +19,10 @@
 // ProcessBarrier::run(), then wait_out(home): the step that was in flight
 // ends, and every later step reads the change. The barrier falls on the
 // home thread either before its begin, and its step reads the change, or
-// after, and the word shows the step until its end. A step never waits for
-// another thread.
+// after, and the word shows the step until its end. Until wait_out returns
+// a step may still run: a third thread that acts on the change waits until
+// the changing thread is through (the instance list's sharing state). A
+// step never waits for another thread.
 //
 // Threads past the first STEP_WORDS have no word (word() gives null): the
 // objects they make are looked up the shared way, through the row's guard.
