@@ -2434,9 +2434,9 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // and local constants alone.
 __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_new_enter(RunState *p_cur, const int *p_pc, const RIVoduda *p_class, Variant &r_result, bool &r_made) {
 	const KLRunCode *const run = p_cur->run;
-	const int address = p_pc[KL_RUN_W_CALL_BASE] & ADDR_MASK;
+	const KLConstantSite *const constant = run->constant_site(p_pc[KL_RUN_W_CALL_BASE] & ADDR_MASK);
 	uint32_t seq;
-	const Variant *const value = run->constant_sites && address < run->global_names_count ? run->constant_sites[address].value_for(p_class, kl_code_epoch.load(std::memory_order_relaxed), seq) : nullptr;
+	const Variant *const value = constant ? constant->value_for(p_class, kl_code_epoch.load(std::memory_order_relaxed), seq) : nullptr;
 	if (!value || !value->is_ref())
 		return nullptr;
 	Object *const callee = value->get_object();

@@ -115,7 +115,7 @@ Variant *KLFunction::_get_variant(int p_address, KLInstance *p_instance, RIVodud
 			// The form the record holds was made from its tables, which the
 			// compiler fills once (a recompilation makes new records).
 			KLRunCode *const run = _run_code.get();
-			KLConstantSite *const site = run && run->constant_sites && address < run->global_names_count ? &run->constant_sites[address] : nullptr;
+			KLConstantSite *const site = run ? run->constant_site(address) : nullptr;
 			const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
 			uint32_t seq = 0;
 			if (site) {

@@ -457,8 +457,10 @@ void kl_prepare_call(const int *p_code, int p_ip, bool p_direct, bool p_new, int
 	const bool ret = p_code[p_ip] == KLFunction::OPCODE_CALL_RETURN;
 	const bool new_of_constant = p_new && (base >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_CLASS_CONSTANT;
 	if (kl_prepare_is_stack(base) || new_of_constant) {
-		if (ret ? !kl_prepare_is_stack(p_code[p_ip + KL_RUN_W_CALL_ARGS + argc]) : new_of_constant)
+		if (ret && !kl_prepare_is_stack(p_code[p_ip + KL_RUN_W_CALL_ARGS + argc]))
 			return;
+		if (!ret && new_of_constant)
+			return; // a dropped new object takes the general instruction
 		for (int i = 0; i < argc; i++) {
 			if (!kl_prepare_is_slot(p_code[p_ip + KL_RUN_W_CALL_ARGS + i]))
 				return;

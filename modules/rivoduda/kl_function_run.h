@@ -614,6 +614,11 @@ struct KLRunCode {
 	KLConstantSite *constant_sites = nullptr;
 	KLRunCode *replaced = nullptr; // an older form, kept for calls still running it
 
+	// The site of the class constant at p_index of the name table; null
+	// when the form keeps none.
+	KLConstantSite *constant_site(int p_index) const {
+		return constant_sites && unsigned(p_index) < unsigned(global_names_count) ? &constant_sites[p_index] : nullptr;
+	}
 	~KLRunCode();
 };
 
