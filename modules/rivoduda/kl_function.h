@@ -210,6 +210,10 @@ protected:
 	template <class Args>
 	static InlineFrame *_enter_func_ref(const FuncRef *p_ref, const KLInstance *p_caller_instance, const Variant *p_base, int p_argc, Args p_args);
 	static InlineFrame *_call_func_enter(const RunState *p_cur, const int *p_pc);
+	// A call on an array's element where it lies, and a call by a name
+	// read out of an array, run in the loop (kl_function_call.cpp).
+	static InlineFrame *_call_element_enter(RunState *p_cur, const int *p_pc);
+	static InlineFrame *_call_name_enter(RunState *p_cur, const int *p_pc);
 	// "new" on a class constant run in the loop (kl_function_call.cpp).
 	static InlineFrame *_call_new_enter(RunState *p_cur, const int *p_pc, const RIVoduda *p_class, Variant &r_result, bool &r_made);
 	// The dispatch loop (kl_function_call.cpp). t_checked: every word is

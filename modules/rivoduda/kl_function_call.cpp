@@ -2462,6 +2462,121 @@ __attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_new_enter(R
 	return f;
 }
 
+// KL_RUN_CALL_ELEMENT's call on the element p_cur->call_element_get
+// left where it lies, read again: no instruction between the two runs
+// script code of its own, but a value one of them lets go may (its
+// object's deletion), which could change the array. The frame
+// KL_RUN_CALL_OTHER_RETURN would make on a slot holding it, its
+// destination set, but with no count of the element taken and given
+// back. Null for the general way, with the element copied into the
+// base's temporary as the read would have left it: an object with no
+// KLInstance, a debugger, the depth limit, no function that runs here,
+// a callee that needs a counted self (KLRunCode::needs_counted_self),
+// no room for the frame.
+__attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_element_enter(RunState *p_cur, const int *p_pc) {
+	const uintptr_t stack_at = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
+	const uintptr_t constant_at = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
+	const int *const get = p_cur->call_element_get;
+	Variant *const base = kl_run_stack_at(p_pc[KL_RUN_W_CALL_BASE], stack_at);
+	const Variant *const element = kl_call_element_at(kl_run_slot_at(get[KL_RUN_W_GET_BASE], stack_at, constant_at), kl_run_slot_at(get[KL_RUN_W_GET_KEY], stack_at, constant_at));
+	if (unlikely(!element)) {
+		// The array changed so: the call on a null, which reports.
+		*base = Variant();
+		return nullptr;
+	}
+	Object *const owner = element->get_object();
+	ScriptInstance *const target_si = owner->get_script_instance();
+	KLInstance *const inst = target_si && kl_is_exactly<KLInstance>(*target_si) ? static_cast<KLInstance *>(target_si) : nullptr;
+	// The function the site's ways, or the method cache for a site
+	// that meets more scripts, find for a call with these
+	// arguments (a call of "call" by a name takes the general way).
+	const int *const args = p_pc + KL_RUN_W_CALL_ARGS;
+	CallPick pick = { nullptr, nullptr, args };
+	if (inst && kl_call_depth < KL_CALL_DEPTH_MAX /* or unwinding */ && !ScriptDebugger::get_singleton()) {
+		KLCallSite &site = p_cur->run->sites[p_pc[KL_RUN_W_CALL_NAME]];
+		uint32_t seq;
+		if (!kl_call_site_peek(site, inst->script.ptr(), kl_code_epoch.load(std::memory_order_relaxed), seq, pick.fn, pick.run) || !pick.run)
+			pick = _call_site_pick(site, inst->script.ptr(), p_cur, p_pc, stack_at);
+	}
+	KLFunction *const fn = pick.fn;
+	KLRunCode *const run = pick.args == args ? pick.run : nullptr;
+	const size_t block_size = run ? InlineFrame::block_bytes(run) : 0;
+	if (!run || run->needs_counted_self || !kl_frame_stack.has_room(block_size)) {
+		kl_call_element_copy(base, element);
+		p_cur->slots_may_own = true;
+		return nullptr;
+	}
+	uint8_t *const block = kl_frame_stack.cursor;
+	Variant *param = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
+	const int *const args_end = args + p_pc[KL_RUN_W_CALL_ARGC];
+	bool args_own = false;
+	for (const int *w = args; w != args_end; w++, param++) {
+		Variant *const arg = kl_run_slot_at(*w, stack_at, constant_at);
+		if (likely(arg->get_type() <= Variant::REAL)) {
+			Variant::construct_plain_copy(param, *arg);
+			continue;
+		}
+		// As KL_CALL_OTHER_ARGS: a temporary moves (no argument is the
+		// base's temporary, kl_prepare_call_element).
+		args_own = true;
+		if ((p_cur->fn->_code_ptr[w - p_cur->code] >> ADDR_BITS) == ADDR_TYPE_STACK)
+			new (param) Variant(std::move(*arg));
+		else
+			new (param) Variant(*arg);
+	}
+	kl_frame_stack.push_in_place(block_size);
+	InlineFrame *const f = InlineFrame::_record(block, fn, run, inst, int(args_end - args), args_own, param);
+	// The object lives by the call counted here (the deletion rule,
+	// core/object.h: its last count let go meanwhile deletes it when
+	// the call ends), or by the running call's own; self names it
+	// without a count, and nothing copies it: the callee never names
+	// self, and runs no call that could.
+	Variant::construct_uncounted(f->self_storage, *element);
+	f->self = f->self_slot();
+	f->frame_extras = true;
+	f->locked_owner = nullptr;
+	if (inst != p_cur->instance) {
+		f->locked_owner = owner;
+		owner->_lock_call();
+	}
+	kl_call_depth++;
+	f->call_dst_bits = KL_CALL_DST_BITS(kl_run_stack_at(*args_end, stack_at), true);
+	return f;
+}
+
+// KL_RUN_CALL_NAME's call by the name p_cur->call_element_get left
+// where it lies: the frame _call_site_enter makes for the function that
+// name finds, its destination set, on a counted object with a
+// KLInstance. Null for the general way, with the name copied into its
+// temporary as the read would have left it: an object of another kind,
+// a debugger, the depth limit, a script with a "call" of its own, a
+// name of no function that runs here, no room for the frame (a null
+// there when a value an argument's instruction let go changed the
+// array so that it holds no String there, as KL_RUN_CALL_ELEMENT's).
+__attribute__((noinline)) KLFunction::InlineFrame *KLFunction::_call_name_enter(RunState *p_cur, const int *p_pc) {
+	const uintptr_t stack_at = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
+	const Variant *const base = kl_run_stack_at(p_pc[KL_RUN_W_CALL_BASE], stack_at);
+	if (base->is_ref() && kl_call_depth < KL_CALL_DEPTH_MAX /* or unwinding */ && !ScriptDebugger::get_singleton()) {
+		ScriptInstance *const target_si = base->get_object()->get_script_instance();
+		InlineFrame *const f = target_si && kl_is_exactly<KLInstance>(*target_si) ? _call_site_enter(p_cur, p_pc) : nullptr;
+		if (f) {
+			f->call_dst_bits = KL_CALL_DST_BITS(kl_run_stack_at(p_pc[KL_RUN_W_CALL_ARGS + p_pc[KL_RUN_W_CALL_ARGC]], stack_at), true);
+			return f;
+		}
+	}
+	const uintptr_t constant_at = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
+	const int *const get = p_cur->call_element_get;
+	p_cur->call_element_get = nullptr;
+	const Variant *const name = kl_call_element_at(kl_run_slot_at(get[KL_RUN_W_GET_BASE], stack_at, constant_at), kl_run_slot_at(get[KL_RUN_W_GET_KEY], stack_at, constant_at), true);
+	Variant *const dst = kl_run_stack_at(p_pc[KL_RUN_W_CALL_ARGS], stack_at);
+	if (likely(name))
+		kl_call_element_copy(dst, name);
+	else
+		*dst = Variant();
+	p_cur->slots_may_own = true;
+	return nullptr;
+}
+
 // On a line of the cache: where the loop starts moves its handlers' places
 // against the lines, so that code before it changing would move the loop's
 // speed.
@@ -2563,119 +2678,6 @@ __attribute__((aligned(64))) void KLFunction::_run(RunFrame &p_frame) {
 		}
 		if (type == ADDR_TYPE_SELF && p_cur->instance)
 			return p_cur->self;
-		return nullptr;
-	};
-	// KL_RUN_CALL_ELEMENT's call on the element p_cur->call_element_get
-	// left where it lies, read again: no instruction between the two runs
-	// script code of its own, but a value one of them lets go may (its
-	// object's deletion), which could change the array. The frame
-	// KL_RUN_CALL_OTHER_RETURN would make on a slot holding it, its
-	// destination set, but with no count of the element taken and given
-	// back. Null for the general way, with the element copied into the
-	// base's temporary as the read would have left it: an object with no
-	// KLInstance, a debugger, the depth limit, no function that runs here,
-	// a callee that needs a counted self (KLRunCode::needs_counted_self),
-	// no room for the frame.
-	auto call_element_enter = [](RunState *p_cur, const int *p_pc) __attribute__((noinline)) -> InlineFrame * {
-		const uintptr_t stack_at = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
-		const uintptr_t constant_at = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
-		const int *const get = p_cur->call_element_get;
-		Variant *const base = kl_run_stack_at(p_pc[KL_RUN_W_CALL_BASE], stack_at);
-		const Variant *const element = kl_call_element_at(KL_SLOT_OF(get[KL_RUN_W_GET_BASE], stack_at, constant_at), KL_SLOT_OF(get[KL_RUN_W_GET_KEY], stack_at, constant_at));
-		if (unlikely(!element)) {
-			// The array changed so: the call on a null, which reports.
-			*base = Variant();
-			return nullptr;
-		}
-		Object *const owner = element->get_object();
-		ScriptInstance *const target_si = owner->get_script_instance();
-		KLInstance *const inst = target_si && kl_is_exactly<KLInstance>(*target_si) ? static_cast<KLInstance *>(target_si) : nullptr;
-		// The function the site's ways, or the method cache for a site
-		// that meets more scripts, find for a call with these
-		// arguments (a call of "call" by a name takes the general way).
-		const int *const args = p_pc + KL_RUN_W_CALL_ARGS;
-		CallPick pick = { nullptr, nullptr, args };
-		if (inst && kl_call_depth < KL_CALL_DEPTH_MAX /* or unwinding */ && !ScriptDebugger::get_singleton()) {
-			KLCallSite &site = p_cur->run->sites[p_pc[KL_RUN_W_CALL_NAME]];
-			uint32_t seq;
-			if (!kl_call_site_peek(site, inst->script.ptr(), kl_code_epoch.load(std::memory_order_relaxed), seq, pick.fn, pick.run) || !pick.run)
-				pick = _call_site_pick(site, inst->script.ptr(), p_cur, p_pc, stack_at);
-		}
-		KLFunction *const fn = pick.fn;
-		KLRunCode *const run = pick.args == args ? pick.run : nullptr;
-		const size_t block_size = run ? InlineFrame::block_bytes(run) : 0;
-		if (!run || run->needs_counted_self || !kl_frame_stack.has_room(block_size)) {
-			kl_call_element_copy(base, element);
-			p_cur->slots_may_own = true;
-			return nullptr;
-		}
-		uint8_t *const block = kl_frame_stack.cursor;
-		Variant *param = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
-		const int *const args_end = args + p_pc[KL_RUN_W_CALL_ARGC];
-		bool args_own = false;
-		for (const int *w = args; w != args_end; w++, param++) {
-			Variant *const arg = KL_SLOT_OF(*w, stack_at, constant_at);
-			if (likely(arg->get_type() <= Variant::REAL)) {
-				Variant::construct_plain_copy(param, *arg);
-				continue;
-			}
-			// As KL_CALL_OTHER_ARGS: a temporary moves (no argument is the
-			// base's temporary, kl_prepare_call_element).
-			args_own = true;
-			if ((p_cur->fn->_code_ptr[w - p_cur->code] >> ADDR_BITS) == ADDR_TYPE_STACK)
-				new (param) Variant(std::move(*arg));
-			else
-				new (param) Variant(*arg);
-		}
-		kl_frame_stack.push_in_place(block_size);
-		InlineFrame *const f = InlineFrame::_record(block, fn, run, inst, int(args_end - args), args_own, param);
-		// The object lives by the call counted here (the deletion rule,
-		// core/object.h: its last count let go meanwhile deletes it when
-		// the call ends), or by the running call's own; self names it
-		// without a count, and nothing copies it: the callee never names
-		// self, and runs no call that could.
-		Variant::construct_uncounted(f->self_storage, *element);
-		f->self = f->self_slot();
-		f->frame_extras = true;
-		f->locked_owner = nullptr;
-		if (inst != p_cur->instance) {
-			f->locked_owner = owner;
-			owner->_lock_call();
-		}
-		kl_call_depth++;
-		f->call_dst_bits = KL_CALL_DST_BITS(kl_run_stack_at(*args_end, stack_at), true);
-		return f;
-	};
-	// KL_RUN_CALL_NAME's call by the name p_cur->call_element_get left
-	// where it lies: the frame _call_site_enter makes for the function that
-	// name finds, its destination set, on a counted object with a
-	// KLInstance. Null for the general way, with the name copied into its
-	// temporary as the read would have left it: an object of another kind,
-	// a debugger, the depth limit, a script with a "call" of its own, a
-	// name of no function that runs here, no room for the frame (a null
-	// there when a value an argument's instruction let go changed the
-	// array so that it holds no String there, as KL_RUN_CALL_ELEMENT's).
-	auto call_name_enter = [](RunState *p_cur, const int *p_pc) __attribute__((noinline)) -> InlineFrame * {
-		const uintptr_t stack_at = kl_run_base(p_cur->stack, KL_RUN_STACK_BIAS);
-		const Variant *const base = kl_run_stack_at(p_pc[KL_RUN_W_CALL_BASE], stack_at);
-		if (base->is_ref() && kl_call_depth < KL_CALL_DEPTH_MAX /* or unwinding */ && !ScriptDebugger::get_singleton()) {
-			ScriptInstance *const target_si = base->get_object()->get_script_instance();
-			InlineFrame *const f = target_si && kl_is_exactly<KLInstance>(*target_si) ? _call_site_enter(p_cur, p_pc) : nullptr;
-			if (f) {
-				f->call_dst_bits = KL_CALL_DST_BITS(kl_run_stack_at(p_pc[KL_RUN_W_CALL_ARGS + p_pc[KL_RUN_W_CALL_ARGC]], stack_at), true);
-				return f;
-			}
-		}
-		const uintptr_t constant_at = kl_run_base(p_cur->fn->_constants_ptr, KL_RUN_CONSTANT_BIAS);
-		const int *const get = p_cur->call_element_get;
-		p_cur->call_element_get = nullptr;
-		const Variant *const name = kl_call_element_at(KL_SLOT_OF(get[KL_RUN_W_GET_BASE], stack_at, constant_at), KL_SLOT_OF(get[KL_RUN_W_GET_KEY], stack_at, constant_at), true);
-		Variant *const dst = kl_run_stack_at(p_pc[KL_RUN_W_CALL_ARGS], stack_at);
-		if (likely(name))
-			kl_call_element_copy(dst, name);
-		else
-			*dst = Variant();
-		p_cur->slots_may_own = true;
 		return nullptr;
 	};
 #define KL_OPERAND_OF(m_word, m_cur, m_stack_bytes, m_constant_bytes) \
@@ -3535,11 +3537,11 @@ kl_return : {
 	}
 
 	KL_OP_PLAIN(KL_RUN_CALL_ELEMENT) {
-		// Out of the loop's line (call_element_enter), as the method
+		// Out of the loop's line (_call_element_enter), as the method
 		// cache's calls: a fourth inline copy of a call's frame cost the
 		// other calls' handlers registers.
 		if (likely(cur->call_element_get)) {
-			switch_frame = call_element_enter(cur, pc);
+			switch_frame = _call_element_enter(cur, pc);
 			if (likely(switch_frame))
 				goto kl_call_switch;
 		}
@@ -3547,9 +3549,9 @@ kl_return : {
 	goto kl_op_KL_RUN_CALL_OTHER_RETURN_BASE;
 
 	KL_OP_PLAIN(KL_RUN_CALL_NAME) {
-		// Out of the loop's line (call_name_enter), as KL_RUN_CALL_ELEMENT.
+		// Out of the loop's line (_call_name_enter), as KL_RUN_CALL_ELEMENT.
 		if (likely(cur->call_element_get)) {
-			switch_frame = call_name_enter(cur, pc);
+			switch_frame = _call_name_enter(cur, pc);
 			if (likely(switch_frame))
 				goto kl_call_switch;
 		}
