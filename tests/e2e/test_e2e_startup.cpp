@@ -235,6 +235,15 @@ TEST_F(E2EStartup, NoProjectStopsStartUp) {
 		bool in_project; // the working directory holds a project
 		std::vector<std::string> report; // the lines before the usage text
 	};
+	// A settings file in a folder above the scratch one is a project that
+	// every row would find.
+	for (std::string dir = tmp; dir.size() > 1;) {
+		dir = dir.substr(0, std::max<size_t>(dir.rfind('/'), 1));
+		for (const char *name : { "/engine.cfg", "/engine.cfb" }) {
+			struct stat st;
+			ASSERT_NE(stat((dir + name).c_str(), &st), 0) << "remove " << dir << name << ": start-up finds it from the test's folder below";
+		}
+	}
 	const std::string missing = tmp + "/missing.pck";
 	const std::string not_a_pack = tmp + "/plain.pck";
 	e2e_write(not_a_pack, "[application]\nname=\"Not a pack\"\n");
