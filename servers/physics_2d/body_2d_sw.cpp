@@ -37,7 +37,9 @@ bool Body2DSW::hold_velocity(real_t &r_velocity) {
 }
 
 bool Body2DSW::hold_velocity(Vector2 &r_velocity) {
-	return hold_velocity(r_velocity.x) | hold_velocity(r_velocity.y);
+	const bool x = hold_velocity(r_velocity.x);
+	const bool y = hold_velocity(r_velocity.y);
+	return x || y;
 }
 
 // Only what no game sets gets here (a force of 1e30, a bias over an overlap

@@ -203,7 +203,11 @@ public:
 	static bool hold_velocity(Vector2 &r_velocity);
 	static bool hold_velocity(real_t &r_velocity);
 	/// hold_velocity on both velocities, after an impulse from outside.
-	bool hold_velocities() { return hold_velocity(linear_velocity) | hold_velocity(angular_velocity); }
+	bool hold_velocities() {
+		const bool linear = hold_velocity(linear_velocity);
+		const bool angular = hold_velocity(angular_velocity);
+		return linear || angular;
+	}
 	/// Whether a clamp of a velocity from a call is to be reported
 	/// (VELOCITY_CLAMPED): true the first time in the body's life only.
 	bool velocity_clamp_report_due() {
