@@ -84,9 +84,9 @@ protected:
 	// object here by its address alone, without reading an object that may
 	// be gone, and without the registry of all objects; the instance
 	// carries no links. The addresses are kept as bits: a record per 8 KiB
-	// of address space that holds owners, a bit per 16 bytes of it (two
-	// objects are further apart than that), in an open table of records under a spin of
-	// a few stores, which the list's home thread does without (see
+	// of address space that holds owners, a bit per 16 bytes of it (no two
+	// objects start closer), in an open table of records under a spin of a
+	// few stores, which the list's home thread does without (see
 	// KLInstanceListHold). Owners made one after another share a record, which
 	// the list finds again first (`last`): a table of the addresses
 	// themselves cost a cache miss per instance made, a fifth of the time
@@ -97,7 +97,7 @@ protected:
 	class InstanceList {
 		struct Region {
 			uintptr_t key; // the address >> 13; 0: a free record (no object lies below 8 KiB, which the system never maps)
-			uint64_t words[8]; // bit i: an owner at key << 13 | i << 4, give or take 15 bytes
+			uint64_t words[8]; // bit i: an owner starting in the 16 bytes at key << 13 | i << 4
 		};
 
 		friend class KLInstanceListHold;
